@@ -330,6 +330,22 @@ namespace
         EXPECT_FALSE(warning->toolTip().isEmpty());
     }
 
+    TEST_F(ColorPickerTest, SwitchingToRgbaLeavesTheEarlierConfigurationsRulesBehind)
+    {
+        // A picker that showed a configuration with its own colour rule, then switched to RGBA, takes any colour
+        // and lets the user type it.
+        for (const ColorPicker::Configuration earlier : { ColorPicker::ConfigurationRGB, ColorPicker::ConfigurationHueSaturation })
+        {
+            ColorPicker picker(earlier);
+            picker.setConfiguration(ColorPicker::ConfigurationRGBA);
+            const VQ::Color translucent(0.2f, 0.4f, 0.6f, 0.5f);
+            picker.setCurrentColor(translucent);
+            EXPECT_TRUE(near(picker.currentColor(), translucent)) << earlier;
+            EXPECT_FALSE(picker.findChild<VqQtComponents::ColorWarning*>()->isVisibleTo(&picker)) << earlier;
+            EXPECT_FALSE(picker.findChild<VqQtComponents::ColorRGBAEdit*>()->isReadOnly()) << earlier;
+        }
+    }
+
     TEST_F(ColorPickerTest, AColourMadeOpaqueOnTheWayInIsNoUndoStep)
     {
         // Without alpha the first colour is adjusted as it comes in; the dialog starts from what it shows, and

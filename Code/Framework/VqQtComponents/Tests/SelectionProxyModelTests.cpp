@@ -2,6 +2,7 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QIdentityProxyModel>
 #include <QListView>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -168,5 +169,34 @@ namespace
             EXPECT_EQ(selectedTexts(shared), both);
             EXPECT_EQ(selectedTexts(mirror), both);
         }
+    }
+} // namespace
+
+namespace
+{
+    //! A proxy that starts over on its own, its source model unchanged (a view option switched, say).
+    class RestartingProxy : public QIdentityProxyModel
+    {
+    public:
+        void Restart()
+        {
+            beginResetModel();
+            endResetModel();
+        }
+    };
+
+    TEST_F(SelectionProxyModelTest, AResetOfTheProxyAloneKeepsTheSourceSelection)
+    {
+        RestartingProxy proxy;
+        proxy.setSourceModel(&source);
+        SelectionProxyModel mirror(&sourceSelection, &proxy);
+        sourceSelection.select(sourceRow(1), QItemSelectionModel::Select);
+        sourceSelection.setCurrentIndex(sourceRow(1), QItemSelectionModel::NoUpdate);
+
+        proxy.Restart();
+        EXPECT_EQ(selectedTexts(sourceSelection), std::set<QString>{ "alpha" });
+        EXPECT_EQ(sourceSelection.currentIndex(), sourceRow(1));
+        EXPECT_EQ(selectedTexts(mirror), std::set<QString>{ "alpha" });
+        EXPECT_EQ(mirror.currentIndex(), proxy.index(1, 0));
     }
 } // namespace

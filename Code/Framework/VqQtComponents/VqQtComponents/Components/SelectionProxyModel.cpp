@@ -20,6 +20,19 @@ namespace VqQtComponents
         setModel(nullptr);
         setModel(proxyModel);
         m_reinstallingModel = false;
+        // A reset of the proxy reaches the base class's reset(), which would reset the source's selection
+        // as well, silently, although the source's model did not change. Only this model's indexes are gone:
+        // once the proxy is back (this connection is heard after the base class's), the source's selection
+        // is shown again.
+        connect(proxyModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_proxyResetting = true; });
+        connect(proxyModel, &QAbstractItemModel::modelReset, this,
+                [this]
+                {
+                    m_proxyResetting = false;
+                    QItemSelectionModel::select(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
+                    QItemSelectionModel::setCurrentIndex(
+                        mapFromSource(m_sourceSelectionModel->currentIndex()), QItemSelectionModel::NoUpdate);
+                });
 
         connectSourceSelection();
         connect(m_sourceSelectionModel, &QItemSelectionModel::currentChanged, this,
@@ -151,12 +164,18 @@ namespace VqQtComponents
 
     void SelectionProxyModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
     {
+        if (m_proxyResetting)
+        {
+            // The base class's reset clears this model's selection through here.
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
         m_sourceSelectionModel->select(mapToSource(selection), command);
     }
 
     void SelectionProxyModel::clear()
     {
-        if (m_reinstallingModel)
+        if (m_reinstallingModel || m_proxyResetting)
         {
             QItemSelectionModel::clear();
             return;
@@ -166,7 +185,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::reset()
     {
-        if (m_reinstallingModel)
+        if (m_reinstallingModel || m_proxyResetting)
         {
             QItemSelectionModel::reset();
             return;
@@ -176,7 +195,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::clearCurrentIndex()
     {
-        if (m_reinstallingModel)
+        if (m_reinstallingModel || m_proxyResetting)
         {
             QItemSelectionModel::clearCurrentIndex();
             return;

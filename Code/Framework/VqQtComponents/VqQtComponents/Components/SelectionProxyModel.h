@@ -46,5 +46,6 @@ namespace VqQtComponents
         QMetaObject::Connection m_sourceSelectionConnection;
         bool m_reinstallingModel = false;
         int m_proxyRowsLeaving = 0; //!< inside a removal of rows or columns from the proxy
+        bool m_proxyResetting = false; //!< between the proxy's announcement of a reset and its end
     };
 } // namespace VqQtComponents

@@ -225,6 +225,16 @@ namespace
         EXPECT_EQ(WriteJson(target), WriteJson(ParsePrefabDom(dom)));
     }
 
+    TEST_F(PrefabPublicHandlerTest, AnEntityAlreadyInItsParentsChildOrderIsNotListedTwice)
+    {
+        // A copied child whose copied parent already lists it (its order was rewritten to the copies) keeps
+        // one place, whichever of the two copies reaches the document first.
+        PrefabDom target = ParsePrefabDom(R"({"Entities":{"P":{"Id":"P","Components":{"S":{)"
+                                          R"("$type":"{6EA1E03D-68B2-466D-97F7-83998C8C27F0}","Child Entity Order":["C0","C1"]}}}}})");
+        PrefabPublicHandler::AddNewEntityToSortOrder(*m_a, target, "P", "C1");
+        EXPECT_EQ(WriteJson(target["Entities"]["P"]["Components"]["S"]["Child Entity Order"]), R"(["C0","C1"])");
+    }
+
     TEST_F(PrefabPublicHandlerTest, AncestorsRightBelowARootAreFoundByClimbing)
     {
         EXPECT_EQ(PrefabPublicHandler::GetParentInstance(m_root.get()), nullptr);

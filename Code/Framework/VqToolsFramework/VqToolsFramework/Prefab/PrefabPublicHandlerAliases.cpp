@@ -174,6 +174,14 @@ namespace VqToolsFramework::Prefab
                 }
             }
             const auto& oldOrder = order->value.GetArray();
+            for (const PrefabDomValue& element : oldOrder)
+            {
+                // A copy whose copied parent already lists it (the parent's order was rewritten to the copies).
+                if (element.IsString() && VQStd::string_view(element.GetString(), element.GetStringLength()) == entityToAddAlias)
+                {
+                    return;
+                }
+            }
             rapidjson::SizeType insertAfter = oldOrder.Size();
             for (rapidjson::SizeType index = 0; index < oldOrder.Size(); ++index)
             {

@@ -659,7 +659,14 @@ namespace VqQtComponents
         m_pickerGrid->addWidget(m_warning, 2, 0, 1, 3);
         setColorGridMode(ColorGrid::Mode::SaturationValue);
         m_rgbaEdit->setMode(ColorRGBAEdit::Rgba);
+        m_rgbaEdit->setReadOnly(false);
         m_hslSliders->setMode(HSLSliders::Hsl);
+        // A rule left from an earlier configuration would keep clamping colours that are now allowed.
+        if (m_currentColorController->validator())
+        {
+            m_currentColorController->setValidator(nullptr);
+            m_warning->hide();
+        }
     }
 
     void ColorPicker::applyConfigurationRGB()
@@ -676,6 +683,7 @@ namespace VqQtComponents
         m_pickerGrid->addWidget(m_warning, 2, 0, 1, 3);
         setColorGridMode(ColorGrid::Mode::SaturationValue);
         m_rgbaEdit->setMode(ColorRGBAEdit::Rgb);
+        m_rgbaEdit->setReadOnly(false);
         initializeValidation(new RGBColorValidator(this));
     }
 

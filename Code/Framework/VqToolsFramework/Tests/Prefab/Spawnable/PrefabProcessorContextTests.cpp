@@ -22,7 +22,7 @@ namespace
         VQ::Uuid m_source = VQ::Uuid::CreateName("level source");
     };
 
-    TEST_F(PrefabProcessorContextTest, ARepeatedDependencyKeepsTheGreaterLoadBehaviourInOneEntry)
+    TEST_F(PrefabProcessorContextTest, ARepeatedDependencyKeepsTheStrongerLoadBehaviourInOneEntry)
     {
         const std::pair<AssetLoadBehavior, AssetLoadBehavior> orders[] = {
             { AssetLoadBehavior::PreLoad, AssetLoadBehavior::NoLoad },
@@ -40,7 +40,8 @@ namespace
             ASSERT_EQ(dependencies.count(depending), 2u);
             for (auto [entry, end] = dependencies.equal_range(depending); entry != end; ++entry)
             {
-                EXPECT_EQ(entry->second.m_loadBehavior, AssetLoadBehavior::NoLoad);
+                EXPECT_EQ(entry->second.m_loadBehavior,
+                    entry->second.m_assetId == dependency ? AssetLoadBehavior::PreLoad : AssetLoadBehavior::NoLoad);
             }
         }
     }
@@ -168,5 +169,38 @@ namespace
         EXPECT_EQ(dependencies.find(source.GetId())->second.m_assetId, target.GetId());
         EXPECT_EQ(dependencies.find(source.GetId())->second.m_loadBehavior, AssetLoadBehavior::PreLoad);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+    TEST_F(PrefabProcessorContextTest, AnAliasThatNeedsItsTargetLoadedKeepsTheTargetAPreloadBesideOthers)
+    {
+        // Two aliases between the same spawnables: the one that needs its target loaded with the source must
+        // keep the target a preloaded dependency whichever alias comes first.
+        using Behaviour = EntityAliasSpawnableLoadBehavior;
+        const std::pair<Behaviour, Behaviour> orders[] = {
+            { Behaviour::LoadAsDependency, Behaviour::LoadNone },
+            { Behaviour::LoadNone, Behaviour::LoadAsDependency },
+            { Behaviour::LoadAsDependency, Behaviour::LoadQueued },
+        };
+        for (const auto& [first, second] : orders)
+        {
+            PrefabProcessorContext context(m_source);
+            VqFramework::Spawnable source(AssetId(m_source, 1), VQ::Data::AssetStatus::Ready);
+            VqFramework::Spawnable target(AssetId(m_source, 2), VQ::Data::AssetStatus::Ready);
+            source.GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(10), "s"));
+            target.GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(20), "t"));
+            for (const Behaviour behaviour : { first, second })
+            {
+                EntityAliasStore alias;
+                alias.m_source.emplace<EntityAliasSpawnableLink>(source, VQ::EntityId(10));
+                alias.m_target.emplace<EntityAliasSpawnableLink>(target, VQ::EntityId(20));
+                alias.m_aliasType = VqFramework::Spawnable::EntityAliasType::Disable;
+                alias.m_loadBehavior = behaviour;
+                context.RegisterSpawnableEntityAlias(std::move(alias));
+            }
+            context.ResolveLinks();
+            const auto& dependencies = context.GetRegisteredProductAssetDependencies();
+            ASSERT_EQ(dependencies.count(source.GetId()), 1u);
+            EXPECT_EQ(dependencies.find(source.GetId())->second.m_loadBehavior, AssetLoadBehavior::PreLoad)
+                << static_cast<int>(first) << "," << static_cast<int>(second);
+        }
     }
 } // namespace

@@ -161,6 +161,45 @@ namespace
         EXPECT_EQ(Child(m_hierarchy, "shared")->GetInstance(1), &b.m_shared);
     }
 
+    struct Gate
+    {
+        VQ_TYPE_INFO(Gate, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D03}")
+        bool m_open = true;
+        bool Open() const { return m_open; }
+    };
+
+    struct Gated
+    {
+        VQ_TYPE_INFO(Gated, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D04}")
+        Gate m_gate;
+        int m_plain = 0;
+    };
+
+    TEST(InstanceDataHierarchyMultiEdit, AnObjectThatForbidsEditingWithOthersLeavesTheTreeWhereverItIsSelected)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Gate>()->Field("open", &Gate::m_open);
+        serialize.Class<Gated>()->Field("gate", &Gated::m_gate)->Field("plain", &Gated::m_plain);
+        serialize.CreateEditContext()
+            ->Class<Gate>("Gate", "")
+            ->ClassElement(InstanceDataHierarchy::ClassEditDataId, "")
+            ->Attribute(VQ::AttributeId(InstanceDataHierarchy::MultiEditAllowedId), &Gate::Open);
+        // The selection order must not matter: the closed gate may be any of the selected objects.
+        for (const std::vector<bool>& open : { std::vector<bool>{ false, true, true }, std::vector<bool>{ true, false, true },
+                 std::vector<bool>{ true, true, false } })
+        {
+            std::vector<Gated> objects(open.size());
+            InstanceDataHierarchy hierarchy;
+            for (std::size_t i = 0; i < objects.size(); ++i)
+            {
+                objects[i].m_gate.m_open = open[i];
+                hierarchy.AddRootInstance(&objects[i], VQ::VqTypeInfo<Gated>::Uuid());
+            }
+            hierarchy.Build(&serialize, 0);
+            EXPECT_EQ(ChildNames(hierarchy), (std::vector<std::string>{ "plain" })) << open[0] << open[1] << open[2];
+        }
+    }
+
     TEST_F(InstanceDataHierarchyTest, AnInstanceOfAnotherTypeIsLeftOut)
     {
         Panel panel;

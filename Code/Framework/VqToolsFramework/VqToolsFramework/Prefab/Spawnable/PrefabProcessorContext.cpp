@@ -131,7 +131,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             if (entry->second.m_assetId == dependentAssetId)
             {
-                if (static_cast<VQ::u8>(loadBehavior) > static_cast<VQ::u8>(entry->second.m_loadBehavior))
+                // The stronger need wins: a product that one link needs preloaded stays preloaded when another
+                // link between the same two products needs it less (lower values load earlier).
+                if (static_cast<VQ::u8>(loadBehavior) < static_cast<VQ::u8>(entry->second.m_loadBehavior))
                 {
                     entry->second.m_loadBehavior = loadBehavior;
                 }

@@ -128,14 +128,24 @@ namespace VqToolsFramework
         return false;
     }
 
-    bool MultiEditForbidden(VQ::Attribute* attribute, const InstanceDataNode& node)
+    bool MultiEditForbidden(VQ::Attribute* attribute, const InstanceDataNode& node, void* joining)
     {
-        for (std::size_t i = 0; attribute && i < node.GetNumInstances(); ++i)
+        // Asked of every object, the one joining included: an object that forbids being edited with others
+        // takes the element out of the tree whichever place it has in the selection.
+        const auto forbids = [attribute](void* instance)
         {
             bool allowed = true;
-            if (VQ::ReadAttributeValue(attribute, node.GetInstance(i), allowed))
+            return VQ::ReadAttributeValue(attribute, instance, allowed) && !allowed;
+        };
+        if (!attribute || forbids(joining))
+        {
+            return attribute != nullptr;
+        }
+        for (std::size_t i = 0; i < node.GetNumInstances(); ++i)
+        {
+            if (forbids(node.GetInstance(i)))
             {
-                return !allowed;
+                return true;
             }
         }
         return false;
@@ -395,7 +405,7 @@ namespace VqToolsFramework
                         multiEdit = classWide->FindAttribute(VQ::AttributeId(MultiEditAllowedId));
                     }
                 }
-                if (MultiEditForbidden(multiEdit, *node))
+                if (MultiEditForbidden(multiEdit, *node, ptr))
                 {
                     node = nullptr;
                 }

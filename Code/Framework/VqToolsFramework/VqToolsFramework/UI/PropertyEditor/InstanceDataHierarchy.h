@@ -230,8 +230,8 @@ namespace VqToolsFramework
         VQ::u8 m_buildFlags = 0;
     };
 
-    //! True when the multi-edit attribute reads false for the first readable instance.
-    bool MultiEditForbidden(VQ::Attribute* attribute, const InstanceDataNode& node);
+    //! True when the multi-edit attribute reads false for the joining object or any instance of the node.
+    bool MultiEditForbidden(VQ::Attribute* attribute, const InstanceDataNode& node, void* joining);
 
     template<class T>
     bool InstanceDataNode::ReadAttribute(VQ::AttributeId nameCrc, T& value, bool readChildAttributes) const
