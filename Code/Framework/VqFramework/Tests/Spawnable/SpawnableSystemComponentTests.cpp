@@ -410,3 +410,63 @@ namespace
         loading = {};
     }
 } // namespace
+
+namespace
+{
+    //! Goes with the entity that carries it, and so with the spawnable whose template that entity is.
+    class DestructionFlag : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(DestructionFlag, "{C0E4A7D2-6B19-4F3E-8D5A-27F1B9E04C63}", VQ::Component)
+        static void Reflect(VQ::ReflectContext*) {}
+        ~DestructionFlag() override
+        {
+            if (m_destroyed)
+            {
+                *m_destroyed = true;
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        bool* m_destroyed = nullptr;
+    };
+
+    // Another user lets go of a spawn that still waits for a load no one finishes: the last reference to its spawnable
+    // then lies in the manager's queue, which goes with the component after the deactivation has unregistered the
+    // handler. The spawnable must still be destroyed then, not left behind with no handler to destroy it.
+    TEST_F(SpawnableSystemComponentTest, ASpawnableAnotherUserLetGoOfWhileLoadingIsDestroyedWithTheComponent)
+    {
+        for (const bool deactivatedFirst : { true, false })
+        {
+            SCOPED_TRACE(deactivatedFirst ? "let go of after the deactivation" : "let go of while active, destroyed active");
+            m_trace.Clear();
+            if (!m_component)
+            {
+                m_component = std::make_unique<SpawnableSystemComponent>();
+                m_component->Activate();
+            }
+            bool destroyed = false;
+            {
+                auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Loading);
+                auto entity = std::make_unique<VQ::Entity>("pending");
+                auto* flag = new DestructionFlag();
+                flag->m_destroyed = &destroyed;
+                entity->AddComponent(flag);
+                data->GetEntities().push_back(std::move(entity));
+                VqFramework::SpawnableEntitiesContainer other(VQ::Data::Asset<Spawnable>(data, VQ::Data::AssetLoadBehavior::Default));
+                other.SpawnAllEntities();
+                Tick();
+                if (deactivatedFirst)
+                {
+                    m_component->Deactivate();
+                }
+            }
+            EXPECT_FALSE(destroyed) << "the spawn still waits for the load";
+            m_component.reset();
+            m_active = false;
+            EXPECT_TRUE(destroyed) << "the spawnable outlived the component that held its last reference";
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+} // namespace

@@ -36,6 +36,14 @@ namespace VqFramework
         {
             Deactivate();
         }
+        // Tickets of other users that were let go of while a command of theirs still waited (for a load that never
+        // ended) are destroyed with the manager, and let go of their spawnables then: with no handler registered, the
+        // asset manager has none to destroy them and they are lost. The handler is registered again for the manager's
+        // destruction, and its own destructor, which runs after the manager's, unregisters it.
+        if (VQ::Data::AssetManager::IsReady() && !VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()))
+        {
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VQ::VqTypeInfo<Spawnable>::Uuid());
+        }
         // The members go in reverse order; the buses are left by the bases.
         m_criticalAssetsHandler = {};
         m_registryChangeHandler = {};
