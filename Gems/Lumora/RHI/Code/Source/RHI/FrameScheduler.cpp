@@ -305,6 +305,14 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Importing a scope with an empty id!");
             return ResultCode::InvalidArgument;
         }
+        if (scopeProducer.GetScope() == nullptr)
+        {
+            // A producer made before the back end was up has no scope until it is initialised again; the frame would
+            // set up and record through it.
+            VQ_Error("FrameScheduler", false, "Scope %s has no scope to record into: initialise it once the back end is up.",
+                scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidArgument;
+        }
         std::unique_lock lock(m_producersMutex);
         FrameScheduler* const importedInto = scopeProducer.m_frameScheduler.load();
         if (importedInto != nullptr && importedInto != this)

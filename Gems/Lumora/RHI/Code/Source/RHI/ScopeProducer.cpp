@@ -50,6 +50,11 @@ namespace VQ::RHI
     {
         m_scopeId = scopeId;
         m_deviceIndex = deviceIndex;
+        if (m_scope == nullptr)
+        {
+            // Made before the back end was up: without this the producer could never get a scope.
+            m_scope = CreateScopeIfReady();
+        }
         if (!HasScope())
         {
             return;
