@@ -828,6 +828,33 @@ namespace
         EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
         EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
     }
+    TEST_F(FrameSchedulerTest, AProducerRenamedAfterItsImportRunsOnceUnderItsNewId)
+    {
+        // Given another id after its import, imported again or not: compiled and recorded once, under the new id.
+        for (const bool importedAgain : { false, true })
+        {
+            ValidationScope scope(true);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader producer("Before", 0, calls);
+            Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+            image->InitOnDevices(0b11, ImageDescriptor());
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+            EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::Success);
+            producer.InitScope(VQ::Name("After"), HardwareQueueClass::Graphics, 0);
+            if (importedAgain)
+            {
+                EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::InvalidArgument);
+            }
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup After", "Compile After with view", "Build After on device 0" })) << importedAgain;
+            EXPECT_TRUE(trace.Asserts().empty()) << importedAgain;
+        }
+    }
+
     TEST(FrameScheduler, AProducerMadeBeforeTheBackEndIsRefusedUntilItsScopeIsInitialised)
     {
         VqTest::RecordingTrace trace;

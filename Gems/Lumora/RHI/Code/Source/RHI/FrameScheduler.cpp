@@ -338,6 +338,28 @@ namespace VQ::RHI
         return ResultCode::Success;
     }
 
+    void FrameScheduler::RelistScopeProducer(ScopeProducer& scopeProducer)
+    {
+        std::unique_lock lock(m_producersMutex);
+        // Compiling and recording find a producer by its scope's id: left under the id it was imported with, a
+        // producer given another id in the frame would be set up but never compiled or recorded, and imported again
+        // it would be listed (and recorded) twice.
+        const auto listed = std::find_if(m_scopeProducerLookup.begin(), m_scopeProducerLookup.end(),
+            [&scopeProducer](const auto& entry) { return entry.second == &scopeProducer; });
+        if (listed == m_scopeProducerLookup.end() || listed->first == scopeProducer.GetScopeId())
+        {
+            return;
+        }
+        if (m_scopeProducerLookup.find(scopeProducer.GetScopeId()) != m_scopeProducerLookup.end())
+        {
+            lock.unlock();
+            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
+            return;
+        }
+        m_scopeProducerLookup.erase(listed);
+        m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer);
+    }
+
     void FrameScheduler::ForgetScopeProducer(ScopeProducer& scopeProducer)
     {
         const std::lock_guard lock(m_producersMutex);
