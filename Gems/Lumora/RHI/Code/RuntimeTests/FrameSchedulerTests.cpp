@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -827,6 +828,68 @@ namespace
         EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
         EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
     }
+    TEST_F(FrameSchedulerTest, AProducerRenamedAfterItsImportRunsOnceUnderItsNewId)
+    {
+        // Given another id after its import, imported again or not: compiled and recorded once, under the new id.
+        for (const bool importedAgain : { false, true })
+        {
+            ValidationScope scope(true);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader producer("Before", 0, calls);
+            Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+            image->InitOnDevices(0b11, ImageDescriptor());
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+            EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::Success);
+            producer.InitScope(VQ::Name("After"), HardwareQueueClass::Graphics, 0);
+            if (importedAgain)
+            {
+                EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::InvalidArgument);
+            }
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup After", "Compile After with view", "Build After on device 0" })) << importedAgain;
+            EXPECT_TRUE(trace.Asserts().empty()) << importedAgain;
+        }
+    }
+
+    TEST(FrameScheduler, AProducerMadeBeforeTheBackEndIsRefusedUntilItsScopeIsInitialised)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<std::string> calls;
+        // Brought up after the producer, torn down after it too.
+        std::optional<TestRhiEnvironment> rhi;
+        // Made before any back end is up (a tool instantiating pass templates): it has no scope yet.
+        Reader early("Early", 0, calls);
+        rhi.emplace(1);
+        FrameScheduler scheduler;
+        ASSERT_EQ(scheduler.Init(0b1, {}), ResultCode::Success);
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(0b1, ImageDescriptor());
+        const auto runFrame = [&](ResultCode expectedImport)
+        {
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+            EXPECT_EQ(scheduler.ImportScopeProducer(early), expectedImport);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        };
+        runFrame(ResultCode::InvalidArgument);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_FALSE(trace.Errors().empty());
+
+        // Initialised once the back end is up, it gets its scope and takes part in the next frame.
+        early.InitScope(VQ::Name("Early"), HardwareQueueClass::Graphics, 0);
+        ASSERT_NE(early.GetScope(), nullptr);
+        EXPECT_TRUE(early.GetScope()->IsInitialized());
+        runFrame(ResultCode::Success);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Early", "Compile Early with view", "Build Early on device 0" }));
+        scheduler.Shutdown();
+    }
+
     // Frame-event listeners driven through the callback matrix, with validation on and off: from inside a frame's
     // begin they begin the frame again, ask the scheduler, disconnect themselves or another, end the frame, or shut
     // the scheduler down; each frame after that runs whole.

@@ -6,6 +6,8 @@
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <limits>
+
 namespace InputStreamLayoutTests
 {
     using namespace VQ::RHI;
@@ -66,6 +68,28 @@ namespace InputStreamLayoutTests
         const ShaderSemantic kept(VQ::Name("UV1"), 0);
         EXPECT_EQ(kept.m_name, VQ::Name("UV1"));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Name should not end with numeric characters. Use ShaderSemantic::Parse()." });
+    }
+
+    TEST_F(InputStreamLayoutTest, SemanticIndicesBeyond32BitsAreReportedNotWrapped)
+    {
+        // Cut to 32 bits, these would name TEXCOORD1 and bind another channel's data; saturated and reported instead.
+        const ShaderSemantic parsed[] = {
+            ShaderSemantic::Parse("TEXCOORD4294967297"),
+            ShaderSemantic::Parse("TEXCOORD99999999999999999999999"),
+            ShaderSemantic(VQ::Name("TEXCOORD"), (std::size_t(1) << 32) + 1),
+            ShaderSemantic(std::string_view("TEXCOORD"), (std::size_t(1) << 32) + 1),
+        };
+        for (const ShaderSemantic& semantic : parsed)
+        {
+            EXPECT_EQ(semantic.m_name, VQ::Name("TEXCOORD"));
+            EXPECT_EQ(semantic.m_index, std::numeric_limits<uint32_t>::max());
+            EXPECT_NE(semantic, ShaderSemantic::Parse("TEXCOORD1"));
+        }
+        EXPECT_EQ(m_trace.Errors().size(), std::size(parsed));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(ShaderSemantic::Parse("TEXCOORD4294967295").m_index, std::numeric_limits<uint32_t>::max());
+        EXPECT_EQ(ShaderSemantic::Parse("TEXCOORD0004").m_index, 4u);
+        EXPECT_EQ(m_trace.Errors().size(), std::size(parsed));
     }
 
     TEST_F(InputStreamLayoutTest, LayoutsHashTheirDescription)

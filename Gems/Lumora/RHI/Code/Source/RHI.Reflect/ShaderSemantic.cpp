@@ -4,7 +4,8 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <string>
 
 namespace VQ::RHI
@@ -14,6 +15,21 @@ namespace VQ::RHI
         bool EndsInDigit(std::string_view text)
         {
             return !text.empty() && text.back() >= '0' && text.back() <= '9';
+        }
+
+        constexpr uint32_t LargestIndex = std::numeric_limits<uint32_t>::max();
+
+        //! An index cut to its low 32 bits would name another semantic (TEXCOORD4294967297 would bind TEXCOORD1's
+        //! data); one that does not fit is reported and kept at the largest index instead.
+        uint32_t FitIndex(std::size_t index, std::string_view name)
+        {
+            if (index <= LargestIndex)
+            {
+                return static_cast<uint32_t>(index);
+            }
+            VQ_Error("ShaderSemantic", false, "The index of semantic '%.*s' does not fit in 32 bits.", static_cast<int>(name.size()),
+                name.data());
+            return LargestIndex;
         }
     } // namespace
 
@@ -45,14 +61,19 @@ namespace VQ::RHI
     {
         const std::size_t lastOther = text.find_last_not_of("0123456789");
         const std::size_t digits = lastOther == std::string_view::npos ? 0 : lastOther + 1;
-        const std::string number(text.substr(digits));
-        const uint32_t index = number.empty() ? 0 : static_cast<uint32_t>(std::strtol(number.c_str(), nullptr, 10));
+        const std::string_view number = text.substr(digits);
+        std::size_t index = 0;
+        if (!number.empty() && std::from_chars(number.data(), number.data() + number.size(), index).ec != std::errc())
+        {
+            // Only digits are left, so the run is too long for any index.
+            index = std::numeric_limits<std::size_t>::max();
+        }
         return ShaderSemantic(text.substr(0, digits), index);
     }
 
     ShaderSemantic::ShaderSemantic(const VQ::Name& name, std::size_t index)
         : m_name(name)
-        , m_index(static_cast<uint32_t>(index))
+        , m_index(FitIndex(index, name.GetStringView()))
     {
         VQ_Assert(!EndsInDigit(m_name.GetStringView()), "Name should not end with numeric characters. Use ShaderSemantic::Parse().");
     }

@@ -305,6 +305,14 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Importing a scope with an empty id!");
             return ResultCode::InvalidArgument;
         }
+        if (scopeProducer.GetScope() == nullptr)
+        {
+            // A producer made before the back end was up has no scope until it is initialised again; the frame would
+            // set up and record through it.
+            VQ_Error("FrameScheduler", false, "Scope %s has no scope to record into: initialise it once the back end is up.",
+                scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidArgument;
+        }
         std::unique_lock lock(m_producersMutex);
         FrameScheduler* const importedInto = scopeProducer.m_frameScheduler.load();
         if (importedInto != nullptr && importedInto != this)
@@ -328,6 +336,28 @@ namespace VQ::RHI
         m_frameScopes.emplace_back(scopeProducer.GetScope());
         scopeProducer.m_frameScheduler = this;
         return ResultCode::Success;
+    }
+
+    void FrameScheduler::RelistScopeProducer(ScopeProducer& scopeProducer)
+    {
+        std::unique_lock lock(m_producersMutex);
+        // Compiling and recording find a producer by its scope's id: left under the id it was imported with, a
+        // producer given another id in the frame would be set up but never compiled or recorded, and imported again
+        // it would be listed (and recorded) twice.
+        const auto listed = std::find_if(m_scopeProducerLookup.begin(), m_scopeProducerLookup.end(),
+            [&scopeProducer](const auto& entry) { return entry.second == &scopeProducer; });
+        if (listed == m_scopeProducerLookup.end() || listed->first == scopeProducer.GetScopeId())
+        {
+            return;
+        }
+        if (m_scopeProducerLookup.find(scopeProducer.GetScopeId()) != m_scopeProducerLookup.end())
+        {
+            lock.unlock();
+            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
+            return;
+        }
+        m_scopeProducerLookup.erase(listed);
+        m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer);
     }
 
     void FrameScheduler::ForgetScopeProducer(ScopeProducer& scopeProducer)

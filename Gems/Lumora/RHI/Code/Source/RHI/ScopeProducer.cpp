@@ -50,6 +50,15 @@ namespace VQ::RHI
     {
         m_scopeId = scopeId;
         m_deviceIndex = deviceIndex;
+        if (FrameScheduler* scheduler = m_frameScheduler.load())
+        {
+            scheduler->RelistScopeProducer(*this);
+        }
+        if (m_scope == nullptr)
+        {
+            // Made before the back end was up: without this the producer could never get a scope.
+            m_scope = CreateScopeIfReady();
+        }
         if (!HasScope())
         {
             return;

@@ -103,6 +103,8 @@ namespace VQ::RHI
         void ForEachDevice(Callback&& callback) const;
 
         //! From the producer's destructor, on any thread: the frame goes on without it.
+        //! Lists an imported producer under the id InitScope gave it.
+        void RelistScopeProducer(ScopeProducer& scopeProducer);
         void ForgetScopeProducer(ScopeProducer& scopeProducer);
         //! The frame's producers are let go of (at its end or at a shutdown); their scopes with the second call,
         //! once the graph no longer holds them.
