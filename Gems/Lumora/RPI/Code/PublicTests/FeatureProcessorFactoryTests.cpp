@@ -50,6 +50,25 @@ namespace RpiTest
             static inline std::function<void()> s_onActivate;
         };
 
+        //! A reflected base that comes before the processor base, as a bus handler often does.
+        struct LeadingBase
+        {
+            VQ_RTTI(LeadingBase, "{3D8B1E62-5F4A-4C97-A0E3-8B2C7D6F5E41}")
+            virtual ~LeadingBase() = default;
+            int m_leadingState = 0;
+        };
+
+        //! Its processor base is not at the start of the object.
+        class SecondBaseProcessor final
+            : public LeadingBase
+            , public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+        {
+        public:
+            VQ_RTTI(SecondBaseProcessor, "{6A1F4C83-2B7E-4D05-9C61-F3E8A2B7D094}", LeadingBase, VQ::RPI::FeatureProcessor)
+            SecondBaseProcessor() { s_made.push_back(this); }
+            static inline std::vector<SecondBaseProcessor*> s_made;
+        };
+
         class FeatureProcessorFactoryTest : public ::testing::Test
         {
         protected:
@@ -62,6 +81,7 @@ namespace RpiTest
                 m_context->Class<UnlistedProcessor>();
                 m_context->Class<NotAProcessor>();
                 m_context->Class<RegistryChangingProcessor>();
+                m_context->Class<SecondBaseProcessor>();
             }
             ~FeatureProcessorFactoryTest() override
             {
@@ -265,5 +285,33 @@ namespace RpiTest
         EXPECT_TRUE(processor->VQ::RPI::SceneNotificationBus::Handler::BusIsConnected());
         processor->DisableSceneNotification();
         EXPECT_FALSE(processor->VQ::RPI::SceneNotificationBus::Handler::BusIsConnected());
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, AProcessorWhoseProcessorBaseIsNotItsFirstIsHandedOverAsThatBase)
+    {
+        SecondBaseProcessor::s_made.clear();
+        m_factory.RegisterFeatureProcessor<SecondBaseProcessor>();
+        VQ::RPI::FeatureProcessorPtr created = m_factory.CreateFeatureProcessor(VQ::Name("SecondBaseProcessor"));
+        ASSERT_EQ(SecondBaseProcessor::s_made.size(), 1u);
+        VQ::RPI::FeatureProcessor* const expected = SecondBaseProcessor::s_made.back();
+        if (created.get() != expected)
+        {
+            // The pointer is not the processor base: give the object back as what it is, not through that pointer.
+            created.release();
+            delete SecondBaseProcessor::s_made.back();
+            FAIL() << "the made object was handed over at the address of its first base, not of its processor base";
+        }
+
+        VQ::RPI::ScenePtr scene = MakeScene();
+        m_factory.EnableAllForScene(scene.get());
+        ASSERT_EQ(SecondBaseProcessor::s_made.size(), 2u);
+        std::vector<VQ::RPI::FeatureProcessor*> held;
+        scene->VisitFeatureProcessor(
+            [&held](VQ::RPI::FeatureProcessor& processor)
+            {
+                held.push_back(&processor);
+                return true;
+            });
+        EXPECT_EQ(held, (std::vector<VQ::RPI::FeatureProcessor*>{ SecondBaseProcessor::s_made.back() }));
     }
 } // namespace RpiTest

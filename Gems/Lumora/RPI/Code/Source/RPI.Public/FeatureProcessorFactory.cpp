@@ -22,9 +22,12 @@ namespace VQ::RPI
             return context;
         }
 
+        //! The factory hands back the object as its own class: the processor base is found through the class's
+        //! type information, since it need not start the object.
         FeatureProcessorPtr CreateFromClassData(const VQ::SerializeContext::ClassData& classData)
         {
-            return FeatureProcessorPtr(static_cast<FeatureProcessor*>(classData.m_factory->Create("FeatureProcessor")));
+            void* object = classData.m_factory->Create("FeatureProcessor");
+            return FeatureProcessorPtr(static_cast<FeatureProcessor*>(classData.m_azRtti->Cast(object, FeatureProcessor::RTTI_Type())));
         }
     } // namespace
 

@@ -547,6 +547,13 @@ namespace VQ::Render
     {
         if (!TakesInput())
         {
+            // A release still lets go of what the context holds, unconsumed: a key or button let go while the pass
+            // is off would otherwise stay held when it comes back.
+            if (m_imguiContext && inputChannel.GetState() == VqFramework::InputChannel::State::Ended)
+            {
+                ImGuiContextScope scope(m_imguiContext);
+                ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel, m_heldModifierKeys);
+            }
             return false;
         }
         ImGuiContextScope scope(m_imguiContext);

@@ -10,6 +10,7 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -155,6 +156,42 @@ namespace ImGuiTest
         EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
         VQ::Render::ImGuiContextScope scope(pass->GetContext());
         EXPECT_TRUE(ImGui::GetIO().KeysDown[0]);
+    }
+
+    TEST_F(ImGuiPassTest, AKeyOrButtonReleasedWhileThePassIsDisabledIsUpWhenItIsEnabledAgain)
+    {
+        Device device("keyboard_mouse_gamepad");
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("Toggled", false, true);
+        struct Case
+        {
+            const char* m_channel;
+            std::function<bool(const ImGuiIO&)> m_isDown;
+        };
+        const Case cases[] = {
+            { "keyboard_key_edit_tab", [](const ImGuiIO& io) { return io.KeysDown[0]; } },
+            { "mouse_button_left", [](const ImGuiIO& io) { return io.MouseDown[0]; } },
+            { "mouse_button_right", [](const ImGuiIO& io) { return io.MouseDown[1]; } },
+            { "keyboard_key_modifier_ctrl_l", [](const ImGuiIO& io) { return io.KeyCtrl; } },
+            { "gamepad_button_a", [](const ImGuiIO& io) { return io.NavInputs[0] != 0.0f; } },
+        };
+        for (const Case& c : cases)
+        {
+            Channel channel(c.m_channel, device);
+            channel.SetPosition(0.5f, 0.5f);
+            channel.Set(State::Began);
+            pass->OnInputChannelEventFiltered(channel);
+            {
+                VQ::Render::ImGuiContextScope scope(pass->GetContext());
+                ASSERT_TRUE(c.m_isDown(ImGui::GetIO())) << c.m_channel;
+            }
+            pass->SetEnabled(false);
+            channel.Set(State::Ended);
+            EXPECT_FALSE(pass->OnInputChannelEventFiltered(channel)) << c.m_channel << ": a disabled pass consumes nothing";
+            pass->SetEnabled(true);
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            EXPECT_FALSE(c.m_isDown(ImGui::GetIO())) << c.m_channel << " stayed held after its release";
+        }
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     }
 
     TEST_F(ImGuiPassTest, TextReachesOnlyAnEnabledPassInAScene)
