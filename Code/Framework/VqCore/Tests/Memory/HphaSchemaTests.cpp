@@ -108,6 +108,26 @@ namespace
         EXPECT_EQ(m_heap->allocated(), 0u);
     }
 
+    TEST_F(HphaRouting, ATreeSizeForABucketElementIsReportedAndTheElementGoesBackToItsBucket)
+    {
+        struct Case
+        {
+            size_t m_size;
+            size_t m_alignment;
+        };
+        for (const Case c : { Case{ 600, 0 }, Case{ 600, 16 }, Case{ 40, 1024 } })
+        {
+            void* element = m_heap->allocate(40, 8);
+            EXPECT_EQ(m_heap->deallocate(element, c.m_size, c.m_alignment), 40u) << c.m_size << " " << c.m_alignment;
+            EXPECT_TRUE(m_trace.Saw(VqTest::HphaExpression("!ptr_in_bucket(ptr)"))) << c.m_size << " " << c.m_alignment;
+            EXPECT_EQ(m_heap->allocated(), 0u) << c.m_size << " " << c.m_alignment;
+            // Back on its page's free list, the element is the next one handed out.
+            void* again = m_heap->allocate(40, 8);
+            EXPECT_EQ(again, element) << c.m_size << " " << c.m_alignment;
+            m_heap->deallocate(again, 0, 0);
+        }
+    }
+
     TEST_F(HphaRouting, ReallocationMovesBetweenBucketsAndTreeWithTheData)
     {
         auto* small = static_cast<unsigned char*>(m_heap->allocate(60, 8).m_value);

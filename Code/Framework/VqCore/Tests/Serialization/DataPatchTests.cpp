@@ -569,6 +569,81 @@ namespace DataPatchTests
                                        "source element with Name: 'count' of Type: float"));
     }
 
+    int g_liveParts = 0;
+
+    class Part
+    {
+    public:
+        VQ_RTTI(Part, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F18}")
+        VQ_CLASS_ALLOCATOR(Part, VQ::SystemAllocator)
+        Part() { ++g_liveParts; }
+        Part(const Part& other)
+            : m_size(other.m_size)
+        {
+            ++g_liveParts;
+        }
+        virtual ~Part() { --g_liveParts; }
+        int m_size = 0;
+    };
+
+    class BigPart : public Part
+    {
+    public:
+        VQ_RTTI(BigPart, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F19}", Part)
+        VQ_CLASS_ALLOCATOR(BigPart, VQ::SystemAllocator)
+        int m_extra = 0;
+    };
+
+    //! Its construction gives the pointer member an object of its own.
+    struct OwnsPart
+    {
+        VQ_TYPE_INFO(OwnsPart, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F1A}")
+        VQ_CLASS_ALLOCATOR(OwnsPart, VQ::SystemAllocator)
+        OwnsPart() = default;
+        OwnsPart(const OwnsPart&) = delete;
+        OwnsPart& operator=(const OwnsPart&) = delete;
+        ~OwnsPart() { delete m_part; }
+        Part* m_part = new Part;
+        int m_count = 0;
+    };
+
+    TEST_F(DataPatchTest, APointerMemberHoldingAnObjectFromConstructionGetsANewOneWithoutLeaks)
+    {
+        m_context.Class<Part>()->Field("size", &Part::m_size);
+        m_context.Class<BigPart, Part>()->Field("extra", &BigPart::m_extra);
+        m_context.Class<OwnsPart>()->Field("part", &OwnsPart::m_part)->Field("count", &OwnsPart::m_count);
+        struct Case
+        {
+            const char* m_name;
+            void (*m_change)(OwnsPart& target);
+            bool m_bigPart;
+        };
+        const Case cases[] = {
+            { "rebuilt from the source", [](OwnsPart& target) { target.m_count = 5; }, false },
+            { "taken from the patch", [](OwnsPart& target) { delete target.m_part; target.m_part = new BigPart; }, true },
+        };
+        for (const Case& c : cases)
+        {
+            {
+                OwnsPart source;
+                source.m_part->m_size = 3;
+                OwnsPart target;
+                c.m_change(target);
+                target.m_part->m_size = 3;
+                DataPatch patch;
+                ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context)) << c.m_name;
+                std::unique_ptr<OwnsPart> result(patch.Apply(&source, &m_context));
+                ASSERT_TRUE(result) << c.m_name;
+                ASSERT_NE(result->m_part, nullptr) << c.m_name;
+                EXPECT_EQ(3, result->m_part->m_size) << c.m_name;
+                EXPECT_EQ(c.m_bigPart, VQ::RttiCast<BigPart>(result->m_part) != nullptr) << c.m_name;
+                EXPECT_EQ(target.m_count, result->m_count) << c.m_name;
+            }
+            EXPECT_EQ(0, g_liveParts) << c.m_name;
+            g_liveParts = 0;
+        }
+    }
+
     std::string Hex(const Bytes& bytes)
     {
         static const char digits[] = "0123456789ABCDEF";

@@ -1,4 +1,5 @@
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
@@ -858,6 +859,56 @@ namespace
                 EXPECT_EQ(xml.find(c.m_absentFromXml), std::string::npos) << c.m_name << "\n" << xml;
             }
         }
+    }
+
+    //! Claims the element at one address: its data lives with provider m_providerId (0: not claimed).
+    class OverlayProvider : public VQ::DataOverlayInstanceMsgs::Handler
+    {
+    public:
+        OverlayProvider(const void* address, const Uuid& typeId, VQ::u32 providerId)
+            : m_providerId(providerId)
+        {
+            BusConnect({ address, typeId });
+        }
+        ~OverlayProvider() override { BusDisconnect(); }
+        void QueryOverlayInfo(VQ::DataOverlayInfo& info) override
+        {
+            info.m_providerId = m_providerId;
+            info.m_dataToken.m_dataUri = { 'u', 'r', 'i' };
+        }
+
+    private:
+        VQ::u32 m_providerId;
+    };
+
+    TEST_F(ObjectStreamTest, AMemberClaimedByADataOverlayIsWrittenAsItsOverlayDescription)
+    {
+        struct Case
+        {
+            VQ::u32 m_providerId;
+            std::vector<std::string> m_present;
+            std::vector<std::string> m_absent;
+        };
+        const std::vector<Case> cases = {
+            { 7, { "name=\"DataOverlayInfo\" field=\"inner\"", "field=\"ProviderId\" value=\"7\"", "field=\"value\"" },
+                { "field=\"ratio\"", "field=\"count\"" } },
+            { 0, { "name=\"Inner\" field=\"inner\"", "field=\"ratio\"", "field=\"value\"" }, { "DataOverlayInfo" } },
+        };
+        for (const Case& c : cases)
+        {
+            Outer outer;
+            const OverlayProvider provider(&outer.m_inner, VQ::VqTypeInfo<Inner>::Uuid(), c.m_providerId);
+            const std::string xml = ToText(Save(m_context, DataStream::StreamXml, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } }));
+            for (const std::string& text : c.m_present)
+            {
+                EXPECT_NE(xml.find(text), std::string::npos) << c.m_providerId << ": " << text << "\n" << xml;
+            }
+            for (const std::string& text : c.m_absent)
+            {
+                EXPECT_EQ(xml.find(text), std::string::npos) << c.m_providerId << ": " << text << "\n" << xml;
+            }
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace
 

@@ -3,8 +3,12 @@
 // element and the token by which that provider finds it. An element written
 // as an overlay stores this description in place of its own data.
 
+#include <VqCore/EBus/EBus.h>
+#include <VqCore/Math/Uuid.h>
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/std/containers.h>
+
+#include <utility>
 
 namespace VQ
 {
@@ -22,4 +26,20 @@ namespace VQ
         u32 m_providerId = 0; //!< 0: no overlay
         DataOverlayToken m_dataToken;
     };
+
+    //! Asked by the object stream writer for every member it writes, at the member's address (for a pointer
+    //! member, the object it points to) and the member's type id: a handler that answers a provider id other
+    //! than 0 claims the member, which is then written as that description instead of its own data.
+    class DataOverlayInstanceRequests : public EBusTraits
+    {
+    public:
+        static constexpr EBusAddressPolicy AddressPolicy = EBusAddressPolicy::ByOrderedId;
+        using BusIdType = std::pair<const void*, Uuid>;
+
+        virtual ~DataOverlayInstanceRequests() = default;
+
+        //! Fills info when the element's data lives with an overlay provider; leaves it alone otherwise.
+        virtual void QueryOverlayInfo(DataOverlayInfo& info) = 0;
+    };
+    using DataOverlayInstanceMsgs = EBus<DataOverlayInstanceRequests>;
 } // namespace VQ

@@ -86,6 +86,42 @@ namespace VQ
             return slot;
         }
 
+        //! A pointer member that already holds an object (its owner's construction made one) lets it go, as the class
+        //! it is, before another takes its place: overwritten, it would never be freed. Container entries are the
+        //! container's, as when an object stream is loaded.
+        void DestroyHeldObject(SerializeContext& context, const Slot& slot, const Serialize::ClassData* parentClassData,
+            const Serialize::ClassElement& classElement)
+        {
+            if (parentClassData && parentClassData->m_container)
+            {
+                return;
+            }
+            void*& held = *static_cast<void**>(slot.m_address);
+            if (!held)
+            {
+                return;
+            }
+            void* object = held;
+            const Serialize::ClassData* heldClass = context.FindClassData(classElement.m_typeId);
+            if (classElement.m_azRtti)
+            {
+                const Uuid actual = classElement.m_azRtti->GetInstanceTypeId(held);
+                if (const Serialize::ClassData* actualClass = context.FindClassData(actual); actualClass && actualClass->m_azRtti)
+                {
+                    if (void* cast = classElement.m_azRtti->Cast(held, actualClass->m_azRtti->GetTypeId()))
+                    {
+                        object = cast;
+                        heldClass = actualClass;
+                    }
+                }
+            }
+            if (heldClass && heldClass->m_factory)
+            {
+                heldClass->m_factory->Destroy(object);
+            }
+            held = nullptr;
+        }
+
         //! An entry the container had no room for: reported, and the apply refused at its end.
         void NoteFullContainer(ApplyState& state, const Slot& slot, const Serialize::ClassData* parentClassData, std::size_t parentContainerElementCounter)
         {
@@ -246,6 +282,7 @@ namespace VQ
                 NoteFullContainer(state, slot, parentClassData, parentContainerElementCounter);
                 if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
                 {
+                    DestroyHeldObject(state.m_context, slot, parentClassData, *classElement);
                     void* object = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
                     VQ_Assert(object, "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
                         OrEmpty(classData->m_name), OrEmpty(classElement->m_name));
@@ -394,6 +431,7 @@ namespace VQ
                 else
                 {
                     void* clone = state.m_context.CloneObject(valuePointer, valueTypeId);
+                    DestroyHeldObject(state.m_context, slot, parentClassData, *classElement);
                     *static_cast<void**>(slot.m_address) = clone && valueClass
                         ? state.m_context.DownCast(clone, valueTypeId, declaredTypeId, valueClass->m_azRtti, classElement->m_azRtti)
                         : clone;

@@ -3,6 +3,8 @@
 
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
+#include <VqCore/Serialization/DataOverlay.h>
+
 namespace VQ
 {
     namespace ObjectStreamInternal
@@ -61,6 +63,11 @@ namespace VQ
                 VQ_Assert(false, "We were handed a non-serializable object. This should never happen!");
                 return false;
             }
+            // A member whose data an overlay provider holds is written as the provider's description, without its children.
+            if (classElement && WriteOverlay(objectPtr, *classElement))
+            {
+                return false;
+            }
             if (classData->m_doSave && !classData->m_doSave(objectPtr))
             {
                 return false;
@@ -94,6 +101,24 @@ namespace VQ
             case StreamJson:
                 return WriteJsonElement(header);
             }
+            return true;
+        }
+
+        bool ObjectStreamImpl::WriteOverlay(const void* objectPtr, const ClassElement& classElement)
+        {
+            DataOverlayInfo overlay;
+            DataOverlayInstanceMsgs::Event(DataOverlayInstanceMsgs::BusIdType(objectPtr, classElement.m_typeId),
+                &DataOverlayInstanceRequests::QueryOverlayInfo, overlay);
+            if (overlay.m_providerId == 0)
+            {
+                return false;
+            }
+            ClassElement element;
+            element.m_name = classElement.m_name;
+            element.m_nameCrc = classElement.m_nameCrc;
+            element.m_typeId = VqTypeInfo<DataOverlayInfo>::Uuid();
+            Serialize::EnumerateInstanceCallContext callContext(m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+            m_sc->EnumerateInstanceConst(&callContext, &overlay, element.m_typeId, m_sc->FindClassData(element.m_typeId), &element);
             return true;
         }
 

@@ -184,6 +184,12 @@ namespace VQ
         }
         if (!is_small_allocation(size))
         {
+            if (ptr_in_bucket(ptr))
+            {
+                HPHA_ASSERT(false, "!ptr_in_bucket(ptr)");
+                // The caller's size is wrong; a tree release of an element would lose it, so it goes back to its page.
+                return free(ptr);
+            }
             if constexpr (D)
             {
                 if (debug_remove(ptr, size, DEBUG_SOURCE_TREE, DEBUG_FLAGS_ALL).source == DEBUG_SOURCE_UNKNOWN)
@@ -219,6 +225,11 @@ namespace VQ
         }
         if (!is_small_allocation(size) || alignment > MAX_SMALL_ALLOCATION)
         {
+            if (ptr_in_bucket(ptr))
+            {
+                HPHA_ASSERT(false, "!ptr_in_bucket(ptr)");
+                return free(ptr);
+            }
             if constexpr (D)
             {
                 if (debug_remove(ptr, size, DEBUG_SOURCE_TREE, DEBUG_FLAGS_ALL).source == DEBUG_SOURCE_UNKNOWN)

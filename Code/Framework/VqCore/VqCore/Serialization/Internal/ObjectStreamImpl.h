@@ -247,6 +247,8 @@ namespace VQ
         private:
             // Writing
             bool WriteElement(const void* objectPtr, const ClassData* classData, const ClassElement* classElement);
+            //! True when an overlay provider claims the member and its description has been written in its place.
+            bool WriteOverlay(const void* objectPtr, const ClassElement& classElement);
             //! False when the class's write override has written the element itself, or refused it.
             bool RunWriteOverride(const void* objectPtr, const ClassData& classData, const ClassElement* classElement);
             bool WriteBinaryElement(const ElementHeader& header);
