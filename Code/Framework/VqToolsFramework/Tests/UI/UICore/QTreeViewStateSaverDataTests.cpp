@@ -104,7 +104,7 @@ namespace
         state.CaptureSnapshot(&view);
         EXPECT_EQ(state.m_collapsedElements, (Paths{"Lib"}));
         state.CaptureSnapshot(&view);
-        EXPECT_EQ(state.m_collapsedElements, (Paths{"Lib", "Lib"})) << "a capture only appends to the collapsed rows";
+        EXPECT_EQ(state.m_collapsedElements, (Paths{"Lib"})) << "a row is recorded once however often it is captured";
 
         state.m_collapsedElements.clear();
         state.ApplySnapshot(&view);
@@ -113,6 +113,38 @@ namespace
         state.CaptureSnapshot(&view);
         EXPECT_TRUE(state.m_expandedElements.empty());
         EXPECT_TRUE(state.m_collapsedElements.empty());
+    }
+
+    TEST_F(TreeViewStateTest, ARowExpandedAgainAfterACaptureIsRestoredExpanded)
+    {
+        // With and without the view's signals reaching the record between the captures, as a saver connects them.
+        for (const bool viaSignals : {false, true})
+        {
+            Fill(m_model, {"Assets|Textures|wood", "Lib|core"});
+            DefaultExpandedView view;
+            view.setModel(&m_model);
+            QTreeViewStateSaverData state;
+            state.m_collapsedElements = {"Old/row"}; // a row the model no longer shows keeps its entry
+            const QModelIndex lib = Find(m_model, "Lib");
+            view.collapse(lib);
+            if (viaSignals)
+            {
+                state.RowCollapsed(lib);
+            }
+            state.CaptureSnapshot(&view);
+            state.CaptureSnapshot(&view);
+            view.expand(lib);
+            if (viaSignals)
+            {
+                state.RowExpanded(lib);
+            }
+            state.CaptureSnapshot(&view);
+            EXPECT_EQ(state.m_collapsedElements, (Paths{"Old/row"})) << "via signals: " << viaSignals;
+
+            Fill(m_model, {"Assets|Textures|wood", "Lib|core"});
+            state.ApplySnapshot(&view);
+            EXPECT_TRUE(view.isExpanded(Find(m_model, "Lib"))) << "via signals: " << viaSignals;
+        }
     }
 
     TEST_F(TreeViewStateTest, TheViewsSignalsKeepTheRecordInStep)

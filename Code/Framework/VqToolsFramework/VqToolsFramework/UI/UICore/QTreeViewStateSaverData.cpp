@@ -110,6 +110,11 @@ namespace VqToolsFramework
         auto* withDefaults = qobject_cast<QTreeViewWithStateSaving*>(treeView);
         QItemSelectionModel* selection = treeView->selectionModel();
 
+        // Collapsed rows are kept across captures for the rows the model does not show now; a row it does show is
+        // recorded afresh, so that it is listed once and a row expanded since is no longer held collapsed.
+        VQStd::vector<VQStd::string> collapsedNow;
+        VQStd::unordered_set<VQStd::string> visited;
+
         std::function<void(const QModelIndex&, const VQStd::string&)> walk = [&](const QModelIndex& parent, const VQStd::string& parentPath)
         {
             for (int row = 0; row < model->rowCount(parent); ++row)
@@ -124,9 +129,10 @@ namespace VqToolsFramework
                 const bool expanded = treeView->isExpanded(child);
                 if (withDefaults)
                 {
+                    visited.insert(path);
                     if (expanded != withDefaults->IsIndexExpandedByDefault(child))
                     {
-                        (expanded ? m_expandedElements : m_collapsedElements).push_back(path);
+                        (expanded ? m_expandedElements : collapsedNow).push_back(path);
                     }
                 }
                 else if (expanded)
@@ -141,6 +147,10 @@ namespace VqToolsFramework
             }
         };
         walk(QModelIndex(), VQStd::string());
+        m_collapsedElements.erase(std::remove_if(m_collapsedElements.begin(), m_collapsedElements.end(),
+                                      [&visited](const VQStd::string& path) { return visited.count(path) != 0; }),
+            m_collapsedElements.end());
+        m_collapsedElements.insert(m_collapsedElements.end(), collapsedNow.begin(), collapsedNow.end());
 
         CurrentChanged(treeView->currentIndex());
         m_vertScrollLast = treeView->verticalScrollBar() ? treeView->verticalScrollBar()->value() : 0;
