@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,17 @@ namespace
         EXPECT_EQ(m_list.rowCount(), 0);
         m_filterModel.FilterUpdatedSlotImmediate();
         EXPECT_EQ(Names(), (std::vector<std::string>{ "s00.txt", "p00", "s01.txt" }));
+    }
+
+    TEST_F(AssetBrowserListModelTest, ALengthBeyondTheIntRangeListsEverything)
+    {
+        // The setting is a 64-bit count: its largest values mean "no limit", not a wrapped one.
+        for (const VQ::u64 setting : { std::numeric_limits<VQ::u64>::max(), (VQ::u64(1) << 32) + 1, VQ::u64(1) << 31 })
+        {
+            SearchListLength length(setting);
+            m_list.UpdateListModelMaps();
+            EXPECT_EQ(m_list.rowCount(), 120) << setting << ": all 60 sources and their products";
+        }
     }
 
     TEST_F(AssetBrowserListModelTest, ABurstOfInsertionsCostsOneRebuildAfterTheLast)

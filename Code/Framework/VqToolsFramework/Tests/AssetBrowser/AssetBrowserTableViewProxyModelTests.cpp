@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -86,6 +87,36 @@ namespace
             EXPECT_EQ(m_table.headerData(section, Qt::Horizontal).toString(), headers[section]);
         }
         EXPECT_FALSE(m_table.headerData(0, Qt::Vertical).isValid());
+    }
+
+    TEST_F(AssetBrowserTableViewProxyModelTest, DimensionsOutsideTheIntegerRangeKeepTheirValue)
+    {
+        // Sizes come from the asset's metadata: a large terrain in millimetres, or bounds that are not numbers at all.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const struct
+        {
+            const char* name;
+            VQ::Vector3 dimension;
+            const char* shown;
+        } cases[] = {
+            { "terrain.fbx", VQ::Vector3(5e9f, 2.5f, -3.7f), "5000000000 x 2 x -3" },
+            { "deep.fbx", VQ::Vector3(2.0f, -3e9f, 1.0f), "2 x -3000000000 x 1" },
+            { "flat.fbx", VQ::Vector3(2.0f, -0.5f, 1.0f), "2 x 0 x 1" },
+            { "nany.fbx", VQ::Vector3(1.5f, nan, 2.0f), "" },
+            { "infz.fbx", VQ::Vector3(1.5f, 2.0f, inf), "" },
+        };
+        AssetBrowserEntry* sub = VqTest::FindEntry(*m_world.m_root, "sub", Type::Folder);
+        for (const auto& item : cases)
+        {
+            sub->AddChild(new SizedSource(item.name, 1024, item.dimension, 3));
+        }
+        for (const auto& item : cases)
+        {
+            const QModelIndex row = Row(item.name);
+            ASSERT_TRUE(row.isValid()) << item.name;
+            EXPECT_EQ(Cell(row, 4), item.shown) << item.name;
+        }
     }
 
     TEST_F(AssetBrowserTableViewProxyModelTest, SearchResultsShowThePathAndResetOnlyOnAChange)

@@ -50,8 +50,15 @@ namespace
             }
             QueueThumbnailUpdated();
         }
+        //! A picture that can change (a source-control badge, say): a refresh announces itself as a load does.
+        void Update() override
+        {
+            ++m_updates;
+            QueueThumbnailUpdated();
+        }
         void AgeBy(std::chrono::milliseconds age) { m_lastTimeUpdated = std::chrono::steady_clock::now() - age; }
         bool m_fail = false;
+        int m_updates = 0;
     };
 
     class RedCache : public ThumbnailCache<RedThumbnail>
@@ -170,6 +177,24 @@ namespace
         QCoreApplication::processEvents();
         EXPECT_GT(keyUpdated.count(), before);
         EXPECT_EQ(s_loads, 1);
+    }
+
+    TEST_F(ThumbnailerComponentTest, EachRefreshRequestOfAKeyRefreshesItsThumbnailOnce)
+    {
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));
+        auto key = std::make_shared<ThumbnailKey>();
+        Ask(key);
+        ASSERT_TRUE(WaitReady(key));
+        auto* picture = dynamic_cast<RedThumbnail*>(Ask(key).data());
+        ASSERT_NE(picture, nullptr);
+        // Every refresh announces the thumbnail again, and each announcement runs the completion once more.
+        for (int request = 1; request <= 6; ++request)
+        {
+            EXPECT_TRUE(key->UpdateThumbnail());
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(picture->m_updates, request) << "one refresh per request, not one per earlier announcement";
+        }
     }
 
     TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadingWithoutNewJob)

@@ -190,7 +190,10 @@ namespace VqToolsFramework::Thumbnailer
                 }
                 QObject::disconnect(thumbnail.data(), nullptr, key.get(), nullptr);
                 QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, key.get(), &ThumbnailKey::ThumbnailUpdated);
-                QObject::connect(key.get(), &ThumbnailKey::ThumbnailUpdateRequested, thumbnail.data(), &Thumbnail::Update);
+                // Unique: this runs again at every update, and a second connection would refresh the thumbnail twice
+                // per request, each refresh announcing itself and adding one more, doubling at every request.
+                QObject::connect(key.get(), &ThumbnailKey::ThumbnailUpdateRequested, thumbnail.data(), &Thumbnail::Update,
+                    Qt::UniqueConnection);
                 key->SetReady(true);
                 m_thumbnailsInFlight.erase(thumbnail);
                 AssetBrowser::AssetBrowserViewRequestBus::Broadcast(&AssetBrowser::AssetBrowserViewRequests::Update);

@@ -143,6 +143,16 @@ namespace
         EXPECT_FALSE(m_control->CanAcceptAsset(Barrel, VQ::Uuid()));
     }
 
+    TEST_F(AssetPickingTest, TheControlMayGoWhenADropChangesItsAsset)
+    {
+        // The inspector answers a new value by rebuilding its rows, the control among them.
+        QObject::connect(m_control.get(), &PropertyAssetCtrl::OnAssetIDChanged, [this] { m_control.reset(); });
+        std::unique_ptr<QMimeData> data(AssetsData({ { Barrel, ModelType } }));
+        QPointer<PropertyAssetCtrl> control = m_control.get();
+        EXPECT_TRUE(Drop(data.get()));
+        EXPECT_TRUE(control.isNull());
+    }
+
     TEST_F(AssetPickingTest, TheAcceptedTypesAreTheCurrentTypeAndTheSupportedOnes)
     {
         struct Case

@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace VqToolsFramework::AssetBrowser
 {
     namespace
@@ -203,7 +206,8 @@ namespace VqToolsFramework::AssetBrowser
         m_sourceIndexMap.clear();
         VQ::u64 numberOfItemsToShow = static_cast<VQ::u64>(m_numberOfItemsToShow);
         EditorSettingsAPIBus::BroadcastResult(numberOfItemsToShow, &EditorSettingsAPIRequests::GetMaxNumberOfItemsShownInSearchView);
-        m_numberOfItemsToShow = static_cast<int>(numberOfItemsToShow);
+        // The setting is 64 bits wide: a count beyond the int range lists everything instead of wrapping.
+        m_numberOfItemsToShow = static_cast<int>(std::min<VQ::u64>(numberOfItemsToShow, std::numeric_limits<int>::max()));
         if (sourceModel())
         {
             BuildListModelMap(sourceModel(), QModelIndex(), 0);

@@ -45,18 +45,22 @@ namespace VqToolsFramework::AssetBrowser
 
         QString Dimensions(const VQ::Vector3& dimension)
         {
-            if (std::isnan(dimension.GetX()))
-            {
-                return QString();
-            }
             const float x = dimension.GetX();
             const float y = dimension.GetY();
             const float z = dimension.GetZ();
+            // The size comes from the asset's metadata: a component that is no number gives no size at all.
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            {
+                return QString();
+            }
             if (std::fabs(x) < 1.0f && std::fabs(y) < 1.0f && std::fabs(z) < 1.0f)
             {
                 return QStringLiteral("%1 x %2 x %3").arg(x, 0, 'g').arg(y, 0, 'g').arg(z, 0, 'g');
             }
-            return QStringLiteral("%1 x %2 x %3").arg(static_cast<int>(x)).arg(static_cast<int>(y)).arg(static_cast<int>(z));
+            // Cut to whole units without passing through int, which a large terrain's size overflows.
+            // (Adding 0 turns the -0 of a small negative component into 0.)
+            const auto whole = [](float value) { return QString::number(static_cast<double>(std::trunc(value)) + 0.0, 'f', 0); };
+            return QStringLiteral("%1 x %2 x %3").arg(whole(x), whole(y), whole(z));
         }
     } // namespace
 

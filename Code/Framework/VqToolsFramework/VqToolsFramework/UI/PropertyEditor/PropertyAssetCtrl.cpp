@@ -337,20 +337,23 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::dropEvent(QDropEvent* event)
     {
+        VQ::Data::AssetId id;
+        bool accepted = false;
         if (!(m_browseEdit->isVisible() && !m_browseEdit->isEnabled()))
         {
-            VQ::Data::AssetId id;
             VQ::Data::AssetType type;
-            if (IsCorrectMimeData(event->mimeData(), &id, &type))
+            accepted = IsCorrectMimeData(event->mimeData(), &id, &type);
+            if (accepted)
             {
-                if (id.IsValid())
-                {
-                    SetSelectedAssetID(id);
-                }
                 event->acceptProposedAction();
             }
         }
         VqQtComponents::BrowseEdit::removeDropTargetStyle(m_browseEdit);
+        // Last: the inspector may answer the new value by rebuilding its rows, this control among them.
+        if (accepted && id.IsValid())
+        {
+            SetSelectedAssetID(id);
+        }
     }
 
     void PropertyAssetCtrl::ShowContextMenu(const QPoint& pos)
