@@ -192,6 +192,21 @@ TEST_F(ScriptBindingTest, GenericHelpersPushCopiesOfTheirValues)
     EXPECT_EQ(Counter::s_live, liveBefore);
 }
 
+// A native function is given only a few free stack slots: every pushed result makes room first.
+TEST_F(ScriptBindingTest, ANativeFunctionReturnsMoreResultsThanTheStackHeldFree)
+{
+    constexpr int Results = 300;
+    m_behavior.Method("Many", +[](VQ::ScriptDataContext& dc) {
+        for (int result = 0; result < Results; ++result)
+        {
+            dc.PushResult(result);
+        }
+    });
+    ASSERT_TRUE(m_context.Execute("local r = { Many() }; count = #r; last = r[#r]")) << m_errors.First();
+    EXPECT_EQ(Global<int>("count"), Results);
+    EXPECT_EQ(Global<int>("last"), Results - 1);
+}
+
 TEST_F(ScriptBindingTest, ScriptsConstructObjectsAndCallMethodsAndProperties)
 {
     ASSERT_TRUE(m_context.Execute(R"(

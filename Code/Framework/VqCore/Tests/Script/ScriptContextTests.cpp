@@ -256,6 +256,34 @@ TEST_F(ScriptContextTest, LookupsAcceptOnlyTheRightKindOfValue)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+// The stack of a call from native code holds only a few free slots: every pushed argument makes room first.
+TEST_F(ScriptContextTest, ACallTakesMoreArgumentsThanTheStackHeldFree)
+{
+    ASSERT_TRUE(m_context.Execute("function count(...) local sum = 0; for _, v in ipairs({...}) do sum = sum + v end "
+                                  "return select('#', ...), sum end; one = 1"));
+    const int cachedOne = m_context.CacheGlobal("one");
+    ASSERT_GE(cachedOne, 3);
+    constexpr int Rounds = 300;
+    VQ::ScriptDataContext dc;
+    ASSERT_TRUE(m_context.Call("count", dc));
+    for (int round = 0; round < Rounds; ++round)
+    {
+        dc.PushArg(2);
+        dc.PushArgCached(cachedOne);
+    }
+    EXPECT_EQ(dc.GetNumArguments(), 2 * Rounds);
+    ASSERT_TRUE(dc.CallExecute()) << m_errors.First();
+    int count = 0;
+    int sum = 0;
+    ASSERT_TRUE(dc.ReadValue(0, count));
+    ASSERT_TRUE(dc.ReadValue(1, sum));
+    EXPECT_EQ(count, 2 * Rounds);
+    EXPECT_EQ(sum, 3 * Rounds);
+    dc.Reset();
+    m_context.ReleaseCached(cachedOne);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
 TEST_F(ScriptContextTest, TypedReadsOfOtherTypesAreRefusedWithoutRaising)
 {
     ASSERT_TRUE(m_context.Execute("text = 'abc'; flag = true; num = 3"));

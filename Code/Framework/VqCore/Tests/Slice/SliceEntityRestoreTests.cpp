@@ -175,6 +175,24 @@ namespace
         delete lost;
     }
 
+    TEST_F(SliceEntityRestoreTest, AnOwnEntityIsNotRestoredIntoAnInstance)
+    {
+        const EntityId live = LiveOfPlain();
+        auto* own = new VQ::Entity(EntityId(500), "own");
+        m_a.AddEntity(own);
+        const SliceComponent::EntityRestoreInfo record(m_d.GetId(), m_dInA.GetInstance()->GetId(), Plain, {});
+        for (bool isEntityAdd : { false, true })
+        {
+            SCOPED_TRACE(isEntityAdd);
+            EXPECT_FALSE(m_a.RestoreEntity(own, record, isEntityAdd).IsValid());
+            EXPECT_EQ(m_dInA.GetInstance()->GetInstantiated()->m_entities.size(), 1u) << "the instance does not take it too";
+            EXPECT_EQ(m_dInA.GetInstance()->GetEntityIdMap().at(Plain), live);
+            EXPECT_TRUE(m_a.IsNewEntity(EntityId(500)));
+        }
+        ASSERT_EQ(m_trace.Errors().size(), 2u);
+        EXPECT_EQ(m_trace.Errors().front(), "Slice: Entity 500 is an entity of the slice itself and is not restored into an instance.");
+    }
+
     TEST_F(SliceEntityRestoreTest, FlatteningAPlainSliceMakesItsEntitiesOwnAndDropsTheReference)
     {
         const EntityId live = LiveOfPlain();

@@ -70,6 +70,19 @@ namespace VQ
         return allowed;
     }
 
+    bool ScriptDataContext::MakeRoom()
+    {
+        // A native function called from a script is promised only a few free stack slots, and a call prepared
+        // from native code no more: every push asks for its own, with room for what pushing an object takes.
+        constexpr int SlotsOfOnePush = 8;
+        if (lua_checkstack(m_nativeContext, SlotsOfOnePush))
+        {
+            return true;
+        }
+        VQ_Warning("Script", false, "The Lua stack cannot grow to hold another value; nothing was pushed.");
+        return false;
+    }
+
     bool ScriptDataContext::IsFunction(int index) const { return lua_type(m_nativeContext, m_startVariableIndex + index) == LUA_TFUNCTION; }
     bool ScriptDataContext::IsCFunction(int index) const { return lua_iscfunction(m_nativeContext, m_startVariableIndex + index) != 0; }
 
@@ -98,24 +111,40 @@ namespace VQ
 
     void ScriptDataContext::PushArgFromRegistryIndex(int registryIndex)
     {
+        if (!MakeRoom())
+        {
+            return;
+        }
         lua_rawgeti(m_nativeContext, LUA_REGISTRYINDEX, registryIndex);
         ++m_numArguments;
     }
 
     void ScriptDataContext::PushArgCached(int cachedIndex)
     {
+        if (!MakeRoom())
+        {
+            return;
+        }
         Internal::LuaLoadCached(m_nativeContext, cachedIndex);
         ++m_numArguments;
     }
 
     void ScriptDataContext::PushResultCached(int cachedIndex)
     {
+        if (!MakeRoom())
+        {
+            return;
+        }
         Internal::LuaLoadCached(m_nativeContext, cachedIndex);
         ++m_numResults;
     }
 
     void ScriptDataContext::PushArgScriptProperty(ScriptProperty* property)
     {
+        if (!MakeRoom())
+        {
+            return;
+        }
         ScriptContext* context = GetScriptContext();
         if (!property || !context || !property->Write(*context))
         {

@@ -90,6 +90,7 @@ namespace VQ
 
     private:
         bool CheckMode(bool allowed, const char* message) const;
+        bool MakeRoom();
         bool IsWindowTable(const char* message);
         //! The typed read shared by ReadArg and ReadValue.
         template<class T>
@@ -181,7 +182,7 @@ namespace VQ
     template<class T>
     void ScriptDataContext::PushArg(const T& value)
     {
-        if (CheckMode(m_mode == Mode::Caller, "Arguments can be pused only when you are about to call a script function from C++!"))
+        if (CheckMode(m_mode == Mode::Caller, "Arguments can be pused only when you are about to call a script function from C++!") && MakeRoom())
         {
             PushValue(value);
             ++m_numArguments;
@@ -191,7 +192,7 @@ namespace VQ
     template<class T>
     void ScriptDataContext::PushResult(const T& value)
     {
-        if (CheckMode(m_mode == Mode::Callee, "Results can be pused only when you are in a function called from script!"))
+        if (CheckMode(m_mode == Mode::Callee, "Results can be pused only when you are in a function called from script!") && MakeRoom())
         {
             PushValue(value);
             ++m_numResults;

@@ -95,6 +95,12 @@ namespace VQ
         {
             return existing;
         }
+        // The slice owns its own entities: an instance that took one too would own it a second time.
+        if (IsNewEntity(entity->GetId()))
+        {
+            VQ_Error("Slice", false, "Entity %llu is an entity of the slice itself and is not restored into an instance.", AsNumber(entity->GetId()));
+            return {};
+        }
 
         SliceReference* reference = AddOrGetSliceReference(asset);
         SliceInstance* instance = reference->FindInstance(restoreInfo.m_instanceId);

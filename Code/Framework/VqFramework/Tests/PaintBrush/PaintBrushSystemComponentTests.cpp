@@ -102,6 +102,11 @@ namespace
             PaintableRecorder::OnBrushStrokeFinished();
             Notified("finished");
         }
+        void OnPaintModeExited() override
+        {
+            PaintableRecorder::OnPaintModeExited();
+            Notified("exited");
+        }
         void OnPaintStamps(const VQ::Color& color, const VQ::Aabb& area, PointsInStrokeFn& points, BlendFn& blend) override
         {
             PaintableRecorder::OnPaintStamps(color, area, points, blend);
@@ -144,6 +149,28 @@ namespace
             EXPECT_EQ(paintable.m_events, row.events);
             EXPECT_FALSE(m_system.IsInBrushStroke(id));
         }
+    }
+
+    TEST_F(PaintSessions, APaintableMayEndSessionsWhileTheComponentClosesThem)
+    {
+        EndingPaintable paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
+        {
+            VqFramework::PaintBrushSystemComponent system;
+            system.Activate();
+            const VQ::Uuid first = system.StartPaintSession(VQ::EntityId(11));
+            const VQ::Uuid second = system.StartPaintSession(VQ::EntityId(11));
+            paintable.m_endOn = "exited";
+            paintable.m_end = [&system, first, second]
+            {
+                system.EndPaintSession(first);
+                system.EndPaintSession(second);
+            };
+            system.Deactivate();
+        }
+        EXPECT_EQ(paintable.m_end, nullptr);
+        EXPECT_EQ(paintable.m_events, (Events{ "entered", "entered", "exited", "exited" })) << "each brush closed once";
+        const std::string invalid = "PaintBrushSystemComponent: Paint Brush Session ID isn't valid.";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ invalid, invalid })) << "the closing sessions are no longer open";
     }
 
     TEST_F(PaintSessions, DestroyingTheComponentClosesOpenSessions)

@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <optional>
+#include <utility>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
@@ -43,7 +44,11 @@ namespace VqFramework
 
     PaintBrushSystemComponent::~PaintBrushSystemComponent()
     {
-        m_brushSessions.clear();
+        {
+            // Taken out of the table before the brushes close: a paintable told of the close may call back
+            // into this component, which then finds no session instead of the table being torn down.
+            const auto closing = std::exchange(m_brushSessions, {});
+        }
         PaintBrushSessionBus::Handler::BusDisconnect();
     }
 
