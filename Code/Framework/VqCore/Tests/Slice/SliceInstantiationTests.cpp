@@ -101,6 +101,24 @@ namespace SliceInstantiationTests
             return *owner;
         }
 
+        //! The owner saved as XML, loaded and instantiated again over the test's base; null when any step fails.
+        std::unique_ptr<SliceComponent> SavedAndInstantiatedAgain(SliceComponent& owner)
+        {
+            std::unique_ptr<SliceComponent> loaded(Load<SliceComponent>(Save(owner, VQ::DataStream::StreamXml)));
+            if (!loaded)
+            {
+                return nullptr;
+            }
+            // The loaded reference names the base by id; the test's base is not in the manager's table.
+            loaded->GetSlices().front().m_asset = m_base;
+            loaded->SetSerializeContext(&m_context);
+            if (loaded->Instantiate() != Result::Succeeded)
+            {
+                return nullptr;
+            }
+            return loaded;
+        }
+
         static SliceComponent::SliceInstance& OnlyInstance(SliceComponent& owner)
         {
             return const_cast<SliceComponent::SliceInstance&>(*owner.GetSlices().front().GetInstances().begin());
@@ -403,13 +421,8 @@ namespace SliceInstantiationTests
 
         copy.FindComponent<TargetComponent>()->m_target = Outside;
         VqTest::RecordingTrace trace;
-        const VqSliceTest::Bytes saved = Save(owner, VQ::DataStream::StreamXml);
-        std::unique_ptr<SliceComponent> loaded(Load<SliceComponent>(saved));
+        const std::unique_ptr<SliceComponent> loaded = SavedAndInstantiatedAgain(owner);
         ASSERT_NE(loaded, nullptr);
-        // The loaded reference names the base by id; the test's base is not in the manager's table.
-        loaded->GetSlices().front().m_asset = m_base;
-        loaded->SetSerializeContext(&m_context);
-        ASSERT_EQ(loaded->Instantiate(), Result::Succeeded);
         const VQ::Entity& again = *OnlyInstance(*loaded).GetInstantiated()->m_entities.at(0);
         EXPECT_EQ(again.GetId(), copyId);
         EXPECT_EQ(TargetOf(again), Outside) << "the override was saved as the instance's patch";
@@ -464,12 +477,8 @@ namespace SliceInstantiationTests
         EXPECT_EQ(copy.GetId(), copyId);
         EXPECT_EQ(TargetOf(copy), copyId);
 
-        const VqSliceTest::Bytes saved = Save(owner, VQ::DataStream::StreamXml);
-        std::unique_ptr<SliceComponent> loaded(Load<SliceComponent>(saved));
+        const std::unique_ptr<SliceComponent> loaded = SavedAndInstantiatedAgain(owner);
         ASSERT_NE(loaded, nullptr);
-        loaded->GetSlices().front().m_asset = m_base;
-        loaded->SetSerializeContext(&m_context);
-        ASSERT_EQ(loaded->Instantiate(), Result::Succeeded);
         const auto& entities = OnlyInstance(*loaded).GetInstantiated()->m_entities;
         ASSERT_EQ(entities.size(), 2u) << "the added entity was saved as an addition, not over the base's entity";
         EXPECT_NE(entities[0]->GetId(), entities[1]->GetId());

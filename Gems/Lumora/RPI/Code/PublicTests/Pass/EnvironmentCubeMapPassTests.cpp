@@ -248,6 +248,9 @@ namespace RpiTest
             { "world to view", &View::ConnectWorldToViewMatrixChangedHandler },
             { "world to clip", &View::ConnectWorldToClipMatrixChangedHandler },
         };
+        // The child starts a watchdog thread: a child forked from this process, which already runs threads, may
+        // not start one under the thread sanitizer, so the child is a fresh run of this test instead.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         EnvironmentCubeMapPass& pass = MakePass();
         for (const Case& c : cases)
         {

@@ -214,19 +214,23 @@ namespace VQ::RPI
         m_imageView = nullptr;
         m_image->Shutdown();
 
-        std::lock_guard<std::mutex> lock(m_mipChainMutex);
-        for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
+        VQStd::vector<Data::Asset<ImageMipChainAsset>> evicted;
         {
-            EvictMipChainAsset(chain);
+            std::lock_guard<std::mutex> lock(m_mipChainMutex);
+            for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
+            {
+                EvictMipChainAsset(chain, evicted);
+            }
+            m_mipChains.clear();
+            m_requestedChain = NoChain;
+            m_uploadedChain = NoChain;
+            m_activeChains = 0;
+            m_readyChains = 0;
+            m_failedChains = 0;
+            m_evictableChains = 0xFFFF;
         }
+        LetGoOfEvictedChains(evicted);
         Data::AssetBus::MultiHandler::BusDisconnect();
-        m_mipChains.clear();
-        m_requestedChain = NoChain;
-        m_uploadedChain = NoChain;
-        m_activeChains = 0;
-        m_readyChains = 0;
-        m_failedChains = 0;
-        m_evictableChains = 0xFFFF;
     }
 
     void StreamingImage::SetTargetMip(uint16_t targetMipLevel)
@@ -468,17 +472,21 @@ namespace VQ::RPI
         const uint32_t fetch = m_chainFetches[mipChainIndex].load(std::memory_order_acquire);
         request.m_completeCallback = [self, mipChainIndex, fetch]()
         {
-            std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
-            // A chain trimmed while its upload was in flight and fetched again since holds data still to upload.
-            if (self->m_chainFetches[mipChainIndex].load(std::memory_order_acquire) == fetch)
+            VQStd::vector<Data::Asset<ImageMipChainAsset>> evicted;
             {
-                self->EvictMipChainAsset(mipChainIndex);
+                std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
+                // A chain trimmed while its upload was in flight and fetched again since holds data still to upload.
+                if (self->m_chainFetches[mipChainIndex].load(std::memory_order_acquire) == fetch)
+                {
+                    self->EvictMipChainAsset(mipChainIndex, evicted);
+                }
             }
+            self->LetGoOfEvictedChains(evicted);
         };
         return m_rhiPool->ExpandImage(request);
     }
 
-    void StreamingImage::EvictMipChainAsset(uint16_t mipChainIndex)
+    void StreamingImage::EvictMipChainAsset(uint16_t mipChainIndex, VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted)
     {
         if (m_mipChains.empty())
         {
@@ -494,8 +502,18 @@ namespace VQ::RPI
         m_failedChains = static_cast<uint16_t>(m_failedChains & ~(1u << mipChainIndex));
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(chain.GetData() && chain.GetStatus() != Data::AssetStatus::NotLoaded, "Asset marked as active, but mipChainAsset in 'NotLoaded' state.");
-        Data::AssetBus::MultiHandler::BusDisconnect(chain.GetId());
+        // The chain keeps its id and hint for the next fetch; the reference goes with the evicted ones.
+        evicted.push_back(chain);
         chain.Release();
+    }
+
+    void StreamingImage::LetGoOfEvictedChains(VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted)
+    {
+        for (const Data::Asset<ImageMipChainAsset>& chain : evicted)
+        {
+            Data::AssetBus::MultiHandler::BusDisconnect(chain.GetId());
+        }
+        evicted.clear();
     }
 
     RHI::ResultCode StreamingImage::TrimToMipChainLevel(uint16_t mipChainIndex)
@@ -506,10 +524,12 @@ namespace VQ::RPI
             return RHI::ResultCode::Success;
         }
         const RHI::ResultCode result = m_rhiPool->TrimImage(*m_image, m_imageAsset->GetMipLevel(mipChainIndex));
+        VQStd::vector<Data::Asset<ImageMipChainAsset>> evicted;
         for (uint16_t chain = m_requestedChain; chain < mipChainIndex; ++chain)
         {
-            EvictMipChainAsset(chain);
+            EvictMipChainAsset(chain, evicted);
         }
+        LetGoOfEvictedChains(evicted);
         m_requestedChain = mipChainIndex;
         // A trim inside an expansion keeps the chains between the new level and the uploaded one still to upload.
         m_uploadedChain = std::max(m_uploadedChain, mipChainIndex);

@@ -17,6 +17,7 @@
 
 #include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/Math/Color.h>
+#include <VqCore/std/containers.h>
 #include <VqCore/std/containers/fixed_vector.h>
 
 #include <array>
@@ -85,7 +86,11 @@ namespace VQ::RPI
         StreamingImage() = default;
 
         void FetchMipChainAsset(uint16_t mipChainIndex);
-        void EvictMipChainAsset(uint16_t mipChainIndex);
+        //! Marks the chain evicted and moves its reference into `evicted`; LetGoOfEvictedChains then leaves their
+        //! buses and drops them. The asset bus delivers this image's reload, whose shutdown takes the chain lock,
+        //! while holding its own lock, so the bus is never entered with the chain lock held.
+        void EvictMipChainAsset(uint16_t mipChainIndex, VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted);
+        void LetGoOfEvictedChains(VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted);
         RHI::ResultCode UploadMipChain(uint16_t mipChainIndex);
         void OnMipChainAssetReady(uint16_t mipChainIndex);
         //! A chain being fetched whose product failed to load: reported, and the expansion that waits for it ends.
