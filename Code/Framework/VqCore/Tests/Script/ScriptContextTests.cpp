@@ -185,6 +185,19 @@ TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)
     lua_settop(m_context.NativeContext(), 0);
 }
 
+// Nothing loaded and nothing on the stack: there is no function to run, and the state stays usable.
+TEST_F(ScriptContextTest, RunningTheLoadedChunkWithNoneLoadedFailsAndLeavesTheStateUsable)
+{
+    lua_State* l = m_context.NativeContext();
+    lua_settop(l, 0);
+    EXPECT_FALSE(m_context.Execute(nullptr));
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_TRUE(m_errors.Has("No function to call")) << m_errors.First();
+    ASSERT_TRUE(m_context.Execute("after = 7"));
+    EXPECT_EQ(GlobalInt(m_context, "after"), 7);
+    EXPECT_EQ(lua_gettop(l), 0);
+}
+
 TEST_F(ScriptContextTest, AnUnnamedSizedTextNamesItsChunkWithItsOwnBytesOnly)
 {
     // Only the first 13 bytes are the script; what follows them is no part of it and need not end in a zero.

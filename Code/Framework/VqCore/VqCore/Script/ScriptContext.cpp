@@ -638,6 +638,17 @@ namespace VQ
             const std::size_t debugCallstack = debug ? debug->GetCallstack().size() : 0;
 
             const int base = lua_gettop(l) - numParams;
+            // No function below the arguments (nothing loaded to run): the handler would be rotated into a slot
+            // outside the frame, and Lua aborts the process.
+            if (base < 1 || numParams < 0)
+            {
+                if (impl)
+                {
+                    impl->m_owner->Error(ScriptContext::ErrorType::Error, false, "No function to call: the stack holds %d values for %d arguments",
+                        lua_gettop(l), numParams);
+                }
+                return false;
+            }
             // A function a script from data defined stays data when the engine calls it later (an event,
             // a callback, a method of its table): each such call is held to limits of its own.
             std::optional<ScriptSandbox> limits;

@@ -287,6 +287,25 @@ namespace LocalFileIOTests
         VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry);
     }
 
+    // A long alias name for a short folder: the path only begins with the name, so it is copied as it is,
+    // and that copy needs more room than the aliased form would have.
+    TEST(LocalFileIO, APathOnlyBeginningWithAnAliasNameNeverWritesPastTheBuffer)
+    {
+        VqTest::RecordingTrace trace;
+        LocalFileIO fileIO;
+        const std::string name = "@averyveryverylongaliasname@";
+        fileIO.SetAlias(name.c_str(), "/");
+        const std::string path = name + "tail";
+        const std::size_t size = path.size() - name.size() + 2;
+        std::vector<char> buffer(path.size() + 8, '#');
+        EXPECT_FALSE(fileIO.ResolvePath(path.c_str(), buffer.data(), size));
+        EXPECT_EQ(std::string(buffer.begin() + size, buffer.end()), std::string(buffer.size() - size, '#'))
+            << "written past the " << size << " bytes given";
+        EXPECT_TRUE(trace.Saw("Resolved path size " + std::to_string(size) + " not large enough. It needs to be " +
+            std::to_string(path.size() + 1)))
+            << ::testing::PrintToString(trace.Asserts());
+    }
+
     // A path too long to resolve is refused: never resolved as the empty path, which names the products folder.
     TEST(LocalFileIO, PathsTooLongToResolveAreRefusedAndNameNoOtherFolder)
     {

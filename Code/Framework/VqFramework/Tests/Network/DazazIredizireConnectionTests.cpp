@@ -235,6 +235,39 @@ namespace
         connection.Disconnect(true);
     }
 
+    // A handler that dispatches in turn: what the outer dispatch was told to leave out stays left out after the inner one.
+    TEST_F(ConnectionTest, AHandlerRemovedAroundANestedDispatchIsNotCalledByTheOuterOne)
+    {
+        constexpr VQ::u32 type = 0x51u;
+        constexpr VQ::u32 otherType = 0x52u;
+        for (const bool removeFirst : { true, false })
+        {
+            SCOPED_TRACE(removeFirst ? "removed before the nested dispatch" : "removed after the nested dispatch");
+            DazazIredizireConnection connection;
+            std::vector<std::string> calls;
+            VQ::u32 third = 0;
+            connection.AddMessageHandler(type,
+                [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                {
+                    calls.push_back("first");
+                    if (removeFirst)
+                    {
+                        connection.RemoveMessageHandler(type, third);
+                    }
+                    connection.InvokeMessageHandler(otherType, 0, nullptr, 0);
+                    if (!removeFirst)
+                    {
+                        connection.RemoveMessageHandler(type, third);
+                    }
+                });
+            connection.AddMessageHandler(type, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { calls.push_back("second"); });
+            third = connection.AddMessageHandler(type, [&](VQ::u32, VQ::u32, const void*, VQ::u32) { calls.push_back("third"); });
+            connection.InvokeMessageHandler(type, 0, nullptr, 0);
+            connection.InvokeMessageHandler(type, 0, nullptr, 0);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "first", "second", "first", "second" }));
+        }
+    }
+
     TEST_F(ConnectionTest, ARequestFromInsideAHandlerIsRefusedInsteadOfStoppingTheReceiving)
     {
         // Handlers run on the receive thread, the one thread that delivers responses: a request made there

@@ -167,6 +167,24 @@ namespace
         EXPECT_FALSE(m_console->HasCommand("q_main"));
     }
 
+    // Started again after its default group was taken out of the settings, it has none: not the one of its last run.
+    TEST_F(QualitySystem, AReactivationWithoutADefaultGroupLoadsNoGroupOfAnEarlierRun)
+    {
+        Merge(R"({ "ZENO": { "Quality": { "DefaultGroup": "q_main", "Groups": {
+            "q_main": { "Default": 0, "Levels": ["Low", "High"], "Settings": { "qsys_flag": [false, true] } } } } } })");
+        m_component.Activate();
+        m_component.Deactivate();
+        Merge(R"({ "ZENO": { "Quality": { "DefaultGroup": null } } })");
+        m_component.Activate();
+        m_component.LoadDefaultQualityGroup(QualityLevel(1));
+        EXPECT_EQ(g_performed, std::vector<std::string>{});
+        ASSERT_EQ(m_component.GetSettingsGroups().size(), 1u);
+        EXPECT_EQ(m_component.GetSettingsGroups()[0]->GetCurrentLevel(), QualityLevel(0));
+        EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{
+            "QualitySystemComponent: No default quality settings loaded because no default group name defined at /ZENO/Quality/DefaultGroup" }));
+        m_component.Deactivate();
+    }
+
     TEST_F(QualitySystem, WithoutADefaultGroupTheDeviceRulesStillApply)
     {
         TwoMatchingGroups("Last", "2", "5");

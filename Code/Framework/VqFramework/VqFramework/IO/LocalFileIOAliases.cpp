@@ -336,6 +336,12 @@ namespace VQ::IO
         const VQStd::string_view pathView(path);
         auto match = std::find_if(m_aliases.begin(), m_aliases.end(),
             [pathView](const auto& alias) { return pathView.starts_with(VQStd::string_view(alias.first)); });
+        // A path that only begins with a name (no separator after it) is not aliased but copied as it is,
+        // and its room is that of the copy: a long name for a short folder would otherwise let it overrun.
+        if (match != m_aliases.end() && pathView.size() != match->first.size() && !IsSeparator(pathView[match->first.size()]))
+        {
+            match = m_aliases.end();
+        }
         const std::size_t nameLength = match != m_aliases.end() ? match->first.size() : 0;
         const std::size_t folderLength = match != m_aliases.end() ? match->second.size() : 0;
         const std::size_t requiredSize = pathView.size() - nameLength + folderLength + 1;
@@ -351,7 +357,7 @@ namespace VQ::IO
             return false;
         }
 
-        if (match != m_aliases.end() && (pathView.size() == nameLength || IsSeparator(pathView[nameLength])))
+        if (match != m_aliases.end())
         {
             std::memcpy(resolvedPath, match->second.data(), folderLength);
             const VQStd::string_view rest = pathView.substr(nameLength);

@@ -238,7 +238,7 @@ namespace VqFramework::AssetSystem
         }
         const VQ::u32 handle = m_handlerHandle.fetch_add(1);
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        if (m_dispatching)
+        if (m_dispatchDepth > 0)
         {
             m_pendingMessageHandlerAdditions.emplace_back(typeId, MessageHandler{ handle, std::move(callback) });
         }
@@ -252,7 +252,7 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::RemoveMessageHandler(VQ::u32 typeId, VQ::u32 callbackHandle)
     {
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        if (m_dispatching)
+        if (m_dispatchDepth > 0)
         {
             m_pendingMessageHandlerRemovals.emplace_back(typeId, callbackHandle);
             return;
@@ -275,7 +275,7 @@ namespace VqFramework::AssetSystem
             return;
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        if (m_dispatching)
+        if (m_dispatchDepth > 0)
         {
             m_pendingResponseHandlerAdditions.emplace_back(ResponseKey(typeId, serial), std::move(callback));
         }
@@ -288,7 +288,7 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::RemoveResponseHandler(VQ::u32 typeId, VQ::u32 serial)
     {
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        if (m_dispatching)
+        if (m_dispatchDepth > 0)
         {
             m_pendingResponseHandlerRemovals.emplace_back(typeId, serial);
         }
@@ -315,7 +315,7 @@ namespace VqFramework::AssetSystem
             {
                 handlers.push_back(it->second);
             }
-            m_dispatching = true;
+            ++m_dispatchDepth;
         }
         for (const MessageHandler& handler : handlers)
         {
@@ -333,8 +333,11 @@ namespace VqFramework::AssetSystem
             handler.m_callback(typeId, serial, data, dataLength);
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        m_dispatching = false;
-        ApplyDeferredHandlerChanges();
+        // A handler may dispatch in turn: the changes wait for the end of the outermost dispatch.
+        if (--m_dispatchDepth == 0)
+        {
+            ApplyDeferredHandlerChanges();
+        }
     }
 
     // Both tables at the end of either dispatch: a request registered from another thread while a message
@@ -377,15 +380,18 @@ namespace VqFramework::AssetSystem
                 handler = std::move(found->second);
                 m_responseHandlers.erase(found);
             }
-            m_dispatching = true;
+            ++m_dispatchDepth;
         }
         if (handler)
         {
             handler(typeId, 0, data, dataLength);
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        m_dispatching = false;
-        ApplyDeferredHandlerChanges();
+        // A handler may dispatch in turn: the changes wait for the end of the outermost dispatch.
+        if (--m_dispatchDepth == 0)
+        {
+            ApplyDeferredHandlerChanges();
+        }
     }
 
     void DazazIredizireConnection::FlushResponseHandlers()

@@ -124,7 +124,8 @@ namespace VqFramework::AssetSystem
         std::atomic<bool> m_connectRefused{ false };
         std::atomic<bool> m_retryAfterDisconnect{ false };
         bool m_listenMode = false;
-        bool m_dispatching = false;
+        //! Nested dispatches: a handler may dispatch in turn.
+        int m_dispatchDepth = 0;
 
         struct MessageHandler
         {

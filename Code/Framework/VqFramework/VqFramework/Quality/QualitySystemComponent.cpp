@@ -285,6 +285,8 @@ namespace VqFramework
         {
             return;
         }
+        // Read afresh: an absent key leaves no name, not the one of an earlier activation.
+        m_defaultGroupName.clear();
         registry->Get(m_defaultGroupName, DefaultGroupKey);
         RegisterCvars();
         QualitySystemEventBus::Handler::BusConnect();
