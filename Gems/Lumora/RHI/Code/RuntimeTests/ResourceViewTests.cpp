@@ -94,6 +94,40 @@ namespace
         EXPECT_FALSE(view->IsStale());
     }
 
+    // The rebuild is the back end's: from there the view may be let go by its last holder or shut down. The event
+    // then ends without reading the freed view or the resource it no longer has, and the view is gone exactly once.
+    TEST_F(DeviceViewTest, AViewLetGoFromInsideItsRebuildEndsTheEventSoundly)
+    {
+        enum class LetGo { ReleaseTheLastReference, ShutDown };
+        for (const LetGo letGo : { LetGo::ReleaseTheLastReference, LetGo::ShutDown })
+        {
+            SCOPED_TRACE(letGo == LetGo::ShutDown ? "shut down" : "last reference released");
+            m_rhi.Log().Clear();
+            Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{ 6, 1 });
+            ASSERT_TRUE(view);
+            m_rhi.Log().RunOn("View0.InvalidateInternal",
+                [&]
+                {
+                    if (letGo == LetGo::ShutDown)
+                    {
+                        view->Shutdown();
+                    }
+                    else
+                    {
+                        view = nullptr;
+                    }
+                });
+            m_resource->InvalidateViews();
+            ResourceEventBus::ExecuteQueuedEvents();
+            m_rhi.Log().RunOn("View0.InvalidateInternal", {});
+            EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 1);
+            EXPECT_FALSE(m_resource->IsInResourceCache(TestViewDescriptor{ 6, 1 }));
+            EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
+            view = nullptr;
+            EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 1);
+        }
+    }
+
     TEST_F(DeviceViewTest, FailedInitialisationGivesNoViewAndListsNothing)
     {
         m_rhi.Log().FailOn("View0.InitInternal", ResultCode::InvalidArgument);
