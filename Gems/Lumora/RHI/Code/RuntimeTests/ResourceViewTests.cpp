@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 
 #include <Lumora/RHI/ResourceEventBus.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -125,6 +127,43 @@ namespace
             EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
             view = nullptr;
             EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 1);
+        }
+    }
+
+    // A view's initialisation is the back end's, and may ask the same resource for a view of its own: for another
+    // descriptor it gets a view of its own, for the one being made it gets the view that ends up listed, shared.
+    TEST_F(DeviceViewTest, AViewAskedForFromInsideAViewsInitialisationIsServed)
+    {
+        struct Case
+        {
+            const char* m_what;
+            TestViewDescriptor m_outer;
+            TestViewDescriptor m_inner;
+            bool m_shared;
+        };
+        for (const Case& c : { Case{ "another descriptor", { 7, 1 }, { 8, 1 }, false }, Case{ "the same descriptor", { 9, 1 }, { 9, 1 }, true } })
+        {
+            SCOPED_TRACE(c.m_what);
+            Ptr<DeviceResourceView> inner;
+            bool asked = false;
+            m_rhi.Log().RunOn("View0.InitInternal",
+                [&]
+                {
+                    if (!std::exchange(asked, true))
+                    {
+                        inner = m_resource->GetResourceView(c.m_inner);
+                    }
+                });
+            Ptr<DeviceResourceView> outer;
+            {
+                VqTest::Deadline deadline("a view asked for from inside a view's initialisation");
+                outer = m_resource->GetResourceView(c.m_outer);
+            }
+            m_rhi.Log().RunOn("View0.InitInternal", {});
+            ASSERT_TRUE(outer && inner);
+            EXPECT_EQ(outer == inner, c.m_shared);
+            EXPECT_EQ(m_resource->GetResourceView(c.m_outer), outer);
+            EXPECT_EQ(m_resource->GetResourceView(c.m_inner), inner);
         }
     }
 
