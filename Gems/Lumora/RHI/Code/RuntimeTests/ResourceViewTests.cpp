@@ -301,6 +301,24 @@ namespace
 
     // A replaced device resource whose view cannot be made leaves no view held: asked again, the view answers none
     // again (and makes one once the back end can), instead of reading the empty slot the failure left.
+    // A device view its user shut down has no resource left to compare (reading it bound a reference through a null
+    // pointer): it is replaced by a live one.
+    TEST_F(MultiDeviceViewTest, AHeldDeviceViewThatWasShutDownIsReplaced)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        Ptr<TestDeviceResourceView> old = view->GetDeviceTestView(0);
+        ASSERT_TRUE(old);
+        old->Shutdown();
+
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourceView> renewed = view->GetDeviceTestView(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "the shut-down view's missing resource was read";
+        ASSERT_TRUE(renewed);
+        EXPECT_NE(renewed.get(), old.get());
+        EXPECT_TRUE(renewed->IsInitialized());
+        EXPECT_EQ(&renewed->GetResource(), m_resource->GetDeviceResource(0).get());
+    }
+
     TEST_F(MultiDeviceViewTest, AReplacedDeviceResourceWhoseViewFailsLeavesNoneHeld)
     {
         Ptr<TestResourceView> view = View(TestViewDescriptor{});
