@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -182,5 +183,50 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceRayTracingCompactionQueryPool: Failed to create RHI::DeviceRayTracingCompactionQueryPool" });
         EXPECT_EQ(pool->InitQuery(1, nullptr), ResultCode::InvalidArgument);
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Null query" });
+    }
+} // namespace
+
+namespace
+{
+    // A device pool's BeginFrame is the back end's code: from there the pool may be initialised again over fewer
+    // devices, or let go by its last holder. The frame is still told to each device pool the pool had when it began,
+    // once each, and the walk reads neither a cleared map nor a freed pool.
+    TEST(RayTracingCompactionQueryPool, ADevicePoolChangingThePoolFromItsBeginFrameEndsTheWalkSoundly)
+    {
+        enum class Change { InitAgainOverOneDevice, ReleaseThePool };
+        for (const Change change : { Change::InitAgainOverOneDevice, Change::ReleaseThePool })
+        {
+            TestRhiEnvironment rhi(3);
+            Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+            ASSERT_EQ(pool->Init(Descriptor(0b111)), ResultCode::Success);
+            bool changed = false;
+            for (const char* call : { "CompactionQueryPool0.BeginFrame 7", "CompactionQueryPool1.BeginFrame 7", "CompactionQueryPool2.BeginFrame 7" })
+            {
+                rhi.Log().RunOn(call,
+                    [&]
+                    {
+                        if (std::exchange(changed, true))
+                        {
+                            return;
+                        }
+                        if (change == Change::InitAgainOverOneDevice)
+                        {
+                            pool->Init(Descriptor(0b001));
+                        }
+                        else
+                        {
+                            pool = nullptr;
+                        }
+                    });
+            }
+            RayTracingCompactionQueryPool* walked = pool.get();
+            walked->BeginFrame(7);
+            EXPECT_TRUE(changed);
+            for (const char* call : { "CompactionQueryPool0.BeginFrame 7", "CompactionQueryPool1.BeginFrame 7", "CompactionQueryPool2.BeginFrame 7" })
+            {
+                EXPECT_EQ(rhi.Log().Count(call), 1) << call << " change " << static_cast<int>(change);
+                rhi.Log().RunOn(call, {});
+            }
+        }
     }
 } // namespace

@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 
 #include <Lumora/RHI/ResourceEventBus.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -92,6 +94,77 @@ namespace
         m_resource->InvalidateViews();
         ResourceEventBus::ExecuteQueuedEvents();
         EXPECT_FALSE(view->IsStale());
+    }
+
+    // The rebuild is the back end's: from there the view may be let go by its last holder or shut down. The event
+    // then ends without reading the freed view or the resource it no longer has, and the view is gone exactly once.
+    TEST_F(DeviceViewTest, AViewLetGoFromInsideItsRebuildEndsTheEventSoundly)
+    {
+        enum class LetGo { ReleaseTheLastReference, ShutDown };
+        for (const LetGo letGo : { LetGo::ReleaseTheLastReference, LetGo::ShutDown })
+        {
+            SCOPED_TRACE(letGo == LetGo::ShutDown ? "shut down" : "last reference released");
+            m_rhi.Log().Clear();
+            Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{ 6, 1 });
+            ASSERT_TRUE(view);
+            m_rhi.Log().RunOn("View0.InvalidateInternal",
+                [&]
+                {
+                    if (letGo == LetGo::ShutDown)
+                    {
+                        view->Shutdown();
+                    }
+                    else
+                    {
+                        view = nullptr;
+                    }
+                });
+            m_resource->InvalidateViews();
+            ResourceEventBus::ExecuteQueuedEvents();
+            m_rhi.Log().RunOn("View0.InvalidateInternal", {});
+            EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 1);
+            EXPECT_FALSE(m_resource->IsInResourceCache(TestViewDescriptor{ 6, 1 }));
+            EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
+            view = nullptr;
+            EXPECT_EQ(m_rhi.Log().Count("View.Destroyed"), 1);
+        }
+    }
+
+    // A view's initialisation is the back end's, and may ask the same resource for a view of its own: for another
+    // descriptor it gets a view of its own, for the one being made it gets the view that ends up listed, shared.
+    TEST_F(DeviceViewTest, AViewAskedForFromInsideAViewsInitialisationIsServed)
+    {
+        struct Case
+        {
+            const char* m_what;
+            TestViewDescriptor m_outer;
+            TestViewDescriptor m_inner;
+            bool m_shared;
+        };
+        for (const Case& c : { Case{ "another descriptor", { 7, 1 }, { 8, 1 }, false }, Case{ "the same descriptor", { 9, 1 }, { 9, 1 }, true } })
+        {
+            SCOPED_TRACE(c.m_what);
+            Ptr<DeviceResourceView> inner;
+            bool asked = false;
+            m_rhi.Log().RunOn("View0.InitInternal",
+                [&]
+                {
+                    if (!std::exchange(asked, true))
+                    {
+                        inner = m_resource->GetResourceView(c.m_inner);
+                    }
+                });
+            Ptr<DeviceResourceView> outer;
+            {
+                VqTest::Deadline deadline("a view asked for from inside a view's initialisation");
+                outer = m_resource->GetResourceView(c.m_outer);
+            }
+            m_rhi.Log().RunOn("View0.InitInternal", {});
+            ASSERT_TRUE(outer && inner);
+            EXPECT_EQ(outer == inner, c.m_shared);
+            EXPECT_EQ(m_resource->GetResourceView(c.m_outer), outer);
+            EXPECT_EQ(m_resource->GetResourceView(c.m_inner), inner);
+        }
     }
 
     TEST_F(DeviceViewTest, FailedInitialisationGivesNoViewAndListsNothing)
@@ -228,6 +301,24 @@ namespace
 
     // A replaced device resource whose view cannot be made leaves no view held: asked again, the view answers none
     // again (and makes one once the back end can), instead of reading the empty slot the failure left.
+    // A device view its user shut down has no resource left to compare (reading it bound a reference through a null
+    // pointer): it is replaced by a live one.
+    TEST_F(MultiDeviceViewTest, AHeldDeviceViewThatWasShutDownIsReplaced)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        Ptr<TestDeviceResourceView> old = view->GetDeviceTestView(0);
+        ASSERT_TRUE(old);
+        old->Shutdown();
+
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourceView> renewed = view->GetDeviceTestView(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "the shut-down view's missing resource was read";
+        ASSERT_TRUE(renewed);
+        EXPECT_NE(renewed.get(), old.get());
+        EXPECT_TRUE(renewed->IsInitialized());
+        EXPECT_EQ(&renewed->GetResource(), m_resource->GetDeviceResource(0).get());
+    }
+
     TEST_F(MultiDeviceViewTest, AReplacedDeviceResourceWhoseViewFailsLeavesNoneHeld)
     {
         Ptr<TestResourceView> view = View(TestViewDescriptor{});

@@ -47,8 +47,11 @@ namespace VQ::RHI
     ResultCode DeviceResourceView::OnResourceInvalidate()
     {
         VQ_PROFILE_SCOPE(RHI, "DeviceResourceView: OnResourceInvalidate");
+        // The rebuild is the back end's, and the view may be let go inside it (shut down, or released by its last
+        // holder): it is kept alive until the event ends, and one that left its resource records no version.
+        const Ptr<DeviceResourceView> keepAlive(this);
         const ResultCode result = InvalidateInternal();
-        if (result == ResultCode::Success)
+        if (result == ResultCode::Success && m_resource)
         {
             m_version = m_resource->GetVersion();
         }

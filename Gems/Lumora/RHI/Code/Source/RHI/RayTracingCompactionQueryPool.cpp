@@ -97,9 +97,18 @@ namespace VQ::RHI
 
     void RayTracingCompactionQueryPool::BeginFrame(int frameIndex)
     {
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // A device pool's BeginFrame is the back end's: it may initialise this pool again or let it go. The walk is
+        // over the device pools held when the frame began, kept alive here, so each of them hears of it once and
+        // neither the map nor this pool is read after a change.
+        VQStd::vector<Ptr<DeviceObject>> devicePools;
+        devicePools.reserve(m_deviceObjects.size());
+        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
         {
-            static_cast<DeviceRayTracingCompactionQueryPool*>(deviceObject.get())->BeginFrame(frameIndex);
+            devicePools.push_back(deviceObject);
+        }
+        for (const Ptr<DeviceObject>& devicePool : devicePools)
+        {
+            static_cast<DeviceRayTracingCompactionQueryPool*>(devicePool.get())->BeginFrame(frameIndex);
         }
     }
 } // namespace VQ::RHI

@@ -64,7 +64,8 @@ namespace VQ::RHI
         Ptr<DeviceResource> deviceResource = GetDeviceResource(deviceIndex);
         if (const auto held = m_deviceViews.find(deviceIndex); held != m_deviceViews.end())
         {
-            if (deviceResource && &held->second->GetResource() != deviceResource.get())
+            // A held view its user shut down has no resource left: it is replaced as one of a replaced resource.
+            if (deviceResource && (!held->second->IsInitialized() || &held->second->GetResource() != deviceResource.get()))
             {
                 held->second = deviceResource->GetResourceView(descriptor);
             }

@@ -4,8 +4,10 @@
 // only finds the candidates: a listed view is handed out only for a descriptor
 // equal to its own, so two descriptors whose hashes collide get a view each. The
 // cache does not own its views: a view unlists itself when it shuts down, under
-// the cache's mutex, before it is deleted; the mutex is also held across
-// lookup and creation. A lookup takes a reference only while the listed view's
+// the cache's mutex, before it is deleted. The mutex is not held while a view
+// is made, since the back end's initialisation may ask the resource for views:
+// two views made at once for one descriptor end with the first listed shared
+// and the other let go. A lookup takes a reference only while the listed view's
 // count is above 0: its last release takes the count from 1 to -1 at once, and
 // a view at -1 is being destroyed and is replaced.
 //
@@ -33,23 +35,24 @@ namespace VQ::RHI
         Ptr<ViewT> GetResourceView(const ResourceT& resource, const DescriptorT& descriptor)
         {
             const HashValue64 hash = descriptor.GetHash(HashValue64{ 0 });
-            std::lock_guard lock(m_viewsMutex);
-            if (const auto found = FindListed(hash, descriptor); found != m_views.end())
+            if (Ptr<ViewT> listed = TakeListed(hash, descriptor))
             {
-                ViewT* view = found->second;
-                // The reference taken while the count is above 0 goes to the Ptr as it is.
-                if (view->try_add_ref())
-                {
-                    return Ptr<ViewT>(view, false);
-                }
-                // The view is being destroyed; its shut-down will find no entry.
-                m_views.erase(found);
+                return listed;
             }
+            // Made without the mutex: the back end's initialisation of the view may ask this resource for views
+            // itself. A view listed for the descriptor meanwhile (by it, or by another thread) is the one shared;
+            // the one made here is then let go, after the mutex is released, since its shut-down unlists under it.
             Ptr<ViewT> created = ResourceViewCacheHelper<DescriptorT>::CreateView(resource, descriptor);
-            if (created)
+            if (!created)
             {
-                m_views.emplace(hash, created.get());
+                return created;
             }
+            std::lock_guard lock(m_viewsMutex);
+            if (Ptr<ViewT> listed = TakeListedLocked(hash, descriptor))
+            {
+                return listed;
+            }
+            m_views.emplace(hash, created.get());
             return created;
         }
 
@@ -84,6 +87,31 @@ namespace VQ::RHI
 
     private:
         using Views = VQStd::unordered_multimap<HashValue64, ViewT*>;
+
+        template<class DescriptorT>
+        Ptr<ViewT> TakeListed(HashValue64 hash, const DescriptorT& descriptor)
+        {
+            std::lock_guard lock(m_viewsMutex);
+            return TakeListedLocked(hash, descriptor);
+        }
+
+        //! A counted reference to the live listed view of the descriptor, or null; called under the mutex.
+        template<class DescriptorT>
+        Ptr<ViewT> TakeListedLocked(HashValue64 hash, const DescriptorT& descriptor)
+        {
+            if (const auto found = FindListed(hash, descriptor); found != m_views.end())
+            {
+                ViewT* view = found->second;
+                // The reference taken while the count is above 0 goes to the Ptr as it is.
+                if (view->try_add_ref())
+                {
+                    return Ptr<ViewT>(view, false);
+                }
+                // The view is being destroyed; its shut-down will find no entry.
+                m_views.erase(found);
+            }
+            return {};
+        }
 
         //! The listed view of the descriptor itself among those of its hash; called under the mutex.
         template<class DescriptorT>
