@@ -396,6 +396,23 @@ namespace
         EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.25f);
     }
 
+    TEST_F(MaterialPropertyCollectionTest, ReInitWithItsOwnValuesKeepsThemAsTheNewDefaults)
+    {
+        // An owner that settles the current values as the defaults hands the collection what it holds.
+        InitDefaults();
+        EXPECT_TRUE(m_collection.SetPropertyValue(At(3), 7.0f));
+        EXPECT_TRUE(m_collection.SetPropertyValue(At(9), uint32_t(1)));
+        const VQStd::vector<Value> before = m_collection.GetPropertyValues();
+        m_trace.Clear();
+
+        EXPECT_TRUE(m_collection.Init(m_layout.get(), m_collection.GetPropertyValues()));
+        EXPECT_EQ(m_collection.GetPropertyValues(), before);
+        EXPECT_TRUE(m_trace.Reports().empty());
+        // They are defaults now: the next Init's own defaults win.
+        EXPECT_TRUE(m_collection.Init(m_layout.get(), m_defaults));
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.0f);
+    }
+
     TEST_F(MaterialPropertyCollectionTest, DirtyFlagsCoverAll512BitsAndAnEmptyLayoutInitsEmpty)
     {
         auto empty = MaterialPropertiesLayoutTester::Make({});

@@ -308,15 +308,17 @@ namespace VQ::RPI
 
         const MaterialPropertyFlags previousOverrides = m_propertyOverrideFlags;
         const VQStd::vector<MaterialPropertyValue> previousValues = m_propertyValues;
+        // Given the values it holds, the collection reads them from the copy: emptied below, they would be lost.
+        const VQStd::vector<MaterialPropertyValue>& defaults = &values == &m_propertyValues ? previousValues : values;
 
         m_propertyValues.clear();
-        m_propertyValues.resize(values.size());
-        VQ_Assert(values.size() == m_layout->GetPropertyCount(), "The number of properties in this material doesn't match the property layout");
-        VQ_Assert(values.size() <= MaterialPropertyFlagCount, "Too many material properties. Max is %d.", static_cast<int>(MaterialPropertyFlagCount));
+        m_propertyValues.resize(defaults.size());
+        VQ_Assert(defaults.size() == m_layout->GetPropertyCount(), "The number of properties in this material doesn't match the property layout");
+        VQ_Assert(defaults.size() <= MaterialPropertyFlagCount, "Too many material properties. Max is %d.", static_cast<int>(MaterialPropertyFlagCount));
 
-        for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t i = 0; i < defaults.size(); ++i)
         {
-            if (!SetPropertyValue(MaterialPropertyIndex(static_cast<uint32_t>(i)), values[i]))
+            if (!SetPropertyValue(MaterialPropertyIndex(static_cast<uint32_t>(i)), defaults[i]))
             {
                 // What this Init stored are defaults, and the values the old override bits stood for are gone: kept,
                 // the bits would carry these defaults over as overrides into the next Init.
