@@ -120,6 +120,25 @@ namespace ExpanderSettingsTests
         EXPECT_FALSE(registrar.RemoveSettingFromRegistry("/Editor/Height"));
     }
 
+    TEST_F(SettingsRegistrarTest, AFileSavedUnderABackslashPathLoadsBackFromIt)
+    {
+        // The save writes a backslash as a folder separator; the load of the same path finds that file.
+        const SettingsRegistrar registrar;
+        VQ::SettingsRegistryMergeUtils::DumperSettings dumper;
+        dumper.m_outputPrefix = "/Editor";
+        m_registry->Set("/Editor/Width", VQ::s64(3));
+        ASSERT_TRUE(registrar.SaveSettingsToFile(VQ::IO::PathView("user\\editor.setreg"), dumper, "/Editor").has_value());
+        ASSERT_TRUE(std::filesystem::exists(m_project.Path() / "user/editor.setreg"));
+        ASSERT_TRUE(registrar.RemoveSettingFromRegistry("/Editor/Width"));
+
+        const auto loaded = registrar.LoadSettingsFromFile(VQ::IO::PathView("user\\editor.setreg"), "");
+        ASSERT_TRUE(loaded.has_value()) << loaded.error();
+        EXPECT_TRUE(*loaded);
+        VQ::s64 width = 0;
+        EXPECT_TRUE(m_registry->Get(width, "/Editor/Width"));
+        EXPECT_EQ(width, 3);
+    }
+
     TEST_F(SettingsRegistrarTest, ASaveCutShortKeepsTheFileItWouldHaveReplaced)
     {
         const SettingsRegistrar registrar;

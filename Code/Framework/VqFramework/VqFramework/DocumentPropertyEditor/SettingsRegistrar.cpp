@@ -88,7 +88,9 @@ namespace VQ::DocumentPropertyEditor
         {
             return VQStd::unexpected(VQStd::string("Failed to access global settings registry"));
         }
-        const IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        // Separators as the save writes them: a file saved under a path loads back from the same path.
+        IO::FixedMaxPath fullPath = FullPath(relativeFilepath);
+        std::replace(fullPath.Native().begin(), fullPath.Native().end(), '\\', '/');
         if (!IO::SystemFile::Exists(fullPath.c_str()))
         {
             return false;

@@ -5,6 +5,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
+#include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <Editor/EditorTestHost.h>
 
@@ -298,6 +299,41 @@ namespace
             EXPECT_EQ(rect, c.expected) << c.ghost.x() << "," << c.ghost.y();
             EXPECT_EQ(docking->snappedSides(), c.sides);
         }
+    }
+
+    TEST_F(DockDraggingTest, AFloatingDropSnappedToAnEdgeAllowsForTheDecorationsBorder)
+    {
+        // The editor's main window sits in a decorated window: its border (a pixel on the left, right and
+        // bottom) stands between the screen edge and the docks, so a window snapped there is moved past it.
+        WindowDecorationWrapper wrapper;
+        auto* editorWindow = new QMainWindow();
+        wrapper.setGuest(editorWindow);
+        auto* hosted = new DockMainWindow(editorWindow);
+        editorWindow->setCentralWidget(hosted);
+        auto* hostedDocking = new FancyDocking(hosted, "hosted");
+        auto* dock = new StyledDockWidget("Hosted", hosted);
+        dock->setObjectName("Hosted");
+        dock->setWidget(new QLabel("Hosted"));
+        hosted->addDockWidget(Qt::LeftDockWidgetArea, dock, Qt::Vertical);
+        wrapper.setGeometry(0, 0, 600, 400);
+        wrapper.show();
+        settle();
+        const QMargins border = wrapper.margins();
+        ASSERT_GT(border.left(), 0);
+
+        // Snapped to the screen's left edge: the window starts right of the border.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QRect ghost(screen->geometry().left() + 10, 150, 120, 90);
+        hostedDocking->setFloatingRect(QRect());
+        hostedDocking->AdjustForSnapping(ghost, screen);
+        ASSERT_EQ(hostedDocking->snappedSides(), 1);
+        hostedDocking->setFloatingRect(ghost);
+        const int titleBar = hostedDocking->titleBarOffset(dock);
+        hostedDocking->dropDockWidget(dock, nullptr, Qt::NoDockWidgetArea);
+        settle();
+        QWidget* window = dock->window();
+        ASSERT_NE(window, &wrapper);
+        EXPECT_EQ(window->geometry(), QRect(QPoint(ghost.left() + border.left(), ghost.top() - titleBar), ghost.bottomRight() + QPoint(border.left(), 0)));
     }
 
     TEST_F(DockDraggingTest, GhostsSnapBesideWindowsAndLineUpOnlyAfterTouching)

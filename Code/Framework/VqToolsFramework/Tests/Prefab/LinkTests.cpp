@@ -108,6 +108,29 @@ namespace
         EXPECT_EQ(PatchesOf(link), before);
     }
 
+    TEST_F(PrefabLinkTest, OverridesPutBackAfterARebuildKeepEveryPatch)
+    {
+        // A revert takes E1's overrides out; the link is rebuilt from its remaining patches (an undone link
+        // update), which numbers them from 0 again; undoing the revert puts E1's back with their old numbers.
+        Link link(5);
+        link.SetLinkPatches(ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Size","value":2},
+            {"op":"replace","path":"/Entities/E2/Size","value":4}])"));
+        const VQ::Dom::Path e1("/Entities/E1");
+        Link::OverrideTree taken = link.RemoveOverrides(e1);
+        link.SetLinkPatches(ParsePrefabDom(PatchesOf(link).c_str()));
+        link.AddOverrides(e1, std::move(taken));
+
+        const std::string patches = PatchesOf(link);
+        EXPECT_NE(patches.find(R"({"op":"replace","path":"/Entities/E1/Size","value":2})"), std::string::npos) << patches;
+        EXPECT_NE(patches.find(R"({"op":"replace","path":"/Entities/E2/Size","value":4})"), std::string::npos) << patches;
+
+        PrefabDom linkDom;
+        link.SetSourceTemplateId(m_source);
+        link.GetLinkDom(linkDom, linkDom.GetAllocator());
+        EXPECT_EQ(WriteJson(linkDom), std::string(R"({"Source":"Prefabs/wheel.prefab","Patches":)") + patches + "}");
+    }
+
     TEST_F(PrefabLinkTest, CreateLinkNestsThePatchedSourceWithItsId)
     {
         const PrefabDom patches = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/E1/Size","value":9}])");

@@ -383,6 +383,33 @@ namespace
                                 "a table (value is at index 1 and description is at index 2). Example: EnumValues = { { 'String', 'My string value'}, 'String2' }\n"));
     }
 
+    TEST_F(ScriptEditorComponentTest, ASavedPropertyTakesItsOwnAttributesWhereverItStandsInTheList)
+    {
+        // Saved: the string first, a number after it. The string's attributes are its own, not the last property's.
+        ScriptEditorComponent* component = Add(Script(R"(
+            return { Properties = {
+                mode = { default = "walk", enumValues = { "walk", "run" } },
+                speed = 5,
+            } })"), {new VQ::ScriptPropertyString("mode", "run"), new VQ::ScriptPropertyNumber("speed", 2.0)});
+        Ready(component->GetScript());
+        VqFramework::ScriptPropertyGroup& root = component->GetRuntimeComponent().GetProperties();
+        const VQ::ScriptProperty* mode = root.GetProperty("mode");
+        ASSERT_NE(VQ::RttiCast<const VQ::ScriptPropertyString>(mode), nullptr);
+        EXPECT_EQ(VQ::RttiCast<const VQ::ScriptPropertyString>(mode)->m_value, "run");
+        const VQ::Edit::ElementData* data = component->GetDataElement(mode->GetDataAddress(), mode->GetDataTypeUuid());
+        ASSERT_NE(data, nullptr);
+        std::vector<std::string> values;
+        for (const auto& [id, attribute] : data->m_attributes)
+        {
+            if (auto* value = VQ::RttiCast<VQ::AttributeData<VQStd::pair<VQStd::string, VQStd::string>>>(attribute); value && id == VQ::Crc32("EnumValue"))
+            {
+                values.emplace_back(value->Get(nullptr).first.c_str());
+            }
+        }
+        EXPECT_EQ(values, (std::vector<std::string>{"walk", "run"}));
+        EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
+    }
+
     TEST_F(ScriptEditorComponentTest, AGroupThatHoldsItselfOrNestsWithoutEndIsCutWithAWarning)
     {
         ScriptEditorComponent* looped = Add(Script(R"(

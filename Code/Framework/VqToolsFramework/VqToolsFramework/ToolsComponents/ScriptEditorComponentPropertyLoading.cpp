@@ -401,10 +401,13 @@ namespace VqToolsFramework::Components
                     }
                     else
                     {
-                        VQ_Assert(!group.m_properties.empty(), "VQStd::vector<>::back - container is empty!");
-                        if (!group.m_properties.empty())
+                        // The property of this name: a saved one that is kept need not be the last of the list,
+                        // and the last one's type would decide how this one's attributes are read.
+                        VQ::ScriptProperty* property = group.GetProperty(name);
+                        VQ_Assert(property, "VQStd::vector<>::back - container is empty!");
+                        if (property)
                         {
-                            LoadAttribute(entry, attributeIndex, key, info.m_elementData, group.m_properties.back());
+                            LoadAttribute(entry, attributeIndex, key, info.m_elementData, property);
                         }
                     }
                 }

@@ -7,6 +7,7 @@
 #include <VqQtComponents/Components/Docking/ScopedFlag.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
+#include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <QDockWidget>
 #include <QScreen>
@@ -85,6 +86,14 @@ namespace VqQtComponents
         if (QWindow* handle = m_mainWindow->window()->windowHandle())
         {
             margins = handle->frameMargins();
+        }
+        // A main window hosted in a decorated window has that window's border between it and the
+        // screen edge (not at the top, where the decoration's title bar stands).
+        QWidget* host = m_mainWindow->parentWidget();
+        if (auto* wrapper = host ? qobject_cast<WindowDecorationWrapper*>(host->parentWidget()) : nullptr)
+        {
+            const QMargins border = wrapper->margins();
+            margins += QMargins(border.left(), 0, border.right(), border.bottom());
         }
         QRect rect = m_dragState.floatingRect;
         const int sides = m_dragState.snappedSides;

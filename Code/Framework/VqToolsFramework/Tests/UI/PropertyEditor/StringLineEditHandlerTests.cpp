@@ -142,6 +142,23 @@ namespace StringLineEditHandlerTests
         EXPECT_NE(m_control->grab().toImage(), before) << "the new text is drawn";
     }
 
+    TEST_F(StringLineEditHandlerTest, ConfirmingAnUntouchedTextWritesBackEveryCharacter)
+    {
+        // A string may hold a NUL character: the field shows and returns the whole text, not the part before it.
+        Named object;
+        object.m_name = VQStd::string("key\0value", 9);
+        InstanceDataNode* name = Build({ &object });
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), name);
+        EXPECT_EQ(m_control->GetLineEdit()->text().size(), 9);
+
+        Show();
+        OwningEditor editor(m_handler, m_control.get(), name);
+        m_control->GetLineEdit()->setFocus();
+        QTest::keyClick(m_control->GetLineEdit(), Qt::Key_Return);
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_EQ(object.m_name, VQStd::string("key\0value", 9));
+    }
+
     TEST_F(StringLineEditHandlerTest, ShowingTheSameValueLeavesCursorAndSelectionAlone)
     {
         VQStd::string text = "hello";

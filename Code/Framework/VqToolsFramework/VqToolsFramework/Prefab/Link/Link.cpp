@@ -146,7 +146,9 @@ namespace VqToolsFramework::Prefab
     void Link::GetLinkPatches(PrefabDomValue& patches, PrefabDomAllocator& allocator) const
     {
         patches.SetArray();
-        std::map<std::uint32_t, const PrefabDom*> ordered;
+        // Equal indexes are kept, in tree order: overrides put back after a rebuild keep their old
+        // indexes, which the rebuild has given out again.
+        std::multimap<std::uint32_t, const PrefabDom*> ordered;
         m_linkPatchesTree.VisitPath(
             VQ::Dom::Path(),
             [&ordered](const VQ::Dom::Path&, const PrefabOverrideMetadata& metadata)

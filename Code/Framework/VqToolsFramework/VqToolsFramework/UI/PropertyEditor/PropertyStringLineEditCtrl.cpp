@@ -51,12 +51,14 @@ namespace VqToolsFramework
 
     VQStd::string PropertyStringLineEditCtrl::value() const
     {
-        return VQStd::string(m_lineEdit->text().toUtf8().constData());
+        // By length: a NUL character in the text is part of it.
+        const QByteArray text = m_lineEdit->text().toUtf8();
+        return VQStd::string(text.constData(), static_cast<std::size_t>(text.size()));
     }
 
     void PropertyStringLineEditCtrl::setValue(VQStd::string& val)
     {
-        const QString text = QString::fromUtf8(val.c_str());
+        const QString text = QString::fromUtf8(val.data(), static_cast<int>(val.size()));
         if (m_lineEdit->text() == text)
         {
             return;
