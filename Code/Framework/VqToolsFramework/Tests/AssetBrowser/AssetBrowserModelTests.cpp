@@ -4,6 +4,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -204,6 +206,54 @@ namespace
         EXPECT_TRUE(EntryCache::GetInstance()->m_dirtyThumbnailEntries.empty());
         m_model.OnTick(0.0f, VQ::ScriptTimePoint());
         EXPECT_EQ(changed.count(), 2);
+    }
+
+    // A view that hears of a changed thumbnail may ask for it, which can change another thumbnail, or
+    // the tree may drop the entry meanwhile: a thumbnail changed during the announcements is announced
+    // on the next tick, and an entry gone is not touched.
+    TEST_F(AssetBrowserModelTest, WhatAListenerDoesWhileThumbnailsAreAnnouncedIsKeptOrSkipped)
+    {
+        Fill();
+        m_model.EnableTickBus();
+        AssetBrowserEntry* png = Find("b.png", Type::Source);
+        AssetBrowserEntry* txt = Find("a.txt", Type::Source);
+        ASSERT_NE(png, nullptr);
+        ASSERT_NE(txt, nullptr);
+        const QModelIndex pngIndex = IndexOf(png);
+
+        txt->SetThumbnailDirty();
+        std::vector<QModelIndex> heard;
+        QMetaObject::Connection marking = QObject::connect(&m_model, &QAbstractItemModel::dataChanged,
+            [&](const QModelIndex& index)
+            {
+                heard.push_back(index);
+                png->SetThumbnailDirty();
+            });
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        ASSERT_EQ(heard.size(), 1u);
+        QObject::disconnect(marking);
+        heard.clear();
+        QObject::connect(&m_model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& index) { heard.push_back(index); });
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        ASSERT_EQ(heard.size(), 1u) << "the thumbnail changed while the first was announced";
+        EXPECT_EQ(heard[0], pngIndex);
+        heard.clear();
+
+        // The listener removes the file whose thumbnail it heard of; the other is still announced.
+        VqTest::ScopedFreedMemoryPoison poison;
+        png->SetThumbnailDirty();
+        txt->SetThumbnailDirty();
+        QObject::connect(&m_model, &QAbstractItemModel::dataChanged,
+            [&](const QModelIndex& index)
+            {
+                if (heard.size() == 1)
+                {
+                    m_world.m_root->RemoveFile(index.internalPointer() == png ? 12 : 10);
+                }
+            });
+        m_model.OnTick(0.0f, VQ::ScriptTimePoint());
+        EXPECT_EQ(heard.size(), 2u);
+        EXPECT_TRUE(EntryCache::GetInstance()->m_dirtyThumbnailEntries.empty());
     }
 
     TEST_F(AssetBrowserModelTest, DraggedEntriesTravelAsEntryMimeData)

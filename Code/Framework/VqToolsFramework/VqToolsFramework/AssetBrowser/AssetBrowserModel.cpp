@@ -373,9 +373,18 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        for (AssetBrowserEntry* entry : cache->m_dirtyThumbnailEntries)
+        // A listener may change another thumbnail (announced on the next tick) or have the tree drop an entry
+        // while it hears of one: the walk is over the entries taken out, each looked at only while it lives.
+        const VQStd::vector<QPointer<AssetBrowserEntry>> dirty(cache->m_dirtyThumbnailEntries.begin(), cache->m_dirtyThumbnailEntries.end());
+        cache->m_dirtyThumbnailEntries.clear();
+        const QPointer<AssetBrowserModel> alive(this);
+        for (const QPointer<AssetBrowserEntry>& entry : dirty)
         {
-            if (!entry->GetParent())
+            if (!alive)
+            {
+                return;
+            }
+            if (!entry || !entry->GetParent())
             {
                 continue;
             }
@@ -385,7 +394,6 @@ namespace VqToolsFramework::AssetBrowser
                 Q_EMIT dataChanged(index, index, { Qt::DecorationRole });
             }
         }
-        cache->m_dirtyThumbnailEntries.clear();
     }
 
     bool AssetBrowserModel::GetEntryIndex(AssetBrowserEntry* entry, QModelIndex& index) const

@@ -189,6 +189,50 @@ namespace
         EXPECT_EQ(m_edit->textCursor().position(), 3);
     }
 
+    // A character outside the basic plane takes two units of the text and one step of the cursor, a
+    // combining mark one unit and no step of its own: the cursor goes back to the unit it was at, or
+    // what the user types next lands further on.
+    TEST_F(MultiLineTextEditHandlerTest, ReReadingKeepsTheCursorBetweenCharactersOfSeveralUnits)
+    {
+        struct Case
+        {
+            const char* text;
+            int position;
+            const char* typed;
+        };
+        const Case cases[] = {
+            { "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "ab", 4, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "xab" },
+            { "e\xCC\x81" "e\xCC\x81" "ab", 4, "e\xCC\x81" "e\xCC\x81" "xab" },
+        };
+        Notes object;
+        InstanceDataNode* node = Build({ &object });
+        Show();
+        m_edit->setFocus();
+        for (const Case& c : cases)
+        {
+            object.m_text = c.text;
+            m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+            QTextCursor cursor = m_edit->textCursor();
+            cursor.setPosition(c.position);
+            m_edit->setTextCursor(cursor);
+            m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+            EXPECT_EQ(m_edit->textCursor().position(), c.position) << c.text;
+            QTest::keyClicks(m_edit, "x");
+            EXPECT_EQ(m_edit->GetText(), VQStd::string(c.typed));
+        }
+    }
+
+    // A text property may hold any bytes, a zero among them: what the field shows and writes back is all of it.
+    TEST_F(MultiLineTextEditHandlerTest, ATextWithAZeroCharacterComesBackWhole)
+    {
+        Notes object;
+        object.m_text = VQStd::string("before\0after", 12);
+        InstanceDataNode* node = Build({ &object });
+        m_handler.WriteGUIValuesIntoProperty_Internal(m_edit, node);
+        EXPECT_EQ(object.m_text.size(), 12u);
+        EXPECT_EQ(std::string(object.m_text.c_str(), object.m_text.size()), std::string("before\0after", 12));
+    }
+
     TEST_F(MultiLineTextEditHandlerTest, AttributesSetTheFieldAndABadOneWarnsOnce)
     {
         Notes object;

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VqToolsFramework
@@ -57,17 +58,21 @@ namespace VqToolsFramework
     void GrowTextEdit::SetText(const VQStd::string& text)
     {
         const int position = textCursor().position();
-        setPlainText(QString::fromUtf8(text.c_str()));
+        setPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+        // The position counts units of the text, as a cursor step does not: a character outside the basic
+        // plane or one with a combining mark is one step, so stepping would put the cursor further on.
         QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, position);
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(std::min(position, cursor.position()));
         setTextCursor(cursor);
         updateGeometry();
     }
 
     VQStd::string GrowTextEdit::GetText() const
     {
-        return VQStd::string(toPlainText().toUtf8().constData());
+        // All of the text, a zero character in it included.
+        const QByteArray bytes = toPlainText().toUtf8();
+        return VQStd::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
 
     void GrowTextEdit::setVisible(bool visible)
