@@ -417,6 +417,25 @@ TEST_F(BehaviorEBusReflectionTest, AHandlerOfTheWrongShapeIsRefused)
     EXPECT_EQ(m_context.FindEBusByReflectedName("PlainBus")->m_createHandler, nullptr);
 }
 
+TEST_F(BehaviorEBusReflectionTest, ARefusedHandlerLeavesNoAttributeTargetInTheMethodsItDeleted)
+{
+    auto builder = m_context.EBus<PlainBus>("PlainBus");
+    builder->Handler<AddressedBehaviorHandler>();
+    ASSERT_NE(builder.m_currentAttributes, nullptr);
+    // Methods of another shape than the handler's: the refusal deletes them and the handler taken before.
+    int (*notACreator)() = [] { return 0; };
+    void (*notADestructor)(int) = [](int) {};
+    builder->HandlerImpl(new VQ::Internal::BehaviorMethodImpl(notACreator, &m_context, "NotACreator"),
+        new VQ::Internal::BehaviorMethodImpl(notADestructor, &m_context, "NotADestructor"));
+    EXPECT_TRUE(m_trace.HasAssert("HandlerCreator my return a BehaviorEBusHandler* object"));
+    EXPECT_EQ(m_context.FindEBusByReflectedName("PlainBus")->m_createHandler, nullptr);
+    // The next attribute would have gone into the deleted creator's list.
+    EXPECT_EQ(builder.m_currentAttributes, nullptr);
+    EXPECT_EQ(builder.m_currentEventSender, nullptr);
+    builder->Attribute(VQ::Crc32(5u), 50);
+    EXPECT_EQ(VQ::Internal::FindBehaviorAttribute(m_context.FindEBusByReflectedName("PlainBus")->m_attributes, VQ::Crc32(5u)), nullptr);
+}
+
 TEST_F(BehaviorEBusReflectionTest, RemovingReflectionTakesTheBusOut)
 {
     ReflectAddressed();

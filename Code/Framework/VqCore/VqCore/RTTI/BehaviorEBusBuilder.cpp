@@ -156,6 +156,9 @@ namespace VQ
             delete m_ebus->m_destroyHandler;
             m_ebus->m_createHandler = nullptr;
             m_ebus->m_destroyHandler = nullptr;
+            // The attributes given next may have been meant for a creator deleted above.
+            m_currentAttributes = nullptr;
+            m_currentEventSender = nullptr;
             return this;
         }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -45,6 +48,41 @@ namespace
             request.SetStatus(c.m_requested);
             EXPECT_EQ(request.GetStatus(), c.m_expected) << static_cast<int>(c.m_current) << " -> " << static_cast<int>(c.m_requested);
         }
+    }
+
+    TEST(StreamerRequest, AFailureRacingACompletionIsNeverOverwritten)
+    {
+        // A worker completes a request while another thread fails it: whichever comes first, the failure must
+        // stand, since a failed request never turns completed.
+        constexpr int Rounds = 20000;
+        std::vector<FileRequest> requests(Rounds);
+        for (FileRequest& request : requests)
+        {
+            request.SetStatus(Status::Processing);
+        }
+        std::atomic<int> arrived{ 0 };
+        const auto run = [&](Status status)
+        {
+            for (int i = 0; i < Rounds; ++i)
+            {
+                // Both threads meet before each round so that their calls overlap.
+                arrived.fetch_add(1);
+                while (arrived.load() < 2 * (i + 1))
+                {
+                }
+                requests[static_cast<std::size_t>(i)].SetStatus(status);
+            }
+        };
+        std::thread completing(run, Status::Completed);
+        std::thread failing(run, Status::Failed);
+        completing.join();
+        failing.join();
+        int overwritten = 0;
+        for (const FileRequest& request : requests)
+        {
+            overwritten += request.GetStatus() != Status::Failed ? 1 : 0;
+        }
+        EXPECT_EQ(overwritten, 0);
     }
 
     TEST(StreamerRequest, FileRangeEqualityAndQueries)

@@ -1,6 +1,7 @@
 #include "Serialization/Json/JsonSystemFixture.h"
 
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/ByteStreamSerializer.h>
 #include <VqCore/Serialization/Json/EnumConstantJsonSerializer.h>
 
 #include <cstddef>
@@ -101,6 +102,25 @@ namespace ValueSerializerTests
         values.m_bytes = { 1, 2 };
         Load(values, R"({"bytes":{}})");
         EXPECT_EQ((Bytes{ 1, 2 }), values.m_bytes);
+    }
+
+    TEST_F(JsonValueSerializerTest, ByteStreamsRefuseValuesOfAnotherType)
+    {
+        // A caller that names another type: the memory behind the pointer is no byte vector.
+        VQ::JsonByteStreamSerializer<> serializer;
+        VQStd::string other = "kept";
+        const VQ::Uuid otherType = VQ::VqTypeInfo<VQStd::string>::Uuid();
+
+        m_document.Parse("\"YWJj\"");
+        VQ::JsonDeserializerContext loading(m_load);
+        EXPECT_EQ(Outcomes::Catastrophic, ResultCode(serializer.Load(&other, otherType, m_document, loading)).GetOutcome());
+        EXPECT_EQ("kept", other);
+
+        rapidjson::Document output;
+        output.SetInt(3);
+        VQ::JsonSerializerContext storing(m_store, output.GetAllocator());
+        EXPECT_EQ(Outcomes::Catastrophic, ResultCode(serializer.Store(output, &other, nullptr, otherType, storing)).GetOutcome());
+        EXPECT_EQ("3", JsonTestTypes::ToText(output));
     }
 
     TEST_F(JsonValueSerializerTest, FixedArraysNeedEveryEntryAndKeepPositions)

@@ -197,33 +197,37 @@ namespace VQ::IO
 
     void FileRequest::SetStatus(Status newStatus)
     {
-        const Status current = m_status.load();
-        switch (newStatus)
+        // Check and store in one step: a completion read before a concurrent failure was stored would otherwise
+        // overwrite that failure.
+        Status current = m_status.load();
+        do
         {
-        case Status::Pending:
-        case Status::Queued:
-        case Status::Processing:
-            if (current == Status::Completed || current == Status::Canceled || current == Status::Failed)
+            switch (newStatus)
             {
-                return;
+            case Status::Pending:
+            case Status::Queued:
+            case Status::Processing:
+                if (current == Status::Completed || current == Status::Canceled || current == Status::Failed)
+                {
+                    return;
+                }
+                break;
+            case Status::Completed:
+                if (current == Status::Canceled || current == Status::Failed)
+                {
+                    return;
+                }
+                break;
+            case Status::Canceled:
+                if (current == Status::Completed || current == Status::Failed)
+                {
+                    return;
+                }
+                break;
+            case Status::Failed:
+                break;
             }
-            break;
-        case Status::Completed:
-            if (current == Status::Canceled || current == Status::Failed)
-            {
-                return;
-            }
-            break;
-        case Status::Canceled:
-            if (current == Status::Completed || current == Status::Failed)
-            {
-                return;
-            }
-            break;
-        case Status::Failed:
-            break;
-        }
-        m_status.exchange(newStatus);
+        } while (!m_status.compare_exchange_weak(current, newStatus));
     }
 
     void FileRequest::SetEstimatedCompletion(TimePoint time)

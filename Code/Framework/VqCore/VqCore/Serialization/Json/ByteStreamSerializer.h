@@ -40,9 +40,13 @@ namespace VQ
                                              JsonDeserializerContext& context) override
         {
             using namespace JsonSerializationResult;
-            VQ_Assert(outputValueTypeId == VqTypeInfo<ByteStream>::Uuid(),
-                      "Unable to deserialize VQStd::vector<VQ::u8>> to json because the provided type is %s",
-                      outputValueTypeId.ToString<VQStd::string>().c_str());
+            // Behind a pointer of another type lies no byte vector: writing one there would corrupt it.
+            if (outputValueTypeId != VqTypeInfo<ByteStream>::Uuid())
+            {
+                VQ_Assert(false, "Unable to deserialize VQStd::vector<VQ::u8>> to json because the provided type is %s",
+                          outputValueTypeId.ToString<VQStd::string>().c_str());
+                return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unexpected type id for a ByteStream value.");
+            }
             if (!outputValue)
             {
                 return ReportMissingOutput(context);
@@ -82,8 +86,12 @@ namespace VQ
                                               const Uuid& valueTypeId, JsonSerializerContext& context) override
         {
             using namespace JsonSerializationResult;
-            VQ_Assert(valueTypeId == VqTypeInfo<ByteStream>::Uuid(), "Unable to serialize VQStd::vector<VQ::u8> to json because the provided type is %s",
-                      valueTypeId.ToString<VQStd::string>().c_str());
+            if (valueTypeId != VqTypeInfo<ByteStream>::Uuid() || !inputValue)
+            {
+                VQ_Assert(false, "Unable to serialize VQStd::vector<VQ::u8> to json because the provided type is %s",
+                          valueTypeId.ToString<VQStd::string>().c_str());
+                return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unexpected type id for a ByteStream value.");
+            }
             const ByteStream& bytes = *static_cast<const ByteStream*>(inputValue);
             if (defaultValue && !context.ShouldKeepDefaults() && bytes == *static_cast<const ByteStream*>(defaultValue))
             {
