@@ -574,3 +574,33 @@ TEST_F(ScriptBindingTest, AClassesOwnMembersHideThoseOfItsBases)
     EXPECT_EQ(Global<int>("puppyLegs"), 4);
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
+
+// A native function called from a script calls back into the script through its own window, and the script calls
+// it again from there: every level reads its own arguments and returns its own results.
+TEST_F(ScriptBindingTest, ANativeFunctionCallsBackIntoTheScriptThatCallsItAgain)
+{
+    m_behavior.Method("Apply", +[](VQ::ScriptDataContext& dc) {
+        int depth = -1;
+        VQ::ScriptDataContext call;
+        if (!dc.ReadArg(1, depth) || !dc.Call(0, call))
+        {
+            return;
+        }
+        call.PushArg(depth);
+        int result = -100;
+        if (call.CallExecute())
+        {
+            call.ReadValue(0, result);
+        }
+        call.Reset();
+        dc.PushResult(result);
+        dc.PushResult(depth);
+    });
+    ASSERT_TRUE(m_context.Execute("function f(n) if n == 0 then return 0 end; local r, d = Apply(f, n - 1); return r + d + 1 end; "
+                                  "total, last = Apply(f, 4)"))
+        << m_errors.First();
+    EXPECT_EQ(Global<int>("total"), 1 + 2 + 3 + 4);
+    EXPECT_EQ(Global<int>("last"), 4);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    EXPECT_TRUE(m_errors.empty());
+}

@@ -520,3 +520,45 @@ TEST_F(ScriptContextTest, RunningOutOfMemoryFailsTheScriptWithAReport)
     }
     EXPECT_EQ(allocator.m_used, 0u);
 }
+
+// Each step of a call twice, and each stop without its start: a refusal or the state of one call, and the stack
+// back where it was once the context is reset.
+TEST_F(ScriptContextTest, ACallsStepsTwiceOrOutOfOrderLeaveTheStackAsOneCallDoes)
+{
+    ASSERT_TRUE(m_context.Execute("calls = 0; function f(x) calls = calls + 1; return x * 2 end; t = { a = 1 }"));
+    lua_State* l = m_context.NativeContext();
+    VQ::ScriptDataContext dc;
+    dc.Reset(); // never started
+    EXPECT_EQ(dc.CallExecute(), false);
+    EXPECT_TRUE(m_trace.HasAssert("To execute a call you must be in CALLER mode!"));
+    m_trace.Clear();
+
+    ASSERT_TRUE(m_context.Call("f", dc));
+    ASSERT_TRUE(m_context.Call("f", dc)) << "a second start replaces the first";
+    EXPECT_EQ(lua_gettop(l), 1);
+    dc.PushArg(21);
+    ASSERT_TRUE(dc.CallExecute());
+    EXPECT_FALSE(dc.CallExecute()) << "executed once only";
+    EXPECT_EQ(GlobalInt(m_context, "calls"), 1);
+    int result = 0;
+    ASSERT_TRUE(dc.ReadValue(0, result));
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(dc.GetNumResults(), 1);
+    dc.Reset();
+    dc.Reset();
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "To execute a call you must be in CALLER mode! Do you forget to call CallStart?" });
+
+    // A nested window reset after the one it lies in: the outer reset took both off the stack.
+    m_trace.Clear();
+    VQ::ScriptDataContext outer;
+    VQ::ScriptDataContext inner;
+    ASSERT_TRUE(m_context.Call("f", outer));
+    outer.PushArg(1);
+    ASSERT_TRUE(m_context.InspectTable("t", inner));
+    outer.Reset();
+    EXPECT_EQ(lua_gettop(l), 0);
+    inner.Reset();
+    EXPECT_EQ(lua_gettop(l), 0);
+    EXPECT_EQ(inner.GetMode(), VQ::ScriptDataContext::Mode::None);
+}

@@ -374,6 +374,29 @@ namespace AliasedHeapTests
         EXPECT_EQ(m_heap->m_bindings, std::vector<std::string>{});
     }
 
+    // Shut down in the middle of a frame and started again, the heap keeps nothing of the frame it left: the next
+    // frame reports only its own placements, and a late deactivation of the old attachment frees no other's bytes.
+    TEST_F(AliasedHeapTest, StartedAgainAfterAShutdownMidFrameTheHeapForgetsThatFrame)
+    {
+        VqTest::RecordingTrace trace;
+        AliasedHeapDescriptor descriptor = m_heap->GetDescriptor();
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("old", 1000), m_scope0), ResultCode::Success);
+        m_heap->Shutdown();
+        ASSERT_EQ(m_heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("new", 1000), m_scope0), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("old"), m_scope1);
+        EXPECT_EQ(m_heap->ActivateBuffer(Buffer("other", 1000), m_scope1), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("new"), m_scope2);
+        m_heap->DeactivateBuffer(VQ::Name("other"), m_scope2);
+        m_heap->End();
+        EXPECT_EQ(m_heap->m_bindings, (std::vector<std::string>{ "buffer of 1000 at 0", "buffer of 1000 at 0", "buffer of 1000 at 1024" }))
+            << "the old attachment's deactivation freed the new one's bytes";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Failed to find transient attachment: old" });
+    }
+
     struct HeapStep
     {
         enum Kind

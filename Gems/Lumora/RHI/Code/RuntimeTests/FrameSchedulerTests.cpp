@@ -1167,3 +1167,52 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // The groups of a compiled frame are recorded once: executed again (by the frame's driver, or from inside a
+    // producer's recording) the producers would record into groups already ended, and their commands be submitted
+    // twice.
+    TEST(FrameScheduler, AFrameExecutedAgainRecordsEveryProducerOnce)
+    {
+        for (const char* where : { "after Execute", "BuildCommandList" })
+        {
+            SCOPED_TRACE(where);
+            TestRhiEnvironment rhi(1);
+            ValidationScope validation;
+            VqTest::RecordingTrace trace;
+            FrameScheduler scheduler;
+            ASSERT_EQ(scheduler.Init(0b1, {}), ResultCode::Success);
+            int builds = 0;
+            HookedProducer producer("Twice",
+                [&scheduler, &builds, where](const std::string& callback)
+                {
+                    if (callback == "BuildCommandList" && builds++ == 0 && std::string(where) == callback)
+                    {
+                        scheduler.Execute(JobPolicy::Serial);
+                    }
+                });
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler.ImportScopeProducer(producer), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            if (std::string(where) == "after Execute")
+            {
+                scheduler.Execute(JobPolicy::Serial);
+            }
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(builds, 1) << "recorded again";
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: The frame is executed already: its groups are recorded once." });
+
+            builds = 1; // the next frame runs whole, without the hook
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler.ImportScopeProducer(producer), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(builds, 2);
+            scheduler.Shutdown();
+        }
+    }
+} // namespace

@@ -2,6 +2,7 @@
 #include "SystemTestBackEnd.h"
 
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
+#include <Lumora/RHI/FrameEventBus.h>
 #include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/RHIUtils.h>
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -516,5 +518,80 @@ namespace
         RHISystem system;
         EXPECT_FALSE(system.RegisterXRSystem(reinterpret_cast<XRRenderingInterface*>(0x1000)));
         EXPECT_EQ(system.GetXRSystem(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    //! Runs the hook once, at the frame event of the device it is told.
+    class FrameEventHook final : public FrameEventBus::Handler
+    {
+    public:
+        FrameEventHook(const Device& device, std::function<void()> hook)
+            : m_hook(std::move(hook))
+        {
+            BusConnect(&device);
+        }
+        ~FrameEventHook() override { BusDisconnect(); }
+        void OnFrameBegin() override { Run("OnFrameBegin"); }
+        void OnFrameEnd() override { Run("OnFrameEnd"); }
+        void Run(const char* event)
+        {
+            if (m_where == event && m_hook)
+            {
+                auto hook = std::move(m_hook);
+                m_hook = nullptr;
+                hook();
+            }
+        }
+        std::string m_where;
+
+    private:
+        std::function<void()> m_hook;
+    };
+
+    // Shut down from inside a frame update (its callback, or a listener of the frame's begin or end), the system
+    // would release its devices under the frame still walking them: the frame would go on over a released system,
+    // report its compile as failed and find its devices still referenced. The frame runs whole; the stop follows.
+    TEST_F(RHISystemTest, AShutdownFromInsideAFrameUpdateStopsTheSystemOnce)
+    {
+        for (const char* where : { "frame callback", "OnFrameBegin", "OnFrameEnd" })
+        {
+            SCOPED_TRACE(where);
+            m_factory.m_adapters = { { "A" } };
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            system.Init(nullptr);
+            m_trace.Clear();
+            auto hook = std::make_unique<FrameEventHook>(*system.GetDevice(0), [&system] { system.Shutdown(); });
+            hook->m_where = where;
+            struct Pass final : ScopeProducer
+            {
+                Pass()
+                    : ScopeProducer(VQ::Name("Pass"), 0)
+                {
+                }
+                void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+                void BuildCommandList(const FrameGraphExecuteContext&) override { ++m_built; }
+                int m_built = 0;
+            } pass;
+            system.FrameUpdate(
+                [&](FrameGraphBuilder& builder)
+                {
+                    EXPECT_EQ(builder.ImportScopeProducer(pass), ResultCode::Success);
+                    if (std::string(where) == "frame callback")
+                    {
+                        system.Shutdown();
+                    }
+                });
+            EXPECT_EQ(pass.m_built, 1) << "the frame under way runs whole";
+            EXPECT_EQ(system.GetDeviceCount(), 0);
+            EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+            hook.reset();
+        }
     }
 } // namespace

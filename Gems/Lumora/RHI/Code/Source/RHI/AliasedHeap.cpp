@@ -368,6 +368,9 @@ namespace VQ::RHI
 
     void AliasedHeap::ShutdownInternal()
     {
+        // The placements of a frame left open go with the block: kept, a late deactivation of one would free bytes
+        // that a later start's frame has placed another attachment in.
+        m_activeAttachmentLookup.clear();
         m_barrierTracker.reset();
         m_displaced.clear();
         m_trackedThisFrame.clear();

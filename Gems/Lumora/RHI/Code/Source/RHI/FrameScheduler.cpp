@@ -502,6 +502,7 @@ namespace VQ::RHI
         }
         FrameGraphLogger::Log(*m_frameGraph, request.m_logVerbosity);
         m_frameGraphExecuter->Begin(*m_frameGraph);
+        m_isExecuted = false;
         CompileProducers();
         CompileShaderResourceGroups();
         BuildRayTracingShaderTables();
@@ -653,6 +654,14 @@ namespace VQ::RHI
         {
             return;
         }
+        if (m_isExecuted)
+        {
+            // Refused with validation off too: executed again (by the frame's driver, or from inside a producer's
+            // recording) the groups would record into command lists already ended and submit them a second time.
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "The frame is executed already: its groups are recorded once.");
+            return;
+        }
+        m_isExecuted = true;
         const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
         // Without a job system there is nobody to hand the groups to: they run here.
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
@@ -731,6 +740,7 @@ namespace VQ::RHI
             return ResultCode::InvalidOperation;
         }
         m_isProcessing = false;
+        m_isExecuted = false;
         if (m_frameGraphExecuter)
         {
             m_frameGraphExecuter->End();

@@ -315,10 +315,22 @@ namespace VQ::RHI
         }
         m_frameScheduler.EndFrame();
         m_inFrameUpdate = false;
+        if (m_shutdownPending)
+        {
+            Shutdown();
+        }
     }
 
     void RHISystem::Shutdown()
     {
+        if (m_inFrameUpdate)
+        {
+            // The frame under way still walks the devices and the scheduler: taken down now, the frame would go on
+            // over released devices and report its own compile as failed.
+            m_shutdownPending = true;
+            return;
+        }
+        m_shutdownPending = false;
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
         m_frameScheduler.Shutdown();
         // Cached pipeline states hold their devices.

@@ -483,6 +483,34 @@ namespace
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
     }
 
+    // Started again while started, the image would list its chains twice and take the new tail as resident over
+    // chains still streaming: it refuses. Started again after its stop, it streams as a new image.
+    TEST_F(StreamingImageTest, AnImageStartedTwiceOrAfterItsStopHasOneStateAndOneContext)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("started twice");
+        ASSERT_TRUE(image);
+        VQ::Data::Asset<StreamingImageAsset> asset = image->GetStreamingImageAsset();
+        const uint16_t chains = image->GetMipChainCount();
+        const StreamingImageContext* context = image->GetStreamingContext();
+        m_trace.Clear();
+        EXPECT_EQ(image->Init(*asset.Get()), VQ::RHI::ResultCode::InvalidOperation);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ std::string("StreamingImage: The streaming image ") + asset.GetId().ToString().c_str() +
+                                        " is initialized already: shut it down first." });
+        EXPECT_EQ(image->GetMipChainCount(), chains);
+        EXPECT_EQ(image->GetStreamingContext(), context);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+
+        image->Shutdown();
+        ASSERT_EQ(image->Init(*asset.Get()), VQ::RHI::ResultCode::Success);
+        EXPECT_EQ(image->GetMipChainCount(), chains);
+        EXPECT_EQ(image->GetUploadedChain(), chains - 1);
+        EXPECT_NE(image->GetStreamingContext(), nullptr);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        Pool()->Update();
+        EXPECT_TRUE(image->IsExpanding());
+    }
+
     // A second context would leave the first in the controller's lists, ordered by statistics nobody updates any
     // more, and there after the image is gone.
     TEST_F(StreamingImageTest, AttachingAnAttachedImageAgainKeepsItsOneContext)

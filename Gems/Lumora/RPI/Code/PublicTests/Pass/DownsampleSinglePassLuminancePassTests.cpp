@@ -258,3 +258,27 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // Two reloads between frames: the second group is made once the first the pass found its inputs in is gone,
+    // and may be given its address. It still gets its own constants.
+    TEST_F(DownsampleSinglePassLuminancePassTest, AGroupMadeWhereAnEarlierOneWasGetsItsOwnConstants)
+    {
+        Ptr<OpenLuminancePass> pass = MakePass(1920, 1080);
+        NullBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+
+        pass->SetGroup(PassGroup());
+        pass->SetGroup(PassGroup(true));
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+        EXPECT_EQ(Constant(group, "m_numWorkGroups"), 30u * 17u);
+        EXPECT_EQ(Constant(group, "m_spdMipLevelCount"), 11u);
+        EXPECT_EQ(Constant(group, "m_imageSize", 0), 1920u);
+        EXPECT_EQ(Constant(group, "m_imageSize", 1), 1080u);
+        pass->FrameEnd();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace RpiTest

@@ -149,6 +149,8 @@ namespace VQ::RHI
         VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
         TaskGraphActiveInterface* m_taskGraphActive = nullptr;
         int m_callDepth = 0;
+        //! Set once the compiled frame's groups are recorded: a group records and submits once per frame.
+        bool m_isExecuted = false;
         std::atomic<bool> m_shutdownPending{ false };
     };
 } // namespace VQ::RHI

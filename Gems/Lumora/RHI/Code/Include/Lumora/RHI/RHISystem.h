@@ -42,7 +42,8 @@ namespace VQ::RHI
         ResultCode InitDevices(int deviceCount);
         //! Second stage: bindless set-up (layout may be null), the tag registry, GPU markers and the frame scheduler's per-device set-up.
         void Init(const Ptr<ShaderResourceGroupLayout>& bindlessSrgLayout);
-        //! Releases the devices, last first, and unregisters the system.
+        //! Releases the devices, last first, and unregisters the system. Asked from inside a frame update (its
+        //! callback or the frame's listeners), it is carried out when that frame update returns.
         void Shutdown();
 
         void SetNumActiveRenderPipelines(uint16_t count) { m_numActiveRenderPipelines = count; }
@@ -111,5 +112,7 @@ namespace VQ::RHI
         bool m_registered = false;
         //! True while FrameUpdate runs: its callback and the frame's listeners run inside the frame it began.
         bool m_inFrameUpdate = false;
+        //! A shutdown asked while FrameUpdate ran, carried out when it returns.
+        bool m_shutdownPending = false;
     };
 } // namespace VQ::RHI

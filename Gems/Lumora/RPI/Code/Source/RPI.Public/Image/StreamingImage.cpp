@@ -121,6 +121,14 @@ namespace VQ::RPI
 
     RHI::ResultCode StreamingImage::Init(StreamingImageAsset& imageAsset)
     {
+        if (IsInitialized())
+        {
+            // Started over itself, the image would list its chains a second time (past the most a product has) and
+            // take the tail of the new product as resident over chains still streaming.
+            VQ_Error("StreamingImage", false, "The streaming image %s is initialized already: shut it down first.",
+                m_imageAsset.GetId().ToString().c_str());
+            return RHI::ResultCode::InvalidOperation;
+        }
         Data::Instance<StreamingImagePool> pool;
         if (!imageAsset.GetPoolAssetId().IsValid())
         {

@@ -49,6 +49,7 @@ namespace VQ::RPI
 
         ~StreamingImage() override;
 
+        //! InvalidOperation, changing nothing, on an image that is initialized already.
         RHI::ResultCode Init(StreamingImageAsset& imageAsset);
         void Shutdown();
 

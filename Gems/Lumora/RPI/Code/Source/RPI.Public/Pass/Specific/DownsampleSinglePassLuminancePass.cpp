@@ -128,6 +128,7 @@ namespace VQ::RPI
     void DownsampleSinglePassLuminancePass::ResetInternal()
     {
         m_indicesFound = false;
+        m_indicesGroup = nullptr;
         m_spdMipLevelCountIndex.Reset();
         m_destinationMipLevelCountIndex.Reset();
         m_numWorkGroupsIndex.Reset();
@@ -166,12 +167,12 @@ namespace VQ::RPI
         m_mip6Index = m_shaderResourceGroup->FindShaderInputImageIndex(m_mip6InputName);
         m_globalAtomicIndex = m_shaderResourceGroup->FindShaderInputBufferIndex(m_counterInputName);
         m_indicesFound = true;
-        m_indicesGroup = m_shaderResourceGroup.get();
+        m_indicesGroup = m_shaderResourceGroup;
     }
 
     void DownsampleSinglePassLuminancePass::SetConstants()
     {
-        if (!m_indicesFound || m_indicesGroup != m_shaderResourceGroup.get())
+        if (!m_indicesFound || m_indicesGroup != m_shaderResourceGroup)
         {
             InitializeIndices();
         }

@@ -69,9 +69,9 @@ namespace VQ::RPI
         uint32_t m_destinationMipLevelCount = 0;
         uint32_t m_reductionMipLevelCount = 0;
         bool m_indicesFound = false;
-        //! The group the indices were found in, compared only: a reloaded shader gives the pass a new one without a
-        //! rebuild, and its inputs may lie elsewhere.
-        const ShaderResourceGroup* m_indicesGroup = nullptr;
+        //! The group the indices were found in: a reloaded shader gives the pass a new one without a rebuild, and its
+        //! inputs may lie elsewhere. Held, so that a later group is never made at its address and taken for it.
+        Ptr<ShaderResourceGroup> m_indicesGroup;
         uint32_t m_threadGroupCountX = 1;
         uint32_t m_threadGroupCountY = 1;
         VQ::RHI::ShaderInputConstantIndex m_spdMipLevelCountIndex;
