@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -167,5 +169,91 @@ namespace
         file.Close();
         EXPECT_EQ(file.m_nSize, 0);
         EXPECT_FALSE(file.IsInMemory());
+    }
+    //! A flat directory laid out as the form describes it, in a buffer aligned for its records.
+    class FlatDirectory
+    {
+    public:
+        FlatDirectory(std::vector<std::string> dirs, std::vector<std::string> files)
+        {
+            std::string names;
+            std::vector<VQ::u32> dirNames;
+            std::vector<VQ::u32> fileNames;
+            for (const std::string& name : dirs)
+            {
+                dirNames.push_back(static_cast<VQ::u32>(names.size()));
+                names += name + '\0';
+            }
+            for (const std::string& name : files)
+            {
+                fileNames.push_back(static_cast<VQ::u32>(names.size()));
+                names += name + '\0';
+            }
+            const std::size_t records = sizeof(DirHeader) + dirs.size() * sizeof(DirEntry) + files.size() * sizeof(FileEntryBase);
+            m_buffer.resize((records + names.size()) / sizeof(std::uint64_t) + 1);
+            char* bytes = reinterpret_cast<char*>(m_buffer.data());
+            m_header = new (bytes) DirHeader;
+            m_header->numDirs = static_cast<VQ::u16>(dirs.size());
+            m_header->numFiles = static_cast<VQ::u16>(files.size());
+            for (std::size_t index = 0; index < dirs.size(); ++index)
+            {
+                DirEntry* entry = new (bytes + sizeof(DirHeader) + index * sizeof(DirEntry)) DirEntry;
+                entry->nDirHeaderOffset = static_cast<VQ::u32>(1000 + index);
+                entry->nNameOffset = dirNames[index];
+            }
+            for (std::size_t index = 0; index < files.size(); ++index)
+            {
+                FileEntryBase* entry = new (bytes + sizeof(DirHeader) + dirs.size() * sizeof(DirEntry) + index * sizeof(FileEntryBase)) FileEntryBase;
+                entry->lCRC32 = static_cast<VQ::u32>(2000 + index);
+                entry->nNameOffset = fileNames[index];
+            }
+            std::memcpy(bytes + records, names.data(), names.size());
+        }
+
+        DirHeader& Header() { return *m_header; }
+
+    private:
+        std::vector<std::uint64_t> m_buffer;
+        DirHeader* m_header = nullptr;
+    };
+
+    TEST(ZipDirTree, AFlatDirectoryFindsItsRecordsByName)
+    {
+        // Sorted bytewise, as the form is: capitals first.
+        FlatDirectory flat({ "Meshes", "levels", "textures" }, { "Readme.txt", "a.dds", "b.dds" });
+        DirHeader& header = flat.Header();
+        const struct
+        {
+            const char* name;
+            int dir; // the subfolder record expected, -1 for none
+            int file; // the file record expected, -1 for none
+        } cases[] = {
+            { "Meshes", 0, -1 },   { "levels", 1, -1 },  { "textures", 2, -1 }, { "Readme.txt", -1, 0 }, { "a.dds", -1, 1 },
+            { "b.dds", -1, 2 },    { "level", -1, -1 },  { "levelsX", -1, -1 }, { "", -1, -1 },          { "zzz", -1, -1 },
+            { "MESHES", 0, -1 },   { "README.TXT", -1, 0 },   { "c.dds", -1, -1 },
+        };
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(row.name);
+            DirEntry* dir = header.FindSubdirEntry(row.name);
+            FileEntryBase* file = header.FindFileEntry(row.name);
+            EXPECT_EQ(row.dir < 0 ? nullptr : header.GetSubdirEntry(row.dir), dir);
+            EXPECT_EQ(row.file < 0 ? nullptr : header.GetFileEntry(row.file), file);
+            if (dir != nullptr)
+            {
+                EXPECT_EQ(1000u + row.dir, dir->nDirHeaderOffset);
+            }
+            if (file != nullptr)
+            {
+                EXPECT_EQ(2000u + row.file, file->lCRC32);
+            }
+        }
+    }
+
+    TEST(ZipDirTree, AnEmptyFlatDirectoryFindsNothing)
+    {
+        FlatDirectory flat({}, {});
+        EXPECT_EQ(nullptr, flat.Header().FindSubdirEntry("a"));
+        EXPECT_EQ(nullptr, flat.Header().FindFileEntry(""));
     }
 } // namespace

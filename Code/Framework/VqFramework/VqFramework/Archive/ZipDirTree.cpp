@@ -33,6 +33,45 @@ namespace VQ::IO::ZipDir
             }
             return { path.substr(0, end), rest };
         }
+
+        //! Name order of the flat form: bytewise over the shorter length, then by length.
+        int CompareNames(VQStd::string_view left, VQStd::string_view right)
+        {
+            const std::size_t common = std::min(left.size(), right.size());
+            if (const int order = common == 0 ? 0 : std::memcmp(left.data(), right.data(), common); order != 0)
+            {
+                return order;
+            }
+            return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+        }
+
+        bool EqualButForCase(VQStd::string_view left, VQStd::string_view right)
+        {
+            const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+            return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+        }
+
+        //! The index of the first record whose name is not below `name`, when that name equals it but for
+        //! case; else `count`.
+        template<class NameOf>
+        u32 FindFlatRecord(u32 count, VQStd::string_view name, NameOf nameOf)
+        {
+            u32 low = 0;
+            u32 high = count;
+            while (low < high)
+            {
+                const u32 middle = low + (high - low) / 2;
+                if (CompareNames(nameOf(middle), name) < 0)
+                {
+                    low = middle + 1;
+                }
+                else
+                {
+                    high = middle;
+                }
+            }
+            return low < count && EqualButForCase(nameOf(low), name) ? low : count;
+        }
     } // namespace
 
     FileEntry* FileEntryTree::Add(VQStd::string_view path)
@@ -264,5 +303,32 @@ namespace VQ::IO::ZipDir
         {
             *(*this)[index].pFileEntryBase = backup[index];
         }
+    }
+
+    DirEntry* DirHeader::GetSubdirEntry(u32 index)
+    {
+        return reinterpret_cast<DirEntry*>(this + 1) + index;
+    }
+
+    FileEntryBase* DirHeader::GetFileEntry(u32 index)
+    {
+        return reinterpret_cast<FileEntryBase*>(GetSubdirEntry(numDirs)) + index;
+    }
+
+    const char* DirHeader::GetNamePool() const
+    {
+        return reinterpret_cast<const char*>(const_cast<DirHeader*>(this)->GetFileEntry(numFiles));
+    }
+
+    DirEntry* DirHeader::FindSubdirEntry(VQStd::string_view name)
+    {
+        const u32 found = FindFlatRecord(numDirs, name, [this](u32 index) { return VQStd::string_view(GetSubdirName(index)); });
+        return found < numDirs ? GetSubdirEntry(found) : nullptr;
+    }
+
+    FileEntryBase* DirHeader::FindFileEntry(VQStd::string_view name)
+    {
+        const u32 found = FindFlatRecord(numFiles, name, [this](u32 index) { return VQStd::string_view(GetFileName(index)); });
+        return found < numFiles ? GetFileEntry(found) : nullptr;
     }
 } // namespace VQ::IO::ZipDir

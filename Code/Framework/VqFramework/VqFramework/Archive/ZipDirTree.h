@@ -66,6 +66,38 @@ namespace VQ::IO::ZipDir
         const FileEntryTree* m_parent = nullptr;
     };
 
+    //! One subfolder of a flat directory: where its own header starts and where its name starts in the
+    //! name pool, both in bytes.
+    struct DirEntry
+    {
+        u32 nDirHeaderOffset = 0;
+        u32 nNameOffset = 0;
+    };
+    static_assert(sizeof(DirEntry) == 8);
+
+    //! A flat, read-only form of one folder, searched in place: the two counts, four bytes that keep the
+    //! records aligned, the subfolder records, the file records (an entry's record, whose name offset gives
+    //! its name) and then the zero-terminated names. Both record arrays are sorted by name. Nothing in this
+    //! system lays one out; whoever does keeps the offsets inside the buffer.
+    struct DirHeader
+    {
+        u16 numDirs = 0;
+        u16 numFiles = 0;
+        u32 reserved = 0;
+
+        DirEntry* GetSubdirEntry(u32 index);
+        FileEntryBase* GetFileEntry(u32 index);
+        const char* GetNamePool() const;
+        const char* GetSubdirName(u32 index) { return GetNamePool() + GetSubdirEntry(index)->nNameOffset; }
+        const char* GetFileName(u32 index) { return GetNamePool() + GetFileEntry(index)->nNameOffset; }
+
+        //! The record of that name, or null: found by name order and accepted when the whole names are
+        //! equal but for case.
+        DirEntry* FindSubdirEntry(VQStd::string_view name);
+        FileEntryBase* FindFileEntry(VQStd::string_view name);
+    };
+    static_assert(sizeof(DirHeader) == 8 && alignof(FileEntryBase) <= 8);
+
     struct FileEntryFileOffsetOrder
     {
         bool operator()(const FileEntry* left, const FileEntry* right) const { return left->nFileHeaderOffset < right->nFileHeaderOffset; }
