@@ -185,6 +185,32 @@ namespace
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
     }
 
+    //! Data of a type no handler of the fixture knows.
+    class OtherAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(OtherAsset, "{8E0A7F53-2C4B-4E61-9D3A-5B7C1E9F0A24}", AssetData)
+        using AssetData::AssetData;
+    };
+
+    TEST_F(AssetReload, DataOfAnotherTypeIsRefusedAndTheCurrentDataStays)
+    {
+        const AssetId id = AddTextAsset("typed.txt", "disk");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+        {
+            VqTest::RecordingTrace trace;
+            Asset<AssetData> other(new OtherAsset(id), AssetLoadBehavior::Default);
+            AssetManager::Instance().AssignAssetData(other);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), asset.Get());
+        }
+        EXPECT_EQ(recorder.Count("reloaded"), 0) << "holders were told of data they cannot take";
+        EXPECT_NE(asset.GetData()->GetCreationToken(), -1);
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), asset.Get());
+    }
+
     // Data handed over while a reload from disk is still reading does not end that reload: its entry stays,
     // so a further request is still folded into it instead of starting a second read beside it.
     TEST_F(AssetReload, ReloadFromDataLeavesAReloadThatIsReadingPending)

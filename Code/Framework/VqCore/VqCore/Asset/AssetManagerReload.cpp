@@ -137,6 +137,18 @@ namespace VQ::Data
         {
             return;
         }
+        if (newData->IsSharedInDatabase())
+        {
+            // Data of another type under the id would hide the registered data from every typed lookup while
+            // its holders were told it had been replaced: it is refused before anything changes.
+            std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+            const auto found = m_assets.find(asset.GetId());
+            if (found != m_assets.end() && found->second->RTTI_GetType() != newData->RTTI_GetType())
+            {
+                VQ_Assert(false, "New and old data types are mismatched!");
+                return;
+            }
+        }
         newData->m_status.exchange(AssetStatus::Ready);
         UpdateDebugStatus(asset);
 
@@ -150,7 +162,6 @@ namespace VQ::Data
             auto found = m_assets.find(asset.GetId());
             if (found != m_assets.end())
             {
-                VQ_Assert(found->second->RTTI_GetType() == newData->RTTI_GetType(), "New and old data types are mismatched!");
                 newData->m_creationToken = ++m_creationTokenGenerator;
                 if (found->second != newData)
                 {

@@ -283,6 +283,26 @@ namespace
         std::vector<VQStd::vector<VQ::Uuid>> m_calls;
     };
 
+    TEST_F(ApplicationTests, ASecondStartIsRefusedWithoutLoadingTheCatalogAgain)
+    {
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        CatalogListener listener;
+        Application application(arguments.Argc(), arguments.Argv());
+        application.Start(Application::Descriptor(), Application::StartupParameters());
+        ASSERT_TRUE(application.IsStarted());
+        ASSERT_EQ(listener.m_loaded.size(), 1u);
+        const VQ::Entity* system = application.GetSystemEntity();
+        {
+            VqTest::RecordingTrace trace;
+            application.Start(Application::Descriptor(), Application::StartupParameters());
+            EXPECT_EQ(trace.Asserts().size(), 1u) << "the second start is reported";
+        }
+        EXPECT_TRUE(application.IsStarted());
+        EXPECT_EQ(application.GetSystemEntity(), system);
+        EXPECT_EQ(listener.m_loaded.size(), 1u) << "the catalog was loaded again over the running one";
+        application.Stop();
+    }
+
     TEST_F(ApplicationTests, StartsTheFrameworkServicesLoadsTheCatalogAndRemovesWhatItInstalled)
     {
         VqTest::RecordingTrace trace;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -589,5 +590,69 @@ TEST_F(TransformComponentTest, AParentChangedListenerMayChangeTheParentAgainOrEn
         {
             EXPECT_EQ(child->GetParentId(), c.parentAfter) << c.name;
         }
+    }
+}
+
+TEST_F(TransformComponentTest, AListenerOfAMoveMayEndTheEntity)
+{
+    //! Ends the entity on the first move it hears at its id.
+    class Ending : public VQ::TransformNotificationBus::Handler
+    {
+    public:
+        explicit Ending(std::function<void()> end)
+            : m_end(std::move(end))
+        {
+            BusConnect(VQ::EntityId(1));
+        }
+        ~Ending() override { BusDisconnect(); }
+        void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override { m_end(); }
+
+    private:
+        std::function<void()> m_end;
+    };
+    using Move = void (*)(TransformComponent&);
+    const struct
+    {
+        const char* name;
+        bool throughTheBus; //!< else through the component's own event
+        Move move;
+    } cases[] = {
+        { "world move, bus", true, [](TransformComponent& t) { t.SetWorldTM(At(5, 0, 0)); } },
+        { "world move, event", false, [](TransformComponent& t) { t.SetWorldTM(At(5, 0, 0)); } },
+        { "local move, bus", true, [](TransformComponent& t) { t.SetLocalTM(At(5, 0, 0)); } },
+        { "unparenting, bus", true, [](TransformComponent& t) { t.SetParent(VQ::EntityId()); } },
+        { "unparenting, event", false, [](TransformComponent& t) { t.SetParent(VQ::EntityId()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_entities.clear();
+        Make(2, At(2, 0, 0));
+        TransformComponent* moved = Make(1, At(1, 0, 0), VQ::EntityId(2));
+        EntityOf(2).Activate();
+        EntityOf(1).Activate();
+        BoundsUnionSpy spy;
+        int ends = 0;
+        const auto end = [&] {
+            ++ends;
+            std::erase_if(m_entities, [](const auto& entity) { return entity->GetId() == VQ::EntityId(1); });
+        };
+        std::vector<VQ::Transform> heardAfter;
+        VQ::TransformChangedEventHandler ending([&](const VQ::Transform&, const VQ::Transform&) { end(); });
+        VQ::TransformChangedEventHandler later([&](const VQ::Transform&, const VQ::Transform& world) { heardAfter.push_back(world); });
+        std::unique_ptr<Ending> endingOnTheBus;
+        if (c.throughTheBus)
+        {
+            endingOnTheBus = std::make_unique<Ending>(end);
+        }
+        else
+        {
+            moved->BindTransformChangedEventHandler(ending);
+        }
+        moved->BindTransformChangedEventHandler(later);
+        c.move(*moved);
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(heardAfter.empty()) << "a listener heard of a move of an entity that is gone";
+        EXPECT_TRUE(spy.m_moved.empty()) << "the bounds union was handed an entity that is gone";
     }
 }

@@ -360,6 +360,34 @@ namespace
         }
     }
 
+    TEST_F(OwnSceneSystemsTest, AListenerOfASceneEndedByTheSystemsDestructionSeesOnlyTheScenesLeft)
+    {
+        // Each end is heard while the system goes; the listener asks it what is still active.
+        auto system = std::make_unique<SceneSystemComponent>();
+        SceneSystemComponent* const going = system.get();
+        std::vector<std::string> heard;
+        const auto listen = [&](Scene& ending, Scene::RemovalEventType type) {
+            if (type != Scene::RemovalEventType::Destroyed)
+            {
+                return;
+            }
+            std::string line = std::string(ending.GetName().c_str()) + ":";
+            going->IterateActiveScenes([&](const VQStd::shared_ptr<Scene>& scene) {
+                line += " " + std::string(scene->GetName().c_str());
+                return true;
+            });
+            heard.push_back(line);
+        };
+        std::vector<std::unique_ptr<Scene::RemovalEventHandler>> listeners;
+        for (const char* name : { "A", "B", "C" })
+        {
+            listeners.push_back(std::make_unique<Scene::RemovalEventHandler>(listen));
+            system->CreateScene(name).value()->ConnectToEvents(*listeners.back());
+        }
+        system.reset();
+        EXPECT_EQ(heard, (std::vector<std::string>{ "A: B C", "B: C", "C:" }));
+    }
+
     TEST_F(OwnSceneSystemsTest, ASceneListenerThatDestroysTheSystemEndsTheRemoval)
     {
         // The scene's own news comes from inside the removal: its mark and, once the last reference goes, its end.

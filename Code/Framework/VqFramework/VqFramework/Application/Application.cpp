@@ -158,7 +158,14 @@ namespace VqFramework
 
     void Application::Start(const Descriptor& descriptor, const StartupParameters& startupParameters)
     {
+        // A second start is refused (and reported) by the component application, which hands back the running
+        // system entity: that one is not started again, nor the catalog loaded over what was registered since.
+        const bool wasStarted = IsStarted();
         VQ::Entity* systemEntity = Create(descriptor, startupParameters);
+        if (wasStarted)
+        {
+            return;
+        }
         SetFileIOAliases();
         if (systemEntity)
         {

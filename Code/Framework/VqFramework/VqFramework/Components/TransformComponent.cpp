@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace VqFramework
 {
@@ -68,6 +69,10 @@ namespace VqFramework
         {
             // Destroyed by a listener of a parent change: the telling stops where it is.
             m_parentChange->m_destroyed = true;
+        }
+        if (m_destroyedWhileMoving)
+        {
+            *m_destroyedWhileMoving = true;
         }
         m_notificationBus = {};
         m_childChangedEvent.DisconnectAllHandlers();
@@ -195,7 +200,7 @@ namespace VqFramework
         ComputeLocalTM();
     }
 
-    void TransformComponent::ComputeWorldTM()
+    bool TransformComponent::ComputeWorldTM()
     {
         if (m_parentTM)
         {
@@ -205,10 +210,10 @@ namespace VqFramework
         {
             m_worldTM = m_localTM;
         }
-        OnTransformChangedImpl();
+        return OnTransformChangedImpl();
     }
 
-    void TransformComponent::ComputeLocalTM()
+    bool TransformComponent::ComputeLocalTM()
     {
         if (m_parentTM)
         {
@@ -218,17 +223,38 @@ namespace VqFramework
         {
             m_localTM = m_worldTM;
         }
-        OnTransformChangedImpl();
+        if (!OnTransformChangedImpl())
+        {
+            return false;
+        }
         if (IEntityBoundsUnion* boundsUnion = VQ::Interface<IEntityBoundsUnion>::Get())
         {
             boundsUnion->OnTransformUpdated(m_entity);
         }
+        return true;
     }
 
-    void TransformComponent::OnTransformChangedImpl()
+    bool TransformComponent::OnTransformChangedImpl()
     {
+        // A listener may destroy the entity on hearing of the move (a bound left, say): nothing of the
+        // component is touched after that, and a move further out that was being told learns of it too.
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedWhileMoving, &destroyed);
         VQ::TransformNotificationBus::Event(m_notificationBus, &VQ::TransformNotification::OnTransformChanged, m_localTM, m_worldTM);
-        m_transformChangedEvent.Signal(m_localTM, m_worldTM);
+        if (!destroyed)
+        {
+            m_transformChangedEvent.Signal(m_localTM, m_worldTM);
+        }
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return false;
+        }
+        m_destroyedWhileMoving = outer;
+        return true;
     }
 
     void TransformComponent::SetParent(VQ::EntityId id) { SetParentImpl(id, true); }
@@ -288,6 +314,10 @@ namespace VqFramework
             else
             {
                 SetLocalTM(m_localTM);
+            }
+            if (change.m_destroyed)
+            {
+                return false;
             }
             if (oldParent.IsValid())
             {

@@ -146,9 +146,10 @@ namespace VqFramework
         void SetLocalTMImpl(const VQ::Transform& tm);
         void SetWorldTMImpl(const VQ::Transform& tm);
         bool AreMoveRequestsAllowed() const;
-        void ComputeLocalTM();
-        void ComputeWorldTM();
-        void OnTransformChangedImpl();
+        //! These three tell of the move; false when a listener destroyed the component meanwhile.
+        bool ComputeLocalTM();
+        bool ComputeWorldTM();
+        bool OnTransformChangedImpl();
         void RotateAroundLocalAxis(int axis, float angle);
         void DisconnectFromParent();
         void TellParentAboutChild(VQ::EntityId parentId, VQ::ChildChangeType type);
@@ -167,6 +168,7 @@ namespace VqFramework
         VQ::TransformConfig::ParentActivationTransformMode m_parentActivationTransformMode =
             VQ::TransformConfig::ParentActivationTransformMode::MaintainOriginalRelativeTransform;
         ParentChange* m_parentChange = nullptr;
+        bool* m_destroyedWhileMoving = nullptr; //!< set by the destructor while a move is told
         //! Whether the parent has been told of this child and not yet of its leaving.
         bool m_parentKnowsChild = false;
         bool m_parentActive = false;

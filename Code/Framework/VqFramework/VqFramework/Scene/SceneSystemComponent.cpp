@@ -50,7 +50,14 @@ namespace VqFramework
         }
         m_events.DisconnectAllHandlers();
         m_zombieScenes.clear();
-        m_activeScenes.clear();
+        // Each scene leaves the list before it goes, first to last: a listener of its end may ask this
+        // system for the scenes still active, or remove one of them.
+        while (!m_activeScenes.empty())
+        {
+            VQStd::shared_ptr<Scene> scene = std::move(m_activeScenes.front());
+            m_activeScenes.erase(m_activeScenes.begin());
+            scene.reset();
+        }
     }
 
     template<class Call>
