@@ -436,6 +436,51 @@ namespace
         }
     }
 
+    TEST(DeviceQuery, AQueryOffItsPoolIsRefusedAndStartsIdleOnItsNextPool)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 2);
+            DeviceQuery& query = *occlusion.queries[0];
+            TestCommandList list;
+
+            // Shut down while begun, in a list that is gone by the time the query is initialised again: it begins
+            // afresh there, and is not held open by the list of its last life.
+            ASSERT_EQ(occlusion.pool->InitQuery(&query), ResultCode::Success);
+            {
+                TestCommandList earlierList;
+                ASSERT_EQ(query.Begin(earlierList), ResultCode::Success);
+                query.Shutdown();
+            }
+            ASSERT_EQ(occlusion.pool->InitQuery(&query), ResultCode::Success);
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(query.Begin(list), ResultCode::Success);
+                EXPECT_EQ(query.End(list), ResultCode::Success);
+                EXPECT_TRUE(trace.Errors().empty());
+            }
+
+            // A query on no pool has no type and no native query to record into.
+            DeviceQuery& idle = *occlusion.queries[1];
+            rhi.Log().Clear();
+            const std::function<ResultCode()> calls[] = {
+                [&] { return idle.Begin(list); },
+                [&] { return idle.End(list); },
+                [&] { return idle.WriteTimestamp(list); },
+            };
+            for (const auto& call : calls)
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(call(), ResultCode::InvalidOperation);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: DeviceQuery is not initialized on a query pool" });
+            }
+            EXPECT_TRUE(CallsWith(rhi, "Query0.").empty());
+        }
+    }
+
     TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)
     {
         TestRhiEnvironment rhi(3);

@@ -275,6 +275,9 @@ namespace VQ::RHI
     void DeviceQueryPool::ShutdownResourceInternal(DeviceResource& resource)
     {
         auto& query = static_cast<DeviceQuery&>(resource);
+        // A query shut down while begun is idle again: on its next pool it would otherwise stay held open by a list
+        // of its last life, refusing every Begin and ending into that list.
+        query.m_currentCommandList = nullptr;
         std::lock_guard lock(m_queriesMutex);
         if (query.m_handle < m_queries.size())
         {
