@@ -436,6 +436,51 @@ namespace
         }
     }
 
+    TEST(DeviceQuery, AQueryOffItsPoolIsRefusedAndStartsIdleOnItsNextPool)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 2);
+            DeviceQuery& query = *occlusion.queries[0];
+            TestCommandList list;
+
+            // Shut down while begun, in a list that is gone by the time the query is initialised again: it begins
+            // afresh there, and is not held open by the list of its last life.
+            ASSERT_EQ(occlusion.pool->InitQuery(&query), ResultCode::Success);
+            {
+                TestCommandList earlierList;
+                ASSERT_EQ(query.Begin(earlierList), ResultCode::Success);
+                query.Shutdown();
+            }
+            ASSERT_EQ(occlusion.pool->InitQuery(&query), ResultCode::Success);
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(query.Begin(list), ResultCode::Success);
+                EXPECT_EQ(query.End(list), ResultCode::Success);
+                EXPECT_TRUE(trace.Errors().empty());
+            }
+
+            // A query on no pool has no type and no native query to record into.
+            DeviceQuery& idle = *occlusion.queries[1];
+            rhi.Log().Clear();
+            const std::function<ResultCode()> calls[] = {
+                [&] { return idle.Begin(list); },
+                [&] { return idle.End(list); },
+                [&] { return idle.WriteTimestamp(list); },
+            };
+            for (const auto& call : calls)
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(call(), ResultCode::InvalidOperation);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: DeviceQuery is not initialized on a query pool" });
+            }
+            EXPECT_TRUE(CallsWith(rhi, "Query0.").empty());
+        }
+    }
+
     TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)
     {
         TestRhiEnvironment rhi(3);
@@ -468,6 +513,63 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: Results count is too small. Needed at least 3" });
         pool->Shutdown();
         EXPECT_EQ(first->GetDeviceMask(), 0u);
+    }
+
+    TEST(QueryPool, ResultsNeverGoPastTheCallersArray)
+    {
+        // Two devices, two timestamp queries: one value per query and device. Every read below is given a count one
+        // short of what it needs; the values past that count are the caller's and must keep their sentinel.
+        struct Case
+        {
+            const char* m_name;
+            uint32_t m_resultsCount;
+            std::function<ResultCode(QueryPool&, Query**, uint64_t*, uint32_t)> m_read;
+        };
+        const Case cases[] = {
+            { "a device pool's listed queries", 1,
+                [](QueryPool& pool, Query** queries, uint64_t* results, uint32_t count)
+                {
+                    DeviceQuery* deviceQueries[] = { queries[0]->GetDeviceQuery(0).get(), queries[1]->GetDeviceQuery(0).get() };
+                    return pool.GetDeviceQueryPool(0)->GetResults(deviceQueries, 2, results, count, QueryResultFlagBits::None);
+                } },
+            { "a device pool's live queries", 1,
+                [](QueryPool& pool, Query**, uint64_t* results, uint32_t count)
+                { return pool.GetDeviceQueryPool(0)->GetResults(results, count, QueryResultFlagBits::None); } },
+            { "one query on every device", 1,
+                [](QueryPool& pool, Query** queries, uint64_t* results, uint32_t count)
+                { return pool.GetResults(queries[0], results, count, QueryResultFlagBits::None); } },
+            { "listed queries on every device", 3,
+                [](QueryPool& pool, Query** queries, uint64_t* results, uint32_t count)
+                { return pool.GetResults(queries, 2, results, count, QueryResultFlagBits::None); } },
+            { "every query on every device", 3,
+                [](QueryPool& pool, Query**, uint64_t* results, uint32_t count)
+                { return pool.GetResults(results, count, QueryResultFlagBits::None); } },
+        };
+        for (bool validation : { true, false })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (validation ? ", validation on" : ", validation off"));
+                TestRhiEnvironment rhi(2);
+                ValidationScope scope(validation);
+                Ptr<QueryPool> pool = new QueryPool();
+                ASSERT_EQ(pool->Init(Descriptor(2, QueryType::Timestamp, 0b11)), ResultCode::Success);
+                Ptr<Query> first = new Query();
+                Ptr<Query> second = new Query();
+                Query* queries[] = { first.get(), second.get() };
+                ASSERT_EQ(pool->InitQuery(queries, 2), ResultCode::Success);
+
+                std::vector<uint64_t> results(8, 7);
+                {
+                    VqTest::RecordingTrace trace;
+                    EXPECT_EQ(c.m_read(*pool, queries, results.data(), c.m_resultsCount), ResultCode::InvalidArgument);
+                    EXPECT_FALSE(trace.Errors().empty()) << "a refused read is reported";
+                }
+                EXPECT_EQ(std::vector<uint64_t>(results.begin() + c.m_resultsCount, results.end()),
+                    std::vector<uint64_t>(results.size() - c.m_resultsCount, 7));
+                pool->Shutdown();
+            }
+        }
     }
 
     TEST(QueryPool, ASecondInitOnALivePoolIsRefusedAndKeepsItsDevicePools)

@@ -120,6 +120,36 @@ namespace ShaderVariantTreeAssetTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ShaderVariantTreeTest, AValueBeyondItsOptionMatchesNoBranch)
+    {
+        // o0 has three values in two bits, so a key can hold a fourth. Baked: 9 (o2 = 1 only), laid out as the
+        // builder does: the root's block 1..4, slot 0's block 5..7, then that block's slot 0 block 8..10.
+        const auto layout = Layout({ Enum("o0", 0, 0, { "A", "B", "C" }), Bool("o1", 2, 1), Bool("o2", 3, 2) });
+        const auto tree = Tree({ { 0, 1 }, { None, 4 }, { None, 0 }, { None, 0 }, { None, 0 }, { None, 3 }, { None, 0 }, { None, 0 },
+            { None, 0 }, { None, 0 }, { 9, 0 } });
+        struct Case
+        {
+            const char* m_what;
+            uint32_t m_key;
+            uint32_t m_mask;
+            uint32_t m_stableId;
+            uint32_t m_dynamic;
+        };
+        const Case cases[] = {
+            // The fourth value of o0 would step past o0's block into the block of o1, where o1 = 1 reads as o2 = 1.
+            { "o0 beyond its values, o1 = 1", 0b0111, 0b0111, 0, 3 },
+            { "o0 beyond its values, o1 = 1, o2 = 1", 0b1111, 0b1111, 9, 2 },
+            { "o0 unspecified, o2 = 1", 0b1000, 0b1000, 9, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            const ShaderVariantId id(MakeShaderVariantKey(c.m_key), MakeShaderVariantKey(c.m_mask));
+            const ShaderVariantSearchResult result = tree->FindVariantStableId(layout.get(), id);
+            EXPECT_EQ(result.GetStableId().GetIndex(), c.m_stableId) << c.m_what;
+            EXPECT_EQ(result.GetDynamicOptionCount(), c.m_dynamic) << c.m_what;
+        }
+    }
+
     TEST_F(ShaderVariantTreeTest, SearchesOnManyThreadsAtOnceFindWhatOneSearchAloneFinds)
     {
         const auto tree = ThreeVariants();

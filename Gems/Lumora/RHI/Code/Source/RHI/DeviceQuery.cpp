@@ -21,8 +21,26 @@ namespace VQ::RHI
         return GetQueryPool()->GetDescriptor().m_type;
     }
 
+    namespace
+    {
+        // With validation on or off: a query on no pool has no type to check and no native query to record into.
+        bool ValidateIsOnPool(const DeviceQuery& query)
+        {
+            if (query.GetQueryPool() == nullptr)
+            {
+                VQ_Error("RHI", false, "DeviceQuery is not initialized on a query pool");
+                return false;
+            }
+            return true;
+        }
+    } // namespace
+
     ResultCode DeviceQuery::Begin(CommandList& commandList, QueryControlFlags flags)
     {
+        if (!ValidateIsOnPool(*this))
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (Validation::s_isEnabled)
         {
             if (m_currentCommandList != nullptr)
@@ -54,6 +72,10 @@ namespace VQ::RHI
 
     ResultCode DeviceQuery::End(CommandList& commandList)
     {
+        if (!ValidateIsOnPool(*this))
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (Validation::s_isEnabled)
         {
             if (GetPoolType() == QueryType::Timestamp)
@@ -79,6 +101,10 @@ namespace VQ::RHI
 
     ResultCode DeviceQuery::WriteTimestamp(CommandList& commandList)
     {
+        if (!ValidateIsOnPool(*this))
+        {
+            return ResultCode::InvalidOperation;
+        }
         if (Validation::s_isEnabled && GetPoolType() != QueryType::Timestamp)
         {
             VQ_Error("RHI", false, "Only timestamp queries support WriteTimestamp");

@@ -171,11 +171,13 @@ namespace VQ::RHI
             {
                 return result;
             }
-            if (resultsCount < queryCount * perQuery)
-            {
-                VQ_Error("RHI", false, "Results count is too small. Needed at least %d", int(queryCount * perQuery));
-                return ResultCode::InvalidArgument;
-            }
+        }
+        // With validation on or off: the back end writes this many values, and past the count lies memory of the caller's.
+        const uint64_t needed = uint64_t{ queryCount } * perQuery;
+        if (results != nullptr && resultsCount < needed)
+        {
+            VQ_Error("RHI", false, "Results count is too small. Needed at least %d", int(needed));
+            return ResultCode::InvalidArgument;
         }
         if (queries == nullptr || queryCount == 0 || results == nullptr)
         {
@@ -273,6 +275,9 @@ namespace VQ::RHI
     void DeviceQueryPool::ShutdownResourceInternal(DeviceResource& resource)
     {
         auto& query = static_cast<DeviceQuery&>(resource);
+        // A query shut down while begun is idle again: on its next pool it would otherwise stay held open by a list
+        // of its last life, refusing every Begin and ending into that list.
+        query.m_currentCommandList = nullptr;
         std::lock_guard lock(m_queriesMutex);
         if (query.m_handle < m_queries.size())
         {

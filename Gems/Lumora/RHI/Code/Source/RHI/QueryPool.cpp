@@ -150,8 +150,9 @@ namespace VQ::RHI
 
     bool QueryPool::ValidateResultsCount(uint32_t resultsCount, uint32_t perDeviceCount) const
     {
-        const uint32_t needed = uint32_t(GetDeviceCount()) * perDeviceCount;
-        if (Validation::s_isEnabled && resultsCount < needed)
+        // With validation on or off: each device's block is written at its index, past the count it lies in the caller's memory.
+        const uint64_t needed = uint64_t(GetDeviceCount()) * perDeviceCount;
+        if (resultsCount < needed)
         {
             VQ_Error("RHI", false, "Results count is too small. Needed at least %d", int(needed));
             return false;

@@ -107,8 +107,12 @@ namespace VQ::RPI
         // level; once more nodes were reached than the tree holds, the walk ends with what it found.
         uint64_t reached = 1;
 
-        for (const uint32_t value : chain)
+        const VQStd::vector<ShaderOptionDescriptor>& options = shaderOptionGroupLayout->GetShaderOptions();
+        for (size_t depth = 0; depth < chain.size(); ++depth)
         {
+            // A key can hold more values than its option has; the slot past the option's block belongs to another
+            // node, and reading it would match a variant that specifies options the request leaves open.
+            const uint32_t value = chain[depth] < options[depth].GetValuesCount() ? chain[depth] : UnspecifiedIndex;
             while (!current.empty() && reached <= nodeCount)
             {
                 const auto [count, index] = current.front();
