@@ -273,6 +273,62 @@ namespace RpiTest
         EXPECT_TRUE(m_scene->GetRenderPacket().m_drawListMask.test(m_shadow.GetIndex()));
     }
 
+    TEST_F(SceneFrameTest, AViewListedAgainAsTransientIsPreparedOnceAndKeepsItsDrawList)
+    {
+        struct Case
+        {
+            Workers m_workers;
+            JobPolicy m_policy;
+        };
+        const Case cases[] = {
+            { Workers::None, JobPolicy::Serial },
+            { Workers::Jobs, JobPolicy::Parallel },
+            { Workers::TaskGraph, JobPolicy::Parallel },
+        };
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr shadowView = View::CreateView(VQ::Name("Shadow"), View::UsageCameraView);
+        AddPipeline("Main", camera, { { "MainCamera", m_forward }, { "Cascade", m_shadow } });
+        auto* sky = static_cast<SkyProcessor*>(m_scene->GetFeatureProcessor(VQ::Name("SkyProcessor")));
+        ASSERT_NE(sky, nullptr);
+
+        VQ::RHI::DrawItem item(1);
+        m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket&)
+        {
+            VQ::RHI::DrawItemProperties properties;
+            properties.m_item = &item;
+            shadowView->AddDrawItem(m_shadow, properties);
+            camera->AddDrawItem(m_forward, properties);
+        };
+        // Two processors share the cascade's view, and the second also lists the camera, which is persistent.
+        m_mesh->m_onCollectTransientViews = [&](VQ::RPI::FeatureProcessor::TransientViewList& views)
+        {
+            shadowView->SetDrawListMask(VQ::RHI::DrawListMask().set(m_shadow.GetIndex()));
+            views.emplace_back(VQ::Name("Cascade"), shadowView);
+        };
+        sky->m_onCollectTransientViews = [&](VQ::RPI::FeatureProcessor::TransientViewList& views)
+        {
+            views.emplace_back(VQ::Name("Cascade"), shadowView);
+            views.emplace_back(VQ::Name("MainCamera"), camera);
+        };
+
+        for (const Case& c : cases)
+        {
+            FrameWorkers workers(c.m_workers);
+            m_scene->Simulate(c.m_policy, 0.5f);
+            m_scene->PrepareRender(c.m_policy, 0.5f);
+            std::vector<const View*> views;
+            for (const ViewPtr& view : m_scene->GetRenderPacket().m_views)
+            {
+                views.push_back(view.get());
+            }
+            EXPECT_EQ(views, (std::vector<const View*>{ camera.get(), shadowView.get() })) << ToString(c.m_workers);
+            EXPECT_EQ(shadowView->GetDrawList(m_shadow).size(), 1u) << "finalised once: " << ToString(c.m_workers);
+            EXPECT_EQ(camera->GetDrawList(m_forward).size(), 1u) << ToString(c.m_workers);
+            m_scene->OnFrameEnd();
+        }
+    }
+
     TEST_F(SceneFrameTest, ADeferredSimulationIsAwaitedByTheNextPhaseAndByDestruction)
     {
         FrameWorkers workers(Workers::Jobs);

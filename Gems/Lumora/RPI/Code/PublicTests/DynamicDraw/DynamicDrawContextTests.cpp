@@ -1,6 +1,8 @@
 #include "DynamicDrawFixture.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -177,6 +179,37 @@ namespace
         const VQ::RHI::PipelineState* lines = context->GetCurrentPipelineState();
         EXPECT_NE(lines, blended);
         EXPECT_TRUE(m_trace.Warnings().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DynamicDrawContextTest, AReinitialisedContextStartsFromItsOwnStatesNotTheLastDrawsOnes)
+    {
+        const auto context = Ready(Options::DepthState | Options::FaceCullMode);
+        const VQ::RHI::PipelineState* initial = context->GetCurrentPipelineState();
+        ASSERT_NE(initial, nullptr);
+        VQ::RHI::DepthState noDepth;
+        noDepth.m_enable = 0;
+        const auto drawChanged = [&]()
+        {
+            context->SetDepthState(noDepth);
+            context->SetCullMode(VQ::RHI::CullMode::Front);
+            return context->GetCurrentPipelineState();
+        };
+        const VQ::RHI::PipelineState* changed = drawChanged();
+        ASSERT_NE(changed, nullptr);
+        ASSERT_NE(changed, initial);
+
+        const std::vector<std::pair<const char*, std::function<void()>>> reinitialisations = {
+            { "a new output", [&]() { context->SetOutputScope(m_pipeline.get()); } },
+            { "a rebuilt lookup", [&]() { m_scene->RebuildPipelineStatesLookup(); } },
+        };
+        for (const auto& [what, reinitialise] : reinitialisations)
+        {
+            reinitialise();
+            ASSERT_TRUE(context->IsReady()) << what;
+            EXPECT_EQ(context->GetCurrentPipelineState(), initial) << what << ": the states it reports are the ones it draws";
+            EXPECT_EQ(drawChanged(), changed) << what;
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

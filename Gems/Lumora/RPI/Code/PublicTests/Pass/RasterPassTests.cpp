@@ -14,6 +14,8 @@
 
 #include <RHI/TestQuery.h>
 
+#include <algorithm>
+
 namespace RpiTest
 {
     namespace
@@ -211,6 +213,38 @@ namespace RpiTest
         untagged->Validate(results);
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Pass System: DrawListTag for RasterPass [Root.Pipeline.Raster] is invalid",
                                         "Pass System: ViewTag for RasterPass [Root.Pipeline.Raster] is invalid" }));
+    }
+
+    TEST_F(RasterPassTest, ATagFreedWithItsPassLeavesTheListThatTakesItNextEnabledByDefault)
+    {
+        VQ::RHI::DrawListTagRegistry& registry = *m_rhi.System().GetDrawListTagRegistry();
+        const auto disabledByDefault = [this](VQ::RHI::DrawListTag tag)
+        {
+            const auto& disabled = m_rhi.System().GetDrawListTagsDisabledByDefault();
+            return std::find(disabled.begin(), disabled.end(), tag) != disabled.end();
+        };
+        auto data = Data(-1, false);
+        data->m_drawListTag = VQ::Name("preview");
+        data->m_enableDrawItemsByDefault = false;
+
+        // While another user still holds the list, it stays disabled by default.
+        const VQ::RHI::DrawListTag held = registry.AcquireTag(VQ::Name("preview"));
+        MakePass(data);
+        TearDown();
+        EXPECT_TRUE(disabledByDefault(held));
+        registry.ReleaseTag(held);
+
+        Ptr<OpenRasterPass> pass = MakePass(data);
+        const VQ::RHI::DrawListTag preview = pass->GetDrawListTag();
+        ASSERT_TRUE(preview.IsValid());
+        EXPECT_TRUE(disabledByDefault(preview));
+        TearDown();
+        pass = nullptr;
+
+        const VQ::RHI::DrawListTag next = registry.AcquireTag(VQ::Name("outline"));
+        ASSERT_EQ(next, preview) << "the freed index is taken again";
+        EXPECT_FALSE(disabledByDefault(next)) << "another list's items would be built disabled";
+        registry.ReleaseTag(next);
     }
 
     TEST_F(RasterPassTest, APassOutlivingItsTagRegistryGivesTheNewOneNothingBack)

@@ -20,6 +20,7 @@
 #include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/Task/TaskGraphEvent.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace VQ::RPI
@@ -237,7 +238,12 @@ namespace VQ::RPI
                 [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), true; });
             for (const auto& [tag, view] : transientViews)
             {
-                m_renderPacket.m_views.push_back(view);
+                // A view listed again (by another processor, for another pipeline, or persistent already) is prepared
+                // once: finalising its lists a second time would empty them, and two finalisations at once would race.
+                if (std::find(m_renderPacket.m_views.begin(), m_renderPacket.m_views.end(), view) == m_renderPacket.m_views.end())
+                {
+                    m_renderPacket.m_views.push_back(view);
+                }
                 m_renderPacket.m_drawListMask |= view->GetDrawListMask();
                 for (RenderPipeline* pipeline : activePipelines)
                 {

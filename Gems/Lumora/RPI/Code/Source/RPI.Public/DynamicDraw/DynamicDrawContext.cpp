@@ -147,6 +147,7 @@ namespace VQ::RPI
         m_supportShaderVariants = false;
         m_shader = shader;
         m_pipelineState = new PipelineStateForDraw();
+        m_ownerOverlay.reset();
         m_pipelineState->Init(m_shader, optionAndValues);
         if (m_drawListTag.IsNull())
         {
@@ -197,6 +198,8 @@ namespace VQ::RPI
         if (updatePipelineState)
         {
             updatePipelineState(m_pipelineState);
+            // What the owner writes now is what a re-initialisation starts from.
+            m_ownerOverlay.reset();
         }
     }
 
@@ -233,6 +236,13 @@ namespace VQ::RPI
             return;
         }
 
+        // The states below start from the descriptor, so the pipeline state cached for them must not carry what the
+        // last draw wrote into the overlay.
+        if (m_ownerOverlay)
+        {
+            m_pipelineState->RenderStatesOverlay() = *m_ownerOverlay;
+            m_ownerOverlay.reset();
+        }
         m_rhiPipelineState = m_pipelineState->Finalize();
         if (!m_rhiPipelineState)
         {
@@ -479,6 +489,12 @@ namespace VQ::RPI
             RHI::InputStreamLayout& layout = m_pipelineState->InputStreamLayout();
             layout.SetTopology(m_currentStates.m_topology);
             layout.Finalize();
+        }
+        if (!m_ownerOverlay &&
+            HasDrawStateOptions(DrawStateOptions::DepthState | DrawStateOptions::StencilState | DrawStateOptions::FaceCullMode |
+                DrawStateOptions::BlendMode))
+        {
+            m_ownerOverlay = m_pipelineState->RenderStatesOverlay();
         }
         if (HasDrawStateOptions(DrawStateOptions::DepthState))
         {

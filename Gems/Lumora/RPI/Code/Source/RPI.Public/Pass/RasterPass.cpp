@@ -60,11 +60,25 @@ namespace VQ::RPI
 
     RasterPass::~RasterPass()
     {
-        if (m_acquiredDrawListTag.IsValid() && m_drawListTagRegistry)
-        {
-            m_drawListTagRegistry->ReleaseTag(m_acquiredDrawListTag);
-        }
+        ReleaseAcquiredDrawListTag();
         m_combinedDrawList = {};
+    }
+
+    void RasterPass::ReleaseAcquiredDrawListTag()
+    {
+        if (!m_acquiredDrawListTag.IsValid() || !m_drawListTagRegistry)
+        {
+            return;
+        }
+        m_drawListTagRegistry->ReleaseTag(m_acquiredDrawListTag);
+        // A freed index goes to the next list that is named: what this pass said about its items' default must not
+        // disable that list's items. While another user holds the tag, it still names this pass's list.
+        VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
+        if (rhiSystem && rhiSystem->GetDrawListTagRegistry() == m_drawListTagRegistry.get() &&
+            m_drawListTagRegistry->GetName(m_acquiredDrawListTag).IsEmpty())
+        {
+            rhiSystem->SetDrawListTagEnabledByDefault(m_acquiredDrawListTag, true);
+        }
     }
 
     void RasterPass::SetDrawListTag(const VQ::Name& drawListName)
@@ -77,10 +91,7 @@ namespace VQ::RPI
             registry = rhiSystem->GetDrawListTagRegistry();
             tag = registry->AcquireTag(drawListName);
         }
-        if (m_acquiredDrawListTag.IsValid() && m_drawListTagRegistry)
-        {
-            m_drawListTagRegistry->ReleaseTag(m_acquiredDrawListTag);
-        }
+        ReleaseAcquiredDrawListTag();
         m_acquiredDrawListTag = tag;
         m_drawListTagRegistry = tag.IsValid() ? std::move(registry) : nullptr;
         Pass::SetDrawListTag(tag);

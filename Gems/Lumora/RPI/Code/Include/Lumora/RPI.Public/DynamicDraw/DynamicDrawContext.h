@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -247,6 +248,8 @@ namespace VQ::RPI
         VQStd::unordered_map<StatesKey, const RHI::PipelineState*, StatesKeyHash> m_cachedRhiPipelineStates;
         const RHI::PipelineState* m_rhiPipelineState = nullptr;
         RHI::Ptr<PipelineStateForDraw> m_pipelineState;
+        //! The builder's overlay as the owner left it, before draws wrote their states into it.
+        std::optional<RHI::RenderStates> m_ownerOverlay;
         VQ::Data::Instance<ShaderResourceGroup> m_srgPerContext;
         RHI::ShaderResourceGroup* m_rhiSrgPerContext = nullptr;
         uint32_t m_perVertexDataSize = 0;

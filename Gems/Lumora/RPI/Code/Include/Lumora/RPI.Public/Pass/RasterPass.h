@@ -75,6 +75,8 @@ namespace VQ::RPI
         uint32_t m_drawItemCount = 0;
 
     private:
+        void ReleaseAcquiredDrawListTag();
+
         //! The tag this pass acquired, which it gives back to the registry it came from: a renderer started anew has
         //! another registry, which may have given the same index to another list.
         VQ::RHI::DrawListTag m_acquiredDrawListTag;
