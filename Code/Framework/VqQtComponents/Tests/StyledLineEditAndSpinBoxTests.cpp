@@ -167,6 +167,26 @@ namespace
         EXPECT_EQ(still.slider(), nullptr);
     }
 
+    TEST_F(StyledSpinBoxTest, AFocusedBoxWithItsPopupCanBeDeleted)
+    {
+        // Deleting a focused widget hands its focus on, which sends it a last focus-out.
+        QWidget window;
+        window.resize(300, 200);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        QPointer<StyledDoubleSpinBox> box = new StyledDoubleSpinBox(&window);
+        box->setGeometry(10, 10, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_NE(box->slider(), nullptr);
+        ASSERT_TRUE(box->slider()->isVisible());
+        delete box.data();
+        EXPECT_TRUE(box.isNull());
+        other->setFocus();
+        EXPECT_TRUE(other->hasFocus());
+    }
+
     TEST_F(StyledSpinBoxTest, NarrowRoomRightAlignsThePopupAndCustomRangesClamp)
     {
         QWidget window;
