@@ -187,6 +187,31 @@ namespace
         EXPECT_TRUE(other->hasFocus());
     }
 
+    TEST_F(StyledSpinBoxTest, APopupShownBeforeTheStepBecameZeroStillCloses)
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setGeometry(10, 10, 80, 24);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        box->setFocus();
+        ASSERT_TRUE(box->slider()->isVisible());
+
+        // The box is set up anew while its popup is up: no slider from now on, and the one shown goes.
+        box->setSingleStep(0.0);
+        const QPoint elsewhere = other->mapToGlobal(QPoint(5, 5));
+        QCursor::setPos(elsewhere);
+        other->setFocus(Qt::MouseFocusReason);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(elsewhere), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &release);
+        EXPECT_FALSE(box->slider()->isVisible());
+        EXPECT_FALSE(box->property("SliderSpinBoxFocused").toBool());
+        box->setFocus();
+        EXPECT_FALSE(box->slider()->isVisible());
+    }
+
     TEST_F(StyledSpinBoxTest, NarrowRoomRightAlignsThePopupAndCustomRangesClamp)
     {
         QWidget window;

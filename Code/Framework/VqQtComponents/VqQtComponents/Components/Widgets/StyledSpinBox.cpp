@@ -322,7 +322,8 @@ namespace VqQtComponents
 
     void StyledDoubleSpinBox::hideSlider()
     {
-        if (!SliderEnabled() || !m_slider)
+        // Whatever the step now: a popup shown before it became 0 must still be able to go.
+        if (!m_slider)
         {
             return;
         }
