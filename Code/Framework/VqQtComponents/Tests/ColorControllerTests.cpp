@@ -3,11 +3,13 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -171,6 +173,40 @@ namespace
             SignalLog log(controller);
             controller.setAlpha(0.5f);
             EXPECT_EQ(log.names, (Names{ "alpha", "color" }));
+        }
+    }
+
+    TEST_F(ColorControllerTest, AListenerMayDeleteTheControllerAtAnySignal)
+    {
+        // Each change from black is heard first on the signal of its row; the listener there
+        // deletes the controller, after which nothing more may be emitted or read.
+        struct Case
+        {
+            const char* name;
+            void (ColorController::*signal)(float);
+            std::function<void(ColorController&)> change;
+        };
+        const Case cases[] = {
+            { "setColor", &ColorController::redChanged, [](ColorController& c) { c.setColor(VQ::Color(1, 0, 0, 1)); } },
+            { "setRed", &ColorController::redChanged, [](ColorController& c) { c.setRed(1); } },
+            { "setLightness", &ColorController::lightnessChanged, [](ColorController& c) { c.setLightness(0.5f); } },
+            { "setValue", &ColorController::valueChanged, [](ColorController& c) { c.setValue(0.5f); } },
+            { "setHSV", &ColorController::hsvSaturationChanged, [](ColorController& c) { c.setHSV(0, 1, 1); } },
+            { "setAlpha", &ColorController::alphaChanged, [](ColorController& c) { c.setAlpha(0.5f); } },
+        };
+        for (const Case& c : cases)
+        {
+            QPointer<ColorController> controller = new ColorController;
+            int heardAfter = 0;
+            bool deleted = false;
+            QObject::connect(controller, c.signal, [&] {
+                deleted = true;
+                delete controller.data();
+            });
+            QObject::connect(controller, &ColorController::colorChanged, [&] { heardAfter += deleted ? 1 : 0; });
+            c.change(*controller);
+            EXPECT_TRUE(controller.isNull()) << c.name;
+            EXPECT_EQ(heardAfter, 0) << c.name;
         }
     }
 

@@ -167,6 +167,51 @@ namespace
         EXPECT_EQ(still.slider(), nullptr);
     }
 
+    TEST_F(StyledSpinBoxTest, AFocusedBoxWithItsPopupCanBeDeleted)
+    {
+        // Deleting a focused widget hands its focus on, which sends it a last focus-out.
+        QWidget window;
+        window.resize(300, 200);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        QPointer<StyledDoubleSpinBox> box = new StyledDoubleSpinBox(&window);
+        box->setGeometry(10, 10, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_NE(box->slider(), nullptr);
+        ASSERT_TRUE(box->slider()->isVisible());
+        delete box.data();
+        EXPECT_TRUE(box.isNull());
+        other->setFocus();
+        EXPECT_TRUE(other->hasFocus());
+    }
+
+    TEST_F(StyledSpinBoxTest, APopupShownBeforeTheStepBecameZeroStillCloses)
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setGeometry(10, 10, 80, 24);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        box->setFocus();
+        ASSERT_TRUE(box->slider()->isVisible());
+
+        // The box is set up anew while its popup is up: no slider from now on, and the one shown goes.
+        box->setSingleStep(0.0);
+        const QPoint elsewhere = other->mapToGlobal(QPoint(5, 5));
+        QCursor::setPos(elsewhere);
+        other->setFocus(Qt::MouseFocusReason);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(elsewhere), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &release);
+        EXPECT_FALSE(box->slider()->isVisible());
+        EXPECT_FALSE(box->property("SliderSpinBoxFocused").toBool());
+        box->setFocus();
+        EXPECT_FALSE(box->slider()->isVisible());
+    }
+
     TEST_F(StyledSpinBoxTest, NarrowRoomRightAlignsThePopupAndCustomRangesClamp)
     {
         QWidget window;

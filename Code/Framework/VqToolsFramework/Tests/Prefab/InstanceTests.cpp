@@ -219,6 +219,68 @@ namespace
         EXPECT_EQ(Owner(id), &second);
     }
 
+    TEST_F(PrefabInstanceTest, AnAliasAlreadyTakenRefusesTheEntityAndChangesNothing)
+    {
+        // Both forms: a refused entity stays the caller's, and its id joins no instance.
+        Instance owner("Owner");
+        auto body = std::make_unique<VQ::Entity>("body");
+        const VQ::EntityId bodyId = body->GetId();
+        ASSERT_TRUE(owner.AddEntity(std::move(body), "Body"));
+
+        auto twin = std::make_unique<VQ::Entity>("twin");
+        const VQ::EntityId twinId = twin->GetId();
+        EXPECT_FALSE(owner.AddEntity(std::move(twin), "Body"));
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(Owner(twinId), nullptr);
+
+        auto* loose = new VQ::Entity("loose");
+        const VQ::EntityId looseId = loose->GetId();
+        EXPECT_FALSE(owner.AddEntity(*loose, "Body"));
+        EXPECT_EQ(loose->GetName(), "loose");
+        EXPECT_EQ(Owner(looseId), nullptr);
+        EXPECT_FALSE(owner.AddEntity(*loose, "ContainerEntity"));
+        EXPECT_EQ(Owner(looseId), nullptr);
+        EXPECT_EQ(owner.GetEntityId("ContainerEntity"), owner.GetContainerEntityId());
+        delete loose;
+
+        EXPECT_EQ(owner.GetEntityId("Body"), bodyId);
+        EXPECT_EQ(owner.GetEntities().size(), 1u);
+        // The refused ids were never the owner's: a later instance takes them without complaint.
+        Instance other("Other");
+        EXPECT_TRUE(other.AddEntity(std::move(twin), "Twin"));
+        EXPECT_EQ(Owner(twinId), &other);
+    }
+
+    TEST_F(PrefabInstanceTest, ANewContainerEntityTakesOverTheContainersRegistration)
+    {
+        const VQ::EntityId gone = [this] {
+            Instance owner("Owner");
+            const VQ::EntityId oldId = owner.GetContainerEntityId();
+            EXPECT_EQ(Owner(oldId), &owner);
+            auto* replacement = new VQ::Entity("replacement");
+            const VQ::EntityId newId = replacement->GetId();
+            owner.SetContainerEntity(*replacement);
+            // The old container is destroyed: its id names no owner, the new one is the container.
+            EXPECT_EQ(Owner(oldId), nullptr);
+            EXPECT_EQ(Owner(newId), &owner);
+            EXPECT_EQ(owner.GetEntityId("ContainerEntity"), newId);
+
+            // Handing over the entity it already holds keeps it.
+            owner.SetContainerEntity(owner.GetContainerEntity()->get());
+            if (!owner.HasContainerEntity())
+            {
+                ADD_FAILURE() << "the container entity is gone";
+                return newId;
+            }
+            EXPECT_EQ(owner.GetContainerEntity()->get().GetName(), "replacement");
+            EXPECT_EQ(Owner(newId), &owner);
+            return newId;
+        }();
+        // Destroyed with its instance, the container leaves the mapper too.
+        EXPECT_EQ(Owner(gone), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(PrefabInstanceTest, AddingNoInstanceIsAssertedAndStoresNothing)
     {
         Instance parent("Parent");

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace VqQtComponents
 {
@@ -100,7 +101,9 @@ namespace VqQtComponents
 
     StyledDoubleSpinBox::~StyledDoubleSpinBox()
     {
-        delete m_slider;
+        // The event filters are children and live on to the base destructor, whose hand-over of a
+        // held focus sends the box a last focus-out: they must find no popup then, not a freed one.
+        delete std::exchange(m_slider, nullptr);
     }
 
     void StyledDoubleSpinBox::SetDisplayDecimals(int decimals)
@@ -319,7 +322,8 @@ namespace VqQtComponents
 
     void StyledDoubleSpinBox::hideSlider()
     {
-        if (!SliderEnabled() || !m_slider)
+        // Whatever the step now: a popup shown before it became 0 must still be able to go.
+        if (!m_slider)
         {
             return;
         }

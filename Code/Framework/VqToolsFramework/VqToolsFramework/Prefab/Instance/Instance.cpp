@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <optional>
 #include <vector>
 
 namespace VqToolsFramework::Prefab
@@ -155,7 +156,33 @@ namespace VqToolsFramework::Prefab
 
     void Instance::SetContainerEntity(VQ::Entity& containerEntity)
     {
+        if (m_containerEntity.get() == &containerEntity)
+        {
+            return;
+        }
+        // The container's alias moves to the new entity: left on the destroyed one's id, the mapper would go on
+        // naming this instance, even once it is gone, as the owner of that id.
+        std::optional<EntityAlias> alias;
+        if (m_containerEntity)
+        {
+            const VQ::EntityId oldId = m_containerEntity->GetId();
+            auto found = m_instanceToTemplateEntityIdMap.find(oldId);
+            if (found != m_instanceToTemplateEntityIdMap.end())
+            {
+                alias = found->second;
+                if (IsExclusive() && m_instanceEntityMapper)
+                {
+                    m_instanceEntityMapper->UnregisterEntity(oldId);
+                }
+                m_templateToInstanceEntityIdMap.erase(found->second);
+                m_instanceToTemplateEntityIdMap.erase(found);
+            }
+        }
         m_containerEntity.reset(&containerEntity);
+        if (alias)
+        {
+            RegisterEntity(containerEntity.GetId(), *alias);
+        }
     }
 
     void Instance::SetContainerEntityName(VQStd::string name)
@@ -222,9 +249,21 @@ namespace VqToolsFramework::Prefab
         return AddEntity(std::move(entity), GenerateEntityAlias());
     }
 
+    bool Instance::IsAliasTaken(const EntityAlias& alias) const
+    {
+        if (m_entities.count(alias) != 0)
+        {
+            return true;
+        }
+        auto registered = m_templateToInstanceEntityIdMap.find(alias);
+        return registered != m_templateToInstanceEntityIdMap.end() && m_containerEntity && registered->second == m_containerEntity->GetId();
+    }
+
     bool Instance::AddEntity(VQ::Entity& entity, EntityAlias alias)
     {
-        if (!RegisterEntity(entity.GetId(), alias))
+        // An alias names one entity: a second one under it is refused before anything is registered, and the
+        // caller keeps it.
+        if (IsAliasTaken(alias) || !RegisterEntity(entity.GetId(), alias))
         {
             return false;
         }
@@ -233,7 +272,7 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::AddEntity(std::unique_ptr<VQ::Entity>&& entity, EntityAlias alias)
     {
-        if (!entity || !RegisterEntity(entity->GetId(), alias))
+        if (!entity || IsAliasTaken(alias) || !RegisterEntity(entity->GetId(), alias))
         {
             return false;
         }

@@ -93,7 +93,7 @@ namespace VqToolsFramework::Prefab
         VQ::EntityId GetContainerEntityId() const;
         std::optional<std::reference_wrapper<VQ::Entity>> GetContainerEntity();
         std::optional<std::reference_wrapper<const VQ::Entity>> GetContainerEntity() const;
-        //! Takes ownership; registration is left as it was.
+        //! Takes ownership; the new entity is registered under the alias of the one it replaces.
         void SetContainerEntity(VQ::Entity& containerEntity);
         void SetContainerEntityName(VQStd::string name);
         std::unique_ptr<VQ::Entity> DetachContainerEntity();
@@ -102,6 +102,8 @@ namespace VqToolsFramework::Prefab
 
         //! Refused (asserting) when another instance holds the id already.
         bool RegisterEntity(const VQ::EntityId& entityId, const EntityAlias& alias);
+        //! Whether the alias names an entity of this instance or its container already.
+        bool IsAliasTaken(const EntityAlias& alias) const;
         bool AddEntity(VQ::Entity& entity);
         bool AddEntity(std::unique_ptr<VQ::Entity>&& entity);
         bool AddEntity(VQ::Entity& entity, EntityAlias alias);

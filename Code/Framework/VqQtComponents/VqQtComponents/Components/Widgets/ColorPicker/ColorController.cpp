@@ -16,6 +16,16 @@ namespace VqQtComponents::Internal
         {
             return qFuzzyCompare(a, b);
         }
+
+        //! Emits the signal and tells whether the controller survived its listeners: one may delete
+        //! it, and nothing of it may be read or emitted after that.
+        template<class C, class Arg, class Value>
+        bool emitAlive(C* controller, void (C::*signal)(Arg), Value value)
+        {
+            const QPointer<C> alive(controller);
+            (controller->*signal)(value);
+            return !alive.isNull();
+        }
     } // namespace
 
     struct ColorController::ColorState
@@ -242,56 +252,89 @@ namespace VqQtComponents::Internal
         blockSignals(wasBlocked);
     }
 
-    void ColorController::emitRgbaChanges(const ColorState& before)
+    bool ColorController::emitRgbaChanges(const ColorState& before)
     {
         if (!sameDouble(before.red, m_state->red))
         {
-            Q_EMIT redChanged(red());
+            if (!emitAlive(this, &ColorController::redChanged, red()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.green, m_state->green))
         {
-            Q_EMIT greenChanged(green());
+            if (!emitAlive(this, &ColorController::greenChanged, green()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.blue, m_state->blue))
         {
-            Q_EMIT blueChanged(blue());
+            if (!emitAlive(this, &ColorController::blueChanged, blue()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.alpha, m_state->alpha))
         {
-            Q_EMIT alphaChanged(alpha());
+            if (!emitAlive(this, &ColorController::alphaChanged, alpha()))
+            {
+                return false;
+            }
         }
+        return true;
     }
 
-    void ColorController::emitHslChanges(const ColorState& before)
+    bool ColorController::emitHslChanges(const ColorState& before)
     {
         if (!sameDouble(before.hue / 360.0, m_state->hue / 360.0))
         {
-            Q_EMIT hslHueChanged(hslHue());
+            if (!emitAlive(this, &ColorController::hslHueChanged, hslHue()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.hslSaturation, m_state->hslSaturation))
         {
-            Q_EMIT hslSaturationChanged(hslSaturation());
+            if (!emitAlive(this, &ColorController::hslSaturationChanged, hslSaturation()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.lightness, m_state->lightness))
         {
-            Q_EMIT lightnessChanged(lightness());
+            if (!emitAlive(this, &ColorController::lightnessChanged, lightness()))
+            {
+                return false;
+            }
         }
+        return true;
     }
 
-    void ColorController::emitHsvChanges(const ColorState& before)
+    bool ColorController::emitHsvChanges(const ColorState& before)
     {
         if (!sameDouble(before.hue / 360.0, m_state->hue / 360.0))
         {
-            Q_EMIT hsvHueChanged(hsvHue());
+            if (!emitAlive(this, &ColorController::hsvHueChanged, hsvHue()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.hsvSaturation, m_state->hsvSaturation))
         {
-            Q_EMIT hsvSaturationChanged(hsvSaturation());
+            if (!emitAlive(this, &ColorController::hsvSaturationChanged, hsvSaturation()))
+            {
+                return false;
+            }
         }
         if (!sameDouble(before.value, m_state->value))
         {
-            Q_EMIT valueChanged(value());
+            if (!emitAlive(this, &ColorController::valueChanged, value()))
+            {
+                return false;
+            }
         }
+        return true;
     }
 
     template<class Store>
@@ -312,18 +355,21 @@ namespace VqQtComponents::Internal
             break;
         }
         validate();
-        Q_EMIT (this->*own)((this->*ownValue)());
-        if (model != Model::Rgb)
+        if (!emitAlive(this, own, (this->*ownValue)()))
         {
-            emitRgbaChanges(before);
+            return;
         }
-        if (model != Model::Hsl)
+        if (model != Model::Rgb && !emitRgbaChanges(before))
         {
-            emitHslChanges(before);
+            return;
         }
-        if (model != Model::Hsv)
+        if (model != Model::Hsl && !emitHslChanges(before))
         {
-            emitHsvChanges(before);
+            return;
+        }
+        if (model != Model::Hsv && !emitHsvChanges(before))
+        {
+            return;
         }
         Q_EMIT colorChanged(color());
     }
@@ -346,10 +392,10 @@ namespace VqQtComponents::Internal
         m_state->alpha = color.GetA();
         m_state->updateFromRgb();
         validate();
-        emitRgbaChanges(before);
-        emitHslChanges(before);
-        emitHsvChanges(before);
-        Q_EMIT colorChanged(this->color());
+        if (emitRgbaChanges(before) && emitHslChanges(before) && emitHsvChanges(before))
+        {
+            Q_EMIT colorChanged(this->color());
+        }
     }
 
     void ColorController::setRed(float red)
@@ -463,19 +509,29 @@ namespace VqQtComponents::Internal
         validate();
         if (hueDiffers)
         {
-            Q_EMIT hsvHueChanged(hsvHue());
+            if (!emitAlive(this, &ColorController::hsvHueChanged, hsvHue()))
+            {
+                return;
+            }
         }
         if (saturationDiffers)
         {
-            Q_EMIT hsvSaturationChanged(hsvSaturation());
+            if (!emitAlive(this, &ColorController::hsvSaturationChanged, hsvSaturation()))
+            {
+                return;
+            }
         }
         if (valueDiffers)
         {
-            Q_EMIT valueChanged(this->value());
+            if (!emitAlive(this, &ColorController::valueChanged, this->value()))
+            {
+                return;
+            }
         }
-        emitRgbaChanges(before);
-        emitHslChanges(before);
-        Q_EMIT colorChanged(color());
+        if (emitRgbaChanges(before) && emitHslChanges(before))
+        {
+            Q_EMIT colorChanged(color());
+        }
     }
 
     void ColorController::setAlpha(float alpha)
@@ -486,7 +542,9 @@ namespace VqQtComponents::Internal
         }
         m_state->alpha = alpha;
         validate();
-        Q_EMIT alphaChanged(this->alpha());
-        Q_EMIT colorChanged(color());
+        if (emitAlive(this, &ColorController::alphaChanged, this->alpha()))
+        {
+            Q_EMIT colorChanged(color());
+        }
     }
 } // namespace VqQtComponents::Internal

@@ -101,9 +101,9 @@ namespace VqQtComponents::Internal
         template<class Store>
         void changeComponent(Model model, Store store, Signal own, Getter ownValue);
         void validate();
-        void emitRgbaChanges(const ColorState& before);
-        void emitHslChanges(const ColorState& before);
-        void emitHsvChanges(const ColorState& before);
+        bool emitRgbaChanges(const ColorState& before);
+        bool emitHslChanges(const ColorState& before);
+        bool emitHsvChanges(const ColorState& before);
 
         std::unique_ptr<ColorState> m_state;
         //! Not owned: the picker that installs a rule may delete it while it is installed.
