@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace
 {
@@ -141,6 +143,32 @@ namespace
         // Nothing is waiting on a non-blocking socket.
         EXPECT_EQ(Sock::SetSocketBlockingMode(server, false), 0);
         EXPECT_EQ(Sock::Recv(server, received, sizeof(received), 0), Code(VqSockError::eVSE_EWOULDBLOCK));
+    }
+
+    // A negative length is no size: passed on as a huge one, a receive wrote every waiting byte past
+    // the caller's buffer and a send read on past it and sent the process's memory. Both are refused.
+    TEST_F(LoopbackSockets, ANegativeLengthIsRefusedAndNoBytePassesTheBuffer)
+    {
+        Sock::VQSOCKET client = -1;
+        Sock::VQSOCKET server = -1;
+        Connect(client, server);
+        ASSERT_EQ(Sock::SetSocketBlockingMode(client, false), 0); // an unchecked send must not block the test
+        ASSERT_EQ(Sock::SetSocketBlockingMode(server, false), 0);
+        const std::string message(40, 'm');
+        ASSERT_EQ(Sock::Send(client, message.data(), 40, 0), 40);
+        Sock::VqSockTimeVal wait = {5, 0};
+        ASSERT_EQ(Sock::IsRecvPending(server, &wait), 1);
+
+        // Eight bytes handed out, the rest of the block watched.
+        std::vector<char> block(64, '#');
+        EXPECT_EQ(Sock::Recv(server, block.data(), -1, 0), Code(VqSockError::eVSE_EINVAL));
+        EXPECT_EQ(std::string(block.begin() + 8, block.end()), std::string(56, '#'));
+
+        const std::vector<char> small(4, 's');
+        EXPECT_EQ(Sock::Send(client, small.data(), -4, 0), Code(VqSockError::eVSE_EINVAL));
+        std::vector<char> received(256, 0);
+        EXPECT_EQ(Sock::Recv(server, received.data(), 256, 0), 40);
+        EXPECT_EQ(Sock::Recv(server, received.data(), 256, 0), Code(VqSockError::eVSE_EWOULDBLOCK));
     }
 
     TEST_F(LoopbackSockets, SendAfterShutdownIsAnErrorNotASignal)

@@ -2,6 +2,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 
 #include <gtest/gtest.h>
 
@@ -534,5 +535,44 @@ namespace EditContextTests
             ASSERT_EQ(reported.size(), 2u);
             EXPECT_NE(reported[0].find("points back to an object of class 'Link'"), std::string::npos) << reported[0];
         }
+    }
+} // namespace EditContextTests
+
+namespace EditContextTests
+{
+    // A class visitor may unreflect a class, the one it is given included (a module going away
+    // while a tool lists the classes): the walk goes on with the records that are left, each once.
+    TEST_F(EditContextTest, AClassVisitorThatRemovesClassesEndsTheWalkSoundly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_serialize.Class<Unreflected>()->Field("value", &Unreflected::m_value);
+        m_edit->Class<Lamp>("First", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        m_edit->Class<Lamp>("Second", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        m_edit->Class<Unreflected>("Other", "")->DataElement(1, &Unreflected::m_value, "Value", "");
+        auto* lamp = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+
+        std::vector<std::string> seen;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& edit)
+        {
+            seen.push_back(edit.m_name);
+            if (seen.size() == 1)
+            {
+                m_serialize.RemoveClassData(lamp);
+            }
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "First", "Other" }));
+        EXPECT_EQ(lamp->m_editData, nullptr);
+
+        seen.clear();
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& edit)
+        {
+            seen.push_back(edit.m_name);
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "Other" }));
     }
 } // namespace EditContextTests

@@ -178,6 +178,30 @@ namespace
         EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/ProjectConfigurationBinPath"), "<absent>");
     }
 
+    // The application runs the merge again when the project path changes: the new project's manifest
+    // replaces the former one instead of being merged on top of it.
+    TEST_F(RuntimeFilePaths, AChangedProjectDoesNotInheritTheFormerProjectsManifest)
+    {
+        Write("a/project.json", R"({"project_id": "{AID}", "project_name": "first", "engine": "foo"})");
+        Write("b/project.json", R"({"engine": "bar"})");
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/a"));
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        ASSERT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectUserPath"), m_root + "/home/Morva/MorvaStudio/{AID}/user");
+
+        m_registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root + "/b"));
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_id"), "<absent>");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/project_name"), "b");
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/engine"), "bar");
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/SourceProjectUserPath").find("{AID}"), std::string::npos);
+        EXPECT_EQ(Get("/ZENO/Runtime/FilePaths/CacheProjectRootFolder").find("{AID}"), std::string::npos);
+
+        // The same project again keeps what was merged for it.
+        m_registry.Set("/ZENO/Runtime/Manifest/Project/extra", "kept");
+        MergeUtils::MergeSettingsToRegistry_AddRuntimeFilePaths(m_registry);
+        EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Project/extra"), "kept");
+    }
+
     TEST_F(RuntimeFilePaths, ScanUpRunsOncePerRegistry)
     {
         VQ::SettingsRegistryImpl registry;

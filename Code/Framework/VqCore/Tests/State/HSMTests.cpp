@@ -499,3 +499,54 @@ namespace
         EXPECT_TRUE(replaced.IsInState(D));
     }
 } // namespace
+
+namespace
+{
+    // Exits run from the current state up to the transition's source. A transition asked for
+    // outside a dispatch, or a second one from the same handler, has a source that is no longer
+    // on the current path: it is refused instead of exiting states that were never entered.
+    TEST_F(HsmFixture, ATransitionWhoseSourceIsOffTheCurrentPathIsRefused)
+    {
+        BuildAndStart();
+        m_log.clear();
+        m_handler = C;
+        m_target = D;
+        EXPECT_TRUE(Poked());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "exit C", "exit B", "enter D" }));
+        m_log.clear();
+        m_trace.Clear();
+        m_hsm.Transition(B); // no dispatch runs; the last source was C
+        EXPECT_TRUE(m_log.empty()) << m_log.front();
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "You can call Transition only from a session event!" }));
+        EXPECT_TRUE(m_hsm.IsInState(D));
+
+        HSM fresh("fresh");
+        m_hsm = fresh;
+        m_log.clear();
+        m_handler = m_target = None;
+        Add(A, None, B);
+        Add(B, A, C);
+        Add(D, A, None);
+        m_hsm.SetStateHandler(C, "C",
+            [this](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id != Poke)
+                {
+                    m_log.push_back(event.m_id == HSM::StateEnterEvent ? "enter C" : "exit C");
+                    return true;
+                }
+                machine.Transition(D);
+                machine.Transition(B);
+                return true;
+            },
+            B);
+        m_hsm.Start();
+        m_log.clear();
+        m_trace.Clear();
+        EXPECT_TRUE(Poked());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "exit C", "exit B", "enter D" }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "A transition is already pending!" }));
+        EXPECT_TRUE(m_hsm.IsInState(D));
+        EXPECT_TRUE(m_hsm.IsInState(A));
+    }
+} // namespace

@@ -51,7 +51,7 @@ namespace VQ
             return nullptr;
         }
 
-        void ClassData::ClearElements()
+        void ClassData::UnlinkElements()
         {
             for (ElementData& element : m_elements)
             {
@@ -60,6 +60,14 @@ namespace VQ
                     element.m_serializeClassElement->m_editData = nullptr;
                     element.m_serializeClassElement = nullptr;
                 }
+            }
+        }
+
+        void ClassData::ClearElements()
+        {
+            UnlinkElements();
+            for (ElementData& element : m_elements)
+            {
                 element.ClearAttributes();
             }
             m_elements.clear();
@@ -228,6 +236,21 @@ namespace VQ
         // class reflected twice kept pointers into the class data and its elements, which the serialize context
         // frees next, and wrote through them when it was cleared later.
         classData->m_editData = nullptr;
+        if (m_classWalks > 0)
+        {
+            // A visitor may stand on one of these records: they lose their links to the class data, which
+            // goes next, and are erased when the walk ends.
+            for (Edit::ClassData& entry : m_classData)
+            {
+                if (entry.m_classData == classData)
+                {
+                    entry.m_classData = nullptr;
+                    entry.UnlinkElements();
+                    m_removedDuringWalk = true;
+                }
+            }
+            return;
+        }
         m_classData.remove_if(
             [classData](Edit::ClassData& entry)
             {
@@ -251,12 +274,32 @@ namespace VQ
     {
         if ((flags & Edit::VisitClasses) && visitor.m_classVisitor)
         {
+            ++m_classWalks;
             for (const Edit::ClassData& classData : m_classData)
             {
+                if (classData.m_classData == nullptr && m_removedDuringWalk)
+                {
+                    continue; // removed by an earlier visit
+                }
                 if (!visitor.m_classVisitor(classData))
                 {
                     break;
                 }
+            }
+            if (--m_classWalks == 0 && m_removedDuringWalk)
+            {
+                m_removedDuringWalk = false;
+                auto& classes = const_cast<VQStd::list<Edit::ClassData>&>(m_classData);
+                classes.remove_if(
+                    [](Edit::ClassData& entry)
+                    {
+                        if (entry.m_classData != nullptr)
+                        {
+                            return false;
+                        }
+                        entry.ClearElements();
+                        return true;
+                    });
             }
         }
         if ((flags & Edit::VisitEnums) && visitor.m_enumVisitor)

@@ -39,6 +39,8 @@ namespace VQ
             const ElementData* FindElementData(AttributeId elementId) const;
             //! Unbinds every element from its class element and deletes its attributes.
             void ClearElements();
+            //! Only unbinds the elements from their class elements: for a record that must live a little longer.
+            void UnlinkElements();
 
             const char* m_name = nullptr;
             const char* m_description = nullptr;
@@ -154,6 +156,9 @@ namespace VQ
         void LogSequenceContainerFields(const ConsoleCommandContainer&) { LogReflectedContainerFields(false); }
 
         VQStd::list<Edit::ClassData> m_classData;
+        //! Class walks in progress: records removed meanwhile are unhooked at once and erased after the walk.
+        mutable int m_classWalks = 0;
+        mutable bool m_removedDuringWalk = false;
         VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
         SerializeContext& m_serializeContext;
         VQStd::vector<VQStd::unique_ptr<ConsoleFunctor<EditContext, false>>> m_consoleCommands;

@@ -236,6 +236,13 @@ namespace VQ::SettingsRegistryMergeUtils
         {
             projectRoot = executableFolder;
         }
+        VQStd::string previousProject;
+        if (registry.Get(previousProject, Key(FilePathsKey, "SourceProjectPath")) && previousProject != projectRoot.Native())
+        {
+            // Merged on top of the former project's manifest, the new project would inherit the identifier,
+            // name and engine it does not state, and with the identifier that project's user and cache folders.
+            registry.Remove(ProjectManifestKey);
+        }
         SetPath(registry, Key(FilePathsKey, "SourceProjectPath"), projectRoot);
         const IO::FixedMaxPath projectJson = projectRoot / "project.json";
         if (IO::SystemFile::Exists(projectJson.c_str()))

@@ -302,14 +302,20 @@ namespace VQ
         VQ_Assert(validTarget, "Invalid state");
         VQ_Assert(!m_inTransition, "You are NOT allowed to execute state transition in the Enter/Exit events");
         VQ_Assert(m_dispatchingState != NoState, "You can call Transition only from a session event!");
-        if (m_inTransition || !validTarget)
+        // Refused outside a dispatch too: the source remembered from an earlier one need not lie on
+        // the current path any more, and exiting up to it would exit states that were never entered.
+        if (m_inTransition || !validTarget || m_dispatchingState == NoState)
         {
             return;
         }
-        if (m_dispatchingState != NoState)
+        // A second transition from the same handler would exit again from the source, already exited.
+        const bool pending = m_nextState != NoState;
+        VQ_Assert(!pending, "A transition is already pending!");
+        if (pending)
         {
-            m_transitionSource = m_dispatchingState;
+            return;
         }
+        m_transitionSource = m_dispatchingState;
         const StateId source = m_transitionSource;
 
         // Known before anything is exited, so that a refused transition changes nothing.

@@ -145,6 +145,25 @@ namespace
         EXPECT_FALSE(m_notifications.m_opened[1].m_hasCatalog);
     }
 
+    // A pack closed before the replay is not announced then: announcing it would hand its catalog
+    // to the asset catalog although none of its files can be read any more.
+    TEST_F(ArchiveBundleTests, APackClosedBeforeTheReplayIsNotAnnouncedAtIt)
+    {
+        const std::string bundle = BundlePack("b.pak", "assetcatalog.xml");
+        const std::string plain = PlainPack("a.pak");
+        m_context.reset();
+        ASSERT_TRUE(m_archive.OpenPack(bundle.c_str()));
+        ASSERT_TRUE(m_archive.OpenPack(plain.c_str()));
+        EXPECT_TRUE(m_archive.ClosePack(bundle.c_str()));
+
+        m_context = std::make_unique<VqFrameworkTest::MessageContext>();
+        VqFramework::AssetBundleManifest::ReflectSerialize(&m_context->Get());
+        VqFramework::AssetRegistry::ReflectSerialize(&m_context->Get());
+        m_archive.OnSystemEntityActivated();
+        ASSERT_EQ(m_notifications.m_opened.size(), 1u);
+        EXPECT_EQ(m_notifications.m_opened[0].m_bundle, plain) << "the pack still open is announced";
+    }
+
     TEST_F(ArchiveBundleTests, HandlersOfAnOpenedBundleMayUseTheArchive)
     {
         // The catalog that takes a bundle in may look into the archive, or open the next pack:

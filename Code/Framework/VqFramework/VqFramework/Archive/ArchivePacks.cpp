@@ -219,6 +219,12 @@ namespace VQ::IO
                 }
                 closedPacks.emplace_back(pack->m_pZip->GetFilePath());
                 RemovePakIndex(closedPacks.back());
+                // A closed pack is no bundle to announce: the replay would open its file again and
+                // announce a pack that is not open.
+                const Path closedName = pack->m_strFileName;
+                m_pendingBundleOpens.erase(std::remove_if(m_pendingBundleOpens.begin(), m_pendingBundleOpens.end(),
+                                               [&closedName](const PendingBundleOpen& pending) { return pending.m_strFileName == closedName; }),
+                    m_pendingBundleOpens.end());
                 pack = m_arrZips.erase(pack);
             }
         }

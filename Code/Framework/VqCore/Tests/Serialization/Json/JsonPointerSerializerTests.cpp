@@ -175,6 +175,48 @@ namespace PointerSerializerTests
         second->m_next.reset();
     }
 
+    // Outside text decides how deep a load of objects that hold their own kind goes: a document
+    // nested past what a JSON document may hold is refused instead of loaded until the stack ran out.
+    TEST_F(JsonPointerSerializerTest, ALoadNestedDeeperThanADocumentMayBeIsRefused)
+    {
+        m_context.Class<Chain, Shape>()->Field("next", &Chain::m_next);
+        const auto nested = [](size_t levels)
+        {
+            std::string text;
+            for (size_t level = 0; level < levels; ++level)
+            {
+                text += R"({"$type":"Chain","next":)";
+            }
+            text += "null";
+            text.append(levels, '}');
+            return text;
+        };
+        const auto load = [this](Chain& target, const std::string& text)
+        {
+            m_reports.clear();
+            m_document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
+            EXPECT_FALSE(m_document.HasParseError());
+            VQ::JsonDeserializerContext context(m_load);
+            return VQ::JsonDeserializer::Load(&target, VQ::VqTypeInfo<Chain>::Uuid(), m_document, false,
+                VQ::JsonDeserializer::UseTypeDeserializer::Yes, context);
+        };
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&]
+                        {
+                            Chain root;
+                            load(root, nested(20000));
+                        }),
+            testing::ExitedWithCode(0), "")
+            << "the load followed the document until the stack ran out";
+
+        Chain root;
+        EXPECT_EQ(Processing::Halted, load(root, nested(600)).GetProcessing());
+        EXPECT_TRUE(Reported("The value is nested more than 512 objects deep"));
+        Chain shallow;
+        EXPECT_NE(Processing::Halted, load(shallow, nested(100)).GetProcessing());
+        EXPECT_NE(nullptr, shallow.m_next);
+    }
+
     TEST_F(JsonPointerSerializerTest, PointerObjectsRoundTripAndReadAddressTexts)
     {
         int anything = 0;

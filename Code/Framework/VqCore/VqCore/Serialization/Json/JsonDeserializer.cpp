@@ -4,6 +4,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
@@ -16,6 +17,19 @@ namespace VQ
 
     namespace
     {
+        // How many objects deep the loads of this thread stand.
+        thread_local size_t t_objectLevels = 0;
+
+        class ObjectLevel
+        {
+        public:
+            ObjectLevel() { ++t_objectLevels; }
+            ~ObjectLevel() { --t_objectLevels; }
+            ObjectLevel(const ObjectLevel&) = delete;
+            ObjectLevel& operator=(const ObjectLevel&) = delete;
+            bool TooDeep() const { return t_objectLevels > JsonMerger::MaxNestingDepth; }
+        };
+
         constexpr const char* TypeIdMember = "$type";
 
         VQStd::string Braced(const Uuid& id)
@@ -23,9 +37,10 @@ namespace VQ
             return id.ToString<VQStd::string>();
         }
 
-        //! Formats a message into a bounded buffer; texts past 1024 characters are cut.
+        //! Formats a message into a bounded buffer; texts past 1024 characters are cut. Out of line: inlined, the
+        //! buffer made every frame of a load 1 KiB larger, and a load recurses through several frames per level.
         template<class... Args>
-        Result Report(JsonDeserializerContext& context, Tasks task, Outcomes outcome, const char* format, Args... args)
+        [[gnu::noinline]] Result Report(JsonDeserializerContext& context, Tasks task, Outcomes outcome, const char* format, Args... args)
         {
             char message[1024];
             snprintf(message, sizeof(message), format, args...);
@@ -174,6 +189,15 @@ namespace VQ
         if (!serializeContext)
         {
             return ResultCode(Tasks::ReadField, Outcomes::Catastrophic);
+        }
+        // The document decides how deep objects that hold their own kind nest; past what a JSON document may
+        // hold the load is refused instead of followed until the stack runs out.
+        const ObjectLevel level;
+        if (level.TooDeep())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic,
+                VQStd::string::format("The value is nested more than %zu objects deep, which a JSON document can't hold.",
+                    JsonMerger::MaxNestingDepth));
         }
         // The issue callback and the event handler run inside the walk over the fields: the class keeps them until it ends.
         const Serialize::WalkedObject walked(&context, serializeContext, object, classData.m_typeId);

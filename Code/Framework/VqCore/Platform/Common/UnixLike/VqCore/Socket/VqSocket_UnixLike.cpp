@@ -347,11 +347,21 @@ namespace VQ::VqSock
 
     s32 Send(VQSOCKET sock, const char* buf, s32 len, s32 flags)
     {
+        // A negative length would reach the system call as a huge size.
+        if (len < 0)
+        {
+            return static_cast<s32>(VqSockError::eVSE_EINVAL);
+        }
         return Result(send(sock, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL));
     }
 
     s32 Recv(VQSOCKET sock, char* buf, s32 len, s32 flags)
     {
+        // Passed on as a huge size, the refused receive would still take the waiting bytes off the stream.
+        if (len < 0)
+        {
+            return static_cast<s32>(VqSockError::eVSE_EINVAL);
+        }
         return Result(recv(sock, buf, static_cast<size_t>(len), flags));
     }
 
