@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
@@ -442,6 +443,39 @@ namespace
             titles << entry->text();
         }
         EXPECT_EQ(titles, (QStringList{ "File", "Edit" }));
+    }
+
+    // Outside code that runs while a tick rebuilds a menu bar (a host's filter on the bar, here) may change
+    // another bar: that change is shown by the next tick, not dropped with the queue the tick was working through.
+    TEST_F(MenuManagerTest, AMenuBarChangedWhileATickRebuildsIsShownByTheNextTick)
+    {
+        Register("file", "File");
+        Register("edit", "Edit");
+        QMainWindow first;
+        QMainWindow second;
+        ASSERT_TRUE(m_manager->RegisterMenuBar("first", &first).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterMenuBar("second", &second).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("first", "file", 0).IsSuccess());
+        bool changed = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!changed)
+            {
+                changed = true;
+                EXPECT_TRUE(m_manager->AddMenuToMenuBar("second", "edit", 0).IsSuccess());
+            }
+        });
+        first.menuBar()->installEventFilter(&filter);
+        Tick();
+        first.menuBar()->removeEventFilter(&filter);
+        ASSERT_TRUE(changed);
+        Tick();
+        QStringList titles;
+        for (QAction* entry : second.menuBar()->actions())
+        {
+            titles << entry->text();
+        }
+        EXPECT_EQ(titles, QStringList{ "Edit" });
     }
 
     TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)

@@ -7,6 +7,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -261,6 +262,67 @@ namespace
                 delete toolBar.data();
             }
         }
+    }
+
+    // Outside code that runs while a tick rebuilds a tool bar may change another one: that change is shown by the
+    // next tick, not dropped with the queue the tick was working through.
+    TEST_F(ToolBarManagerTest, AChangeMadeWhileATickRebuildsIsShownByTheNextTick)
+    {
+        Register("tb");
+        Register("other", "Other");
+        m_actions.Add("a");
+        m_actions.Add("b");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        std::unique_ptr<QToolBar> other(m_manager->GenerateToolBar("other"));
+        Tick();
+
+        bool changed = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!changed)
+            {
+                changed = true;
+                EXPECT_TRUE(m_manager->AddActionToToolBar("other", "b", 0).IsSuccess());
+            }
+        });
+        toolBar->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+        Tick();
+        toolBar->removeEventFilter(&filter);
+        ASSERT_TRUE(changed);
+        Tick();
+        EXPECT_EQ(Listing(other.get()), std::vector<std::string>{ "b" });
+        EXPECT_EQ(Listing(toolBar.get()), std::vector<std::string>{ "a" });
+
+        // Likewise for an area, changed while the tick fills another area of the same window.
+        QMainWindow window;
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("left", &window, Qt::LeftToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "tb", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent windowFilter(QEvent::ChildAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("left", "other", 0).IsSuccess());
+            }
+        });
+        window.installEventFilter(&windowFilter);
+        Tick();
+        window.removeEventFilter(&windowFilter);
+        ASSERT_TRUE(added);
+        Tick();
+        QStringList left;
+        for (QToolBar* shown : window.findChildren<QToolBar*>())
+        {
+            if (shown->parent() == &window && window.toolBarArea(shown) == Qt::LeftToolBarArea)
+            {
+                left << shown->windowTitle();
+            }
+        }
+        EXPECT_EQ(left, QStringList{ "Other" });
     }
 
     TEST_F(ToolBarManagerTest, PlainActionsAreShownAsTheirToolBarVisibilityAsks)

@@ -565,7 +565,11 @@ namespace VqToolsFramework
 
     void MenuManager::RefreshMenuBars()
     {
-        for (const VQStd::string& identifier : m_menuBarsToRefresh)
+        // A rebuilt bar tells its window's filters of every menu it gets, and they may change another bar: what
+        // they queue waits for the next tick instead of changing the set walked here.
+        IdentifierSet pass;
+        pass.swap(m_menuBarsToRefresh);
+        for (const VQStd::string& identifier : pass)
         {
             const auto bar = m_menuBars.find(identifier);
             if (bar != m_menuBars.end())
@@ -573,7 +577,6 @@ namespace VqToolsFramework
                 bar->second.RefreshMenuBar();
             }
         }
-        m_menuBarsToRefresh.clear();
     }
 
     MenuManagerStringResult MenuManager::SerializeMenu(const VQStd::string& menuIdentifier)
