@@ -325,6 +325,23 @@ namespace
         EXPECT_EQ(left, QStringList{ "Other" });
     }
 
+    // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
+    TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
+    {
+        Register("tb");
+        m_actions.Add("zoom");
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "zoom", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->RemoveActionFromToolBar("tb", "zoom").IsSuccess());
+        EXPECT_FALSE(m_manager->GetSortKeyOfWidgetInToolBar("tb", "zoom").IsSuccess());
+
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 20).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        EXPECT_EQ(Listing(toolBar.get()), std::vector<std::string>{ "widget:zoom" });
+        EXPECT_EQ(m_manager->GetSortKeyOfWidgetInToolBar("tb", "zoom").GetValue(), 20);
+    }
+
     TEST_F(ToolBarManagerTest, PlainActionsAreShownAsTheirToolBarVisibilityAsks)
     {
         struct Case
