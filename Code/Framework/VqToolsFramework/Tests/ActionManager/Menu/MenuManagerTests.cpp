@@ -171,6 +171,34 @@ namespace
         EXPECT_TRUE(Shown("parent").empty());
     }
 
+    // Outside code told of a menu's rebuild may ask for that menu to be rebuilt again, every time: one tick still
+    // ends, after as many passes as the menus can need, and leaves the request for the next tick.
+    TEST_F(MenuManagerTest, AMenuThatAsksForItsOwnRebuildOnEveryRebuildDoesNotHoldTheTick)
+    {
+        Register("menu", "Menu");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "a", 0).IsSuccess());
+        Tick();
+        int rebuilds = 0;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            // Bounded, so that a tick that never ends shows as a count instead of a hang.
+            if (++rebuilds < 1000)
+            {
+                EXPECT_TRUE(m_manager->QueueRefreshForMenu("menu").IsSuccess());
+            }
+        });
+        m_manager->GetMenu("menu")->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueRefreshForMenu("menu").IsSuccess());
+        Tick();
+        EXPECT_LE(rebuilds, 2);
+        const int afterFirst = rebuilds;
+        Tick();
+        EXPECT_GT(rebuilds, afterFirst) << "the request made during the first tick is served by the next";
+        m_manager->GetMenu("menu")->removeEventFilter(&filter);
+        EXPECT_EQ(Shown("menu"), std::vector<std::string>{ "a" });
+    }
+
     TEST_F(MenuManagerTest, RequestsThatFailTheirChecksSayWhyAndChangeNothing)
     {
         Register("m", "Menu");

@@ -546,9 +546,10 @@ namespace VqToolsFramework
 
     void MenuManager::RefreshMenus()
     {
-        // A rebuilt menu whose emptiness changed queues its parents again;
-        // cycles are never admitted, so the passes end.
-        while (!m_menusToRefresh.empty())
+        // A rebuilt menu whose emptiness changed queues its parents again; cycles are never admitted, so that
+        // climb needs at most one pass per menu. Outside code told of a rebuild may queue menus too, even the one
+        // being rebuilt, on every rebuild: what is still queued after those passes waits for the next tick.
+        for (std::size_t passes = 0; !m_menusToRefresh.empty() && passes <= m_menus.size(); ++passes)
         {
             IdentifierSet pass;
             pass.swap(m_menusToRefresh);
