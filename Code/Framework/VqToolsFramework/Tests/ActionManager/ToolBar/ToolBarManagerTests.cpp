@@ -4,6 +4,7 @@
 #include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -513,6 +514,44 @@ namespace
         m_manager->Reset();
         EXPECT_EQ(toolBarsOf().size(), 3u);
         Register("edit", "Edit");
+    }
+
+    // A window's filter told of a tool bar that an area puts in may add another tool bar to that same area: the
+    // walk goes on over the tool bars it started with, and the new one is put in by the next tick.
+    TEST_F(ToolBarManagerTest, AToolBarAddedToAnAreaWhileItIsFilledComesWithTheNextTick)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QMainWindow window;
+        Register("a", "A");
+        Register("b", "B");
+        Register("c", "C");
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ChildAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+        });
+        window.installEventFilter(&filter);
+        Tick();
+        window.removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        QStringList titles;
+        for (QToolBar* shown : window.findChildren<QToolBar*>())
+        {
+            if (shown->parent() == &window && window.toolBarArea(shown) == Qt::TopToolBarArea)
+            {
+                titles << shown->windowTitle();
+            }
+        }
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
     }
 
     TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)
