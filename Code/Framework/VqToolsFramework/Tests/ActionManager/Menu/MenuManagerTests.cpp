@@ -506,6 +506,34 @@ namespace
         EXPECT_EQ(titles, QStringList{ "Edit" });
     }
 
+    // A menu's filter told of the entries a rebuild adds may add another entry to that same menu: the rebuild goes
+    // on over the entries it started with, and the new one is shown as well.
+    TEST_F(MenuManagerTest, AnEntryAddedWhileItsMenuIsRebuiltIsShownToo)
+    {
+        Register("menu", "Menu");
+        for (const char* name : { "a", "b", "c" })
+        {
+            m_actions.Add(name);
+        }
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "b", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddActionToMenu("menu", "c", 0).IsSuccess());
+            }
+        });
+        m_manager->GetMenu("menu")->installEventFilter(&filter);
+        Tick();
+        m_manager->GetMenu("menu")->removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        EXPECT_EQ(Shown("menu"), (std::vector<std::string>{ "a", "b", "c" }));
+    }
+
     TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)
     {
         Register("file", "File");

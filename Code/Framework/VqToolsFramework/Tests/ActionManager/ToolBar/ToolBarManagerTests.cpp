@@ -326,6 +326,36 @@ namespace
         EXPECT_EQ(left, QStringList{ "Other" });
     }
 
+    // A tool bar's filter told of the entries a rebuild adds may add another entry to that same tool bar: the
+    // rebuild goes on over the entries it started with, and the new one is shown by the next tick.
+    TEST_F(ToolBarManagerTest, AnEntryAddedWhileItsToolBarIsRebuiltComesWithTheNextTick)
+    {
+        Register("tb");
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+        }
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "b", 0).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddActionToToolBar("tb", "c", 0).IsSuccess());
+            }
+        });
+        toolBar->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+        Tick();
+        toolBar->removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
+    }
+
     // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
     TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
     {

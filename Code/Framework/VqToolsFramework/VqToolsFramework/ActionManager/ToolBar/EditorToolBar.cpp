@@ -255,7 +255,10 @@ namespace VqToolsFramework
         {
             toolBar->clear();
         }
-        for (const auto& [sortKey, items] : m_toolBarItems)
+        // Every entry added tells the tool bars' filters, which may add entries to this very description: the walk
+        // goes over the entries there were when it began, and the refresh that such an addition queues shows the rest.
+        const auto toolBarItems = m_toolBarItems;
+        for (const auto& [sortKey, items] : toolBarItems)
         {
             for (const ToolBarItem& item : items)
             {
