@@ -10,6 +10,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
+#include <VqToolsFramework/Undo/UndoCacheInterface.h>
 
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -423,6 +424,54 @@ namespace VqTest
                     EXPECT_EQ(Find(id)->GetState(), VQ::Entity::State::Active) << name;
                 }
             }
+        }
+    }
+
+    //! An undo cache that notes the entities it is told to bring up to date.
+    class UndoCacheRecorder : public VqToolsFramework::UndoSystem::UndoCacheInterface
+    {
+    public:
+        void UpdateCache(const VQ::EntityId& entityId) override { m_updated.push_back(entityId); }
+        void PurgeCache(const VQ::EntityId&) override {}
+        void Clear() override {}
+        void Validate(const VQ::EntityId&) override {}
+
+        std::vector<VQ::EntityId> m_updated;
+    };
+
+    TEST_F(EditorEntityContextComponentTest, SetUpEntitiesReachTheUndoCacheRegisteredNow)
+    {
+        using UndoCache = VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>;
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqToolsFramework::UndoSystem::UndoCacheInterface* original = UndoCache::Get();
+        if (original)
+        {
+            UndoCache::Unregister(original);
+        }
+
+        auto first = std::make_unique<UndoCacheRecorder>();
+        UndoCache::Register(first.get());
+        const VQ::EntityId lamp = m_context->CreateNewEditorEntity("lamp");
+        EXPECT_EQ(first->m_updated, std::vector<VQ::EntityId>{ lamp });
+
+        // The cache the context met first goes away, and another takes its place.
+        UndoCache::Unregister(first.get());
+        first.reset();
+        UndoCacheRecorder second;
+        UndoCache::Register(&second);
+        const VQ::EntityId chair = m_context->CreateNewEditorEntity("chair");
+        EXPECT_EQ(second.m_updated, std::vector<VQ::EntityId>{ chair });
+
+        // With none registered the entity is still set up.
+        UndoCache::Unregister(&second);
+        const VQ::EntityId table = m_context->CreateNewEditorEntity("table");
+        ASSERT_NE(Find(table), nullptr);
+        EXPECT_EQ(Find(table)->GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(second.m_updated, std::vector<VQ::EntityId>{ chair });
+
+        if (original)
+        {
+            UndoCache::Register(original);
         }
     }
 } // namespace VqTest

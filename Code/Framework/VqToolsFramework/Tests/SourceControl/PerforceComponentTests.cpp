@@ -986,3 +986,35 @@ namespace PerforceComponentTests
         VQ::JobContext::SetGlobalContext(nullptr);
     }
 } // namespace PerforceComponentTests
+
+namespace PerforceComponentTests
+{
+    // One provider at a time: a second one started while the first is active is refused, and neither its start
+    // nor its stop takes the buses or the connection from the first.
+    TEST(PerforceComponentLifetime, ASecondProviderIsRefusedAndLeavesTheFirstServing)
+    {
+        VqTest::FakePerforceClient client;
+        VqTest::RecordingTrace trace;
+        VQ::JobManager manager{ TwoWorkers() };
+        VQ::JobContext context{ manager };
+        VQ::JobContext::SetGlobalContext(&context);
+        VQ::TickBus::AllowFunctionQueuing(true);
+        PerforceComponent first;
+        first.Activate();
+        const std::string serving = ProviderState(first);
+        EXPECT_EQ(serving, "handlers 1/1, connection, inactive, answers 1");
+        {
+            PerforceComponent second;
+            second.Activate();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You may only have one Perforce component.\n" });
+            EXPECT_EQ(ProviderState(first), serving);
+            second.Deactivate();
+        }
+        EXPECT_EQ(ProviderState(first), serving);
+        first.Deactivate();
+        EXPECT_EQ(ProviderState(first), "handlers 0/0, no connection, inactive");
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::TickBus::ClearQueuedEvents();
+        VQ::JobContext::SetGlobalContext(nullptr);
+    }
+} // namespace PerforceComponentTests

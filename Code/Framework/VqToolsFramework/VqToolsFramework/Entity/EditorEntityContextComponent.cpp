@@ -391,17 +391,14 @@ namespace VqToolsFramework
                     entity->Activate();
                 }
             }
-            if (!m_undoCacheInterface)
-            {
-                m_undoCacheInterface = VQ::Interface<UndoSystem::UndoCacheInterface>::Get();
-            }
-            if (m_undoCacheInterface)
+            // Asked for each time: the cache belongs to the prefab system, which may replace it or go first.
+            if (UndoSystem::UndoCacheInterface* undoCache = VQ::Interface<UndoSystem::UndoCacheInterface>::Get())
             {
                 for (std::size_t index = 0; index < entities.size(); ++index)
                 {
                     if (stillThere(index))
                     {
-                        m_undoCacheInterface->UpdateCache(ids[index]);
+                        undoCache->UpdateCache(ids[index]);
                     }
                 }
             }

@@ -27,11 +27,6 @@
 
 namespace VqToolsFramework
 {
-    namespace UndoSystem
-    {
-        class UndoCacheInterface;
-    }
-
     class EditorEntityContextComponent
         : public VQ::Component
         , public VqFramework::EntityContext
@@ -114,7 +109,6 @@ namespace VqToolsFramework
         bool m_isRequestingGame = false;
         EntityIdList m_selectedBeforeStartingGame;
         VQ::ComponentTypeList m_requiredEditorComponentTypes;
-        UndoSystem::UndoCacheInterface* m_undoCacheInterface = nullptr;
     };
 
     namespace Internal

@@ -21,6 +21,9 @@ namespace VqToolsFramework
         constexpr VQ::u32 EditorDataElement = 0xF44F1A1D;
         constexpr const char* MustSpecifyPath = "Must specify a file path";
         constexpr const char* MustSpecifyCallback = "Must specify a callback!";
+
+        //! The provider that holds the buses and the shared connection, while one is active.
+        PerforceComponent* s_activeProvider = nullptr;
     } // namespace
 
     PerforceComponent::~PerforceComponent()
@@ -69,7 +72,15 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A second provider would take the buses from the first and, when it stops, destroy the connection
+        // the first one's worker is using: it is refused.
+        if (s_activeProvider != nullptr)
+        {
+            VQ_Assert(false, "You may only have one Perforce component.\n");
+            return;
+        }
         VQ_Assert(!s_connection, "You may only have one Perforce component.\n");
+        s_activeProvider = this;
         // Made before the worker starts, so that setting queries on other threads never race the worker creating it.
         if (!s_connection)
         {
@@ -96,6 +107,10 @@ namespace VqToolsFramework
 
     void PerforceComponent::Deactivate()
     {
+        if (s_activeProvider != this)
+        {
+            return; // never started, or refused: what it would stop belongs to another provider
+        }
         SourceControlCommandBus::Handler::BusDisconnect();
         SourceControlConnectionRequestBus::Handler::BusDisconnect();
         m_stopWorker = true;
@@ -106,6 +121,7 @@ namespace VqToolsFramework
         }
         m_workerThread = std::thread();
         SetConnection(nullptr);
+        s_activeProvider = nullptr;
     }
 
     void PerforceComponent::OpenSettings()

@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
@@ -168,6 +169,34 @@ namespace
         ASSERT_TRUE(m_manager->RemoveActionFromMenu("grandchild", "a").IsSuccess());
         Tick();
         EXPECT_TRUE(Shown("parent").empty());
+    }
+
+    // Outside code told of a menu's rebuild may ask for that menu to be rebuilt again, every time: one tick still
+    // ends, after as many passes as the menus can need, and leaves the request for the next tick.
+    TEST_F(MenuManagerTest, AMenuThatAsksForItsOwnRebuildOnEveryRebuildDoesNotHoldTheTick)
+    {
+        Register("menu", "Menu");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "a", 0).IsSuccess());
+        Tick();
+        int rebuilds = 0;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            // Bounded, so that a tick that never ends shows as a count instead of a hang.
+            if (++rebuilds < 1000)
+            {
+                EXPECT_TRUE(m_manager->QueueRefreshForMenu("menu").IsSuccess());
+            }
+        });
+        m_manager->GetMenu("menu")->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueRefreshForMenu("menu").IsSuccess());
+        Tick();
+        EXPECT_LE(rebuilds, 2);
+        const int afterFirst = rebuilds;
+        Tick();
+        EXPECT_GT(rebuilds, afterFirst) << "the request made during the first tick is served by the next";
+        m_manager->GetMenu("menu")->removeEventFilter(&filter);
+        EXPECT_EQ(Shown("menu"), std::vector<std::string>{ "a" });
     }
 
     TEST_F(MenuManagerTest, RequestsThatFailTheirChecksSayWhyAndChangeNothing)
@@ -442,6 +471,67 @@ namespace
             titles << entry->text();
         }
         EXPECT_EQ(titles, (QStringList{ "File", "Edit" }));
+    }
+
+    // Outside code that runs while a tick rebuilds a menu bar (a host's filter on the bar, here) may change
+    // another bar: that change is shown by the next tick, not dropped with the queue the tick was working through.
+    TEST_F(MenuManagerTest, AMenuBarChangedWhileATickRebuildsIsShownByTheNextTick)
+    {
+        Register("file", "File");
+        Register("edit", "Edit");
+        QMainWindow first;
+        QMainWindow second;
+        ASSERT_TRUE(m_manager->RegisterMenuBar("first", &first).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterMenuBar("second", &second).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("first", "file", 0).IsSuccess());
+        bool changed = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!changed)
+            {
+                changed = true;
+                EXPECT_TRUE(m_manager->AddMenuToMenuBar("second", "edit", 0).IsSuccess());
+            }
+        });
+        first.menuBar()->installEventFilter(&filter);
+        Tick();
+        first.menuBar()->removeEventFilter(&filter);
+        ASSERT_TRUE(changed);
+        Tick();
+        QStringList titles;
+        for (QAction* entry : second.menuBar()->actions())
+        {
+            titles << entry->text();
+        }
+        EXPECT_EQ(titles, QStringList{ "Edit" });
+    }
+
+    // A menu's filter told of the entries a rebuild adds may add another entry to that same menu: the rebuild goes
+    // on over the entries it started with, and the new one is shown as well.
+    TEST_F(MenuManagerTest, AnEntryAddedWhileItsMenuIsRebuiltIsShownToo)
+    {
+        Register("menu", "Menu");
+        for (const char* name : { "a", "b", "c" })
+        {
+            m_actions.Add(name);
+        }
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("menu", "b", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddActionToMenu("menu", "c", 0).IsSuccess());
+            }
+        });
+        m_manager->GetMenu("menu")->installEventFilter(&filter);
+        Tick();
+        m_manager->GetMenu("menu")->removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        EXPECT_EQ(Shown("menu"), (std::vector<std::string>{ "a", "b", "c" }));
     }
 
     TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)

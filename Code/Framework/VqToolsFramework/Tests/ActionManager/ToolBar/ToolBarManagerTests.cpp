@@ -4,9 +4,11 @@
 #include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
 #include <Common/RecordingTrace.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -263,6 +265,114 @@ namespace
         }
     }
 
+    // Outside code that runs while a tick rebuilds a tool bar may change another one: that change is shown by the
+    // next tick, not dropped with the queue the tick was working through.
+    TEST_F(ToolBarManagerTest, AChangeMadeWhileATickRebuildsIsShownByTheNextTick)
+    {
+        Register("tb");
+        Register("other", "Other");
+        m_actions.Add("a");
+        m_actions.Add("b");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        std::unique_ptr<QToolBar> other(m_manager->GenerateToolBar("other"));
+        Tick();
+
+        bool changed = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!changed)
+            {
+                changed = true;
+                EXPECT_TRUE(m_manager->AddActionToToolBar("other", "b", 0).IsSuccess());
+            }
+        });
+        toolBar->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+        Tick();
+        toolBar->removeEventFilter(&filter);
+        ASSERT_TRUE(changed);
+        Tick();
+        EXPECT_EQ(Listing(other.get()), std::vector<std::string>{ "b" });
+        EXPECT_EQ(Listing(toolBar.get()), std::vector<std::string>{ "a" });
+
+        // Likewise for an area, changed while the tick fills another area of the same window.
+        QMainWindow window;
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("left", &window, Qt::LeftToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "tb", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent windowFilter(QEvent::ChildAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("left", "other", 0).IsSuccess());
+            }
+        });
+        window.installEventFilter(&windowFilter);
+        Tick();
+        window.removeEventFilter(&windowFilter);
+        ASSERT_TRUE(added);
+        Tick();
+        QStringList left;
+        for (QToolBar* shown : window.findChildren<QToolBar*>())
+        {
+            if (shown->parent() == &window && window.toolBarArea(shown) == Qt::LeftToolBarArea)
+            {
+                left << shown->windowTitle();
+            }
+        }
+        EXPECT_EQ(left, QStringList{ "Other" });
+    }
+
+    // A tool bar's filter told of the entries a rebuild adds may add another entry to that same tool bar: the
+    // rebuild goes on over the entries it started with, and the new one is shown by the next tick.
+    TEST_F(ToolBarManagerTest, AnEntryAddedWhileItsToolBarIsRebuiltComesWithTheNextTick)
+    {
+        Register("tb");
+        for (const char* action : { "a", "b", "c" })
+        {
+            m_actions.Add(action);
+        }
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "b", 0).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ActionAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddActionToToolBar("tb", "c", 0).IsSuccess());
+            }
+        });
+        toolBar->installEventFilter(&filter);
+        ASSERT_TRUE(m_manager->QueueToolBarRefresh("tb").IsSuccess());
+        Tick();
+        toolBar->removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "b", "c" }));
+    }
+
+    // Removing an action takes along a widget of the same name at its key; the widget can then be added again.
+    TEST_F(ToolBarManagerTest, AWidgetRemovedWithAnActionOfTheSameNameCanBeAddedAgain)
+    {
+        Register("tb");
+        m_actions.Add("zoom");
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "zoom", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->RemoveActionFromToolBar("tb", "zoom").IsSuccess());
+        EXPECT_FALSE(m_manager->GetSortKeyOfWidgetInToolBar("tb", "zoom").IsSuccess());
+
+        ASSERT_TRUE(m_manager->AddWidgetToToolBar("tb", "zoom", 20).IsSuccess());
+        std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+        EXPECT_EQ(Listing(toolBar.get()), std::vector<std::string>{ "widget:zoom" });
+        EXPECT_EQ(m_manager->GetSortKeyOfWidgetInToolBar("tb", "zoom").GetValue(), 20);
+    }
+
     TEST_F(ToolBarManagerTest, PlainActionsAreShownAsTheirToolBarVisibilityAsks)
     {
         struct Case
@@ -434,6 +544,44 @@ namespace
         m_manager->Reset();
         EXPECT_EQ(toolBarsOf().size(), 3u);
         Register("edit", "Edit");
+    }
+
+    // A window's filter told of a tool bar that an area puts in may add another tool bar to that same area: the
+    // walk goes on over the tool bars it started with, and the new one is put in by the next tick.
+    TEST_F(ToolBarManagerTest, AToolBarAddedToAnAreaWhileItIsFilledComesWithTheNextTick)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QMainWindow window;
+        Register("a", "A");
+        Register("b", "B");
+        Register("c", "C");
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "b", 0).IsSuccess());
+        bool added = false;
+        VqTest::OnEvent filter(QEvent::ChildAdded, [&]
+        {
+            if (!added)
+            {
+                added = true;
+                EXPECT_TRUE(m_manager->AddToolBarToToolBarArea("top", "c", 0).IsSuccess());
+            }
+        });
+        window.installEventFilter(&filter);
+        Tick();
+        window.removeEventFilter(&filter);
+        ASSERT_TRUE(added);
+        Tick();
+        QStringList titles;
+        for (QToolBar* shown : window.findChildren<QToolBar*>())
+        {
+            if (shown->parent() == &window && window.toolBarArea(shown) == Qt::TopToolBarArea)
+            {
+                titles << shown->windowTitle();
+            }
+        }
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{ "A", "B", "C" }));
     }
 
     TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)

@@ -214,7 +214,10 @@ namespace VqToolsFramework
     void EditorMenu::RefreshMenu()
     {
         m_menu->clear();
-        for (const auto& [sortKey, items] : m_menuItems)
+        // Every entry added tells the menu's filters, which may add entries to this very menu: the walk goes over
+        // the entries there were when it began.
+        const auto menuItems = m_menuItems;
+        for (const auto& [sortKey, items] : menuItems)
         {
             for (const MenuItem& item : items)
             {

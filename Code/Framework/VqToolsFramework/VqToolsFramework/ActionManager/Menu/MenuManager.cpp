@@ -546,9 +546,10 @@ namespace VqToolsFramework
 
     void MenuManager::RefreshMenus()
     {
-        // A rebuilt menu whose emptiness changed queues its parents again;
-        // cycles are never admitted, so the passes end.
-        while (!m_menusToRefresh.empty())
+        // A rebuilt menu whose emptiness changed queues its parents again; cycles are never admitted, so that
+        // climb needs at most one pass per menu. Outside code told of a rebuild may queue menus too, even the one
+        // being rebuilt, on every rebuild: what is still queued after those passes waits for the next tick.
+        for (std::size_t passes = 0; !m_menusToRefresh.empty() && passes <= m_menus.size(); ++passes)
         {
             IdentifierSet pass;
             pass.swap(m_menusToRefresh);
@@ -565,7 +566,11 @@ namespace VqToolsFramework
 
     void MenuManager::RefreshMenuBars()
     {
-        for (const VQStd::string& identifier : m_menuBarsToRefresh)
+        // A rebuilt bar tells its window's filters of every menu it gets, and they may change another bar: what
+        // they queue waits for the next tick instead of changing the set walked here.
+        IdentifierSet pass;
+        pass.swap(m_menuBarsToRefresh);
+        for (const VQStd::string& identifier : pass)
         {
             const auto bar = m_menuBars.find(identifier);
             if (bar != m_menuBars.end())
@@ -573,7 +578,6 @@ namespace VqToolsFramework
                 bar->second.RefreshMenuBar();
             }
         }
-        m_menuBarsToRefresh.clear();
     }
 
     MenuManagerStringResult MenuManager::SerializeMenu(const VQStd::string& menuIdentifier)

@@ -174,6 +174,14 @@ namespace VqToolsFramework
             return;
         }
         auto& items = m_toolBarItems[found->second];
+        // Items of another kind that share the identifier at this key go too, and so does a widget's index
+        // entry: left behind, it would refuse the widget's addition for good.
+        const int sortKey = found->second;
+        const auto widget = m_widgetToSortKeyMap.find(actionIdentifier);
+        if (widget != m_widgetToSortKeyMap.end() && widget->second == sortKey)
+        {
+            m_widgetToSortKeyMap.erase(widget);
+        }
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&actionIdentifier](const ToolBarItem& item) { return item.m_identifier == actionIdentifier; }),
                     items.end());
@@ -247,7 +255,10 @@ namespace VqToolsFramework
         {
             toolBar->clear();
         }
-        for (const auto& [sortKey, items] : m_toolBarItems)
+        // Every entry added tells the tool bars' filters, which may add entries to this very description: the walk
+        // goes over the entries there were when it began, and the refresh that such an addition queues shows the rest.
+        const auto toolBarItems = m_toolBarItems;
+        for (const auto& [sortKey, items] : toolBarItems)
         {
             for (const ToolBarItem& item : items)
             {

@@ -73,7 +73,10 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (const auto& [sortKey, identifiers] : m_toolBars)
+        // Putting a tool bar into the window tells the window's filters, which may add tool bars to this very
+        // area: the walk goes over the tool bars there were when it began, the area's new refresh brings the rest.
+        const auto toolBars = m_toolBars;
+        for (const auto& [sortKey, identifiers] : toolBars)
         {
             for (const VQStd::string& identifier : identifiers)
             {

@@ -326,7 +326,11 @@ namespace VqToolsFramework
 
     void ToolBarManager::RefreshToolBars()
     {
-        for (const VQStd::string& identifier : m_toolBarsToRefresh)
+        // A rebuild tells the tool bars' filters of every entry it adds, and they may change tool bars: what they
+        // queue waits for the next tick instead of changing the set walked here.
+        VQStd::unordered_set<VQStd::string> pass;
+        pass.swap(m_toolBarsToRefresh);
+        for (const VQStd::string& identifier : pass)
         {
             const auto toolBar = m_toolBars.find(identifier);
             if (toolBar != m_toolBars.end())
@@ -334,13 +338,14 @@ namespace VqToolsFramework
                 toolBar->second.RefreshToolBars();
             }
         }
-        m_toolBarsToRefresh.clear();
     }
 
     void ToolBarManager::RefreshToolBarAreas()
     {
-        // An area's refresh generates tool bars, which never queues areas, so the set is stable here.
-        for (const VQStd::string& identifier : m_toolBarAreasToRefresh)
+        // Likewise for the windows' filters, told of every tool bar an area puts in.
+        VQStd::unordered_set<VQStd::string> pass;
+        pass.swap(m_toolBarAreasToRefresh);
+        for (const VQStd::string& identifier : pass)
         {
             const auto area = m_toolBarAreas.find(identifier);
             if (area != m_toolBarAreas.end())
@@ -348,7 +353,6 @@ namespace VqToolsFramework
                 area->second.RefreshToolBarArea();
             }
         }
-        m_toolBarAreasToRefresh.clear();
     }
 
     ToolBarManagerStringResult ToolBarManager::SerializeToolBar(const VQStd::string& toolBarIdentifier)
