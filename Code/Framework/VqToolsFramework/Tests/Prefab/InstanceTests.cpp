@@ -219,6 +219,52 @@ namespace
         EXPECT_EQ(Owner(id), &second);
     }
 
+    TEST_F(PrefabInstanceTest, AnAliasAlreadyStoredRefusesASecondEntityAndChangesNothing)
+    {
+        // Each form of adding, told whether the instance took the entity over.
+        struct Case
+        {
+            const char* m_what;
+            std::function<bool(Instance&, std::unique_ptr<VQ::Entity>&, const EntityAlias&)> m_add;
+        };
+        const Case cases[] = {
+            { "owned", [](Instance& i, std::unique_ptr<VQ::Entity>& e, const EntityAlias& a) { return i.AddEntity(std::move(e), a); } },
+            { "by reference",
+                [](Instance& i, std::unique_ptr<VQ::Entity>& e, const EntityAlias& a)
+                {
+                    const bool added = i.AddEntity(*e, a);
+                    if (added)
+                    {
+                        e.release(); // the instance owns it now
+                    }
+                    return added;
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            Instance instance("Root");
+            auto body = std::make_unique<VQ::Entity>("body");
+            const VQ::EntityId bodyId = body->GetId();
+            ASSERT_TRUE(c.m_add(instance, body, "Body"));
+            auto other = std::make_unique<VQ::Entity>("other");
+            const VQ::EntityId otherId = other->GetId();
+
+            EXPECT_FALSE(c.m_add(instance, other, "Body"));
+            ASSERT_NE(other, nullptr) << "the caller keeps the entity";
+            EXPECT_EQ(other->GetName(), "other");
+            EXPECT_EQ(Owner(otherId), nullptr);
+            EXPECT_FALSE(instance.GetEntityAlias(otherId).has_value());
+            EXPECT_EQ(instance.GetEntityId("Body"), bodyId);
+            EXPECT_EQ(Owner(bodyId), &instance);
+
+            // Refused, it is as it was: it joins under an alias of its own.
+            EXPECT_TRUE(c.m_add(instance, other, "Other"));
+            EXPECT_EQ(Owner(otherId), &instance);
+            EXPECT_EQ(instance.GetEntityId("Other"), otherId);
+        }
+    }
+
     TEST_F(PrefabInstanceTest, AddingNoInstanceIsAssertedAndStoresNothing)
     {
         Instance parent("Parent");

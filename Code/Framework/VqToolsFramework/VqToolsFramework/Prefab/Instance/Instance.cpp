@@ -224,25 +224,25 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::AddEntity(VQ::Entity& entity, EntityAlias alias)
     {
-        if (!RegisterEntity(entity.GetId(), alias))
+        // An alias already stored refuses before anything is registered: the id would be left mapped to this
+        // instance and to another entity's alias, and the entity, wrapped for storing, deleted under its caller.
+        if (m_entities.count(alias) != 0 || !RegisterEntity(entity.GetId(), alias))
         {
             return false;
         }
-        return m_entities.emplace(std::move(alias), std::unique_ptr<VQ::Entity>(&entity)).second;
+        m_entities.emplace(std::move(alias), std::unique_ptr<VQ::Entity>(&entity));
+        return true;
     }
 
     bool Instance::AddEntity(std::unique_ptr<VQ::Entity>&& entity, EntityAlias alias)
     {
-        if (!entity || !RegisterEntity(entity->GetId(), alias))
+        // As above: a taken alias leaves the caller its entity and the maps as they were.
+        if (!entity || m_entities.count(alias) != 0 || !RegisterEntity(entity->GetId(), alias))
         {
             return false;
         }
-        auto [slot, added] = m_entities.try_emplace(std::move(alias));
-        if (added)
-        {
-            slot->second = std::move(entity);
-        }
-        return added;
+        m_entities.emplace(std::move(alias), std::move(entity));
+        return true;
     }
 
     bool Instance::UnregisterEntity(VQ::EntityId entityId)
