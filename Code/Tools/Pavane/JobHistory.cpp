@@ -42,7 +42,8 @@ namespace Pavane
             created.m_platform = platform.c_str();
             created.m_builderUuid = s_stageBuilder;
             created.m_jobKey = JobKey;
-            created.m_jobID = static_cast<VQ::s64>(m_jobs.size() + 1);
+            // Never reused: the database keys its job rows by it, and a count falls back when jobs are forgotten.
+            created.m_jobID = ++m_lastJobId;
             m_jobs.push_back(created);
             job = m_jobs.end() - 1;
         }

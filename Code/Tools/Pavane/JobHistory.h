@@ -39,5 +39,6 @@ namespace Pavane
         std::filesystem::path m_projectRoot;
         VqToolsFramework::AssetSystem::JobInfoContainer m_jobs;
         VQ::u64 m_lastRunKey = 0;
+        VQ::s64 m_lastJobId = 0;
     };
 } // namespace Pavane

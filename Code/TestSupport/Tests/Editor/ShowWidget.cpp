@@ -1,6 +1,8 @@
 #include <Editor/ShowWidget.h>
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -27,6 +29,20 @@ namespace VqTest
         field.selectAll();
         QTest::keyClicks(&field, text);
         QTest::keyClick(&field, Qt::Key_Return);
+    }
+
+    void TypeText(QWidget& widget, const QString& text)
+    {
+        for (int i = 0; i < text.size(); ++i)
+        {
+            const int length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            i += length - 1;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+            QApplication::sendEvent(&widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+            QApplication::sendEvent(&widget, &release);
+        }
     }
 
     bool ClickFirstLink(QLabel& label)

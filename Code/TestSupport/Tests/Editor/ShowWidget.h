@@ -7,6 +7,7 @@
 
 class QAbstractSpinBox;
 class QLabel;
+class QString;
 class QWidget;
 
 namespace VqTest
@@ -19,6 +20,11 @@ namespace VqTest
 
     //! Focuses the field, types the text over its whole contents and commits it with Return.
     void TypeAndCommit(QAbstractSpinBox& field, const char* text);
+
+    //! Types the text into the widget as a keyboard whose layout has each of its characters does: a key
+    //! press and release per character carrying it (the two halves of one beyond the basic plane together).
+    //! QTest's own typing takes ASCII only.
+    void TypeText(QWidget& widget, const QString& text);
 
     //! Clicks along the middle of the label, left to right, until a click activates one of its links;
     //! whether one did. It stops there, so the label (or its parent) may be destroyed by that click, which

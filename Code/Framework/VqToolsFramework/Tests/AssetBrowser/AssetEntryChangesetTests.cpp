@@ -7,6 +7,7 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
 
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
@@ -257,5 +258,59 @@ namespace
         EXPECT_EQ(Find("a.txt", Type::Product), nullptr);
         EXPECT_EQ(Find("b.png", Type::Source), nullptr);
         EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+    }
+
+    //! Records a change in the changeset when the first entry is announced to the model, as a view reacting to it may.
+    class RecordOnFirstAdd : public AssetBrowserModelRequestBus::Handler
+    {
+    public:
+        explicit RecordOnFirstAdd(std::function<void()> record) : m_record(std::move(record)) { BusConnect(); }
+        ~RecordOnFirstAdd() override { BusDisconnect(); }
+        void BeginAddEntry(AssetBrowserEntry*) override
+        {
+            if (m_record)
+            {
+                std::function<void()> record = std::move(m_record);
+                m_record = nullptr;
+                record();
+            }
+        }
+
+        std::function<void()> m_record;
+    };
+
+    TEST_F(AssetEntryChangesetTest, AChangeRecordedByAListenerWhileApplyingIsKeptAndAppliedLater)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(AssetEntryChangeset&)> m_record;
+            const char* m_gone;
+            Type m_type;
+        };
+        const Case cases[] = {
+            { "file removed", [](AssetEntryChangeset& c) { c.RemoveFile(12); }, "b.png", Type::Source },
+            { "product removed", [](AssetEntryChangeset& c) { c.RemoveProduct(VQ::Data::AssetId(SourceGuid, 1)); }, "a_1.txt",
+                Type::Product },
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.m_what);
+            m_changeset.reset();
+            m_world.m_root->PrepareForReset();
+            Changeset().PopulateEntries();
+            Changeset().Update();
+            {
+                VqTest::Deadline deadline(std::string("applying a full read whose listener records a change: ") + row.m_what);
+                RecordOnFirstAdd listener([&] { row.m_record(Changeset()); });
+                Changeset().Synchronize();
+                for (int tick = 0; tick < 3; ++tick)
+                {
+                    Changeset().Synchronize();
+                }
+            }
+            EXPECT_EQ(Find(row.m_gone, row.m_type), nullptr);
+            EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+        }
     }
 } // namespace

@@ -1,10 +1,12 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiTextField.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,39 @@ namespace
             }
         }
         QLocale::setDefault(before);
+    }
+
+    TEST_F(ViewportUiTextFieldTest, TextIsKeptAsUtf8WhateverTheSystemCodecAndInFull)
+    {
+        // The model's text is UTF-8 for every reader; a user whose system codec is Latin-1 types the same
+        // text as one with UTF-8, and a text with a zero byte in it is shown and kept whole.
+        struct Case
+        {
+            QByteArray m_codec;
+            std::string m_initial;
+            QString m_typed;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            { "ISO-8859-1", "", QString::fromUtf8("H\xc3\xb6he \xe2\x82\xac"), "H\xc3\xb6he \xe2\x82\xac" },
+            { "UTF-8", "", QString::fromUtf8("H\xc3\xb6he"), "H\xc3\xb6he" },
+            { "UTF-8", std::string("a\0b", 3), QStringLiteral("c"), std::string("a\0bc", 4) },
+        };
+        QTextCodec* const before = QTextCodec::codecForLocale();
+        for (const Case& c : cases)
+        {
+            QTextCodec::setCodecForLocale(QTextCodec::codecForName(c.m_codec));
+            auto model = std::make_shared<TextField>("Name", VQStd::string(c.m_initial.data(), c.m_initial.size()), static_cast<TextFieldValidationType>(7));
+            ViewportUiTextField widget(model);
+            widget.show();
+            auto* edit = widget.findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text().size(), static_cast<int>(c.m_initial.size())) << c.m_codec.constData();
+            edit->end(false);
+            VqTest::TypeText(*edit, c.m_typed);
+            EXPECT_EQ(std::string(model->m_fieldText.data(), model->m_fieldText.size()), c.m_expected) << c.m_codec.constData();
+        }
+        QTextCodec::setCodecForLocale(before);
     }
 
     TEST_F(ViewportUiTextFieldTest, TheEditStartsWithTheModelsTextAndUpdateDoesNotOverwriteIt)

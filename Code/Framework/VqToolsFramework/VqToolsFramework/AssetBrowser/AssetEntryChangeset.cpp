@@ -191,20 +191,30 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetEntryChangeset::Synchronize()
     {
-        std::lock_guard lock(m_lock);
+        // The records are taken out and applied with the lock released: applying announces entries to the
+        // model and its views, and a listener may record a change here (and so take the lock) meanwhile.
+        VQStd::vector<std::shared_ptr<AssetEntryChange>> changes;
+        bool fullReadDone = false;
+        VQStd::string rootScanFolderPath;
+        {
+            std::lock_guard lock(m_lock);
+            changes.swap(m_changes);
+            fullReadDone = m_fullReadDone;
+            m_fullReadDone = false;
+            rootScanFolderPath = m_rootScanFolderPath;
+        }
         size_t limit = IncrementalChangesPerTick;
-        if (m_fullReadDone)
+        if (fullReadDone)
         {
             m_entryTreeRoot->SetInitialUpdate(true);
-            m_entryTreeRoot->Update(m_rootScanFolderPath.c_str());
-            m_fullReadDone = false;
-            limit = m_changes.size();
+            m_entryTreeRoot->Update(rootScanFolderPath.c_str());
+            limit = changes.size();
         }
 
         VQStd::vector<std::shared_ptr<AssetEntryChange>> deferred;
         VQStd::vector<std::shared_ptr<AssetEntryChange>> failed;
         size_t index = 0;
-        for (std::shared_ptr<AssetEntryChange>& change : m_changes)
+        for (std::shared_ptr<AssetEntryChange>& change : changes)
         {
             if (index++ >= limit)
             {
@@ -216,7 +226,12 @@ namespace VqToolsFramework::AssetBrowser
             }
         }
         deferred.insert(deferred.end(), std::make_move_iterator(failed.begin()), std::make_move_iterator(failed.end()));
-        m_changes = std::move(deferred);
+        {
+            // What was recorded while applying is newer than all that was taken: it goes behind.
+            std::lock_guard lock(m_lock);
+            deferred.insert(deferred.end(), std::make_move_iterator(m_changes.begin()), std::make_move_iterator(m_changes.end()));
+            m_changes = std::move(deferred);
+        }
 
         if (m_entryTreeRoot->IsInitialUpdate())
         {

@@ -8,6 +8,9 @@
 #include <QIntValidator>
 #include <QLocale>
 
+#include <algorithm>
+#include <climits>
+
 VQ_CVAR(int, ViewportUiTextFieldLength, 35, nullptr, VQ::ConsoleFunctorFlags::Null,
     "The pixel length of the text field part of a ViewportUiTextField");
 
@@ -21,7 +24,8 @@ namespace VqToolsFramework::ViewportUi::Internal
     {
         setContentsMargins(0, 0, 0, 0);
         m_label.setText(QString::fromUtf8(m_textField->m_labelText.c_str()));
-        m_lineEdit.setText(QString::fromUtf8(m_textField->m_fieldText.c_str()));
+        const VQStd::string& fieldText = m_textField->m_fieldText;
+        m_lineEdit.setText(QString::fromUtf8(fieldText.data(), static_cast<int>(std::min<size_t>(fieldText.size(), INT_MAX))));
 
         auto* layout = new QHBoxLayout(this);
         layout->setAlignment(Qt::AlignLeft);
@@ -56,7 +60,10 @@ namespace VqToolsFramework::ViewportUi::Internal
             {
                 if (auto field = model.lock())
                 {
-                    field->m_fieldText = text.toLocal8Bit().constData();
+                    // UTF-8, as every reader of the model takes it, whatever the system's own codec; by length, so
+                    // that the text is kept whole.
+                    const QByteArray utf8 = text.toUtf8();
+                    field->m_fieldText.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
                     field->m_textEditedEvent.Signal(field->m_fieldText);
                 }
             });
