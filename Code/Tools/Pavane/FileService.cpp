@@ -18,6 +18,15 @@ namespace Pavane
         constexpr VQ::u32 s_error = static_cast<VQ::u32>(ResultCode::Error);
 
         VQ::u32 CodeOf(VQ::IO::Result result) { return static_cast<VQ::u32>(result.GetResultCode()); }
+
+        //! A regular file, or none yet to be made: opening a named pipe or a device would wait for its other end
+        //! and stall every peer of the processor.
+        bool IsOpenable(const std::filesystem::path& path)
+        {
+            std::error_code error;
+            const std::filesystem::file_status status = std::filesystem::status(path, error);
+            return std::filesystem::is_regular_file(status) || status.type() == std::filesystem::file_type::not_found;
+        }
     } // namespace
 
     FileService::FileService(const ServedFolders& folders)
@@ -38,7 +47,7 @@ namespace Pavane
                 {
                     const std::filesystem::path path = resolve(request.m_filePath);
                     VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
-                    if (path.empty() || request.m_mode == 0)
+                    if (path.empty() || request.m_mode == 0 || !IsOpenable(path))
                     {
                         return FileOpenResponse(VQ::IO::InvalidHandle, s_error);
                     }
@@ -165,8 +174,8 @@ namespace Pavane
                 {
                     const std::filesystem::path source = resolve(request.m_srcPath);
                     const std::filesystem::path destination = resolve(request.m_destPath);
-                    return FileCopyResponse(
-                        source.empty() || destination.empty() ? s_error : CodeOf(m_files.Copy(source.c_str(), destination.c_str())));
+                    const bool copyable = !source.empty() && !destination.empty() && IsOpenable(source) && IsOpenable(destination);
+                    return FileCopyResponse(copyable ? CodeOf(m_files.Copy(source.c_str(), destination.c_str())) : s_error);
                 });
         case FileRenameRequest::MessageType:
             return ServeRequest<FileRenameRequest>(header, payload, reply,

@@ -35,14 +35,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -163,6 +168,69 @@ namespace
         EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
         EXPECT_FALSE(fs::exists(m_root / "made"));
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+    }
+
+    // Opening a named pipe waits for its other end: a peer asking for one must not stall the processor.
+    TEST_F(PavaneProject, RefusesToOpenWhatIsNoRegularFile)
+    {
+        const fs::path pipe = m_project / "Assets/Importer/pipe.usda";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        VQ::IO::NetworkFileIO io;
+        const char* pipePath = "Assets/Importer/pipe.usda";
+        const auto open = [&io, pipePath](VQ::IO::OpenMode mode)
+        {
+            return [&io, pipePath, mode]()
+            {
+                VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
+                const bool opened = static_cast<bool>(io.Open(pipePath, mode, handle)) || handle != VQ::IO::InvalidHandle;
+                if (handle != VQ::IO::InvalidHandle)
+                {
+                    io.Close(handle); // a pipe kept open would hold up the cases after this one
+                }
+                return opened;
+            };
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<bool()> m_call;
+            int m_otherEnd; //!< the end of the pipe that lets a stuck call go
+        };
+        const Case cases[] = {
+            { "open for reading", open(VQ::IO::OpenMode::Read), O_WRONLY },
+            { "open for writing", open(VQ::IO::OpenMode::Write), O_RDONLY },
+            { "open for appending", open(VQ::IO::OpenMode::Append), O_RDONLY },
+            { "copy from it", [&io, pipePath]() { return static_cast<bool>(io.Copy(pipePath, "Assets/Importer/copy.txt")); }, O_WRONLY },
+            { "copy onto it", [&io, pipePath]() { return static_cast<bool>(io.Copy("Assets/Importer/good.usda", pipePath)); }, O_RDONLY },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::future<bool> done = std::async(std::launch::async, c.m_call);
+            const bool answered = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            EXPECT_TRUE(answered) << "the processor is stuck";
+            if (!answered)
+            {
+                // Opening the other end lets the stuck call go, so that the processor and the test can end: a writer
+                // goes at once (the reader then sees the end), a reader stays until the writing is done.
+                const int other = ::open(pipe.c_str(), c.m_otherEnd | O_NONBLOCK);
+                if (other >= 0 && c.m_otherEnd == O_WRONLY)
+                {
+                    ::close(other);
+                }
+                done.wait();
+                if (other >= 0 && c.m_otherEnd != O_WRONLY)
+                {
+                    ::close(other);
+                }
+            }
+            EXPECT_FALSE(done.get());
+        }
+        // A file it may create is still made.
+        VQ::IO::HandleType created = VQ::IO::InvalidHandle;
+        EXPECT_TRUE(io.Open("Assets/Importer/fresh.txt", VQ::IO::OpenMode::Write, created));
+        EXPECT_TRUE(io.Close(created));
     }
 
     struct RecordingCatalog : NetworkAssetUpdateInterface

@@ -43,6 +43,17 @@ namespace
         static inline int s_live = 0;
     };
 
+    //! A class a script may pass as nil: the call then works on a default-made temporary.
+    struct Tally
+    {
+        VQ_TYPE_INFO(Tally, "{0D1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B0A}")
+        Tally() { ++s_live; }
+        Tally(const Tally&) { ++s_live; }
+        Tally& operator=(const Tally&) = default;
+        ~Tally() { --s_live; }
+        static inline int s_live = 0;
+    };
+
     struct Plain
     {
         VQ_TYPE_INFO(Plain, "{1B2F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B02}")
@@ -286,6 +297,40 @@ TEST_F(ScriptBindingTest, BadCallsAreReportedWithoutRaising)
     EXPECT_EQ(Global<int>("plus"), 2);
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+// A temporary made for one argument goes with the call also when a later argument, or the object, refuses it.
+TEST_F(ScriptBindingTest, ARefusedCallDestroysTheTemporariesItAlreadyMade)
+{
+    m_behavior.Class<Tally>()
+        ->Attribute(VQ::Script::Attributes::ConstructibleFromNil, true)
+        ->Method("Keep", +[](const Tally* self, Tally) { return self != nullptr; });
+    m_behavior.Method("Tallied", +[](Tally, int count) { return count; });
+    struct Case
+    {
+        const char* m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "Tallied(nil, 1)", nullptr },
+        { "Tallied(nil, {})", "cannot convert parameter 2 from table to int" },
+        { "Tally.Keep(nil, nil)", "Cannot pass nil as 'this' ptr to member function Tally::Keep." },
+    };
+    for (const Case& c : cases)
+    {
+        m_errors.clear();
+        const int live = Tally::s_live;
+        EXPECT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        if (c.m_report)
+        {
+            EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        }
+        else
+        {
+            EXPECT_TRUE(m_errors.empty()) << c.m_script << " -> " << m_errors.First();
+        }
+        EXPECT_EQ(Tally::s_live, live) << c.m_script;
+    }
 }
 
 TEST_F(ScriptBindingTest, ArgumentsAreRangeCheckedOnTheWayIn)

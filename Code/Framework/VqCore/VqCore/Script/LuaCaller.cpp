@@ -153,6 +153,20 @@ namespace VQ
         // of the limit's would cost more than the call itself.
         VQStd::fixed_vector<BehaviorArgument, MaxLuaArguments> arguments;
         arguments.resize(count);
+        // Temporaries the converters made go with the call, also with a call refused after they were made.
+        const auto destroyTemporaries = [&](std::size_t converted)
+        {
+            for (std::size_t i = 0; i < converted; ++i)
+            {
+                BehaviorClass* behaviorClass = m_fromLua[i].second;
+                const BehaviorArgument& argument = arguments[i];
+                if (behaviorClass && behaviorClass->m_destructor && (argument.m_traits & BehaviorParameter::Pointer) == 0 &&
+                    argument.m_value && Internal::IsInStackVariables(scratch, argument.m_value))
+                {
+                    behaviorClass->m_destructor(argument.m_value, behaviorClass->m_userData);
+                }
+            }
+        };
         for (std::size_t i = 0; i < count; ++i)
         {
             BehaviorArgument& argument = arguments[i];
@@ -167,12 +181,14 @@ namespace VQ
                 }
                 ReportError(l, "Lua failed to call method: cannot convert parameter %d from %s to %s", index,
                     argument.m_name ? argument.m_name : "", m_method->GetArgument(i)->m_name ? m_method->GetArgument(i)->m_name : "");
+                destroyTemporaries(i);
                 return 0;
             }
         }
         if (m_calledOnObject && count > 0 && !arguments[0].GetValueAddress())
         {
             ReportError(l, "Cannot pass nil as 'this' ptr to member function %s.", m_method->m_name.c_str());
+            destroyTemporaries(count);
             return 0;
         }
 
@@ -231,16 +247,7 @@ namespace VQ
             }
         }
         m_lastCallSucceeded = succeeded;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            BehaviorClass* behaviorClass = m_fromLua[i].second;
-            const BehaviorArgument& argument = arguments[i];
-            if (behaviorClass && behaviorClass->m_destructor && (argument.m_traits & BehaviorParameter::Pointer) == 0 && argument.m_value &&
-                Internal::IsInStackVariables(scratch, argument.m_value))
-            {
-                behaviorClass->m_destructor(argument.m_value, behaviorClass->m_userData);
-            }
-        }
+        destroyTemporaries(count);
         return results;
     }
 

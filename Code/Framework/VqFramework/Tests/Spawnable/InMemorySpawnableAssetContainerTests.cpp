@@ -167,7 +167,8 @@ TEST_F(InMemorySpawnableTest, ADifferentIdOnTheDataIsReportedAndTheDataKeepsItsO
     EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), DoorId);
     m_container->ClearAllInMemorySpawnableAssets();
     EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
-    EXPECT_EQ(m_catalog.m_log.back(), "-door");
+    // What was registered goes again: the catalog holds the asset under the id of its info.
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level.spawnable", "-level" }));
 }
 
 TEST_F(InMemorySpawnableTest, ASecondCreationUnderTheSameNameKeepsTheFirstEntry)

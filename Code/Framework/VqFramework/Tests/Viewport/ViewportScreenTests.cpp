@@ -54,6 +54,28 @@ namespace
         EXPECT_NEAR(WorldToScreenNdc(VQ::Vector3(0, 0.1f, 0), view, projection).GetZ(), 0.0f, 1e-4f);
     }
 
+    // Pixels beyond what an int holds stay beyond the viewport on their side, and a point with no place on the
+    // screen (the camera's own position) lands on no pixel of it: wrapped, either would pass for a visible one.
+    TEST(ViewportScreen, PointsFarOffScreenStayOffScreen)
+    {
+        const CameraState camera = CreateIdentityDefaultCamera(VQ::Vector3::CreateZero(), Viewport800x600);
+        const auto onScreen = [](const ScreenPoint& point)
+        { return point.m_x >= 0 && point.m_x < Viewport800x600.m_width && point.m_y >= 0 && point.m_y < Viewport800x600.m_height; };
+
+        const ScreenPoint atCamera = WorldToScreen(VQ::Vector3::CreateZero(), camera);
+        EXPECT_FALSE(onScreen(atCamera)) << atCamera.m_x << ", " << atCamera.m_y;
+        // Beside the camera, in its own plane: infinitely far to the right.
+        EXPECT_GE(WorldToScreen(VQ::Vector3(5, 0, 0), camera).m_x, Viewport800x600.m_width);
+        EXPECT_LT(WorldToScreen(VQ::Vector3(-5, 0, 0), camera).m_x, 0);
+
+        // Screen x = 800 * (x + 1) / 2 here: x = 10737418 lies 2^32 + 512 pixels to the right (512 once wrapped), and
+        // -10737417 2^32 - 1024 to the left (1024 once wrapped).
+        const VQ::Matrix3x4 view = VQ::Matrix3x4::CreateIdentity();
+        const VQ::Matrix4x4 projection = VQ::Matrix4x4::CreateIdentity();
+        EXPECT_GE(WorldToScreen(VQ::Vector3(10737418.0f, 0, 0), view, projection, Viewport800x600).m_x, Viewport800x600.m_width);
+        EXPECT_LT(WorldToScreen(VQ::Vector3(-10737417.0f, 0, 0), view, projection, Viewport800x600).m_x, 0);
+    }
+
     TEST(ViewportScreen, ScreenCentreMapsToTheNearPlaneInFront)
     {
         const CameraState camera = CreateIdentityDefaultCamera(VQ::Vector3(5, -2, 3), Viewport800x600);

@@ -78,6 +78,7 @@ namespace VqFramework
             }
 
             VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::RegisterAsset, info.m_assetId, info);
+            created.m_catalogIds.push_back(info.m_assetId);
 
             if (data && !data->GetId().IsValid())
             {
@@ -141,7 +142,10 @@ namespace VqFramework
         for (Asset<AssetData>& asset : spawnable.m_assets)
         {
             asset.Release();
-            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, asset.GetId());
+        }
+        for (const VQ::Data::AssetId& id : spawnable.m_catalogIds)
+        {
+            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::UnregisterAsset, id);
         }
     }
 

@@ -27,6 +27,9 @@ namespace VqFramework
             //! Every asset produced with the root spawnable, the root among them.
             VQStd::vector<VQ::Data::Asset<VQ::Data::AssetData>> m_assets;
             VQ::Data::AssetId m_assetId; //!< the root spawnable's
+            //! The ids the assets are registered under in the catalog: those of their infos, which data carrying
+            //! an id of its own need not share.
+            VQStd::vector<VQ::Data::AssetId> m_catalogIds;
         };
 
         using SpawnableAssets = VQStd::unordered_map<VQStd::string, SpawnableAssetData>;

@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cmath>
+#include <limits>
 
 namespace VqFramework
 {
@@ -22,6 +23,22 @@ namespace VqFramework
             return VQ::Matrix3x4::CreateFromRows(VQ::Vector4(-side.GetX(), -side.GetY(), -side.GetZ(), side.Dot(position)),
                 VQ::Vector4(up.GetX(), up.GetY(), up.GetZ(), -up.Dot(position)),
                 VQ::Vector4(forward.GetX(), forward.GetY(), forward.GetZ(), -forward.Dot(position)));
+        }
+
+        //! The nearest pixel, saturated at the ends of int: beyond them a wrapped value could land inside the
+        //! viewport. A coordinate that is no number (a point in the camera's own position) lies beyond the left or top.
+        int ToPixel(float coordinate)
+        {
+            constexpr float Limit = 2147483648.0f; // 2^31, the first float beyond int
+            if (std::isnan(coordinate) || coordinate <= -Limit)
+            {
+                return std::numeric_limits<int>::min();
+            }
+            if (coordinate >= Limit)
+            {
+                return std::numeric_limits<int>::max();
+            }
+            return int(std::lroundf(coordinate));
         }
     } // namespace
 
@@ -113,8 +130,7 @@ namespace VqFramework
         const VQ::Vector3& worldPosition, const VQ::Matrix3x4& cameraView, const VQ::Matrix4x4& cameraProjection, const ScreenSize& viewportSize)
     {
         const VQ::Vector3 ndc = WorldToScreenNdc(worldPosition, cameraView, cameraProjection);
-        return { int(std::lroundf(float(viewportSize.m_width) * ndc.GetX())),
-            int(std::lroundf(float(viewportSize.m_height) * (1.0f - ndc.GetY()))) };
+        return { ToPixel(float(viewportSize.m_width) * ndc.GetX()), ToPixel(float(viewportSize.m_height) * (1.0f - ndc.GetY())) };
     }
 
     ScreenPoint WorldToScreen(const VQ::Vector3& worldPosition, const CameraState& cameraState)
