@@ -3,6 +3,7 @@
 // the owner held when the call began, once each, and reads neither a cleared map nor a freed object.
 
 #include <Lumora/RHI/Fence.h>
+#include <Lumora/RHI/PipelineLibrary.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
 #include <RHI/TestRhiEnvironment.h>
@@ -55,6 +56,18 @@ namespace MultiDeviceWalkTests
             [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
             { return static_cast<TransientAttachmentPool&>(o).Init(mask, NoTransientDescriptors) == ResultCode::Success; },
             [](MultiDeviceObject& o) { static_cast<TransientAttachmentPool&>(o).End(); }, "TransientPool%d.EndInternal" },
+        { "PipelineLibrary::MergeInto", [] { return Ptr<MultiDeviceObject>(new PipelineLibrary()); },
+            [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+            { return static_cast<PipelineLibrary&>(o).Init(mask, PipelineLibraryDescriptor()) == ResultCode::Success; },
+            [](MultiDeviceObject& o)
+            {
+                Ptr<PipelineLibrary> other = new PipelineLibrary();
+                ASSERT_EQ(other->Init(0b111, PipelineLibraryDescriptor()), ResultCode::Success);
+                const PipelineLibrary* const merged[] = { other.get() };
+                static_cast<PipelineLibrary&>(o).MergeInto(merged);
+                other->Shutdown();
+            },
+            "PipelineLibrary%d.MergeIntoInternal" },
     };
 
     TEST(MultiDeviceWalk, TheOwnerChangedFromADeviceObjectsBackEndCallEndsTheWalkSoundly)
