@@ -1,15 +1,19 @@
 // Multi-device calls that walk their device objects and call each one's back-end code. From that code the owner may
 // be shut down, started again over one device, or let go by its last holder: the walk still tells each device object
-// the owner held when the call began, once each, and reads neither a cleared map nor a freed object.
+// the owner held when the call began, once each, and reads neither a cleared map nor a freed object. A swap chain
+// lives on one device: its start takes the lowest device of the mask.
 
 #include <Lumora/RHI/Fence.h>
 #include <Lumora/RHI/PipelineLibrary.h>
+#include <Lumora/RHI/SwapChain.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
+#include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,6 +44,27 @@ namespace MultiDeviceWalkTests
 
     const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor> NoTransientDescriptors;
 
+    SwapChainDescriptor TwoImages()
+    {
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = 2;
+        descriptor.m_dimensions.m_imageWidth = 64;
+        descriptor.m_dimensions.m_imageHeight = 64;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        descriptor.m_verticalSyncInterval = 1;
+        return descriptor;
+    }
+
+    PipelineLibraryDescriptor EveryDevicesLibrary()
+    {
+        PipelineLibraryDescriptor descriptor;
+        for (int deviceIndex = 0; deviceIndex < DeviceCount; ++deviceIndex)
+        {
+            descriptor.m_devicePipelineLibraryDescriptor[deviceIndex] = {};
+        }
+        return descriptor;
+    }
+
     const Row Rows[] = {
         { "Fence::SignalOnCpu", [] { return Ptr<MultiDeviceObject>(new Fence()); },
             [](MultiDeviceObject& o, MultiDevice::DeviceMask mask) { return static_cast<Fence&>(o).Init(mask, FenceState::Reset) == ResultCode::Success; },
@@ -58,16 +83,33 @@ namespace MultiDeviceWalkTests
             [](MultiDeviceObject& o) { static_cast<TransientAttachmentPool&>(o).End(); }, "TransientPool%d.EndInternal" },
         { "PipelineLibrary::MergeInto", [] { return Ptr<MultiDeviceObject>(new PipelineLibrary()); },
             [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
-            { return static_cast<PipelineLibrary&>(o).Init(mask, PipelineLibraryDescriptor()) == ResultCode::Success; },
+            { return static_cast<PipelineLibrary&>(o).Init(mask, EveryDevicesLibrary()) == ResultCode::Success; },
             [](MultiDeviceObject& o)
             {
                 Ptr<PipelineLibrary> other = new PipelineLibrary();
-                ASSERT_EQ(other->Init(0b111, PipelineLibraryDescriptor()), ResultCode::Success);
+                ASSERT_EQ(other->Init(0b111, EveryDevicesLibrary()), ResultCode::Success);
                 const PipelineLibrary* const merged[] = { other.get() };
                 static_cast<PipelineLibrary&>(o).MergeInto(merged);
                 other->Shutdown();
             },
             "PipelineLibrary%d.MergeIntoInternal" },
+        { "SwapChain::Present", [] { return Ptr<MultiDeviceObject>(new SwapChain()); },
+            [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+            { return static_cast<SwapChain&>(o).Init(std::countr_zero(mask), TwoImages()) == ResultCode::Success; },
+            [](MultiDeviceObject& o) { static_cast<SwapChain&>(o).Present(); }, "SwapChain%d.PresentInternal" },
+        { "SwapChain::SetVerticalSyncInterval", [] { return Ptr<MultiDeviceObject>(new SwapChain()); },
+            [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+            { return static_cast<SwapChain&>(o).Init(std::countr_zero(mask), TwoImages()) == ResultCode::Success; },
+            [](MultiDeviceObject& o) { static_cast<SwapChain&>(o).SetVerticalSyncInterval(0); }, "SwapChain%d.SetVerticalSyncIntervalInternal 1" },
+        { "SwapChain::Resize", [] { return Ptr<MultiDeviceObject>(new SwapChain()); },
+            [](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
+            { return static_cast<SwapChain&>(o).Init(std::countr_zero(mask), TwoImages()) == ResultCode::Success; },
+            [](MultiDeviceObject& o)
+            {
+                VqTest::RecordingTrace quiet; // a swap chain changed under its resize may refuse the new images
+                static_cast<SwapChain&>(o).Resize(TwoImages().m_dimensions);
+            },
+            "SwapChain%d.ResizeInternal" },
     };
 
     TEST(MultiDeviceWalk, TheOwnerChangedFromADeviceObjectsBackEndCallEndsTheWalkSoundly)
@@ -103,12 +145,13 @@ namespace MultiDeviceWalkTests
                             }
                         });
                 }
+                const MultiDevice::DeviceMask held = owner->GetDeviceMask();
                 MultiDeviceObject* walked = owner.get();
                 row.m_walk(*walked);
                 EXPECT_TRUE(changed);
                 for (int deviceIndex = 0; deviceIndex < DeviceCount; ++deviceIndex)
                 {
-                    EXPECT_EQ(rhi.Log().Count(HookOf(row, deviceIndex)), 1) << HookOf(row, deviceIndex);
+                    EXPECT_EQ(rhi.Log().Count(HookOf(row, deviceIndex)), int((held >> deviceIndex) & 1u)) << HookOf(row, deviceIndex);
                     rhi.Log().RunOn(HookOf(row, deviceIndex), {});
                 }
                 if (owner)
