@@ -118,6 +118,10 @@ namespace VqTest::Rhi
 
     void TestDeviceBufferPool::ShutdownResourceInternal(DeviceResource& resource)
     {
+        if (m_onShutdownResource)
+        {
+            m_onShutdownResource();
+        }
         std::lock_guard lock(m_mutex);
         m_memory.erase(&resource);
     }

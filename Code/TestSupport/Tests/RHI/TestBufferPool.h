@@ -13,6 +13,7 @@
 #include <Lumora/RHI/DeviceBufferPool.h>
 #include <Lumora/RHI/DeviceFence.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,9 @@ namespace VqTest::Rhi
             m_memoryUsage.m_transferPush.m_bytesPerFrame += pushedBytes;
             ++m_memoryUsage.m_transferPush.m_accessesPerFrame;
         }
+
+        //! Run, outside the pool's lock, as each buffer of the pool is shut down; empty for none.
+        std::function<void()> m_onShutdownResource;
 
     private:
         std::string Call(const char* hook) const;

@@ -2,6 +2,7 @@
 #include <RHI/TestRhiSystem.h>
 
 #include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameScheduler.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,16 @@
 namespace VqTest::Rhi
 {
     using namespace VQ::RHI;
+
+    void TestRhiSystem::QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table)
+    {
+        if (m_shaderTableScheduler != nullptr)
+        {
+            m_shaderTableScheduler->QueueRayTracingShaderTableForBuild(table);
+            return;
+        }
+        m_queuedShaderTables.emplace_back(table);
+    }
 
     TestRhiSystem::TestRhiSystem()
     {

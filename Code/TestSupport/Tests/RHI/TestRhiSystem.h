@@ -12,6 +12,11 @@
 
 #include <vector>
 
+namespace VQ::RHI
+{
+    class FrameScheduler;
+}
+
 namespace VqTest::Rhi
 {
     class TestRhiSystem final : public VQ::RHI::RHISystemInterface
@@ -44,8 +49,9 @@ namespace VqTest::Rhi
             return nullptr;
         }
         VQ::RHI::ConstPtr<VQ::RHI::PlatformLimitsDescriptor> GetPlatformLimitsDescriptor(int) const override { return {}; }
-        //! Kept for the test to build, as the frame's compile step would.
-        void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override { m_queuedShaderTables.emplace_back(table); }
+        //! Kept for the test to build, as the frame's compile step would; or, while a test names a frame scheduler,
+        //! queued there, as the real system does.
+        void QueueRayTracingShaderTableForBuild(VQ::RHI::DeviceRayTracingShaderTable* table) override;
         //! None unless a test gives one.
         VQ::RHI::XRRenderingInterface* GetXRSystem() const override { return m_xrSystem; }
         void SetXRSystem(VQ::RHI::XRRenderingInterface* xrSystem) { m_xrSystem = xrSystem; }
@@ -57,6 +63,7 @@ namespace VqTest::Rhi
         bool CanMergeSubpasses() const override { return m_canMergeSubpasses; }
 
         std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>> m_queuedShaderTables;
+        VQ::RHI::FrameScheduler* m_shaderTableScheduler = nullptr;
         uint16_t m_numActiveRenderPipelines = 0;
         VQ::RHI::MultiDevice::DeviceMask m_rayTracingSupport = 0;
         bool m_canMergeSubpasses = false;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -375,6 +376,28 @@ namespace
         TestRhiEnvironment m_rhi{ 2 };
         ValidationScope m_validation;
     };
+
+    // Shutting its buffers down, the pool runs the back end's code for each: from there the last holders of the buffer
+    // being shut down and of one not reached yet may let them go. Neither is freed while the walk still uses it.
+    TEST_F(BufferPoolTest, BuffersLetGoWhileThePoolShutsThemDownAreNotUsedFreed)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> first = MakeBuffer(*pool, 64);
+        Ptr<TestBuffer> second = MakeBuffer(*pool, 64);
+        bool released = false;
+        DevicePool(*pool, 0).m_onShutdownResource = [&]
+        {
+            if (!std::exchange(released, true))
+            {
+                first = nullptr;
+                second = nullptr;
+            }
+        };
+        pool->Shutdown();
+        EXPECT_TRUE(released);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_FALSE(pool->IsInitialized());
+    }
 
     TEST_F(BufferPoolTest, MakesADevicePoolPerDeviceAndDropsThemAllOnAFailure)
     {

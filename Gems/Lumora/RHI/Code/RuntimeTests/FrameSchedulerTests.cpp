@@ -1,4 +1,7 @@
 #include <Lumora/RHI/FrameScheduler.h>
+#include <Lumora/RHI/RayTracingBufferPools.h>
+#include <Lumora/RHI/RayTracingPipelineState.h>
+#include <Lumora/RHI/RayTracingShaderTable.h>
 
 #include <Common/RecordingTrace.h>
 #include <RHI/TestImagesAndBuffers.h>
@@ -1213,6 +1216,61 @@ namespace
             ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
             EXPECT_EQ(builds, 2);
             scheduler.Shutdown();
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A shader table's build is the back end's code: from there it may ask for a build of another table or of itself
+    // again. Either is built in the next frame, once; none is dropped with the list of the frame being built, and the
+    // table asked again is not taken for one queued twice.
+    TEST_F(FrameSchedulerTest, AShaderTableAskedForFromABuildIsBuiltInTheNextFrame)
+    {
+        for (const bool itself : { false, true })
+        {
+            SCOPED_TRACE(itself ? "the table itself" : "another table");
+            m_rhi.System().m_shaderTableScheduler = &m_scheduler;
+            Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+            pools->Init(0b11);
+            Ptr<RayTracingShaderTable> first = new RayTracingShaderTable();
+            first->Init(0b01, *pools);
+            Ptr<RayTracingShaderTable> second = new RayTracingShaderTable();
+            second->Init(0b10, *pools);
+            auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+            descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+            RayTracingShaderTable& askedFor = itself ? *first : *second;
+            const char* const askedForBuild = itself ? "ShaderTable0.BuildInternal" : "ShaderTable1.BuildInternal";
+            bool asked = false;
+            m_rhi.Log().RunOn("ShaderTable0.BuildInternal",
+                [&]
+                {
+                    if (!std::exchange(asked, true))
+                    {
+                        askedFor.Build(descriptor);
+                    }
+                });
+            VqTest::RecordingTrace trace;
+            first->Build(descriptor);
+            const auto frame = [this]
+            {
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+                ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+                m_scheduler.Execute(JobPolicy::Serial);
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            };
+            frame();
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(m_rhi.Log().Count("ShaderTable0.BuildInternal"), 1);
+            EXPECT_TRUE(askedFor.GetDeviceObject<DeviceRayTracingShaderTable>(itself ? 0 : 1)->IsQueuedForBuild());
+            const int builtBefore = m_rhi.Log().Count(askedForBuild);
+            frame();
+            EXPECT_EQ(m_rhi.Log().Count(askedForBuild), builtBefore + 1);
+            EXPECT_FALSE(askedFor.GetDeviceObject<DeviceRayTracingShaderTable>(itself ? 0 : 1)->IsQueuedForBuild());
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            m_rhi.Log().RunOn("ShaderTable0.BuildInternal", {});
+            m_rhi.Log().Clear();
+            m_rhi.System().m_shaderTableScheduler = nullptr;
         }
     }
 } // namespace

@@ -669,4 +669,106 @@ namespace
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ warning, warning }));
         pool->Shutdown();
     }
+    // The back end's set-up of a query may shut its device pool down or let the pool's last holder go. A pool shut
+    // down refuses the query, which it has no device for; a pool let go lives to the end of the call and takes the
+    // query with it when it goes.
+    TEST(DeviceQueryPool, APoolShutDownOrLetGoFromTheSetUpOfAQueryEndsSoundly)
+    {
+        for (const bool release : { false, true })
+        {
+            SCOPED_TRACE(release ? "let go" : "shut down");
+            TestRhiEnvironment rhi(1);
+            Ptr<DeviceQueryPool> pool = Factory::Get().CreateQueryPool();
+            ASSERT_EQ(pool->Init(rhi.Device(0), Descriptor(4, QueryType::Timestamp)), ResultCode::Success);
+            Ptr<DeviceQuery> query = Factory::Get().CreateQuery();
+            rhi.Log().RunOn("QueryPool0.InitQueryInternal 0",
+                [&]
+                {
+                    if (release)
+                    {
+                        pool = nullptr;
+                    }
+                    else
+                    {
+                        pool->Shutdown();
+                    }
+                });
+            DeviceQueryPool* walked = pool.get();
+            DeviceQuery* raw = query.get();
+            VqTest::RecordingTrace trace;
+            const ResultCode result = walked->InitQuery(&raw, 1);
+            rhi.Log().RunOn("QueryPool0.InitQueryInternal 0", {});
+            if (!release)
+            {
+                EXPECT_EQ(result, ResultCode::InvalidOperation);
+                EXPECT_EQ(trace.Errors(),
+                    std::vector<std::string>{ "DeviceResourcePool: DeviceResource pool was shut down while the resource was set up." });
+            }
+            EXPECT_EQ(query->GetPool(), nullptr);
+            EXPECT_FALSE(query->IsInitialized());
+        }
+    }
+
+    // A device pool's set-up of a query is the back end's code: from there the pool may be shut down, started again
+    // over one device, or let go by its last holder. The walk ends without reading a cleared map or a freed pool, and
+    // a query set up on a pool that changed under it is refused, left with no device query, and can be set up again.
+    TEST(QueryPool, APoolChangedFromADeviceSetUpOfAQueryRefusesItSoundly)
+    {
+        enum class Change { ShutDown, StartAgainOverOneDevice, Release };
+        for (const Change change : { Change::ShutDown, Change::StartAgainOverOneDevice, Change::Release })
+        {
+            SCOPED_TRACE("change " + std::to_string(static_cast<int>(change)));
+            TestRhiEnvironment rhi(3);
+            Ptr<QueryPool> pool = new QueryPool();
+            ASSERT_EQ(pool->Init(Descriptor(4, QueryType::Timestamp, 0b111)), ResultCode::Success);
+            Ptr<Query> query = new Query();
+            bool changed = false;
+            for (const char* call : { "QueryPool0.InitQueryInternal 0", "QueryPool1.InitQueryInternal 0", "QueryPool2.InitQueryInternal 0" })
+            {
+                rhi.Log().RunOn(call,
+                    [&]
+                    {
+                        if (std::exchange(changed, true))
+                        {
+                            return;
+                        }
+                        if (change == Change::Release)
+                        {
+                            pool = nullptr;
+                            return;
+                        }
+                        pool->Shutdown();
+                        if (change == Change::StartAgainOverOneDevice)
+                        {
+                            EXPECT_EQ(pool->Init(Descriptor(4, QueryType::Timestamp, 0b001)), ResultCode::Success);
+                        }
+                    });
+            }
+            QueryPool* walked = pool.get();
+            VqTest::RecordingTrace trace;
+            const ResultCode result = walked->InitQuery(query.get());
+            EXPECT_TRUE(changed);
+            for (const char* call : { "QueryPool0.InitQueryInternal 0", "QueryPool1.InitQueryInternal 0", "QueryPool2.InitQueryInternal 0" })
+            {
+                rhi.Log().RunOn(call, {});
+            }
+            if (change != Change::Release)
+            {
+                EXPECT_EQ(result, ResultCode::InvalidOperation) << "the query was set up on device pools the pool no longer has";
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: The query pool changed while its queries were set up." });
+            }
+            EXPECT_EQ(query->GetQueryPool(), nullptr);
+            EXPECT_EQ(query->GetDeviceObjectCount(), 0u);
+            if (change == Change::StartAgainOverOneDevice)
+            {
+                ASSERT_EQ(pool->InitQuery(query.get()), ResultCode::Success);
+                EXPECT_EQ(query->GetDeviceMask(), 0b001u);
+                EXPECT_EQ(query->GetDeviceObjectCount(), 1u);
+            }
+            if (pool)
+            {
+                pool->Shutdown();
+            }
+        }
+    }
 } // namespace

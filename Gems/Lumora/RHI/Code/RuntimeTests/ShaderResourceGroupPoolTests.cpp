@@ -148,6 +148,55 @@ namespace
         EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
     }
 
+    // A device pool's compile of a group is the back end's code: from there the pool may be shut down, started again
+    // over one device, or let go by its last holder. The walk over the device pools ends without reading a cleared map
+    // or a freed pool; the group went with the pool, so the device pools after the change have nothing to compile.
+    TEST_F(MultiDeviceSrgPoolTest, APoolChangedFromADeviceCompileEndsTheWalkSoundly)
+    {
+        enum class Change { ShutDown, StartAgainOverOneDevice, Release };
+        for (const Change change : { Change::ShutDown, Change::StartAgainOverOneDevice, Change::Release })
+        {
+            SCOPED_TRACE("change " + std::to_string(static_cast<int>(change)));
+            Ptr<ShaderResourceGroupPool> pool = new ShaderResourceGroupPool();
+            ASSERT_EQ(pool->Init(m_descriptor), ResultCode::Success);
+            Ptr<ShaderResourceGroup> group = new ShaderResourceGroup();
+            ASSERT_EQ(pool->InitGroup(*group), ResultCode::Success);
+            Ptr<TestImage> image = new TestImage;
+            image->InitOnDevices(0b11, ImageDescriptor());
+            ShaderResourceGroupData data(*group);
+            ASSERT_TRUE(data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), image->GetImageView(ImageViewDescriptor()).get()));
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4",
+                [&]
+                {
+                    if (change == Change::Release)
+                    {
+                        pool = nullptr;
+                        return;
+                    }
+                    pool->Shutdown();
+                    if (change == Change::StartAgainOverOneDevice)
+                    {
+                        ShaderResourceGroupPoolDescriptor one = m_descriptor;
+                        one.m_deviceMask = 0b01;
+                        EXPECT_EQ(pool->Init(one), ResultCode::Success);
+                    }
+                });
+            ShaderResourceGroupPool* walked = pool.get();
+            {
+                VqTest::RecordingTrace quiet; // the group's device groups are gone with the pool
+                walked->CompileGroup(*group, data);
+            }
+            m_rhi.Log().RunOn("SrgPool0.CompileGroupInternal 4", {});
+            EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 1);
+            EXPECT_EQ(m_rhi.Log().Count("SrgPool1.CompileGroupInternal 4"), 0);
+            m_rhi.Log().Clear();
+            if (pool)
+            {
+                pool->Shutdown();
+            }
+        }
+    }
+
     class SrgCompileTest : public MultiDeviceSrgPoolTest
     {
     protected:

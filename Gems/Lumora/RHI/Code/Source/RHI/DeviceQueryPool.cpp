@@ -65,6 +65,9 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
+        // A query's set-up is the back end's code: it may let this pool's last holder go. Kept alive, the pool still
+        // lists or gives back the slots after it.
+        const Ptr<DeviceQueryPool> self = try_add_ref() ? Ptr<DeviceQueryPool>(this, false) : nullptr;
         VQStd::vector<QueryPoolSubAllocator::Allocation> allocations;
         {
             std::lock_guard lock(m_queriesMutex);

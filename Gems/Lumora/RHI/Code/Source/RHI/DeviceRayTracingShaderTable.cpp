@@ -38,14 +38,14 @@ namespace VQ::RHI
     void DeviceRayTracingShaderTable::BuildQueued()
     {
         Validate();
+        // Taken off the queue before the back end builds: its build may queue the table again, for the next frame.
+        m_isQueuedForBuild = false;
         if (m_bufferPools == nullptr)
         {
             // The back end writes the table into memory of these pools: without them there is nowhere to write.
-            m_isQueuedForBuild = false;
             return;
         }
         const ResultCode result = BuildInternal();
         VQ_Assert(result == ResultCode::Success, "DeviceRayTracingShaderTable build failed");
-        m_isQueuedForBuild = false;
     }
 } // namespace VQ::RHI

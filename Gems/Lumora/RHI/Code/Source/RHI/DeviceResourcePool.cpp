@@ -60,10 +60,17 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
 
+        // The set-up is the back end's code: it may shut this pool down. The pool then has no device to bind the
+        // resource to, and refuses it.
         const ResultCode result = platformInitResourceMethod();
         if (result != ResultCode::Success)
         {
             return result;
+        }
+        if (!IsInitialized())
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool was shut down while the resource was set up.");
+            return ResultCode::InvalidOperation;
         }
 
         resource->Init(GetDevice());

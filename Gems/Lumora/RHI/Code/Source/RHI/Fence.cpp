@@ -91,7 +91,9 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // A device fence's signal is the back end's code: it may shut this fence down, start it again or let it go.
+        // The walk is over the device fences held when it began, kept alive here, each signalled once.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             auto* deviceFence = static_cast<DeviceFence*>(deviceObject.get());
             if (deviceFence->SignalOnCpu() != ResultCode::Success)
@@ -112,7 +114,8 @@ namespace VQ::RHI
         {
             return GetDeviceFence(*m_crossDeviceIndex)->Reset();
         }
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // Walked over a held copy for the same reason as the signal.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             if (static_cast<DeviceFence*>(deviceObject.get())->Reset() != ResultCode::Success)
             {

@@ -634,11 +634,14 @@ namespace VQ::RHI
     void FrameScheduler::BuildRayTracingShaderTables()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BuildRayTracingShaderTables");
-        for (const Ptr<DeviceRayTracingShaderTable>& table : m_rayTracingShaderTablesToBuild)
+        // A table's build is the back end's code: it may ask for a build of this or another table, which queues here.
+        // The walk is over the tables queued when it began; those asked for meanwhile stay for the next frame's build.
+        VQStd::vector<Ptr<DeviceRayTracingShaderTable>> tables;
+        tables.swap(m_rayTracingShaderTablesToBuild);
+        for (const Ptr<DeviceRayTracingShaderTable>& table : tables)
         {
             table->BuildQueued();
         }
-        m_rayTracingShaderTablesToBuild.clear();
     }
 
     void FrameScheduler::QueueRayTracingShaderTableForBuild(DeviceRayTracingShaderTable* rayTracingShaderTable)

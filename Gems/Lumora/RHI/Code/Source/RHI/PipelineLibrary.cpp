@@ -62,7 +62,9 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
-        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // A device library's merge is the back end's code: it may shut this library down, start it again or let it
+        // go. The walk is over the device libraries held when it began, kept alive here, each merged once.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             VQStd::vector<const DevicePipelineLibrary*> deviceLibraries;
             for (const PipelineLibrary* library : librariesToMerge)

@@ -66,7 +66,28 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
         }
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // The device queries of the devices set up so far hold slots of their device pools for queries that
+        // belong to no pool: on a refusal they go again.
+        const auto undo = [queries, queryCount]()
+        {
+            for (uint32_t index = 0; index < queryCount; ++index)
+            {
+                for (auto& [queryDeviceIndex, deviceQuery] : queries[index]->m_deviceObjects)
+                {
+                    if (deviceQuery)
+                    {
+                        deviceQuery->Shutdown();
+                    }
+                }
+                queries[index]->m_deviceObjects.clear();
+            }
+        };
+        // A device pool's set-up of a query is the back end's code: it may shut this pool down, start it again or let
+        // it go. The walk is over the device pools held when it began, with this pool kept alive, and queries set up
+        // on device pools this pool no longer has are refused.
+        const Ptr<QueryPool> self = try_add_ref() ? Ptr<QueryPool>(this, false) : nullptr;
+        const auto devicePools = DeviceObjectsInOrder();
+        for (const auto& [deviceIndex, deviceObject] : devicePools)
         {
             auto* devicePool = static_cast<DeviceQueryPool*>(deviceObject.get());
             VQStd::vector<Ptr<DeviceQuery>> deviceQueries;
@@ -83,19 +104,7 @@ namespace VQ::RHI
             }
             if (const ResultCode result = devicePool->InitQuery(rawQueries.data(), queryCount); result != ResultCode::Success)
             {
-                // The device queries of the devices before this one hold slots of their device pools for queries
-                // that belong to no pool: they go again.
-                for (uint32_t index = 0; index < queryCount; ++index)
-                {
-                    for (auto& [queryDeviceIndex, deviceQuery] : queries[index]->m_deviceObjects)
-                    {
-                        if (deviceQuery)
-                        {
-                            deviceQuery->Shutdown();
-                        }
-                    }
-                    queries[index]->m_deviceObjects.clear();
-                }
+                undo();
                 return result;
             }
             for (uint32_t index = 0; index < queryCount; ++index)
@@ -106,6 +115,12 @@ namespace VQ::RHI
                     deviceQueries[index]->SetName(name);
                 }
             }
+        }
+        if (!IsInitialized() || DeviceObjectsInOrder() != devicePools)
+        {
+            VQ_Error("RHI", false, "The query pool changed while its queries were set up.");
+            undo();
+            return ResultCode::InvalidOperation;
         }
         for (uint32_t index = 0; index < queryCount; ++index)
         {

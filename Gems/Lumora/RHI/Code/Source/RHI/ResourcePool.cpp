@@ -91,8 +91,22 @@ namespace VQ::RHI
         {
             return;
         }
-        VQStd::vector<Resource*> resources(m_registry.begin(), m_registry.end());
-        for (Resource* resource : resources)
+        // A resource's shutdown runs the back end's code, from which the last holder of this resource or of one not
+        // reached yet may let it go: each is held through the walk. One already going (no holder left) shuts itself
+        // down through the pool.
+        VQStd::vector<Ptr<Resource>> resources;
+        {
+            std::shared_lock lock(m_registryMutex);
+            resources.reserve(m_registry.size());
+            for (Resource* resource : m_registry)
+            {
+                if (resource->try_add_ref())
+                {
+                    resources.emplace_back(resource, false);
+                }
+            }
+        }
+        for (const Ptr<Resource>& resource : resources)
         {
             resource->SetPool(nullptr);
             resource->Shutdown();

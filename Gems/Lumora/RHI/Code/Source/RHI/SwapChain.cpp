@@ -134,7 +134,12 @@ namespace VQ::RHI
         }
         ShutdownImages();
         SwapChainDimensions nativeDimensions = dimensions;
-        for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // A device swap chain's resize is the back end's code: it may shut this swap chain down, start it again or let
+        // it go. The walk is over the device swap chains held when it began, with this one kept alive; a swap chain
+        // changed meanwhile keeps what the change made of it.
+        const Ptr<SwapChain> self = try_add_ref() ? Ptr<SwapChain>(this, false) : nullptr;
+        const auto deviceSwapChains = DeviceObjectsInOrder();
+        for (const auto& [deviceIndex, deviceObject] : deviceSwapChains)
         {
             auto* deviceSwapChain = static_cast<DeviceSwapChain*>(deviceObject.get());
             const ResultCode result = deviceSwapChain->Resize(dimensions);
@@ -144,14 +149,20 @@ namespace VQ::RHI
             }
             nativeDimensions = deviceSwapChain->GetDescriptor().m_dimensions;
         }
+        if (!IsInitialized() || DeviceObjectsInOrder() != deviceSwapChains)
+        {
+            VQ_Error("Swapchain", false, "The swapchain changed while it was resized.");
+            return ResultCode::InvalidOperation;
+        }
         m_descriptor.m_dimensions = nativeDimensions;
         return InitImages();
     }
 
     void SwapChain::SetVerticalSyncInterval(uint32_t verticalSyncInterval)
     {
-        ForEachDeviceSwapChain([verticalSyncInterval](DeviceSwapChain& swapChain) { swapChain.SetVerticalSyncInterval(verticalSyncInterval); });
+        // Kept first: the device swap chains' calls are the back end's, after which this swap chain may be gone.
         m_descriptor.m_verticalSyncInterval = verticalSyncInterval;
+        ForEachDeviceSwapChain([verticalSyncInterval](DeviceSwapChain& swapChain) { swapChain.SetVerticalSyncInterval(verticalSyncInterval); });
     }
 
     void SwapChain::Present()

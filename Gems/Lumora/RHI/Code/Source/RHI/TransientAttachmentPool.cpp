@@ -64,14 +64,26 @@ namespace VQ::RHI
         m_compileFlags = compileFlags;
         m_displaced.clear();
         const bool allocates = !CheckBitsAny(compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation);
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // A device pool's begin is the back end's code: it may shut this pool down, start it again or let it go. So
+        // each device pool's hint is settled first, and the walk is over the device pools held, kept alive here,
+        // reading nothing of this pool.
+        struct Begun
         {
-            auto* devicePool = static_cast<DeviceTransientAttachmentPool*>(deviceObject.get());
-            const TransientAttachmentStatistics::MemoryUsage previousPass = devicePool->GetStatistics().m_reservedMemory;
+            Ptr<DeviceObject> m_devicePool;
+            bool m_usesHints;
+        };
+        VQStd::vector<Begun> begun;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
             const auto descriptor = m_descriptors.find(deviceIndex);
-            const bool usesHints =
-                descriptor != m_descriptors.end() && descriptor->second.m_heapParameters.m_type == HeapAllocationStrategy::MemoryHint;
-            devicePool->Begin(compileFlags, allocates && usesHints ? &previousPass : nullptr);
+            begun.push_back({ deviceObject,
+                allocates && descriptor != m_descriptors.end() && descriptor->second.m_heapParameters.m_type == HeapAllocationStrategy::MemoryHint });
+        }
+        for (const Begun& each : begun)
+        {
+            auto* devicePool = static_cast<DeviceTransientAttachmentPool*>(each.m_devicePool.get());
+            const TransientAttachmentStatistics::MemoryUsage previousPass = devicePool->GetStatistics().m_reservedMemory;
+            devicePool->Begin(compileFlags, each.m_usesHints ? &previousPass : nullptr);
         }
     }
 
@@ -99,7 +111,8 @@ namespace VQ::RHI
 
     void TransientAttachmentPool::End()
     {
-        for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+        // Walked over a held copy for the same reason as the begin.
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             static_cast<DeviceTransientAttachmentPool*>(deviceObject.get())->End();
         }

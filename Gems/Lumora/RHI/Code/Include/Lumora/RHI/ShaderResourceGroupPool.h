@@ -46,16 +46,12 @@ namespace VQ::RHI
         template<class Callback>
         void ForEachDevicePool(Callback&& callback) const
         {
-            // The map is walked in device-index order, the order the phases and queues are defined in.
-            VQStd::vector<int> indices;
-            for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+            // Walked in device-index order, the order the phases and queues are defined in, over the device pools
+            // held when the walk began: a device pool's call is the back end's code, which may shut this pool down,
+            // start it again or let it go.
+            for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
             {
-                indices.push_back(deviceIndex);
-            }
-            std::sort(indices.begin(), indices.end());
-            for (int deviceIndex : indices)
-            {
-                callback(deviceIndex, *static_cast<DeviceShaderResourceGroupPool*>(m_deviceObjects.at(deviceIndex).get()));
+                callback(deviceIndex, *static_cast<DeviceShaderResourceGroupPool*>(deviceObject.get()));
             }
         }
 

@@ -52,7 +52,9 @@ namespace VQ::RHI
         template<class Callback>
         void ForEachDeviceSwapChain(Callback&& callback) const
         {
-            for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)
+            // A device swap chain's call is the back end's code, which may shut this swap chain down, start it again
+            // or let it go: the walk is over the device swap chains held when it began.
+            for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
             {
                 callback(*static_cast<DeviceSwapChain*>(deviceObject.get()));
             }
