@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VQ::Render
 {
@@ -90,8 +91,14 @@ namespace VQ::Render
 
     void ImGuiSystemComponent::SetGlobalSizeScale(float scale)
     {
-        // A NaN differs from everything, so it is always applied.
-        if (!(m_sizeScale == scale))
+        // The factor multiplies the style's sizes in place: after a NaN, an infinity or 0 no later factor could
+        // bring them back, and a negative one turns every size negative. Such a factor is refused; the last good one stays.
+        if (!std::isfinite(scale) || scale <= 0.0f)
+        {
+            VQ_Warning(Window, false, "Ignoring a global size scale that is not a finite number above 0.");
+            return;
+        }
+        if (m_sizeScale != scale)
         {
             m_sizeScale = scale;
             ForAllImGuiPasses(

@@ -3,6 +3,7 @@
 #include <ImGui/ImGuiContextScope.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,28 @@ namespace ImGuiTest
         EXPECT_FALSE(a->IsEnabled() || b->IsEnabled());
         m_system.ShowAllImGuiPasses();
         EXPECT_TRUE(a->IsEnabled() && b->IsEnabled());
+    }
+
+    TEST_F(ImGuiPassTest, ASizeScaleThatWouldLeaveTheStyleBeyondRepairIsRefused)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("A", false);
+        const auto padding = [&]
+        {
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            return ImGui::GetStyle().WindowPadding.x;
+        };
+        const float original = padding();
+        ASSERT_GT(original, 0.0f);
+        // Each factor multiplies the sizes in place: these would leave them lost or negative for good.
+        for (const float scale : { std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f, std::numeric_limits<float>::infinity() })
+        {
+            m_trace.Clear();
+            m_system.SetGlobalSizeScale(scale);
+            EXPECT_EQ(padding(), original) << scale;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << scale;
+        }
+        m_system.SetGlobalSizeScale(2.0f);
+        EXPECT_EQ(padding(), original * 2.0f);
     }
 
     TEST_F(ImGuiPassTest, TheComponentProvidesItsServiceOnceAndNeedsTheRendererSystem)
