@@ -139,6 +139,31 @@ namespace
         VQ::EBusEnvironment::Destroy(outer);
     }
 
+    // Activated again while one activated after it is current, an environment would remember that one as the
+    // one before it, and that one remembers it: the two then take turns for good, and no deactivation ever
+    // brings back the environment before them. The second activation is refused.
+    TEST(EBusEnvironment, ActivatedAgainUnderALaterOneIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        auto accessors = VQ::Internal::GetEBusEnvironmentTLSAccessors();
+        VQ::EBusEnvironment* first = VQ::EBusEnvironment::Create();
+        VQ::EBusEnvironment* second = VQ::EBusEnvironment::Create();
+        first->ActivateOnCurrentThread();
+        second->ActivateOnCurrentThread();
+        first->ActivateOnCurrentThread();
+        EXPECT_EQ(accessors->m_getter(), second);
+        const std::vector<std::string> expected = { "The bus environment is already active on this thread" };
+        EXPECT_EQ(trace.Asserts(), expected);
+        second->DeactivateOnCurrentThread();
+        EXPECT_EQ(accessors->m_getter(), first);
+        first->DeactivateOnCurrentThread();
+        EXPECT_EQ(accessors->m_getter(), nullptr);
+        // Keep the later tests of this thread off the environments freed below.
+        accessors->m_setter(nullptr);
+        VQ::EBusEnvironment::Destroy(second);
+        VQ::EBusEnvironment::Destroy(first);
+    }
+
     TEST(EBusEnvironment, AccessorsLiveUnderTheLowerCaseCrcOfTheirName)
     {
         EXPECT_EQ(VQ::Internal::EBusEnvironmentTLSAccessors::GetId(),

@@ -136,11 +136,15 @@ namespace VQ
         if (m_accessors.IsConstructed())
         {
             EBusEnvironment* const current = m_accessors->m_getter();
-            if (current == this)
+            // Remembering itself, or one that comes back to it, as the one before would leave the two taking
+            // turns for good: active anywhere in this thread's chain counts as active.
+            for (const EBusEnvironment* active = current; active != nullptr; active = active->m_previous)
             {
-                // Remembering itself as the one before would leave it current for good.
-                VQ_Assert(false, "The bus environment is already active on this thread");
-                return;
+                if (active == this)
+                {
+                    VQ_Assert(false, "The bus environment is already active on this thread");
+                    return;
+                }
             }
             m_previous = current;
             m_accessors->m_setter(this);

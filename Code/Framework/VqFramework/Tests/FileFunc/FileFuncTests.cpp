@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -75,6 +78,26 @@ namespace
         ASSERT_TRUE(missing);
         EXPECT_TRUE(missing.GetValue().empty());
         VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    // A link to a folder above it leads the breadth-first walk back into folders it has listed: it went round
+    // for good (two such links double the queue at every level). Each folder is listed once.
+    TEST_F(FileFuncFiles, FindFileListListsAFolderReachedThroughALinkOnce)
+    {
+        std::filesystem::create_directory_symlink(m_temp.Path(), m_temp.Path("sub/up"));
+        std::filesystem::create_directory_symlink(m_temp.Path("sub"), m_temp.Path("sub/here"));
+        const std::vector<std::string> expected{ "B.TXT", "a.txt", "dir.txt/e.txt", "sub/d.txt" };
+        const auto walk = [&]
+        {
+            alarm(20);
+            VqTest::RecordingTrace trace;
+            VQ::IO::LocalFileIO fileIO;
+            VQ::IO::FileIOBase::SetInstance(&fileIO);
+            const auto found = FileFunc::FindFileList(m_temp.Path().c_str(), "*.txt", true);
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            std::_Exit(found && Sorted(found.GetValue(), m_temp.Path()) == expected ? 0 : 1);
+        };
+        EXPECT_EXIT(walk(), testing::ExitedWithCode(0), "");
     }
 
     TEST(FileFunc, ReadTextFileByLineKeepsLineEndsAndStopsWhenAsked)

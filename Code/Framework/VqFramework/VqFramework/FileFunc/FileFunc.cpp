@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace VqFramework::FileFunc
 {
@@ -162,10 +166,19 @@ namespace VqFramework::FileFunc
         const VQStd::string_view filterView = filter ? VQStd::string_view(filter) : VQStd::string_view{};
         VQStd::list<VQStd::string> found;
         VQStd::list<VQStd::string> folders{ folder };
+        // A link to a folder above it leads the walk back into folders it has listed, round and round: each
+        // folder on disk is listed once, however many paths reach it.
+        std::set<std::pair<dev_t, ino_t>> listedFolders;
         while (!folders.empty())
         {
             const VQStd::string current = folders.front();
             folders.pop_front();
+            const VQStd::optional<VQ::IO::FixedMaxPath> onDisk = fileIO->ResolvePath(VQ::IO::PathView(current.c_str()));
+            struct stat status;
+            if (onDisk && stat(onDisk->c_str(), &status) == 0 && !listedFolders.emplace(status.st_dev, status.st_ino).second)
+            {
+                continue;
+            }
             const VQ::IO::Result listed = fileIO->FindFiles(current.c_str(), "*",
                 [&](const char* path)
                 {
