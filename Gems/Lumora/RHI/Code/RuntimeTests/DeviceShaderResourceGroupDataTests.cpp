@@ -456,4 +456,27 @@ namespace
         EXPECT_EQ(copy.GetUpdateMask(), static_cast<uint32_t>(Mask::ImageViewMask));
         EXPECT_EQ(copy.GetLayout(), m_layout.get());
     }
+
+    TEST_F(SrgDataTest, ViewsHeldOnlyByTheDataSurviveBeingSetAgain)
+    {
+        const auto textures = m_layout->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures"));
+        const DeviceImageView* first = MakeImageView();
+        const DeviceImageView* second = MakeImageView();
+        const DeviceImageView* texture = MakeImageView();
+        ASSERT_TRUE(m_data.SetImageViewArray(Image("Albedo"), Views{ first, second }));
+        ASSERT_TRUE(m_data.SetImageViewUnboundedArray(textures, Views{ texture }));
+        // From here on the data alone holds the views; a view let go shuts down and leaves its image's cache.
+        std::erase_if(m_keep, [&](const Ptr<Object>& kept) { return kept.get() == first || kept.get() == second || kept.get() == texture; });
+        const auto cached = [](const DeviceImageView* view) { return view->GetImage().IsInResourceCache(ImageViewDescriptor()); };
+
+        EXPECT_TRUE(m_data.SetImageViewArray(Image("Albedo"), Views{ second, first }));
+        EXPECT_TRUE(cached(first) && cached(second));
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 0).get(), second);
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 1).get(), first);
+
+        EXPECT_TRUE(m_data.SetImageViewUnboundedArray(textures, Views{ texture }));
+        EXPECT_TRUE(cached(texture));
+        ASSERT_EQ(m_data.GetImageViewUnboundedArray(textures).size(), 1u);
+        EXPECT_EQ(m_data.GetImageViewUnboundedArray(textures)[0].get(), texture);
+    }
 } // namespace

@@ -314,4 +314,28 @@ namespace
         EXPECT_EQ(Device(1).GetSampler(samplers, 0).m_anisotropyMax, 16u);
         EXPECT_FALSE(m_data.SetSampler(ShaderInputSamplerIndex(4), sampler));
     }
+
+    TEST_F(MultiDeviceSrgDataTest, ViewsHeldOnlyByTheDataSurviveBeingSetAgain)
+    {
+        const auto textures = m_layout->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures"));
+        const ImageView* first = MakeView(MultiDevice::AllDevices);
+        const ImageView* second = MakeView(MultiDevice::AllDevices);
+        const ImageView* texture = MakeView(MultiDevice::AllDevices);
+        ASSERT_TRUE(m_data.SetImageViewArray(Image("Albedo"), Views{ first, second }));
+        ASSERT_TRUE(m_data.SetImageViewUnboundedArray(textures, Views{ texture }));
+        // From here on the data alone holds the views; a view let go shuts down and leaves its image's cache.
+        std::erase_if(m_keep, [&](const Ptr<Object>& kept) { return kept.get() == first || kept.get() == second || kept.get() == texture; });
+        const auto cached = [](const ImageView* view) { return view->GetImage().IsInResourceCache(ImageViewDescriptor()); };
+
+        EXPECT_TRUE(m_data.SetImageViewArray(Image("Albedo"), Views{ second, first }));
+        EXPECT_TRUE(cached(first) && cached(second));
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 0).get(), second);
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 1).get(), first);
+
+        EXPECT_TRUE(m_data.SetImageViewUnboundedArray(textures, Views{ texture }));
+        EXPECT_TRUE(cached(texture));
+        ASSERT_EQ(m_data.GetImageViewUnboundedArray(textures).size(), 1u);
+        EXPECT_EQ(m_data.GetImageViewUnboundedArray(textures)[0].get(), texture);
+        EXPECT_EQ(Device(1).GetImageViewUnboundedArray(textures)[0].get(), texture->GetDeviceImageView(1).get());
+    }
 } // namespace

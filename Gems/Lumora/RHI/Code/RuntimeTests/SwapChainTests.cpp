@@ -268,4 +268,50 @@ namespace
         }
         Factory::Unregister(&factory);
     }
+
+    TEST(SwapChain, OnlyAStartThatTakesPlaceChangesTheXRSystemAndTheName)
+    {
+        VqTest::NameDictionaryScope names;
+        RhiTest::SystemTestFactory factory;
+        factory.m_adapters = { { "Headset GPU" } };
+        factory.m_xr = true;
+        Factory::Register(&factory);
+        {
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            TestXRSystem xr;
+            ASSERT_TRUE(system.RegisterXRSystem(&xr));
+            SwapChainDescriptor xrDescriptor = Descriptor(3, 64, 64);
+            xrDescriptor.m_isXrSwapChain = true;
+
+            Ptr<SwapChain> swapChain = new SwapChain();
+            ASSERT_EQ(swapChain->Init(0, Descriptor(2, 8, 8)), ResultCode::Success);
+            swapChain->SetName(VQ::Name("Window"));
+            Ptr<DeviceSwapChain> deviceSwapChain = swapChain->GetDeviceSwapChain();
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(swapChain->Init(0, xrDescriptor), ResultCode::InvalidOperation);
+                EXPECT_EQ(deviceSwapChain->Init(*system.GetDevice(0), xrDescriptor), ResultCode::InvalidOperation);
+                EXPECT_EQ(trace.Errors().size(), 2u);
+            }
+            EXPECT_EQ(swapChain->GetXRSystem(), nullptr);
+            EXPECT_EQ(deviceSwapChain->GetXRSystem(), nullptr);
+            EXPECT_EQ(deviceSwapChain->GetName().GetStringView(), "Window0");
+            deviceSwapChain = nullptr;
+
+            // Started again after a stop: an XR chain, then a plain one again.
+            for (const bool isXr : { true, false })
+            {
+                swapChain->Shutdown();
+                ASSERT_EQ(swapChain->Init(0, isXr ? xrDescriptor : Descriptor(2, 8, 8)), ResultCode::Success);
+                EXPECT_EQ(swapChain->GetXRSystem(), isXr ? &xr : nullptr) << isXr;
+                EXPECT_EQ(swapChain->GetDeviceSwapChain()->GetXRSystem(), isXr ? &xr : nullptr) << isXr;
+            }
+            swapChain->Shutdown();
+            swapChain = nullptr;
+            system.UnregisterXRSystem();
+            system.Shutdown();
+        }
+        Factory::Unregister(&factory);
+    }
 } // namespace

@@ -218,4 +218,18 @@ namespace
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    TEST_F(PipelineLayoutDescriptorTest, AStoredGroupWithoutALayoutIsRefusedByFinalize)
+    {
+        PipelineLayoutDescriptor loaded;
+        ASSERT_TRUE(LoadJson(R"({"m_shaderResourceGroupLayoutsInfo":[[null,{"m_constantDataBindingInfo":{"m_shaderStageMask":0,)"
+                             R"("m_registerId":0,"m_spaceId":0},"m_resourcesRegisterMap":[]}]],"m_rootConstantLayout":null,)"
+                             R"("m_bindingSlotToIndex":[0,8,8,8,8,8,8,8],"m_hash":18446744073709551615})",
+            loaded));
+        ASSERT_FALSE(loaded.IsFinalized());
+        EXPECT_NE(loaded.Finalize(), ResultCode::Success);
+        EXPECT_FALSE(loaded.IsFinalized());
+        ASSERT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_NE(m_trace.Asserts()[0].find("You can't dereference a null pointer"), std::string::npos) << m_trace.Asserts()[0];
+    }
 } // namespace

@@ -3,6 +3,11 @@
 
 #include "ReflectedRecordTest.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
     using namespace VQ::RHI;
@@ -105,5 +110,27 @@ namespace
         ASSERT_TRUE(LoadJson(R"({"Name": "Normal"})", fromJson));
         EXPECT_TRUE(fromJson.ValidateOrFindImageIndex(m_layout.get()));
         EXPECT_EQ(fromJson.GetImageIndex().GetIndex(), 1u);
+    }
+
+    TEST_F(ShaderInputNameIndexTest, ANameLoadedOverAResolvedOneIsLookedUpAgain)
+    {
+        const ShaderInputNameIndex normal("Normal");
+        std::vector<std::pair<std::string, std::function<bool(ShaderInputNameIndex&)>>> loads = {
+            { "json", [&](ShaderInputNameIndex& target) { return LoadJson(R"({"Name": "Normal"})", target); } }
+        };
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            loads.emplace_back("stream " + std::to_string(int(type)), [&, type](ShaderInputNameIndex& target) { return Load(Save(normal, type), target); });
+        }
+        for (const auto& [what, load] : loads)
+        {
+            ShaderInputNameIndex target("Albedo");
+            ASSERT_TRUE(target.ValidateOrFindImageIndex(m_layout.get())) << what;
+            ASSERT_TRUE(load(target)) << what;
+            EXPECT_EQ(target.GetNameForDebug(), VQ::Name("Normal")) << what;
+            EXPECT_TRUE(target.ValidateOrFindImageIndex(m_layout.get())) << what;
+            EXPECT_EQ(target.GetImageIndex().GetIndex(), 1u) << what << ": the index of the name loaded, not of the one before";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

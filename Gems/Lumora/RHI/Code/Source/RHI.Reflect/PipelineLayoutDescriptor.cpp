@@ -118,6 +118,16 @@ namespace VQ::RHI
 
     ResultCode PipelineLayoutDescriptor::Finalize()
     {
+        // Only a stored descriptor can hold a group without its layout: there is nothing to hash, and a back end
+        // would bind nothing, so it is refused before the back end's own step sees it.
+        for (const GroupEntry& entry : m_shaderResourceGroupLayoutsInfo)
+        {
+            if (!entry.first)
+            {
+                VQ_Assert(false, "You can't dereference a null pointer");
+                return ResultCode::InvalidArgument;
+            }
+        }
         const ResultCode result = FinalizeInternal();
         if (result != ResultCode::Success)
         {

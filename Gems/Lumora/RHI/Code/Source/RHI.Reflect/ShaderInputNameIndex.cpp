@@ -6,11 +6,23 @@
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        //! Only the name is stored: a name loaded over one already looked up drops the index cached for the old
+        //! name, which would otherwise be handed out for the new one.
+        class ShaderInputNameIndexSerializationEvents : public VQ::Serialize::IEventHandler
+        {
+        public:
+            void OnWriteEnd(void* classPtr) override { static_cast<ShaderInputNameIndex*>(classPtr)->Reset(); }
+        };
+    } // namespace
+
     void ShaderInputNameIndex::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
-            serializeContext->Class<ShaderInputNameIndex>()->Version(0)->Field("Name", &ShaderInputNameIndex::m_name);
+            static ShaderInputNameIndexSerializationEvents s_events;
+            serializeContext->Class<ShaderInputNameIndex>()->Version(0)->EventHandler(&s_events)->Field("Name", &ShaderInputNameIndex::m_name);
         }
     }
 

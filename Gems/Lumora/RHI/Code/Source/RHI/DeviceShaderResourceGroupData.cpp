@@ -48,6 +48,7 @@ namespace VQ::RHI
                 return SetOutcome::Refused;
             }
             const ShaderResourceGroupLayout& layout = *layoutOrNull;
+            const HeldViews<ViewT> held(views);
             uint32_t lastIndex = 0;
             if (!LastArrayIndex(arrayIndex, views.size(), lastIndex) || !layout.ValidateAccess(inputIndex, lastIndex) ||
                 !IsInputOf(layout, inputIndex))
@@ -91,6 +92,7 @@ namespace VQ::RHI
             {
                 return SetOutcome::Refused;
             }
+            const HeldViews<ViewT> held(views);
             array.clear();
             if (views.empty())
             {

@@ -35,13 +35,19 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        if (descriptor.m_isXrSwapChain)
+        // A chain that runs already is refused by the pool below and keeps its XR system and name; a new start
+        // drops the XR system of an earlier one.
+        if (!IsInitialized())
         {
-            RHISystemInterface* system = RHISystemInterface::Get();
-            m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
-            VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+            m_xrSystem = nullptr;
+            if (descriptor.m_isXrSwapChain)
+            {
+                RHISystemInterface* system = RHISystemInterface::Get();
+                m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
+                VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+            }
+            SetName(VQ::Name("DeviceSwapChain"));
         }
-        SetName(VQ::Name("DeviceSwapChain"));
 
         SwapChainDimensions nativeDimensions = descriptor.m_dimensions;
         const ResultCode result = DeviceResourcePool::Init(

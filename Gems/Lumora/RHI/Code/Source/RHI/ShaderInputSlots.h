@@ -54,6 +54,41 @@ namespace VQ::RHI::ShaderInputSlots
         return true;
     }
 
+    //! Holds a reference to each view of a list while it lives. A view of the list may be held only by a slot that
+    //! the same call overwrites first (two views swapped, an unbounded array set again from its own views): let go
+    //! there, it would be gone before it is stored again.
+    template<class ViewT>
+    class HeldViews
+    {
+    public:
+        explicit HeldViews(std::span<const ViewT* const> views)
+            : m_views(views)
+        {
+            for (const ViewT* view : m_views)
+            {
+                if (view != nullptr)
+                {
+                    view->add_ref();
+                }
+            }
+        }
+        ~HeldViews()
+        {
+            for (const ViewT* view : m_views)
+            {
+                if (view != nullptr)
+                {
+                    view->release();
+                }
+            }
+        }
+        HeldViews(const HeldViews&) = delete;
+        HeldViews& operator=(const HeldViews&) = delete;
+
+    private:
+        std::span<const ViewT* const> m_views;
+    };
+
     //! The slots of a bounded input within its group-wide array, or an empty span.
     template<class T, class IndexT>
     std::span<T> InputSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<T> group)

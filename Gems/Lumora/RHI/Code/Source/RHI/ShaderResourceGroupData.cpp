@@ -145,6 +145,7 @@ namespace VQ::RHI
         {
             return false;
         }
+        const HeldViews<ImageView> held(imageViews);
         bool accepted = true;
         for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
         {
@@ -171,6 +172,7 @@ namespace VQ::RHI
         {
             return false;
         }
+        const HeldViews<ImageView> held(imageViews);
         m_imageViewsUnboundedArray.clear();
         bool accepted = true;
         for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
@@ -203,6 +205,7 @@ namespace VQ::RHI
         {
             return false;
         }
+        const HeldViews<BufferView> held(bufferViews);
         bool accepted = true;
         for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
         {
@@ -229,6 +232,7 @@ namespace VQ::RHI
         {
             return false;
         }
+        const HeldViews<BufferView> held(bufferViews);
         m_bufferViewsUnboundedArray.clear();
         bool accepted = true;
         for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)

@@ -32,11 +32,17 @@ namespace VQ::RHI
             VQ_Error("SwapChain", false, "Device index %d names no device of the system.", deviceIndex);
             return ResultCode::InvalidArgument;
         }
-        if (descriptor.m_isXrSwapChain)
+        // A chain that runs already is refused by the pool below and keeps its XR system; a new start drops the
+        // XR system of an earlier one.
+        if (!IsInitialized())
         {
-            RHISystemInterface* system = RHISystemInterface::Get();
-            m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
-            VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+            m_xrSystem = nullptr;
+            if (descriptor.m_isXrSwapChain)
+            {
+                RHISystemInterface* system = RHISystemInterface::Get();
+                m_xrSystem = system != nullptr ? system->GetXRSystem() : nullptr;
+                VQ_Assert(m_xrSystem != nullptr, "XR System is null");
+            }
         }
 
         SwapChainDimensions nativeDimensions = descriptor.m_dimensions;

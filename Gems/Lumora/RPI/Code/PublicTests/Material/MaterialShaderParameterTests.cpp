@@ -308,6 +308,28 @@ namespace
         EXPECT_EQ(next.first->m_samplerIndex, 1u);
     }
 
+    TEST_F(MaterialShaderParameterTest, ASamplerReplacedInAFullRegistryTakesTheSlotItLets)
+    {
+        SamplerHandler handler;
+        const auto sampler = [](VQ::RHI::AddressMode mode) {
+            return VQ::RHI::SamplerState::Create(VQ::RHI::FilterMode::Linear, VQ::RHI::FilterMode::Linear, mode);
+        };
+        MaterialShaderParameter parameter(0, 0, &m_layout, nullptr);
+        ASSERT_TRUE(parameter.SetParameter(m_layout.GetParameterIndex("sampler"), sampler(VQ::RHI::AddressMode::Clamp)));
+        ASSERT_EQ(Read(parameter, "sampler", 0), BytesOf(1u));
+        // Slots 2 and 3 held elsewhere: the registry of four is full, slot 1 held only by the member.
+        const auto heldOnce = handler.m_registry.RegisterTextureSampler(sampler(VQ::RHI::AddressMode::MirrorOnce)).first;
+        const auto heldMirror = handler.m_registry.RegisterTextureSampler(sampler(VQ::RHI::AddressMode::Mirror)).first;
+        ASSERT_TRUE(heldOnce && heldMirror);
+
+        const VQ::RHI::SamplerState border = sampler(VQ::RHI::AddressMode::Border);
+        EXPECT_TRUE(parameter.SetParameter(m_layout.GetParameterIndex("sampler"), border));
+        EXPECT_EQ(Read(parameter, "sampler", 0), BytesOf(1u));
+        EXPECT_EQ(Read(parameter, "sampler", 1), BytesOf(1u));
+        EXPECT_TRUE(parameter.GetSharedSamplerState(1) == border);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(MaterialShaderParameterTest, AWrongSizeIsAssertedAndWritesOnlyTheMember)
     {
         MaterialShaderParameter parameter(0, 0, &m_layout, nullptr);

@@ -236,6 +236,9 @@ namespace VQ::RPI
             return false;
         }
         uint32_t samplerIndex = NoReadIndex;
+        // The member's previous sampler goes first: in a full registry its slot is the one the new state can take,
+        // and a member whose registration fails uses no sampler at all.
+        m_sharedSamplerStates.erase(index);
         if (IMaterialInstanceHandler* handler = VQ::Interface<IMaterialInstanceHandler>::Get())
         {
             if (VQStd::shared_ptr<SharedSamplerState> shared = handler->RegisterTextureSampler(m_materialTypeId, m_materialInstanceId, samplerState))
