@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <set>
 
 namespace
@@ -181,6 +182,57 @@ namespace
         ASSERT_EQ(cut.size(), 3);
         EXPECT_TRUE(same(cut[0], NumberedColor(1)));
         EXPECT_TRUE(same(cut[1], NumberedColor(4)));
+    }
+
+    TEST_F(PaletteViewEditingTest, ACommandThatChangesNothingLeavesNoUndoStep)
+    {
+        // Undo must not offer a step that does nothing. The drag runs to its end at once here, with nothing
+        // taking the drop.
+        const struct
+        {
+            const char* name;
+            std::function<void()> run;
+        } rows[] = {
+            { "a drag that drops nowhere",
+              [this]
+              {
+                  const QPoint start = centreOf(1);
+                  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+                  for (int dx : { 2, QApplication::startDragDistance() + 4, QApplication::startDragDistance() + 8 })
+                  {
+                      const QPoint at = start + QPoint(dx, 0);
+                      QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                       Qt::NoModifier);
+                      QApplication::sendEvent(view->viewport(), &move);
+                  }
+                  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start);
+              } },
+            { "a cut of nothing", [this] { view->cut(); } },
+            { "a paste of known colours",
+              [this]
+              {
+                  putOnClipboard({ NumberedColor(3) });
+                  view->paste();
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            makeView(5);
+            stack.clear();
+            row.run();
+            ASSERT_EQ(count(), 5);
+            EXPECT_TRUE(same(colorAt(1), NumberedColor(1)));
+            EXPECT_EQ(stack.count(), 0);
+            EXPECT_FALSE(stack.canUndo());
+        }
+
+        // A command that does change the palette still leaves its one step.
+        select({ 2 });
+        view->cut();
+        EXPECT_EQ(count(), 4);
+        ASSERT_EQ(stack.count(), 1);
+        EXPECT_EQ(stack.text(0), "Cut swatches");
     }
 
     TEST_F(PaletteViewEditingTest, ShortcutsWorkWhileTheViewHasFocus)

@@ -156,6 +156,39 @@ namespace PropertyEditorSystemTests
         }
     }
 
+    TEST(PropertyEditorSystem, TheFirstDefinitionOfANodeTypeWinsOverLaterOnes)
+    {
+        // Later definitions for the same attribute and node type are accepted, but the lookup keeps answering
+        // with the first, also after the tables have grown.
+        PropertyEditorSystem system;
+        const NodeMetadata* row = system.FindNode(VQ::Name(std::string_view("Row")));
+        ASSERT_NE(row, nullptr);
+        const VQ::Name extra{ std::string_view("Extra") };
+        std::vector<std::unique_ptr<AttributeDefinition<bool>>> definitions;
+        for (int i = 0; i < 3; ++i)
+        {
+            definitions.push_back(std::make_unique<AttributeDefinition<bool>>("Extra"));
+            system.RegisterNodeAttribute(row, definitions.back().get());
+            EXPECT_EQ(system.FindNodeAttribute(extra, row), definitions.front().get()) << "after " << i + 1 << " definitions";
+        }
+        for (int i = 0; i < 300; ++i)
+        {
+            definitions.push_back(std::make_unique<AttributeDefinition<bool>>("Extra"));
+            system.RegisterNodeAttribute(system.FindNode(VQ::Name(std::string_view(i % 2 ? "Label" : "Slider"))), definitions.back().get());
+        }
+        EXPECT_EQ(system.FindNodeAttribute(extra, row), definitions.front().get());
+        std::vector<const AttributeDefinitionInterface*> onRow;
+        system.EnumerateRegisteredAttributes(extra,
+            [&](const AttributeDefinitionInterface& definition)
+            {
+                if (&definition == definitions[0].get() || &definition == definitions[1].get() || &definition == definitions[2].get())
+                {
+                    onRow.push_back(&definition);
+                }
+            });
+        EXPECT_EQ(onRow, (std::vector<const AttributeDefinitionInterface*>{ definitions[0].get(), definitions[1].get(), definitions[2].get() }));
+    }
+
     TEST(PropertyEditorSystem, TurnsCrcsBackIntoRegisteredNames)
     {
         PropertyEditorSystem system;

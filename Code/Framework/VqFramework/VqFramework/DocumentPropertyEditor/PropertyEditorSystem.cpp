@@ -111,6 +111,7 @@ namespace VQ::DocumentPropertyEditor
         AttributesByNode& byNode = m_attributeMetadata[attributeName];
         byNode.max_load_factor(4.0f);
         const auto [first, last] = byNode.equal_range(node->m_name);
+        auto lastEqual = byNode.end();
         for (auto entry = first; entry != last; ++entry)
         {
             if (entry->second == definition)
@@ -119,9 +120,18 @@ namespace VQ::DocumentPropertyEditor
                     "Detected attempt to re-register a registered attribute definition interface for attribute %s", attributeName.GetCStr());
                 return;
             }
+            lastEqual = entry;
         }
-        // Inserted after the equal keys, so the first registration stays in front.
-        byNode.insert(last, { node->m_name, definition });
+        // Lookups answer with the first registration, so a later one goes behind its equal keys: a hint at the
+        // last of them places it right after; without an equal hint the table would put it in front of them.
+        if (lastEqual != byNode.end())
+        {
+            byNode.insert(lastEqual, { node->m_name, definition });
+        }
+        else
+        {
+            byNode.insert({ node->m_name, definition });
+        }
     }
 
     const NodeMetadata* PropertyEditorSystem::FindNode(Name name) const

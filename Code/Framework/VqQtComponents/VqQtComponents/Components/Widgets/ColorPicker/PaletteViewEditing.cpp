@@ -23,6 +23,44 @@
 
 namespace VqQtComponents
 {
+    namespace
+    {
+        // One user command is one undo step, and a command that changed nothing leaves no step behind: a drag
+        // dropped nowhere, say, would otherwise offer an undo that does nothing.
+        class CommandMacro
+        {
+        public:
+            CommandMacro(QUndoStack* stack, const QString& text)
+                : m_stack(stack)
+                , m_indexBefore(stack->index())
+            {
+                m_stack->beginMacro(text);
+            }
+            ~CommandMacro()
+            {
+                m_stack->endMacro();
+                // Only a macro of its own (not one nested in a caller's) moved the index on by one.
+                if (m_stack->index() != m_indexBefore + 1)
+                {
+                    return;
+                }
+                const QUndoCommand* macro = m_stack->command(m_indexBefore);
+                if (macro && macro->childCount() == 0)
+                {
+                    // Stepping back over an obsolete command drops it without undoing anything.
+                    const_cast<QUndoCommand*>(macro)->setObsolete(true);
+                    m_stack->undo();
+                }
+            }
+            CommandMacro(const CommandMacro&) = delete;
+            CommandMacro& operator=(const CommandMacro&) = delete;
+
+        private:
+            QUndoStack* m_stack;
+            int m_indexBefore;
+        };
+    } // namespace
+
     void PaletteView::buildContextMenu()
     {
         m_menu = new QMenu(this);
@@ -92,10 +130,9 @@ namespace VqQtComponents
 
     void PaletteView::cut()
     {
-        m_undoStack->beginMacro(tr("Cut swatches"));
+        const CommandMacro macro(m_undoStack, tr("Cut swatches"));
         copy();
         removeSelection();
-        m_undoStack->endMacro();
     }
 
     void PaletteView::removeSelection()
@@ -112,7 +149,7 @@ namespace VqQtComponents
 
     void PaletteView::paste()
     {
-        m_undoStack->beginMacro(tr("Paste swatches"));
+        const CommandMacro macro(m_undoStack, tr("Paste swatches"));
 
         Palette pasted;
         if (const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Clipboard))
@@ -186,7 +223,6 @@ namespace VqQtComponents
             }
         }
         selectionModel()->select(selection, QItemSelectionModel::Select);
-        m_undoStack->endMacro();
     }
 
     void PaletteView::mousePressEvent(QMouseEvent* event)
@@ -359,9 +395,8 @@ namespace VqQtComponents
 
     void PaletteView::startDrag(Qt::DropActions supportedActions)
     {
-        m_undoStack->beginMacro(tr("Drag swatches"));
+        const CommandMacro macro(m_undoStack, tr("Drag swatches"));
         QAbstractItemView::startDrag(supportedActions);
-        m_undoStack->endMacro();
     }
 
     bool PaletteView::drawDropIndicator(
