@@ -207,6 +207,46 @@ namespace
         EXPECT_EQ(clone->GetName(), "NOT (), , ");
     }
 
+    TEST_F(FilterTest, ACompositeEmptiedByItsOwnSubFilterFinishesTheMatch)
+    {
+        // The first rule empties the composite asking it; the match goes on over the filters it began with.
+        for (const auto logic : { CompositeFilter::LogicOperatorType::AND, CompositeFilter::LogicOperatorType::OR })
+        {
+            auto composite = QSharedPointer<CompositeFilter>::create(logic);
+            int emptied = 0;
+            int second = 0;
+            CompositeFilter* raw = composite.data();
+            composite->AddFilter(FilterConstType(new CustomFilter([raw, &emptied, logic](const AssetBrowserEntry*) {
+                ++emptied;
+                raw->RemoveAllFilters();
+                return logic == CompositeFilter::LogicOperatorType::AND;
+            })));
+            auto counted = FilterConstType(new CustomFilter([&second](const AssetBrowserEntry*) { ++second; return true; }));
+            composite->AddFilter(counted);
+
+            EXPECT_TRUE(composite->Match(m_png));
+            EXPECT_EQ(emptied, 1);
+            EXPECT_EQ(second, 1);
+            EXPECT_TRUE(composite->GetSubFilters().isEmpty());
+        }
+    }
+
+    TEST_F(FilterTest, AnInverseWhoseRuleReplacesItFinishesTheMatch)
+    {
+        auto inverse = QSharedPointer<InverseFilter>::create();
+        InverseFilter* raw = inverse.data();
+        auto replacement = FilterConstType(new StringFilter());
+        int asked = 0;
+        inverse->SetFilter(FilterConstType(new CustomFilter([raw, replacement, &asked](const AssetBrowserEntry*) {
+            raw->SetFilter(replacement);
+            return ++asked == 0;
+        })));
+
+        EXPECT_TRUE(inverse->Match(m_png)) << "the rule that was asked answered false";
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(inverse->Match(m_png)) << "now the empty text, which passes everything, is negated";
+    }
+
     TEST_F(FilterTest, CleanerProductsHidesALoneProductOfAnUnnamedType)
     {
         CleanerProductsFilter cleaner;

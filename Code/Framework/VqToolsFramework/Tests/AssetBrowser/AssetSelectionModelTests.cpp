@@ -93,6 +93,20 @@ namespace
         EXPECT_EQ(selection.GetTitle(), "Mesh");
     }
 
+    TEST(AssetSelectionModel, ThePreselectionNarrowsToOneOfItsOwnEntries)
+    {
+        AssetSelectionModel selection;
+        const VQStd::string first = "/project/assets/characters/hero/hero_body_albedo.png";
+        selection.SetSelectedFilePaths({ first, "/project/assets/b.png" });
+        selection.SetSelectedFilePath(selection.GetSelectedFilePaths().front());
+        EXPECT_EQ(selection.GetSelectedFilePaths(), VQStd::vector<VQStd::string>{ first });
+
+        const VQ::Data::AssetId id(VQ::Uuid::CreateName("a"), 1);
+        selection.SetSelectedAssetIds({ id, VQ::Data::AssetId(VQ::Uuid::CreateName("b"), 2) });
+        selection.SetSelectedAssetId(selection.GetSelectedAssetIds().front());
+        EXPECT_EQ(selection.GetSelectedAssetIds(), VQStd::vector<VQ::Data::AssetId>{ id });
+    }
+
     TEST_F(AssetSelectionModelTest, TypesWithSourcesLetSourcesOfThoseTypesThroughButNeverFolders)
     {
         const AssetSelectionModel selection = AssetSelectionModel::AssetTypeSelection(MeshType, true, true);

@@ -54,9 +54,11 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetSelectionModel::SetSelectedAssetId(const VQ::Data::AssetId& selectedId)
     {
+        // The id may be one of this record's own: it is taken before the list it lies in is emptied.
+        const VQ::Data::AssetId kept = selectedId;
         m_selectedFilePaths.clear();
         m_selectedAssetIds.clear();
-        m_selectedAssetIds.push_back(selectedId);
+        m_selectedAssetIds.push_back(kept);
     }
 
     void AssetSelectionModel::SetSelectedFilePaths(const VQStd::vector<VQStd::string>& selectedFilePaths)
@@ -67,9 +69,11 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetSelectionModel::SetSelectedFilePath(const VQStd::string& selectedFilePath)
     {
+        // The path may be one of this record's own: it is taken before the list it lies in is emptied.
+        VQStd::string kept = selectedFilePath;
         m_selectedAssetIds.clear();
         m_selectedFilePaths.clear();
-        m_selectedFilePaths.push_back(selectedFilePath);
+        m_selectedFilePaths.push_back(std::move(kept));
     }
 
     QString AssetSelectionModel::GetTitle() const

@@ -474,6 +474,21 @@ namespace
         QApplication::processEvents();
     }
 
+    TEST_F(ReflectedPropertyEditorTest, ARefreshAlreadyQueuedForItselfStillReachesTheOthers)
+    {
+        ReflectedPropertyEditor& first = Editor(m_object);
+        ReflectedPropertyEditor& second = Editor(m_object);
+        first.InvalidateAll();
+        second.InvalidateAll();
+        // A refresh of the first editor alone (its owner's, or a refused edit's) is waiting when a change to the
+        // shared object is announced.
+        first.QueueInvalidation(RefreshAttributesAndValues);
+        first.QueueInvalidationForAllMatchingReflectedPropertyEditors(RefreshValues);
+        EXPECT_EQ(first.GetQueuedRefreshLevel(), RefreshAttributesAndValues);
+        EXPECT_EQ(second.GetQueuedRefreshLevel(), RefreshValues);
+        QApplication::processEvents();
+    }
+
     TEST_F(ReflectedPropertyEditorTest, SelectingTheSelectedRowDeselectsItAndTellsTheOwner)
     {
         ReflectedPropertyEditor& editor = Editor(m_object);

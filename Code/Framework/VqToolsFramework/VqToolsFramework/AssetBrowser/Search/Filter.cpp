@@ -389,9 +389,12 @@ namespace VqToolsFramework::AssetBrowser
         {
             return m_emptyResult;
         }
+        // A rule may change this composite's list while it is asked: the walk keeps the filters it began with
+        // (the copy shares them, so none of them goes away under its own match).
+        const QList<FilterConstType> subFilters = m_subFilters;
         if (m_logicOperator == LogicOperatorType::AND)
         {
-            for (const FilterConstType& filter : m_subFilters)
+            for (const FilterConstType& filter : subFilters)
             {
                 if (!filter->Match(entry))
                 {
@@ -400,7 +403,7 @@ namespace VqToolsFramework::AssetBrowser
             }
             return true;
         }
-        for (const FilterConstType& filter : m_subFilters)
+        for (const FilterConstType& filter : subFilters)
         {
             if (filter->Match(entry))
             {
@@ -441,7 +444,9 @@ namespace VqToolsFramework::AssetBrowser
 
     bool InverseFilter::MatchInternal(const AssetBrowserEntry* entry) const
     {
-        return m_filter && !m_filter->Match(entry);
+        // The inner rule may replace this filter's inner filter: the share keeps it alive until it has answered.
+        const FilterConstType inner = m_filter;
+        return inner && !inner->Match(entry);
     }
 
     AssetBrowserEntryFilter* InverseFilter::Clone() const

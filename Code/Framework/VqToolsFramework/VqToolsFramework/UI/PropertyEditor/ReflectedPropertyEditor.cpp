@@ -303,10 +303,8 @@ namespace VqToolsFramework
 
     void ReflectedPropertyEditor::QueueInvalidationForAllMatchingReflectedPropertyEditors(PropertyModificationRefreshLevel level)
     {
-        if (m_impl->m_queuedRefreshLevel >= level)
-        {
-            return;
-        }
+        // What this editor has queued says nothing of the others: a refresh queued for it alone would otherwise keep
+        // every other editor of the same objects showing the old values. Each of them skips a level it already has.
         VQStd::set<void*> instances;
         for (InstanceDataHierarchy& hierarchy : m_impl->m_instances)
         {
