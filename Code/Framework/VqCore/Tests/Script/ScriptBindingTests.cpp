@@ -433,6 +433,33 @@ TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbo
     EXPECT_FALSE(m_context.ExistsGlobal("Plain"));
 }
 
+// Related types are often given ids that differ only in their last bytes.
+TEST_F(ScriptBindingTest, ClassesWhoseIdsShareTheirFirstHalfKeepTheirOwnMembers)
+{
+    struct Minutes
+    {
+        VQ_TYPE_INFO(Minutes, "{5E0A7C31-2B9D-4F16-8A42-6C1D3E5F7A21}")
+        int m_count = 2;
+    };
+    struct Hours
+    {
+        VQ_TYPE_INFO(Hours, "{5E0A7C31-2B9D-4F16-8A42-6C1D3E5F7A22}")
+        int m_count = 3;
+    };
+    m_behavior.Class<Minutes>()->Method("Count", +[](const Minutes* minutes) { return minutes->m_count; });
+    m_behavior.Class<Hours>()->Method("Count", +[](const Hours* hours) { return hours->m_count * 100; });
+    // Made by native code, each object is pushed by its type id.
+    m_behavior.Method("MakeMinutes", +[]() { return Minutes{}; });
+    m_behavior.Method("MakeHours", +[]() { return Hours{}; });
+    ASSERT_TRUE(m_context.Execute("local m = MakeMinutes(); minutes = m:Count(); minutesText = tostring(m)\n"
+                                  "local h = MakeHours(); hours = h:Count(); hoursText = tostring(h)")) << m_errors.First();
+    EXPECT_EQ(Global<int>("minutes"), 2);
+    EXPECT_EQ(Global<int>("hours"), 300);
+    EXPECT_NE(std::string(Global<const char*>("minutesText")).find(" Minutes"), std::string::npos);
+    EXPECT_NE(std::string(Global<const char*>("hoursText")).find(" Hours"), std::string::npos);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
+
 TEST_F(ScriptBindingTest, ACopyHeldInsideItsUserdataKeepsItsOwnershipWhateverTheScriptAsks)
 {
     // The copy lives in the userdata's own memory: freeing it as Lua-owned, or never destroying it as

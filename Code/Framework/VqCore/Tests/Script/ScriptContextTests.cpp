@@ -119,6 +119,25 @@ TEST_F(ScriptContextTest, ScriptsSeeAProtectedEnvironmentWithoutLoadlib)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptContextTest, GlobalsUnderNumberKeysKeepTheirKeys)
+{
+    ASSERT_TRUE(m_context.Execute("_G[1] = 5; _G[2.5] = 9; one = _G[1]; half = _G[2.5]\n"
+                                  "asText = rawget(_G, '1') == nil and rawget(_G, '2.5') == nil"));
+    int one = 0;
+    int half = 0;
+    bool asText = false;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "one", one));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "half", half));
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "asText", asText));
+    EXPECT_EQ(one, 5);
+    EXPECT_EQ(half, 9);
+    EXPECT_TRUE(asText) << "no string key stands in for the number";
+    EXPECT_EQ(m_errors.size(), 0u);
+
+    EXPECT_TRUE(m_context.Execute("local x = _G[7]"));
+    EXPECT_TRUE(m_errors.Has("Access to undeclared global variable '7'"));
+}
+
 TEST_F(ScriptContextTest, ParseAndRunTimeErrorsReachTheHookWithAStackTrace)
 {
     EXPECT_FALSE(m_context.Execute("this is not lua", "broken"));

@@ -101,7 +101,7 @@ namespace VQ
             lua_pop(m_lua, 1);
             return;
         }
-        lua_pushlightuserdata(m_lua, Internal::LuaClassKey(behaviorClass->m_typeId));
+        Internal::LuaPushClassKey(m_lua, behaviorClass->m_typeId);
         lua_pushnil(m_lua);
         lua_rawset(m_lua, -3);
         lua_pop(m_lua, 1);
@@ -207,7 +207,7 @@ namespace VQ
         lua_rawseti(l, metatable, 1);
         lua_pushlightuserdata(l, behaviorClass);
         lua_rawseti(l, metatable, 2);
-        lua_pushlightuserdata(l, Internal::LuaClassKey(behaviorClass->m_typeId));
+        Internal::LuaPushClassKey(l, behaviorClass->m_typeId);
         lua_rawseti(l, metatable, 5);
         lua_pushinteger(l, storageType);
         lua_rawseti(l, metatable, 4);
@@ -243,7 +243,7 @@ namespace VQ
             lua_settop(l, top);
             return;
         }
-        lua_pushlightuserdata(l, Internal::LuaClassKey(behaviorClass->m_typeId));
+        Internal::LuaPushClassKey(l, behaviorClass->m_typeId);
         lua_pushvalue(l, metatable);
         lua_rawset(l, -3);
         lua_pop(l, 1);

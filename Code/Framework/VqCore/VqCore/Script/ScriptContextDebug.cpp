@@ -98,7 +98,7 @@ namespace VQ
                 return false;
             }
             lua_rawgeti(l, -1, 5);
-            const bool isClass = lua_islightuserdata(l, -1);
+            const bool isClass = lua_type(l, -1) == LUA_TSTRING && lua_rawlen(l, -1) == sizeof(Uuid);
             lua_pop(l, 2);
             return isClass;
         }
@@ -1241,7 +1241,7 @@ namespace VQ
         lua_pushnil(l);
         while (lua_next(l, classMap) != 0)
         {
-            if (!lua_isuserdata(l, -2) || !lua_istable(l, -1))
+            if (lua_type(l, -2) != LUA_TSTRING || !lua_istable(l, -1))
             {
                 lua_pop(l, 1);
                 continue;

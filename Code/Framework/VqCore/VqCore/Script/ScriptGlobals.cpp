@@ -126,7 +126,18 @@ namespace VQ::Internal
         //! Pushes the global member named by argument 2 and returns that name.
         const char* PushGlobalMember(lua_State* l)
         {
-            const char* name = lua_tostring(l, 2);
+            // Members are named by strings. A number key read as text would be turned into a string where it lies,
+            // and the global then read or set under that string instead: its text for the reports is a copy's.
+            const char* name = nullptr;
+            if (lua_type(l, 2) == LUA_TSTRING)
+            {
+                name = lua_tostring(l, 2);
+            }
+            else if (lua_type(l, 2) == LUA_TNUMBER)
+            {
+                lua_pushvalue(l, 2);
+                name = lua_tostring(l, -1);
+            }
             lua_rawgeti(l, LUA_REGISTRYINDEX, LuaRegistryGlobalMembers);
             if (!lua_istable(l, -1))
             {

@@ -142,11 +142,10 @@ namespace VQ
             return userData->m_magic == LuaUserDataMagic ? userData : nullptr;
         }
 
-        void* LuaClassKey(const Uuid& typeId)
+        void LuaPushClassKey(lua_State* l, const Uuid& typeId)
         {
-            u64 key = 0;
-            std::memcpy(&key, &typeId, sizeof(key));
-            return reinterpret_cast<void*>(key);
+            static_assert(sizeof(Uuid) == 16, "a type id is sixteen bytes");
+            lua_pushlstring(l, reinterpret_cast<const char*>(&typeId), sizeof(Uuid));
         }
 
         void LuaPushClassMetatable(lua_State* l, const Uuid& typeId)
@@ -160,7 +159,7 @@ namespace VQ
                 lua_pushnil(l);
                 return;
             }
-            lua_pushlightuserdata(l, LuaClassKey(typeId));
+            LuaPushClassKey(l, typeId);
             lua_rawget(l, -2);
             lua_remove(l, -2);
         }

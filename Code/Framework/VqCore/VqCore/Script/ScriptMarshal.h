@@ -113,8 +113,10 @@ namespace VQ
 
         //! The script userdata at the index, or null for any other value.
         LuaUserData* LuaScriptUserData(lua_State* l, int index);
-        //! The key of a class in the class map: the first eight bytes of its type id.
-        void* LuaClassKey(const Uuid& typeId);
+        //! Pushes the key of a class in the class map: the sixteen bytes of its type id as a string. Related types
+        //! are often given ids that differ only in their last bytes; a key made of fewer would give one of them
+        //! the metatable of another.
+        void LuaPushClassKey(lua_State* l, const Uuid& typeId);
         //! Pushes the class metatable of the type id, or nil.
         void LuaPushClassMetatable(lua_State* l, const Uuid& typeId);
         //! Whether the class is the type id or derives from it.

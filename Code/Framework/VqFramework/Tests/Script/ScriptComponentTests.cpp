@@ -172,6 +172,27 @@ TEST_F(ScriptComponentTest, ActivationBuildsTheEntityTableFromTheScriptAndItsPro
     EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
 }
 
+TEST_F(ScriptComponentTest, PropertyReadsUnderKeysNoTableCanHoldGiveNil)
+{
+    Run(Script(R"(
+        local Keys = { Properties = { speed = 5 } }
+        function Keys:OnActivate()
+            local unset
+            nilKey = self.Properties[unset] == nil
+            nanKey = self.Properties[0 / 0] == nil
+            stillSpeed = self.Properties.speed
+        end
+        return Keys
+    )"), { new VQ::ScriptPropertyNumber("speed", 7.0) });
+    bool nilKey = false;
+    bool nanKey = false;
+    double stillSpeed = 0.0;
+    EXPECT_TRUE(Global("nilKey", nilKey) && nilKey) << (m_scriptErrors.empty() ? "" : m_scriptErrors.back());
+    EXPECT_TRUE(Global("nanKey", nanKey) && nanKey);
+    EXPECT_TRUE(Global("stillSpeed", stillSpeed));
+    EXPECT_EQ(stillSpeed, 7.0) << "the script ran on past both reads";
+}
+
 TEST_F(ScriptComponentTest, AContextChangeWhileActiveIsRefusedSoTheTableIsReleasedWhereItLives)
 {
     auto* component = Run(Script(Counter));

@@ -145,9 +145,14 @@ namespace VqFramework
                     lua_pop(l, 1);
                 }
             }
-            lua_pushvalue(l, 2);
-            lua_pushvalue(l, -2);
-            lua_rawset(l, 1);
+            // nil and NaN are no table keys: storing under them would raise an error for what is only a read.
+            const bool storable = !lua_isnil(l, 2) && !(lua_type(l, 2) == LUA_TNUMBER && lua_tonumber(l, 2) != lua_tonumber(l, 2));
+            if (storable)
+            {
+                lua_pushvalue(l, 2);
+                lua_pushvalue(l, -2);
+                lua_rawset(l, 1);
+            }
             return 1;
         }
 

@@ -204,7 +204,11 @@ extern "C" void Deactivate()
     if (VQ::Entity* entity = std::exchange(state.m_behaviorEntity, nullptr))
     {
         state.m_behaviorEntityId = VQ::EntityId();
-        entity->Deactivate();
+        // A behaviour entity whose activation was refused (a service no component provides) was never active.
+        if (entity->GetState() == VQ::Entity::State::Active)
+        {
+            entity->Deactivate();
+        }
         delete entity;
     }
 }

@@ -42,6 +42,18 @@ namespace
         EXPECT_EQ(Lifecycle(), (std::vector<std::string>{ "activate behavior", "deactivate behavior", "destroy behavior" }));
     }
 
+    TEST_F(EntityConstructorTest, AnEntityThatCouldNotBeActivatedIsDestroyedWithoutADeactivation)
+    {
+        AddDescriptor(SceneCoreTest::NeedyBehavior::CreateDescriptor());
+        {
+            EntityConstructor::EntityPointer entity = EntityConstructor::BuildEntity("Scene Loading", BehaviorComponent::RTTI_Type());
+            EXPECT_EQ(entity->GetState(), State::Init);
+            EXPECT_EQ(m_trace.Errors().size(), 1u) << "the missing service is reported";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "nothing was active to deactivate";
+        EXPECT_EQ(Lifecycle(), (std::vector<std::string>{ "destroy behavior" }));
+    }
+
     TEST_F(EntityConstructorTest, TheSceneSystemEntityIsLeftConstructed)
     {
         std::unique_ptr<VQ::Entity> entity(EntityConstructor::BuildSceneSystemEntity());

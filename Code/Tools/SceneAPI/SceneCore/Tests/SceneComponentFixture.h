@@ -40,6 +40,26 @@ namespace SceneCoreTest
         }
     };
 
+    //! A behaviour that needs a service no component provides: an entity holding it cannot be activated.
+    class NeedyBehavior : public VQ::SceneAPI::SceneCore::BehaviorComponent
+    {
+    public:
+        VQ_COMPONENT(NeedyBehavior, "{5A9C3E71-2B4D-4F86-A1E0-7C3B9D5F2E48}", VQ::SceneAPI::SceneCore::BehaviorComponent);
+        void Activate() override { Lifecycle().push_back("activate needy"); }
+        void Deactivate() override { Lifecycle().push_back("deactivate needy"); }
+        static void GetRequiredServices(VQ::ComponentDescriptor::DependencyArrayType& required)
+        {
+            required.push_back(VQ::Crc32("NoOneProvidesThisService"));
+        }
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<NeedyBehavior, VQ::SceneAPI::SceneCore::BehaviorComponent>();
+            }
+        }
+    };
+
     class LoggingSystem : public VQ::SceneAPI::SceneCore::SceneSystemComponent
     {
     public:
@@ -71,6 +91,13 @@ namespace SceneCoreTest
             {
                 descriptor->ReleaseDescriptor();
             }
+        }
+
+        //! Adds a component class to the ones the builders find, for the rest of the test.
+        void AddDescriptor(VQ::ComponentDescriptor* descriptor)
+        {
+            descriptor->Reflect(&m_host.Serialize());
+            m_descriptors.push_back(descriptor);
         }
 
         VqTest::RecordingTrace m_trace;

@@ -134,6 +134,18 @@ namespace
         Deactivate();
     }
 
+    TEST_F(SceneCoreModuleTest, ABehaviourEntityThatCouldNotBeActivatedIsDeletedWithoutADeactivation)
+    {
+        AddDescriptor(SceneCoreTest::NeedyBehavior::CreateDescriptor());
+        Activate();
+        ASSERT_NE(State().m_behaviorEntity, nullptr);
+        EXPECT_EQ(State().m_behaviorEntity->GetState(), VQ::Entity::State::Init);
+        Deactivate();
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "nothing was active to deactivate";
+        EXPECT_EQ(Lifecycle(), (std::vector<std::string>{ "destroy behavior" }));
+    }
+
     // A behaviour whose activation activates the module again, and which counts its instances.
     class ReenteringBehavior : public SceneCore::BehaviorComponent
     {

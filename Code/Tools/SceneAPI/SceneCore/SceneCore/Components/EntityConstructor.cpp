@@ -15,7 +15,11 @@ namespace VQ::SceneAPI::SceneCore::EntityConstructor
     {
         if (entity)
         {
-            entity->Deactivate();
+            // An entity whose components could not all be activated never became active: there is nothing to undo.
+            if (entity->GetState() == VQ::Entity::State::Active)
+            {
+                entity->Deactivate();
+            }
             delete entity;
         }
     }
