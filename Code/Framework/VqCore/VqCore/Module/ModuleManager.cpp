@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace VQ
 {
@@ -504,20 +505,27 @@ namespace VQ
     void ModuleManager::DeactivateEntities()
     {
         VQStd::vector<ModuleDataImpl*> active;
-        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
-        {
-            if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive)
-            {
-                module->m_moduleEntity->SetState(Entity::State::Deactivating);
-                active.push_back(module.get());
-            }
-        }
         ComponentListPayload payload;
-        for (auto it = m_systemComponents.rbegin(); it != m_systemComponents.rend(); ++it)
+        // A component going down may load and start modules, whose components join the list: each round
+        // stops a list taken whole, until no component started meanwhile is left running.
+        do
         {
-            (*it)->Deactivate();
-            payload.Add(*it);
-        }
+            for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+            {
+                if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive &&
+                    std::find(active.begin(), active.end(), module.get()) == active.end())
+                {
+                    module->m_moduleEntity->SetState(Entity::State::Deactivating);
+                    active.push_back(module.get());
+                }
+            }
+            const VQStd::vector<Component*> stopping = std::exchange(m_systemComponents, {});
+            for (auto it = stopping.rbegin(); it != stopping.rend(); ++it)
+            {
+                (*it)->Deactivate();
+                payload.Add(*it);
+            }
+        } while (!m_systemComponents.empty());
         for (ModuleDataImpl* module : active)
         {
             module->m_moduleEntity->SetState(Entity::State::Init);
