@@ -230,6 +230,62 @@ namespace
         EXPECT_EQ(steps, std::vector<VQ::ModuleInitializationSteps>(2, VQ::ModuleInitializationSteps::DescriptorsRegistered));
     }
 
+    //! Loads modules the first time a module entity is told it goes down.
+    class ModuleLoadingOnDeactivation : public VQ::EntitySystemBus::Handler
+    {
+    public:
+        explicit ModuleLoadingOnDeactivation(VQ::ModuleManager& manager)
+            : m_manager(manager)
+        {
+            BusConnect();
+        }
+        ~ModuleLoadingOnDeactivation() override { BusDisconnect(); }
+        void OnEntityDeactivated(const VQ::EntityId&) override
+        {
+            if (std::exchange(m_loaded, true))
+            {
+                return;
+            }
+            m_manager.LoadStaticModules(
+                [](VQStd::vector<VQ::Module*>& modules)
+                {
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        modules.push_back(new LonelyModule());
+                    }
+                },
+                VQ::ModuleInitializationSteps::ModuleCreated);
+        }
+
+    private:
+        VQ::ModuleManager& m_manager;
+        bool m_loaded = false;
+    };
+
+    TEST_F(ModuleManagerTest, AModuleEntityGoingDownMayLoadModules)
+    {
+        VQ::ModuleManager manager;
+        manager.LoadStaticModules([](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new ServiceModule()); },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        ModuleLoadingOnDeactivation loader(manager);
+
+        manager.DeactivateEntities();
+        std::vector<VQ::ModuleInitializationSteps> steps;
+        manager.EnumerateModules(
+            [&steps](const VQ::ModuleData& module)
+            {
+                steps.push_back(static_cast<const VQ::ModuleDataImpl&>(module).m_lastCompletedStep);
+                return true;
+            });
+        std::vector<VQ::ModuleInitializationSteps> expected(17, VQ::ModuleInitializationSteps::ModuleCreated);
+        expected.front() = VQ::ModuleInitializationSteps::DescriptorsRegistered;
+        EXPECT_EQ(steps, expected);
+        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+    }
+
     //! Names each of its two system component types twice; one of them excludes copies of itself.
     class RepeatingModule : public VQ::Module
     {

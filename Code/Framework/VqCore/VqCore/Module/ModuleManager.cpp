@@ -504,19 +504,21 @@ namespace VQ
 
     void ModuleManager::DeactivateEntities()
     {
-        VQStd::vector<ModuleDataImpl*> active;
+        VQStd::vector<std::shared_ptr<ModuleDataImpl>> active;
         ComponentListPayload payload;
         // A component going down may load and start modules, whose components join the list: each round
         // stops a list taken whole, until no component started meanwhile is left running.
         do
         {
-            for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+            // Held: a module entity told it goes down may have modules loaded or unloaded.
+            const VQStd::vector<std::shared_ptr<ModuleDataImpl>> held = m_ownedModules;
+            for (const std::shared_ptr<ModuleDataImpl>& module : held)
             {
                 if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive &&
-                    std::find(active.begin(), active.end(), module.get()) == active.end())
+                    std::find(active.begin(), active.end(), module) == active.end())
                 {
                     module->m_moduleEntity->SetState(Entity::State::Deactivating);
-                    active.push_back(module.get());
+                    active.push_back(module);
                 }
             }
             const VQStd::vector<Component*> stopping = std::exchange(m_systemComponents, {});
@@ -526,7 +528,7 @@ namespace VQ
                 payload.Add(*it);
             }
         } while (!m_systemComponents.empty());
-        for (ModuleDataImpl* module : active)
+        for (const std::shared_ptr<ModuleDataImpl>& module : active)
         {
             module->m_moduleEntity->SetState(Entity::State::Init);
             module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
