@@ -5,12 +5,14 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/ReflectionApplicationStub.h"
 #include "Component/ComponentTestTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -162,6 +164,126 @@ namespace
         expected.front() = VQ::ModuleInitializationSteps::ModuleEntityActive;
         EXPECT_EQ(steps, expected) << "only the module whose components were activated is marked so";
         manager.DeactivateEntities();
+    }
+
+    class PlainPairModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(PlainPairModule, "{7A000000-0000-4000-8000-000000000006}", VQ::Module)
+        PlainPairModule() { m_descriptors = { PlainFirst::CreateDescriptor(), PlainSecond::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { PlainFirst::RTTI_Type(), PlainSecond::RTTI_Type() }; }
+    };
+
+    //! A system component that, going down, loads and starts a module of its own (once).
+    class StartingOnStopComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(StartingOnStopComponent, "{70000000-0000-4000-8000-000000000002}", RecordingComponent)
+        void Deactivate() override
+        {
+            RecordingComponent::Deactivate();
+            if (std::exchange(m_loaded, true))
+            {
+                return;
+            }
+            VQ::ModuleManagerRequests::LoadModulesResult results;
+            VQ::ModuleManagerRequestBus::BroadcastResult(results, &VQ::ModuleManagerRequests::LoadStaticModules,
+                [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new PlainPairModule()); },
+                VQ::ModuleInitializationSteps::ModuleEntityActive);
+        }
+
+    private:
+        bool m_loaded = false;
+    };
+
+    class StartingOnStopModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(StartingOnStopModule, "{7A000000-0000-4000-8000-000000000007}", VQ::Module)
+        StartingOnStopModule() { m_descriptors = { StartingOnStopComponent::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { StartingOnStopComponent::RTTI_Type() }; }
+    };
+
+    TEST_F(ModuleManagerTest, SystemComponentsStartedWhileOthersGoDownAreStoppedToo)
+    {
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        ReflectionApplicationStub application;
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
+        VQ::ModuleManager manager;
+        manager.LoadStaticModules([](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new StartingOnStopModule()); },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        systemEntity.Init();
+        systemEntity.Activate();
+        ComponentLog().clear();
+
+        manager.DeactivateEntities();
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "deactivate StartingOnStopComponent", "init PlainFirst", "init PlainSecond",
+                                      "activate PlainFirst", "activate PlainSecond", "deactivate PlainSecond", "deactivate PlainFirst" }));
+        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+        std::vector<VQ::ModuleInitializationSteps> steps;
+        manager.EnumerateModules(
+            [&steps](const VQ::ModuleData& module)
+            {
+                steps.push_back(static_cast<const VQ::ModuleDataImpl&>(module).m_lastCompletedStep);
+                return true;
+            });
+        EXPECT_EQ(steps, std::vector<VQ::ModuleInitializationSteps>(2, VQ::ModuleInitializationSteps::DescriptorsRegistered));
+    }
+
+    //! Loads modules the first time a module entity is told it goes down.
+    class ModuleLoadingOnDeactivation : public VQ::EntitySystemBus::Handler
+    {
+    public:
+        explicit ModuleLoadingOnDeactivation(VQ::ModuleManager& manager)
+            : m_manager(manager)
+        {
+            BusConnect();
+        }
+        ~ModuleLoadingOnDeactivation() override { BusDisconnect(); }
+        void OnEntityDeactivated(const VQ::EntityId&) override
+        {
+            if (std::exchange(m_loaded, true))
+            {
+                return;
+            }
+            m_manager.LoadStaticModules(
+                [](VQStd::vector<VQ::Module*>& modules)
+                {
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        modules.push_back(new LonelyModule());
+                    }
+                },
+                VQ::ModuleInitializationSteps::ModuleCreated);
+        }
+
+    private:
+        VQ::ModuleManager& m_manager;
+        bool m_loaded = false;
+    };
+
+    TEST_F(ModuleManagerTest, AModuleEntityGoingDownMayLoadModules)
+    {
+        VQ::ModuleManager manager;
+        manager.LoadStaticModules([](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new ServiceModule()); },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        ModuleLoadingOnDeactivation loader(manager);
+
+        manager.DeactivateEntities();
+        std::vector<VQ::ModuleInitializationSteps> steps;
+        manager.EnumerateModules(
+            [&steps](const VQ::ModuleData& module)
+            {
+                steps.push_back(static_cast<const VQ::ModuleDataImpl&>(module).m_lastCompletedStep);
+                return true;
+            });
+        std::vector<VQ::ModuleInitializationSteps> expected(17, VQ::ModuleInitializationSteps::ModuleCreated);
+        expected.front() = VQ::ModuleInitializationSteps::DescriptorsRegistered;
+        EXPECT_EQ(steps, expected);
+        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
     }
 
     //! Names each of its two system component types twice; one of them excludes copies of itself.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace VQ
 {
@@ -503,22 +504,31 @@ namespace VQ
 
     void ModuleManager::DeactivateEntities()
     {
-        VQStd::vector<ModuleDataImpl*> active;
-        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
-        {
-            if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive)
-            {
-                module->m_moduleEntity->SetState(Entity::State::Deactivating);
-                active.push_back(module.get());
-            }
-        }
+        VQStd::vector<std::shared_ptr<ModuleDataImpl>> active;
         ComponentListPayload payload;
-        for (auto it = m_systemComponents.rbegin(); it != m_systemComponents.rend(); ++it)
+        // A component going down may load and start modules, whose components join the list: each round
+        // stops a list taken whole, until no component started meanwhile is left running.
+        do
         {
-            (*it)->Deactivate();
-            payload.Add(*it);
-        }
-        for (ModuleDataImpl* module : active)
+            // Held: a module entity told it goes down may have modules loaded or unloaded.
+            const VQStd::vector<std::shared_ptr<ModuleDataImpl>> held = m_ownedModules;
+            for (const std::shared_ptr<ModuleDataImpl>& module : held)
+            {
+                if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive &&
+                    std::find(active.begin(), active.end(), module) == active.end())
+                {
+                    module->m_moduleEntity->SetState(Entity::State::Deactivating);
+                    active.push_back(module);
+                }
+            }
+            const VQStd::vector<Component*> stopping = std::exchange(m_systemComponents, {});
+            for (auto it = stopping.rbegin(); it != stopping.rend(); ++it)
+            {
+                (*it)->Deactivate();
+                payload.Add(*it);
+            }
+        } while (!m_systemComponents.empty());
+        for (const std::shared_ptr<ModuleDataImpl>& module : active)
         {
             module->m_moduleEntity->SetState(Entity::State::Init);
             module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
