@@ -160,9 +160,26 @@ namespace VqQtComponents
 
     void OverlayWidget::RefreshAll()
     {
+        // A layer's checks may pop, push or delete layers, or delete this overlay: the walk goes over the
+        // layers there when it began that are still there at their turn.
+        const QPointer<OverlayWidget> alive(this);
+        QVector<QPointer<Internal::OverlayWidgetLayer>> layers;
         for (const LayerEntry& entry : m_layers)
         {
-            entry.layer->Refresh();
+            layers.append(entry.layer);
+        }
+        for (const QPointer<Internal::OverlayWidgetLayer>& layer : layers)
+        {
+            if (!alive)
+            {
+                return;
+            }
+            const bool stillHere = layer && std::any_of(m_layers.begin(), m_layers.end(),
+                                                        [&layer](const LayerEntry& entry) { return entry.layer == layer; });
+            if (stillHere)
+            {
+                layer->Refresh();
+            }
         }
     }
 
