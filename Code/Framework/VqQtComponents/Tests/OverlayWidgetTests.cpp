@@ -348,6 +348,38 @@ namespace
         }
     }
 
+    TEST_F(OverlayWidgetTest, ALayerWhoseCloseCheckOpensOthersStillClosesItself)
+    {
+        // Asked whether its window may close, the check opens further layers first: the popped layer is the
+        // asking one and the others stay.
+        bool armed = false;
+        OverlayWidgetButton done{ "Done", {}, [&]
+            {
+                if (armed)
+                {
+                    armed = false;
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        m_overlay->PushLayer(nullptr, nullptr, "more", {});
+                    }
+                }
+                return true;
+            },
+            true, true };
+        QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);
+        const int id = m_overlay->PushLayer(nullptr, new QLabel("Broken out"), "Title", { &done });
+        armed = true;
+        EXPECT_TRUE(m_overlay->PopLayer(id));
+        ASSERT_EQ(removed.count(), 1);
+        EXPECT_EQ(removed.at(0).at(0).toInt(), id);
+        int layers = 0;
+        while (m_overlay->PopLayer())
+        {
+            ++layers;
+        }
+        EXPECT_EQ(layers, 64);
+    }
+
     TEST_F(OverlayWidgetTest, UnknownLayerIdsAreReported)
     {
         VqTest::RecordingTrace trace;
