@@ -276,6 +276,110 @@ namespace
         EXPECT_TRUE(m_overlay->IsAtRoot());
     }
 
+    TEST_F(OverlayWidgetTest, AnEnabledCheckMayPopPushOrDeleteWhatIsBeingRefreshed)
+    {
+        // A button's enabled check runs outside code while the overlay refreshes every layer: it may close its
+        // own layer, open another or close the panel. The refresh then goes on with the layers still there.
+        struct Case
+        {
+            const char* name;
+            std::function<void(OverlayWidget&, OverlayWidgetLayer&)> act;
+            int layersLeft; //!< -1: the overlay is gone
+        };
+        const Case cases[] = {
+            { "pops its layer", [](OverlayWidget& o, OverlayWidgetLayer& l) { o.PopLayer(&l); }, 1 },
+            { "deletes its layer", [](OverlayWidget&, OverlayWidgetLayer& l) { delete &l; }, 1 },
+            { "pushes more layers", [](OverlayWidget& o, OverlayWidgetLayer&)
+              {
+                  for (int i = 0; i < 64; ++i)
+                  {
+                      o.PushLayer(nullptr, nullptr, "more", {});
+                  }
+              }, 66 },
+            { "deletes the overlay", [](OverlayWidget& o, OverlayWidgetLayer&) { delete &o; }, -1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QPointer<OverlayWidget> overlay = new OverlayWidget(&m_window);
+            overlay->resize(300, 200);
+            overlay->show();
+            bool armed = false;
+            bool otherEnabled = false;
+            QPointer<OverlayWidgetLayer> acting;
+            OverlayWidgetButton act{ "Act", {}, [&]
+                {
+                    if (armed)
+                    {
+                        armed = false;
+                        c.act(*overlay, *acting);
+                    }
+                    return true;
+                },
+                false, false };
+            OverlayWidgetButton other{ "Other", {}, [&] { return otherEnabled; }, false, false };
+            auto* actingCentre = new QLabel("Acting");
+            overlay->PushLayer(actingCentre, nullptr, "acting", { &act });
+            overlay->PushLayer(nullptr, nullptr, "other", { &other });
+            acting = qobject_cast<OverlayWidgetLayer*>(actingCentre->parentWidget()->parentWidget());
+            ASSERT_FALSE(acting.isNull());
+            QPointer<QPushButton> otherButton = buttonNamed(overlay, "Other");
+            ASSERT_FALSE(otherButton.isNull());
+            ASSERT_FALSE(otherButton->isEnabled());
+
+            armed = true;
+            otherEnabled = true;
+            overlay->RefreshAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (c.layersLeft < 0)
+            {
+                EXPECT_TRUE(overlay.isNull());
+                continue;
+            }
+            ASSERT_FALSE(overlay.isNull());
+            EXPECT_TRUE(otherButton->isEnabled()) << "the layer after it is refreshed too";
+            int layers = 0;
+            while (overlay->PopLayer())
+            {
+                ++layers;
+            }
+            EXPECT_EQ(layers, c.layersLeft);
+            delete overlay.data();
+        }
+    }
+
+    TEST_F(OverlayWidgetTest, ALayerWhoseCloseCheckOpensOthersStillClosesItself)
+    {
+        // Asked whether its window may close, the check opens further layers first: the popped layer is the
+        // asking one and the others stay.
+        bool armed = false;
+        OverlayWidgetButton done{ "Done", {}, [&]
+            {
+                if (armed)
+                {
+                    armed = false;
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        m_overlay->PushLayer(nullptr, nullptr, "more", {});
+                    }
+                }
+                return true;
+            },
+            true, true };
+        QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);
+        const int id = m_overlay->PushLayer(nullptr, new QLabel("Broken out"), "Title", { &done });
+        armed = true;
+        EXPECT_TRUE(m_overlay->PopLayer(id));
+        ASSERT_EQ(removed.count(), 1);
+        EXPECT_EQ(removed.at(0).at(0).toInt(), id);
+        int layers = 0;
+        while (m_overlay->PopLayer())
+        {
+            ++layers;
+        }
+        EXPECT_EQ(layers, 64);
+    }
+
     TEST_F(OverlayWidgetTest, UnknownLayerIdsAreReported)
     {
         VqTest::RecordingTrace trace;

@@ -75,14 +75,26 @@ namespace VqQtComponents
 
     bool OverlayWidget::PopLayer(Internal::OverlayWidgetLayer* layer)
     {
-        const auto found = std::find_if(m_layers.begin(), m_layers.end(), [layer](const LayerEntry& entry) { return entry.layer == layer; });
-        if (found == m_layers.end())
+        const auto isLayer = [layer](const LayerEntry& entry) { return entry.layer == layer; };
+        if (std::none_of(m_layers.begin(), m_layers.end(), isLayer))
         {
             return true;
         }
+        // The close check runs outside code, which may push or pop layers or delete this overlay: the layer is
+        // looked up again after it.
+        const QPointer<OverlayWidget> alive(this);
         if (!layer->CanClose())
         {
             return false;
+        }
+        if (!alive)
+        {
+            return true;
+        }
+        const auto found = std::find_if(m_layers.begin(), m_layers.end(), isLayer);
+        if (found == m_layers.end())
+        {
+            return true;
         }
         const LayerEntry removed = *found;
         m_layers.erase(found);
@@ -160,9 +172,26 @@ namespace VqQtComponents
 
     void OverlayWidget::RefreshAll()
     {
+        // A layer's checks may pop, push or delete layers, or delete this overlay: the walk goes over the
+        // layers there when it began that are still there at their turn.
+        const QPointer<OverlayWidget> alive(this);
+        QVector<QPointer<Internal::OverlayWidgetLayer>> layers;
         for (const LayerEntry& entry : m_layers)
         {
-            entry.layer->Refresh();
+            layers.append(entry.layer);
+        }
+        for (const QPointer<Internal::OverlayWidgetLayer>& layer : layers)
+        {
+            if (!alive)
+            {
+                return;
+            }
+            const bool stillHere = layer && std::any_of(m_layers.begin(), m_layers.end(),
+                                                        [&layer](const LayerEntry& entry) { return entry.layer == layer; });
+            if (stillHere)
+            {
+                layer->Refresh();
+            }
         }
     }
 

@@ -491,6 +491,47 @@ namespace
         EXPECT_EQ(Key(SameGroupKey), "Ctrl+G");
     }
 
+    TEST_F(HotkeyTest, EachRowIsAnnouncedOnlyOnceEveryKeyHasMoved)
+    {
+        // Two holders lose Ctrl+G to Save: a listener of the rows hears of the change complete, and one that
+        // closes the page at the first news leaves the rest unwritten and unannounced.
+        for (const bool closeAtFirstNews : { false, true })
+        {
+            SCOPED_TRACE(closeAtFirstNews ? "the listener closes the page" : "the listener reads the rows");
+            Item(GlobalKey)->m_hotkey.m_desc.m_currentKey = "Ctrl+G";
+            Item(SameGroupKey)->m_hotkey.m_desc.m_currentKey = "Ctrl+G";
+            Item(SaveKey)->m_hotkey.m_desc.m_currentKey = "Ctrl+S";
+            VqTest::AnswerNextModal(
+                [](QWidget* first)
+                {
+                    VqTest::AnswerNextModal(
+                        [](QWidget* second) { qobject_cast<QMessageBox*>(second)->button(QMessageBox::Ok)->click(); }, 20);
+                    qobject_cast<QMessageBox*>(first)->button(QMessageBox::Ok)->click();
+                },
+                20);
+            std::vector<std::string> heard;
+            const QObject listener;
+            QObject::connect(m_model, &QAbstractItemModel::dataChanged, &listener,
+                [&, closeAtFirstNews]()
+                {
+                    heard.push_back(Key(SaveKey) + "|" + Key(GlobalKey) + "|" + Key(SameGroupKey));
+                    if (closeAtFirstNews)
+                    {
+                        m_framework.PreferencesRejected();
+                    }
+                });
+            EXPECT_TRUE(m_model->SafeApplyKeyToItem(QKeySequence(QStringLiteral("Ctrl+G")), Item(SaveKey)));
+            QTest::qWait(50);
+            const std::vector<std::string> whole(closeAtFirstNews ? 1 : 3, "Ctrl+G||");
+            EXPECT_EQ(heard, whole);
+            if (closeAtFirstNews)
+            {
+                EXPECT_EQ(m_framework.GetPreferencesModel(), nullptr);
+                EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_desc.m_currentKey, "Ctrl+S") << "nothing is live before acceptance";
+            }
+        }
+    }
+
     TEST_F(HotkeyTest, AcceptingAppliesTheCopiesRejectingDropsThem)
     {
         Item(SaveKey)->SetCurrentKey(QKeySequence(QStringLiteral("Ctrl+Shift+S")));

@@ -203,11 +203,21 @@ namespace VqQtComponents
 
         void OverlayWidgetLayer::Refresh()
         {
-            for (const ButtonEntry& entry : m_buttons)
+            // A check may pop or delete this layer or its overlay: each runs from a copy, and nothing of
+            // the layer is touched once it is gone.
+            const QPointer<OverlayWidgetLayer> alive(this);
+            for (int index = 0; index < m_buttons.size(); ++index)
             {
-                if (entry.button && entry.enabledCheck)
+                QPushButton* button = m_buttons[index].button;
+                const VQStd::function<bool()> check = m_buttons[index].enabledCheck;
+                if (button && check)
                 {
-                    entry.button->setEnabled(entry.enabledCheck());
+                    const bool enabled = check();
+                    if (!alive)
+                    {
+                        return;
+                    }
+                    button->setEnabled(enabled);
                 }
             }
             UpdateTitleBarCloseButton();

@@ -182,17 +182,26 @@ namespace VqToolsFramework
             }
             agreedRows.push_back(row);
         }
+        // Every key moves before any row is announced: a listener reads the whole change, and one that closes
+        // the page (freeing this model and its items) leaves nothing still to be written.
         for (const int row : agreedRows)
         {
             m_items[row]->ClearCurrentKey();
-            const QModelIndex changed = index(row, CurrentHotkeyColumn);
-            Q_EMIT dataChanged(changed, changed);
         }
         item->SetCurrentKey(sequence);
         const auto itemRow = static_cast<int>(std::find(m_items.begin(), m_items.end(), item) - m_items.begin());
         if (itemRow < rowCount())
         {
-            Q_EMIT dataChanged(index(itemRow, CurrentHotkeyColumn), index(itemRow, CurrentHotkeyColumn));
+            agreedRows.push_back(itemRow);
+        }
+        for (const int row : agreedRows)
+        {
+            const QModelIndex changed = index(row, CurrentHotkeyColumn);
+            Q_EMIT dataChanged(changed, changed);
+            if (!self)
+            {
+                break;
+            }
         }
         return true;
     }
