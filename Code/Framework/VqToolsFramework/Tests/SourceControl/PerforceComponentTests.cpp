@@ -961,14 +961,40 @@ namespace PerforceComponentTests
         return state;
     }
 
+    //! What a provider runs on: a fake client, recorded reports, two job workers as the global job context
+    //! and queued tick functions. `End` serves what the workers queued and lets the context go; the test
+    //! calls it while its providers still exist.
+    struct ProviderWorld
+    {
+        ProviderWorld()
+        {
+            VQ::JobContext::SetGlobalContext(&m_context);
+            VQ::TickBus::AllowFunctionQueuing(true);
+        }
+        ~ProviderWorld() { End(); }
+
+        void End()
+        {
+            if (m_ended)
+            {
+                return;
+            }
+            m_ended = true;
+            VQ::TickBus::ExecuteQueuedEvents();
+            VQ::TickBus::ClearQueuedEvents();
+            VQ::JobContext::SetGlobalContext(nullptr);
+        }
+
+        VqTest::FakePerforceClient m_client;
+        VqTest::RecordingTrace m_trace;
+        VQ::JobManager m_manager{ TwoWorkers() };
+        VQ::JobContext m_context{ m_manager };
+        bool m_ended = false;
+    };
+
     TEST(PerforceComponentLifetime, ActivateAndDeactivateInEveryOrderLeaveOneWorkerOrNone)
     {
-        VqTest::FakePerforceClient client;
-        VqTest::RecordingTrace trace;
-        VQ::JobManager manager{ TwoWorkers() };
-        VQ::JobContext context{ manager };
-        VQ::JobContext::SetGlobalContext(&context);
-        VQ::TickBus::AllowFunctionQueuing(true);
+        ProviderWorld world;
         VqTest::LifecycleCalls<PerforceComponent> calls;
         calls.make = [] { return std::make_unique<PerforceComponent>(); };
         calls.start = [](PerforceComponent& c)
@@ -981,9 +1007,7 @@ namespace PerforceComponentTests
         // A request the worker is still serving when the provider goes.
         calls.launchWork = [](PerforceComponent& c) { c.GetFileInfo("/nowhere/b", [](bool, SourceControlFileInfo) {}); };
         VqTest::RunLifecycleMatrix(calls);
-        VQ::TickBus::ExecuteQueuedEvents();
-        VQ::TickBus::ClearQueuedEvents();
-        VQ::JobContext::SetGlobalContext(nullptr);
+        world.End();
     }
 } // namespace PerforceComponentTests
 
@@ -993,12 +1017,7 @@ namespace PerforceComponentTests
     // nor its stop takes the buses or the connection from the first.
     TEST(PerforceComponentLifetime, ASecondProviderIsRefusedAndLeavesTheFirstServing)
     {
-        VqTest::FakePerforceClient client;
-        VqTest::RecordingTrace trace;
-        VQ::JobManager manager{ TwoWorkers() };
-        VQ::JobContext context{ manager };
-        VQ::JobContext::SetGlobalContext(&context);
-        VQ::TickBus::AllowFunctionQueuing(true);
+        ProviderWorld world;
         PerforceComponent first;
         first.Activate();
         const std::string serving = ProviderState(first);
@@ -1006,15 +1025,13 @@ namespace PerforceComponentTests
         {
             PerforceComponent second;
             second.Activate();
-            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You may only have one Perforce component.\n" });
+            EXPECT_EQ(world.m_trace.Asserts(), std::vector<std::string>{ "You may only have one Perforce component.\n" });
             EXPECT_EQ(ProviderState(first), serving);
             second.Deactivate();
         }
         EXPECT_EQ(ProviderState(first), serving);
         first.Deactivate();
         EXPECT_EQ(ProviderState(first), "handlers 0/0, no connection, inactive");
-        VQ::TickBus::ExecuteQueuedEvents();
-        VQ::TickBus::ClearQueuedEvents();
-        VQ::JobContext::SetGlobalContext(nullptr);
+        world.End();
     }
 } // namespace PerforceComponentTests
