@@ -5,6 +5,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
+#include <VqCore/Serialization/Json/JsonNestingLevel.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
@@ -19,16 +20,6 @@ namespace VQ
     {
         // How many objects deep the loads of this thread stand.
         thread_local size_t t_objectLevels = 0;
-
-        class ObjectLevel
-        {
-        public:
-            ObjectLevel() { ++t_objectLevels; }
-            ~ObjectLevel() { --t_objectLevels; }
-            ObjectLevel(const ObjectLevel&) = delete;
-            ObjectLevel& operator=(const ObjectLevel&) = delete;
-            bool TooDeep() const { return t_objectLevels > JsonMerger::MaxNestingDepth; }
-        };
 
         constexpr const char* TypeIdMember = "$type";
 
@@ -192,7 +183,7 @@ namespace VQ
         }
         // The document decides how deep objects that hold their own kind nest; past what a JSON document may
         // hold the load is refused instead of followed until the stack runs out.
-        const ObjectLevel level;
+        const JsonNestingLevel level(t_objectLevels);
         if (level.TooDeep())
         {
             return context.Report(Tasks::ReadField, Outcomes::Catastrophic,

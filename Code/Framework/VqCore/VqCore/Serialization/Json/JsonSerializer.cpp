@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
+#include <VqCore/Serialization/Json/JsonNestingLevel.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
@@ -45,16 +46,6 @@ namespace VQ
         // so objects that point at each other made the store recurse until the stack ran out; a document deeper
         // than JsonMerger::MaxNestingDepth could not be written anyway.
         thread_local size_t t_fieldLevels = 0;
-
-        class FieldLevel
-        {
-        public:
-            FieldLevel() { ++t_fieldLevels; }
-            ~FieldLevel() { --t_fieldLevels; }
-            FieldLevel(const FieldLevel&) = delete;
-            FieldLevel& operator=(const FieldLevel&) = delete;
-            bool TooDeep() const { return t_fieldLevels > JsonMerger::MaxNestingDepth; }
-        };
 
         // Out of line: inlined, its message buffer made every frame of the field walk 1 KiB larger, and a store
         // recurses through several such frames per nested field.
@@ -250,7 +241,7 @@ namespace VQ
             return StoreClass(parentValue, object, defaultObject, *classData, context);
         }
 
-        const FieldLevel level;
+        const JsonNestingLevel level(t_fieldLevels);
         if (level.TooDeep())
         {
             return context.Report(Tasks::WriteValue, Outcomes::Catastrophic,
