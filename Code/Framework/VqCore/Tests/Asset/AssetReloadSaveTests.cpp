@@ -193,8 +193,23 @@ namespace
         using AssetData::AssetData;
     };
 
+    //! Frees the other type's data when its last holder lets it go, as a real handler would.
+    class OtherAssetHandler : public VQ::Data::AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId& id, const AssetType&) override { return new OtherAsset(id); }
+        void DestroyAsset(AssetData* ptr) override { delete ptr; }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(OtherAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
+
     TEST_F(AssetReload, DataOfAnotherTypeIsRefusedAndTheCurrentDataStays)
     {
+        OtherAssetHandler otherHandler;
+        AssetManager::Instance().RegisterHandler(&otherHandler, OtherAsset::RTTI_Type());
         const AssetId id = AddTextAsset("typed.txt", "disk");
         AssetEventRecorder recorder(id);
         Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
@@ -209,6 +224,7 @@ namespace
         EXPECT_EQ(recorder.Count("reloaded"), 0) << "holders were told of data they cannot take";
         EXPECT_NE(asset.GetData()->GetCreationToken(), -1);
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), asset.Get());
+        AssetManager::Instance().UnregisterHandler(&otherHandler);
     }
 
     // Data handed over while a reload from disk is still reading does not end that reload: its entry stays,

@@ -101,8 +101,16 @@ namespace VqQtComponents
 
     StyledDoubleSpinBox::~StyledDoubleSpinBox()
     {
-        // The event filters are children and live on to the base destructor, whose hand-over of a
-        // held focus sends the box a last focus-out: they must find no popup then, not a freed one.
+        // The event filters reach into this box, which is only a QWidget by the time the base
+        // destructor's hand-over of a held focus sends it a last focus-out: they go first, then the popup.
+        const QObjectList children = this->children();
+        for (QObject* child : children)
+        {
+            if (dynamic_cast<FocusInEventFilterPrivate*>(child) != nullptr || dynamic_cast<ClickEventFilterPrivate*>(child) != nullptr)
+            {
+                delete child;
+            }
+        }
         delete std::exchange(m_slider, nullptr);
     }
 
