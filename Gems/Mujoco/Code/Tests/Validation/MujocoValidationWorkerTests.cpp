@@ -909,6 +909,13 @@ namespace
         std::string reason;
         std::vector<std::unique_ptr<MujocoValidationWorker>> lanes = MujocoValidationWorker::LaunchLanes(3, reason, {});
         ASSERT_EQ(lanes.size(), 3u) << reason;
+        // Where the sanitizers make the launch's vfork a plain fork, the child may not have reached
+        // its exec yet, and its command line is still this program's.
+        const auto launched = std::chrono::steady_clock::now() + 5s;
+        while (LaneProcesses().empty() && std::chrono::steady_clock::now() < launched)
+        {
+            std::this_thread::sleep_for(10ms);
+        }
         EXPECT_EQ(LaneProcesses().size(), 1u);
         MujocoValidationWorker own;
         std::vector<std::string> expected;
