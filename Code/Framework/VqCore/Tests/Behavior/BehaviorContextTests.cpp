@@ -127,6 +127,30 @@ TEST_F(BehaviorContextTest, RemovingAClassNotifiesBeforeDestroying)
     EXPECT_FALSE(m_context.IsTypeReflected(Holder::RTTI_Type()));
 }
 
+// A second reflection of a type under another name is refused while registering, but the same
+// call still removes the type when its module unreflects: the class goes from both maps,
+// whatever name that call carries, and no other class loses its entry.
+TEST_F(BehaviorContextTest, RemovingAClassUnderAnotherNameLeavesNoStaleEntry)
+{
+    const char* const removalNames[] = { "Alias", "Derived" };
+    for (const char* removalName : removalNames)
+    {
+        SCOPED_TRACE(removalName);
+        VQ::BehaviorContext context;
+        VQ::BehaviorClass* holder = context.ClassImpl("Holder", Holder::RTTI_Type(), nullptr, 8, 8);
+        VQ::BehaviorClass* derived = context.ClassImpl("Derived", Derived::RTTI_Type(), nullptr, 8, 8);
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(derived, nullptr);
+        context.EnableRemoveReflection();
+        EXPECT_EQ(context.ClassImpl(removalName, Holder::RTTI_Type(), nullptr, 8, 8), nullptr);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(context.FindClassByTypeId(Holder::RTTI_Type()), nullptr);
+        EXPECT_EQ(context.FindClassByReflectedName("Holder"), nullptr);
+        EXPECT_EQ(context.FindClassByReflectedName("Derived"), derived);
+        EXPECT_EQ(context.FindClassByTypeId(Derived::RTTI_Type()), derived);
+    }
+}
+
 TEST_F(BehaviorContextTest, BusesWithDeprecatedNamesAreDestroyedOnce)
 {
     CountingReflector::s_destroyed = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ namespace
 
     float AddFloat(float a) { return a; }
     float AddInt(int a) { return static_cast<float>(a); }
+    float AddIntFloat(int a, float b) { return static_cast<float>(a) + b; }
 
     VQ::BehaviorParameter Parameter(const VQ::Uuid& typeId, VQ::u32 traits)
     {
@@ -173,6 +175,30 @@ TEST(BehaviorContextUtilities, OverloadsAreNamedByWhatTellsThemApart)
     EXPECT_EQ(VQ::GetOverloadNames(single), VQStd::vector<VQStd::string>{ "Single" });
     const auto warnings = trace.Warnings();
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "BehaviorConvext: overload naming failure"), warnings.end());
+}
+
+// The script binding enters each overload under its name: two equal names would hide one
+// overload behind the other, whichever of them heads the chain.
+TEST(BehaviorContextUtilities, OverloadsWithMoreArgumentsThanTheHeadGetTheirOwnNames)
+{
+    VqTest::RecordingTrace trace;
+    VQ::BehaviorContext context;
+    using Function = float (*)(int, float);
+    struct Case
+    {
+        bool m_shortFirst;
+        VQStd::vector<VQStd::string> m_names;
+    };
+    const Case cases[] = { { true, { "Add", "Addfloat" } }, { false, { "Addfloat", "Add" } } };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.m_shortFirst ? "short head" : "long head");
+        auto shortMethod = std::make_unique<BehaviorMethodImpl>(&AddInt, &context, "Add");
+        auto longMethod = std::make_unique<BehaviorMethodImpl>(static_cast<Function>(&AddIntFloat), &context, "Add");
+        BehaviorMethodImpl& head = test.m_shortFirst ? *shortMethod : *longMethod;
+        ASSERT_TRUE(head.AddOverload((test.m_shortFirst ? longMethod : shortMethod).release()));
+        EXPECT_EQ(VQ::GetOverloadNames(head, "Add"), test.m_names);
+    }
 }
 
 TEST(BehaviorContextUtilities, LookupsInAContext)

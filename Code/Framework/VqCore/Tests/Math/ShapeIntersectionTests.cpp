@@ -89,6 +89,11 @@ namespace
             { "bounding box rejects", Vector3(0, 3, 0), Vector3(0, 5, 0), 1.0f, false },
             { "coincident ends act as a sphere", Vector3(1.7f, 0, 0), Vector3(1.7f, 0, 0), 0.8f, true },
             { "coincident ends out of reach", Vector3(1.7f, 0, 0), Vector3(1.7f, 0, 0), 0.6f, false },
+            // Skew past an edge, 0.229 and 0.217 away: only the axis across both edges separates,
+            // and the radius must be measured on it at its true length.
+            { "skew past an edge, out of reach", Vector3(-0.5f, 2.9f, -2.1f), Vector3(1.7f, 0.6f, 0.2f), 0.19f, false },
+            { "skew past an edge, within reach", Vector3(-0.5f, 2.9f, -2.1f), Vector3(1.7f, 0.6f, 0.2f), 0.24f, true },
+            { "long skew past an edge", Vector3(-1.9f, 2.9f, -2.7f), Vector3(3.9f, -0.4f, 2.5f), 0.18f, false },
         };
         for (const Case& c : cases)
         {

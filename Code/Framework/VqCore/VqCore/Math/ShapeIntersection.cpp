@@ -91,10 +91,12 @@ namespace VQ::ShapeIntersection
         }
 
         const Vector3 direction = (u - t).GetNormalized();
+        // The capsule's radius is a length: on an axis shorter than one it would count for more than
+        // it reaches, and a capsule passing an edge out of reach would be taken as touching it.
         const Vector3 axes[] = {
-            direction.CrossXAxis(),
-            direction.CrossYAxis(),
-            direction.CrossZAxis(),
+            direction.CrossXAxis().GetNormalized(),
+            direction.CrossYAxis().GetNormalized(),
+            direction.CrossZAxis().GetNormalized(),
             excessT.GetNormalized(),
             excessU.GetNormalized(),
         };

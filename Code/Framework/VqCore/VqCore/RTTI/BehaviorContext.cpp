@@ -172,9 +172,13 @@ namespace VQ
                 return nullptr;
             }
             BehaviorClass* behaviorClass = byId->second;
-            if (name)
+            // The call may carry another name than the one the class was entered under (a second
+            // reflection of the type, refused when registering): the class's own entry goes, and
+            // an entry that belongs to another class stays.
+            const auto byName = m_classesByName.find(behaviorClass->m_name);
+            if (byName != m_classesByName.end() && byName->second == behaviorClass)
             {
-                m_classesByName.erase(VQStd::string(name));
+                m_classesByName.erase(byName);
             }
             BehaviorContextBus::Event(this, &BehaviorContextEvents::OnRemoveClass, name, behaviorClass);
             const auto again = m_classesByTypeId.find(typeId);

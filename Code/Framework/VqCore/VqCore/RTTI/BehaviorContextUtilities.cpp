@@ -6,6 +6,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace VQ
@@ -283,7 +284,13 @@ namespace VQ
         const BehaviorMethod& method, const VQStd::vector<BehaviorMethodClassPair>& overloads, VariantOnThis variantOnThis)
     {
         OverloadVariance variance;
-        const std::size_t numArguments = method.GetNumArguments();
+        // An overload may take more arguments than the method heading the chain; a position only
+        // it has still tells it apart.
+        std::size_t numArguments = method.GetNumArguments();
+        for (const BehaviorMethodClassPair& overload : overloads)
+        {
+            numArguments = std::max(numArguments, overload.first->GetNumArguments());
+        }
         for (std::size_t position = 0; position < numArguments; ++position)
         {
             VQStd::vector<const BehaviorParameter*> collected;
@@ -326,7 +333,12 @@ namespace VQ
     VQStd::string GetOverloadName(const BehaviorMethod& method, std::size_t overloadIndex, const OverloadVariance& variance, VQStd::string baseName)
     {
         VQStd::string name = baseName.empty() ? method.m_name : std::move(baseName);
-        for (std::size_t position = 0; position < method.GetNumArguments(); ++position)
+        std::size_t numArguments = method.GetNumArguments();
+        for (const auto& entry : variance.m_input)
+        {
+            numArguments = std::max(numArguments, entry.first + 1);
+        }
+        for (std::size_t position = 0; position < numArguments; ++position)
         {
             auto it = variance.m_input.find(position);
             if (it == variance.m_input.end() || overloadIndex >= it->second.size())
