@@ -727,6 +727,73 @@ namespace
         }
     }
 
+    // A listener of the first device's frame end begins the next frame from inside the end: the frame that ends
+    // must not take the new frame's root producers with it, nor end the later devices again in the frame they
+    // were just begun into. Whether the early begin is refused or taken, the next frame runs whole, with its
+    // roots, and every device alternates between beginning and ending frames.
+    TEST_F(FrameSchedulerTest, AFrameBegunFromTheFirstDevicesEndKeepsItsRootsOrIsRefused)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            std::optional<ResultCode> begunInside;
+            {
+                HookedFrameEvents first(m_rhi.Device(0),
+                    [this, &begunInside](const std::string& event)
+                    {
+                        if (event == "OnFrameEnd" && !begunInside)
+                        {
+                            begunInside = m_scheduler.BeginFrame();
+                        }
+                    });
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            }
+            ASSERT_TRUE(begunInside.has_value());
+            if (*begunInside == ResultCode::Fail)
+            {
+                EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success) << "a frame that failed to begin is ended";
+            }
+            if (*begunInside != ResultCode::Success)
+            {
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            }
+            EXPECT_NE(m_scheduler.FindScopeProducer(VQ::Name("Root0")), nullptr);
+            EXPECT_NE(m_scheduler.FindScopeProducer(VQ::Name("Root1")), nullptr);
+
+            const int rootsCompiled = m_rhi.Log().Count("Scope.CompileInternal Root1");
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal Root1"), rootsCompiled + 1) << "the root of device 1 is in the frame";
+            for (const char* device : { "Device0", "Device1" })
+            {
+                SCOPED_TRACE(device);
+                std::string previous = "EndFrameInternal";
+                for (const std::string& call : DeviceFrameCalls())
+                {
+                    if (call.rfind(device, 0) == 0)
+                    {
+                        const std::string what = call.substr(std::strlen(device) + 1);
+                        EXPECT_NE(what, previous) << "a device is begun or ended twice in a row";
+                        previous = what;
+                    }
+                }
+                EXPECT_EQ(previous, "EndFrameInternal");
+            }
+            for (const std::string& error : trace.Errors())
+            {
+                EXPECT_EQ(error.find("Device is currently processing a frame"), std::string::npos) << error;
+            }
+        }
+    }
+
     // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
     // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
     // scheduler started again runs a whole frame on devices that are out of the frame they were in.

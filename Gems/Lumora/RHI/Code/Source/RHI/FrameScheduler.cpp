@@ -268,6 +268,13 @@ namespace VQ::RHI
             // Without Init there is no frame graph to build: refused even with validation off.
             return ResultCode::InvalidOperation;
         }
+        if (m_isEnding)
+        {
+            // Begun from a listener of the frame's end, the new frame would be begun on devices the ending one has
+            // still to end, and the end would then forget the root producers just imported into it.
+            VQ_Error("FrameScheduler", false, "BeginFrame called while the frame is ending: begin the next frame once EndFrame returns.");
+            return ResultCode::InvalidOperation;
+        }
         m_isProcessing = true;
 
         bool devicesBegan = true;
@@ -759,6 +766,7 @@ namespace VQ::RHI
             CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
             ? MemoryStatisticsReportFlags::Detail
             : MemoryStatisticsReportFlags::Basic;
+        m_isEnding = true;
         ForEachDevice(
             [this, reportFlags](int, Device& device)
             {
@@ -771,6 +779,7 @@ namespace VQ::RHI
             });
         ForgetFrameProducers();
         ReleaseFrameScopes();
+        m_isEnding = false;
 
         const int64_t now = VQStd::GetTimeNowTicks();
         if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())

@@ -151,6 +151,8 @@ namespace VQ::RHI
         int m_callDepth = 0;
         //! Set once the compiled frame's groups are recorded: a group records and submits once per frame.
         bool m_isExecuted = false;
+        //! Set while EndFrame ends the frame on the devices and forgets its producers.
+        bool m_isEnding = false;
         std::atomic<bool> m_shutdownPending{ false };
     };
 } // namespace VQ::RHI
