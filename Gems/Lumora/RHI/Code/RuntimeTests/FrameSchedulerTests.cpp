@@ -848,6 +848,105 @@ namespace
             scheduler.Shutdown();
         }
     }
+    // A callback of the frame's compile or recording ends the frame (a pass or a frame listener giving up on it):
+    // the scheduler still walks the graph, the producers and the executer's groups, so the frame is not ended
+    // under it. The producers after the one that asked run whole, no device is begun or ended twice in a row, and
+    // the next frame runs whole. Each row runs in a child process: a walk into freed groups ends it.
+    TEST(FrameScheduler, AFrameEndedFromInsideItsCompileOrRecordingRunsWhole)
+    {
+        //! Set up after the scope that ends the frame, so that it is compiled and recorded after it.
+        class After final : public ScopeProducer
+        {
+        public:
+            explicit After(std::vector<std::string>& calls)
+                : ScopeProducer(VQ::Name("After"), 0)
+                , m_calls(calls)
+            {
+            }
+            void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override
+            {
+                frameGraph.ExecuteAfter(VQ::Name("Ender"));
+                m_calls.push_back("Setup");
+            }
+            void CompileResources(const FrameGraphCompileContext&) override { m_calls.push_back("Compile"); }
+            void BuildCommandList(const FrameGraphExecuteContext&) override { m_calls.push_back("Build"); }
+
+        private:
+            std::vector<std::string>& m_calls;
+        };
+
+        for (const bool validation : { true, false })
+        {
+            for (const char* where : { "OnFrameCompile", "OnFrameCompileEnd", "CompileResources", "BuildCommandList" })
+            {
+                const std::string callbackName = where;
+                SCOPED_TRACE(callbackName + (validation ? ", validation on" : ", validation off"));
+                const auto run = [&]()
+                {
+                    std::thread([]() {
+                        std::this_thread::sleep_for(std::chrono::seconds(20));
+                        std::_Exit(3);
+                    }).detach();
+                    TestRhiEnvironment rhi(2);
+                    ValidationScope scope(validation);
+                    FrameScheduler scheduler;
+                    if (scheduler.Init(0b11, {}) != ResultCode::Success)
+                    {
+                        std::_Exit(5);
+                    }
+                    bool ended = false;
+                    const auto hook = [&](const std::string& callback)
+                    {
+                        if (callback == callbackName && !ended)
+                        {
+                            ended = true;
+                            scheduler.EndFrame();
+                        }
+                    };
+                    HookedFrameEvents events(rhi.Device(0), hook);
+                    HookedProducer ender("Ender", hook);
+                    std::vector<std::string> calls;
+                    After after(calls);
+
+                    // The frame as its driver makes it, whatever its callbacks asked for.
+                    bool sound = scheduler.BeginFrame() == ResultCode::Success;
+                    sound = scheduler.ImportScopeProducer(ender) == ResultCode::Success && sound;
+                    sound = scheduler.ImportScopeProducer(after) == ResultCode::Success && sound;
+                    if (scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess())
+                    {
+                        scheduler.Execute(JobPolicy::Serial);
+                    }
+                    scheduler.EndFrame();
+                    sound = ended && sound;
+                    sound = calls == std::vector<std::string>{ "Setup", "Compile", "Build" } && sound;
+
+                    calls.clear();
+                    sound = scheduler.BeginFrame() == ResultCode::Success && scheduler.ImportScopeProducer(after) == ResultCode::Success &&
+                        scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+                    scheduler.Execute(JobPolicy::Serial);
+                    sound = scheduler.EndFrame() == ResultCode::Success && sound;
+                    sound = calls == std::vector<std::string>{ "Setup", "Compile", "Build" } && sound;
+                    for (const char* device : { "Device0.", "Device1." })
+                    {
+                        std::string previous = "EndFrameInternal";
+                        for (const std::string& call : rhi.Log().Calls())
+                        {
+                            if (call.rfind(device, 0) == 0 && call.find("FrameInternal") != std::string::npos)
+                            {
+                                const std::string what = call.substr(std::strlen(device));
+                                sound = what != previous && sound;
+                                previous = what;
+                            }
+                        }
+                        sound = previous == "EndFrameInternal" && sound;
+                    }
+                    scheduler.Shutdown();
+                    std::_Exit(sound ? 0 : 4);
+                };
+                EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a frame not run whole; a signal: a walk into freed state";
+            }
+        }
+    }
     // Started again by the frame's driver between BeginFrame and EndFrame, the scheduler would replace the graph and
     // the root producers that the open frame has already imported, and its Compile would walk destroyed producers.
     TEST_F(FrameSchedulerTest, StartedAgainWhileAFrameIsOpenItRefusesAndTheFrameRunsWhole)

@@ -58,6 +58,23 @@ namespace VQ::RHI
             return VQ::Interface<VQ::Statistics::StatisticalProfilerProxy>::Get();
         }
 
+        //! Marks a walk of the frame under way for as long as it lives.
+        class FrameWalk
+        {
+        public:
+            explicit FrameWalk(std::atomic<int>& depth)
+                : m_depth(depth)
+            {
+                ++m_depth;
+            }
+            ~FrameWalk() { --m_depth; }
+            FrameWalk(const FrameWalk&) = delete;
+            FrameWalk& operator=(const FrameWalk&) = delete;
+
+        private:
+            std::atomic<int>& m_depth;
+        };
+
         Device* DeviceOf(int deviceIndex)
         {
             RHISystemInterface* system = RHISystemInterface::Get();
@@ -485,6 +502,7 @@ namespace VQ::RHI
             // its dependencies: nothing is left to compile.
             return CompileOutcome::Failure("The frame graph could not be ended.");
         }
+        const FrameWalk walk(m_frameWalkDepth);
         m_compileRequest = request;
         {
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
@@ -672,6 +690,7 @@ namespace VQ::RHI
             return;
         }
         m_isExecuted = true;
+        const FrameWalk walk(m_frameWalkDepth);
         const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
         // Without a job system there is nobody to hand the groups to: they run here.
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
@@ -747,6 +766,13 @@ namespace VQ::RHI
         if (Validation::s_isEnabled && !m_isProcessing)
         {
             VQ_Error("FrameScheduler", false, "EndFrame called without matching BeginFrame.");
+            return ResultCode::InvalidOperation;
+        }
+        if (m_frameWalkDepth.load() > 0)
+        {
+            // Refused with validation off too: the compile or the recording under way still walks the graph, the
+            // producers and the executer's groups that ending the frame clears; the frame's driver ends it after.
+            VQ_Error("FrameScheduler", false, "EndFrame called from inside the frame's compile or recording: the frame ends once they return.");
             return ResultCode::InvalidOperation;
         }
         m_isProcessing = false;

@@ -153,6 +153,8 @@ namespace VQ::RHI
         bool m_isExecuted = false;
         //! Set while EndFrame ends the frame on the devices and forgets its producers.
         bool m_isEnding = false;
+        //! Counts the compiles and executions under way that walk the ended graph, its producers and the groups.
+        std::atomic<int> m_frameWalkDepth{ 0 };
         std::atomic<bool> m_shutdownPending{ false };
     };
 } // namespace VQ::RHI
