@@ -947,6 +947,42 @@ namespace
             }
         }
     }
+    // A producer imported once the frame's graph is closed (by a frame listener or a producer while the frame
+    // compiles or records, or by the driver between Compile and Execute) can no longer be set up in this frame:
+    // the import is refused, not reported as done for a producer that never runs.
+    TEST_F(FrameSchedulerTest, AProducerImportedOnceTheGraphIsClosedIsRefusedOrRuns)
+    {
+        for (const char* where : { "OnFrameCompile", "OnFrameCompileEnd", "CompileResources", "between Compile and Execute", "BuildCommandList" })
+        {
+            const std::string callbackName = where;
+            SCOPED_TRACE(callbackName);
+            std::vector<std::string> lateCalls;
+            Reader late("Late", 0, lateCalls);
+            std::optional<ResultCode> imported;
+            const auto hook = [&](const std::string& callback)
+            {
+                if (callback == callbackName && !imported)
+                {
+                    imported = m_scheduler.ImportScopeProducer(late);
+                }
+            };
+            HookedFrameEvents events(m_rhi.Device(0), hook);
+            HookedProducer opener("Opener", hook);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(opener), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            hook("between Compile and Execute");
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            ASSERT_TRUE(imported.has_value());
+            if (*imported == ResultCode::Success)
+            {
+                EXPECT_EQ(lateCalls, (std::vector<std::string>{ "Setup Late", "Compile Late without view", "Build Late on device 0" }))
+                    << "a producer whose import succeeded runs";
+            }
+        }
+    }
+
     // Started again by the frame's driver between BeginFrame and EndFrame, the scheduler would replace the graph and
     // the root producers that the open frame has already imported, and its Compile would walk destroyed producers.
     TEST_F(FrameSchedulerTest, StartedAgainWhileAFrameIsOpenItRefusesAndTheFrameRunsWhole)

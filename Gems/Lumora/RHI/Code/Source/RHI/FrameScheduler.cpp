@@ -239,6 +239,7 @@ namespace VQ::RHI
             EndFrame();
         }
         m_isProcessing = false;
+        m_isGraphClosed = false;
         ForgetFrameProducers();
         m_rayTracingShaderTablesToBuild.clear();
         m_deviceMask = 0;
@@ -336,6 +337,14 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Scope %s has no scope to record into: initialise it once the back end is up.",
                 scopeProducer.GetScopeId().GetCStr());
             return ResultCode::InvalidArgument;
+        }
+        if (m_isGraphClosed)
+        {
+            // Refused with validation off too: the producers of the frame are set up already, and one listed now
+            // would be neither compiled nor recorded, its import reported as done all the same.
+            VQ_Error("FrameScheduler", false, "Scope %s is imported after the frame's producers were set up: import it before Compile.",
+                scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidOperation;
         }
         std::unique_lock lock(m_producersMutex);
         FrameScheduler* const importedInto = scopeProducer.m_frameScheduler.load();
@@ -496,7 +505,9 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", !Validation::s_isEnabled, "%s", message);
             return CompileOutcome::Failure(message);
         }
-        if (PrepareProducers() != ResultCode::Success || !m_isProcessing)
+        const ResultCode prepared = PrepareProducers();
+        m_isGraphClosed = m_isProcessing;
+        if (prepared != ResultCode::Success || !m_isProcessing)
         {
             // The graph refused to end (its own error says why), or a producer ended the frame while it set up
             // its dependencies: nothing is left to compile.
@@ -777,6 +788,7 @@ namespace VQ::RHI
         }
         m_isProcessing = false;
         m_isExecuted = false;
+        m_isGraphClosed = false;
         if (m_frameGraphExecuter)
         {
             m_frameGraphExecuter->End();
