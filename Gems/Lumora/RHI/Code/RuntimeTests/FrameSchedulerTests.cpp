@@ -794,6 +794,43 @@ namespace
         }
     }
 
+    // A listener of the first device's frame end ends the frame again from inside the end: the devices after it
+    // are ended once, by the end under way, and the next frame runs whole.
+    TEST_F(FrameSchedulerTest, AFrameEndedAgainFromTheFirstDevicesEndEndsEveryDeviceOnce)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            std::optional<ResultCode> endedInside;
+            {
+                HookedFrameEvents first(m_rhi.Device(0),
+                    [this, &endedInside](const std::string& event)
+                    {
+                        if (event == "OnFrameEnd" && !endedInside)
+                        {
+                            endedInside = m_scheduler.EndFrame();
+                        }
+                    });
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            }
+            ASSERT_TRUE(endedInside.has_value());
+            EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                              "Device0.EndFrameInternal", "Device1.EndFrameInternal" }));
+
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+        }
+    }
+
     // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
     // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
     // scheduler started again runs a whole frame on devices that are out of the frame they were in.

@@ -779,6 +779,13 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "EndFrame called without matching BeginFrame.");
             return ResultCode::InvalidOperation;
         }
+        if (m_isEnding)
+        {
+            // Refused with validation off too: ended again from a listener of its end, the devices after that
+            // listener's would be ended twice, and the end under way would go on over a cleared frame.
+            VQ_Error("FrameScheduler", false, "EndFrame called while the frame is ending.");
+            return ResultCode::InvalidOperation;
+        }
         if (m_frameWalkDepth.load() > 0)
         {
             // Refused with validation off too: the compile or the recording under way still walks the graph, the
