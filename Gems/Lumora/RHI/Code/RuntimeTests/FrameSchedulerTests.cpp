@@ -727,6 +727,110 @@ namespace
         }
     }
 
+    // A listener of the first device's frame end begins the next frame from inside the end: the frame that ends
+    // must not take the new frame's root producers with it, nor end the later devices again in the frame they
+    // were just begun into. Whether the early begin is refused or taken, the next frame runs whole, with its
+    // roots, and every device alternates between beginning and ending frames.
+    TEST_F(FrameSchedulerTest, AFrameBegunFromTheFirstDevicesEndKeepsItsRootsOrIsRefused)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            std::optional<ResultCode> begunInside;
+            {
+                HookedFrameEvents first(m_rhi.Device(0),
+                    [this, &begunInside](const std::string& event)
+                    {
+                        if (event == "OnFrameEnd" && !begunInside)
+                        {
+                            begunInside = m_scheduler.BeginFrame();
+                        }
+                    });
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            }
+            ASSERT_TRUE(begunInside.has_value());
+            if (*begunInside == ResultCode::Fail)
+            {
+                EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success) << "a frame that failed to begin is ended";
+            }
+            if (*begunInside != ResultCode::Success)
+            {
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            }
+            EXPECT_NE(m_scheduler.FindScopeProducer(VQ::Name("Root0")), nullptr);
+            EXPECT_NE(m_scheduler.FindScopeProducer(VQ::Name("Root1")), nullptr);
+
+            const int rootsCompiled = m_rhi.Log().Count("Scope.CompileInternal Root1");
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal Root1"), rootsCompiled + 1) << "the root of device 1 is in the frame";
+            for (const char* device : { "Device0", "Device1" })
+            {
+                SCOPED_TRACE(device);
+                std::string previous = "EndFrameInternal";
+                for (const std::string& call : DeviceFrameCalls())
+                {
+                    if (call.rfind(device, 0) == 0)
+                    {
+                        const std::string what = call.substr(std::strlen(device) + 1);
+                        EXPECT_NE(what, previous) << "a device is begun or ended twice in a row";
+                        previous = what;
+                    }
+                }
+                EXPECT_EQ(previous, "EndFrameInternal");
+            }
+            for (const std::string& error : trace.Errors())
+            {
+                EXPECT_EQ(error.find("Device is currently processing a frame"), std::string::npos) << error;
+            }
+        }
+    }
+
+    // A listener of the first device's frame end ends the frame again from inside the end: the devices after it
+    // are ended once, by the end under way, and the next frame runs whole.
+    TEST_F(FrameSchedulerTest, AFrameEndedAgainFromTheFirstDevicesEndEndsEveryDeviceOnce)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            std::optional<ResultCode> endedInside;
+            {
+                HookedFrameEvents first(m_rhi.Device(0),
+                    [this, &endedInside](const std::string& event)
+                    {
+                        if (event == "OnFrameEnd" && !endedInside)
+                        {
+                            endedInside = m_scheduler.EndFrame();
+                        }
+                    });
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            }
+            ASSERT_TRUE(endedInside.has_value());
+            EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
+                                              "Device0.EndFrameInternal", "Device1.EndFrameInternal" }));
+
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+        }
+    }
+
     // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
     // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
     // scheduler started again runs a whole frame on devices that are out of the frame they were in.
@@ -781,6 +885,141 @@ namespace
             scheduler.Shutdown();
         }
     }
+    // A callback of the frame's compile or recording ends the frame (a pass or a frame listener giving up on it):
+    // the scheduler still walks the graph, the producers and the executer's groups, so the frame is not ended
+    // under it. The producers after the one that asked run whole, no device is begun or ended twice in a row, and
+    // the next frame runs whole. Each row runs in a child process: a walk into freed groups ends it.
+    TEST(FrameScheduler, AFrameEndedFromInsideItsCompileOrRecordingRunsWhole)
+    {
+        //! Set up after the scope that ends the frame, so that it is compiled and recorded after it.
+        class After final : public ScopeProducer
+        {
+        public:
+            explicit After(std::vector<std::string>& calls)
+                : ScopeProducer(VQ::Name("After"), 0)
+                , m_calls(calls)
+            {
+            }
+            void SetupFrameGraphDependencies(FrameGraphInterface frameGraph) override
+            {
+                frameGraph.ExecuteAfter(VQ::Name("Ender"));
+                m_calls.push_back("Setup");
+            }
+            void CompileResources(const FrameGraphCompileContext&) override { m_calls.push_back("Compile"); }
+            void BuildCommandList(const FrameGraphExecuteContext&) override { m_calls.push_back("Build"); }
+
+        private:
+            std::vector<std::string>& m_calls;
+        };
+
+        for (const bool validation : { true, false })
+        {
+            for (const char* where : { "OnFrameCompile", "OnFrameCompileEnd", "CompileResources", "BuildCommandList" })
+            {
+                const std::string callbackName = where;
+                SCOPED_TRACE(callbackName + (validation ? ", validation on" : ", validation off"));
+                const auto run = [&]()
+                {
+                    std::thread([]() {
+                        std::this_thread::sleep_for(std::chrono::seconds(20));
+                        std::_Exit(3);
+                    }).detach();
+                    TestRhiEnvironment rhi(2);
+                    ValidationScope scope(validation);
+                    FrameScheduler scheduler;
+                    if (scheduler.Init(0b11, {}) != ResultCode::Success)
+                    {
+                        std::_Exit(5);
+                    }
+                    bool ended = false;
+                    const auto hook = [&](const std::string& callback)
+                    {
+                        if (callback == callbackName && !ended)
+                        {
+                            ended = true;
+                            scheduler.EndFrame();
+                        }
+                    };
+                    HookedFrameEvents events(rhi.Device(0), hook);
+                    HookedProducer ender("Ender", hook);
+                    std::vector<std::string> calls;
+                    After after(calls);
+
+                    // The frame as its driver makes it, whatever its callbacks asked for.
+                    bool sound = scheduler.BeginFrame() == ResultCode::Success;
+                    sound = scheduler.ImportScopeProducer(ender) == ResultCode::Success && sound;
+                    sound = scheduler.ImportScopeProducer(after) == ResultCode::Success && sound;
+                    if (scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess())
+                    {
+                        scheduler.Execute(JobPolicy::Serial);
+                    }
+                    scheduler.EndFrame();
+                    sound = ended && sound;
+                    sound = calls == std::vector<std::string>{ "Setup", "Compile", "Build" } && sound;
+
+                    calls.clear();
+                    sound = scheduler.BeginFrame() == ResultCode::Success && scheduler.ImportScopeProducer(after) == ResultCode::Success &&
+                        scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+                    scheduler.Execute(JobPolicy::Serial);
+                    sound = scheduler.EndFrame() == ResultCode::Success && sound;
+                    sound = calls == std::vector<std::string>{ "Setup", "Compile", "Build" } && sound;
+                    for (const char* device : { "Device0.", "Device1." })
+                    {
+                        std::string previous = "EndFrameInternal";
+                        for (const std::string& call : rhi.Log().Calls())
+                        {
+                            if (call.rfind(device, 0) == 0 && call.find("FrameInternal") != std::string::npos)
+                            {
+                                const std::string what = call.substr(std::strlen(device));
+                                sound = what != previous && sound;
+                                previous = what;
+                            }
+                        }
+                        sound = previous == "EndFrameInternal" && sound;
+                    }
+                    scheduler.Shutdown();
+                    std::_Exit(sound ? 0 : 4);
+                };
+                EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a frame not run whole; a signal: a walk into freed state";
+            }
+        }
+    }
+    // A producer imported once the frame's graph is closed (by a frame listener or a producer while the frame
+    // compiles or records, or by the driver between Compile and Execute) can no longer be set up in this frame:
+    // the import is refused, not reported as done for a producer that never runs.
+    TEST_F(FrameSchedulerTest, AProducerImportedOnceTheGraphIsClosedIsRefusedOrRuns)
+    {
+        for (const char* where : { "OnFrameCompile", "OnFrameCompileEnd", "CompileResources", "between Compile and Execute", "BuildCommandList" })
+        {
+            const std::string callbackName = where;
+            SCOPED_TRACE(callbackName);
+            std::vector<std::string> lateCalls;
+            Reader late("Late", 0, lateCalls);
+            std::optional<ResultCode> imported;
+            const auto hook = [&](const std::string& callback)
+            {
+                if (callback == callbackName && !imported)
+                {
+                    imported = m_scheduler.ImportScopeProducer(late);
+                }
+            };
+            HookedFrameEvents events(m_rhi.Device(0), hook);
+            HookedProducer opener("Opener", hook);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(opener), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            hook("between Compile and Execute");
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            ASSERT_TRUE(imported.has_value());
+            if (*imported == ResultCode::Success)
+            {
+                EXPECT_EQ(lateCalls, (std::vector<std::string>{ "Setup Late", "Compile Late without view", "Build Late on device 0" }))
+                    << "a producer whose import succeeded runs";
+            }
+        }
+    }
+
     // Started again by the frame's driver between BeginFrame and EndFrame, the scheduler would replace the graph and
     // the root producers that the open frame has already imported, and its Compile would walk destroyed producers.
     TEST_F(FrameSchedulerTest, StartedAgainWhileAFrameIsOpenItRefusesAndTheFrameRunsWhole)

@@ -58,6 +58,23 @@ namespace VQ::RHI
             return VQ::Interface<VQ::Statistics::StatisticalProfilerProxy>::Get();
         }
 
+        //! Marks a walk of the frame under way for as long as it lives.
+        class FrameWalk
+        {
+        public:
+            explicit FrameWalk(std::atomic<int>& depth)
+                : m_depth(depth)
+            {
+                ++m_depth;
+            }
+            ~FrameWalk() { --m_depth; }
+            FrameWalk(const FrameWalk&) = delete;
+            FrameWalk& operator=(const FrameWalk&) = delete;
+
+        private:
+            std::atomic<int>& m_depth;
+        };
+
         Device* DeviceOf(int deviceIndex)
         {
             RHISystemInterface* system = RHISystemInterface::Get();
@@ -222,6 +239,7 @@ namespace VQ::RHI
             EndFrame();
         }
         m_isProcessing = false;
+        m_isGraphClosed = false;
         ForgetFrameProducers();
         m_rayTracingShaderTablesToBuild.clear();
         m_deviceMask = 0;
@@ -268,6 +286,13 @@ namespace VQ::RHI
             // Without Init there is no frame graph to build: refused even with validation off.
             return ResultCode::InvalidOperation;
         }
+        if (m_isEnding)
+        {
+            // Begun from a listener of the frame's end, the new frame would be begun on devices the ending one has
+            // still to end, and the end would then forget the root producers just imported into it.
+            VQ_Error("FrameScheduler", false, "BeginFrame called while the frame is ending: begin the next frame once EndFrame returns.");
+            return ResultCode::InvalidOperation;
+        }
         m_isProcessing = true;
 
         bool devicesBegan = true;
@@ -312,6 +337,14 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Scope %s has no scope to record into: initialise it once the back end is up.",
                 scopeProducer.GetScopeId().GetCStr());
             return ResultCode::InvalidArgument;
+        }
+        if (m_isGraphClosed)
+        {
+            // Refused with validation off too: the producers of the frame are set up already, and one listed now
+            // would be neither compiled nor recorded, its import reported as done all the same.
+            VQ_Error("FrameScheduler", false, "Scope %s is imported after the frame's producers were set up: import it before Compile.",
+                scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidOperation;
         }
         std::unique_lock lock(m_producersMutex);
         FrameScheduler* const importedInto = scopeProducer.m_frameScheduler.load();
@@ -472,12 +505,15 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", !Validation::s_isEnabled, "%s", message);
             return CompileOutcome::Failure(message);
         }
-        if (PrepareProducers() != ResultCode::Success || !m_isProcessing)
+        const ResultCode prepared = PrepareProducers();
+        m_isGraphClosed = m_isProcessing;
+        if (prepared != ResultCode::Success || !m_isProcessing)
         {
             // The graph refused to end (its own error says why), or a producer ended the frame while it set up
             // its dependencies: nothing is left to compile.
             return CompileOutcome::Failure("The frame graph could not be ended.");
         }
+        const FrameWalk walk(m_frameWalkDepth);
         m_compileRequest = request;
         {
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
@@ -665,6 +701,7 @@ namespace VQ::RHI
             return;
         }
         m_isExecuted = true;
+        const FrameWalk walk(m_frameWalkDepth);
         const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
         // Without a job system there is nobody to hand the groups to: they run here.
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
@@ -742,8 +779,23 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "EndFrame called without matching BeginFrame.");
             return ResultCode::InvalidOperation;
         }
+        if (m_isEnding)
+        {
+            // Refused with validation off too: ended again from a listener of its end, the devices after that
+            // listener's would be ended twice, and the end under way would go on over a cleared frame.
+            VQ_Error("FrameScheduler", false, "EndFrame called while the frame is ending.");
+            return ResultCode::InvalidOperation;
+        }
+        if (m_frameWalkDepth.load() > 0)
+        {
+            // Refused with validation off too: the compile or the recording under way still walks the graph, the
+            // producers and the executer's groups that ending the frame clears; the frame's driver ends it after.
+            VQ_Error("FrameScheduler", false, "EndFrame called from inside the frame's compile or recording: the frame ends once they return.");
+            return ResultCode::InvalidOperation;
+        }
         m_isProcessing = false;
         m_isExecuted = false;
+        m_isGraphClosed = false;
         if (m_frameGraphExecuter)
         {
             m_frameGraphExecuter->End();
@@ -759,6 +811,7 @@ namespace VQ::RHI
             CheckBitsAny(m_compileRequest.m_statisticsFlags, FrameSchedulerStatisticsFlags::GatherMemoryStatistics)
             ? MemoryStatisticsReportFlags::Detail
             : MemoryStatisticsReportFlags::Basic;
+        m_isEnding = true;
         ForEachDevice(
             [this, reportFlags](int, Device& device)
             {
@@ -771,6 +824,7 @@ namespace VQ::RHI
             });
         ForgetFrameProducers();
         ReleaseFrameScopes();
+        m_isEnding = false;
 
         const int64_t now = VQStd::GetTimeNowTicks();
         if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())

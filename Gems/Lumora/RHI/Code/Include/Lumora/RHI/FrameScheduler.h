@@ -151,6 +151,12 @@ namespace VQ::RHI
         int m_callDepth = 0;
         //! Set once the compiled frame's groups are recorded: a group records and submits once per frame.
         bool m_isExecuted = false;
+        //! Set once the frame's producers are prepared: a producer imported later is never set up in the frame.
+        bool m_isGraphClosed = false;
+        //! Set while EndFrame ends the frame on the devices and forgets its producers.
+        bool m_isEnding = false;
+        //! Counts the compiles and executions under way that walk the ended graph, its producers and the groups.
+        std::atomic<int> m_frameWalkDepth{ 0 };
         std::atomic<bool> m_shutdownPending{ false };
     };
 } // namespace VQ::RHI

@@ -16,9 +16,12 @@ namespace VQ::RPI
 
     void MaterialTypeAssetCreator::Begin(const VQ::Data::AssetId& assetId)
     {
-        // A property left open by an earlier build is no part of this one.
+        // A property left open by an earlier build is no part of this one, nor is the material SRG layout cached
+        // from that build's shaders (begun again before its End, the earlier type is let go with them).
         m_wipMaterialProperty = MaterialPropertyDescriptor();
         m_wipMaterialPropertyPipeline = VQ::Name();
+        m_materialPropertiesLayout = nullptr;
+        m_materialShaderResourceGroupLayout = nullptr;
         BeginCommon(assetId);
         if (ValidateIsReady())
         {
