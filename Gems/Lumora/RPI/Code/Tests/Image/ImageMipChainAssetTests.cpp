@@ -157,6 +157,37 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("subImageIndex is out of range"));
     }
 
+    TEST_F(ImageMipChainAssetTest, AMipAndSliceOutsideTheChainNameNoOtherSubImage)
+    {
+        // 2 mips of 2 slices: a slice past the last one, or a mip whose index times the slice count wraps, would
+        // otherwise land on another sub-image of the chain.
+        const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("bounds"), 0), 2, 2);
+        struct Case
+        {
+            uint32_t m_mip;
+            uint32_t m_slice;
+        };
+        const Case cases[] = { { 0, 2 }, { 0, 3 }, { 1, 2 }, { 2, 0 }, { 0x80000000u, 0 }, { 0, 0xFFFFFFFFu } };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            EXPECT_TRUE(chain->GetSubImageData(c.m_mip, c.m_slice).empty()) << c.m_mip << ", " << c.m_slice;
+            EXPECT_TRUE(m_trace.HasAssert("subImageIndex is out of range")) << c.m_mip << ", " << c.m_slice;
+        }
+        // Inside the chain each pair still names its own sub-image (bytes are the sub-image's index + 1).
+        m_trace.Clear();
+        for (uint32_t mip = 0; mip < 2; ++mip)
+        {
+            for (uint32_t slice = 0; slice < 2; ++slice)
+            {
+                const std::span<const uint8_t> data = chain->GetSubImageData(mip, slice);
+                ASSERT_EQ(data.size(), 4u);
+                EXPECT_EQ(data[0], mip * 2 + slice + 1);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageMipChainAssetTest, TheHandlerLoadsASavedChainAndBuildsItsViews)
     {
         ImageMipChainAssetHandler handler;

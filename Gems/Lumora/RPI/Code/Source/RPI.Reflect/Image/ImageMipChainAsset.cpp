@@ -33,6 +33,12 @@ namespace VQ::RPI
 
     std::span<const uint8_t> ImageMipChainAsset::GetSubImageData(uint32_t mipSlice, uint32_t arraySlice) const
     {
+        // Folded into one index, a slice past the last one (or a mip whose product wraps) names another sub-image.
+        if (mipSlice >= m_mipLevels || arraySlice >= m_arraySize)
+        {
+            VQ_Assert(false, "subImageIndex is out of range");
+            return {};
+        }
         return GetSubImageData(arraySlice + mipSlice * m_arraySize);
     }
 
