@@ -128,6 +128,28 @@ namespace RpiTest
         pipeline->PassSystemFrameEnd();
     }
 
+    TEST_F(RenderPipelineFrameTest, APipelineTakenOffTheTickDuringItsFrameStillEndsItAndRendersWhenBack)
+    {
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const Ptr<FrameParamsPass> pass = FrameParamsPass::Create();
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(pass.get()), false);
+        pipeline->ProcessQueuedPassChanges();
+
+        // Taken off between the frame's begin and its end (a compile or a completion callback may do so).
+        pipeline->PassSystemFrameBegin(Pass::FramePrepareParams());
+        ASSERT_EQ(pass->m_begins, 1);
+        pipeline->RemoveFromRenderTick();
+        pipeline->PassSystemFrameEnd();
+        EXPECT_NE(pass->GetPassState(), PassState::Rendering) << "a begun frame is ended, or the pass renders no more";
+        EXPECT_NE(pipeline->GetRootPass()->GetPassState(), PassState::Rendering);
+
+        pipeline->AddToRenderTick();
+        pipeline->PassSystemFrameBegin(Pass::FramePrepareParams());
+        pipeline->PassSystemFrameEnd();
+        EXPECT_EQ(pass->m_begins, 2);
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
     TEST_F(RenderPipelineFrameTest, PendingChangesRebuildTheViewsAndTheLookupOnlyWhenTheyAskForIt)
     {
         struct Case

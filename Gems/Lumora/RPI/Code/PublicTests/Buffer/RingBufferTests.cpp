@@ -68,6 +68,30 @@ namespace RpiTest
         EXPECT_FALSE(ring.UpdateCurrentBufferData(patch, 2, 19)) << "past the end";
     }
 
+    TEST_F(RingBufferTest, APerDeviceUpdateThatCopiesNothingLeavesTheBufferUnmapped)
+    {
+        RingBuffer ring("Frame", CommonBufferPoolType::DynamicInputAssembly, 4u);
+        const uint8_t bytes[4] = { 1, 2, 3, 4 };
+        ASSERT_TRUE(ring.AdvanceCurrentBufferAndUpdateData(bytes, 4));
+        // No source, a null source, a source only for a device the buffer does not have: nothing reaches the buffer,
+        // and a mapping it opened on the way stays open for good.
+        const VQStd::unordered_map<int, const void*> sources[] = { {}, { { 0, nullptr } }, { { 7, bytes } } };
+        for (const auto& source : sources)
+        {
+            m_rhi->Log().Clear();
+            EXPECT_FALSE(ring.UpdateCurrentBufferData(source, 4)) << source.size();
+            EXPECT_EQ(m_rhi->Log().Count("BufferPool0.MapBufferInternal"), m_rhi->Log().Count("BufferPool0.UnmapBufferInternal"))
+                << source.size();
+        }
+        // The buffer still takes the next update.
+        const uint8_t next[4] = { 5, 6, 7, 8 };
+        m_rhi->Log().Clear();
+        EXPECT_TRUE(ring.UpdateCurrentBufferData(VQStd::unordered_map<int, const void*>{ { 0, next } }, 4));
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.UnmapBufferInternal"), 1);
+        EXPECT_EQ(Memory(*ring.GetCurrentBuffer(), *m_system->GetCommonBufferPool(CommonBufferPoolType::DynamicInputAssembly)),
+            std::vector<uint8_t>(next, next + 4));
+    }
+
     TEST_F(RingBufferTest, ARingOfAFormatHasTypedBuffersAndOneOfAnElementSizeStructuredOnes)
     {
         RingBuffer typed("Typed", CommonBufferPoolType::ReadOnly, VQ::RHI::Format::R32G32_FLOAT);

@@ -282,7 +282,9 @@ namespace VQ::RPI
     void RenderPipeline::PassSystemFrameEnd()
     {
         VQ_PROFILE_SCOPE(RPI, "RenderPipeline: PassSystemFrameEnd");
-        if (m_renderMode == RenderMode::Off)
+        // Whether the frame began decides, not the mode now: a pipeline taken off the tick during its frame would
+        // leave its passes rendering, and they would refuse every later frame.
+        if (!m_framedThisTick)
         {
             return;
         }

@@ -157,6 +157,37 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("subImageIndex is out of range"));
     }
 
+    TEST_F(ImageMipChainAssetTest, AMipAndSliceOutsideTheChainNameNoOtherSubImage)
+    {
+        // 2 mips of 2 slices: a slice past the last one, or a mip whose index times the slice count wraps, would
+        // otherwise land on another sub-image of the chain.
+        const Asset<ImageMipChainAsset> chain = BuildChain(AssetId(VQ::Uuid::CreateName("bounds"), 0), 2, 2);
+        struct Case
+        {
+            uint32_t m_mip;
+            uint32_t m_slice;
+        };
+        const Case cases[] = { { 0, 2 }, { 0, 3 }, { 1, 2 }, { 2, 0 }, { 0x80000000u, 0 }, { 0, 0xFFFFFFFFu } };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            EXPECT_TRUE(chain->GetSubImageData(c.m_mip, c.m_slice).empty()) << c.m_mip << ", " << c.m_slice;
+            EXPECT_TRUE(m_trace.HasAssert("subImageIndex is out of range")) << c.m_mip << ", " << c.m_slice;
+        }
+        // Inside the chain each pair still names its own sub-image (bytes are the sub-image's index + 1).
+        m_trace.Clear();
+        for (uint32_t mip = 0; mip < 2; ++mip)
+        {
+            for (uint32_t slice = 0; slice < 2; ++slice)
+            {
+                const std::span<const uint8_t> data = chain->GetSubImageData(mip, slice);
+                ASSERT_EQ(data.size(), 4u);
+                EXPECT_EQ(data[0], mip * 2 + slice + 1);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageMipChainAssetTest, TheHandlerLoadsASavedChainAndBuildsItsViews)
     {
         ImageMipChainAssetHandler handler;
@@ -203,6 +234,20 @@ namespace RpiTest
         const std::string overclaimed = changed("m_bytesPerImage", "4096");
         ASSERT_FALSE(inconsistent.empty());
         ASSERT_FALSE(overclaimed.empty());
+        // The first layout's field set to the value: 2^17 bytes per row × 2^16 rows × 2^31 depth slices is 2^64 bytes,
+        // which counted in 64 bits is none at all.
+        const auto withField = [](std::string bytes, const std::string& field, const std::string& value) {
+            const std::size_t at = bytes.find("field=\"" + field + "\" value=\"");
+            if (at == std::string::npos)
+            {
+                return std::string();
+            }
+            const std::size_t begin = bytes.find("value=\"", at) + 7;
+            bytes.replace(begin, bytes.find('"', begin) - begin, value);
+            return bytes;
+        };
+        const std::string wrapping = withField(withField(withField(text, "Depth", "2147483648"), "m_rowCount", "65536"), "m_bytesPerRow", "131072");
+        ASSERT_FALSE(wrapping.empty());
 
         struct Case
         {
@@ -216,6 +261,7 @@ namespace RpiTest
             { "truncated", text.substr(0, text.size() / 2), false },
             { "offsets outside the data", inconsistent, false },
             { "a layout claiming more than its slice", overclaimed, false },
+            { "a layout whose claim wraps 64 bits", wrapping, false },
         };
         for (const Case& c : cases)
         {
@@ -231,5 +277,6 @@ namespace RpiTest
         };
         EXPECT_TRUE(reported("the layout of mip 0 claims 4096 bytes, but the slice of array slice 0 holds 4.")) << ::testing::PrintToString(errors);
         EXPECT_TRUE(reported("lies outside its 4 bytes of data.")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("the layout of mip 0 claims more bytes than 64 bits count.")) << ::testing::PrintToString(errors);
     }
 } // namespace RpiTest

@@ -144,6 +144,8 @@ namespace VQ::Render
         m_model = VQ::RPI::Model::FindOrCreate(modelAsset);
         if (!m_model)
         {
+            // Kept, the LODs of an earlier model would be answered, and bound, as this model's.
+            m_lods.clear();
             return;
         }
         const uint32_t lodCount = static_cast<uint32_t>(m_model->GetLods().size());

@@ -313,6 +313,23 @@ namespace SkinnedMeshTest
         }
     }
 
+    TEST_F(SkinnedMeshInputBuffersTest, AFillWhoseRuntimeModelFailsKeepsNoLodsOfTheModelBefore)
+    {
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 4 } } });
+        ASSERT_EQ(inputs->GetLodCount(), 1u);
+
+        // One-byte indices: the model asset is ready, but no runtime model is made of it.
+        MeshSpec refused{ 30, 4 };
+        refused.m_indexSize = 1;
+        const Asset<ModelAsset> model = ModelMakers::ModelOf({ ModelMakers::SkinnedLod({ refused }) });
+        inputs->CreateFromModelAsset(model);
+        ASSERT_FALSE(inputs->GetModel());
+        EXPECT_EQ(inputs->GetModelAsset().GetId(), model.GetId());
+        // What a fresh fill of that model holds: the meshes of the earlier model do not stay behind as its LODs.
+        EXPECT_EQ(inputs->GetLodCount(), 0u);
+        EXPECT_EQ(inputs->GetMeshCount(0), 0u);
+    }
+
     TEST_F(SkinnedMeshInputBuffersTest, AModelThatIsNotLoadedIsReportedAndGivesNoLods)
     {
         VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs(new SkinnedMeshInputBuffers());

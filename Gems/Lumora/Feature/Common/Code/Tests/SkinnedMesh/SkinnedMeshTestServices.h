@@ -163,6 +163,8 @@ namespace SkinnedMeshTest
         uint32_t m_positionOffset = 0;
         //! A static "UV0" stream on this buffer, when set.
         VQ::Data::Asset<VQ::RPI::BufferAsset> m_uv{};
+        //! Bytes per index: a size other than 2 or 4 makes a LOD the runtime model refuses.
+        uint32_t m_indexSize = 4;
     };
 
     //! The model product makers of the model runtime tests, called without a fixture of theirs.
@@ -192,7 +194,7 @@ namespace SkinnedMeshTest
                 creator.BeginMesh();
                 creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1));
                 creator.SetMeshMaterialSlot(VQ::RPI::ModelMaterialSlot::InvalidStableId);
-                creator.SetMeshIndexBuffer(View(BufferOf(4, 3), 0, 3, 4, VQ::RHI::Format::Unknown));
+                creator.SetMeshIndexBuffer(View(BufferOf(mesh.m_indexSize, 3), 0, 3, mesh.m_indexSize, VQ::RHI::Format::Unknown));
                 creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse("POSITION"), VQ::Name(),
                     View(BufferOf(12, mesh.m_positionOffset + mesh.m_vertices), mesh.m_positionOffset, mesh.m_vertices, 12,
                         VQ::RHI::Format::R32G32B32_FLOAT));

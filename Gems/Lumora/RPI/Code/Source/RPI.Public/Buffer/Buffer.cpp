@@ -304,7 +304,8 @@ namespace VQ::RPI
                 copied = true;
             }
         }
-        if (copied)
+        // A mapping that took nothing is closed all the same: left open, the buffer stays mapped for good.
+        if (!mapped.empty())
         {
             Unmap();
         }
@@ -328,7 +329,7 @@ namespace VQ::RPI
                 copied = true;
             }
         }
-        if (copied)
+        if (!mapped.empty())
         {
             Unmap();
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -33,6 +34,12 @@ namespace VQ::RPI
 
     std::span<const uint8_t> ImageMipChainAsset::GetSubImageData(uint32_t mipSlice, uint32_t arraySlice) const
     {
+        // Folded into one index, a slice past the last one (or a mip whose product wraps) names another sub-image.
+        if (mipSlice >= m_mipLevels || arraySlice >= m_arraySize)
+        {
+            VQ_Assert(false, "subImageIndex is out of range");
+            return {};
+        }
         return GetSubImageData(arraySlice + mipSlice * m_arraySize);
     }
 
@@ -115,7 +122,14 @@ namespace VQ::RPI
             // The upload copies this many bytes from the start of each slice of the mip.
             const RHI::DeviceImageSubresourceLayout& layout = m_subImageLayouts[mip];
             const uint64_t perImage = std::max<uint64_t>(layout.m_bytesPerImage, uint64_t(layout.m_bytesPerRow) * layout.m_rowCount);
-            const uint64_t claimed = perImage * std::max<uint32_t>(layout.m_size.m_depth, 1);
+            const uint64_t depth = std::max<uint32_t>(layout.m_size.m_depth, 1);
+            // Wrapped, a claim of 2^64 bytes or more would read as a few and pass the test below.
+            if (perImage > std::numeric_limits<uint64_t>::max() / depth)
+            {
+                std::snprintf(text, sizeof(text), "the layout of mip %zu claims more bytes than 64 bits count.", mip);
+                return text;
+            }
+            const uint64_t claimed = perImage * depth;
             for (std::size_t slice = 0; slice < m_arraySize; ++slice)
             {
                 const std::size_t index = mip * m_arraySize + slice;
