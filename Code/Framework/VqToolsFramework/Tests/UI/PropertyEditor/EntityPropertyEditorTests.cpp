@@ -2064,6 +2064,46 @@ namespace
         EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, RowsRebuiltWhileAMovedRowFadesMoveNothing)
+    {
+        // The move waits for the fade; a selection change in that half second rebuilds the rows, and the node the
+        // move was about belongs to the old rows.
+        auto* first = new PlaylistComponent();
+        auto* second = new PlaylistComponent();
+        second->m_tracks = { 10, 20, 30 };
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        ASSERT_TRUE(Settled(panel));
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        VqTest::AnswerNextPopup(
+            [](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        panel.UpdateContents();
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        }
+        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
+        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });

@@ -549,6 +549,8 @@ namespace VqToolsFramework
         QPixmap m_reorderRowWidgetImage;
         float m_moveFadeSecondsRemaining = 0.0f;
         InstanceDataNode* m_nodeToHighlight = nullptr;
+        //! Drops the fading move when the rows it is about are rebuilt before the fade ends.
+        QMetaObject::Connection m_moveFadeRowsReleased;
         VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;
