@@ -59,6 +59,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 
@@ -765,6 +766,52 @@ namespace
         ASSERT_FALSE(m_tools.m_log.empty());
         EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
         EXPECT_EQ(panel.GetForm()->m_statusComboBox->headerOverride(), QStringLiteral("Universal")) << "the box follows the change";
+    }
+
+    TEST_F(EntityPropertyEditorTest, EitherStatusPickedForAMixedSelectionIsApplied)
+    {
+        // The box shows the mixed state over whatever row it showed before; picking that same row must still apply.
+        EditorOnlyFlags flags;
+        for (VQ::u64 id : { 1, 2 })
+        {
+            MakeEntity(id, { new LampComponent() });
+            flags.Watch(VQ::EntityId(id));
+        }
+        EntityPropertyEditor& panel = MakePanel();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        struct Case
+        {
+            const char* name;
+            VQ::EntityId shownBefore;
+            int picked;
+            std::set<VQ::u64> editorOnlyAfter;
+        };
+        const Case cases[] = {
+            { "Universal after the active entity alone", VQ::EntityId(1), 0, {} },
+            { "Editor only after the editor-only entity alone", VQ::EntityId(2), 1, { 1, 2 } },
+        };
+        for (const Case& c : cases)
+        {
+            flags.m_editorOnly = { 2 };
+            Select({ c.shownBefore }, { c.shownBefore }, {});
+            panel.UpdateContents();
+            Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+            panel.UpdateContents();
+            ASSERT_EQ(box->headerOverride(), QStringLiteral("- Multiple selected -")) << c.name;
+
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            QAbstractItemView* view = box->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window())) << c.name;
+            QTest::keyClick(view, Qt::Key_Home);
+            for (int step = 0; step < c.picked; ++step)
+            {
+                QTest::keyClick(view, Qt::Key_Down);
+            }
+            QTest::keyClick(view, Qt::Key_Return);
+            ASSERT_FALSE(view->isVisible()) << c.name << ": the pick closes the list";
+            EXPECT_EQ(flags.m_editorOnly, c.editorOnlyAfter) << c.name;
+            EXPECT_EQ(box->headerOverride().toStdString(), box->itemText(c.picked).toStdString()) << c.name;
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, TheWheelOverAnUnfocusedStatusBoxChangesNothing)

@@ -138,6 +138,9 @@ namespace VqToolsFramework
         {
             box->setItalic(true);
             box->setHeaderOverride(QStringLiteral("- Multiple selected -"));
+            // No row stands for a mixed selection: left on the row shown before, picking that row would be no
+            // change of index, and the status would never reach the entities that lack it.
+            box->setCurrentIndex(-1);
             if (someActive)
             {
                 m_comboItems[0]->setCheckState(Qt::PartiallyChecked);
