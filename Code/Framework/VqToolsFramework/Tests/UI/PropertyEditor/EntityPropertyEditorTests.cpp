@@ -654,6 +654,61 @@ namespace
         EXPECT_FALSE(VisibleEditors(panel).at(0)->isEnabled());
     }
 
+    TEST_F(EntityPropertyEditorTest, TheEditorsLockHoldsOverRebuildsAndUnlockingKeepsTheReadOnlyLimit)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(3, { new LampComponent() });
+        m_services.m_readOnlyEntities = { 3 };
+        EntityPropertyEditor& panel = MakePanel();
+        const auto setEditorUiEnabled = [](bool enabled)
+        { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, enabled); };
+        const auto show = [&](const EntityIdList& shown)
+        {
+            Select(shown, shown, {});
+            panel.UpdateContents();
+        };
+        struct Case
+        {
+            const char* name;
+            EntityIdList shownWhenLocked;
+            EntityIdList shownAfter;
+            bool statusAnnounced;
+            bool unlocked;
+        };
+        const Case cases[] = {
+            { "locked with nothing shown, then an entity shows", {}, { VQ::EntityId(1) }, false, false },
+            { "locked, then another entity with more components shows", { VQ::EntityId(1) }, { VQ::EntityId(2) }, false, false },
+            { "locked, then a status change is announced", { VQ::EntityId(1) }, { VQ::EntityId(1) }, true, false },
+            { "a read-only entity locked and unlocked", { VQ::EntityId(3) }, { VQ::EntityId(3) }, false, true },
+        };
+        for (const Case& c : cases)
+        {
+            setEditorUiEnabled(true);
+            show(c.shownWhenLocked);
+            setEditorUiEnabled(false);
+            show(c.shownAfter);
+            if (c.statusAnnounced)
+            {
+                VQ::EntitySystemBus::Broadcast(&VQ::EntitySystemEvents::OnEntityStartStatusChanged, c.shownAfter.front());
+            }
+            if (c.unlocked)
+            {
+                setEditorUiEnabled(true);
+            }
+            EXPECT_FALSE(panel.GetForm()->m_statusComboBox->isEnabled()) << c.name;
+            if (!c.unlocked)
+            {
+                EXPECT_FALSE(panel.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+                ASSERT_FALSE(VisibleEditors(panel).empty()) << c.name;
+                for (ComponentEditor* editor : VisibleEditors(panel))
+                {
+                    EXPECT_FALSE(editor->isEnabled()) << c.name;
+                }
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorTest, AFocusChangeLocksAPinnedPanelWhoseEntityIsUnderAClosedContainer)
     {
         MakeEntity(1, { new LampComponent() });

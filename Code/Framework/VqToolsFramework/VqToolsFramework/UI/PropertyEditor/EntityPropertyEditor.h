@@ -473,6 +473,8 @@ namespace VqToolsFramework
         //! The header widgets, in the order they are locked and unlocked.
         VQStd::vector<QWidget*> GetHeaderWidgets() const;
         void SetHeaderWidgetsInteractEnabled(bool enabled);
+        //! Locks again what a rebuild showed anew while the editor's lock or component mode holds.
+        void ReapplyEditorUiLock();
 
         bool m_disabled = false;
         //! Component mode holds the panel locked; a focus check that comes meanwhile waits for the mode to end.

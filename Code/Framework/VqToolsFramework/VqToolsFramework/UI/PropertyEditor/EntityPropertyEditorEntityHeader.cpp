@@ -150,7 +150,8 @@ namespace VqToolsFramework
                 m_comboItems[1]->setCheckState(Qt::PartiallyChecked);
             }
         }
-        box->setEnabled(!m_selectionContainsReadOnlyEntity);
+        // A locked panel keeps its box locked when a status change elsewhere refreshes it.
+        box->setEnabled(!m_selectionContainsReadOnlyEntity && !m_disabled);
         box->setVisible(!m_isSystemEntityEditor && !m_isLevelEntityEditor);
         box->style()->unpolish(box);
         box->style()->polish(box);
