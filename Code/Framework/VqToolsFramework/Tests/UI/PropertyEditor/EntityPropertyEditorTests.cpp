@@ -59,6 +59,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 
@@ -653,6 +654,61 @@ namespace
         EXPECT_FALSE(VisibleEditors(panel).at(0)->isEnabled());
     }
 
+    TEST_F(EntityPropertyEditorTest, TheEditorsLockHoldsOverRebuildsAndUnlockingKeepsTheReadOnlyLimit)
+    {
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent(), new BatteryComponent() });
+        MakeEntity(3, { new LampComponent() });
+        m_services.m_readOnlyEntities = { 3 };
+        EntityPropertyEditor& panel = MakePanel();
+        const auto setEditorUiEnabled = [](bool enabled)
+        { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, enabled); };
+        const auto show = [&](const EntityIdList& shown)
+        {
+            Select(shown, shown, {});
+            panel.UpdateContents();
+        };
+        struct Case
+        {
+            const char* name;
+            EntityIdList shownWhenLocked;
+            EntityIdList shownAfter;
+            bool statusAnnounced;
+            bool unlocked;
+        };
+        const Case cases[] = {
+            { "locked with nothing shown, then an entity shows", {}, { VQ::EntityId(1) }, false, false },
+            { "locked, then another entity with more components shows", { VQ::EntityId(1) }, { VQ::EntityId(2) }, false, false },
+            { "locked, then a status change is announced", { VQ::EntityId(1) }, { VQ::EntityId(1) }, true, false },
+            { "a read-only entity locked and unlocked", { VQ::EntityId(3) }, { VQ::EntityId(3) }, false, true },
+        };
+        for (const Case& c : cases)
+        {
+            setEditorUiEnabled(true);
+            show(c.shownWhenLocked);
+            setEditorUiEnabled(false);
+            show(c.shownAfter);
+            if (c.statusAnnounced)
+            {
+                VQ::EntitySystemBus::Broadcast(&VQ::EntitySystemEvents::OnEntityStartStatusChanged, c.shownAfter.front());
+            }
+            if (c.unlocked)
+            {
+                setEditorUiEnabled(true);
+            }
+            EXPECT_FALSE(panel.GetForm()->m_statusComboBox->isEnabled()) << c.name;
+            if (!c.unlocked)
+            {
+                EXPECT_FALSE(panel.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+                ASSERT_FALSE(VisibleEditors(panel).empty()) << c.name;
+                for (ComponentEditor* editor : VisibleEditors(panel))
+                {
+                    EXPECT_FALSE(editor->isEnabled()) << c.name;
+                }
+            }
+        }
+    }
+
     TEST_F(EntityPropertyEditorTest, AFocusChangeLocksAPinnedPanelWhoseEntityIsUnderAClosedContainer)
     {
         MakeEntity(1, { new LampComponent() });
@@ -765,6 +821,52 @@ namespace
         ASSERT_FALSE(m_tools.m_log.empty());
         EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
         EXPECT_EQ(panel.GetForm()->m_statusComboBox->headerOverride(), QStringLiteral("Universal")) << "the box follows the change";
+    }
+
+    TEST_F(EntityPropertyEditorTest, EitherStatusPickedForAMixedSelectionIsApplied)
+    {
+        // The box shows the mixed state over whatever row it showed before; picking that same row must still apply.
+        EditorOnlyFlags flags;
+        for (VQ::u64 id : { 1, 2 })
+        {
+            MakeEntity(id, { new LampComponent() });
+            flags.Watch(VQ::EntityId(id));
+        }
+        EntityPropertyEditor& panel = MakePanel();
+        StatusComboBox* box = panel.GetForm()->m_statusComboBox;
+        struct Case
+        {
+            const char* name;
+            VQ::EntityId shownBefore;
+            int picked;
+            std::set<VQ::u64> editorOnlyAfter;
+        };
+        const Case cases[] = {
+            { "Universal after the active entity alone", VQ::EntityId(1), 0, {} },
+            { "Editor only after the editor-only entity alone", VQ::EntityId(2), 1, { 1, 2 } },
+        };
+        for (const Case& c : cases)
+        {
+            flags.m_editorOnly = { 2 };
+            Select({ c.shownBefore }, { c.shownBefore }, {});
+            panel.UpdateContents();
+            Select({ VQ::EntityId(1), VQ::EntityId(2) }, { VQ::EntityId(1), VQ::EntityId(2) }, {});
+            panel.UpdateContents();
+            ASSERT_EQ(box->headerOverride(), QStringLiteral("- Multiple selected -")) << c.name;
+
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            QAbstractItemView* view = box->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window())) << c.name;
+            QTest::keyClick(view, Qt::Key_Home);
+            for (int step = 0; step < c.picked; ++step)
+            {
+                QTest::keyClick(view, Qt::Key_Down);
+            }
+            QTest::keyClick(view, Qt::Key_Return);
+            ASSERT_FALSE(view->isVisible()) << c.name << ": the pick closes the list";
+            EXPECT_EQ(flags.m_editorOnly, c.editorOnlyAfter) << c.name;
+            EXPECT_EQ(box->headerOverride().toStdString(), box->itemText(c.picked).toStdString()) << c.name;
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, TheWheelOverAnUnfocusedStatusBoxChangesNothing)
@@ -2055,6 +2157,46 @@ namespace
             });
         panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
         ASSERT_TRUE(clicked);
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        }
+        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
+        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, RowsRebuiltWhileAMovedRowFadesMoveNothing)
+    {
+        // The move waits for the fade; a selection change in that half second rebuilds the rows, and the node the
+        // move was about belongs to the old rows.
+        auto* first = new PlaylistComponent();
+        auto* second = new PlaylistComponent();
+        second->m_tracks = { 10, 20, 30 };
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        ASSERT_TRUE(Settled(panel));
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        VqTest::AnswerNextPopup(
+            [](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+        panel.UpdateContents();
         for (int tick = 0; tick < 3; ++tick)
         {
             VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());

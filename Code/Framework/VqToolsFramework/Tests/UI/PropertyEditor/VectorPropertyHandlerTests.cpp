@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ namespace VectorPropertyHandlerTests
         VQ::Vector3 m_position = VQ::Vector3(1.0f, 2.0f, 3.0f);
         VQ::Vector2 m_size = VQ::Vector2(4.0f, 5.0f);
         VQ::Quaternion m_rotation = VQ::Quaternion::CreateIdentity();
+        VQ::Vector3 m_offset = VQ::Vector3(0.0f);
     };
 
     class Recorder : public PropertyEditorGUIMessagesBus::Handler
@@ -59,7 +61,8 @@ namespace VectorPropertyHandlerTests
             m_app.Serialize().Class<Shape>()
                 ->Field("position", &Shape::m_position)
                 ->Field("size", &Shape::m_size)
-                ->Field("rotation", &Shape::m_rotation);
+                ->Field("rotation", &Shape::m_rotation)
+                ->Field("offset", &Shape::m_offset);
             m_app.Serialize().CreateEditContext()->Class<Shape>("Shape", "")
                 ->DataElement(0, &Shape::m_position, "Position", "")
                 ->Attribute(VQ::AttributeId(0xa17b1dd0), 0.0)
@@ -70,7 +73,10 @@ namespace VectorPropertyHandlerTests
                 ->Attribute(VQ::AttributeId(0x46dc59ea), "W")
                 ->Attribute(VQ::AttributeId(0xa8d238c6), "Depth")
                 ->Attribute(VQ::AttributeId(0x7252f046), "again")
-                ->DataElement(0, &Shape::m_rotation, "Rotation", "");
+                ->DataElement(0, &Shape::m_rotation, "Rotation", "")
+                ->DataElement(0, &Shape::m_offset, "Offset", "")
+                ->Attribute(VQ::AttributeId(0xa17b1dd0), -std::numeric_limits<double>::max())
+                ->Attribute(VQ::AttributeId(0x9d762289), std::numeric_limits<double>::max());
         }
 
         InstanceDataNode* Build(std::vector<Shape*> objects, const char* name, PropertyHandlerBase& handler, QWidget* widget)
@@ -204,5 +210,23 @@ namespace VectorPropertyHandlerTests
         handler.ReadValuesIntoGUI_Internal(input.get(), node);
         const float shown = expected.GetEulerRadians().GetElement(1) * 57.295776f;
         EXPECT_NEAR(input->getElements()[1]->getValue(), double(shown), 1e-3);
+    }
+
+    TEST_F(VectorPropertyHandlerTest, BoundsWiderThanAFloatNeverStoreAValueNoFloatHolds)
+    {
+        Vector3PropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape object;
+        InstanceDataNode* node = Build({ &object }, "Offset", handler, input.get());
+        Recorder recorder(handler, node);
+        const double limit = double(std::numeric_limits<float>::max());
+        for (const double typed : { 1e39, -1e39, 1e300 })
+        {
+            input->getElements()[0]->getSpinBox()->setValue(typed);
+            const float stored = object.m_offset.GetElement(0);
+            EXPECT_TRUE(std::isfinite(stored)) << typed;
+            EXPECT_EQ(double(stored), typed > 0 ? limit : -limit) << typed;
+        }
+        EXPECT_GE(recorder.m_writes, 1);
     }
 } // namespace VectorPropertyHandlerTests

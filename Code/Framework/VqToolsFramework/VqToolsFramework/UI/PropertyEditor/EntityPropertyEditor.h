@@ -473,6 +473,8 @@ namespace VqToolsFramework
         //! The header widgets, in the order they are locked and unlocked.
         VQStd::vector<QWidget*> GetHeaderWidgets() const;
         void SetHeaderWidgetsInteractEnabled(bool enabled);
+        //! Locks again what a rebuild showed anew while the editor's lock or component mode holds.
+        void ReapplyEditorUiLock();
 
         bool m_disabled = false;
         //! Component mode holds the panel locked; a focus check that comes meanwhile waits for the mode to end.
@@ -549,6 +551,8 @@ namespace VqToolsFramework
         QPixmap m_reorderRowWidgetImage;
         float m_moveFadeSecondsRemaining = 0.0f;
         InstanceDataNode* m_nodeToHighlight = nullptr;
+        //! Drops the fading move when the rows it is about are rebuilt before the fade ends.
+        QMetaObject::Connection m_moveFadeRowsReleased;
         VQStd::vector<int> m_movedRowIndexPath;
         std::optional<VQ::ComponentId> m_newComponentId;
         VQ::ConsoleCommandInvokedEvent::Handler m_consoleCommandExecutedHandler;

@@ -138,6 +138,9 @@ namespace VqToolsFramework
         {
             box->setItalic(true);
             box->setHeaderOverride(QStringLiteral("- Multiple selected -"));
+            // No row stands for a mixed selection: left on the row shown before, picking that row would be no
+            // change of index, and the status would never reach the entities that lack it.
+            box->setCurrentIndex(-1);
             if (someActive)
             {
                 m_comboItems[0]->setCheckState(Qt::PartiallyChecked);
@@ -147,7 +150,8 @@ namespace VqToolsFramework
                 m_comboItems[1]->setCheckState(Qt::PartiallyChecked);
             }
         }
-        box->setEnabled(!m_selectionContainsReadOnlyEntity);
+        // A locked panel keeps its box locked when a status change elsewhere refreshes it.
+        box->setEnabled(!m_selectionContainsReadOnlyEntity && !m_disabled);
         box->setVisible(!m_isSystemEntityEditor && !m_isLevelEntityEditor);
         box->style()->unpolish(box);
         box->style()->polish(box);

@@ -55,6 +55,32 @@ namespace VqToolsFramework
         {
             VqQtComponents::SetWidgetInteractEnabled(widget, enabled);
         }
+        if (enabled && m_selectionContainsReadOnlyEntity)
+        {
+            // Unlocking gives back what the selection allows, and a read-only entity's status stays as it is.
+            m_gui->m_statusComboBox->setEnabled(false);
+        }
+    }
+
+    void EntityPropertyEditor::ReapplyEditorUiLock()
+    {
+        if (!m_disabled || m_selectedEntityIds.empty())
+        {
+            return;
+        }
+        for (QAction* action : m_entityComponentActions)
+        {
+            removeAction(action);
+        }
+        SetHeaderWidgetsInteractEnabled(false);
+        // Component mode locks only the header; it dims the editors of other types itself.
+        if (!m_inComponentMode)
+        {
+            for (ComponentEditor* editor : m_componentEditors)
+            {
+                VqQtComponents::SetWidgetInteractEnabled(editor, false);
+            }
+        }
     }
 
     void EntityPropertyEditor::SetEditorUiEnabled(bool enabled)

@@ -201,6 +201,8 @@ namespace VqToolsFramework
         // Re-enabling every action would undo what the selection allows; the computed states win.
         SetActionsEnabled(*this, true);
         UpdateActions();
+        // The header widgets and editors shown anew are enabled: a lock in force must hold for them too.
+        ReapplyEditorUiLock();
 
         if (m_instanceUpdateExecutorInterface)
         {

@@ -227,6 +227,13 @@ namespace VqToolsFramework
     {
         m_moveFadeSecondsRemaining = MoveFadeSeconds;
         m_reorderState = ReorderState::FadingMoveIndicator;
+        // The move is made when the fade ends; rows rebuilt before that (another selection, a refresh) free the
+        // node it is about.
+        disconnect(m_moveFadeRowsReleased);
+        if (ReflectedPropertyEditor* rows = m_reorderRowWidgetEditor ? m_reorderRowWidgetEditor->GetReflectedPropertyEditor() : nullptr)
+        {
+            m_moveFadeRowsReleased = connect(rows, &ReflectedPropertyEditor::releasePrompt, this, [this]() { m_nodeToHighlight = nullptr; });
+        }
         if (!VQ::TickBus::Handler::BusIsConnected())
         {
             VQ::TickBus::Handler::BusConnect();
@@ -262,7 +269,8 @@ namespace VqToolsFramework
         if (m_moveFadeSecondsRemaining <= 0.0f)
         {
             m_moveFadeSecondsRemaining = 0.0f;
-            if (m_reorderState == ReorderState::FadingMoveIndicator)
+            disconnect(m_moveFadeRowsReleased);
+            if (m_reorderState == ReorderState::FadingMoveIndicator && m_nodeToHighlight)
             {
                 if (m_reorderRowWidgetEditor && !m_movedRowIndexPath.empty())
                 {

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,13 @@ namespace VqToolsFramework
             float value = 0.0f;
             std::memcpy(&value, &bits, sizeof(value));
             return value;
+        }
+
+        //! The components are floats: a bound beyond their range would let a value through that no float holds.
+        double FloatRange(double bound)
+        {
+            const double limit = static_cast<double>(std::numeric_limits<float>::max());
+            return std::clamp(bound, -limit, limit);
         }
     } // namespace
 
@@ -89,13 +97,13 @@ namespace VqToolsFramework
         case 0xa17b1dd0: // Min
             if (number(value))
             {
-                input->setMinimum(value);
+                input->setMinimum(FloatRange(value));
             }
             break;
         case 0x9d762289: // Max
             if (number(value))
             {
-                input->setMaximum(value);
+                input->setMaximum(FloatRange(value));
             }
             break;
         case 0xb5b087de: // Suffix
