@@ -6,6 +6,8 @@
 #include <VqCore/Task/TaskGraphEvent.h>
 #include <VqCore/std/parallel/thread.h>
 
+#include <Tests/Support/ResidentBytes.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -50,6 +52,33 @@ namespace
         VQ::TaskGraphEvent onExecutor("Empty on executor");
         graph.SubmitOnExecutor(executor, &onExecutor);
         onExecutor.Wait();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Each worker's rings hold 2 MB of slots that a start-up of the importer
+    // would otherwise fault in, and its exit hand back, only to stay unused.
+    TEST(TaskExecutor, WorkersTouchOnlyTheRingSlotsThatTasksFill)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        constexpr VQ::u32 Workers = 4;
+        const std::int64_t before = VqTest::ResidentBytes();
+        ASSERT_GT(before, 0);
+        VQ::TaskExecutor executor(Workers);
+        const std::int64_t grown = VqTest::ResidentBytes() - before;
+        constexpr std::int64_t Rings = std::int64_t{ Workers } * 4 * 65536 * sizeof(void*);
+        EXPECT_LT(grown, Rings / 4) << "the workers' rings were faulted in";
+
+        VQ::TaskGraph graph("Runs");
+        std::atomic<int> runs{ 0 };
+        for (int task = 0; task < 64; ++task)
+        {
+            graph.AddTask(Descriptor, [&runs] { runs.fetch_add(1); });
+        }
+        VQ::TaskGraphEvent done("Runs done");
+        graph.SubmitOnExecutor(executor, &done);
+        done.Wait();
+        EXPECT_EQ(runs.load(), 64);
         EXPECT_TRUE(trace.Asserts().empty());
     }
 

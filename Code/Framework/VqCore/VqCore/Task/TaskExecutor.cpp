@@ -114,7 +114,9 @@ namespace VQ
         m_workers = static_cast<Internal::TaskWorker*>(storage);
         for (u32 index = 0; index < m_threadCount; ++index)
         {
-            new (&m_workers[index]) Internal::TaskWorker();
+            // Default-initialised, not value-initialised: `TaskWorker()` would zero
+            // its rings' 2 MB of slots, every page of them, for nothing.
+            new (&m_workers[index]) Internal::TaskWorker;
         }
 
         VQStd::semaphore initSemaphore(0, 0x7FFF);

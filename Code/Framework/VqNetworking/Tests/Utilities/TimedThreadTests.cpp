@@ -9,6 +9,7 @@
 #include "Console/ConsoleFixture.h"
 
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ResidentBytes.h>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -187,6 +188,16 @@ namespace
 
         m_reader.FlipBuffers();
         EXPECT_EQ(m_reader.PacketsForSocket(m_socket)->size(), 0u) << "each datagram is handed over once";
+    }
+
+    // Its two arenas, 1 MB each, are received into: a process that never gets
+    // a datagram (the batch importer) must not fault them in.
+    TEST_F(UdpReaderThreadTest, ItsArenasStayUntouchedUntilDatagramsArrive)
+    {
+        const std::int64_t before = VqTest::ResidentBytes();
+        ASSERT_GT(before, 0);
+        auto reader = std::make_unique<UdpReaderThread>();
+        EXPECT_LT(VqTest::ResidentBytes() - before, std::int64_t{ UdpReaderThread::ArenaSize } / 2) << "the arenas were faulted in";
     }
 
     TEST_F(UdpReaderThreadTest, ADuplicateRegistrationIsRefused)

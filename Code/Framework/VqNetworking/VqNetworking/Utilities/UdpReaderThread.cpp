@@ -9,9 +9,11 @@ namespace VqNetworking
     UdpReaderThread::UdpReaderThread()
         : TimedThread("UdpReaderThread", VQ::TimeMs{ 10 })
     {
+        // Not zeroed: a packet is received into its place before it is read, and
+        // a process that never receives one never touches the arena's pages.
         for (ReaderBuffer& buffer : m_buffers)
         {
-            buffer.m_arena = std::make_unique<VQ::u8[]>(ArenaSize);
+            buffer.m_arena = std::make_unique_for_overwrite<VQ::u8[]>(ArenaSize);
         }
     }
 

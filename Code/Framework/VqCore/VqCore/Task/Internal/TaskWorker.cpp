@@ -87,7 +87,7 @@ namespace VQ::Internal
                 break;
             }
         }
-        ring.m_slots[reserved].store(task, std::memory_order_release);
+        std::atomic_ref<Task*>(ring.m_slots[reserved]).store(task, std::memory_order_release);
         // Earlier reservations publish first.
         for (;;)
         {
@@ -112,7 +112,7 @@ namespace VQ::Internal
                 {
                     break;
                 }
-                Task* task = ring.m_slots[head].load(std::memory_order_acquire);
+                Task* task = std::atomic_ref<Task*>(ring.m_slots[head]).load(std::memory_order_acquire);
                 if (ring.m_head.compare_exchange_weak(head, static_cast<u16>(head + 1), std::memory_order_acq_rel, std::memory_order_acquire))
                 {
                     return task;

@@ -60,7 +60,10 @@ namespace VQ
                 std::atomic<u16> m_head{ 0 };
                 std::atomic<u16> m_commit{ 0 };
                 std::atomic<u16> m_reserve{ 0 };
-                std::atomic<Task*> m_slots[RingSlots] = {};
+                //! Left unset: a slot is read only once its writer has published it,
+                //! and its pages stay untouched (never faulted in) until a task
+                //! lands there. Accessed through std::atomic_ref.
+                Task* m_slots[RingSlots];
             };
             //! Tasks this worker readied while their ring was full, first in first out.
             //! Only the worker itself touches them.
