@@ -1,5 +1,6 @@
 #include <VqToolsFramework/AssetBundle/Ticker.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 #include <Tests/Support/WaitFor.h>
 
@@ -98,6 +99,29 @@ namespace
         EXPECT_EQ(ticks, 3);
         ticker.Cancel(); // from here the thread is waited for and destroyed
         EXPECT_TRUE(thread.isNull());
+    }
+
+    // The receiver that owns the ticker lets go of it from a tick: the ticker is gone when the tick returns, and its
+    // thread still ends.
+    TEST_F(TickerTest, AReceiverOnTheTickersThreadMayDeleteIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QObject owner;
+        auto* ticker = new VqToolsFramework::Ticker(&owner, 1.0f);
+        QPointer<QThread> thread = owner.findChild<QThread*>();
+        std::atomic<int> ticks = 0;
+        QObject::connect(ticker, &VqToolsFramework::Ticker::Tick, ticker,
+            [&]
+            {
+                if (++ticks == 2)
+                {
+                    delete ticker;
+                }
+            },
+            Qt::DirectConnection);
+        ticker->Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return thread && thread->isFinished(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(ticks, 2);
     }
 
     TEST_F(TickerTest, ATickerThatNeverStartedStopsAtOnce)

@@ -62,7 +62,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A receiver on this thread may delete the ticker from its tick: nothing of it is touched then.
+        const QPointer<Ticker> alive(this);
         Q_EMIT Tick();
+        if (!alive || m_cancelled)
+        {
+            return;
+        }
         QTimer::singleShot(WholeMilliseconds(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
     }
 
