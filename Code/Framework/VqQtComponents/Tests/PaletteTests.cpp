@@ -20,6 +20,8 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +311,35 @@ namespace
             }
             ASSERT_EQ(palette.colors().size(), 1);
         }
+    }
+
+    // A write that the system refuses (a full disk; here a file size limit) is a failed save, which the picker
+    // reports, not a saved palette.
+    TEST(PaletteTest, AWriteThatFailsIsAFailedSave)
+    {
+        VqTest::TempFolder folder("vqpalette-");
+        const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
+        const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = before;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        bool toPath = true;
+        bool toDevice = true;
+        {
+            toPath = palette.save(path);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            {
+                toDevice = palette.save(&file);
+            }
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(toPath) << "saved to a path";
+        EXPECT_FALSE(toDevice) << "saved to an open file";
     }
 
     TEST(PaletteTest, FilesAndMimeDataCarryTheSameForm)

@@ -256,7 +256,8 @@ namespace VqQtComponents
         {
             return false;
         }
-        return save(&file);
+        // The file keeps what it is given until the flush, which is where a full disk shows.
+        return save(&file) && file.flush();
     }
 
     bool Palette::save(QIODevice* device) const
@@ -265,8 +266,9 @@ namespace VqQtComponents
         {
             return false;
         }
-        device->write(toXml(m_colors));
-        return true;
+        const QByteArray bytes = toXml(m_colors);
+        // A refused or short write leaves no palette in the file: the caller must hear of it.
+        return device->write(bytes) == bytes.size();
     }
 
     bool Palette::save(QMimeData* mimeData) const
