@@ -40,6 +40,12 @@ namespace VqToolsFramework
     Ticker::~Ticker()
     {
         Cancel();
+        if (m_thread && QThread::currentThread() == m_thread.data())
+        {
+            // Deleted by a receiver of its own tick: no later call will wait for the thread, which goes once its loop
+            // has ended, by the thread it belongs to.
+            QObject::connect(m_thread.data(), &QThread::finished, m_thread.data(), &QObject::deleteLater);
+        }
     }
 
     void Ticker::Start()
