@@ -14,7 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -257,6 +266,80 @@ namespace
         EXPECT_FALSE(palette.load(QStringLiteral("/nonexistent/folder/colours.pal")));
         EXPECT_FALSE(palette.save(QStringLiteral("/nonexistent/folder/colours.pal")));
         EXPECT_EQ(palette.colors().size(), 1);
+    }
+
+    // A named pipe picked in the import or export dialog: opening it waits for the other end, which never comes,
+    // and the picker with it. Only a regular file (or, to save, a new one) is used.
+    TEST(PaletteTest, APathThatIsNotARegularFileIsRefusedWithoutWaitingOnIt)
+    {
+        VqTest::TempFolder folder("vqpalette-");
+        const std::string pipe = (folder.Path() / "colours.pal").string();
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const QString path = QString::fromStdString(pipe);
+        struct Case
+        {
+            const char* name;
+            std::function<bool(Palette&)> use;
+            int otherEnd; // the end that lets a waiting open go on
+        };
+        const Case cases[] = {
+            // A writer that closes at once ends the waiting reader's file.
+            { "load", [&](Palette& palette) { return palette.load(path); }, O_WRONLY },
+            // A reader kept open until the writer is done spares it a broken pipe.
+            { "save", [&](Palette& palette) { return palette.save(path); }, O_RDONLY },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1) });
+            std::future<bool> used = std::async(std::launch::async, [&] { return test.use(palette); });
+            int otherEnd = -1;
+            if (used.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "waits on the pipe";
+                otherEnd = ::open(pipe.c_str(), test.otherEnd | O_NONBLOCK);
+                if (test.otherEnd == O_WRONLY && otherEnd >= 0)
+                {
+                    ::close(otherEnd);
+                    otherEnd = -1;
+                }
+            }
+            EXPECT_FALSE(used.get());
+            if (otherEnd >= 0)
+            {
+                ::close(otherEnd);
+            }
+            ASSERT_EQ(palette.colors().size(), 1);
+        }
+    }
+
+    // A write that the system refuses (a full disk; here a file size limit) is a failed save, which the picker
+    // reports, not a saved palette.
+    TEST(PaletteTest, AWriteThatFailsIsAFailedSave)
+    {
+        VqTest::TempFolder folder("vqpalette-");
+        const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
+        const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = before;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        bool toPath = true;
+        bool toDevice = true;
+        {
+            toPath = palette.save(path);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            {
+                toDevice = palette.save(&file);
+            }
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_FALSE(toPath) << "saved to a path";
+        EXPECT_FALSE(toDevice) << "saved to an open file";
     }
 
     TEST(PaletteTest, FilesAndMimeDataCarryTheSameForm)

@@ -1,9 +1,12 @@
 #include <VqToolsFramework/AssetBundle/Ticker.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 #include <Tests/Support/WaitFor.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QTest>
@@ -98,6 +101,51 @@ namespace
         EXPECT_EQ(ticks, 3);
         ticker.Cancel(); // from here the thread is waited for and destroyed
         EXPECT_TRUE(thread.isNull());
+    }
+
+    // The receiver that owns the ticker lets go of it from a tick: the ticker is gone when the tick returns, and its
+    // thread still ends.
+    TEST_F(TickerTest, AReceiverOnTheTickersThreadMayDeleteIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QObject owner;
+        auto* ticker = new VqToolsFramework::Ticker(&owner, 1.0f);
+        QPointer<QThread> thread = owner.findChild<QThread*>();
+        std::atomic<int> ticks = 0;
+        QObject::connect(ticker, &VqToolsFramework::Ticker::Tick, ticker,
+            [&]
+            {
+                if (++ticks == 2)
+                {
+                    delete ticker;
+                }
+            },
+            Qt::DirectConnection);
+        ticker->Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return thread && thread->isFinished(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(ticks, 2);
+
+        // Without a parent nothing else would ever destroy the thread; it is destroyed on the main thread.
+        std::atomic<QThread*> orphanThread = nullptr;
+        auto* orphan = new VqToolsFramework::Ticker(nullptr, 1.0f);
+        QObject::connect(orphan, &VqToolsFramework::Ticker::Tick, orphan,
+            [&]
+            {
+                delete orphan;
+                orphanThread = QThread::currentThread();
+            },
+            Qt::DirectConnection);
+        orphan->Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return orphanThread.load() != nullptr; }, std::chrono::seconds(5)));
+        const QPointer<QThread> watched(orphanThread.load());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!watched.isNull() && std::chrono::steady_clock::now() < end)
+        {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(watched.isNull()) << "the thread of a ticker deleted from its own tick is destroyed";
     }
 
     TEST_F(TickerTest, ATickerThatNeverStartedStopsAtOnce)

@@ -229,6 +229,35 @@ namespace
             << "the gone parent records no update";
     }
 
+    // Reparenting the container of a nested prefab that moves up runs its listeners; one destroys that prefab,
+    // now the parent's. The detach carries on without it: no link is made for the gone prefab, and nothing of it
+    // is serialized.
+    TEST_F(PrefabDetachTest, ANestedPrefabDestroyedByItsContainersParentListenerIsLeftOut)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        bool destroyed = false;
+        VqTest::ParentChangeListener onWheel(VQ::EntityId(30),
+            [&](VQ::EntityId, VQ::EntityId newParent)
+            {
+                if (newParent != VQ::EntityId(11) || destroyed || !m_a->FindNestedInstance("C").has_value())
+                {
+                    return;
+                }
+                destroyed = true;
+                m_app.m_entities.erase(VQ::EntityId(30));
+                m_a->DetachNestedInstance("C").reset();
+            });
+
+        ASSERT_TRUE(m_handler->DetachPrefabAndRemoveContainerEntity(VQ::EntityId(20)).IsSuccess());
+        ASSERT_TRUE(destroyed) << "the listener ran";
+        EXPECT_FALSE(m_a->FindNestedInstance("C").has_value());
+        EXPECT_EQ(m_a->FindInstanceAndAlias(VQ::EntityId(21)).first, m_a);
+        EXPECT_FALSE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("C"));
+        EXPECT_EQ(Names(*m_host.m_stack.GetTop()->GetChildren()[0]),
+            (std::vector<std::string>{ "Remove Link", "Undo Adding Entity DOMs", "Undo Updating Entity" }))
+            << "the gone prefab gets no link";
+    }
+
     TEST_F(PrefabDetachTest, TheLevelsOwnPrefabHasNoParentToDetachInto)
     {
         const PrefabOperationResult result = m_handler->DetachPrefab(VQ::EntityId(1));

@@ -40,6 +40,12 @@ namespace VqToolsFramework
     Ticker::~Ticker()
     {
         Cancel();
+        if (m_thread && QThread::currentThread() == m_thread.data())
+        {
+            // Deleted by a receiver of its own tick: no later call will wait for the thread, which goes once its loop
+            // has ended, by the thread it belongs to.
+            QObject::connect(m_thread.data(), &QThread::finished, m_thread.data(), &QObject::deleteLater);
+        }
     }
 
     void Ticker::Start()
@@ -62,7 +68,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A receiver on this thread may delete the ticker from its tick: nothing of it is touched then.
+        const QPointer<Ticker> alive(this);
         Q_EMIT Tick();
+        if (!alive || m_cancelled)
+        {
+            return;
+        }
         QTimer::singleShot(WholeMilliseconds(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
     }
 

@@ -145,12 +145,22 @@ namespace VqToolsFramework::Prefab
             detachedInstance->DetachNestedInstances(
                 [&](std::unique_ptr<Instance> nested)
                 {
-                    const PrefabDom& sourceDom = m_prefabSystemComponentInterface->FindTemplateDom(nested->GetTemplateId());
-                    Instance& moved = parentInstance.AddInstance(std::move(nested));
-                    if (!keepContainerEntity && TransformParent(moved.GetContainerEntityId()) == containerEntityId)
+                    const Instance* added = &parentInstance.AddInstance(std::move(nested));
+                    const InstanceAlias alias = added->GetInstanceAlias();
+                    const VQ::EntityId movedContainerId = added->GetContainerEntityId();
+                    if (!keepContainerEntity && TransformParent(movedContainerId) == containerEntityId)
                     {
-                        VQ::TransformBus::Event(moved.GetContainerEntityId(), &VQ::TransformInterface::SetParent, parentEntityId);
+                        VQ::TransformBus::Event(movedContainerId, &VQ::TransformInterface::SetParent, parentEntityId);
                     }
+                    // Reparenting runs listeners, which may destroy the moved prefab (or its template): both are found
+                    // again, and a prefab that is gone gets no link.
+                    InstanceOptionalReference found = parentInstance.FindNestedInstance(alias);
+                    if (!found || &found->get() != added)
+                    {
+                        return;
+                    }
+                    Instance& moved = found->get();
+                    const PrefabDom& sourceDom = m_prefabSystemComponentInterface->FindTemplateDom(moved.GetTemplateId());
                     PrefabDom movedDom;
                     m_instanceToTemplateInterface->GenerateInstanceDomBySerializing(movedDom, moved);
                     if (movedDom.IsObject())

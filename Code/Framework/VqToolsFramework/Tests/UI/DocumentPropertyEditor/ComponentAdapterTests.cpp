@@ -123,9 +123,13 @@ namespace
             }
         }
 
-        void Change(DPE::Nodes::ValueChangeType changeType, int value)
+        //! Through the editor node of the document shown now, or of one a view still shows.
+        void Change(DPE::Nodes::ValueChangeType changeType, int value, std::optional<VQ::Dom::Value> editor = std::nullopt)
         {
-            const std::optional<VQ::Dom::Value> editor = FindPropertyEditor(m_adapter->GetContents());
+            if (!editor)
+            {
+                editor = FindPropertyEditor(m_adapter->GetContents());
+            }
             ASSERT_TRUE(editor.has_value());
             ASSERT_TRUE(DPE::Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(*editor, VQ::Dom::Value(value), changeType).has_value());
         }
@@ -213,6 +217,8 @@ namespace
     TEST_F(ComponentAdapterTest, AfterTheEntityIsDestroyedNothingIsResetOrRecorded)
     {
         using namespace VqToolsFramework;
+        // The view keeps showing the document it had until it hears of the change.
+        const std::optional<VQ::Dom::Value> shown = FindPropertyEditor(m_adapter->GetContents());
         VQ::EntitySystemBus::Broadcast(&VQ::EntitySystemEvents::OnEntityDestruction, VQ::EntityId(77));
         EXPECT_TRUE(m_adapter->IsComponentValid()) << "another entity's destruction is ignored";
         VQ::EntitySystemBus::Broadcast(&VQ::EntitySystemEvents::OnEntityDestruction, m_entity->GetId());
@@ -222,8 +228,28 @@ namespace
         m_adapter->RequestRefresh(RefreshEntireTree);
         RunEventLoop();
         EXPECT_EQ(m_adapter->m_generated, 0);
-        Change(DPE::Nodes::ValueChangeType::InProgressEdit, 3);
+        Change(DPE::Nodes::ValueChangeType::InProgressEdit, 3, shown);
         EXPECT_TRUE(m_host.m_log.empty());
+    }
+
+    // A view may still deliver an edit made in the document it shows after the entity, and the component with it,
+    // was destroyed (a field that loses its focus as the inspector goes): the adapter has let go of the component,
+    // so nothing is written into it and no change is reported.
+    TEST_F(ComponentAdapterTest, AnEditArrivingAfterTheEntityIsDestroyedWritesNothing)
+    {
+        int reported = 0;
+        DPE::ReflectionAdapter::PropertyChangeEvent::Handler onChange([&](const DPE::ReflectionAdapter::PropertyChangeInfo&) { ++reported; });
+        m_adapter->ConnectPropertyChangeHandler(onChange);
+        const std::optional<VQ::Dom::Value> editor = FindPropertyEditor(m_adapter->GetContents());
+        ASSERT_TRUE(editor.has_value());
+
+        m_entity.reset();
+        for (const auto changeType : { DPE::Nodes::ValueChangeType::InProgressEdit, DPE::Nodes::ValueChangeType::FinishedEdit })
+        {
+            Change(changeType, 3, editor);
+        }
+        EXPECT_EQ(reported, 0);
+        EXPECT_FALSE(FindPropertyEditor(m_adapter->GetContents()).has_value()) << "the document shows nothing of the gone component";
     }
 
     TEST_F(ComponentAdapterTest, DestroyingTheAdapterWithARefreshQueuedLeavesNothingToRun)

@@ -181,6 +181,10 @@ namespace VQ::DocumentPropertyEditor
         }
         DisconnectFromEntity();
         m_entityId = VQ::EntityId();
+        // The components go with their entity right after this: a view may still send an edit, or ask for the
+        // document again, and neither may reach the freed component.
+        m_componentInstance = nullptr;
+        SetValue(nullptr, Uuid::CreateNull());
     }
 
     void ComponentAdapter::DisconnectFromEntity()

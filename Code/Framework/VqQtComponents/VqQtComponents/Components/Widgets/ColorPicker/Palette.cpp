@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QXmlStreamReader>
 
@@ -101,6 +102,14 @@ namespace VqQtComponents
                 }
             }
             return true;
+        }
+
+        // A named pipe or a device picked in a file dialog would hold the open until its other end appears,
+        // which may be never: only a regular file is read, or written over.
+        bool regularFileOrNone(const QString& path)
+        {
+            const QFileInfo info(path);
+            return !info.exists() || info.isFile();
         }
 
         QByteArray toXml(const QVector<VQ::Color>& colors)
@@ -243,11 +252,12 @@ namespace VqQtComponents
     bool Palette::save(const QString& path) const
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!regularFileOrNone(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         {
             return false;
         }
-        return save(&file);
+        // The file keeps what it is given until the flush, which is where a full disk shows.
+        return save(&file) && file.flush();
     }
 
     bool Palette::save(QIODevice* device) const
@@ -256,8 +266,9 @@ namespace VqQtComponents
         {
             return false;
         }
-        device->write(toXml(m_colors));
-        return true;
+        const QByteArray bytes = toXml(m_colors);
+        // A refused or short write leaves no palette in the file: the caller must hear of it.
+        return device->write(bytes) == bytes.size();
     }
 
     bool Palette::save(QMimeData* mimeData) const
@@ -269,7 +280,7 @@ namespace VqQtComponents
     bool Palette::load(const QString& path)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!regularFileOrNone(path) || !file.open(QIODevice::ReadOnly))
         {
             return false;
         }
