@@ -220,6 +220,33 @@ namespace
         EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, -3.0f, 1.0f)));
     }
 
+    // A stopped child hears nothing of its parent: started again, it takes up where the parent is now, as at its first
+    // start. Started twice, or stopped without a start, it stays one child of its parent.
+    TEST_F(EditorTransformTest, AChildStartedAgainFollowsWhereItsParentMovedMeanwhileAndIsOneChild)
+    {
+        TransformComponent* parent = Make(10, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        TransformComponent* child = Make(11, VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::EntityId(10));
+        ASSERT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+
+        EntityOf(11).Deactivate();
+        parent->SetWorldTranslation(VQ::Vector3(5.0f, 0.0f, 0.0f));
+        EntityOf(11).Activate();
+        EXPECT_TRUE(Near(child->GetLocalTranslation(), VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(6.0f, 0.0f, 0.0f))) << "where the parent is now";
+
+        child->Activate();
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(6.0f, 0.0f, 0.0f)));
+        TransformComponent* idle = Make(12, VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::EntityId(10), false);
+        idle->Deactivate();
+        EXPECT_EQ(parent->GetChildren(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+        EXPECT_EQ(parent->GetRegisteredChildIds(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+        parent->SetWorldTranslation(VQ::Vector3(7.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(8.0f, 0.0f, 0.0f)));
+        EntityOf(12).Activate();
+        EXPECT_TRUE(Near(idle->GetWorldTranslation(), VQ::Vector3(8.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(EditorTransformTest, ParentsThatWouldMakeACycleOrTheEntityItselfAreRefusedSilently)
     {
         TransformComponent* root = Make(10);

@@ -108,6 +108,8 @@ namespace VqToolsFramework::Components
         TransformComponentMessageBus::Handler::BusDisconnect();
         VQ::TransformHierarchyInformationBus::Handler::BusDisconnect();
         VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+        // Stopped, it hears nothing of its parent's moves: its next start takes the parent up anew.
+        m_parentActivationHandled = false;
         EditorComponentBase::Deactivate();
     }
 
