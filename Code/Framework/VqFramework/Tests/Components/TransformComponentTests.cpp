@@ -320,6 +320,34 @@ TEST_F(TransformComponentTest, DeactivatingAChildTellsTheParentAndReactivatingTe
     EXPECT_EQ(changes, (VQStd::vector<VQ::ChildChangeType>{ VQ::ChildChangeType::ChildRemoved, VQ::ChildChangeType::ChildAdded }));
 }
 
+TEST_F(TransformComponentTest, StartedTwiceOrStoppedWithoutAStartAChildIsOneChildOfItsParent)
+{
+    TransformComponent* parent = Make(1, At(1, 0, 0));
+    TransformComponent* child = Make(2, At(1, 0, 0), VQ::EntityId(1));
+    EntityOf(1).Activate();
+    m_log.BusConnect(VQ::EntityId(1));
+    child->Deactivate();
+    EXPECT_EQ(m_log.Take(), "") << "a child never started is no child to take away";
+    EntityOf(2).Activate();
+    EXPECT_EQ(m_log.Take(), "added2 ");
+    child->Activate();
+    EXPECT_EQ(m_log.Take(), "") << "started again, it is not added again";
+    EXPECT_EQ(parent->GetChildren(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(2) });
+    EXPECT_TRUE(child->GetWorldTM().IsClose(At(2, 0, 0)));
+
+    m_log.BusConnect(VQ::EntityId(2));
+    parent->SetWorldX(5.0f);
+    const std::string moves = m_log.Take();
+    EXPECT_EQ(moves.size(), std::string("moved1@5 moved2@6 ").size()) << moves;
+    EXPECT_NE(moves.find("moved1@5 "), std::string::npos) << moves;
+    EXPECT_NE(moves.find("moved2@6 "), std::string::npos) << "one move each: " << moves;
+    child->Deactivate();
+    child->Deactivate();
+    EXPECT_EQ(m_log.Take(), "removed2 ");
+    EXPECT_TRUE(parent->GetChildren().empty());
+    EXPECT_TRUE(m_trace.Asserts().empty());
+}
+
 TEST_F(TransformComponentTest, ADeactivatedParentLeavesItsChildWhereItIs)
 {
     Make(1, At(1, 0, 0));

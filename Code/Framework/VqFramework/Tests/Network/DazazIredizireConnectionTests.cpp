@@ -160,6 +160,12 @@ namespace
             ASSERT_TRUE(WaitFor([&]() { return connection.NegotiationFailed(); }));
             ASSERT_TRUE(WaitFor([&]() { return connection.IsDisconnected(); }));
             EXPECT_FALSE(connection.IsConnected());
+
+            // Started again after the refusal, it connects to a processor that accepts it.
+            LoopbackPeer accepting(&CompilingPeer);
+            connection.Connect("127.0.0.1", accepting.Port());
+            ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+            EXPECT_FALSE(connection.NegotiationFailed());
             connection.Disconnect(true);
         }
         EXPECT_FALSE(m_trace.Warnings().empty());
@@ -441,6 +447,100 @@ namespace
             EXPECT_EQ(response.m_assetStatus, 4);
             connection.Disconnect(true);
             EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
+    }
+
+    // A handler runs on the receive thread. Destroyed from inside a handler, the connection ends its threads but the
+    // one it is destroyed on, which goes on to touch nothing of it (a second frame of the same read included).
+    // Destroyed from another thread while a handler runs, it waits for the handler. A handler that disconnects while
+    // its owner disconnects does not wait for the owner's routine, which waits for the handler. Run in a child: an
+    // unjoined thread ends the process, a use of the freed connection may crash it, and a hang meets the deadline.
+    TEST_F(ConnectionTest, AConnectionEndedFromInsideAHandlerOrWhileOneRunsEndsCleanly)
+    {
+        constexpr VQ::u32 type = 0xd6191df5u;
+        const auto notifying = [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+        {
+            CompilingPeer(self, header, payload);
+            if (header.m_type == NegotiationMessage::MessageType)
+            {
+                // Two frames in one write, so that the receive thread has the second in hand when the first's handler
+                // returns.
+                const VQ::u8 note[] = { 1 };
+                VQStd::vector<VQ::u8> frames = VqFramework::MessageFrame::Build(type, 0, note, 1);
+                const VQStd::vector<VQ::u8> second = VqFramework::MessageFrame::Build(type, 0, note, 1);
+                frames.insert(frames.end(), second.begin(), second.end());
+                self.SendRaw(frames.data(), frames.size());
+            }
+        };
+        enum class Row
+        {
+            DestroyedInside,
+            DestroyedWhileItRuns,
+            DisconnectedInsideAndOutside,
+        };
+        for (const Row row : { Row::DestroyedInside, Row::DestroyedWhileItRuns, Row::DisconnectedInsideAndOutside })
+        {
+            SCOPED_TRACE(static_cast<int>(row));
+            const auto run = [&]()
+            {
+                VqTest::Deadline deadline("ending a connection around a handler", std::chrono::seconds(10));
+                LoopbackPeer peer(notifying);
+                auto connection = std::make_unique<DazazIredizireConnection>();
+                Configure(*connection);
+                std::atomic<int> calls{ 0 };
+                std::atomic<bool> inHandler{ false };
+                std::atomic<bool> handlerDone{ false };
+                connection->AddMessageHandler(type,
+                    [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                    {
+                        if (calls.fetch_add(1) != 0)
+                        {
+                            return;
+                        }
+                        inHandler = true;
+                        if (row == Row::DestroyedInside)
+                        {
+                            connection.reset();
+                        }
+                        else
+                        {
+                            // Long enough for the owner to be waiting for this thread.
+                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                            if (row == Row::DisconnectedInsideAndOutside)
+                            {
+                                connection->Disconnect(false);
+                            }
+                        }
+                        handlerDone = true;
+                    });
+                connection->Connect("127.0.0.1", peer.Port());
+                bool sound = WaitFor([&]() { return inHandler.load(); });
+                if (row == Row::DestroyedInside)
+                {
+                    sound = sound && WaitFor([&]() { return handlerDone.load(); });
+                    // Time for the receive thread to reach what it would touch after the handler.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    sound = sound && calls.load() == 1;
+                }
+                else if (row == Row::DestroyedWhileItRuns)
+                {
+                    connection.reset();
+                    sound = sound && handlerDone.load();
+                }
+                else
+                {
+                    connection->Disconnect(true);
+                    sound = sound && handlerDone.load() && connection->IsDisconnected();
+                }
+                std::fprintf(stderr, "handler calls: %d\n", calls.load());
+                for (const std::string& failure : m_trace.Asserts())
+                {
+                    std::fprintf(stderr, "assert: %s\n", failure.c_str());
+                }
+                std::_Exit(sound && m_trace.Asserts().empty() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a handler was called after the end, or never; a signal: "
+                                                                   "an unjoined thread, freed memory or a hang";
         }
     }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace VqFramework::AssetSystem
@@ -55,6 +56,17 @@ namespace VqFramework::AssetSystem
     DazazIredizireConnection::~DazazIredizireConnection()
     {
         Disconnect(true);
+        if (t_receivingFor == this && m_recvThread.m_thread.joinable() && m_recvThread.m_thread.get_id() == VQStd::this_thread::get_id())
+        {
+            // Destroyed by a handler, on the receive thread, which cannot join itself: it is let go (the thread
+            // object allows its own thread to drop it), and touches nothing of the connection once the handler
+            // returns. Detached, the system frees the thread when it ends.
+            if (m_destroyedWhileReceiving != nullptr)
+            {
+                *m_destroyedWhileReceiving = true;
+            }
+            pthread_detach(m_recvThread.m_thread.native_handle());
+        }
         VQ::VqSock::Cleanup();
     }
 
@@ -100,7 +112,8 @@ namespace VqFramework::AssetSystem
             // A listener of Disconnecting or Disconnected runs on the thread that has to finish the
             // routine: with retry cleared the routine ends the connection, and waiting here would wait
             // for this very thread.
-            while (t_disconnectingFor != this && m_disconnecting.load())
+            // So does a handler on the receive thread: the routine under way elsewhere may be waiting to join it.
+            while (t_disconnectingFor != this && t_receivingFor != this && m_disconnecting.load())
             {
                 std::this_thread::yield();
             }
@@ -317,6 +330,8 @@ namespace VqFramework::AssetSystem
             }
             ++m_dispatchDepth;
         }
+        // A handler may destroy the connection: nothing of it is touched after that.
+        bool* const destroyed = t_receivingFor == this ? m_destroyedWhileReceiving : nullptr;
         for (const MessageHandler& handler : handlers)
         {
             {
@@ -331,6 +346,10 @@ namespace VqFramework::AssetSystem
                 }
             }
             handler.m_callback(typeId, serial, data, dataLength);
+            if (destroyed != nullptr && *destroyed)
+            {
+                return;
+            }
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         // A handler may dispatch in turn: the changes wait for the end of the outermost dispatch.
@@ -384,7 +403,12 @@ namespace VqFramework::AssetSystem
         }
         if (handler)
         {
+            bool* const destroyed = t_receivingFor == this ? m_destroyedWhileReceiving : nullptr;
             handler(typeId, 0, data, dataLength);
+            if (destroyed != nullptr && *destroyed)
+            {
+                return;
+            }
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         // A handler may dispatch in turn: the changes wait for the end of the outermost dispatch.
@@ -747,6 +771,8 @@ namespace VqFramework::AssetSystem
         {
             ~Leaving() { t_receivingFor = nullptr; }
         } leaving;
+        bool destroyed = false;
+        m_destroyedWhileReceiving = &destroyed;
         MessageFrame::Assembler assembler(MaxPayloadSize);
         char chunk[s_receiveChunk];
         while (!self.m_stop)
@@ -762,7 +788,18 @@ namespace VqFramework::AssetSystem
                 return;
             }
             const bool intact = assembler.Append(chunk, static_cast<std::size_t>(received),
-                [this](const MessageFrame::Header& header, const VQ::u8* payload) { RouteFrame(header, payload); });
+                [this, &destroyed](const MessageFrame::Header& header, const VQ::u8* payload)
+                {
+                    if (!destroyed)
+                    {
+                        RouteFrame(header, payload);
+                    }
+                });
+            if (destroyed)
+            {
+                // A handler destroyed the connection; this thread was let go by its destructor.
+                return;
+            }
             if (!intact)
             {
                 // The stream cannot be resynchronised after a refused header, so the peer is dropped.

@@ -126,6 +126,9 @@ namespace VqFramework::AssetSystem
         bool m_listenMode = false;
         //! Nested dispatches: a handler may dispatch in turn.
         int m_dispatchDepth = 0;
+        //! A flag on the receive thread's own stack, raised by the destructor when a handler destroys the connection:
+        //! only that thread sets or reads it.
+        bool* m_destroyedWhileReceiving = nullptr;
 
         struct MessageHandler
         {

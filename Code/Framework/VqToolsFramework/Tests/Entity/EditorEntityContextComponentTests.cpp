@@ -352,6 +352,85 @@ namespace VqTest
         EXPECT_EQ(Find(named), nullptr);
     }
 
+    //! Destroys the context on the first notification of the name it is given.
+    class DestroysOn : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        DestroysOn(std::string event, std::unique_ptr<EditorEntityContextComponent>& context)
+            : m_event(std::move(event))
+            , m_context(context)
+        {
+            BusConnect();
+        }
+        ~DestroysOn() override { BusDisconnect(); }
+        void OnPrepareForContextReset() override { Heard("prepare reset"); }
+        void OnStopPlayInEditor() override { Heard("stop"); }
+        void OnContextReset() override { Heard("reset"); }
+
+    private:
+        void Heard(const char* event)
+        {
+            if (event == m_event && m_context)
+            {
+                m_context.reset();
+            }
+        }
+        std::string m_event;
+        std::unique_ptr<EditorEntityContextComponent>& m_context;
+    };
+
+    // A listener of a reset may destroy the context: the reset ends there, touching nothing of it and announcing
+    // nothing more. Run in a child with freed memory poisoned: a use of the destroyed context crashes it.
+    TEST_F(EditorEntityContextComponentTest, AListenerOfAResetMayDestroyTheContext)
+    {
+        const struct
+        {
+            const char* m_event;
+            bool m_playing;
+            std::vector<std::string> m_heard;
+        } rows[] = {
+            { "prepare reset", false, { "prepare reset" } },
+            { "stop", true, { "prepare reset", "stop begin", "stop" } },
+            { "reset", false, { "prepare reset", "deleted", "reset" } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_event);
+            const auto run = [&]()
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                if (row.m_playing)
+                {
+                    m_context->StartPlayInEditor();
+                }
+                m_context->CreateNewEditorEntity("lamp");
+                m_events.m_log.clear();
+                DestroysOn destroying(row.m_event, m_context);
+                EditorEntityContextComponent* const context = m_context.get();
+                context->ResetEditorContext();
+                for (const std::string& heard : m_events.m_log)
+                {
+                    std::fprintf(stderr, "heard: %s\n", heard.c_str());
+                }
+                std::_Exit(m_context == nullptr && m_events.m_log == row.m_heard ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: not destroyed, or announced more after; a signal: freed memory used";
+        }
+    }
+
+    // A context never started is stopped without touching the one that runs.
+    TEST_F(EditorEntityContextComponentTest, AContextStoppedWithoutAStartLeavesTheRunningOneAlone)
+    {
+        {
+            EditorEntityContextComponent idle;
+            idle.Deactivate();
+            EXPECT_EQ(idle.GetEntityOwnershipService(), nullptr);
+        }
+        EXPECT_NE(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), nullptr);
+        EXPECT_TRUE(m_context->CreateNewEditorEntity("chair").IsValid());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(EditorEntityContextComponentTest, AnIdGivenTwiceIsClonedOnce)
     {
         VQ::EntityUtils::Reflect(&m_app.Serialize());

@@ -436,6 +436,161 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A detach hands every entity or nested instance the instance held when it began to the callback, once each, while
+    // the callback may add to the instance (what it adds stays), detach from it (what it detached is not handed over
+    // again) or ask it (it answers for what it still holds).
+    TEST_F(PrefabInstanceTest, ADetachsCallbackMayAddToDetachFromOrAskTheInstance)
+    {
+        enum class Reaction
+        {
+            Adds,
+            DetachesAnother,
+            Asks,
+        };
+        for (const Reaction reaction : { Reaction::Adds, Reaction::DetachesAnother, Reaction::Asks })
+        {
+            SCOPED_TRACE(static_cast<int>(reaction));
+            Instance instance("Root");
+            std::vector<VQ::EntityId> held;
+            for (const char* alias : { "A", "B", "C", "D" })
+            {
+                auto entity = std::make_unique<VQ::Entity>(alias);
+                held.push_back(entity->GetId());
+                ASSERT_TRUE(instance.AddEntity(std::move(entity), alias));
+                ASSERT_TRUE(instance.AddInstance(std::make_unique<Instance>(instance, alias)).GetInstanceAlias() == alias);
+            }
+            const std::size_t count = held.size();
+
+            // Entities.
+            std::vector<VQ::EntityId> handed;
+            std::vector<std::size_t> answers;
+            VQ::EntityId late;
+            std::unique_ptr<VQ::Entity> detachedMeanwhile;
+            instance.DetachEntities(
+                [&](std::unique_ptr<VQ::Entity> entity)
+                {
+                    ASSERT_NE(entity, nullptr);
+                    handed.push_back(entity->GetId());
+                    EXPECT_EQ(Owner(entity->GetId()), nullptr);
+                    answers.push_back(instance.GetEntityAliasCount());
+                    if (handed.size() != 1)
+                    {
+                        return;
+                    }
+                    if (reaction == Reaction::Adds)
+                    {
+                        auto added = std::make_unique<VQ::Entity>("late");
+                        late = added->GetId();
+                        EXPECT_TRUE(instance.AddEntity(std::move(added), "Late"));
+                    }
+                    else if (reaction == Reaction::DetachesAnother)
+                    {
+                        for (const auto& [alias, other] : instance.GetEntities())
+                        {
+                            if (other != nullptr)
+                            {
+                                detachedMeanwhile = instance.DetachEntity(other->GetId());
+                                break;
+                            }
+                        }
+                        ASSERT_NE(detachedMeanwhile, nullptr);
+                    }
+                });
+            std::vector<VQ::EntityId> expected = held;
+            if (detachedMeanwhile)
+            {
+                std::erase(expected, detachedMeanwhile->GetId());
+                EXPECT_EQ(Owner(detachedMeanwhile->GetId()), nullptr);
+            }
+            std::sort(expected.begin(), expected.end());
+            std::vector<VQ::EntityId> handedSorted = handed;
+            std::sort(handedSorted.begin(), handedSorted.end());
+            EXPECT_EQ(handedSorted, expected) << "each held entity handed over once";
+            if (reaction == Reaction::Adds)
+            {
+                ASSERT_TRUE(instance.GetEntity("Late").has_value()) << "an entity added meanwhile stays";
+                EXPECT_EQ(instance.GetEntity("Late")->get().GetId(), late);
+                EXPECT_EQ(Owner(late), &instance);
+                EXPECT_EQ(instance.GetEntityAliasCount(), 1u);
+            }
+            else
+            {
+                EXPECT_EQ(instance.GetEntityAliasCount(), 0u);
+            }
+            if (reaction == Reaction::Asks)
+            {
+                EXPECT_EQ(answers, (std::vector<std::size_t>{ count - 1, count - 2, count - 3, count - 4 })) << "the ones handed over are gone";
+            }
+
+            // Nested instances.
+            std::vector<InstanceAlias> handedInstances;
+            std::vector<std::size_t> nestedAnswers;
+            std::unique_ptr<Instance> nestedMeanwhile;
+            instance.DetachNestedInstances(
+                [&](std::unique_ptr<Instance> nested)
+                {
+                    ASSERT_NE(nested, nullptr);
+                    EXPECT_FALSE(nested->HasParentInstance());
+                    handedInstances.push_back(nested->GetInstanceAlias());
+                    nestedAnswers.push_back(instance.GetNestedInstancesMap().size());
+                    if (handedInstances.size() != 1)
+                    {
+                        return;
+                    }
+                    if (reaction == Reaction::Adds)
+                    {
+                        instance.AddInstance(std::make_unique<Instance>(instance, "Late"));
+                    }
+                    else if (reaction == Reaction::DetachesAnother)
+                    {
+                        for (const auto& [alias, other] : instance.GetNestedInstancesMap())
+                        {
+                            if (other != nullptr)
+                            {
+                                nestedMeanwhile = instance.DetachNestedInstance(alias);
+                                break;
+                            }
+                        }
+                        ASSERT_NE(nestedMeanwhile, nullptr);
+                    }
+                });
+            std::vector<InstanceAlias> expectedInstances{ "A", "B", "C", "D" };
+            if (nestedMeanwhile)
+            {
+                std::erase(expectedInstances, nestedMeanwhile->GetInstanceAlias());
+            }
+            std::sort(handedInstances.begin(), handedInstances.end());
+            EXPECT_EQ(handedInstances, expectedInstances) << "each held instance handed over once";
+            if (reaction == Reaction::Adds)
+            {
+                ASSERT_TRUE(instance.FindNestedInstance("Late").has_value()) << "an instance added meanwhile stays";
+                EXPECT_TRUE(instance.FindNestedInstance("Late")->get().IsParentInstance(instance));
+                EXPECT_EQ(instance.GetNestedInstancesMap().size(), 1u);
+            }
+            else
+            {
+                EXPECT_TRUE(instance.GetNestedInstancesMap().empty());
+            }
+            if (reaction == Reaction::Asks)
+            {
+                EXPECT_EQ(nestedAnswers, (std::vector<std::size_t>{ count - 1, count - 2, count - 3, count - 4 }));
+            }
+
+            // Reset twice, then the destructor, over what is left.
+            const VQ::EntityId oldContainer = instance.GetContainerEntityId();
+            instance.Reset();
+            const VQ::EntityId firstContainer = instance.GetContainerEntityId();
+            instance.Reset();
+            EXPECT_EQ(Owner(oldContainer), nullptr);
+            EXPECT_EQ(Owner(firstContainer), nullptr);
+            EXPECT_EQ(Owner(instance.GetContainerEntityId()), &instance);
+            EXPECT_EQ(Owner(late), nullptr);
+            EXPECT_EQ(instance.GetEntityAliasCount(), 0u);
+            EXPECT_TRUE(instance.GetNestedInstancesMap().empty());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(PrefabInstanceTest, CachedDomIsKeptOnlyWhenCachingIsOn)
     {
         Instance instance;

@@ -7,6 +7,7 @@
 
 #include <VqFramework/Components/TransformComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -63,17 +65,27 @@ namespace
         void OnParentChanged(VQ::EntityId oldParent, VQ::EntityId newParent) override
         {
             m_log.push_back("parent " + Text(oldParent) + ">" + Text(newParent));
+            if (m_onHeard)
+            {
+                m_onHeard(m_log.back());
+            }
         }
         void QueryParentChange(bool& allowed, VQ::EntityId, VQ::EntityId) override { allowed = allowed && m_allow; }
         void EntityParentChanged(VQ::EntityId entity, VQ::EntityId newParent, VQ::EntityId oldParent) override
         {
             m_log.push_back("host " + Text(entity) + ":" + Text(oldParent) + ">" + Text(newParent));
+            if (m_onHeard)
+            {
+                m_onHeard(m_log.back());
+            }
         }
 
         void Listen(VQ::EntityId id) { VQ::TransformNotificationBus::MultiHandler::BusConnect(id); }
 
         bool m_allow = true;
         std::vector<std::string> m_log;
+        //! Runs after a parent change is logged, as a listener's own work for it would.
+        std::function<void(const std::string&)> m_onHeard;
     };
 
     class EditorTransformTest : public ::testing::Test
@@ -218,6 +230,103 @@ namespace
         // The new parent's moves reach the child.
         second->SetWorldTranslation(VQ::Vector3(0.0f, 0.0f, 0.0f));
         EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, -3.0f, 1.0f)));
+    }
+
+    // A stopped child hears nothing of its parent: started again, it takes up where the parent is now, as at its first
+    // start. Started twice, or stopped without a start, it stays one child of its parent.
+    TEST_F(EditorTransformTest, AChildStartedAgainFollowsWhereItsParentMovedMeanwhileAndIsOneChild)
+    {
+        TransformComponent* parent = Make(10, VQ::Vector3(2.0f, 0.0f, 0.0f));
+        TransformComponent* child = Make(11, VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::EntityId(10));
+        ASSERT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(3.0f, 0.0f, 0.0f)));
+
+        EntityOf(11).Deactivate();
+        parent->SetWorldTranslation(VQ::Vector3(5.0f, 0.0f, 0.0f));
+        EntityOf(11).Activate();
+        EXPECT_TRUE(Near(child->GetLocalTranslation(), VQ::Vector3(1.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(6.0f, 0.0f, 0.0f))) << "where the parent is now";
+
+        child->Activate();
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(6.0f, 0.0f, 0.0f)));
+        TransformComponent* idle = Make(12, VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::EntityId(10), false);
+        idle->Deactivate();
+        EXPECT_EQ(parent->GetChildren(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+        EXPECT_EQ(parent->GetRegisteredChildIds(), VQStd::vector<VQ::EntityId>{ VQ::EntityId(11) });
+        parent->SetWorldTranslation(VQ::Vector3(7.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(8.0f, 0.0f, 0.0f)));
+        EntityOf(12).Activate();
+        EXPECT_TRUE(Near(idle->GetWorldTranslation(), VQ::Vector3(8.0f, 0.0f, 0.0f)));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A listener of a parent change may stop or destroy the entity: destroyed, the change is told no further and
+    // nothing of the component is touched; stopped, the change is still told in full. Run in a child with freed memory
+    // poisoned: a use of the destroyed component crashes it.
+    TEST_F(EditorTransformTest, AListenerOfAParentChangeMayStopOrDestroyTheEntity)
+    {
+        const struct
+        {
+            const char* m_on;
+            bool m_destroy;
+            std::vector<std::string> m_heard;
+        } rows[] = {
+            { "host 11:4294967295>10", true, { "host 11:4294967295>10" } },
+            { "parent 4294967295>10", true, { "host 11:4294967295>10", "parent 4294967295>10" } },
+            { "event", true, { "host 11:4294967295>10", "parent 4294967295>10", "event" } },
+            { "host 11:4294967295>10", false, { "host 11:4294967295>10", "parent 4294967295>10", "event" } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.m_on) + (row.m_destroy ? ", destroyed" : ", stopped"));
+            const auto run = [&]()
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                Make(10, VQ::Vector3(1.0f, 0.0f, 0.0f));
+                TransformComponent* child = Make(11, VQ::Vector3(2.0f, 0.0f, 0.0f));
+                Announcements heard;
+                heard.Listen(VQ::EntityId(11));
+                const auto react = [&](const std::string& what)
+                {
+                    if (what != row.m_on || m_entities.count(11) == 0 || EntityOf(11).GetState() != VQ::Entity::State::Active)
+                    {
+                        return;
+                    }
+                    if (row.m_destroy)
+                    {
+                        m_entities.erase(11);
+                    }
+                    else
+                    {
+                        EntityOf(11).Deactivate();
+                    }
+                };
+                heard.m_onHeard = react;
+                VQ::ParentChangedEventHandler event(
+                    [&](VQ::EntityId, VQ::EntityId)
+                    {
+                        heard.m_log.push_back("event");
+                        react("event");
+                    });
+                child->BindParentChangedEventHandler(event);
+                child->SetParent(VQ::EntityId(10));
+                std::vector<std::string> changes;
+                for (const std::string& line : heard.m_log)
+                {
+                    if (line.rfind("moved", 0) != 0)
+                    {
+                        changes.push_back(line);
+                        std::fprintf(stderr, "heard: %s\n", line.c_str());
+                    }
+                }
+                bool sound = changes == row.m_heard && (m_entities.count(11) == 0) == row.m_destroy;
+                if (!row.m_destroy)
+                {
+                    sound = sound && child->GetParentId() == VQ::EntityId(10);
+                }
+                std::_Exit(sound && m_trace.Asserts().empty() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: told further, or not told; a signal: freed memory used";
+        }
     }
 
     TEST_F(EditorTransformTest, ParentsThatWouldMakeACycleOrTheEntityItselfAreRefusedSilently)

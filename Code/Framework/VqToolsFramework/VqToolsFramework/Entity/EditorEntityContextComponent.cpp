@@ -24,6 +24,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -53,6 +54,10 @@ namespace VqToolsFramework
 
     EditorEntityContextComponent::~EditorEntityContextComponent()
     {
+        if (m_destroyedWhileResetting)
+        {
+            *m_destroyedWhileResetting = true;
+        }
         EditorLegacyGameModeNotificationBus::Handler::BusDisconnect();
         EditorEntityContextRequestBus::Handler::BusDisconnect();
         EditorEntityContextPickingRequestBus::Handler::BusDisconnect();
@@ -457,12 +462,37 @@ namespace VqToolsFramework
 
     void EditorEntityContextComponent::ResetEditorContext()
     {
+        // A listener may destroy the context (closing the level it was told is going): the reset ends there, and a
+        // reset further out that was announcing learns of it too.
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedWhileResetting, &destroyed);
+        const auto gone = [&destroyed, outer]()
+        {
+            if (destroyed && outer)
+            {
+                *outer = true;
+            }
+            return destroyed;
+        };
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        if (gone())
+        {
+            return;
+        }
         if (m_isRunningGame)
         {
             StopPlayInEditor();
+            if (gone())
+            {
+                return;
+            }
         }
         ResetContext();
+        if (gone())
+        {
+            return;
+        }
+        m_destroyedWhileResetting = outer;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnContextReset);
     }
 

@@ -107,6 +107,8 @@ namespace VqToolsFramework
 
         bool m_isRunningGame = false;
         bool m_isRequestingGame = false;
+        //! Raised by the destructor while a reset announces: a listener destroyed the context.
+        bool* m_destroyedWhileResetting = nullptr;
         EntityIdList m_selectedBeforeStartingGame;
         VQ::ComponentTypeList m_requiredEditorComponentTypes;
     };

@@ -29,6 +29,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <utility>
 #include <cfloat>
 #include <cmath>
 
@@ -62,6 +63,10 @@ namespace VqToolsFramework::Components
 
     TransformComponent::~TransformComponent()
     {
+        if (m_destroyedWhileTellingParent)
+        {
+            *m_destroyedWhileTellingParent = true;
+        }
         // A parent set while the entity was initialised but never activated leaves connections behind.
         VQ::EntityBus::Handler::BusDisconnect();
         VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
@@ -108,6 +113,8 @@ namespace VqToolsFramework::Components
         TransformComponentMessageBus::Handler::BusDisconnect();
         VQ::TransformHierarchyInformationBus::Handler::BusDisconnect();
         VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
+        // Stopped, it hears nothing of its parent's moves: its next start takes the parent up anew.
+        m_parentActivationHandled = false;
         EditorComponentBase::Deactivate();
     }
 
@@ -324,9 +331,35 @@ namespace VqToolsFramework::Components
         }
 
         m_suppressTransformChanged = false;
-        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityParentChanged, entity->GetId(), parentId, oldParentId);
-        VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::OnParentChanged, oldParentId, parentId);
+        // Each listener may destroy the entity: the change is told no further, and nothing of the component is
+        // touched after that; a change further out that was being told learns of it too.
+        const VQ::EntityId id = entity->GetId();
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedWhileTellingParent, &destroyed);
+        const auto gone = [&destroyed, outer]()
+        {
+            if (destroyed && outer)
+            {
+                *outer = true;
+            }
+            return destroyed;
+        };
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityParentChanged, id, parentId, oldParentId);
+        if (gone())
+        {
+            return;
+        }
+        VQ::TransformNotificationBus::Event(id, &VQ::TransformNotification::OnParentChanged, oldParentId, parentId);
+        if (gone())
+        {
+            return;
+        }
         m_parentChangedEvent.Signal(oldParentId, parentId);
+        if (gone())
+        {
+            return;
+        }
+        m_destroyedWhileTellingParent = outer;
         TransformChanged();
     }
 

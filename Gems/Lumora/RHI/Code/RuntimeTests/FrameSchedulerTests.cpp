@@ -1512,4 +1512,37 @@ namespace
             m_rhi.System().m_shaderTableScheduler = nullptr;
         }
     }
+
+    // A shutdown drops the tables queued for a build that never came: flagged as queued still, a table would be
+    // refused its next build with an assertion, and reported queued in no queue at all.
+    TEST_F(FrameSchedulerTest, AShaderTableQueuedWhenTheSchedulerStopsIsBuiltAfterItStartsAgain)
+    {
+        m_rhi.System().m_shaderTableScheduler = &m_scheduler;
+        Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+        pools->Init(0b01);
+        Ptr<RayTracingShaderTable> table = new RayTracingShaderTable();
+        table->Init(0b01, *pools);
+        auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+        const DeviceRayTracingShaderTable& deviceTable = *table->GetDeviceObject<DeviceRayTracingShaderTable>(0);
+
+        VqTest::RecordingTrace trace;
+        table->Build(descriptor);
+        ASSERT_TRUE(deviceTable.IsQueuedForBuild());
+        m_scheduler.Shutdown();
+        m_scheduler.Shutdown();
+        EXPECT_FALSE(deviceTable.IsQueuedForBuild()) << "no queue holds it any more";
+        EXPECT_EQ(m_rhi.Log().Count("ShaderTable0.BuildInternal"), 0);
+
+        ASSERT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success);
+        table->Build(descriptor);
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_scheduler.Execute(JobPolicy::Serial);
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("ShaderTable0.BuildInternal"), 1);
+        EXPECT_FALSE(deviceTable.IsQueuedForBuild());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        m_rhi.System().m_shaderTableScheduler = nullptr;
+    }
 } // namespace

@@ -367,8 +367,23 @@ namespace VqToolsFramework::Prefab
 
     void Instance::DetachEntities(const EntityCallback& callback)
     {
-        for (auto& [alias, entity] : m_entities)
+        // The callback may add to this instance or detach from it: the walk is over the aliases held when it began,
+        // each entity taken out before it is handed over, so that one added meanwhile stays, one detached meanwhile
+        // is not handed over again, and the instance answers for what it still holds.
+        VQStd::vector<EntityAlias> aliases;
+        aliases.reserve(m_entities.size());
+        for (const auto& [alias, entity] : m_entities)
         {
+            aliases.push_back(alias);
+        }
+        for (const EntityAlias& alias : aliases)
+        {
+            auto node = m_entities.extract(alias);
+            if (node.empty())
+            {
+                continue;
+            }
+            std::unique_ptr<VQ::Entity> entity = std::move(node.mapped());
             if (entity)
             {
                 const VQ::EntityId id = entity->GetId();
@@ -381,7 +396,6 @@ namespace VqToolsFramework::Prefab
             }
             callback(std::move(entity));
         }
-        m_entities.clear();
     }
 
     void Instance::DetachAllEntitiesInHierarchy(const EntityCallback& callback)
@@ -392,9 +406,20 @@ namespace VqToolsFramework::Prefab
         }
         callback(std::move(m_containerEntity));
         DetachEntities(callback);
-        for (auto& [alias, nested] : m_nestedInstances)
+        // By alias, looked up again each time: the callback may add or remove nested instances.
+        VQStd::vector<InstanceAlias> aliases;
+        aliases.reserve(m_nestedInstances.size());
+        for (const auto& [alias, nested] : m_nestedInstances)
         {
-            nested->DetachAllEntitiesInHierarchy(callback);
+            aliases.push_back(alias);
+        }
+        for (const InstanceAlias& alias : aliases)
+        {
+            const auto nested = m_nestedInstances.find(alias);
+            if (nested != m_nestedInstances.end() && nested->second)
+            {
+                nested->second->DetachAllEntitiesInHierarchy(callback);
+            }
         }
     }
 
@@ -499,12 +524,27 @@ namespace VqToolsFramework::Prefab
 
     void Instance::DetachNestedInstances(const std::function<void(std::unique_ptr<Instance>)>& callback)
     {
-        for (auto& [alias, nested] : m_nestedInstances)
+        // As with the entities: over the aliases held when it began, each instance taken out before it is handed over.
+        VQStd::vector<InstanceAlias> aliases;
+        aliases.reserve(m_nestedInstances.size());
+        for (const auto& [alias, nested] : m_nestedInstances)
         {
-            nested->m_parent = nullptr;
+            aliases.push_back(alias);
+        }
+        for (const InstanceAlias& alias : aliases)
+        {
+            auto node = m_nestedInstances.extract(alias);
+            if (node.empty())
+            {
+                continue;
+            }
+            std::unique_ptr<Instance> nested = std::move(node.mapped());
+            if (nested)
+            {
+                nested->m_parent = nullptr;
+            }
             callback(std::move(nested));
         }
-        m_nestedInstances.clear();
     }
 
     InstanceOptionalReference Instance::GetParentInstance()

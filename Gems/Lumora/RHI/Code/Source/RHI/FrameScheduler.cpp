@@ -241,6 +241,12 @@ namespace VQ::RHI
         m_isProcessing = false;
         m_isGraphClosed = false;
         ForgetFrameProducers();
+        // Dropped unbuilt: flagged as queued still, a table would be refused its next build (asked once the scheduler
+        // runs again) and reported queued in no queue at all.
+        for (const Ptr<DeviceRayTracingShaderTable>& table : m_rayTracingShaderTablesToBuild)
+        {
+            table->m_isQueuedForBuild = false;
+        }
         m_rayTracingShaderTablesToBuild.clear();
         m_deviceMask = 0;
         m_taskGraphActive = nullptr;

@@ -44,6 +44,9 @@ namespace VQ::RHI
         const DeviceRayTracingBufferPools* m_bufferPools = nullptr;
 
     private:
+        //! A scheduler that stops drops its queue: what it dropped is queued no more.
+        friend class FrameScheduler;
+
         bool m_isQueuedForBuild = false;
     };
 } // namespace VQ::RHI
