@@ -183,9 +183,18 @@ namespace
         std::function<void(VQ::Entity*)> m_onAdded;
     };
 
-    // A listener may destroy what was just added; the entity is gone when CreateEntity looks at it again.
+    // A listener may destroy what was just added, created or cloned; the entity is gone when the context looks at
+    // it again.
     TEST_F(EntityContextTest, AnEntityDestroyedByItsAddedListenerIsNotHandedOut)
     {
+        const struct
+        {
+            const char* name;
+            std::function<VQ::Entity*(EntityContext&, const VQ::Entity&)> make;
+        } makers[] = {
+            { "created", [](EntityContext& context, const VQ::Entity&) { return context.CreateEntity("doomed"); } },
+            { "cloned", [](EntityContext& context, const VQ::Entity& source) { return context.CloneEntity(source); } },
+        };
         const struct
         {
             const char* name;
@@ -194,14 +203,18 @@ namespace
             { "destroy it", [](EntityContext& context, VQ::Entity* entity) { context.DestroyEntity(entity); } },
             { "reset the context", [](EntityContext& context, VQ::Entity*) { context.ResetContext(); } },
         };
-        for (const auto& c : cases)
+        const VQ::Entity source("doomed");
+        for (const auto& maker : makers)
         {
-            SCOPED_TRACE(c.name);
-            AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
-            EXPECT_EQ(m_context->CreateEntity("doomed"), nullptr);
-            VqFramework::EntityList held;
-            m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
-            EXPECT_TRUE(held.empty());
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(std::string(maker.name) + ", " + c.name);
+                AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
+                EXPECT_EQ(maker.make(*m_context, source), nullptr);
+                VqFramework::EntityList held;
+                m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+                EXPECT_TRUE(held.empty());
+            }
         }
         // Without the listener a created entity is handed out as before.
         EXPECT_NE(Create("kept"), nullptr);
