@@ -348,6 +348,51 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Invalid entity passed to DestroyEntity"));
     }
 
+    // A listener told of the removal may ask for the same destruction again: the entity goes once, and both
+    // calls answer that it was the context's.
+    TEST_F(EntityContextTest, AnEntityDestroyedAgainByItsRemovedListenerIsDestroyedOnce)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<bool(EntityContext&, VQ::Entity*)> destroy;
+        } ways[] = {
+            { "by entity", [](EntityContext& context, VQ::Entity* entity) { return context.DestroyEntity(entity); } },
+            { "by id", [](EntityContext& context, VQ::Entity* entity) { return context.DestroyEntityById(entity->GetId()); } },
+        };
+        for (const auto& outer : ways)
+        {
+            for (const auto& inner : ways)
+            {
+                SCOPED_TRACE(std::string(outer.name) + ", again " + inner.name);
+                VQ::Entity* entity = Create("doomed");
+                const EntityId id = entity->GetId();
+                struct Again : VqFramework::EntityContextEventBus::Handler
+                {
+                    std::function<void()> m_again;
+                    void OnEntityContextEntityRemoved(const EntityId&) override
+                    {
+                        if (const std::function<void()> again = std::exchange(m_again, nullptr))
+                        {
+                            again();
+                        }
+                    }
+                } listener;
+                bool innerResult = false;
+                listener.m_again = [&] { innerResult = inner.destroy(*m_context, entity); };
+                listener.BusConnect(m_context->GetContextId());
+                EXPECT_TRUE(outer.destroy(*m_context, entity));
+                listener.BusDisconnect();
+                m_application.m_entities.erase(id);
+                EXPECT_TRUE(innerResult);
+                EXPECT_FALSE(m_context->IsOwnedByThisContext(id));
+                VqFramework::EntityList held;
+                m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+                EXPECT_TRUE(held.empty());
+            }
+        }
+    }
+
     TEST_F(EntityContextTest, AClonedEntityHasAFreshIdAndBelongsToTheContext)
     {
         VQ::Entity* source = Create("original");
