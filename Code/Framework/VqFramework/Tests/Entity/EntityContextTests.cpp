@@ -183,9 +183,18 @@ namespace
         std::function<void(VQ::Entity*)> m_onAdded;
     };
 
-    // A listener may destroy what was just added; the entity is gone when CreateEntity looks at it again.
+    // A listener may destroy what was just added, created or cloned; the entity is gone when the context looks at
+    // it again.
     TEST_F(EntityContextTest, AnEntityDestroyedByItsAddedListenerIsNotHandedOut)
     {
+        const struct
+        {
+            const char* name;
+            std::function<VQ::Entity*(EntityContext&, const VQ::Entity&)> make;
+        } makers[] = {
+            { "created", [](EntityContext& context, const VQ::Entity&) { return context.CreateEntity("doomed"); } },
+            { "cloned", [](EntityContext& context, const VQ::Entity& source) { return context.CloneEntity(source); } },
+        };
         const struct
         {
             const char* name;
@@ -194,14 +203,18 @@ namespace
             { "destroy it", [](EntityContext& context, VQ::Entity* entity) { context.DestroyEntity(entity); } },
             { "reset the context", [](EntityContext& context, VQ::Entity*) { context.ResetContext(); } },
         };
-        for (const auto& c : cases)
+        const VQ::Entity source("doomed");
+        for (const auto& maker : makers)
         {
-            SCOPED_TRACE(c.name);
-            AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
-            EXPECT_EQ(m_context->CreateEntity("doomed"), nullptr);
-            VqFramework::EntityList held;
-            m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
-            EXPECT_TRUE(held.empty());
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(std::string(maker.name) + ", " + c.name);
+                AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
+                EXPECT_EQ(maker.make(*m_context, source), nullptr);
+                VqFramework::EntityList held;
+                m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+                EXPECT_TRUE(held.empty());
+            }
         }
         // Without the listener a created entity is handed out as before.
         EXPECT_NE(Create("kept"), nullptr);
@@ -333,6 +346,51 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Entity does not belong to this context, and therefore can not be safely destroyed by this context."));
         EXPECT_FALSE(m_context->DestroyEntity(nullptr));
         EXPECT_TRUE(trace.HasAssert("Invalid entity passed to DestroyEntity"));
+    }
+
+    // A listener told of the removal may ask for the same destruction again: the entity goes once, and both
+    // calls answer that it was the context's.
+    TEST_F(EntityContextTest, AnEntityDestroyedAgainByItsRemovedListenerIsDestroyedOnce)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<bool(EntityContext&, VQ::Entity*)> destroy;
+        } ways[] = {
+            { "by entity", [](EntityContext& context, VQ::Entity* entity) { return context.DestroyEntity(entity); } },
+            { "by id", [](EntityContext& context, VQ::Entity* entity) { return context.DestroyEntityById(entity->GetId()); } },
+        };
+        for (const auto& outer : ways)
+        {
+            for (const auto& inner : ways)
+            {
+                SCOPED_TRACE(std::string(outer.name) + ", again " + inner.name);
+                VQ::Entity* entity = Create("doomed");
+                const EntityId id = entity->GetId();
+                struct Again : VqFramework::EntityContextEventBus::Handler
+                {
+                    std::function<void()> m_again;
+                    void OnEntityContextEntityRemoved(const EntityId&) override
+                    {
+                        if (const std::function<void()> again = std::exchange(m_again, nullptr))
+                        {
+                            again();
+                        }
+                    }
+                } listener;
+                bool innerResult = false;
+                listener.m_again = [&] { innerResult = inner.destroy(*m_context, entity); };
+                listener.BusConnect(m_context->GetContextId());
+                EXPECT_TRUE(outer.destroy(*m_context, entity));
+                listener.BusDisconnect();
+                m_application.m_entities.erase(id);
+                EXPECT_TRUE(innerResult);
+                EXPECT_FALSE(m_context->IsOwnedByThisContext(id));
+                VqFramework::EntityList held;
+                m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+                EXPECT_TRUE(held.empty());
+            }
+        }
     }
 
     TEST_F(EntityContextTest, AClonedEntityHasAFreshIdAndBelongsToTheContext)

@@ -41,6 +41,45 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
     }
 
+    // The character controller's events are offered to script tools under a readable name beside their own.
+    TEST(PhysicsReflection, CharacterControllerEventsCarryTheirDisplayNames)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        VQ::MathReflect(&behavior);
+        VQ::Entity::Reflect(&behavior);
+        Physics::ReflectionUtils::ReflectPhysicsApi(&behavior);
+        const VQ::BehaviorEBus* bus = behavior.FindEBusByReflectedName("CharacterControllerRequestBus");
+        ASSERT_NE(bus, nullptr);
+        const struct
+        {
+            const char* m_event;
+            const char* m_displayName;
+        } events[] = {
+            { "GetBasePosition", "Get Base Position" },
+            { "SetBasePosition", "Set Base Position" },
+            { "GetCenterPosition", "Get Center Position" },
+            { "GetStepHeight", "Get Step Height" },
+            { "SetStepHeight", "Set Step Height" },
+            { "GetUpDirection", "Get Up Direction" },
+            { "GetSlopeLimitDegrees", "Get Slope Limit (Degrees)" },
+            { "SetSlopeLimitDegrees", "Set Slope Limit (Degrees)" },
+            { "GetMaximumSpeed", "Get Maximum Speed" },
+            { "SetMaximumSpeed", "Set Maximum Speed" },
+            { "GetVelocity", "Get Velocity" },
+            { "AddVelocity", "Add Velocity" },
+            { "AddVelocityForTick", "Add Velocity For Tick" },
+            { "AddVelocityForPhysicsTimestep", "Add Velocity For Physics Timestep" },
+        };
+        for (const auto& expected : events)
+        {
+            const auto found = bus->m_events.find(expected.m_event);
+            ASSERT_NE(found, bus->m_events.end()) << expected.m_event;
+            EXPECT_EQ(found->second.m_deprecatedName, VQStd::string(expected.m_displayName)) << expected.m_event;
+        }
+        EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings()[0];
+    }
+
     TEST(PhysicsReflection, ScriptsFindNoSystemAndTheSceneNameConstants)
     {
         VqTest::RecordingTrace trace;

@@ -298,8 +298,8 @@ namespace VqFramework
             return nullptr;
         }
         clone->SetId(VQ::Entity::MakeId());
-        AddEntity(clone);
-        return clone;
+        // As a created entity: a listener of its announcement may destroy it, and one no service takes is deleted.
+        return AddCreatedEntity(clone);
     }
 
     void EntityContext::ResetContext()

@@ -106,9 +106,10 @@ namespace VqFramework
         void HandleEntitiesAdded(const EntityList& entities);
         void HandleEntitiesRemoved(const EntityIdList& entityIds);
 
-        //! Adds an entity this context has just made; one that nobody took (no service, or one
-        //! without its root slice) is deleted and null returned, so that no caller holds an
-        //! entity it believes to be the context's.
+        //! Adds an entity this context has just made (created or cloned); one that nobody took (no
+        //! service, or one without its root slice) is deleted and null returned, and so is null for
+        //! one a listener destroyed when it was announced, so that no caller holds an entity it
+        //! believes to be the context's.
         VQ::Entity* AddCreatedEntity(VQ::Entity* entity);
 
         bool IsResetting() const { return m_isResetting; }

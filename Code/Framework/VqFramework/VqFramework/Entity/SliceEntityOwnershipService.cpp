@@ -249,23 +249,35 @@ namespace VqFramework
         }
         const VQ::EntityId entityId = entity->GetId();
         SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
+        const bool held = Holds(entityId);
         if (m_entitiesRemovedCallback)
         {
             m_entitiesRemovedCallback(EntityIdList{ entityId });
         }
+        // The one told of the removal may have destroyed the entity already (or reset the root): it is gone
+        // all the same, and it was this service's.
         VQ::SliceComponent* rootSlice = RootSliceForUse();
-        return rootSlice && rootSlice->RemoveEntity(entityId, true, true);
+        const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, true, true);
+        return removed || held;
     }
 
     bool SliceEntityOwnershipService::DestroyEntityById(VQ::EntityId entityId)
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
+        const bool held = Holds(entityId);
         if (m_entitiesRemovedCallback)
         {
             m_entitiesRemovedCallback(EntityIdList{ entityId });
         }
         VQ::SliceComponent* rootSlice = RootSliceForUse();
-        return rootSlice && rootSlice->RemoveEntity(entityId, false, true);
+        const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, false, true);
+        return removed || held;
+    }
+
+    bool SliceEntityOwnershipService::Holds(const VQ::EntityId& entityId)
+    {
+        VQ::SliceComponent* rootSlice = GetRootSlice();
+        return rootSlice && rootSlice->FindEntity(entityId) != nullptr;
     }
 
     void SliceEntityOwnershipService::GetNonPrefabEntities(EntityList& entities)

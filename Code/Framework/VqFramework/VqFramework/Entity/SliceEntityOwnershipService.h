@@ -108,6 +108,8 @@ namespace VqFramework
     private:
         //! The root slice, or null with the assertion that it is missing.
         VQ::SliceComponent* RootSliceForUse();
+        //! Whether the root slice holds the entity (its own or an instance's); false without a root.
+        bool Holds(const VQ::EntityId& entityId);
         //! Makes the instances of every queued request for the asset.
         void InstantiateQueued(const VQ::Data::Asset<VQ::Data::AssetData>& asset);
         void SendFailure(const SliceInstantiationTicket& ticket, const VQ::Data::AssetId& assetId, bool canceled);

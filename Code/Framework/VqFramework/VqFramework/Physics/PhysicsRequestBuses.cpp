@@ -58,20 +58,20 @@ namespace Physics
             using R = CharacterRequests;
             auto builder = behavior->EBus<CharacterRequestBus>("CharacterControllerRequestBus");
             PhysicsBus(builder)
-                ->Event("GetBasePosition", &R::GetBasePosition)
-                ->Event("SetBasePosition", &R::SetBasePosition)
-                ->Event("GetCenterPosition", &R::GetCenterPosition)
-                ->Event("GetStepHeight", &R::GetStepHeight)
-                ->Event("SetStepHeight", &R::SetStepHeight)
-                ->Event("GetUpDirection", &R::GetUpDirection)
-                ->Event("GetSlopeLimitDegrees", &R::GetSlopeLimitDegrees)
-                ->Event("SetSlopeLimitDegrees", &R::SetSlopeLimitDegrees)
-                ->Event("GetMaximumSpeed", &R::GetMaximumSpeed)
-                ->Event("SetMaximumSpeed", &R::SetMaximumSpeed)
-                ->Event("GetVelocity", &R::GetVelocity)
-                ->Event("AddVelocity", &R::AddVelocity)
-                ->Event("AddVelocityForTick", &R::AddVelocityForTick)
-                ->Event("AddVelocityForPhysicsTimestep", &R::AddVelocityForPhysicsTimestep);
+                ->Event("GetBasePosition", &R::GetBasePosition, "Get Base Position")
+                ->Event("SetBasePosition", &R::SetBasePosition, "Set Base Position")
+                ->Event("GetCenterPosition", &R::GetCenterPosition, "Get Center Position")
+                ->Event("GetStepHeight", &R::GetStepHeight, "Get Step Height")
+                ->Event("SetStepHeight", &R::SetStepHeight, "Set Step Height")
+                ->Event("GetUpDirection", &R::GetUpDirection, "Get Up Direction")
+                ->Event("GetSlopeLimitDegrees", &R::GetSlopeLimitDegrees, "Get Slope Limit (Degrees)")
+                ->Event("SetSlopeLimitDegrees", &R::SetSlopeLimitDegrees, "Set Slope Limit (Degrees)")
+                ->Event("GetMaximumSpeed", &R::GetMaximumSpeed, "Get Maximum Speed")
+                ->Event("SetMaximumSpeed", &R::SetMaximumSpeed, "Set Maximum Speed")
+                ->Event("GetVelocity", &R::GetVelocity, "Get Velocity")
+                ->Event("AddVelocity", &R::AddVelocity, "Add Velocity")
+                ->Event("AddVelocityForTick", &R::AddVelocityForTick, "Add Velocity For Tick")
+                ->Event("AddVelocityForPhysicsTimestep", &R::AddVelocityForPhysicsTimestep, "Add Velocity For Physics Timestep");
         }
     }
 
