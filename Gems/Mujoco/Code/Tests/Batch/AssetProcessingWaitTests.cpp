@@ -319,13 +319,17 @@ namespace
     {
         const std::filesystem::path tool = folder.Path() / "bin" / "MujocoImporter";
         std::filesystem::create_directories(tool.parent_path());
-        std::error_code linkError;
-        std::filesystem::create_hard_link(VQ_MUJOCO_IMPORTER_PATH, tool, linkError);
-        if (linkError)
-        {
-            std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
-        }
         const std::filesystem::path bin = std::filesystem::path(VQ_MUJOCO_IMPORTER_PATH).parent_path();
+        // The launcher and the importer it starts from its own folder.
+        for (const char* name : { "MujocoImporter", "MujocoImporterCore" })
+        {
+            std::error_code linkError;
+            std::filesystem::create_hard_link(bin / name, tool.parent_path() / name, linkError);
+            if (linkError)
+            {
+                std::filesystem::copy_file(bin / name, tool.parent_path() / name);
+            }
+        }
         for (const char* name : { "MjcfValidator.mjs", "ValidatorLanes.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs", "mujoco-wasm", "node_modules" })
         {
             std::filesystem::create_symlink(bin / name, tool.parent_path() / name);

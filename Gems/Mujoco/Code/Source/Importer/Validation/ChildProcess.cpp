@@ -1,5 +1,6 @@
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/SignalCleanup.h>
+#include <Importer/Validation/TetheredSpawn.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,15 +12,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace mujoco
 {
@@ -103,132 +101,6 @@ namespace mujoco
                     return;
                 }
             }
-        }
-
-        //! What the child of one start is to be: everything prepared before
-        //! the fork, since the child may only make system calls.
-        struct SpawnRequest
-        {
-            const char* program = nullptr;
-            char* const* argv = nullptr;
-            int input = -1;
-            int output = -1;
-            int errors = -1;
-            //! The child's ends of its sockets, each above the descriptors
-            //! they go to, so that none is overwritten before it is moved.
-            const int* sockets = nullptr;
-            int socketCount = 0;
-        };
-
-        //! Descriptors at and above this one are free of the ones a child's
-        //! sockets go to (3 and the next ones, at most 16 of them).
-        constexpr int FirstHighFd = 64;
-
-        //! The descriptor moved to FirstHighFd or above (still close-on-exec);
-        //! -1, the old one closed, when that fails.
-        int MovedHigh(int fd)
-        {
-            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, FirstHighFd);
-            ::close(fd);
-            return moved;
-        }
-
-        //! Starts the child sharing this process's memory until it executes the
-        //! program (vfork), so that starting node stays as cheap as a spawn.
-        //! Before that the child asks the kernel to kill it when its parent
-        //! goes (PR_SET_PDEATHSIG), and gives up when the parent is gone
-        //! already: a child must never outlive the importer, however the
-        //! importer ends, SIGKILL included. Returns the child's id, or -1 with
-        //! the system's error in `error`. The child's own failure comes back
-        //! through a pipe that its exec closes, not through memory the two
-        //! share: a vfork may be a plain fork (a sanitizer's, an emulator's),
-        //! and a failed exec must still be the start's failure.
-        __attribute__((noinline)) pid_t SpawnTethered(const SpawnRequest& request, int& error)
-        {
-            // Nothing may reach the child's copy of this process's handlers
-            // before it has put every signal back to its default.
-            sigset_t all;
-            sigfillset(&all);
-            sigset_t previous;
-            pthread_sigmask(SIG_SETMASK, &all, &previous);
-            const pid_t parent = ::getpid();
-            int failure[2] = { -1, -1 };
-            if (::pipe2(failure, O_CLOEXEC) != 0 || (request.socketCount > 0 && (failure[1] = MovedHigh(failure[1])) < 0))
-            {
-                error = errno;
-                if (failure[0] >= 0)
-                {
-                    ::close(failure[0]);
-                }
-                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-                return -1;
-            }
-            const auto failChild = [&failure](int childError) {
-                (void)!::write(failure[1], &childError, sizeof childError);
-                ::_exit(127);
-            };
-            const pid_t pid = ::vfork();
-            if (pid == 0)
-            {
-                struct sigaction defaults = {};
-                defaults.sa_handler = SIG_DFL;
-                for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
-                {
-                    ::sigaction(signalNumber, &defaults, nullptr);
-                }
-                if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-                {
-                    failChild(ECHILD);
-                }
-                if (::dup2(request.input, STDIN_FILENO) < 0 || ::dup2(request.output, STDOUT_FILENO) < 0 ||
-                    ::dup2(request.errors, STDERR_FILENO) < 0)
-                {
-                    failChild(errno);
-                }
-                for (int socketIndex = 0; socketIndex < request.socketCount; ++socketIndex)
-                {
-                    if (::dup2(request.sockets[socketIndex], STDERR_FILENO + 1 + socketIndex) < 0)
-                    {
-                        failChild(errno);
-                    }
-                }
-                sigset_t none;
-                sigemptyset(&none);
-                ::sigprocmask(SIG_SETMASK, &none, nullptr);
-                ::execve(request.program, request.argv, environ);
-                failChild(errno);
-            }
-            const int forkError = errno;
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            ::close(failure[1]);
-            if (pid < 0)
-            {
-                ::close(failure[0]);
-                error = forkError;
-                return -1;
-            }
-            // Nothing to read once the program runs (the exec closed the pipe); the child's errno otherwise.
-            int childError = 0;
-            ssize_t got = 0;
-            while ((got = ::read(failure[0], &childError, sizeof childError)) < 0 && errno == EINTR)
-            {
-            }
-            ::close(failure[0]);
-            if (got != static_cast<ssize_t>(sizeof childError))
-            {
-                childError = 0;
-            }
-            if (childError != 0)
-            {
-                // It never ran the program: reaped here, its failure is the start's.
-                int status = 0;
-                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-                {
-                }
-                error = childError;
-                return -1;
-            }
-            return pid;
         }
 
         //! Runs the work on the thread that starts every child. The kernel's
@@ -401,6 +273,31 @@ namespace mujoco
         {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         }
+        return true;
+    }
+
+    bool ChildProcess::Adopt(pid_t pid, int input, int output, int errors)
+    {
+        Kill();
+        m_buffer.clear();
+        m_errorOutput.clear();
+        m_error.clear();
+        // Close-on-exec from now on: no later child of this process inherits them.
+        m_input = MovedHigh(input);
+        m_output = MovedHigh(output);
+        m_errors = MovedHigh(errors);
+        if (m_input < 0 || m_output < 0 || m_errors < 0)
+        {
+            m_error = SystemError("fcntl", errno);
+            CloseAll();
+            return false;
+        }
+        for (const int fd : {m_input, m_output, m_errors})
+        {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        m_pid = pid;
+        RegisterChild(pid);
         return true;
     }
 

@@ -38,6 +38,13 @@ namespace mujoco
         //! sockets more, the child's ends at file descriptors 3, 4, ...; this
         //! side's are handed out by TakeSocket.
         bool Start(const std::string& program, const std::vector<std::string>& arguments, std::size_t sockets = 0);
+        //! Talks to a child that this process did not start: its launcher
+        //! started it and handed over the other ends of its standard streams
+        //! (ValidatorHandoff.h), which become this side's, moved up and out of
+        //! the way of the low descriptors. Kill and Finish end the child; its
+        //! parent, the launcher, reaps it. False with Error() set when the
+        //! descriptors cannot be taken; they are closed then.
+        bool Adopt(pid_t pid, int input, int output, int errors);
         //! This side's end of the started child's socket at descriptor 3 +
         //! index, now the caller's to close; -1 when there is none (any more).
         int TakeSocket(std::size_t index);

@@ -1,4 +1,6 @@
 #include <Importer/Validation/MujocoValidationWorker.h>
+#include <Importer/Validation/ProgramSearch.h>
+#include <Importer/Validation/ValidatorHandoff.h>
 
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/Utils/ExecutablePath.h>
@@ -27,18 +29,6 @@ namespace mujoco
         constexpr const char* LanesScriptName = "ValidatorLanes.mjs";
         //! Asks a lane for a fresh validator in place of the one it has.
         constexpr const char* RestartLine = "{\"restart\":true}\n";
-
-        bool IsExecutableFile(const std::string& path)
-        {
-            struct stat info;
-            return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-        }
-
-        bool IsFile(const std::string& path)
-        {
-            struct stat info;
-            return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        }
 
         std::string FolderOf(const std::string& path)
         {
@@ -191,7 +181,7 @@ namespace mujoco
             return workers;
         }
         const std::string lanesScript = FolderOf(script) + "/" + LanesScriptName;
-        if (!IsFile(lanesScript))
+        if (!IsRegularFile(lanesScript))
         {
             reason = "MuJoCo validation program not found: " + lanesScript + "; build or install the importer again";
             return workers;
@@ -217,24 +207,7 @@ namespace mujoco
 
     std::string MujocoValidationWorker::FindOnPath(const std::string& name, const std::string& searchPath)
     {
-        std::size_t start = 0;
-        while (start <= searchPath.size())
-        {
-            std::size_t end = searchPath.find(':', start);
-            if (end == std::string::npos)
-            {
-                end = searchPath.size();
-            }
-            // An empty entry means the current folder, as for the shell.
-            const std::string folder = end == start ? std::string(".") : searchPath.substr(start, end - start);
-            const std::string candidate = folder + "/" + name;
-            if (IsExecutableFile(candidate))
-            {
-                return candidate;
-            }
-            start = end + 1;
-        }
-        return {};
+        return FindProgramOnPath(name, searchPath);
     }
 
     void MujocoValidationWorker::Stop()
@@ -340,6 +313,33 @@ namespace mujoco
 
     void MujocoValidationWorker::Launch()
     {
+        // The launcher's validator, started before this process's own start.
+        // Taken in any case, so that its variable and descriptors reach no child.
+        HandedOverValidator handed;
+        if (TakeHandedOverValidator(handed))
+        {
+            std::string node;
+            std::string script;
+            std::string reason;
+            // It runs the validator the defaults name; other options want their own.
+            const bool usable = !m_host && !m_child.IsRunning() && m_options.m_node.empty() && m_options.m_script.empty() &&
+                ResolveProgram(m_options, node, script, reason);
+            const std::lock_guard lock(m_childMutex);
+            if (usable && !m_cancelled && m_child.Adopt(handed.pid, handed.input, handed.output, handed.errors))
+            {
+                m_scriptPath = script;
+                m_awaitingReady = true;
+                m_submitted.clear();
+                return;
+            }
+            if (!usable || m_cancelled)
+            {
+                for (const int fd : {handed.input, handed.output, handed.errors})
+                {
+                    ::close(fd);
+                }
+            }
+        }
         std::string reason;
         Spawn(reason);
     }
@@ -363,7 +363,7 @@ namespace mujoco
         {
             script = std::string(VQ::Utils::GetExecutableDirectory().c_str()) + "/" + ScriptName;
         }
-        if (!IsFile(script))
+        if (!IsRegularFile(script))
         {
             reason = "MuJoCo validation program not found: " + script + "; build or install the importer again";
             return false;
