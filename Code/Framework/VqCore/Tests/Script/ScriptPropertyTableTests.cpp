@@ -87,6 +87,27 @@ TEST_F(ScriptPropertyTableTest, BuildingKeepsTheFirstOfCollidingKeysAndDropsProt
     EXPECT_TRUE(Check("copy.x == 1 and copy.y == 'a' and copy[1] == 10 and copy.nested.z == 3"));
 }
 
+TEST_F(ScriptPropertyTableTest, TextKeysThatShareAChecksumAreEntriesOfTheirOwn)
+{
+    // "plumless" and "buckeroo" have one CRC-32: only a difference of case makes two keys one.
+    m_trace.Clear();
+    auto built = MakeTable("{ plumless = 1, buckeroo = 2 }");
+    EXPECT_EQ(built->GetNamedCount(), 2u);
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    Publish(*built, "copy");
+    EXPECT_TRUE(Check("copy.plumless == 1 and copy.buckeroo == 2"));
+
+    auto table = MakeTable("{ plumless = 1 }");
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    EXPECT_TRUE(Check("p.buckeroo == nil"));
+    ASSERT_TRUE(m_context.Execute("p.buckeroo = 2")) << m_errors.First();
+    EXPECT_TRUE(Check("p.plumless == 1 and p.buckeroo == 2 and p.PLUMLESS == 1"));
+    ASSERT_TRUE(m_context.Execute("p.buckeroo = nil")) << m_errors.First();
+    EXPECT_TRUE(Check("p.plumless == 1 and p.buckeroo == nil"));
+    table->DisableInPlaceControls();
+}
+
 TEST_F(ScriptPropertyTableTest, TablesThatHoldThemselvesOrNestTooDeepAreBuiltWithoutTheRepeatOrTheDepth)
 {
     struct Case

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,36 @@ namespace
         commandLine.Parse(VQStd::vector<VQStd::string>{"--old"});
         commandLine.Parse(5, argv);
         EXPECT_EQ(EntriesOf(commandLine), (Entries{{"", "a"}, {"x", "1"}}));
+    }
+
+    TEST(CommandLine, ParsesTokensThatPointIntoItsOwnEntries)
+    {
+        // Narrowing a command line to some of its own values: the tokens are the entries a new parse replaces.
+        const std::string project = "--project-path=/home/user/projects/a-rather-long-project-name";
+        const std::string level = "/levels/a-level-name-long-enough-to-live-on-the-heap";
+        struct Case { const char* how; std::function<void(VQ::CommandLine&, const Tokens&)> parse; };
+        const Case cases[] = {
+            {"views", [](VQ::CommandLine& line, const Tokens& tokens) { line.Parse(tokens); }},
+            {"argv", [](VQ::CommandLine& line, const Tokens& tokens)
+                {
+                    char program[] = "prog";
+                    std::vector<char*> argv{program};
+                    for (const VQStd::string_view token : tokens)
+                    {
+                        argv.push_back(const_cast<char*>(token.data()));
+                    }
+                    line.Parse(static_cast<int>(argv.size()), argv.data());
+                }},
+        };
+        for (const Case& c : cases)
+        {
+            VQ::CommandLine commandLine;
+            const std::string quoted = "\"" + project + "\"";
+            commandLine.Parse(Tokens{"--args", quoted, "--other", "x", level});
+            const Tokens own{commandLine.GetSwitchValue("args"), commandLine.GetMiscValue(0)};
+            c.parse(commandLine, own);
+            EXPECT_EQ(EntriesOf(commandLine), (Entries{{"project-path", project.substr(15)}, {"", level}})) << c.how;
+        }
     }
 
     TEST(CommandLine, QueriesLowerCaseNamesAndCountValues)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -481,6 +482,53 @@ namespace
     }
 
     // A stored object may become any kind of value; the handlers are told which.
+    TEST_F(SettingsRegistryStore, WritesDeeperThanADocumentMayNestAreRefused)
+    {
+        // Visits, dumps and patches walk the settings recursively: a key path of 100,000 levels would take them
+        // as deep. 511 names below the root are as deep as a merged document may nest.
+        const auto pathOf = [](int levels)
+        {
+            std::string path;
+            for (int i = 0; i < levels; ++i)
+            {
+                path += "/a";
+            }
+            return path;
+        };
+        const std::string deepest = pathOf(511);
+        const std::string tooDeep = pathOf(100000);
+        VQ::SerializeContext serializeContext;
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        m_registry.SetContext(&serializeContext);
+        m_registry.SetContext(&registration);
+        const float speed = 2.5f;
+        struct Case { const char* how; std::function<bool(const std::string&)> write; };
+        const Case cases[] = {
+            {"Set", [this](const std::string& path) { return m_registry.Set(path, true); }},
+            {"Set text", [this](const std::string& path) { return m_registry.Set(path, "text"); }},
+            {"SetObject", [&](const std::string& path) { return m_registry.SetObject(path, &speed, VQ::VqTypeInfo<float>::Uuid()); }},
+            {"merge anchor", [this](const std::string& path)
+                { return static_cast<bool>(m_registry.MergeSettings(R"({"v": 1})", Registry::Format::JsonMergePatch, path)); }},
+        };
+        for (const Case& c : cases)
+        {
+            m_registry.Remove("/a");
+            VqTest::RecordingTrace capture;
+            EXPECT_FALSE(c.write(tooDeep)) << c.how;
+            EXPECT_EQ(m_registry.GetType("/a"), SettingsType{}) << c.how;
+            EXPECT_TRUE(c.write(deepest)) << c.how;
+            int visited = 0;
+            EXPECT_TRUE(m_registry.Visit([&visited](const Registry::VisitArgs&, VisitAction) { ++visited; return VisitResponse::Continue; }, ""));
+            EXPECT_GT(visited, 511) << c.how;
+        }
+        m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
+        m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
+        registration.EnableRemoveReflection();
+        registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        registration.DisableRemoveReflection();
+    }
+
     TEST_F(SettingsRegistryStore, SetObjectNotifiesTheKindOfValueItStored)
     {
         VQ::SerializeContext serializeContext;

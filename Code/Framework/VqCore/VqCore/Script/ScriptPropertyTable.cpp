@@ -70,6 +70,21 @@ namespace VQ
             }
             return made;
         }
+
+        //! The entry of a text key: the whole key with A to Z lowered. Keys that differ only in case are one
+        //! entry; keys that merely share a checksum are not.
+        VQStd::string NamedKey(const char* key)
+        {
+            VQStd::string lowered(key ? key : "");
+            for (char& c : lowered)
+            {
+                if (c >= 'A' && c <= 'Z')
+                {
+                    c = static_cast<char>(c - 'A' + 'a');
+                }
+            }
+            return lowered;
+        }
     } // namespace
 
     // The map of entity-id keys
@@ -293,8 +308,7 @@ namespace VQ
             ScriptProperty* element = table.ConstructScriptProperty(elementIndex, key ? key : "mapValue", false);
             if (key)
             {
-                const u32 crc = static_cast<u32>(IdFromName(key));
-                if (!property->m_named.emplace(crc, element).second)
+                if (!property->m_named.emplace(NamedKey(key), element).second)
                 {
                     VQ_Error(TableWindow, false, "Found collision on string %s when constructing table %s\n", key, property->m_name.c_str());
                     delete element;
@@ -392,7 +406,7 @@ namespace VQ
         return found != m_genericMaps.end() ? found->second : nullptr;
     }
 
-    ScriptPropertyTable::KeyKind ScriptPropertyTable::ReadKey(ScriptDataContext& context, int keyIndex, int& integer, u32& crc)
+    ScriptPropertyTable::KeyKind ScriptPropertyTable::ReadKey(ScriptDataContext& context, int keyIndex, int& integer, VQStd::string& named)
     {
         if (m_numberKey->TryRead(context, keyIndex))
         {
@@ -413,7 +427,7 @@ namespace VQ
         }
         if (m_stringKey->TryRead(context, keyIndex))
         {
-            crc = static_cast<u32>(IdFromName(m_stringKey->m_value.c_str()));
+            named = NamedKey(m_stringKey->m_value.c_str());
             return KeyKind::String;
         }
         if (m_objectKey->TryRead(context, keyIndex) && m_objectKey->GetDataAddress())
@@ -426,8 +440,8 @@ namespace VQ
     ScriptProperty* ScriptPropertyTable::FindTableValue(ScriptDataContext& context, int keyIndex)
     {
         int integer = 0;
-        u32 crc = 0;
-        switch (ReadKey(context, keyIndex, integer, crc))
+        VQStd::string named;
+        switch (ReadKey(context, keyIndex, integer, named))
         {
         case KeyKind::Integer:
         {
@@ -436,7 +450,7 @@ namespace VQ
         }
         case KeyKind::String:
         {
-            auto found = m_named.find(crc);
+            auto found = m_named.find(named);
             return found != m_named.end() ? found->second : nullptr;
         }
         case KeyKind::Object:
@@ -506,8 +520,8 @@ namespace VQ
     void ScriptPropertyTable::UpdateTableValue(ScriptDataContext& context, int keyIndex, int valueIndex)
     {
         int integer = 0;
-        u32 crc = 0;
-        switch (ReadKey(context, keyIndex, integer, crc))
+        VQStd::string named;
+        switch (ReadKey(context, keyIndex, integer, named))
         {
         case KeyKind::Integer:
             UpdateEntry(m_indexed, integer, nullptr, context, valueIndex);
@@ -517,7 +531,7 @@ namespace VQ
         case KeyKind::String:
         {
             const VQStd::string name = m_stringKey->m_value;
-            UpdateEntry(m_named, crc, name.c_str(), context, valueIndex);
+            UpdateEntry(m_named, std::move(named), name.c_str(), context, valueIndex);
             break;
         }
         case KeyKind::Object:

@@ -1,7 +1,7 @@
 #pragma once
 // The script property kind for a Lua table that is not read as an array:
 // each element is a script property of its own, keyed by the element's key
-// (integral numbers by value, strings by the CRC of the lowered text,
+// (integral numbers by value, strings by the lowered text,
 // entity ids through a map of their own). With in-place controls the table
 // hands Lua a proxy whose metamethods read and write these entries directly,
 // and every change reaches the table's watchers.
@@ -99,7 +99,7 @@ namespace VQ
             Unsupported,
         };
         //! Reads the key into the key readers and tells where it belongs.
-        KeyKind ReadKey(ScriptDataContext& context, int keyIndex, int& integer, u32& crc);
+        KeyKind ReadKey(ScriptDataContext& context, int keyIndex, int& integer, VQStd::string& named);
         //! Puts the Lua value into an entry of one of the two maps, keeping the entry's name.
         template<class Map>
         void UpdateEntry(Map& entries, typename Map::key_type key, const char* newName, ScriptDataContext& context, int valueIndex);
@@ -111,7 +111,8 @@ namespace VQ
         ScriptContext* m_cacheContext = nullptr;
         int m_cacheReference = -2;
         std::unordered_map<int, ScriptProperty*> m_indexed;
-        std::unordered_map<u32, ScriptProperty*> m_named;
+        //! By the key with A to Z lowered.
+        std::unordered_map<VQStd::string, ScriptProperty*> m_named;
         std::unordered_map<Uuid, ScriptPropertyGenericClassMap*> m_genericMaps;
         ScriptPropertyNumber* m_numberKey = nullptr;
         ScriptPropertyString* m_stringKey = nullptr;

@@ -5,6 +5,7 @@
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <locale>
+#include <utility>
 
 namespace VQ
 {
@@ -48,7 +49,8 @@ namespace VQ
 
     void CommandLine::Parse(int argc, char** argv)
     {
-        m_allValues.clear();
+        // The tokens may be this command line's own values: the entries they point into live until the parse ends.
+        const ArgumentVector previous = std::exchange(m_allValues, {});
         if (argc <= 1 || !argv)
         {
             return;
@@ -71,7 +73,7 @@ namespace VQ
 
     void CommandLine::Parse(std::span<const VQStd::string_view> arguments)
     {
-        m_allValues.clear();
+        const ArgumentVector previous = std::exchange(m_allValues, {});
         ParseTokens(arguments);
     }
 

@@ -222,7 +222,7 @@ namespace VQ
     bool SettingsRegistryImpl::SetValue(VQStd::string_view path, const T& value, SettingsType type)
     {
         rapidjson::Pointer pointer;
-        if (!SettingsInternal::ParseKeyPath(path, pointer))
+        if (!SettingsInternal::ParseKeyPath(path, pointer) || !SettingsInternal::IsKeyPathWithinNesting(pointer))
         {
             return false;
         }
@@ -292,7 +292,7 @@ namespace VQ
     bool SettingsRegistryImpl::SetObject(VQStd::string_view path, const void* value, Uuid valueTypeId)
     {
         rapidjson::Pointer pointer;
-        if (!SettingsInternal::ParseKeyPath(path, pointer))
+        if (!SettingsInternal::ParseKeyPath(path, pointer) || !SettingsInternal::IsKeyPathWithinNesting(pointer))
         {
             return false;
         }

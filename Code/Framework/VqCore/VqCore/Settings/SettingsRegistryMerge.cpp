@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/Json/JsonImportResolver.h>
 #include <VqCore/Serialization/Json/JsonImporter.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
+#include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
@@ -427,6 +428,11 @@ namespace VQ
             if (!anchorPointer.IsValid())
             {
                 return Failure(FormatText("Anchor path \"%.*s\" is invalid.", Length(anchorKey), anchorKey.data()));
+            }
+            if (anchorPointer.GetTokenCount() > SettingsInternal::MaxKeyPathTokens)
+            {
+                return Failure(FormatText("The anchor path has %zu names, more than the %zu a key written to may have.",
+                    static_cast<std::size_t>(anchorPointer.GetTokenCount()), SettingsInternal::MaxKeyPathTokens));
             }
         }
 

@@ -512,6 +512,26 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(m_temp.Path("gone")));
     }
 
+    TEST_F(ArchiveTests, EntriesNamedLongerThanAPathAreNotIndexedAndThePackOpens)
+    {
+        // 32,000 folders in one 64 KB name: the walks over the pack's folders would go as deep.
+        std::string deep;
+        for (int i = 0; i < 32000; ++i)
+        {
+            deep += "a/";
+        }
+        deep += "x.txt";
+        m_temp.Write("drop/deep.pak", BuildZip({ { deep, "x" }, { "ok.txt", "fine" } }));
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("drop/ok.txt").c_str(), VQ::IO::eFileLocation_InPak));
+        ASSERT_FALSE(trace.Warnings().empty());
+        for (const std::string& warning : trace.Warnings())
+        {
+            EXPECT_NE(warning.find("cannot be named and is not indexed"), std::string::npos) << warning;
+        }
+    }
+
     TEST_F(ArchiveTests, RefreshOpensNewPacksAndRefusesConflictingOnes)
     {
         m_temp.Write("drop/x.pak", BuildZip({ { "shared.txt", "x" }, { "manifest.xml", "m" } }));

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace
 {
     using VQ::IO::INestedArchive;
@@ -262,5 +264,34 @@ namespace
         m_archive.SetLocalizationFolder("french");
         EXPECT_EQ(m_archive.GetLocalizationRoot(), "english/");
         EXPECT_EQ(m_archive.GetLocalizationFolder(), "french/");
+    }
+    TEST_F(NestedArchiveTests, ListingADeepEntryHoldsItsPathOnce)
+    {
+        // One 64 KB entry name of 32,000 folders: a copy of the path per folder level would hold about a
+        // gigabyte while the listing runs.
+        std::string deep;
+        for (int i = 0; i < 32000; ++i)
+        {
+            deep += "a/";
+        }
+        deep += "x.txt";
+        m_temp.Write("deep.pak", VqTest::BuildZip({ { deep, "x" }, { "a/b.txt", "b" }, { "top.txt", "top" } }));
+        NestedArchivePtr archive = m_archive.OpenArchive(m_temp.Path("deep.pak").c_str(), {}, ReadOnlyPack);
+        ASSERT_TRUE(archive);
+        VQStd::vector<VQ::IO::Path> files;
+        // The process's peak resident size grows by what the listing holds at its most.
+        const auto peakKilobytes = []
+        {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss;
+        };
+        const long before = peakKilobytes();
+        archive->ListAllFiles(files);
+        EXPECT_LT(peakKilobytes() - before, 128 * 1024);
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(files[0].Native(), deep) << "folders first, then the files of a folder";
+        EXPECT_EQ(files[1].Native(), "a/b.txt");
+        EXPECT_EQ(files[2].Native(), "top.txt");
     }
 } // namespace

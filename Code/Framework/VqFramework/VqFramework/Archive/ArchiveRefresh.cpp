@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace VQ::IO
 {
@@ -51,7 +52,7 @@ namespace VQ::IO
 
     void Archive::RefreshPacks(PathView pattern)
     {
-        const VQStd::optional<FixedMaxPath> resolved = Resolve(pattern);
+        const std::optional<FixedMaxPath> resolved = Resolve(pattern);
         if (!resolved)
         {
             VQ_Error("Archive", false, "RefreshPacks: unable to resolve path %.*s", static_cast<int>(pattern.Native().size()), pattern.Native().data());
@@ -196,13 +197,33 @@ namespace VQ::IO
 
     void Archive::CollectFilePaths(ZipDir::FileEntryTree& tree, const FixedMaxPath& prefix, VQStd::vector<FixedMaxPath>& out)
     {
+        // A name whose path is longer than a path may be, or has more parts than normalizing takes, names nothing
+        // the archive can open: it, and the folders below it, are left out. That also bounds the walk, which a
+        // 64 KB entry name of 32,000 folders would otherwise take as deep.
+        const auto pathOf = [&prefix](PathView name) -> std::optional<FixedMaxPath>
+        {
+            const std::size_t length = prefix.Native().size() + (prefix.empty() ? 0 : 1) + name.Native().size();
+            FixedMaxPath path = length <= MaxPathLength ? (prefix / name).NormalizedCopy() : FixedMaxPath();
+            if (path.empty())
+            {
+                VQ_Warning("Archive", false, "RefreshPacks: a path of %zu characters in the pack cannot be named and is not indexed", length);
+                return std::nullopt;
+            }
+            return path;
+        };
         for (auto file = tree.GetFileBegin(); file != tree.GetFileEnd(); ++file)
         {
-            out.push_back((prefix / file->first).NormalizedCopy());
+            if (std::optional<FixedMaxPath> path = pathOf(file->first))
+            {
+                out.push_back(std::move(*path));
+            }
         }
         for (auto folder = tree.GetDirBegin(); folder != tree.GetDirEnd(); ++folder)
         {
-            CollectFilePaths(*tree.GetDirEntry(folder), (prefix / folder->first).NormalizedCopy(), out);
+            if (const std::optional<FixedMaxPath> path = pathOf(folder->first))
+            {
+                CollectFilePaths(*tree.GetDirEntry(folder), *path, out);
+            }
         }
     }
 

@@ -8,15 +8,46 @@ namespace VQ::IO
 {
     namespace
     {
-        void ListFiles(ZipDir::FileEntryTree& tree, const Path& prefix, VQStd::vector<Path>& out)
+        //! Each folder's subfolders first, then its files. One text grows and shrinks as the walk goes down and
+        //! up, and the folders being walked are a stack of its own: an entry name may hold 32,000 folders, and a
+        //! copy of the path per level (or a call per level) would hold as many times the path.
+        void ListFiles(ZipDir::FileEntryTree& root, VQStd::vector<Path>& out)
         {
-            for (auto folder = tree.GetDirBegin(); folder != tree.GetDirEnd(); ++folder)
+            struct Level
             {
-                ListFiles(*tree.GetDirEntry(folder), prefix / folder->first, out);
-            }
-            for (auto file = tree.GetFileBegin(); file != tree.GetFileEnd(); ++file)
+                ZipDir::FileEntryTree* m_tree;
+                ZipDir::FileEntryTree::SubdirIterator m_nextFolder;
+                std::size_t m_pathLength;
+            };
+            VQStd::string path;
+            const auto join = [&path](PathView name)
             {
-                out.push_back(prefix / file->first);
+                if (!path.empty())
+                {
+                    path.push_back('/');
+                }
+                path.append(name.Native());
+            };
+            VQStd::vector<Level> levels{ Level{ &root, root.GetDirBegin(), 0 } };
+            while (!levels.empty())
+            {
+                Level& level = levels.back();
+                if (level.m_nextFolder != level.m_tree->GetDirEnd())
+                {
+                    const auto folder = level.m_nextFolder++;
+                    path.resize(level.m_pathLength);
+                    join(folder->first);
+                    ZipDir::FileEntryTree* below = level.m_tree->GetDirEntry(folder);
+                    levels.push_back(Level{ below, below->GetDirBegin(), path.size() });
+                    continue;
+                }
+                for (auto file = level.m_tree->GetFileBegin(); file != level.m_tree->GetFileEnd(); ++file)
+                {
+                    path.resize(level.m_pathLength);
+                    join(file->first);
+                    out.emplace_back(path, '/');
+                }
+                levels.pop_back();
             }
         }
     } // namespace
@@ -132,7 +163,7 @@ namespace VQ::IO
     int NestedArchive::ListAllFiles(VQStd::vector<Path>& fileEntries)
     {
         fileEntries.clear();
-        ListFiles(*m_pCache->GetRoot(), Path('/'), fileEntries);
+        ListFiles(*m_pCache->GetRoot(), fileEntries);
         return ZipDir::ZD_ERROR_SUCCESS;
     }
 

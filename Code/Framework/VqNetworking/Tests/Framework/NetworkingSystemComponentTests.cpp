@@ -32,8 +32,9 @@ namespace
     class CountingCompressorFactory final : public ICompressorFactory
     {
     public:
-        explicit CountingCompressorFactory(int& created)
+        explicit CountingCompressorFactory(int& created, const char* name = "MultiplayerCompressor")
             : m_created(created)
+            , m_name(name)
         {
         }
         std::unique_ptr<ICompressor> Create() override
@@ -41,10 +42,11 @@ namespace
             ++m_created;
             return nullptr;
         }
-        VQStd::string_view GetFactoryName() const override { return "MultiplayerCompressor"; }
+        VQStd::string_view GetFactoryName() const override { return m_name; }
 
     private:
         int& m_created;
+        const char* m_name;
     };
 
     VQ::Name Named(const char* text) { return VQ::Name(text); }
@@ -122,6 +124,24 @@ namespace
         EXPECT_TRUE(component.RemoveCompressorFactory("MultiplayerCompressor"));
         EXPECT_FALSE(component.RemoveCompressorFactory("MultiplayerCompressor"));
         EXPECT_EQ(component.CreateCompressor("MultiplayerCompressor"), nullptr);
+    }
+
+    TEST_F(NetworkingSystemComponentTest, CompressorFactoriesWithTheSameNameChecksumStayApart)
+    {
+        // Two names with one CRC-32: each finds and removes only its own factory.
+        NetworkingSystemComponent component;
+        int plumless = 0;
+        int buckeroo = 0;
+        component.RegisterCompressorFactory(new CountingCompressorFactory(plumless, "plumless"));
+        component.RegisterCompressorFactory(new CountingCompressorFactory(buckeroo, "buckeroo"));
+        EXPECT_FALSE(m_trace.Saw("A compressor factory with this name already exists"));
+        component.CreateCompressor("Buckeroo");
+        EXPECT_EQ(buckeroo, 1);
+        EXPECT_EQ(plumless, 0);
+        EXPECT_TRUE(component.RemoveCompressorFactory("buckeroo"));
+        EXPECT_FALSE(component.RemoveCompressorFactory("buckeroo"));
+        component.CreateCompressor("plumless");
+        EXPECT_EQ(plumless, 1);
     }
 
     TEST_F(NetworkingSystemComponentTest, DumpsTheThreadFiguresAndEachInterface)

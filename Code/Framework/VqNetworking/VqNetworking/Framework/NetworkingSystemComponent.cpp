@@ -27,6 +27,20 @@ namespace VqNetworking
             map.rehash(1);
             map.max_load_factor(4.0f);
         }
+
+        //! Factories are told apart by their whole name, whatever its ASCII case; two names may share a CRC-32.
+        std::string FactoryKey(VQStd::string_view name)
+        {
+            std::string key(name);
+            for (char& c : key)
+            {
+                if (c >= 'A' && c <= 'Z')
+                {
+                    c = static_cast<char>(c - 'A' + 'a');
+                }
+            }
+            return key;
+        }
     } // namespace
 
     void NetworkingSystemComponent::Reflect(VQ::ReflectContext* context) { VQ::ReflectComponentWithoutFields<NetworkingSystemComponent>(context, 1); }
@@ -171,24 +185,24 @@ namespace VqNetworking
         {
             return;
         }
-        const VQ::u32 key = VQ::Crc32(owned->GetFactoryName());
+        std::string key = FactoryKey(owned->GetFactoryName());
         if (m_compressorFactories.count(key) != 0)
         {
             VQ_Assert(false, "A compressor factory with this name already exists");
             return;
         }
-        m_compressorFactories.emplace(key, std::move(owned));
+        m_compressorFactories.emplace(std::move(key), std::move(owned));
     }
 
     std::unique_ptr<ICompressor> NetworkingSystemComponent::CreateCompressor(VQStd::string_view name)
     {
-        const auto found = m_compressorFactories.find(VQ::Crc32(name));
+        const auto found = m_compressorFactories.find(FactoryKey(name));
         return found == m_compressorFactories.end() ? nullptr : found->second->Create();
     }
 
     bool NetworkingSystemComponent::RemoveCompressorFactory(VQStd::string_view name)
     {
-        return m_compressorFactories.erase(VQ::Crc32(name)) != 0;
+        return m_compressorFactories.erase(FactoryKey(name)) != 0;
     }
 
     VQ::u32 NetworkingSystemComponent::CountTcpListenSockets() const { return m_listenThread->GetSocketCount(); }

@@ -16,6 +16,7 @@
 #include <VqCore/Math/Crc.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -73,7 +74,7 @@ namespace VqNetworking
         std::unique_ptr<TcpListenThread> m_listenThread;
         std::unique_ptr<UdpReaderThread> m_readerThread;
         std::unique_ptr<UdpHeartbeatThread> m_heartbeatThread;
-        std::unordered_map<VQ::u32, std::unique_ptr<ICompressorFactory>> m_compressorFactories;
+        std::unordered_map<std::string, std::unique_ptr<ICompressorFactory>> m_compressorFactories;
         //! Interfaces removed while a tick updates them: out of the registry at once, destroyed when the tick ends.
         std::vector<std::unique_ptr<INetworkInterface>> m_removedDuringUpdate;
         int m_updateDepth = 0;

@@ -1,5 +1,6 @@
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 namespace VQ::SettingsInternal
@@ -25,5 +26,16 @@ namespace VQ::SettingsInternal
         // A default-constructed view has no characters at all; rapidjson needs a text to parse.
         pointer = text.data() != nullptr ? rapidjson::Pointer(text.data(), text.size()) : rapidjson::Pointer("", std::size_t(0));
         return pointer.IsValid();
+    }
+
+    bool IsKeyPathWithinNesting(const rapidjson::Pointer& pointer)
+    {
+        if (pointer.GetTokenCount() <= MaxKeyPathTokens)
+        {
+            return true;
+        }
+        VQ_Error("SettingsRegistry", false, "The key path has %zu names, more than the %zu a key written to may have; nothing is written",
+            static_cast<std::size_t>(pointer.GetTokenCount()), MaxKeyPathTokens);
+        return false;
     }
 } // namespace VQ::SettingsInternal

@@ -24,4 +24,10 @@ namespace VQ::SettingsInternal
 
     //! Rewrites a legacy prefix and parses the key; false when it is no valid pointer.
     bool ParseKeyPath(VQStd::string_view path, rapidjson::Pointer& pointer);
+
+    //! The most names a key written to may have: visits, dumps and patches walk the settings recursively, and
+    //! a value written there is as deep as the deepest value a merged document may hold (512 levels, the root
+    //! the first). Reports and returns false for a deeper key.
+    inline constexpr std::size_t MaxKeyPathTokens = 511;
+    bool IsKeyPathWithinNesting(const rapidjson::Pointer& pointer);
 } // namespace VQ::SettingsInternal
