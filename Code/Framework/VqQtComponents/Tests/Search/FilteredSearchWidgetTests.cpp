@@ -132,6 +132,19 @@ namespace
         EXPECT_FALSE(widget.IsAnyFilterActive());
     }
 
+    // A host that hands the widget its own list back (to re-apply it) gets the list as it was when handed over.
+    TEST_F(FilteredSearchWidgetTest, TheFiltersSetFromItsOwnListKeepTheirTicks)
+    {
+        widget.SetTypeFilters(filters);
+        widget.SetTypeFilters(widget.typeFilters());
+        ASSERT_EQ(widget.GetTypeFilterCount(), 6);
+        EXPECT_EQ(names(widget.typeFilters()), QStringList({ "Mesh", "Light", "Script", "Mesh", "Light", "Script" }));
+        EXPECT_FALSE(widget.typeFilters()[1].enabled) << "the first set is only disabled";
+        EXPECT_TRUE(widget.typeFilters()[4].enabled) << "the copy keeps the tick it was handed over with";
+        EXPECT_EQ(tags().size(), 1);
+        EXPECT_TRUE(widget.IsAnyFilterActive());
+    }
+
     TEST_F(FilteredSearchWidgetTest, TagsThatDoNotFitStartANewRow)
     {
         SearchTypeFilterList many;

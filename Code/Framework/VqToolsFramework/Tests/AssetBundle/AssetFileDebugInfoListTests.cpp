@@ -188,6 +188,44 @@ namespace
         }
     }
 
+    // A catalog is a file: a chain of products as long as it likes is walked without the stack growing
+    // with its length.
+    TEST_F(AssetFileDebugInfoListTest, AVeryLongChainIsWalkedInOrder)
+    {
+        constexpr int Length = 100000;
+        std::vector<std::string> names;
+        for (int i = 0; i <= Length; ++i)
+        {
+            names.push_back("c" + std::to_string(i));
+        }
+        std::vector<const char*> nameTexts;
+        std::vector<std::pair<const char*, const char*>> edges;
+        for (int i = 0; i <= Length; ++i)
+        {
+            nameTexts.push_back(names[i].c_str());
+            if (i > 0)
+            {
+                edges.emplace_back(names[i - 1].c_str(), names[i].c_str());
+            }
+        }
+        WriteCatalog("pc", nameTexts, edges);
+        PlatformAddressedAssetCatalogManager catalogs;
+        AssetFileDebugInfoList list;
+        VQStd::unordered_set<VQ::Data::AssetId> path;
+        const auto result = AssetFileDebugInfoList::GetAllProductDependenciesDebug(ProductId("c0"), PlatformId::PC, list, &path, {}, {});
+        ASSERT_TRUE(result.IsSuccess());
+        ASSERT_EQ(result.GetValue().size(), std::size_t(Length));
+        for (int i = 1; i <= Length; i += 9973)
+        {
+            EXPECT_EQ(result.GetValue()[i - 1].m_assetId, ProductId(names[i].c_str())) << "depth first, in chain order";
+        }
+        EXPECT_EQ(result.GetValue().back().m_assetId, ProductId(names.back().c_str()));
+        EXPECT_TRUE(path.empty());
+        ASSERT_EQ(list.m_fileDebugInfoList.size(), std::size_t(Length));
+        EXPECT_EQ(list.m_fileDebugInfoList[ProductId(names.back().c_str())].m_filesThatReferenceMe,
+            (VQStd::set<VQ::Data::AssetId>{ ProductId(names[Length - 1].c_str()) }));
+    }
+
     TEST_F(AssetFileDebugInfoListTest, ExclusionsAndPatternsAtTheFirstLevel)
     {
         WriteCatalog("pc", { "s", "a", "b" }, { { "s", "a" }, { "a", "b" } });

@@ -128,12 +128,21 @@ namespace
         EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
     }
 
-    TEST_F(PrefabFocusHandlerTest, FocusingAnEntityOutsideEveryPrefabRecordsButChangesNothing)
+    // A focus that cannot happen is refused before anything changes: the user's selection stays and no undo
+    // step that would do nothing is recorded.
+    TEST_F(PrefabFocusHandlerTest, FocusingAnEntityOutsideEveryPrefabIsRefusedAndChangesNothing)
     {
         m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
         m_host.m_selection = { VQ::EntityId(11) };
-        EXPECT_TRUE(m_handler->FocusOnOwningPrefab(VQ::EntityId(999)).IsSuccess());
+        const PrefabFocusOperationResult refused = m_handler->FocusOnOwningPrefab(VQ::EntityId(999));
+        ASSERT_FALSE(refused.IsSuccess()) << "an entity no prefab owns cannot be focused";
+        EXPECT_EQ(refused.GetError(), "Prefab Focus Handler: invalid instance to focus on.");
         EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(11) });
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+
+        ASSERT_TRUE(m_handler->FocusOnOwningPrefab(VQ::EntityId(21)).IsSuccess());
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(20));
         EXPECT_TRUE(m_host.m_selection.empty());
         ASSERT_EQ(m_host.m_stack.GetRootCount(), 1u);
         EXPECT_EQ(m_host.m_stack.GetTop()->GetChildren().size(), 2u);

@@ -33,35 +33,66 @@ namespace VqToolsFramework
     {
         using AssetIdSet = VQStd::unordered_set<VQ::Data::AssetId>;
 
-        //! Appends the dependencies of the asset, and theirs, to the result. The path set holds the assets
-        //! on the current walk path (a dependency on the path is a cycle: listed, not expanded); the expanded
-        //! set holds every asset walked so far, whose dependencies are all in the list already.
-        void WalkDependencies(const VQ::Data::AssetId& assetId, VQ::PlatformDefaults::PlatformId platformId, AssetFileDebugInfoList& debugList,
-            AssetIdSet& pathSet, AssetIdSet& expanded, const AssetIdSet& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatterns,
-            VQStd::vector<VQ::Data::ProductDependency>& result)
+        //! The direct dependencies of the asset in the catalog of the platform; false when the catalog has none for it.
+        bool DirectDependencies(const VQ::Data::AssetId& assetId, VQ::PlatformDefaults::PlatformId platformId,
+            VQStd::vector<VQ::Data::ProductDependency>& dependencies)
         {
             AssetFileDebugInfoList::DependencyOutcome direct = AssetFileDebugInfoList::DependencyOutcome::Failure(VQStd::string());
             PlatformAddressedAssetCatalogRequestBus::EventResult(
                 direct, platformId, &VQ::Data::AssetCatalogRequests::GetDirectProductDependencies, assetId);
             if (!direct.IsSuccess())
             {
+                return false;
+            }
+            dependencies = direct.GetValue();
+            return true;
+        }
+
+        //! Appends the dependencies of the asset, and theirs, to the result. The path set holds the assets
+        //! on the current walk path (a dependency on the path is a cycle: listed, not expanded); the expanded
+        //! set holds every asset walked so far, whose dependencies are all in the list already. The path is
+        //! kept on a stack of its own: a catalog is a file, and its chains may be longer than the call stack.
+        void WalkDependencies(const VQ::Data::AssetId& assetId, VQ::PlatformDefaults::PlatformId platformId, AssetFileDebugInfoList& debugList,
+            AssetIdSet& pathSet, AssetIdSet& expanded, const AssetIdSet& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatterns,
+            VQStd::vector<VQ::Data::ProductDependency>& result)
+        {
+            struct Step
+            {
+                VQ::Data::AssetId m_assetId;
+                VQStd::vector<VQ::Data::ProductDependency> m_dependencies;
+                std::size_t m_next = 0;
+            };
+            VQStd::vector<Step> path(1);
+            path.back().m_assetId = assetId;
+            if (!DirectDependencies(assetId, platformId, path.back().m_dependencies))
+            {
                 return;
             }
             expanded.insert(assetId);
             pathSet.insert(assetId);
-            for (const VQ::Data::ProductDependency& dependency : direct.GetValue())
+            while (!path.empty())
             {
+                Step& step = path.back();
+                if (step.m_next == step.m_dependencies.size())
+                {
+                    pathSet.erase(step.m_assetId);
+                    path.pop_back();
+                    continue;
+                }
+                const VQ::Data::ProductDependency dependency = step.m_dependencies[step.m_next++];
+                const VQ::Data::AssetId walked = step.m_assetId;
                 if (dependency.m_assetId.m_guid.IsNull() || exclusionList.count(dependency.m_assetId) != 0)
                 {
                     continue;
                 }
                 // The patterns are tested against the walked asset and reach only the first level.
+                static const VQStd::vector<VQStd::string> s_noPatterns;
                 bool excluded = false;
-                for (const VQStd::string& pattern : wildcardPatterns)
+                for (const VQStd::string& pattern : path.size() == 1 ? wildcardPatterns : s_noPatterns)
                 {
                     bool matches = false;
                     PlatformAddressedAssetCatalogRequestBus::EventResult(
-                        matches, platformId, &VQ::Data::AssetCatalogRequests::DoesAssetIdMatchWildcardPattern, assetId, pattern);
+                        matches, platformId, &VQ::Data::AssetCatalogRequests::DoesAssetIdMatchWildcardPattern, walked, pattern);
                     if (matches)
                     {
                         excluded = true;
@@ -79,15 +110,24 @@ namespace VqToolsFramework
                 }
                 AssetFileDebugInfo& info = debugList.m_fileDebugInfoList[dependency.m_assetId];
                 info.m_assetId = dependency.m_assetId;
-                info.m_filesThatReferenceMe.insert(assetId);
+                info.m_filesThatReferenceMe.insert(walked);
                 // An asset reached along a second path is not walked again: on chains of diamonds the walks
                 // per path grow as two to the power of the depth, and the second would add nothing new.
-                if (expanded.count(dependency.m_assetId) == 0)
+                if (expanded.count(dependency.m_assetId) != 0)
                 {
-                    WalkDependencies(dependency.m_assetId, platformId, debugList, pathSet, expanded, exclusionList, {}, result);
+                    continue;
                 }
+                Step next;
+                next.m_assetId = dependency.m_assetId;
+                if (!DirectDependencies(next.m_assetId, platformId, next.m_dependencies))
+                {
+                    continue;
+                }
+                expanded.insert(next.m_assetId);
+                pathSet.insert(next.m_assetId);
+                // Invalidates `step`: nothing of it is used after this.
+                path.push_back(std::move(next));
             }
-            pathSet.erase(assetId);
         }
     } // namespace
 

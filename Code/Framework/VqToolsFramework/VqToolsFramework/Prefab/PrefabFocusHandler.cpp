@@ -128,6 +128,21 @@ namespace VqToolsFramework::Prefab
 
     PrefabFocusOperationResult PrefabFocusHandler::FocusOnOwningPrefab(VQ::EntityId entityId)
     {
+        // Checked before anything is recorded: a focus with no instance to go to is refused with the
+        // user's selection and the undo stack as they were, not cleared and given a step that does nothing.
+        InstanceOptionalReference target;
+        if (entityId.IsValid())
+        {
+            target = m_instanceEntityMapperInterface ? m_instanceEntityMapperInterface->FindOwningInstance(entityId) : std::nullopt;
+        }
+        else if (PrefabEditorEntityOwnershipInterface* ownership = OwnershipService())
+        {
+            target = ownership->GetRootPrefabInstance();
+        }
+        if (!target)
+        {
+            return PrefabFocusOperationResult::Failure("Prefab Focus Handler: invalid instance to focus on.");
+        }
         FocusOnOwningPrefabRecorded(entityId);
         return PrefabFocusOperationResult::Success();
     }

@@ -348,8 +348,11 @@ namespace VqQtComponents
     {
         // Each step reports the type filters, and a listener may delete this widget.
         const QPointer<FilteredSearchWidget> alive(this);
+        // Taken before the clear: the list may be this widget's own (typeFilters()), which the clear
+        // unticks and every added filter grows.
+        const SearchTypeFilterList given = typeFilters;
         ClearTypeFilter();
-        for (const SearchTypeFilter& filter : typeFilters)
+        for (const SearchTypeFilter& filter : given)
         {
             if (!alive)
             {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,5 +123,49 @@ namespace
         EXPECT_TRUE(LogEntry::CopyLineInformation(copied, LogLine("E: x", "", LogLine::LogType::Info, 9)));
         EXPECT_EQ(copied.GetSeverity(), LogEntry::Severity::Error);
         EXPECT_EQ(Value(copied, "window"), "w"); // an empty window leaves the field as it was
+    }
+
+    // Every field of an entry as "name=value", sorted, whatever keys hold them.
+    std::vector<std::string> AllFields(const LogEntry& entry)
+    {
+        std::vector<std::string> all;
+        for (const auto& [key, field] : entry.GetFields())
+        {
+            all.push_back(std::string(field.m_name.c_str()) + "=" + field.m_value.c_str());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    TEST(LogEntryTest, NamesOfTheSameKeyStayTwoFields)
+    {
+        // "plumless" and "buckeroo" share a CRC-32, as does "note290260zq" with "message": a key is only
+        // part of a field's identity, so neither name may take the other's place.
+        ASSERT_EQ(LogEntry::FieldKey("plumless"), LogEntry::FieldKey("buckeroo"));
+        ASSERT_EQ(LogEntry::FieldKey("note290260zq"), LogEntry::s_messageField);
+        struct Case
+        {
+            std::string text;
+            std::vector<std::string> fields;
+        };
+        const Case cases[] = {
+            { "C: [plumless] = 1\nC: [buckeroo] = 2\nline", { "buckeroo=2", "message=line", "plumless=1", "window=Message" } },
+            { "C: [Plumless] = 1\nC: [buckeroo] = 2\nC: [PLUMLESS] = 3\nline", { "PLUMLESS=3", "buckeroo=2", "message=line", "window=Message" } },
+            { "C: [note290260zq] = kept\n~~1~~1~~0~~Asset~~said", { "message=said", "note290260zq=kept", "window=Asset" } },
+            { "C: [Message] = hidden\nC: [note290260zq] = kept\nsaid", { "message=said", "note290260zq=kept", "window=Message" } },
+        };
+        for (const Case& c : cases)
+        {
+            const auto entries = Parse(c.text, true);
+            ASSERT_EQ(entries.size(), 1u) << c.text;
+            EXPECT_EQ(AllFields(entries[0]), c.fields) << c.text;
+        }
+
+        LogEntry entry;
+        entry.AddField(LogEntry::Field("plumless", "1"));
+        const LogEntry::Field second("buckeroo", "2");
+        entry.AddField(second);
+        entry.AddField(LogEntry::Field("BUCKEROO", "3"));
+        EXPECT_EQ(AllFields(entry), (std::vector<std::string>{ "BUCKEROO=3", "plumless=1" }));
     }
 } // namespace

@@ -278,6 +278,23 @@ namespace
         }
     }
 
+    // Refilling the box with the list it shows (a handler passing back what it read from the box) keeps every entry.
+    TEST_F(GenericComboBoxTest, TheListSetFromItsOwnEntriesKeepsThem)
+    {
+        m_control->SetElements({ { VQ::Crc32(1u), "One" }, { VQ::Crc32(2u), "Two" } });
+        m_control->SetElements(m_control->GetElements());
+        EXPECT_EQ(Rows(), (std::vector<std::string>{ "One", "Two" }));
+        ASSERT_EQ(m_control->GetElements().size(), 2u);
+
+        std::vector<std::string> received;
+        QObject::connect(m_control.get(), &GenericComboBoxCtrlBase::valueChanged, m_control.get(),
+            [&received](const VQStd::string& text) { received.emplace_back(text.c_str()); });
+        m_control->setValue(VQ::Crc32(1u));
+        QTest::keyClick(m_control->GetComboBox(), Qt::Key_Down);
+        EXPECT_EQ(received, (std::vector<std::string>{ "Two" })) << "the user can still pick the second entry";
+        EXPECT_EQ(m_control->value(), VQ::Crc32(2u));
+    }
+
     TEST_F(GenericComboBoxTest, TheWarningIconAppearsOnlyForAText)
     {
         m_control->SetWarning("");

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace VqToolsFramework::Logging
 {
     const VQ::Crc32 LogEntry::s_messageField = LogEntry::FieldKey("message");
@@ -11,11 +13,28 @@ namespace VqToolsFramework::Logging
 
     namespace
     {
+        char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+        bool SameName(const VQStd::string& a, const VQStd::string& b)
+        {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+        }
+
         void Put(LogEntry::FieldMap& fields, LogEntry::Field&& field)
         {
-            LogEntry::Field& stored = fields[LogEntry::FieldKey(VQStd::string_view(field.m_name.data(), field.m_name.size()))];
-            stored.m_name = std::move(field.m_name);
-            stored.m_value = std::move(field.m_value);
+            // The CRC only finds candidates: a name that merely shares it is another field and stays.
+            const VQ::Crc32 key = LogEntry::FieldKey(VQStd::string_view(field.m_name.data(), field.m_name.size()));
+            const auto [first, last] = fields.equal_range(key);
+            for (auto at = first; at != last; ++at)
+            {
+                if (SameName(at->second.m_name, field.m_name))
+                {
+                    at->second.m_name = std::move(field.m_name);
+                    at->second.m_value = std::move(field.m_value);
+                    return;
+                }
+            }
+            fields.emplace(key, std::move(field));
         }
     } // namespace
 
@@ -106,11 +125,11 @@ namespace VqToolsFramework::Logging
     {
         if (!line.GetLogMessage().empty())
         {
-            entry.m_fields[s_messageField] = Field(s_messageFieldName, line.GetLogMessage());
+            Put(entry.m_fields, Field(s_messageFieldName, line.GetLogMessage()));
         }
         if (!line.GetLogWindow().empty())
         {
-            entry.m_fields[s_windowField] = Field(s_windowFieldName, line.GetLogWindow());
+            Put(entry.m_fields, Field(s_windowFieldName, line.GetLogWindow()));
         }
         entry.m_recordedTime = line.GetLogTime();
         switch (line.GetLogType())

@@ -4,6 +4,8 @@
 // the named fields that the context lines just before it ("C: [name] = value")
 // carry. Fields are keyed by the CRC-32 of the name folded to lower case, so
 // names that differ only in ASCII case are one field (the last written wins).
+// A key is not a name: different names that share a CRC are different fields
+// under one key, so a lookup by key walks its equal range and compares names.
 // After the first malformed context line a parse reports failure, ignores the
 // remaining context lines and hands out every later line as a default entry.
 
@@ -38,7 +40,7 @@ namespace VqToolsFramework::Logging
             Message = 2,
         };
 
-        using FieldMap = VQStd::unordered_map<VQ::Crc32, Field>;
+        using FieldMap = VQStd::unordered_multimap<VQ::Crc32, Field>;
 
         static constexpr const char* s_messageFieldName = "message";
         static constexpr const char* s_windowFieldName = "window";
@@ -46,7 +48,7 @@ namespace VqToolsFramework::Logging
         static const VQ::Crc32 s_windowField;
 
         const FieldMap& GetFields() const { return m_fields; }
-        //! Inserts the field or replaces the one under the same key.
+        //! Inserts the field or replaces the one of the same name, ASCII case aside.
         void AddField(const Field& field);
         void AddField(Field&& field);
 

@@ -163,10 +163,12 @@ namespace VqToolsFramework
 
         void SetElements(const VQStd::vector<Entry>& entries)
         {
+            // Copied before the list is emptied: the entries may be this box's own (GetElements).
+            const VQStd::vector<Entry> wanted = entries;
             const QSignalBlocker blocker(m_pComboBox);
             m_pComboBox->clear();
             m_values.clear();
-            for (const Entry& entry : entries)
+            for (const Entry& entry : wanted)
             {
                 AddElement(entry);
             }
