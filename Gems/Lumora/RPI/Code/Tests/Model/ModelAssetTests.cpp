@@ -232,6 +232,28 @@ namespace RpiTest
         EXPECT_EQ(model->GetLodCount(), 1u);
     }
 
+    TEST_F(ModelAssetTest, ContentGivenFromItsOwnGettersIsKept)
+    {
+        ModelMaterialSlot slot;
+        slot.m_stableId = 4;
+        slot.m_displayName = VQ::Name("glass");
+        const Asset<ModelLodAsset> first = Lod({ Flat() });
+        const Asset<ModelLodAsset> second = Lod({ Tilted() });
+        const VQ::Name tags[] = { VQ::Name("near"), VQ::Name("far") };
+        Asset<ModelAsset> model(AssetId(m_guid, 501), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+        model->InitData(VQ::Name("own"), std::vector<Asset<ModelLodAsset>>{ first, second }, { { 4, slot } }, ModelMaterialSlot(), tags);
+
+        model->InitData(model->GetName(), model->GetLodAssets(), model->GetMaterialSlots(), model->FindMaterialSlot(0), model->GetTags());
+
+        EXPECT_EQ(model->GetName(), VQ::Name("own"));
+        ASSERT_EQ(model->GetLodCount(), 2u);
+        EXPECT_EQ(model->GetLodAssets()[0].GetId(), first.GetId());
+        EXPECT_EQ(model->GetLodAssets()[1].GetId(), second.GetId());
+        EXPECT_EQ(model->GetAabb(), first->GetAabb());
+        EXPECT_EQ(model->GetTags(), (VQStd::vector<VQ::Name>{ tags[0], tags[1] }));
+        EXPECT_EQ(model->FindMaterialSlot(4).m_displayName, VQ::Name("glass"));
+    }
+
     TEST_F(ModelAssetTest, AStoredModelLoadsWithItsSlotsLodsAndTags)
     {
         ModelMaterialSlot slot;
