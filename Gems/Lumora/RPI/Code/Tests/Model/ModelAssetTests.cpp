@@ -254,6 +254,19 @@ namespace RpiTest
         EXPECT_EQ(model->FindMaterialSlot(4).m_displayName, VQ::Name("glass"));
     }
 
+    TEST_F(ModelAssetTest, AMeshAddedFromItsOwnLodIsCopiedWhole)
+    {
+        const Asset<ModelLodAsset> lod = Lod({ Flat() });
+        ModelLodAsset& data = *lod.Get();
+        ASSERT_EQ(data.GetMeshes().size(), 1u);
+        // The mesh given lives in the list the addition grows.
+        data.AddMesh(data.GetMeshes()[0]);
+        ASSERT_EQ(data.GetMeshes().size(), 2u);
+        EXPECT_EQ(data.GetMeshes()[1].GetAabb(), data.GetMeshes()[0].GetAabb());
+        EXPECT_EQ(data.GetMeshes()[1].GetIndexCount(), data.GetMeshes()[0].GetIndexCount());
+        EXPECT_EQ(data.GetAabb(), data.GetMeshes()[0].GetAabb());
+    }
+
     TEST_F(ModelAssetTest, AStoredModelLoadsWithItsSlotsLodsAndTags)
     {
         ModelMaterialSlot slot;
