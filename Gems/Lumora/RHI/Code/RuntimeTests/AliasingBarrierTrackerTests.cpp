@@ -97,6 +97,27 @@ namespace
         }
     }
 
+    TEST(AliasingBarrierTracker, AnActiveEntryAddedAgainActsAsACopyOfItWould)
+    {
+        VqTest::NameDictionaryScope names;
+        RecordingTracker own;
+        RecordingTracker copied;
+        for (RecordingTracker* tracker : { &own, &copied })
+        {
+            tracker->Reset();
+            tracker->AddResource(Range("a", 0, 99, 1));
+            tracker->AddResource(Range("b", 100, 199, 2));
+            tracker->m_barriers.clear();
+        }
+        // One is given its own entry, the other a copy of it: the entry is taken out of the list the walk changes.
+        own.AddResource(own.GetActiveResources()[0]);
+        const AliasedResource first = copied.GetActiveResources()[0];
+        copied.AddResource(first);
+        EXPECT_EQ(own.m_barriers, copied.m_barriers);
+        EXPECT_EQ(Active(own), Active(copied));
+        EXPECT_EQ(Active(own), (std::vector<std::pair<std::string, Span>>{ { "a", { 0, 99 } }, { "b", { 100, 199 } } }));
+    }
+
     TEST(AliasingBarrierTracker, RequestsAPairOnceBetweenResets)
     {
         VqTest::NameDictionaryScope names;

@@ -317,6 +317,31 @@ namespace
         EXPECT_EQ(m_data.GetUpdateMask(), static_cast<uint32_t>(Mask::SamplerMask));
     }
 
+    TEST_F(SrgDataTest, SamplersMovedAlongTheirOwnArrayKeepEveryElement)
+    {
+        VQStd::intrusive_ptr<ShaderResourceGroupLayout> layout = ShaderResourceGroupLayout::Create();
+        layout->AddShaderInput(ShaderInputSamplerDescriptor(VQ::Name("Ring"), 3, 0, 0));
+        layout->SetBindingSlot(1);
+        ASSERT_TRUE(layout->Finalize());
+        DeviceShaderResourceGroupData data(layout.get());
+        const auto ring = data.FindShaderInputSamplerIndex(VQ::Name("Ring"));
+        std::vector<SamplerState> states(3);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            states[i].m_anisotropyMax = i + 2;
+        }
+        ASSERT_TRUE(data.SetSamplerArray(ring, states, 0));
+
+        // The first two one slot further on: stored one by one from the array itself, the second would be read
+        // after the first had overwritten it.
+        EXPECT_TRUE(data.SetSamplerArray(ring, data.GetSamplerArray(ring).first(2), 1));
+        const uint32_t expected[] = { 2, 2, 3 };
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_EQ(data.GetSampler(ring, slot).m_anisotropyMax, expected[slot]) << slot;
+        }
+    }
+
     TEST_F(SrgDataTest, ResetViewsKeepsEveryArraysLength)
     {
         const auto textures = m_data.GetLayout()->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures"));

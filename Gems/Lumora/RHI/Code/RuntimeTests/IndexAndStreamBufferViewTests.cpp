@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <string>
 #include <variant>
@@ -194,6 +196,30 @@ namespace
         trace.Clear();
         EXPECT_EQ(geometry.GetDeviceGeometryView(2), nullptr);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "GeometryView: No DeviceGeometryView found for device index 2\n" });
+    }
+
+    TEST_F(BufferViewsTest, AViewAddedFromTheGeometryItselfReachesEveryDevice)
+    {
+        const std::function<void(GeometryView&, const StreamBufferView&)> adders[] = {
+            [](GeometryView& geometry, const StreamBufferView& view) { geometry.AddStreamBufferView(view); },
+            [](GeometryView& geometry, const StreamBufferView& view) { geometry.AddDummyStreamBufferView(view); },
+        };
+        for (const auto& add : adders)
+        {
+            GeometryView geometry(0b11);
+            geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, 12));
+            // The view given lives in the list the addition grows.
+            add(geometry, geometry.GetStreamBufferViews()[0]);
+            ASSERT_EQ(geometry.GetStreamBufferViews().size(), 2u);
+            EXPECT_EQ(geometry.GetStreamBufferViews()[1].GetHash(), geometry.GetStreamBufferViews()[0].GetHash());
+            for (int device = 0; device < 2; ++device)
+            {
+                ASSERT_NE(geometry.GetDeviceGeometryView(device), nullptr) << device;
+                EXPECT_EQ(geometry.GetDeviceGeometryView(device)->GetStreamBufferView(1).GetBuffer(), m_buffer->GetDeviceBuffer(device).get())
+                    << device;
+                EXPECT_EQ(geometry.GetDeviceGeometryView(device)->GetStreamBufferView(1).GetByteStride(), 12u) << device;
+            }
+        }
     }
 
     TEST_F(BufferViewsTest, OneDummyViewAndTheDrawArgumentsReachEveryDevice)

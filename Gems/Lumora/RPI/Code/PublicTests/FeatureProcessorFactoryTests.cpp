@@ -69,6 +69,18 @@ namespace RpiTest
             static inline std::vector<SecondBaseProcessor*> s_made;
         };
 
+        //! Two processors whose class names, though different, share a CRC-32 (the classes are indexed by it).
+        class plumless final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+        {
+        public:
+            VQ_RTTI(plumless, "{0B6E3A52-8C1F-4D27-9A4E-5F2D7C1B8E36}", VQ::RPI::FeatureProcessor)
+        };
+        class buckeroo final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+        {
+        public:
+            VQ_RTTI(buckeroo, "{4F8C2D61-3A7B-4E95-B0D2-6C1E9A3F7B58}", VQ::RPI::FeatureProcessor)
+        };
+
         class FeatureProcessorFactoryTest : public ::testing::Test
         {
         protected:
@@ -82,6 +94,8 @@ namespace RpiTest
                 m_context->Class<NotAProcessor>();
                 m_context->Class<RegistryChangingProcessor>();
                 m_context->Class<SecondBaseProcessor>();
+                m_context->Class<plumless>();
+                m_context->Class<buckeroo>();
             }
             ~FeatureProcessorFactoryTest() override
             {
@@ -146,6 +160,17 @@ namespace RpiTest
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(FeatureProcessorFactory::Get(), nullptr) << "a stopped or destroyed factory stayed registered";
         m_factory.Init();
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, AClassNameSharingItsCrcWithAnotherMakesItsOwnClass)
+    {
+        ASSERT_EQ(VQ::u32(VQ::Crc32("plumless")), VQ::u32(VQ::Crc32("buckeroo")));
+        for (const char* name : { "plumless", "buckeroo" })
+        {
+            const VQ::RPI::FeatureProcessorPtr created = m_factory.CreateFeatureProcessor(VQ::Name(name));
+            ASSERT_NE(created, nullptr) << name;
+            EXPECT_STREQ(created->RTTI_GetTypeName(), name);
+        }
     }
 
     TEST_F(FeatureProcessorFactoryTest, LookupsTakeTheFirstEntryOfAnIdentifierAndEnableAllMakesEveryEntry)

@@ -262,6 +262,53 @@ namespace
         EXPECT_EQ(group->GetImage(second, 0xFFFFFFFFu), nullptr);
     }
 
+    TEST_F(ShaderResourceGroupTest, ArraysMovedAlongThemselvesKeepEveryElement)
+    {
+        // Each array gets its own first two elements one slot further on: read element by element as they are
+        // written, the later ones would be read after they were overwritten.
+        LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+        layout->SetName(VQ::Name("MaterialSrg"));
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("m_images"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 3, 0, 1));
+        layout->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(
+            VQ::Name("m_buffers"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Structured, 3, 16, 1, 1));
+        layout->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), 3, 2, 1));
+        auto group = Group(GroupShader("Forward", layout));
+        ASSERT_TRUE(group);
+        const auto images = group->FindShaderInputImageIndex(VQ::Name("m_images"));
+        const auto buffers = group->FindShaderInputBufferIndex(VQ::Name("m_buffers"));
+        const auto samplers = group->FindShaderInputSamplerIndex(VQ::Name("m_samplers"));
+        std::vector<VQ::Data::Instance<Image>> imageRefs;
+        std::vector<VQ::Data::Instance<Buffer>> bufferRefs;
+        std::vector<VQ::RHI::SamplerState> samplerStates(3);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            imageRefs.emplace_back(new ViewImage(NewImageView()));
+            bufferRefs.emplace_back(new ViewBuffer(NewBufferView()));
+            samplerStates[i].m_anisotropyMax = i + 2;
+        }
+        ASSERT_TRUE(group->SetImageArray(images, imageRefs, 0));
+        ASSERT_TRUE(group->SetBufferArray(buffers, bufferRefs, 0));
+        ASSERT_TRUE(group->SetSamplerArray(samplers, samplerStates, 0));
+
+        EXPECT_TRUE(group->SetImageArray(images, group->GetImageArray(images).first(2), 1));
+        EXPECT_TRUE(group->SetBufferArray(buffers, group->GetBufferArray(buffers).first(2), 1));
+        EXPECT_TRUE(group->SetSamplerArray(samplers, group->GetSamplerArray(samplers).first(2), 1));
+
+        const uint32_t expected[] = { 0, 0, 1 };
+        for (uint32_t slot = 0; slot < 3; ++slot)
+        {
+            EXPECT_EQ(group->GetImage(images, slot), imageRefs[expected[slot]]) << slot;
+            EXPECT_EQ(group->GetImageView(images, slot).get(), imageRefs[expected[slot]]->GetImageView()) << slot;
+            EXPECT_EQ(group->GetBuffer(buffers, slot), bufferRefs[expected[slot]]) << slot;
+            EXPECT_EQ(group->GetSampler(samplers, slot).m_anisotropyMax, samplerStates[expected[slot]].m_anisotropyMax) << slot;
+            EXPECT_EQ(group->GetData().GetDeviceShaderResourceGroupData(0).GetSampler(samplers, slot).m_anisotropyMax,
+                samplerStates[expected[slot]].m_anisotropyMax)
+                << slot;
+        }
+    }
+
     TEST_F(ShaderResourceGroupTest, TheVariantKeyFallbackTakesAsManyBytesAsTheLayoutHolds)
     {
         struct Case

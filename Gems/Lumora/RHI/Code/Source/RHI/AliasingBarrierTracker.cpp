@@ -20,8 +20,11 @@ namespace VQ::RHI
         ResetInternal();
     }
 
-    void AliasingBarrierTracker::AddResource(const AliasedResource& resource)
+    void AliasingBarrierTracker::AddResource(const AliasedResource& added)
     {
+        // The resource may be one of the active entries (given from GetActiveResources): the walk below erases and
+        // moves them, so it works on a copy.
+        const AliasedResource resource = added;
         for (size_t i = 0; i < m_activeResources.size();)
         {
             if (!SharesAByte(m_activeResources[i], resource))

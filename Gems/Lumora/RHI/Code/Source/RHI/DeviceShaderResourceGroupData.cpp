@@ -250,6 +250,13 @@ namespace VQ::RHI
         {
             return true;
         }
+        // Samplers taken from these slots themselves are copied first, as the slots are written one by one.
+        VQStd::vector<SamplerState> held;
+        if (LieIn(samplers, std::span<const SamplerState>(m_samplers)))
+        {
+            held.assign(samplers.begin(), samplers.end());
+            samplers = held;
+        }
         const std::span<SamplerState> slots = InputSlots(layout, inputIndex, std::span<SamplerState>(m_samplers));
         bool allStored = true;
         for (size_t i = 0; i < samplers.size(); ++i)

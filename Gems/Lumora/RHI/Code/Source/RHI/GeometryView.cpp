@@ -89,12 +89,14 @@ namespace VQ::RHI
         }
     }
 
-    uint8_t GeometryView::AddStreamBufferView(const StreamBufferView& view)
+    uint8_t GeometryView::AddStreamBufferView(const StreamBufferView& added)
     {
         if (!HasRoomForAnotherView("GeometryView", m_streamBufferViews.size()))
         {
             return InvalidStreamBufferIndex;
         }
+        // The view may be one of this geometry's own, which the growing list moves: the devices are given a copy.
+        const StreamBufferView view = added;
         m_streamBufferViews.push_back(view);
         for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
         {
@@ -104,8 +106,9 @@ namespace VQ::RHI
         return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
     }
 
-    void GeometryView::AddDummyStreamBufferView(const StreamBufferView& view)
+    void GeometryView::AddDummyStreamBufferView(const StreamBufferView& added)
     {
+        const StreamBufferView view = added;
         if (m_dummyStreamBufferIndex != InvalidStreamBufferIndex)
         {
             VQ_Assert(false, "Calling AddDummyStreamBufferView but dummy view is already set.");

@@ -6,7 +6,10 @@
 
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
 
+#include <functional>
 #include <span>
+#include <type_traits>
+#include <vector>
 
 namespace VQ::RHI::ShaderInputSlots
 {
@@ -132,11 +135,34 @@ namespace VQ::RHI::ShaderInputSlots
         return layout.ValidateAccess(inputIndex) ? array : std::span<const T>();
     }
 
+    //! Whether the values lie in the group's own slot array (values of another type never do).
+    template<class T, class ValueT>
+    bool LieIn(std::span<const ValueT> values, std::span<const T> group)
+    {
+        if constexpr (std::is_same_v<std::remove_cv_t<ValueT>, std::remove_cv_t<T>>)
+        {
+            const std::less<const T*> before;
+            return !values.empty() && !group.empty() && !before(values.data(), group.data()) && before(values.data(), group.data() + group.size());
+        }
+        else
+        {
+            return false;
+        }
+    }
+
     //! Copies values into a bounded input's slots from arrayIndex on, never past them.
     template<class T, class ValueT, class IndexT>
     void StoreInSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, uint32_t arrayIndex, std::span<const ValueT> values,
         std::span<T> group)
     {
+        // Values taken from these slots themselves (an array moved along itself) are copied first: stored one by
+        // one, a later value would be read after an earlier one had overwritten it.
+        if (LieIn(values, std::span<const T>(group)))
+        {
+            const std::vector<std::remove_cv_t<ValueT>> held(values.begin(), values.end());
+            StoreInSlots(layout, inputIndex, arrayIndex, std::span<const std::remove_cv_t<ValueT>>(held), group);
+            return;
+        }
         const std::span<T> slots = InputSlots(layout, inputIndex, group);
         for (size_t i = 0; i < values.size() && arrayIndex + i < slots.size(); ++i)
         {

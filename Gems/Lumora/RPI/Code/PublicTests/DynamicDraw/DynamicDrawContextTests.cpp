@@ -38,7 +38,7 @@ namespace
         m_trace.Clear();
         context.InitDrawListTag(VQ::RHI::DrawListTag(7));
         EXPECT_TRUE(m_trace.Saw("Can't call InitDrawListTag after context was initialized (EndInit was called)"));
-        EXPECT_EQ(context.GetDrawListTag(), VQ::RHI::DrawListTag(7)) << "it still takes effect";
+        EXPECT_EQ(context.GetDrawListTag(), m_shader->GetDrawListTag()) << "a ready context keeps the tag it was made ready with";
     }
 
     TEST_F(DynamicDrawContextTest, ContextsWithoutShaderTagOrPipelineStateStayNotReady)
@@ -241,6 +241,11 @@ namespace
         EXPECT_EQ(fixed.UseShaderVariant(options), ShaderVariantId());
         EXPECT_EQ(fixed.UseShaderVariant(options), ShaderVariantId());
         EXPECT_EQ(m_trace.Warnings().size(), 2u);
+
+        // Refused on the ready context, a late InitShader does not open it to per-draw variants.
+        fixed.InitShader(m_shader);
+        EXPECT_TRUE(m_trace.Saw("Can't call InitShader after context was initialized (EndInit was called)"));
+        EXPECT_EQ(fixed.UseShaderVariant(options), ShaderVariantId());
     }
 
     TEST_F(DynamicDrawContextTest, OutputScopesSetTheDrawFilterAndFollowTheScenesLookup)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -134,6 +135,66 @@ namespace
         context->FinalizeDrawList();
         ASSERT_EQ(context->GetDrawList().size(), 1u);
         EXPECT_EQ(context->GetDrawList()[0].m_sortKey, 0);
+    }
+
+    TEST_F(DynamicDrawRecordingTest, ConfigurationAfterEndInitIsRefusedAndChangesNothing)
+    {
+        using Options = DynamicDrawContext::DrawStateOptions;
+        struct Case
+        {
+            const char* m_call;
+            std::function<void(DynamicDrawContext&)> m_configure;
+        };
+        const VQ::RHI::DrawListTag otherTag(static_cast<uint8_t>(m_shader->GetDrawListTag().GetIndex() + 1));
+        const Case cases[] = {
+            { "InitVertexFormat",
+              [](DynamicDrawContext& context)
+              {
+                  context.InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32A32_FLOAT }, { "COLOR", VQ::RHI::Format::R32G32B32A32_FLOAT } });
+              } },
+            { "InitDrawListTag", [otherTag](DynamicDrawContext& context) { context.InitDrawListTag(otherTag); } },
+            { "AddDrawStateOptions", [](DynamicDrawContext& context) { context.AddDrawStateOptions(Options::DepthState); } },
+            { "InitShader", [this](DynamicDrawContext& context) { context.InitShader(m_shader); } },
+            { "CustomizePipelineState",
+              [](DynamicDrawContext& context)
+              {
+                  context.CustomizePipelineState([](VQ::RHI::Ptr<PipelineStateForDraw> state)
+                      { state->RenderStatesOverlay().m_rasterState.m_cullMode = VQ::RHI::CullMode::Front; });
+              } },
+        };
+        // One case at a time: an assertion that fails ends its own case, not the others.
+        const auto check = [this](const Case& c)
+        {
+            const auto context = SystemContext();
+            const VQ::RHI::DrawListTag tag = context->GetDrawListTag();
+            const VQ::RHI::PipelineState* pipelineState = context->GetCurrentPipelineState();
+            m_trace.Clear();
+
+            c.m_configure(*context);
+            // Rebuilt for its output, the context still has only the configuration it was made ready with.
+            context->ReInit();
+
+            EXPECT_TRUE(m_trace.Saw(std::string("Can't call ") + c.m_call + " after context was initialized (EndInit was called)")) << c.m_call;
+            EXPECT_EQ(context->GetPerVertexDataSize(), 16u) << c.m_call;
+            EXPECT_EQ(context->GetDrawListTag(), tag) << c.m_call;
+            EXPECT_FALSE(context->HasDrawStateOptions(Options::DepthState)) << c.m_call;
+            EXPECT_EQ(context->GetCurrentPipelineState(), pipelineState) << c.m_call;
+            // The caller's vertices are still read as the 16 bytes each they are.
+            context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+            context->FinalizeDrawList();
+            ASSERT_EQ(context->GetDrawList().size(), 1u) << c.m_call;
+            const VQ::RHI::DeviceDrawItem& item = DeviceItem(context->GetDrawList()[0]);
+            ASSERT_NE(item.m_geometryView, nullptr) << c.m_call;
+            ASSERT_EQ(item.m_geometryView->GetStreamBufferViews().size(), 1u) << c.m_call;
+            EXPECT_EQ(item.m_geometryView->GetStreamBufferViews()[0].GetByteCount(), 48u) << c.m_call;
+            EXPECT_EQ(item.m_geometryView->GetStreamBufferViews()[0].GetByteStride(), 16u) << c.m_call;
+            EXPECT_EQ(item.m_pipelineState, pipelineState->GetDevicePipelineState(0).get()) << c.m_call;
+            context->FrameEnd();
+        };
+        for (const Case& c : cases)
+        {
+            check(c);
+        }
     }
 
     TEST_F(DynamicDrawRecordingTest, EachDrawKeepsTheScissorAndViewportItWasRecordedWith)

@@ -103,6 +103,40 @@ namespace RpiTest
         EXPECT_TRUE(model->IsUploadPending());
     }
 
+    TEST_F(ModelRuntimeModelTest, ARefusedUpdateLeavesTheModelAsItWas)
+    {
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION") };
+        const Asset<ModelLodAsset> lod = Lod({ mesh });
+        const Asset<ModelAsset> asset = ModelOf({ lod });
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+        model->WaitForUpload();
+        const VQ::Data::Instance<ModelLod> before = model->GetLods()[0];
+
+        const Asset<ModelLodAsset> unloaded(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelLodAsset>::Uuid());
+        struct Case
+        {
+            const char* m_name;
+            Asset<ModelAsset> m_update;
+        };
+        const Case cases[] = {
+            { "no asset", Asset<ModelAsset>() },
+            { "a LOD not loaded", ModelOf({ Lod({ mesh, mesh }), unloaded }) },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(model->UpdateData(c.m_update), VQ::RHI::ResultCode::Fail) << c.m_name;
+            // Its LODs still match the asset it keeps, and none is missing.
+            EXPECT_EQ(model->GetLodCount(), 1u) << c.m_name;
+            const auto lods = model->GetLods();
+            EXPECT_TRUE(std::all_of(lods.begin(), lods.end(), [](const auto& entry) { return entry != nullptr; })) << c.m_name;
+            EXPECT_EQ(lods.empty() ? nullptr : lods[0].get(), before.get()) << c.m_name;
+            EXPECT_EQ(before->GetMeshes().size(), 1u) << c.m_name;
+            EXPECT_EQ(model->GetModelAsset().Get(), asset.Get()) << c.m_name;
+        }
+    }
+
     TEST_F(ModelRuntimeModelTest, AnUpdateWhoseLodFailsToRebuildFails)
     {
         MeshDescription mesh;

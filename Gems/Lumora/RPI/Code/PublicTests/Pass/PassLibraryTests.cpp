@@ -295,6 +295,17 @@ namespace RpiTest
         EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Bloom")));
     }
 
+    TEST_F(PassLibraryTest, ATemplateRemovedByItsOwnNameIsRemovedWhole)
+    {
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Glow"), MakeTemplate("Glow", "ComputePass")));
+        // The library holds the only reference: the name given lives in the template that the removal destroys.
+        const PassTemplate* glow = m_library.GetPassTemplate(VQ::Name("Glow")).get();
+        ASSERT_NE(glow, nullptr);
+        m_library.RemovePassTemplate(glow->m_name);
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Glow")));
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Glow")).empty());
+    }
+
     TEST_F(PassLibraryTest, AMappingFileLoadsByProductPathOnce)
     {
         PassTemplate bloom = *MakeTemplate("Bloom", "ParentPass");

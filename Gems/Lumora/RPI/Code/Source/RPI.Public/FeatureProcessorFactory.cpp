@@ -6,6 +6,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/StringFunc.h>
 
 #include <algorithm>
 
@@ -108,7 +109,29 @@ namespace VQ::RPI
         {
             const std::string_view name = id.GetStringView();
             const VQStd::vector<VQ::Uuid> classIds = context->FindClassId(VQ::Crc32(name.data(), name.size(), true));
-            if (!classIds.empty())
+            // Classes are indexed by a case-folded CRC of their name, which another class's name may share: the class
+            // reflected under the name asked for is taken, spelled as asked before in another case. Only a class found
+            // through a former name of its own (not kept with its class data) falls back to the first found.
+            const auto reflectedAs = [context, &classIds, name](bool caseSensitive)
+            {
+                return std::find_if(classIds.begin(), classIds.end(),
+                    [context, name, caseSensitive](const VQ::Uuid& candidate)
+                    {
+                        const VQ::SerializeContext::ClassData* candidateData = context->FindClassData(candidate);
+                        return candidateData && candidateData->m_name &&
+                            VQ::StringFunc::Equal(VQStd::string_view(candidateData->m_name), name, caseSensitive);
+                    });
+            };
+            auto chosen = reflectedAs(true);
+            if (chosen == classIds.end())
+            {
+                chosen = reflectedAs(false);
+            }
+            if (chosen != classIds.end())
+            {
+                typeId = *chosen;
+            }
+            else if (!classIds.empty())
             {
                 typeId = classIds.front();
             }

@@ -165,4 +165,56 @@ namespace RpiTest
         EXPECT_EQ(recorder.Count("reloadError"), 1);
         EXPECT_EQ(recorder.Count("reloaded"), 0);
     }
+
+    TEST_F(StreamingImageAssetHandlerTest, TwoImagesOfOneSourceReloadedTogetherAreEachAnnounced)
+    {
+        // Two products of one source share its guid; each has mip chains of its own sub ids.
+        const VQ::Uuid guid = VQ::Uuid::CreateName("twins");
+        struct Twin
+        {
+            uint32_t m_imageSubId;
+            uint32_t m_previousChains;
+            uint32_t m_nextChains;
+        };
+        const Twin twins[] = { { 0, 1, 11 }, { 100, 101, 111 } };
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        std::vector<Asset<StreamingImageAsset>> previous;
+        std::vector<std::vector<VQ::u8>> nextBytes;
+        // The new versions are saved and let go before the versions they replace are made.
+        for (const Twin& twin : twins)
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage("twins", chains, {}, twin.m_nextChains, twin.m_imageSubId);
+            nextBytes.push_back(Save(m_handler, *next.Get()));
+            for (uint32_t chain = 0; chain < 3; ++chain)
+            {
+                const std::string path = "twins" + std::to_string(twin.m_nextChains + chain) + ".imagemipchain";
+                AddProduct(AssetId(guid, twin.m_nextChains + chain), path.c_str(), Save(HandlerOf<ImageMipChainAsset>(), *chains[chain].Get()),
+                    VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+            }
+        }
+        for (const Twin& twin : twins)
+        {
+            previous.push_back(BuildStreamingImage("twins", previousChains, {}, twin.m_previousChains, twin.m_imageSubId));
+        }
+        VqAssetTest::AssetEventRecorder first(previous[0].GetId());
+        VqAssetTest::AssetEventRecorder second(previous[1].GetId());
+        std::vector<Asset<StreamingImageAsset>> reloaded;
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            reloaded.emplace_back(previous[i].GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+            ASSERT_EQ(Load(m_handler, *reloaded[i].Get(), nextBytes[i]), VQ::Data::AssetHandler::LoadResult::LoadComplete) << i;
+        }
+        for (const Asset<StreamingImageAsset>& image : reloaded)
+        {
+            m_handler.InitAsset(image, true, true);
+        }
+
+        EXPECT_TRUE(DispatchUntil([&] { return first.Count("reloaded") + first.Count("reloadError") > 0; }))
+            << "the first image's reload is never announced";
+        EXPECT_TRUE(DispatchUntil([&] { return second.Count("reloaded") + second.Count("reloadError") > 0; }));
+        EXPECT_EQ(first.Count("reloaded"), 1);
+        EXPECT_EQ(second.Count("reloaded"), 1);
+        EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
+    }
 } // namespace RpiTest

@@ -2,8 +2,8 @@
 // A streaming image product built in memory for the image tests: 32 x 32 and
 // 6 mips in three chains of two mips each, the last the tail. Every texel of
 // mip m holds the value m + 1. The chain products stay alive in `chains`, so
-// the asset manager keeps them for loads by id. The chains' sub ids count up
-// from `firstChainSubId`.
+// the asset manager keeps them for loads by id. The image has the sub id
+// `imageSubId`, its chains' sub ids count up from `firstChainSubId`.
 
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
@@ -17,12 +17,12 @@ namespace RpiTest
 {
     inline VQ::Data::Asset<VQ::RPI::StreamingImageAsset> BuildStreamingImage(const char* name,
         std::vector<VQ::Data::Asset<VQ::RPI::ImageMipChainAsset>>& chains, const std::vector<const char*>& tags = {},
-        uint32_t firstChainSubId = 1)
+        uint32_t firstChainSubId = 1, uint32_t imageSubId = 0)
     {
         using namespace VQ::RPI;
         const VQ::Uuid guid = VQ::Uuid::CreateName(name);
         StreamingImageAssetCreator imageCreator;
-        imageCreator.Begin(VQ::Data::AssetId(guid, 0));
+        imageCreator.Begin(VQ::Data::AssetId(guid, imageSubId));
         VQ::RHI::ImageDescriptor descriptor =
             VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
         descriptor.m_mipLevels = 6;

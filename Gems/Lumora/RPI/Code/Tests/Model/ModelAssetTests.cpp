@@ -232,6 +232,41 @@ namespace RpiTest
         EXPECT_EQ(model->GetLodCount(), 1u);
     }
 
+    TEST_F(ModelAssetTest, ContentGivenFromItsOwnGettersIsKept)
+    {
+        ModelMaterialSlot slot;
+        slot.m_stableId = 4;
+        slot.m_displayName = VQ::Name("glass");
+        const Asset<ModelLodAsset> first = Lod({ Flat() });
+        const Asset<ModelLodAsset> second = Lod({ Tilted() });
+        const VQ::Name tags[] = { VQ::Name("near"), VQ::Name("far") };
+        Asset<ModelAsset> model(AssetId(m_guid, 501), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+        model->InitData(VQ::Name("own"), std::vector<Asset<ModelLodAsset>>{ first, second }, { { 4, slot } }, ModelMaterialSlot(), tags);
+
+        model->InitData(model->GetName(), model->GetLodAssets(), model->GetMaterialSlots(), model->FindMaterialSlot(0), model->GetTags());
+
+        EXPECT_EQ(model->GetName(), VQ::Name("own"));
+        ASSERT_EQ(model->GetLodCount(), 2u);
+        EXPECT_EQ(model->GetLodAssets()[0].GetId(), first.GetId());
+        EXPECT_EQ(model->GetLodAssets()[1].GetId(), second.GetId());
+        EXPECT_EQ(model->GetAabb(), first->GetAabb());
+        EXPECT_EQ(model->GetTags(), (VQStd::vector<VQ::Name>{ tags[0], tags[1] }));
+        EXPECT_EQ(model->FindMaterialSlot(4).m_displayName, VQ::Name("glass"));
+    }
+
+    TEST_F(ModelAssetTest, AMeshAddedFromItsOwnLodIsCopiedWhole)
+    {
+        const Asset<ModelLodAsset> lod = Lod({ Flat() });
+        ModelLodAsset& data = *lod.Get();
+        ASSERT_EQ(data.GetMeshes().size(), 1u);
+        // The mesh given lives in the list the addition grows.
+        data.AddMesh(data.GetMeshes()[0]);
+        ASSERT_EQ(data.GetMeshes().size(), 2u);
+        EXPECT_EQ(data.GetMeshes()[1].GetAabb(), data.GetMeshes()[0].GetAabb());
+        EXPECT_EQ(data.GetMeshes()[1].GetIndexCount(), data.GetMeshes()[0].GetIndexCount());
+        EXPECT_EQ(data.GetAabb(), data.GetMeshes()[0].GetAabb());
+    }
+
     TEST_F(ModelAssetTest, AStoredModelLoadsWithItsSlotsLodsAndTags)
     {
         ModelMaterialSlot slot;

@@ -126,9 +126,13 @@ namespace VQ::RPI
 
     void DynamicDrawContext::InitShader(VQ::Data::Instance<Shader> shader)
     {
+        const bool refused = m_initialized;
         InitShaderWithVariant(shader, nullptr);
-        // Only a context that reached a shader can switch variants.
-        m_supportShaderVariants = m_shader != nullptr;
+        // Only a context that reached a shader can switch variants; a refused call leaves the choice it was made with.
+        if (!refused)
+        {
+            m_supportShaderVariants = m_shader != nullptr;
+        }
     }
 
     void DynamicDrawContext::InitShaderWithVariant(VQ::Data::Asset<ShaderAsset> shaderAsset, const ShaderOptionList* optionAndValues)
@@ -138,7 +142,13 @@ namespace VQ::RPI
 
     void DynamicDrawContext::InitShaderWithVariant(VQ::Data::Instance<Shader> shader, const ShaderOptionList* optionAndValues)
     {
-        VQ_Assert(!m_initialized, "Can't call InitShader after context was initialized (EndInit was called)");
+        // A ready context's draws were built for its configuration: changed now, its vertices would be read at another
+        // size, and its pipeline state and draw list no longer the ones it was made ready with.
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Can't call InitShader after context was initialized (EndInit was called)");
+            return;
+        }
         if (!shader)
         {
             VQ_Error("RPI", false, "Initializing DynamicDrawContext with invalid shader");
@@ -165,7 +175,11 @@ namespace VQ::RPI
 
     void DynamicDrawContext::InitVertexFormat(const VQStd::vector<VertexChannel>& vertexChannels)
     {
-        VQ_Assert(!m_initialized, "Can't call InitVertexFormat after context was initialized (EndInit was called)");
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Can't call InitVertexFormat after context was initialized (EndInit was called)");
+            return;
+        }
         VQ_Assert(m_pipelineState, "Can't call InitVertexFormat before InitShader is called with a valid shader");
         m_perVertexDataSize = 0;
         RHI::InputStreamLayoutBuilder builder;
@@ -183,13 +197,21 @@ namespace VQ::RPI
 
     void DynamicDrawContext::InitDrawListTag(RHI::DrawListTag drawListTag)
     {
-        VQ_Assert(!m_initialized, "Can't call InitDrawListTag after context was initialized (EndInit was called)");
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Can't call InitDrawListTag after context was initialized (EndInit was called)");
+            return;
+        }
         m_drawListTag = drawListTag;
     }
 
     void DynamicDrawContext::CustomizePipelineState(const std::function<void(RHI::Ptr<PipelineStateForDraw>)>& updatePipelineState)
     {
-        VQ_Assert(!m_initialized, "Can't call CustomizePipelineState after context was initialized (EndInit was called)");
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Can't call CustomizePipelineState after context was initialized (EndInit was called)");
+            return;
+        }
         if (!m_pipelineState)
         {
             VQ_Assert(false, "Can't call CustomizePipelineState before InitShader is called");
@@ -205,7 +227,11 @@ namespace VQ::RPI
 
     void DynamicDrawContext::AddDrawStateOptions(DrawStateOptions options)
     {
-        VQ_Assert(!m_initialized, "Can't call AddDrawStateOptions after context was initialized (EndInit was called)");
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Can't call AddDrawStateOptions after context was initialized (EndInit was called)");
+            return;
+        }
         m_drawStateOptions = m_drawStateOptions | options;
     }
 

@@ -78,7 +78,7 @@ namespace VQ::RPI
         m_lods.clear();
     }
 
-    bool Model::ResizeLods(const VQ::Data::Asset<ModelAsset>& modelAsset)
+    bool Model::ResizeLods(const VQ::Data::Asset<ModelAsset>& modelAsset, LodList& lods)
     {
         if (!modelAsset)
         {
@@ -91,7 +91,7 @@ namespace VQ::RPI
             VQ_Error(ModelWindow, false, "The model has %zu LODs; a model holds at most %zu.", lodCount, MaxLodCount);
             return false;
         }
-        m_lods.resize(lodCount);
+        lods.resize(lodCount);
         return true;
     }
 
@@ -123,7 +123,7 @@ namespace VQ::RPI
     VQ::RHI::ResultCode Model::Init(const VQ::Data::Asset<ModelAsset>& modelAsset)
     {
         VQ_PROFILE_SCOPE(RPI, "Model: Init");
-        if (!ResizeLods(modelAsset))
+        if (!ResizeLods(modelAsset, m_lods))
         {
             return VQ::RHI::ResultCode::Fail;
         }
@@ -145,27 +145,32 @@ namespace VQ::RPI
     VQ::RHI::ResultCode Model::UpdateData(const VQ::Data::Asset<ModelAsset>& modelAsset)
     {
         VQ_PROFILE_SCOPE(RPI, "Model: Init");
-        m_lods.clear();
-        if (!ResizeLods(modelAsset))
+        // Every LOD is found before the model changes: refused half way, the model would keep the asset it had with
+        // fewer LODs than that asset, or with empty entries, which its users draw and ask for.
+        LodList lods;
+        if (!ResizeLods(modelAsset, lods))
         {
             return VQ::RHI::ResultCode::Fail;
         }
-        VQ::RHI::ResultCode result = VQ::RHI::ResultCode::Success;
-        for (std::size_t lodIndex = 0; lodIndex < m_lods.size(); ++lodIndex)
+        for (std::size_t lodIndex = 0; lodIndex < lods.size(); ++lodIndex)
         {
-            VQ::Data::Instance<ModelLod> lod = FindOrCreateLod(modelAsset, lodIndex);
-            if (!lod)
+            lods[lodIndex] = FindOrCreateLod(modelAsset, lodIndex);
+            if (!lods[lodIndex])
             {
                 return VQ::RHI::ResultCode::Fail;
             }
+        }
+        VQ::RHI::ResultCode result = VQ::RHI::ResultCode::Success;
+        for (std::size_t lodIndex = 0; lodIndex < lods.size(); ++lodIndex)
+        {
             // The other LODs are still rebuilt, but a LOD that failed to rebuild fails the update.
-            if (lod->UpdateModelLod(modelAsset->GetLodAssets()[lodIndex], modelAsset) != VQ::RHI::ResultCode::Success)
+            if (lods[lodIndex]->UpdateModelLod(modelAsset->GetLodAssets()[lodIndex], modelAsset) != VQ::RHI::ResultCode::Success)
             {
                 result = VQ::RHI::ResultCode::Fail;
             }
-            CollectUvNames(*lod);
-            m_lods[lodIndex] = std::move(lod);
+            CollectUvNames(*lods[lodIndex]);
         }
+        m_lods = lods;
         m_modelAsset = modelAsset;
         m_isUploadPending = true;
         return result;

@@ -201,8 +201,10 @@ namespace VQ::RPI
         return entry && m_templatePassIndexes[name].GetLiveCount(entry->m_passes) != 0;
     }
 
-    void PassLibrary::RemovePassTemplate(const VQ::Name& name)
+    void PassLibrary::RemovePassTemplate(const VQ::Name& templateName)
     {
+        // The name given may be the template's own, which goes with the entry erased below.
+        const VQ::Name name = templateName;
         const auto found = m_templateEntries.find(name);
         if (found == m_templateEntries.end())
         {

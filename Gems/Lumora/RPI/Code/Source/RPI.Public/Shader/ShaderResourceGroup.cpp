@@ -10,7 +10,9 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace VQ::RPI
 {
@@ -35,6 +37,22 @@ namespace VQ::RPI
             else
             {
                 return layout.GetShaderInputListForBuffers().size();
+            }
+        }
+
+        //! Whether the elements lie in the storage (a range of the group's own reference slots).
+        template<class ElementT, class StoredT>
+        bool LieIn(std::span<const ElementT> elements, const VQStd::vector<StoredT>& storage)
+        {
+            if constexpr (std::is_same_v<ElementT, StoredT>)
+            {
+                const std::less<const ElementT*> before;
+                return !elements.empty() && !storage.empty() && !before(elements.data(), storage.data()) &&
+                    before(elements.data(), storage.data() + storage.size());
+            }
+            else
+            {
+                return false;
             }
         }
     } // namespace
@@ -230,6 +248,13 @@ namespace VQ::RPI
         if (elements.empty())
         {
             return true;
+        }
+        // Elements taken from this group's own slots (an array moved along itself) are copied first: set one by one,
+        // a later element would be read after an earlier one had overwritten it.
+        if (LieIn(elements, m_imageRefs) || LieIn(elements, m_bufferRefs))
+        {
+            const VQStd::vector<ElementT> held(elements.begin(), elements.end());
+            return SetEach(inputIndex, std::span<const ElementT>(held), startIndex, setOne);
         }
         // The last index is computed wide: in 32 bits a range past the largest index wrapped round to the first ones,
         // and its later elements were set there.

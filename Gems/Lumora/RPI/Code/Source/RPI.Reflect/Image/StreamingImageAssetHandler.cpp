@@ -26,7 +26,7 @@ namespace VQ::RPI
 
     StreamingImageAssetHandler::~StreamingImageAssetHandler()
     {
-        for (const auto& [guid, pending] : m_pendingImageAssets)
+        for (const auto& [imageId, pending] : m_pendingImageAssets)
         {
             if (const auto* image = VQ::RttiCast<StreamingImageAsset>(pending.m_reloadedImageAsset.GetData()))
             {
@@ -135,7 +135,7 @@ namespace VQ::RPI
             // Entered before any chain is listened to or asked for: the thread that dispatches the
             // asset events may deliver a chain's answer while this one is still in the loop below.
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_pendingImageAssets[asset.GetId().m_guid] = std::move(pending);
+            m_pendingImageAssets[asset.GetId()] = std::move(pending);
         }
         for (std::size_t i = 0; i < chainIds.size(); ++i)
         {
@@ -160,7 +160,7 @@ namespace VQ::RPI
             }
             std::lock_guard<std::mutex> lock(m_mutex);
             // A chain whose answer came first already holds the answered asset.
-            const auto entry = m_pendingImageAssets.find(asset.GetId().m_guid);
+            const auto entry = m_pendingImageAssets.find(asset.GetId());
             if (entry != m_pendingImageAssets.end() && entry->second.m_reloadedImageAsset.GetData() == &image &&
                 entry->second.m_pendingMipChainSubIds[i] != 0)
             {
@@ -177,7 +177,7 @@ namespace VQ::RPI
         Data::Asset<Data::AssetData> reloaded;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            const auto found = m_pendingImageAssets.find(asset.GetId().m_guid);
+            const auto found = m_pendingImageAssets.find(asset.GetId());
             if (found != m_pendingImageAssets.end())
             {
                 pending = true;
@@ -215,7 +215,7 @@ namespace VQ::RPI
         bool allAnswered = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto found = m_pendingImageAssets.find(asset.GetId().m_guid);
+            const auto found = FindPendingImageOfChain(asset.GetId());
             if (found == m_pendingImageAssets.end())
             {
                 return;
@@ -266,6 +266,17 @@ namespace VQ::RPI
         {
             Data::AssetManagerBus::Broadcast(&Data::AssetManagerEvents::OnAssetReloadError, reloaded);
         }
+    }
+
+    VQStd::unordered_map<Data::AssetId, StreamingImageAssetHandler::PendingImageAssetInfo>::iterator
+    StreamingImageAssetHandler::FindPendingImageOfChain(const Data::AssetId& chainId)
+    {
+        return std::find_if(m_pendingImageAssets.begin(), m_pendingImageAssets.end(),
+            [&chainId](const auto& entry)
+            {
+                const VQStd::vector<uint32_t>& subIds = entry.second.m_pendingMipChainSubIds;
+                return entry.first.m_guid == chainId.m_guid && std::find(subIds.begin(), subIds.end(), chainId.m_subId) != subIds.end();
+            });
     }
 
     void StreamingImageAssetHandler::HandleMipChainAssetBuses(const Data::Asset<Data::AssetData>& asset, bool connect)

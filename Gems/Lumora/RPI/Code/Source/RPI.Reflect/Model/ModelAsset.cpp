@@ -331,6 +331,13 @@ namespace VQ::RPI
             WaitForKdTree();
         }
 
+        // The LODs and tags may be this model's own (its getters' views): emptied below, they would be read after
+        // being destroyed, so they are copied first.
+        const VQStd::vector<Data::Asset<ModelLodAsset>> givenLods(lodAssets.begin(), lodAssets.end());
+        const VQStd::vector<VQ::Name> givenTags(tags.begin(), tags.end());
+        lodAssets = givenLods;
+        tags = givenTags;
+
         m_aabb = VQ::Aabb::CreateNull();
         m_name = name;
         m_materialSlots = materialSlots;
@@ -360,6 +367,6 @@ namespace VQ::RPI
                 m_aabb.AddAabb(lod->GetAabb());
             }
         }
-        m_tags.assign(tags.begin(), tags.end());
+        m_tags = givenTags;
     }
 } // namespace VQ::RPI

@@ -232,10 +232,12 @@ namespace VQ::RPI
 
     void ModelLodAsset::AddMesh(const Mesh& mesh)
     {
+        // The mesh may be one of this LOD's own: its box is taken before the list grows and moves it.
+        const VQ::Aabb meshAabb = mesh.GetAabb();
         m_meshes.push_back(mesh);
-        if (mesh.GetAabb().IsValid())
+        if (meshAabb.IsValid())
         {
-            m_aabb.AddAabb(mesh.GetAabb());
+            m_aabb.AddAabb(meshAabb);
         }
     }
 

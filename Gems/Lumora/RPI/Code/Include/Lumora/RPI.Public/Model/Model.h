@@ -88,8 +88,8 @@ namespace VQ::RPI
 
         //! Adds the UV stream names of the LOD's meshes: the custom name, else the semantic's text.
         void CollectUvNames(const ModelLod& lod);
-        //! Sizes the LOD list to the asset's LOD count; false (reported) without asset data or when they do not fit.
-        bool ResizeLods(const VQ::Data::Asset<ModelAsset>& modelAsset);
+        //! Sizes the LOD list given to the asset's LOD count; false (reported) without asset data or when they do not fit.
+        bool ResizeLods(const VQ::Data::Asset<ModelAsset>& modelAsset, LodList& lods);
         //! The shared instance of the asset's LOD; null when its asset holds no data (reported) or it cannot be made.
         static VQ::Data::Instance<ModelLod> FindOrCreateLod(const VQ::Data::Asset<ModelAsset>& modelAsset, std::size_t lodIndex);
 

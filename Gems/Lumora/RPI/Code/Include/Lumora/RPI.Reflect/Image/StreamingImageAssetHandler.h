@@ -55,7 +55,12 @@ namespace VQ::RPI
         void TrackReload(const Data::Asset<Data::AssetData>& asset, StreamingImageAsset& image);
         void DisconnectChains(const StreamingImageAsset& image);
 
+        //! The entry of the pending image a mip chain answers for: the chains carry their image's guid, and the one
+        //! that lists the chain's sub id is its image (several images of one source share the guid).
+        VQStd::unordered_map<Data::AssetId, PendingImageAssetInfo>::iterator FindPendingImageOfChain(const Data::AssetId& chainId);
+
         std::mutex m_mutex;
-        VQStd::unordered_map<VQ::Uuid, PendingImageAssetInfo> m_pendingImageAssets;
+        //! Keyed by the whole image id: images made from one source share its guid and may reload together.
+        VQStd::unordered_map<Data::AssetId, PendingImageAssetInfo> m_pendingImageAssets;
     };
 } // namespace VQ::RPI
