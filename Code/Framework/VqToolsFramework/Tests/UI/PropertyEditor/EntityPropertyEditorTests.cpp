@@ -65,6 +65,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -908,6 +909,51 @@ namespace
         QTest::keyClick(name, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
+    }
+
+    // A rename is announced once, by the entity taking its new name; a listener of the entity may delete it then,
+    // and the rename still marks the entity it renamed dirty, by its id, without reading the deleted entity.
+    TEST_F(EntityPropertyEditorTest, ARenameIsAnnouncedOnceAndTheListenerMayDeleteTheEntity)
+    {
+        struct Listener : VQ::EntityBus::Handler
+        {
+            ~Listener() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQStd::string& name) override
+            {
+                m_names.push_back(name);
+                if (m_delete)
+                {
+                    m_delete();
+                }
+            }
+            std::vector<VQStd::string> m_names;
+            std::function<void()> m_delete;
+        };
+        for (const bool deletes : { false, true })
+        {
+            SCOPED_TRACE(deletes ? "the listener deletes the entity" : "the listener only listens");
+            const VQ::u64 id = deletes ? 2 : 1;
+            MakeEntity(id, { new LampComponent() });
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(id) }, { VQ::EntityId(id) }, {});
+            QCoreApplication::processEvents();
+            Listener listener;
+            if (deletes)
+            {
+                listener.m_delete = [this] { m_app.m_entities.pop_back(); };
+            }
+            listener.BusConnect(VQ::EntityId(id));
+            m_tools.m_log.clear();
+
+            QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "Gone");
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_EQ(listener.m_names, std::vector<VQStd::string>{ "Gone" });
+            EXPECT_EQ(m_app.m_entities.back()->GetId() == VQ::EntityId(id), !deletes);
+            EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Modify Entity Name", "dirty " + std::to_string(id), "end" }));
+        }
     }
 
     //! The entity icon requests of the watched entities: the chosen icon of each, and every change asked.
