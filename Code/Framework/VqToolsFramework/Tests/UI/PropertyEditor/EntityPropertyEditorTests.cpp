@@ -1563,6 +1563,60 @@ namespace
         EXPECT_FALSE(pinnedName->isEnabled()) << "its entity is under a closed container";
     }
 
+    // A lock that holds before component mode begins (the host's, or a pinned panel's entity under a closed
+    // container) is no part of the mode: the mode's end hands back only what the mode took.
+    TEST_F(EntityPropertyEditorActionsTest, ALockFromBeforeComponentModeHoldsAfterTheModeEnds)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        ASSERT_TRUE(Settled(pinned));
+        struct Case
+        {
+            const char* name;
+            EntityPropertyEditor* locked;
+            std::function<void(bool)> setLocked;
+        };
+        const Case cases[] = {
+            { "the host locks the interface", &panel,
+                [](bool locked) { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, !locked); } },
+            { "a pinned panel's entity is under a closed container", &pinned,
+                [this](bool locked)
+                {
+                    m_services.m_underClosedContainer.clear();
+                    if (locked)
+                    {
+                        m_services.m_underClosedContainer = { 1 };
+                    }
+                    FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+                    QTest::qWait(50);
+                } },
+        };
+        ViewportEditorModes modes;
+        for (const Case& c : cases)
+        {
+            EntityPropertyEditor& locked = *c.locked;
+            c.setLocked(true);
+            ASSERT_FALSE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+            QCoreApplication::processEvents();
+
+            EXPECT_FALSE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+            for (QAction* action : locked.GetComponentActions())
+            {
+                EXPECT_FALSE(locked.actions().contains(action)) << c.name << ": " << action->text().toStdString();
+            }
+            for (ComponentEditor* editor : VisibleEditors(locked))
+            {
+                EXPECT_FALSE(editor->isEnabled()) << c.name;
+            }
+
+            c.setLocked(false);
+            EXPECT_TRUE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+        }
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();

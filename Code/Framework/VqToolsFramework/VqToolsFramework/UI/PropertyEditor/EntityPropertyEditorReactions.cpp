@@ -110,6 +110,7 @@ namespace VqToolsFramework
             }
         }
         m_disabled = !enabled;
+        m_editorUiLocked = !enabled;
         SaveComponentEditorState();
     }
 
@@ -151,18 +152,23 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (QAction* action : m_entityComponentActions)
-        {
-            addAction(action);
-        }
-        SetHeaderWidgetsInteractEnabled(true);
         const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
-        m_disabled = false;
         m_inComponentMode = false;
+        // A lock that held before the mode began still holds: the mode hands back only what it took.
+        if (!m_editorUiLocked)
+        {
+            for (QAction* action : m_entityComponentActions)
+            {
+                addAction(action);
+            }
+            SetHeaderWidgetsInteractEnabled(true);
+            m_disabled = false;
+        }
         for (ComponentEditor* editor : m_componentEditors)
         {
             editor->LeftComponentMode(types);
         }
+        ReapplyEditorUiLock();
         SaveComponentEditorState();
         if (m_focusCheckPending)
         {
