@@ -1617,6 +1617,36 @@ namespace
         }
     }
 
+    // The host's lock lifted while component mode is on hands back only what the mode does not hold: the header,
+    // the component actions and their shortcuts, and the editors the mode dims stay locked until the mode ends.
+    TEST_F(EntityPropertyEditorActionsTest, TheHostsUnlockInComponentModeLeavesTheModesLock)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const auto setEditorUiEnabled = [](bool enabled)
+        { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, enabled); };
+        QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+        QAction* deleteAction = Action(panel, "Delete component");
+        ASSERT_NE(deleteAction, nullptr);
+        ViewportEditorModes modes;
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        setEditorUiEnabled(false);
+        setEditorUiEnabled(true);
+        EXPECT_FALSE(name->isEnabled());
+        EXPECT_FALSE(panel.actions().contains(deleteAction));
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_FALSE(editor->isEnabled()) << "no editor is of the mode's types";
+        }
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        EXPECT_TRUE(name->isEnabled());
+        EXPECT_TRUE(panel.actions().contains(deleteAction));
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_TRUE(editor->isEnabled());
+        }
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();

@@ -85,6 +85,22 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::SetEditorUiEnabled(bool enabled)
     {
+        m_editorUiLocked = !enabled;
+        if (enabled && m_inComponentMode && !m_selectedEntityIds.empty())
+        {
+            // The mode holds the header, the component actions and the editors of other types until it ends, which
+            // hands back what no lock holds then; only the editors of its own types come back now.
+            const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
+            for (ComponentEditor* editor : m_componentEditors)
+            {
+                if (std::find(types.begin(), types.end(), editor->GetComponentType()) != types.end())
+                {
+                    VqQtComponents::SetWidgetInteractEnabled(editor, true);
+                }
+            }
+            SaveComponentEditorState();
+            return;
+        }
         if (m_selectedEntityIds.empty())
         {
             VqQtComponents::SetWidgetInteractEnabled(m_gui->m_entityDetailsLabel, enabled);
@@ -110,7 +126,6 @@ namespace VqToolsFramework
             }
         }
         m_disabled = !enabled;
-        m_editorUiLocked = !enabled;
         SaveComponentEditorState();
     }
 
