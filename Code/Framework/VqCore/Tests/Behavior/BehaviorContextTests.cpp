@@ -205,6 +205,33 @@ TEST_F(BehaviorContextTest, BusesWithDeprecatedNamesAreDestroyedOnce)
     EXPECT_EQ(CountingReflector::s_destroyed, 2);
 }
 
+// A removal may name a bus by its deprecated name (a second reflection under that name, refused when registering):
+// the bus goes with both its entries, and is destroyed once.
+TEST_F(BehaviorContextTest, RemovingABusUnderEitherOfItsNamesLeavesNoStaleEntry)
+{
+    for (const char* removalName : { "NewBus", "OldBus" })
+    {
+        SCOPED_TRACE(removalName);
+        CountingReflector::s_destroyed = 0;
+        {
+            VQ::BehaviorContext context;
+            VQ::BehaviorEBus* bus = context.BuildBehaviorEBus("NewBus", "OldBus", nullptr);
+            ASSERT_NE(bus, nullptr);
+            bus->m_handlerReflector = new CountingReflector(context);
+            ASSERT_TRUE(context.RegisterBehaviorEBus(bus));
+            Listener listener(context);
+            context.EnableRemoveReflection();
+            EXPECT_EQ(context.BuildBehaviorEBus(removalName, nullptr, nullptr), nullptr);
+            context.DisableRemoveReflection();
+            EXPECT_EQ(listener.m_events, std::vector<std::string>{ std::string("remove bus ") + removalName + " NewBus" });
+            EXPECT_EQ(context.FindEBusByReflectedName("NewBus"), nullptr);
+            EXPECT_EQ(context.FindEBusByReflectedName("OldBus"), nullptr);
+            EXPECT_EQ(CountingReflector::s_destroyed, 1);
+        }
+        EXPECT_EQ(CountingReflector::s_destroyed, 1) << "the context destroys no bus a second time";
+    }
+}
+
 TEST_F(BehaviorContextTest, GlobalMethodsTakeOverridesAndRefuseTakenNames)
 {
     const VQ::BehaviorParameterOverrides overrides[] = { VQ::BehaviorParameterOverrides("amount", "how much") };

@@ -285,16 +285,17 @@ namespace VQ
                 // A listener removed the bus itself: it is destroyed already.
                 return nullptr;
             }
-            if (!bus->m_deprecatedName.empty())
+            // The call may name the bus by its deprecated name (a second reflection under that name, refused when
+            // registering): both of the bus's own entries go, and an entry that belongs to another bus stays.
+            for (const VQStd::string* entryName : { &bus->m_name, &bus->m_deprecatedName })
             {
-                auto deprecatedEntry = m_eBusesByName.find(bus->m_deprecatedName);
-                if (deprecatedEntry != m_eBusesByName.end() && deprecatedEntry->second == bus)
+                const auto entry = m_eBusesByName.find(*entryName);
+                if (entry != m_eBusesByName.end() && entry->second == bus)
                 {
-                    m_eBusesByName.erase(deprecatedEntry);
+                    m_eBusesByName.erase(entry);
                 }
             }
             delete bus;
-            m_eBusesByName.erase(VQStd::string(name));
             return nullptr;
         }
 

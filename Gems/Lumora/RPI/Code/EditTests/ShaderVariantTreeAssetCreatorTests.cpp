@@ -193,6 +193,47 @@ namespace
         }
     }
 
+    // A creator used again builds from what its new build is given: the layout and the list of the build before
+    // belong to that build's tree (and the layout may be gone with it).
+    TEST_F(ShaderVariantTreeAssetCreatorTest, ANewBuildNeedsItsOwnLayoutAndList)
+    {
+        const auto layout = Layout({ Bool("a", 0, 0) });
+        struct Case
+        {
+            bool m_layout;
+            bool m_list;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { false, true, "ShaderVariantTreeAsset: No ShaderOptionGroupLayout has been set. Failed to finalize the ShaderVariantTreeAsset." },
+            { true, false, "ShaderVariantTreeAsset: The list of source variants is not valid. Failed to finalize the ShaderVariantTreeAsset." },
+        };
+        for (const Case& c : cases)
+        {
+            ShaderVariantTreeAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetShaderOptionGroupLayout(*layout);
+            creator.SetVariantInfos({ Variant(5, { { "a", "True" } }) });
+            Asset<ShaderVariantTreeAsset> first;
+            ASSERT_TRUE(creator.End(first));
+
+            m_trace.Clear();
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            if (c.m_layout)
+            {
+                creator.SetShaderOptionGroupLayout(*layout);
+            }
+            if (c.m_list)
+            {
+                creator.SetVariantInfos({});
+            }
+            Asset<ShaderVariantTreeAsset> second;
+            EXPECT_FALSE(creator.End(second)) << c.m_error;
+            EXPECT_FALSE(second) << c.m_error;
+            EXPECT_EQ(m_trace.Errors(), Calls{ c.m_error });
+        }
+    }
+
     TEST_F(ShaderVariantTreeAssetCreatorTest, StableIdsMustBeUniqueAndNeitherRootNorInvalid)
     {
         struct Case

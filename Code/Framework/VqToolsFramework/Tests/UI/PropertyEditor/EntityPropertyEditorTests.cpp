@@ -65,6 +65,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -910,6 +911,51 @@ namespace
         EXPECT_EQ(name->text(), QStringLiteral("Street lamp")) << "an empty name is refused";
     }
 
+    // A rename is announced once, by the entity taking its new name; a listener of the entity may delete it then,
+    // and the rename still marks the entity it renamed dirty, by its id, without reading the deleted entity.
+    TEST_F(EntityPropertyEditorTest, ARenameIsAnnouncedOnceAndTheListenerMayDeleteTheEntity)
+    {
+        struct Listener : VQ::EntityBus::Handler
+        {
+            ~Listener() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQStd::string& name) override
+            {
+                m_names.push_back(name);
+                if (m_delete)
+                {
+                    m_delete();
+                }
+            }
+            std::vector<VQStd::string> m_names;
+            std::function<void()> m_delete;
+        };
+        for (const bool deletes : { false, true })
+        {
+            SCOPED_TRACE(deletes ? "the listener deletes the entity" : "the listener only listens");
+            const VQ::u64 id = deletes ? 2 : 1;
+            MakeEntity(id, { new LampComponent() });
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(id) }, { VQ::EntityId(id) }, {});
+            QCoreApplication::processEvents();
+            Listener listener;
+            if (deletes)
+            {
+                listener.m_delete = [this] { m_app.m_entities.pop_back(); };
+            }
+            listener.BusConnect(VQ::EntityId(id));
+            m_tools.m_log.clear();
+
+            QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "Gone");
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_EQ(listener.m_names, std::vector<VQStd::string>{ "Gone" });
+            EXPECT_EQ(m_app.m_entities.back()->GetId() == VQ::EntityId(id), !deletes);
+            EXPECT_EQ(m_tools.m_log, (std::vector<std::string>{ "begin Modify Entity Name", "dirty " + std::to_string(id), "end" }));
+        }
+    }
+
     //! The entity icon requests of the watched entities: the chosen icon of each, and every change asked.
     class EntityIcons : public EditorEntityIconComponentRequestBus::MultiHandler
     {
@@ -1515,6 +1561,90 @@ namespace
         QTest::qWait(50);
         EXPECT_TRUE(name->isEnabled());
         EXPECT_FALSE(pinnedName->isEnabled()) << "its entity is under a closed container";
+    }
+
+    // A lock that holds before component mode begins (the host's, or a pinned panel's entity under a closed
+    // container) is no part of the mode: the mode's end hands back only what the mode took.
+    TEST_F(EntityPropertyEditorActionsTest, ALockFromBeforeComponentModeHoldsAfterTheModeEnds)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        ASSERT_TRUE(Settled(pinned));
+        struct Case
+        {
+            const char* name;
+            EntityPropertyEditor* locked;
+            std::function<void(bool)> setLocked;
+        };
+        const Case cases[] = {
+            { "the host locks the interface", &panel,
+                [](bool locked) { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, !locked); } },
+            { "a pinned panel's entity is under a closed container", &pinned,
+                [this](bool locked)
+                {
+                    m_services.m_underClosedContainer.clear();
+                    if (locked)
+                    {
+                        m_services.m_underClosedContainer = { 1 };
+                    }
+                    FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+                    QTest::qWait(50);
+                } },
+        };
+        ViewportEditorModes modes;
+        for (const Case& c : cases)
+        {
+            EntityPropertyEditor& locked = *c.locked;
+            c.setLocked(true);
+            ASSERT_FALSE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+            ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+            QCoreApplication::processEvents();
+
+            EXPECT_FALSE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+            for (QAction* action : locked.GetComponentActions())
+            {
+                EXPECT_FALSE(locked.actions().contains(action)) << c.name << ": " << action->text().toStdString();
+            }
+            for (ComponentEditor* editor : VisibleEditors(locked))
+            {
+                EXPECT_FALSE(editor->isEnabled()) << c.name;
+            }
+
+            c.setLocked(false);
+            EXPECT_TRUE(locked.GetForm()->m_entityNameEditor->isEnabled()) << c.name;
+        }
+    }
+
+    // The host's lock lifted while component mode is on hands back only what the mode does not hold: the header,
+    // the component actions and their shortcuts, and the editors the mode dims stay locked until the mode ends.
+    TEST_F(EntityPropertyEditorActionsTest, TheHostsUnlockInComponentModeLeavesTheModesLock)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const auto setEditorUiEnabled = [](bool enabled)
+        { EditorWindowUIRequestBus::Broadcast(&EditorWindowUIRequests::SetEditorUiEnabled, enabled); };
+        QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+        QAction* deleteAction = Action(panel, "Delete component");
+        ASSERT_NE(deleteAction, nullptr);
+        ViewportEditorModes modes;
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        setEditorUiEnabled(false);
+        setEditorUiEnabled(true);
+        EXPECT_FALSE(name->isEnabled());
+        EXPECT_FALSE(panel.actions().contains(deleteAction));
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_FALSE(editor->isEnabled()) << "no editor is of the mode's types";
+        }
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        EXPECT_TRUE(name->isEnabled());
+        EXPECT_TRUE(panel.actions().contains(deleteAction));
+        for (ComponentEditor* editor : VisibleEditors(panel))
+        {
+            EXPECT_TRUE(editor->isEnabled());
+        }
     }
 
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)

@@ -477,6 +477,8 @@ namespace VqToolsFramework
         void ReapplyEditorUiLock();
 
         bool m_disabled = false;
+        //! The lock of SetEditorUiEnabled (the host's, or the focus check's), which outlasts a component mode begun under it.
+        bool m_editorUiLocked = false;
         //! Component mode holds the panel locked; a focus check that comes meanwhile waits for the mode to end.
         bool m_inComponentMode = false;
         bool m_focusCheckPending = false;

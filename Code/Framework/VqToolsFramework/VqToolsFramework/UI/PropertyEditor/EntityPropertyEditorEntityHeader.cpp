@@ -234,9 +234,11 @@ namespace VqToolsFramework
         ScopedUndoBatch undo("Modify Entity Name");
         for (VQ::Entity* entity : renamed)
         {
+            // Taking the name announces it, once (announced again, every listener heard the rename twice); a
+            // listener told of it may delete the entity, which is marked dirty by the id taken before.
+            const VQ::EntityId entityId = entity->GetId();
             entity->SetName(name);
-            entity->OnNameChanged();
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entity->GetId());
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
         }
     }
 

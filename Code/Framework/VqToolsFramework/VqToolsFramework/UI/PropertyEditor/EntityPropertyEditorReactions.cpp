@@ -85,6 +85,22 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::SetEditorUiEnabled(bool enabled)
     {
+        m_editorUiLocked = !enabled;
+        if (enabled && m_inComponentMode && !m_selectedEntityIds.empty())
+        {
+            // The mode holds the header, the component actions and the editors of other types until it ends, which
+            // hands back what no lock holds then; only the editors of its own types come back now.
+            const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
+            for (ComponentEditor* editor : m_componentEditors)
+            {
+                if (std::find(types.begin(), types.end(), editor->GetComponentType()) != types.end())
+                {
+                    VqQtComponents::SetWidgetInteractEnabled(editor, true);
+                }
+            }
+            SaveComponentEditorState();
+            return;
+        }
         if (m_selectedEntityIds.empty())
         {
             VqQtComponents::SetWidgetInteractEnabled(m_gui->m_entityDetailsLabel, enabled);
@@ -151,18 +167,23 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (QAction* action : m_entityComponentActions)
-        {
-            addAction(action);
-        }
-        SetHeaderWidgetsInteractEnabled(true);
         const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
-        m_disabled = false;
         m_inComponentMode = false;
+        // A lock that held before the mode began still holds: the mode hands back only what it took.
+        if (!m_editorUiLocked)
+        {
+            for (QAction* action : m_entityComponentActions)
+            {
+                addAction(action);
+            }
+            SetHeaderWidgetsInteractEnabled(true);
+            m_disabled = false;
+        }
         for (ComponentEditor* editor : m_componentEditors)
         {
             editor->LeftComponentMode(types);
         }
+        ReapplyEditorUiLock();
         SaveComponentEditorState();
         if (m_focusCheckPending)
         {

@@ -148,6 +148,28 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("MeshEnd() was not called"));
     }
 
+    // A build refused with a mesh open leaves the creator begun; begun again, it starts a LOD with no mesh open, so
+    // the mesh of the build it left is neither filled further nor asked to be ended.
+    TEST_F(ModelLodAssetTest, BegunAgainWhileAMeshWasOpenTheCreatorHasNoMeshOpen)
+    {
+        const Asset<BufferAsset> indices = Buffer({ 0, 1, 2 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.BeginMesh();
+        creator.SetMeshIndexBuffer(WholeView(indices));
+        creator.SetMeshIndexBuffer(WholeView(indices));
+        Asset<ModelLodAsset> lod;
+        ASSERT_FALSE(creator.End(lod));
+
+        creator.Begin(AssetId(m_guid, 2));
+        m_trace.Clear();
+        creator.SetMeshName(VQ::Name("outside"));
+        EXPECT_TRUE(m_trace.HasAssert("BeginMesh() was not called"));
+        EXPECT_FALSE(creator.End(lod));
+        EXPECT_FALSE(m_trace.HasAssert("MeshEnd() was not called"));
+        EXPECT_TRUE(SawError("No meshes have been provided for this LOD"));
+    }
+
     TEST_F(ModelLodAssetTest, ACloneCopiesSharedStreamsOnceAndIndexesIntoOneBuffer)
     {
         const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);

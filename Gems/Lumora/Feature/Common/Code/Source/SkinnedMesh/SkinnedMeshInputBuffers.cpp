@@ -407,6 +407,8 @@ namespace VQ::Render
             lodCreator.End(lodAsset);
             if (!IsReady(lodAsset))
             {
+                // As with a pool run dry: a signalled release would have this same instance tried, and failed, again.
+                instance->SuppressSignalOnDeallocate();
                 return nullptr;
             }
             modelCreator.AddLodAsset(std::move(lodAsset));

@@ -258,6 +258,24 @@ namespace SkinnedMeshTest
         }
     }
 
+    // A LOD that does not come out of its creator fails the instance as a run-dry pool does: its space goes back
+    // unsignalled, or the manager's signal would have the same instance tried, and failed, over again.
+    TEST_F(SkinnedMeshInputBuffersTest, ALodThatCannotBeBuiltFailsTheInstanceAndReleasesEverythingSilently)
+    {
+        m_manager.reset();
+        // No output buffer to read from: the instance's meshes have no valid stream, and its LOD is refused.
+        m_manager = std::make_unique<TestOutputStreamManager>(Asset<BufferAsset>(), 1 << 20);
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } } });
+        EXPECT_FALSE(inputs->CreateSkinnedMeshInstance());
+        EXPECT_FALSE(m_trace.Errors().empty());
+        ASSERT_EQ(m_manager->Releases().size(), m_manager->Requests().size()) << "every allocation is given back";
+        ASSERT_FALSE(m_manager->Releases().empty());
+        for (const std::string& release : m_manager->Releases())
+        {
+            EXPECT_NE(release.find("silent"), std::string::npos) << release;
+        }
+    }
+
     // The skinning shader reaches the output with 32-bit byte offsets, and a morph block's offset of all bits set
     // means "no morph targets": space the manager hands out beyond them fails the instance, which gives it all back
     // unsignalled, instead of an instance whose offsets, cut to 32 bits, point into other instances' space.

@@ -70,6 +70,10 @@ namespace VQ::RPI
 
     void ShaderVariantTreeAssetCreator::Begin(const VQ::Data::AssetId& assetId)
     {
+        // The layout and list of an earlier build belong to its tree: kept, a build given neither would end with
+        // them, and the layout may have gone since.
+        m_shaderOptionGroupLayout = nullptr;
+        m_variantInfos.clear();
         BeginCommon(assetId);
     }
 

@@ -6,7 +6,13 @@
 
 namespace VQ::RPI
 {
-    void ModelLodAssetCreator::Begin(const Data::AssetId& assetId) { BeginCommon(assetId); }
+    void ModelLodAssetCreator::Begin(const Data::AssetId& assetId)
+    {
+        // A mesh left open by an earlier build belongs to the LOD that build leaves behind.
+        m_meshBegan = false;
+        m_currentMesh = ModelLodAsset::Mesh();
+        BeginCommon(assetId);
+    }
 
     void ModelLodAssetCreator::SetLodIndexBuffer(const Data::Asset<BufferAsset>& bufferAsset)
     {
