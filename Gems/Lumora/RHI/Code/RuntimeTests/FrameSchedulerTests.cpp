@@ -85,6 +85,19 @@ namespace
         FrameSchedulerTest() { EXPECT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success); }
         ~FrameSchedulerTest() override { m_scheduler.Shutdown(); }
 
+        //! Imports a producer of device 1 into the begun frame, compiles, records and ends it: the producer is set
+        //! up, compiled and recorded once each.
+        void ExpectTheBegunFrameRunsAProducerWhole()
+        {
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+        }
+
         std::vector<std::string> DeviceFrameCalls()
         {
             std::vector<std::string> calls;
@@ -713,14 +726,8 @@ namespace
             EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
 
             heard.clear();
-            std::vector<std::string> calls;
-            Reader reader("Next", 1, calls);
             ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
-            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
-            m_scheduler.Execute(JobPolicy::Serial);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
-            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            ExpectTheBegunFrameRunsAProducerWhole();
             EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameBegin"), 1);
             EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameEnd"), 1);
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
@@ -764,13 +771,7 @@ namespace
             EXPECT_NE(m_scheduler.FindScopeProducer(VQ::Name("Root1")), nullptr);
 
             const int rootsCompiled = m_rhi.Log().Count("Scope.CompileInternal Root1");
-            std::vector<std::string> calls;
-            Reader reader("Next", 1, calls);
-            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
-            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
-            m_scheduler.Execute(JobPolicy::Serial);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
-            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            ExpectTheBegunFrameRunsAProducerWhole();
             EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal Root1"), rootsCompiled + 1) << "the root of device 1 is in the frame";
             for (const char* device : { "Device0", "Device1" })
             {
@@ -820,14 +821,8 @@ namespace
             EXPECT_EQ(DeviceFrameCalls(), (std::vector<std::string>{ "Device0.BeginFrameInternal", "Device1.BeginFrameInternal",
                                               "Device0.EndFrameInternal", "Device1.EndFrameInternal" }));
 
-            std::vector<std::string> calls;
-            Reader reader("Next", 1, calls);
             ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
-            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
-            m_scheduler.Execute(JobPolicy::Serial);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
-            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            ExpectTheBegunFrameRunsAProducerWhole();
         }
     }
 
