@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <charconv>
+#include <locale.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -675,4 +678,38 @@ TEST_F(ScriptBindingTest, ANativeFunctionCallsBackIntoTheScriptThatCallsItAgain)
     EXPECT_EQ(Global<int>("last"), 4);
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     EXPECT_TRUE(m_errors.empty());
+}
+
+// An error raised inside a member look-up or assignment (by a key's __tostring in the report of a bad key, or by an
+// index function a script put into the class's metatable) reaches the script's pcall, and the thread has the
+// locale it had before: the look-up's own switch to the "C" locale ends with it.
+TEST_F(ScriptBindingTest, AnErrorRaisedInsideAMemberLookUpGivesTheThreadItsLocaleBack)
+{
+    const locale_t own = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    ASSERT_NE(own, static_cast<locale_t>(0));
+    const locale_t before = uselocale(own);
+    const char* const scripts[] = {
+        "local c = Counter(1); ok, message = pcall(function() return c[setmetatable({}, { __tostring = function() error('bad key') end })] end)",
+        "local c = Counter(1); ok, message = pcall(function() c[setmetatable({}, { __tostring = function() error('bad key') end })] = 1 end)",
+        "local c = Counter(1); ok, message = pcall(function() return c[setmetatable({}, { __tostring = function() return {} end })] end)",
+        "local c = Counter(1); rawset(getmetatable(c), '__VQ_Index', function() error('bad index') end); "
+        "ok, message = pcall(function() return c[1] end); rawset(getmetatable(c), '__VQ_Index', nil)",
+        "local c = Counter(1); rawset(getmetatable(c), '__VQ_NewIndex', function() error('bad index') end); "
+        "ok, message = pcall(function() c[1] = 2 end); rawset(getmetatable(c), '__VQ_NewIndex', nil)",
+    };
+    for (const char* script : scripts)
+    {
+        EXPECT_TRUE(m_context.Execute(script)) << script << " -> " << m_errors.First();
+        EXPECT_FALSE(Global<bool>("ok")) << script;
+        EXPECT_FALSE(VqScriptTest::GlobalText(m_context, "message").empty()) << script;
+        EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own) << script;
+        uselocale(own);
+    }
+    // The context goes on: look-ups still answer, and still under their own locale.
+    EXPECT_TRUE(m_context.Execute("value = Counter(7).Value")) << m_errors.First();
+    EXPECT_EQ(Global<int>("value"), 7);
+    EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    uselocale(before);
+    freelocale(own);
 }

@@ -62,9 +62,29 @@ namespace VQ::Internal
             return metatable;
         }
 
+        //! Runs a metamethod's body under the serialization locale. What the body calls may raise (a key's
+        //! __tostring, an index function a script put in the metatable, an allocation over a sandbox's limit):
+        //! a raise straight through this frame would skip the scope's end and leave the thread in the "C"
+        //! locale for good, so it is caught here and raised again once the scope is over.
+        int UnderSerializationLocale(lua_State* l, lua_CFunction body)
+        {
+            const int arguments = lua_gettop(l);
+            lua_pushcfunction(l, body);
+            lua_insert(l, 1);
+            int status = LUA_OK;
+            {
+                Locale::ScopedSerializationLocale locale;
+                status = lua_pcall(l, arguments, LUA_MULTRET, 0);
+            }
+            if (status != LUA_OK)
+            {
+                return lua_error(l);
+            }
+            return lua_gettop(l);
+        }
+
         int ClassIndex(lua_State* l, bool silent)
         {
-            Locale::ScopedSerializationLocale locale;
             bool isStringKey = false;
             const int metatable = PushClassMember(l, isStringKey);
             if (!metatable)
@@ -349,52 +369,63 @@ namespace VQ::Internal
         return 0;
     }
 
-    int LuaClassIndex(lua_State* l) { return ClassIndex(l, false); }
-    int LuaClassIndexAllowNil(lua_State* l) { return ClassIndex(l, true); }
-
-    int LuaClassNewIndex(lua_State* l)
+    int LuaClassIndex(lua_State* l)
     {
-        Locale::ScopedSerializationLocale locale;
-        bool isStringKey = false;
-        const int metatable = PushClassMember(l, isStringKey);
-        if (!metatable)
+        return UnderSerializationLocale(l, [](lua_State* state) { return ClassIndex(state, false); });
+    }
+
+    int LuaClassIndexAllowNil(lua_State* l)
+    {
+        return UnderSerializationLocale(l, [](lua_State* state) { return ClassIndex(state, true); });
+    }
+
+    namespace
+    {
+        int ClassNewIndex(lua_State* l)
         {
-            return 0;
-        }
-        if (isStringKey)
-        {
-            if (LuaIsPropertyTag(l, -1))
+            bool isStringKey = false;
+            const int metatable = PushClassMember(l, isStringKey);
+            if (!metatable)
+            {
+                return 0;
+            }
+            if (isStringKey)
+            {
+                if (LuaIsPropertyTag(l, -1))
+                {
+                    lua_pushvalue(l, 1);
+                    lua_pushvalue(l, 3);
+                    if (!LuaCallPropertyAccessor(l, -3, 2, 2))
+                    {
+                        Report(l, ScriptContext::ErrorType::Error, "Property '%s:%s' is read only", ClassName(l, metatable), lua_tostring(l, 2));
+                    }
+                }
+                else if (!lua_isnil(l, -1))
+                {
+                    Report(l, ScriptContext::ErrorType::Error, "Invalid assign to undeclared property or method '%s:%s'!", ClassName(l, metatable),
+                        lua_tostring(l, 2));
+                }
+                else
+                {
+                    Report(l, ScriptContext::ErrorType::Error, "Assign to undeclared member '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
+                }
+                return 0;
+            }
+            lua_getfield(l, metatable, "__VQ_NewIndex");
+            if (lua_isfunction(l, -1))
             {
                 lua_pushvalue(l, 1);
+                lua_pushvalue(l, 2);
                 lua_pushvalue(l, 3);
-                if (!LuaCallPropertyAccessor(l, -3, 2, 2))
-                {
-                    Report(l, ScriptContext::ErrorType::Error, "Property '%s:%s' is read only", ClassName(l, metatable), lua_tostring(l, 2));
-                }
+                lua_call(l, 3, 0);
+                return 0;
             }
-            else if (!lua_isnil(l, -1))
-            {
-                Report(l, ScriptContext::ErrorType::Error, "Invalid assign to undeclared property or method '%s:%s'!", ClassName(l, metatable),
-                    lua_tostring(l, 2));
-            }
-            else
-            {
-                Report(l, ScriptContext::ErrorType::Error, "Assign to undeclared member '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
-            }
+            Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
             return 0;
         }
-        lua_getfield(l, metatable, "__VQ_NewIndex");
-        if (lua_isfunction(l, -1))
-        {
-            lua_pushvalue(l, 1);
-            lua_pushvalue(l, 2);
-            lua_pushvalue(l, 3);
-            lua_call(l, 3, 0);
-            return 0;
-        }
-        Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
-        return 0;
-    }
+    } // namespace
+
+    int LuaClassNewIndex(lua_State* l) { return UnderSerializationLocale(l, &ClassNewIndex); }
 
     int LuaClassToString(lua_State* l)
     {
