@@ -713,3 +713,39 @@ TEST_F(ScriptBindingTest, AnErrorRaisedInsideAMemberLookUpGivesTheThreadItsLocal
     uselocale(before);
     freelocale(own);
 }
+
+namespace
+{
+    template<class T>
+    VQStd::string DecimalText(T value)
+    {
+        char text[32] = {};
+        std::to_chars(text, text + sizeof(text) - 1, value);
+        return text;
+    }
+} // namespace
+
+// A script's integer reaches a 64-bit parameter as the same integer, also beyond 2^53 where a double has no room.
+TEST_F(ScriptBindingTest, AScriptsIntegerReachesAWideParameterExactly)
+{
+    m_behavior.Method("Text64", +[](VQ::s64 value) { return DecimalText(value); });
+    m_behavior.Method("TextU64", +[](VQ::u64 value) { return DecimalText(value); });
+    struct Case
+    {
+        const char* m_call;
+        const char* m_text;
+    };
+    const Case cases[] = {
+        { "Text64(9007199254740993)", "9007199254740993" },
+        { "Text64(math.maxinteger)", "9223372036854775807" },
+        { "Text64(math.mininteger)", "-9223372036854775808" },
+        { "TextU64(math.maxinteger)", "9223372036854775807" },
+        { "Text64(2.0^53)", "9007199254740992" },
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_context.Execute((std::string("text = ") + c.m_call).c_str())) << c.m_call << " -> " << m_errors.First();
+        EXPECT_EQ(VqScriptTest::GlobalText(m_context, "text"), c.m_text) << c.m_call;
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
