@@ -749,3 +749,28 @@ TEST_F(ScriptBindingTest, AScriptsIntegerReachesAWideParameterExactly)
     }
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
+
+// A fixed-capacity text argument keeps its own text while its call runs script code that passes texts of its own,
+// and a text longer than the capacity is refused rather than handed over cut or empty.
+TEST_F(ScriptBindingTest, AFixedTextArgumentKeepsItsTextWhileItsCallRunsTheScript)
+{
+    using FixedString = VQStd::basic_fixed_string<char, 1024>;
+    m_behavior.Method("Hold", +[](const FixedString& text) {
+        s_ticker.m_ticked.Signal(1, "tick");
+        return VQStd::string(text.c_str());
+    });
+    m_behavior.Method("Length", +[](const FixedString& text) { return static_cast<int>(text.size()); });
+    ASSERT_TRUE(m_context.Execute(R"(
+        handler = GetTicker():Connect(function() for i = 1, 9 do Length("other " .. i) end end)
+        held = Hold("mine")
+        full = Length(string.rep("x", 1024))
+        long = Length(string.rep("x", 1025))
+    )")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "held"), "mine");
+    EXPECT_EQ(Global<int>("full"), 1024);
+    EXPECT_TRUE(m_errors.Has("Lua failed to call method: cannot convert parameter 1 from")) << m_errors.First();
+    ASSERT_TRUE(m_context.Execute("longIsNil = long == nil"));
+    EXPECT_TRUE(Global<bool>("longIsNil"));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    m_context.RemoveGlobal("handler");
+}
