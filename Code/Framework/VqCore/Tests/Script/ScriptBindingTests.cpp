@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -6,6 +7,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptMarshal.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -773,4 +775,34 @@ TEST_F(ScriptBindingTest, AFixedTextArgumentKeepsItsTextWhileItsCallRunsTheScrip
     EXPECT_TRUE(Global<bool>("longIsNil"));
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     m_context.RemoveGlobal("handler");
+}
+
+// A handler whose ownership the script released is the native side's to keep, and may outlive the context that
+// made it: its events and its end then touch nothing of the closed context.
+TEST_F(ScriptBindingTest, AHandlerTheScriptLetGoOfOutlivesItsContextSafely)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    VQ::BehaviorClass* handlerClass = m_behavior.FindClassByTypeId(VQ::VqTypeInfo<TickerHandler>::Uuid());
+    ASSERT_NE(handlerClass, nullptr);
+    TickerHandler* kept = nullptr;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("calls = 0; handler = GetTicker():Connect(function() calls = calls + 1 end); handler:ReleaseOwnership()"));
+        s_ticker.m_ticked.Signal(1, "alive");
+        int calls = 0;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "calls", calls));
+        EXPECT_EQ(calls, 1);
+        lua_State* l = context.NativeContext();
+        lua_getglobal(l, "handler");
+        kept = static_cast<TickerHandler*>(VQ::Internal::LuaAnyClassFromStack(l, -1, nullptr));
+        lua_pop(l, 1);
+        ASSERT_NE(kept, nullptr);
+    }
+    EXPECT_EQ(TickerHandler::s_live, 1);
+    s_ticker.m_ticked.Signal(2, "closed");
+    kept->~TickerHandler();
+    handlerClass->Deallocate(kept);
+    EXPECT_EQ(TickerHandler::s_live, 0);
+    EXPECT_FALSE(s_ticker.m_ticked.HasHandlerConnected());
 }

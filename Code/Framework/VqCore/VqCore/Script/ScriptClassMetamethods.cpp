@@ -131,7 +131,9 @@ namespace VQ::Internal
 
         //! A Lua function as an event's callable. Copies share the function's
         //! registry reference and a use count kept in the registry beside it;
-        //! the last copy to go releases both.
+        //! the last copy to go releases both. The native handler holding it may
+        //! outlive the context (a script released its ownership): once the
+        //! context has closed, calls and releases touch nothing.
         class LuaExposedLambda
         {
         public:
@@ -140,6 +142,10 @@ namespace VQ::Internal
                 : m_lua(l)
             {
                 VQ_Assert(l, "null lua_State");
+                if (ScriptContextImpl* impl = LuaImpl(l))
+                {
+                    m_target = impl->m_queueTarget;
+                }
                 m_function = luaL_ref(l, LUA_REGISTRYINDEX);
                 VQ_Assert(m_function != LUA_REFNIL && m_function != LUA_NOREF, "invalid lambdaRegistryIndex");
                 lua_pushinteger(l, 1);
@@ -148,16 +154,24 @@ namespace VQ::Internal
 
             LuaExposedLambda(const LuaExposedLambda& other)
                 : m_lua(other.m_lua)
+                , m_target(other.m_target)
                 , m_function(other.m_function)
                 , m_useCount(other.m_useCount)
             {
-                AddUses(1);
+                if (IsOpen())
+                {
+                    AddUses(1);
+                }
             }
 
             LuaExposedLambda& operator=(const LuaExposedLambda&) = delete;
 
             ~LuaExposedLambda()
             {
+                if (!IsOpen())
+                {
+                    return; // the registry went with the state
+                }
                 if (UseCount() == 1)
                 {
                     luaL_unref(m_lua, LUA_REGISTRYINDEX, m_function);
@@ -171,6 +185,10 @@ namespace VQ::Internal
 
             void operator()(BehaviorArgument* /*result*/, BehaviorArgument* arguments, int numArguments) const
             {
+                if (!IsOpen())
+                {
+                    return;
+                }
                 ScriptContextImpl* impl = LuaImpl(m_lua);
                 lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_function);
                 for (int i = 0; i < numArguments; ++i)
@@ -181,6 +199,9 @@ namespace VQ::Internal
             }
 
         private:
+            //! The state is open while its context's queue target is: the context closes that before the state.
+            bool IsOpen() const { return m_target == 0 || FindQueueTarget(m_target) == m_lua; }
+
             lua_Integer UseCount() const
             {
                 lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_useCount);
@@ -221,6 +242,7 @@ namespace VQ::Internal
             }
 
             lua_State* m_lua = nullptr;
+            std::uint64_t m_target = 0;
             int m_function = LUA_NOREF;
             int m_useCount = LUA_NOREF;
         };
