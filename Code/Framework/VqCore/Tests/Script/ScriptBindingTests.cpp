@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -6,9 +7,13 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/ScriptMarshal.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
+
+#include <charconv>
+#include <locale.h>
 
 #include <string>
 #include <utility>
@@ -675,4 +680,129 @@ TEST_F(ScriptBindingTest, ANativeFunctionCallsBackIntoTheScriptThatCallsItAgain)
     EXPECT_EQ(Global<int>("last"), 4);
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     EXPECT_TRUE(m_errors.empty());
+}
+
+// An error raised inside a member look-up or assignment (by a key's __tostring in the report of a bad key, or by an
+// index function a script put into the class's metatable) reaches the script's pcall, and the thread has the
+// locale it had before: the look-up's own switch to the "C" locale ends with it.
+TEST_F(ScriptBindingTest, AnErrorRaisedInsideAMemberLookUpGivesTheThreadItsLocaleBack)
+{
+    const locale_t own = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    ASSERT_NE(own, static_cast<locale_t>(0));
+    const locale_t before = uselocale(own);
+    const char* const scripts[] = {
+        "local c = Counter(1); ok, message = pcall(function() return c[setmetatable({}, { __tostring = function() error('bad key') end })] end)",
+        "local c = Counter(1); ok, message = pcall(function() c[setmetatable({}, { __tostring = function() error('bad key') end })] = 1 end)",
+        "local c = Counter(1); ok, message = pcall(function() return c[setmetatable({}, { __tostring = function() return {} end })] end)",
+        "local c = Counter(1); rawset(getmetatable(c), '__VQ_Index', function() error('bad index') end); "
+        "ok, message = pcall(function() return c[1] end); rawset(getmetatable(c), '__VQ_Index', nil)",
+        "local c = Counter(1); rawset(getmetatable(c), '__VQ_NewIndex', function() error('bad index') end); "
+        "ok, message = pcall(function() c[1] = 2 end); rawset(getmetatable(c), '__VQ_NewIndex', nil)",
+    };
+    for (const char* script : scripts)
+    {
+        EXPECT_TRUE(m_context.Execute(script)) << script << " -> " << m_errors.First();
+        EXPECT_FALSE(Global<bool>("ok")) << script;
+        EXPECT_FALSE(VqScriptTest::GlobalText(m_context, "message").empty()) << script;
+        EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own) << script;
+        uselocale(own);
+    }
+    // The context goes on: look-ups still answer, and still under their own locale.
+    EXPECT_TRUE(m_context.Execute("value = Counter(7).Value")) << m_errors.First();
+    EXPECT_EQ(Global<int>("value"), 7);
+    EXPECT_EQ(uselocale(static_cast<locale_t>(0)), own);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    uselocale(before);
+    freelocale(own);
+}
+
+namespace
+{
+    template<class T>
+    VQStd::string DecimalText(T value)
+    {
+        char text[32] = {};
+        std::to_chars(text, text + sizeof(text) - 1, value);
+        return text;
+    }
+} // namespace
+
+// A script's integer reaches a 64-bit parameter as the same integer, also beyond 2^53 where a double has no room.
+TEST_F(ScriptBindingTest, AScriptsIntegerReachesAWideParameterExactly)
+{
+    m_behavior.Method("Text64", +[](VQ::s64 value) { return DecimalText(value); });
+    m_behavior.Method("TextU64", +[](VQ::u64 value) { return DecimalText(value); });
+    struct Case
+    {
+        const char* m_call;
+        const char* m_text;
+    };
+    const Case cases[] = {
+        { "Text64(9007199254740993)", "9007199254740993" },
+        { "Text64(math.maxinteger)", "9223372036854775807" },
+        { "Text64(math.mininteger)", "-9223372036854775808" },
+        { "TextU64(math.maxinteger)", "9223372036854775807" },
+        { "Text64(2.0^53)", "9007199254740992" },
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_context.Execute((std::string("text = ") + c.m_call).c_str())) << c.m_call << " -> " << m_errors.First();
+        EXPECT_EQ(VqScriptTest::GlobalText(m_context, "text"), c.m_text) << c.m_call;
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
+
+// A fixed-capacity text argument keeps its own text while its call runs script code that passes texts of its own,
+// and a text longer than the capacity is refused rather than handed over cut or empty.
+TEST_F(ScriptBindingTest, AFixedTextArgumentKeepsItsTextWhileItsCallRunsTheScript)
+{
+    using FixedString = VQStd::basic_fixed_string<char, 1024>;
+    m_behavior.Method("Hold", +[](const FixedString& text) {
+        s_ticker.m_ticked.Signal(1, "tick");
+        return VQStd::string(text.c_str());
+    });
+    m_behavior.Method("Length", +[](const FixedString& text) { return static_cast<int>(text.size()); });
+    ASSERT_TRUE(m_context.Execute(R"(
+        handler = GetTicker():Connect(function() for i = 1, 9 do Length("other " .. i) end end)
+        held = Hold("mine")
+        full = Length(string.rep("x", 1024))
+        long = Length(string.rep("x", 1025))
+    )")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "held"), "mine");
+    EXPECT_EQ(Global<int>("full"), 1024);
+    EXPECT_TRUE(m_errors.Has("Lua failed to call method: cannot convert parameter 1 from")) << m_errors.First();
+    ASSERT_TRUE(m_context.Execute("longIsNil = long == nil"));
+    EXPECT_TRUE(Global<bool>("longIsNil"));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    m_context.RemoveGlobal("handler");
+}
+
+// A handler whose ownership the script released is the native side's to keep, and may outlive the context that
+// made it: its events and its end then touch nothing of the closed context.
+TEST_F(ScriptBindingTest, AHandlerTheScriptLetGoOfOutlivesItsContextSafely)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    VQ::BehaviorClass* handlerClass = m_behavior.FindClassByTypeId(VQ::VqTypeInfo<TickerHandler>::Uuid());
+    ASSERT_NE(handlerClass, nullptr);
+    TickerHandler* kept = nullptr;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("calls = 0; handler = GetTicker():Connect(function() calls = calls + 1 end); handler:ReleaseOwnership()"));
+        s_ticker.m_ticked.Signal(1, "alive");
+        int calls = 0;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(context, "calls", calls));
+        EXPECT_EQ(calls, 1);
+        lua_State* l = context.NativeContext();
+        lua_getglobal(l, "handler");
+        kept = static_cast<TickerHandler*>(VQ::Internal::LuaAnyClassFromStack(l, -1, nullptr));
+        lua_pop(l, 1);
+        ASSERT_NE(kept, nullptr);
+    }
+    EXPECT_EQ(TickerHandler::s_live, 1);
+    s_ticker.m_ticked.Signal(2, "closed");
+    kept->~TickerHandler();
+    handlerClass->Deallocate(kept);
+    EXPECT_EQ(TickerHandler::s_live, 0);
+    EXPECT_FALSE(s_ticker.m_ticked.HasHandlerConnected());
 }

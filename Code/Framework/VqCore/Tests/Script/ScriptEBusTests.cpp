@@ -377,3 +377,30 @@ TEST_F(ScriptEBusTest, ACallQueuedForAStateTheContextDoesNotOwnLetsGoOfItsValues
         lua_close(state);
     }
 }
+
+// The handler functions know a handler by the metatable the context made, not by whatever the global of its name
+// holds now: pointed at another userdata's metatable, they still refuse that userdata, and handlers keep working
+// with the global gone.
+TEST_F(ScriptEBusTest, HandlerFunctionsRefuseAnotherUserdataWhateverTheGlobalHolds)
+{
+    ASSERT_TRUE(m_context.Execute(R"(
+        local functions = LuaEBusHandlerMetatable
+        handler = TickBus.Connect({ OnTick = function(self) Record('tick') end })
+        local other = io.stdout
+        LuaEBusHandlerMetatable = getmetatable(other)
+        functions.Connect(other)
+        functions.Disconnect(other)
+        functions.IsConnected(other)
+        functions.__gc(other)
+        LuaEBusHandlerMetatable = nil
+        Record(tostring(handler:IsConnected()))
+    )")) << m_errors.First();
+    EXPECT_TRUE(m_errors.Has("Connect function called on bus handler without the handler as first argument")) << m_errors.First();
+    EXPECT_TRUE(m_errors.Has("Disconnect function called on bus handler without the handler as first argument")) << m_errors.First();
+    BroadcastTick(0.1f);
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "true", "tick" }));
+    ASSERT_TRUE(m_context.Execute("handler:Disconnect() Record(tostring(handler:IsConnected())) handler = nil collectgarbage('collect')"))
+        << m_errors.First();
+    EXPECT_EQ(m_log.back(), "false");
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}

@@ -187,6 +187,21 @@ TEST_F(ScriptSandboxTest, CompiledChunksAreRefused)
     ExpectContextGoesOn("compiled");
 }
 
+// A memory limit as large as a setting can hold means "as much as there is": it refuses no allocation, rather than
+// every one as a limit read as a negative number would.
+TEST_F(ScriptSandboxTest, AMemoryLimitBeyondTheSignedRangeRefusesNothing)
+{
+    const VQ::u64 limits[] = { VQ::u64(1) << 63, ~VQ::u64(0) };
+    for (const VQ::u64 limit : limits)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(RunSandboxed("local t = {} for i = 1, 100 do t[i] = string.rep('x', 1000) .. i end result = #t", Limits(ScriptLimits::DefaultInstructions, limit)))
+            << limit << " -> " << m_errors.First();
+        EXPECT_EQ(VqScriptTest::Global<int>(m_context, "result"), 100) << limit;
+        ExpectContextGoesOn("huge limit");
+    }
+}
+
 TEST_F(ScriptSandboxTest, LimitsComeFromTheSettingsRegistry)
 {
     const ScriptLimits defaults = ScriptLimits::FromSettings();

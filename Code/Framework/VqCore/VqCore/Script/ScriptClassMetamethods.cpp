@@ -62,9 +62,29 @@ namespace VQ::Internal
             return metatable;
         }
 
+        //! Runs a metamethod's body under the serialization locale. What the body calls may raise (a key's
+        //! __tostring, an index function a script put in the metatable, an allocation over a sandbox's limit):
+        //! a raise straight through this frame would skip the scope's end and leave the thread in the "C"
+        //! locale for good, so it is caught here and raised again once the scope is over.
+        int UnderSerializationLocale(lua_State* l, lua_CFunction body)
+        {
+            const int arguments = lua_gettop(l);
+            lua_pushcfunction(l, body);
+            lua_insert(l, 1);
+            int status = LUA_OK;
+            {
+                Locale::ScopedSerializationLocale locale;
+                status = lua_pcall(l, arguments, LUA_MULTRET, 0);
+            }
+            if (status != LUA_OK)
+            {
+                return lua_error(l);
+            }
+            return lua_gettop(l);
+        }
+
         int ClassIndex(lua_State* l, bool silent)
         {
-            Locale::ScopedSerializationLocale locale;
             bool isStringKey = false;
             const int metatable = PushClassMember(l, isStringKey);
             if (!metatable)
@@ -111,7 +131,9 @@ namespace VQ::Internal
 
         //! A Lua function as an event's callable. Copies share the function's
         //! registry reference and a use count kept in the registry beside it;
-        //! the last copy to go releases both.
+        //! the last copy to go releases both. The native handler holding it may
+        //! outlive the context (a script released its ownership): once the
+        //! context has closed, calls and releases touch nothing.
         class LuaExposedLambda
         {
         public:
@@ -120,6 +142,10 @@ namespace VQ::Internal
                 : m_lua(l)
             {
                 VQ_Assert(l, "null lua_State");
+                if (ScriptContextImpl* impl = LuaImpl(l))
+                {
+                    m_target = impl->m_queueTarget;
+                }
                 m_function = luaL_ref(l, LUA_REGISTRYINDEX);
                 VQ_Assert(m_function != LUA_REFNIL && m_function != LUA_NOREF, "invalid lambdaRegistryIndex");
                 lua_pushinteger(l, 1);
@@ -128,16 +154,24 @@ namespace VQ::Internal
 
             LuaExposedLambda(const LuaExposedLambda& other)
                 : m_lua(other.m_lua)
+                , m_target(other.m_target)
                 , m_function(other.m_function)
                 , m_useCount(other.m_useCount)
             {
-                AddUses(1);
+                if (IsOpen())
+                {
+                    AddUses(1);
+                }
             }
 
             LuaExposedLambda& operator=(const LuaExposedLambda&) = delete;
 
             ~LuaExposedLambda()
             {
+                if (!IsOpen())
+                {
+                    return; // the registry went with the state
+                }
                 if (UseCount() == 1)
                 {
                     luaL_unref(m_lua, LUA_REGISTRYINDEX, m_function);
@@ -151,6 +185,10 @@ namespace VQ::Internal
 
             void operator()(BehaviorArgument* /*result*/, BehaviorArgument* arguments, int numArguments) const
             {
+                if (!IsOpen())
+                {
+                    return;
+                }
                 ScriptContextImpl* impl = LuaImpl(m_lua);
                 lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_function);
                 for (int i = 0; i < numArguments; ++i)
@@ -161,6 +199,9 @@ namespace VQ::Internal
             }
 
         private:
+            //! The state is open while its context's queue target is: the context closes that before the state.
+            bool IsOpen() const { return m_target == 0 || FindQueueTarget(m_target) == m_lua; }
+
             lua_Integer UseCount() const
             {
                 lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_useCount);
@@ -201,6 +242,7 @@ namespace VQ::Internal
             }
 
             lua_State* m_lua = nullptr;
+            std::uint64_t m_target = 0;
             int m_function = LUA_NOREF;
             int m_useCount = LUA_NOREF;
         };
@@ -349,52 +391,63 @@ namespace VQ::Internal
         return 0;
     }
 
-    int LuaClassIndex(lua_State* l) { return ClassIndex(l, false); }
-    int LuaClassIndexAllowNil(lua_State* l) { return ClassIndex(l, true); }
-
-    int LuaClassNewIndex(lua_State* l)
+    int LuaClassIndex(lua_State* l)
     {
-        Locale::ScopedSerializationLocale locale;
-        bool isStringKey = false;
-        const int metatable = PushClassMember(l, isStringKey);
-        if (!metatable)
+        return UnderSerializationLocale(l, [](lua_State* state) { return ClassIndex(state, false); });
+    }
+
+    int LuaClassIndexAllowNil(lua_State* l)
+    {
+        return UnderSerializationLocale(l, [](lua_State* state) { return ClassIndex(state, true); });
+    }
+
+    namespace
+    {
+        int ClassNewIndex(lua_State* l)
         {
-            return 0;
-        }
-        if (isStringKey)
-        {
-            if (LuaIsPropertyTag(l, -1))
+            bool isStringKey = false;
+            const int metatable = PushClassMember(l, isStringKey);
+            if (!metatable)
+            {
+                return 0;
+            }
+            if (isStringKey)
+            {
+                if (LuaIsPropertyTag(l, -1))
+                {
+                    lua_pushvalue(l, 1);
+                    lua_pushvalue(l, 3);
+                    if (!LuaCallPropertyAccessor(l, -3, 2, 2))
+                    {
+                        Report(l, ScriptContext::ErrorType::Error, "Property '%s:%s' is read only", ClassName(l, metatable), lua_tostring(l, 2));
+                    }
+                }
+                else if (!lua_isnil(l, -1))
+                {
+                    Report(l, ScriptContext::ErrorType::Error, "Invalid assign to undeclared property or method '%s:%s'!", ClassName(l, metatable),
+                        lua_tostring(l, 2));
+                }
+                else
+                {
+                    Report(l, ScriptContext::ErrorType::Error, "Assign to undeclared member '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
+                }
+                return 0;
+            }
+            lua_getfield(l, metatable, "__VQ_NewIndex");
+            if (lua_isfunction(l, -1))
             {
                 lua_pushvalue(l, 1);
+                lua_pushvalue(l, 2);
                 lua_pushvalue(l, 3);
-                if (!LuaCallPropertyAccessor(l, -3, 2, 2))
-                {
-                    Report(l, ScriptContext::ErrorType::Error, "Property '%s:%s' is read only", ClassName(l, metatable), lua_tostring(l, 2));
-                }
+                lua_call(l, 3, 0);
+                return 0;
             }
-            else if (!lua_isnil(l, -1))
-            {
-                Report(l, ScriptContext::ErrorType::Error, "Invalid assign to undeclared property or method '%s:%s'!", ClassName(l, metatable),
-                    lua_tostring(l, 2));
-            }
-            else
-            {
-                Report(l, ScriptContext::ErrorType::Error, "Assign to undeclared member '%s:%s'!", ClassName(l, metatable), lua_tostring(l, 2));
-            }
+            Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
             return 0;
         }
-        lua_getfield(l, metatable, "__VQ_NewIndex");
-        if (lua_isfunction(l, -1))
-        {
-            lua_pushvalue(l, 1);
-            lua_pushvalue(l, 2);
-            lua_pushvalue(l, 3);
-            lua_call(l, 3, 0);
-            return 0;
-        }
-        Report(l, ScriptContext::ErrorType::Warning, "Invalid index type [], should be string! '%s:%s'!", ClassName(l, metatable), KeyText(l, 2));
-        return 0;
-    }
+    } // namespace
+
+    int LuaClassNewIndex(lua_State* l) { return UnderSerializationLocale(l, &ClassNewIndex); }
 
     int LuaClassToString(lua_State* l)
     {

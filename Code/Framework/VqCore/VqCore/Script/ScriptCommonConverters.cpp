@@ -8,6 +8,7 @@
 
 #include <any>
 #include <new>
+#include <type_traits>
 
 namespace VQ::Internal
 {
@@ -91,16 +92,22 @@ namespace VQ::Internal
     {
         const char* text = nullptr;
         std::size_t length = 0;
-        if (!ScriptText(l, index, text, length) || (argument.m_traits & BehaviorParameter::Pointer) != 0)
+        // A longer text has no room: cut or emptied, the native side would get another text than the script's.
+        if (!ScriptText(l, index, text, length) || (argument.m_traits & BehaviorParameter::Pointer) != 0 || length > FixedString::max_size())
         {
             return false;
         }
         if (!argument.m_value)
         {
-            // Larger than the stack buffer: a few per thread serve the arguments of one call.
-            static thread_local FixedString s_storage[8];
-            static thread_local std::size_t s_next = 0;
-            argument.m_value = &s_storage[s_next++ % 8];
+            // Larger than the stack buffer. The text must live as long as the call that reads it, also while that
+            // call runs script code that reads texts of its own: a userdata left on the reading function's stack
+            // holds it until that function returns.
+            static_assert(std::is_trivially_destructible_v<FixedString>);
+            if (!lua_checkstack(l, 1))
+            {
+                return false;
+            }
+            argument.m_value = ::new (lua_newuserdatauv(l, sizeof(FixedString), 0)) FixedString();
         }
         *static_cast<FixedString*>(argument.m_value) = FixedString(text, length);
         return true;

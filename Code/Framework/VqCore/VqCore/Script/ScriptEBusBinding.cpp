@@ -286,14 +286,9 @@ namespace VQ
     {
         LuaEBusHandler* HandlerArgument(lua_State* l)
         {
-            if (lua_type(l, 1) != LUA_TUSERDATA || !lua_getmetatable(l, 1))
-            {
-                return nullptr;
-            }
-            Internal::vqlua_getglobal(l, HandlerMetatableName);
-            const bool isHandler = lua_rawequal(l, -1, -2);
-            lua_pop(l, 2);
-            return isHandler ? static_cast<LuaEBusHandler*>(lua_touserdata(l, 1)) : nullptr;
+            // Compared with the registry's copy: the global is the script's to change, and a handler's
+            // functions given another userdata must not take it for a handler.
+            return static_cast<LuaEBusHandler*>(luaL_testudata(l, 1, HandlerMetatableName));
         }
 
         //! Converts the id at the index into the argument; false with the report when it does not convert.
@@ -632,14 +627,14 @@ namespace VQ
 
     void ScriptContextImpl::CreateEBusHandlerMetatable()
     {
-        Internal::vqlua_getglobal(m_lua, HandlerMetatableName);
-        const bool exists = lua_istable(m_lua, -1);
-        lua_pop(m_lua, 1);
-        if (exists)
+        // Kept in the registry, where scripts cannot replace it; the global is a copy for scripts to use.
+        if (!luaL_newmetatable(m_lua, HandlerMetatableName))
         {
+            lua_pop(m_lua, 1);
             return;
         }
-        lua_createtable(m_lua, 0, 6);
+        lua_pushnil(m_lua);
+        lua_setfield(m_lua, -2, "__name"); // the table holds its functions and nothing else
         const luaL_Reg functions[] = { { "__gc", &HandlerCollect }, { "Connect", &HandlerConnect }, { "Disconnect", &HandlerDisconnect },
             { "IsConnected", &HandlerIsConnected }, { "IsConnectedId", &HandlerIsConnectedId }, { nullptr, nullptr } };
         luaL_setfuncs(m_lua, functions, 0);
@@ -680,7 +675,7 @@ namespace VQ
         {
             lua_pushlightuserdata(l, m_context);
             lua_pushlightuserdata(l, bus);
-            Internal::vqlua_getglobal(l, HandlerMetatableName);
+            luaL_getmetatable(l, HandlerMetatableName);
             lua_pushlightuserdata(l, reinterpret_cast<void*>(idReader));
             lua_pushlightuserdata(l, idClass);
             lua_pushboolean(l, connect);

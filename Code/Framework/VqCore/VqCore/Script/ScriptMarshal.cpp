@@ -31,6 +31,20 @@ namespace VQ
         template<class T>
         T ReadWide(lua_State* l, int stackIndex)
         {
+            if constexpr (std::is_integral_v<T>)
+            {
+                // A script's integer is taken as it is: through a double, one above 2^53 would become
+                // another integer, and the largest ones none at all.
+                static_assert(sizeof(T) <= sizeof(lua_Integer));
+                if (lua_isinteger(l, stackIndex))
+                {
+                    const lua_Integer whole = lua_tointeger(l, stackIndex);
+                    if (std::is_signed_v<T> || whole >= 0)
+                    {
+                        return static_cast<T>(whole);
+                    }
+                }
+            }
             const double number = lua_tonumberx(l, stackIndex, nullptr);
             if constexpr (std::is_integral_v<T>)
             {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace VQ
 {
@@ -883,8 +884,10 @@ namespace VQ
         // Without a block, the old size tells the kind of object, not bytes.
         const s64 before = block ? static_cast<s64>(oldSize) : 0;
         const s64 growth = static_cast<s64>(newSize) - before;
-        // Lua relies on shrinking and freeing never failing: only growth is refused.
-        if (growth > 0 && sandbox->m_grown + growth > static_cast<s64>(sandbox->m_limits.m_memoryBytes))
+        // Lua relies on shrinking and freeing never failing: only growth is refused. A limit past the signed
+        // range (a setting of "as much as there is") holds every size there can be, and must not turn negative.
+        const s64 limit = static_cast<s64>(std::min<u64>(sandbox->m_limits.m_memoryBytes, static_cast<u64>(std::numeric_limits<s64>::max())));
+        if (growth > 0 && sandbox->m_grown + growth > limit)
         {
             sandbox->m_memoryRefused = true;
             return nullptr;
