@@ -112,6 +112,32 @@ namespace
         EXPECT_EQ(range, ImageSubresourceRange(1, 2, 3, 4));
     }
 
+    TEST_F(ViewDescriptorsTest, ACubemapViewPastTheSliceCountIsReportedAndKeepsWholeCubes)
+    {
+        struct Case
+        {
+            uint16_t m_cubeMin, m_cubeMax;
+            uint16_t m_sliceMin, m_sliceMax;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { 10921, 10922, 65526, 65532, "" },
+            { 1, 10923, 6, 65532, "RHI: A cubemap view of cubes 1 to 10923 names more array slices than an image has (65535); it is cut to cube 10922" },
+            { 10923, 65535, 65532, 65532,
+                "RHI: A cubemap view of cubes 10923 to 65535 names more array slices than an image has (65535); it is cut to cube 10922" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_cubeMax);
+            m_trace.Clear();
+            const ImageViewDescriptor view = ImageViewDescriptor::CreateCubemap(Format::R8_UNORM, 0, 0, c.m_cubeMin, c.m_cubeMax);
+            EXPECT_EQ(view.m_arraySliceMin, c.m_sliceMin);
+            EXPECT_EQ(view.m_arraySliceMax, c.m_sliceMax);
+            EXPECT_EQ(view.m_isCubemap, 1u);
+            EXPECT_EQ(m_trace.Errors(), *c.m_error ? std::vector<std::string>{ c.m_error } : std::vector<std::string>{});
+        }
+    }
+
     TEST_F(ViewDescriptorsTest, ImageViewsCompareAndOverlap)
     {
         ImageViewDescriptor a = ImageViewDescriptor::Create(Format::Unknown, 0, 3, 2, 5);

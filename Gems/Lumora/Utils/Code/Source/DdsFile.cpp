@@ -302,7 +302,17 @@ namespace VQ::Render::Internal
             {
                 flags |= IsBlockCompressed(request.m_format) ? FlagLinearSize : FlagPitch;
             }
-            header[4] = RHI::GetImageSubresourceLayout(request.m_size, request.m_format).m_bytesPerRow;
+            // The pitch is one row's bytes, taken from a layout of one row: the whole image's layout is refused past
+            // 4 GiB (16384 x 16384 of 16-byte texels), which would leave a pitch of 0 in the header of a valid image.
+            const uint32_t pitch = RHI::GetImageSubresourceLayout(RHI::Size(width, 1, 1), request.m_format).m_bytesPerRow;
+            // A format with bytes in a texel's row has a pitch past 0 for any width: 0 there is a row too wide for
+            // the header's 32 bits, which no file of this kind can describe.
+            if (pitch == 0 && width > 0 && RHI::GetImageSubresourceLayout(RHI::Size(1, 1, 1), request.m_format).m_bytesPerRow > 0)
+            {
+                return VQ::Outcome<void, VQStd::string>::Failure(Text("A row of %u texels in format %s does not fit the 32-bit pitch of \"%s\".",
+                    width, RHI::ToString(request.m_format), path ? path : ""));
+            }
+            header[4] = pitch;
         }
         if (depth > 1)
         {

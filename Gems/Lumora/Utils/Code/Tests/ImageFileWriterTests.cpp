@@ -135,6 +135,52 @@ namespace
         }
     }
 
+    TEST_F(DdsFileTest, LargeImagesGetTheirRowPitchOrARefusal)
+    {
+        // The pitch is one row's bytes: an image too large for one subresource layout still has its pitch, and a
+        // row wider than the header's 32 bits is refused rather than written as a pitch of 0.
+        struct Case
+        {
+            const char* m_name;
+            Size m_size;
+            Format m_format;
+            bool m_written;
+            uint32_t m_pitch;
+        };
+        const Case cases[] = {
+            { "4 GiB image", Size(16384, 16384, 1), Format::R32G32B32A32_FLOAT, true, 262144 },
+            { "4 GiB block image", Size(65536, 65536, 1), Format::BC7_UNORM, true, 262144 },
+            { "largest pitch", Size(0x0FFFFFFF, 2, 1), Format::R32G32B32A32_FLOAT, true, 0xFFFFFFF0u },
+            { "row past 32 bits", Size(0x10000000, 1, 1), Format::R32G32B32A32_FLOAT, false, 0 },
+            { "block row past 32 bits", Size(0xFFFFFFFF, 4, 1), Format::BC7_UNORM, false, 0 },
+        };
+        const VQStd::vector<uint8_t> data(4, 0);
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            VQ::Render::Internal::DdsWriteRequest request;
+            request.m_size = c.m_size;
+            request.m_format = c.m_format;
+            request.m_data = &data;
+            request.m_mipLevels = 1;
+            const std::string path = (m_folder.Path() / (std::string(c.m_name) + ".dds")).string();
+            const auto outcome = VQ::Render::Internal::WriteDdsFile(path.c_str(), request);
+            ASSERT_EQ(outcome.IsSuccess(), c.m_written) << c.m_name;
+            std::ifstream file(path, std::ios::binary);
+            const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+            if (c.m_written)
+            {
+                ASSERT_EQ(bytes.size(), 148u + data.size()) << c.m_name;
+                EXPECT_EQ(Word(bytes, 20), c.m_pitch) << c.m_name;
+            }
+            else
+            {
+                EXPECT_NE(outcome.GetError().find("does not fit"), VQStd::string::npos) << c.m_name << ": " << outcome.GetError().c_str();
+                EXPECT_TRUE(bytes.empty()) << c.m_name;
+            }
+        }
+    }
+
     TEST_F(DdsFileTest, AFileThatCannotBeOpenedIsAFailureNamingIt)
     {
         const VQStd::vector<uint8_t> data(4, 0);

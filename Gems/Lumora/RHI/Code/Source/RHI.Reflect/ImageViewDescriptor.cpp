@@ -2,7 +2,11 @@
 #include <Lumora/RHI.Reflect/ImageViewDescriptor.h>
 #include <Lumora/RHI.Reflect/Interval.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace VQ::RHI
 {
@@ -68,6 +72,17 @@ namespace VQ::RHI
     ImageViewDescriptor ImageViewDescriptor::CreateCubemap(
         Format overrideFormat, uint16_t mipSliceMin, uint16_t mipSliceMax, uint16_t cubeSliceMin, uint16_t cubeSliceMax)
     {
+        // The slices are counted in 16 bits: a cube past the last whole one that fits wrapped round to a few slices,
+        // and the view named slices of other cubes, or ended before it began, without a word.
+        constexpr uint16_t MostCubes = std::numeric_limits<uint16_t>::max() / CubeFaceCount;
+        if (cubeSliceMin > MostCubes || cubeSliceMax > MostCubes)
+        {
+            VQ_Error("RHI", false, "A cubemap view of cubes %u to %u names more array slices than an image has (%u); it is cut to cube %u",
+                static_cast<unsigned>(cubeSliceMin), static_cast<unsigned>(cubeSliceMax),
+                static_cast<unsigned>(std::numeric_limits<uint16_t>::max()), static_cast<unsigned>(MostCubes));
+            cubeSliceMin = std::min(cubeSliceMin, MostCubes);
+            cubeSliceMax = std::min(cubeSliceMax, MostCubes);
+        }
         ImageViewDescriptor descriptor = Create(overrideFormat, mipSliceMin, mipSliceMax, static_cast<uint16_t>(cubeSliceMin * CubeFaceCount),
             static_cast<uint16_t>(cubeSliceMax * CubeFaceCount));
         descriptor.m_isCubemap = 1;

@@ -139,6 +139,33 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Query array index is going over the limit"));
     }
 
+    // The hardware queries of a pool are its capacity times the queries per result times the buffered frames; a
+    // product past 32 bits wrapped round to a few queries whose blocks no longer matched a result.
+    TEST_F(GpuQueryTest, APoolWhoseQueriesDoNotFitTheHardwareCountMakesNone)
+    {
+        struct Case
+        {
+            uint32_t m_capacity, m_perResult;
+        };
+        const Case cases[] = {
+            { 2, 0x40000001 },
+            { 1, 0x40000000 },
+            { 3, 0x55555556 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_perResult);
+            m_trace.Clear();
+            auto pool = QueryPool::CreateQueryPool(
+                c.m_capacity, c.m_perResult, QueryType::PipelineStatistics, static_cast<VQ::RHI::PipelineStatisticsFlags>(DefaultStatistics));
+            EXPECT_TRUE(pool->GetRhiQueryArray().empty());
+            EXPECT_EQ(pool->CreateQuery(QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Read), nullptr);
+            EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Gpu QueryPool: " + std::to_string(c.m_capacity) + " queries of " +
+                std::to_string(c.m_perResult) + " hardware queries for each of 4 frames do not fit a query pool" }));
+            EXPECT_TRUE(m_trace.Asserts().empty());
+        }
+    }
+
     TEST_F(GpuQueryTest, BlocksAreHandedOutFromTheTopAndAReturnedBlockIsTheNextOne)
     {
         auto pool = StatisticsPool(2);

@@ -111,6 +111,16 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // Each mip is half the one above, rounded up, for the largest extents an image names too: the sum before the
+    // halving wrapped round to a mip of no threads.
+    TEST_F(DownsampleMipChainPassTest, TheLargestExtentsHalveWithoutWrapping)
+    {
+        Ptr<DownsampleMipChainPass> pass = MakePass(0xFFFFFFFFu, 0xFFFFFFFEu, 3);
+        const std::vector<std::pair<uint32_t, uint32_t>> expected = { { 0x80000000u, 0x7FFFFFFFu }, { 0x40000000u, 0x40000000u } };
+        EXPECT_EQ(ThreadCounts(*pass), expected);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DownsampleMipChainPassTest, AResizeKeepsTheChildrenAndAMipCountChangeReplacesThem)
     {
         Ptr<DownsampleMipChainPass> pass = MakePass(1920, 1080, 11);

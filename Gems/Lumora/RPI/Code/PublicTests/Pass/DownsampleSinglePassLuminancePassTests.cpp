@@ -142,6 +142,10 @@ namespace RpiTest
             { 1920, 1080, 30, 17, 11, 11 },
             { 1024, 1024, 16, 16, 11, 10 },
             { 64, 64, 1, 1, 7, 6 },
+            // One below a power of two that a float rounds up to it: the mips are counted from the integer.
+            { 16777215, 1, 262144, 1, 24, 24 },
+            { 1, 2097151, 1, 32768, 21, 21 },
+            { 16777216, 1, 262144, 1, 25, 24 },
         };
         for (const auto& c : cases)
         {

@@ -159,6 +159,15 @@ namespace VQ::Render
             VQ_Assert(false, "SkinnedMeshInputLod was given a morph target without a delta buffer view");
             return;
         }
+        // The target's deltas are a range of the view of all targets, checked in 64 bits: a start added to the view's
+        // offset in 32 wrapped round onto the first targets' deltas, and a range past the view read other data.
+        const VQ::RHI::BufferViewDescriptor& allDeltas = morphBufferAssetView->GetBufferViewDescriptor();
+        if (uint64_t{ morphTarget.m_startIndex } + morphTarget.m_numVertices > allDeltas.m_elementCount)
+        {
+            VQ_Error("SkinnedMeshInputLod", false, "Morph target '%s' of %u vertices from delta %u lies outside its delta view of %u deltas; it is left out",
+                bufferNamePrefix.c_str(), morphTarget.m_numVertices, morphTarget.m_startIndex, allDeltas.m_elementCount);
+            return;
+        }
         m_morphTargetComputeMetaDatas.push_back(MorphTargetComputeMetaData{ minWeight, maxWeight, morphTarget.m_minPositionDelta,
             morphTarget.m_maxPositionDelta, morphTarget.m_numVertices, morphTarget.m_meshIndex });
 

@@ -197,6 +197,51 @@ namespace SkinnedMeshTest
         EXPECT_EQ(view->GetName(), VQ::Name("SmileMorphTargetVertexDeltaView"));
     }
 
+    // A target's deltas are a range of the view of all targets: one that reaches past it, or whose start wraps the
+    // view's element offset round to the first targets' deltas, is refused and adds nothing.
+    TEST_F(SkinnedMeshInputBuffersTest, AMorphTargetOutsideItsDeltaViewIsRefused)
+    {
+        struct Case
+        {
+            uint32_t m_start, m_vertices;
+            bool m_added;
+            uint32_t m_offset;
+        };
+        const Case cases[] = {
+            { 54, 8, true, 56 },
+            { 55, 8, false, 0 },
+            { 0xFFFFFFFE, 4, false, 0 },
+            { 0, 0xFFFFFFFF, false, 0 },
+        };
+        const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 2, 62, 16, VQ::RHI::Format::Unknown);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_start);
+            m_trace.Clear();
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } } });
+            inputs->AddMorphTarget(0, Target(0, c.m_start, c.m_vertices, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+            inputs->Finalize();
+            const size_t expected = c.m_added ? 1 : 0;
+            EXPECT_EQ(inputs->GetMorphTargetComputeMetaDatas(0).size(), expected);
+            EXPECT_EQ(inputs->GetMorphTargetInputBuffers(0).size(), expected);
+            EXPECT_EQ(inputs->GetLod(0).HasMorphTargetsForMesh(0), c.m_added);
+            if (c.m_added)
+            {
+                ASSERT_EQ(inputs->GetMorphTargetInputBuffers(0).size(), 1u);
+                const auto& view = inputs->GetMorphTargetInputBuffers(0)[0]->GetVertexDeltaView();
+                ASSERT_TRUE(view);
+                EXPECT_EQ(view->GetDescriptor().m_elementOffset, c.m_offset);
+                EXPECT_EQ(view->GetDescriptor().m_elementCount, c.m_vertices);
+                EXPECT_TRUE(m_trace.Errors().empty());
+            }
+            else
+            {
+                EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "SkinnedMeshInputLod: Morph target 'Smile' of " + std::to_string(c.m_vertices) +
+                    " vertices from delta " + std::to_string(c.m_start) + " lies outside its delta view of 62 deltas; it is left out" }));
+            }
+        }
+    }
+
     TEST_F(SkinnedMeshInputBuffersTest, AnInstanceReservesItsStreamsAndHistoryAndReadsThemThroughANewModel)
     {
         MakeManager(1 << 20);

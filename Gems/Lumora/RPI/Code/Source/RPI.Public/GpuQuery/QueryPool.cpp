@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <bit>
+#include <limits>
 #include <string>
 
 namespace VQ::RPI
@@ -28,17 +29,28 @@ namespace VQ::RPI
         uint32_t queryCapacity, uint32_t queriesPerResult, VQ::RHI::QueryType queryType, VQ::RHI::PipelineStatisticsFlags statisticsFlags)
         : m_queryCapacity(queryCapacity)
         , m_queriesPerResult(queriesPerResult)
-        , m_rhiQueryCount(queryCapacity * queriesPerResult * Query::BufferedFrames)
         , m_statisticsFlags(statisticsFlags)
         , m_queryType(queryType)
     {
-        m_rhiQueries.resize(m_rhiQueryCount);
-        m_availableIntervals.reserve(queryCapacity);
         m_queryResultSize = CalculateResultSize();
-        CreateRhiQueryIntervals();
-
         m_rhiQueryPool = new VQ::RHI::QueryPool;
         m_rhiQueryPool->SetName(VQ::Name(std::string(GetQueryTypeString(queryType)) + "QueryPool"));
+
+        // Counted in 64 bits: wrapped round in 32, a few hardware queries were made and the blocks handed out over
+        // them matched no result, or lay past them. Such a pool hands out no query.
+        const uint64_t perFrame = uint64_t{ queryCapacity } * queriesPerResult;
+        if (perFrame > std::numeric_limits<uint32_t>::max() / Query::BufferedFrames)
+        {
+            VQ_Error("Gpu QueryPool", false, "%u queries of %u hardware queries for each of %u frames do not fit a query pool", queryCapacity,
+                queriesPerResult, Query::BufferedFrames);
+            m_queryCapacity = 0;
+            return;
+        }
+        m_rhiQueryCount = static_cast<uint32_t>(perFrame * Query::BufferedFrames);
+        m_rhiQueries.resize(m_rhiQueryCount);
+        m_availableIntervals.reserve(queryCapacity);
+        CreateRhiQueryIntervals();
+
         VQ::RHI::QueryPoolDescriptor descriptor;
         descriptor.m_count = m_rhiQueryCount;
         descriptor.m_type = queryType;

@@ -129,8 +129,9 @@ namespace VQ::RPI
         uint32_t height = m_inputHeight;
         for (const Ptr<Pass>& child : children)
         {
-            width = (width + 1) / 2;
-            height = (height + 1) / 2;
+            // Half, rounded up, without the sum that wrapped the largest extent round to a mip of no threads.
+            width -= width / 2;
+            height -= height / 2;
             if (ComputePass* compute = VQ::RttiCast<ComputePass>(child.get()))
             {
                 compute->SetTargetThreadCounts(width, height, 1);

@@ -10,7 +10,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 
 namespace VQ::RPI
 {
@@ -68,8 +68,10 @@ namespace VQ::RPI
         const VQ::RHI::Size& size = attachment->m_descriptor.m_imageDescriptor.m_size;
         m_inputWidth = size.m_width;
         m_inputHeight = size.m_height;
-        const float largest = static_cast<float>(std::max(m_inputWidth, m_inputHeight));
-        m_destinationMipLevelCount = largest >= 1.0f ? static_cast<uint32_t>(std::floor(std::log2(largest))) + 1 : 1;
+        // Counted from the integer: a float rounds a side one below a power of two (2^21 - 1 and up) up to it, and
+        // its logarithm gave one mip more than the image has.
+        const uint32_t largest = std::max(m_inputWidth, m_inputHeight);
+        m_destinationMipLevelCount = largest > 0 ? static_cast<uint32_t>(std::bit_width(largest)) : 1;
     }
 
     void DownsampleSinglePassLuminancePass::CalculateSpdThreadDimensionAndMips()
