@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace
 {
     using namespace VQ::Data;
@@ -83,6 +86,36 @@ namespace
         EXPECT_EQ(loaded.GetHint().size(), 1024u);
         EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::PreLoad);
         EXPECT_EQ(trace.Warnings().back(), "Asset: Invalid asset hint, will be truncated");
+    }
+
+    // A stored hint length past the end of the element: the load took the behaviour byte and zero bytes for the
+    // hint, reported success and left a reference that nobody had saved.
+    TEST(AssetSerializer, AHintLengthPastTheEndIsRefusedAndLeavesTheReference)
+    {
+        struct Case
+        {
+            unsigned int m_version;
+            VQ::u64 m_storedLength;
+        };
+        const Case cases[] = { { 3, 4 }, { 3, 100 }, { 3, 1024 }, { 3, 5000 }, { 3, ~0ull }, { 1, 4 }, { 1, 1025 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_version) + " " + std::to_string(c.m_storedLength));
+            VqTest::RecordingTrace trace;
+            Bytes bytes = Save(Reference(7, "abc", AssetLoadBehavior::NoLoad), false);
+            if (c.m_version < 2)
+            {
+                bytes.pop_back(); // no behaviour byte before version 2
+            }
+            std::memcpy(bytes.data() + 48, &c.m_storedLength, sizeof(c.m_storedLength));
+            VQ::IO::ByteContainerStream stream(&bytes);
+            Asset<AssetData> loaded = Reference(2, "before", AssetLoadBehavior::QueueLoad);
+            EXPECT_FALSE(AssetSerializer::s_serializer.Load(&loaded, stream, c.m_version, false));
+            EXPECT_EQ(loaded.GetId(), AssetId(Guid, 2));
+            EXPECT_EQ(loaded.GetHint(), "before");
+            EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::QueueLoad);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+        }
     }
 
     TEST(AssetSerializer, AHintPastTheLimitKeepsTheSavedLoadBehavior)

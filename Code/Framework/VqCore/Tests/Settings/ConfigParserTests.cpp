@@ -66,6 +66,23 @@ namespace
         EXPECT_FALSE(VQ::Settings::ParseConfigFile(stream, ConfigParserSettings{}));
     }
 
+    // A section name that does not fit is refused: its keys are not filed under the section before it, where
+    // they would be merged over that section's values, and the parse fails naming the cause.
+    TEST(ConfigParser, AnOverlongSectionHeaderFailsAndItsKeysAreSkipped)
+    {
+        const std::string longName(VQ::Settings::MaxSectionHeaderLength + 1, 's');
+        const ParsedConfig parsed = ParseConfig("[a]\nx=1\n[" + longName + "]\nx=2\ny=3\n[b]\nz=4\n");
+        EXPECT_FALSE(parsed.m_ok);
+        EXPECT_EQ(parsed.m_error, "The config stream \"\" has a section header of 257 characters, longer than the max of 256; "
+                                  "its entries are skipped.");
+        EXPECT_EQ(parsed.m_entries, (std::vector<std::string>{"a|x|1", "b|z|4"}));
+
+        const std::string longest(VQ::Settings::MaxSectionHeaderLength, 's');
+        const ParsedConfig fits = ParseConfig("[" + longest + "]\nx=2\n");
+        EXPECT_TRUE(fits.m_ok) << fits.m_error;
+        EXPECT_EQ(fits.m_entries, std::vector<std::string>{longest + "|x|2"});
+    }
+
     TEST(ConfigParser, EntriesSpanningBufferRefills)
     {
         std::string text;

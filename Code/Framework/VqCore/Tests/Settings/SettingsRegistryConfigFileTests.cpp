@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -60,6 +66,30 @@ namespace
         settings.m_fileReaderClass = ReaderClass::SystemFileOnly;
         EXPECT_TRUE(MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, m_root + "/elsewhere/other.cfg", settings));
         EXPECT_EQ(GetInt("/Settings/x"), 5);
+    }
+
+    // A FIFO named as a config file is no file to merge: opened for reading it waited for a writer that never
+    // came. Each merge runs on a thread with a bounded wait; a reader left waiting is let go by a writer.
+    TEST_F(SettingsRegistryConfigFile, AFifoIsRefusedWithoutWaitingForAWriter)
+    {
+        const std::string fifo = m_root + "/pipe.cfg";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        for (const ReaderClass reader : { ReaderClass::SystemFileOnly, ReaderClass::FileIOThenSystemFile })
+        {
+            VqTest::RecordingTrace trace;
+            MergeUtils::ConfigParserSettings settings;
+            settings.m_fileReaderClass = reader;
+            std::future<bool> pending =
+                std::async(std::launch::async, [&] { return MergeUtils::MergeSettingsToRegistry_ConfigFile(m_registry, "pipe.cfg", settings); });
+            const bool ended = pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            if (!ended)
+            {
+                close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            EXPECT_FALSE(pending.get());
+            EXPECT_TRUE(ended) << "the merge waited for a writer of the FIFO";
+            EXPECT_EQ(trace.Errors(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Config file \"" + fifo + "\" is not a regular file."}));
+        }
     }
 
     TEST_F(SettingsRegistryConfigFile, MissingFilesAndBadSettingsFail)

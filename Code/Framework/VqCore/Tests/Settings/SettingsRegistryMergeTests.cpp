@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -348,6 +352,33 @@ namespace
             EXPECT_EQ(result.GetMessages(), c.message);
         }
         EXPECT_EQ(Dump(), "/kept;");
+    }
+
+    // A FIFO in a registry folder, or named as a settings file, is no file to merge: opened for reading it
+    // waited for a writer that never came, and the merge (the start-up with it) hung. Each merge runs on a
+    // thread with a bounded wait; a reader left waiting is let go by opening the FIFO for writing.
+    TEST_F(SettingsRegistryFileMerge, AFifoIsRefusedWithoutWaitingForAWriter)
+    {
+        const std::string fifo = m_root + "/pipe.setreg";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::function<Result()> merges[] = {
+            [&] { return m_registry.MergeSettingsFile(fifo, Format::JsonMergePatch); },
+            [&] { return m_registry.MergeSettingsFolder(m_root, Registry::Specializations{}); },
+        };
+        for (const auto& merge : merges)
+        {
+            std::future<Result> pending = std::async(std::launch::async, merge);
+            const bool ended = pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            if (!ended)
+            {
+                close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            }
+            const Result result = pending.get();
+            EXPECT_TRUE(ended) << "the merge waited for a writer of the FIFO";
+            EXPECT_EQ(result.GetResultCode(), Code::Failure);
+            EXPECT_EQ(result.GetMessages(), "Registry file \"" + fifo + "\" is not a regular file.");
+        }
+        EXPECT_EQ(Dump(), "");
     }
 
     TEST_F(SettingsRegistryFileMerge, DashReadsStandardInput)

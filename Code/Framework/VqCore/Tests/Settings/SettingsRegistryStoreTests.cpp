@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -546,6 +547,77 @@ namespace
         m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
         registration.EnableRemoveReflection();
         registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        registration.DisableRemoveReflection();
+    }
+
+    // A float serializer that runs a hook of the test's before each value it reads.
+    class JsonFloatProbe : public VqTest::JsonFloatStandIn
+    {
+    public:
+        VQ_RTTI(JsonFloatProbe, "{6D2F8B1E-4C3A-4E7D-9B05-1A8C3E6F2D71}", VqTest::JsonFloatStandIn)
+
+        VQ::JsonSerializationResult::Result Load(void* output, const VQ::Uuid& typeId, const rapidjson::Value& input,
+                                                 VQ::JsonDeserializerContext& context) override
+        {
+            if (s_hook)
+            {
+                std::exchange(s_hook, nullptr)();
+            }
+            return JsonFloatStandIn::Load(output, typeId, input, context);
+        }
+
+        static inline std::function<void()> s_hook;
+    };
+
+    struct ProbedPair
+    {
+        VQ_TYPE_INFO(ProbedPair, "{3B7E1C9A-5D24-4F86-A0C3-8E2B6D4F1A95}");
+        float m_first = 0.0f;
+        float m_second = 0.0f;
+    };
+
+    // An object is loaded from the stored value in place: a serializer that writes to the registry meanwhile
+    // (removes the value being read, adds to it, merges over it) moved its members under the load, which then
+    // read a value that was no longer there. Such writes are refused, as a visitor's are, and the load reads
+    // what was stored.
+    TEST_F(SettingsRegistryStore, WritesFromInsideAnObjectLoadAreRefused)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serializeContext;
+        serializeContext.Class<ProbedPair>()->Field("first", &ProbedPair::m_first)->Field("second", &ProbedPair::m_second);
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<JsonFloatProbe>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        m_registry.SetContext(&serializeContext);
+        m_registry.SetContext(&registration);
+        ASSERT_TRUE(m_registry.MergeSettings(R"({"pair": {"first": 1.0, "second": 2.0}})", Registry::Format::JsonMergePatch));
+
+        bool hookRan = false;
+        JsonFloatProbe::s_hook = [&]
+        {
+            hookRan = true;
+            const float third = 3.0f;
+            EXPECT_FALSE(m_registry.Remove("/pair"));
+            EXPECT_FALSE(m_registry.Set("/pair/extra", VQ::s64{3}));
+            EXPECT_FALSE(m_registry.SetObject("/pair/third", &third, VQ::VqTypeInfo<float>::Uuid()));
+            EXPECT_FALSE(m_registry.MergeSettings(R"({"pair": {"first": 7.0}})", Registry::Format::JsonMergePatch));
+            double stored = 0.0;
+            EXPECT_TRUE(m_registry.Get(stored, "/pair/second"));
+        };
+        ProbedPair pair;
+        EXPECT_TRUE(m_registry.GetObject(pair, "/pair"));
+        EXPECT_TRUE(hookRan);
+        EXPECT_EQ(pair.m_first, 1.0f);
+        EXPECT_EQ(pair.m_second, 2.0f);
+        EXPECT_EQ(m_registry.GetType("/pair/extra").m_type, Type::NoType);
+        EXPECT_EQ(trace.Asserts().size(), 4u) << ::testing::PrintToString(trace.Asserts());
+        // Outside a load, writes land again.
+        EXPECT_TRUE(m_registry.Set("/pair/extra", VQ::s64{3}));
+
+        JsonFloatProbe::s_hook = nullptr;
+        m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
+        m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
+        registration.EnableRemoveReflection();
+        registration.Serializer<JsonFloatProbe>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
         registration.DisableRemoveReflection();
     }
 } // namespace

@@ -203,7 +203,12 @@ namespace VQ
             }
             read += stream.Read(1, &behavior);
         }
-        VQ_Assert(read == expected, "Invalid asset type/read");
+        if (read != expected)
+        {
+            // A hint length claiming more than the element holds: what was read is not the saved reference.
+            VQ_Assert(false, "Invalid asset type/read");
+            return false;
+        }
 
         auto* asset = static_cast<Asset<AssetData>*>(classPtr);
         std::memcpy(asset->m_assetId.m_guid.m_data, id.m_guid, sizeof(id.m_guid));

@@ -1,6 +1,5 @@
 #include <VqCore/Settings/ConfigParser.h>
 
-#include <VqCore/Debug/Report.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
@@ -150,6 +149,9 @@ namespace VQ::Settings
         }
         VQStd::fixed_string<MaxSectionHeaderLength> sectionHeader;
         VQStd::optional<ParseErrorString> callbackError;
+        // Set while the current section's name did not fit: its keys belong to no section that could be named,
+        // and filing them under the section before it would merge them over that one's values.
+        bool sectionTooLong = false;
         const ScanEnd end = ScanStream(stream, length, [](char c) { return c == '\n'; },
             [&](VQStd::string_view line)
             {
@@ -163,9 +165,11 @@ namespace VQ::Settings
                     const VQStd::string_view header = settings.m_sectionHeaderFunc(line);
                     if (!header.empty())
                     {
-                        if (header.size() > sectionHeader.max_size())
+                        sectionTooLong = header.size() > sectionHeader.max_size();
+                        if (sectionTooLong)
                         {
-                            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", header.size(), sectionHeader.max_size());
+                            callbackError = FormatError("The config stream \"%s\" has a section header of %zu characters, longer than the max of %zu; "
+                                                        "its entries are skipped.", stream.GetFilename(), header.size(), sectionHeader.max_size());
                         }
                         else
                         {
@@ -179,7 +183,7 @@ namespace VQ::Settings
                     return;
                 }
                 const auto [key, value] = settings.m_delimiterFunc(line);
-                if (key.empty())
+                if (key.empty() || sectionTooLong)
                 {
                     return;
                 }

@@ -8,6 +8,8 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Settings/ConfigParser.h>
 
+#include <sys/stat.h>
+
 namespace VQ::SettingsRegistryMergeUtils
 {
     VQStd::string_view ConfigParserSettings::DefaultCommentPrefixFilter(VQStd::string_view line)
@@ -25,6 +27,13 @@ namespace VQ::SettingsRegistryMergeUtils
     {
         using ReaderClass = ConfigParserSettings::FileReaderClass;
         const IO::FixedMaxPath path = FindProjectRoot(registry) / filePath;
+        // Opened for reading, a FIFO (or a device) on the disk waits for a writer that may never come.
+        struct stat status;
+        if (filePath != "-" && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        {
+            VQ_Error("SettingsRegistryMergeUtils", false, "Config file \"%s\" is not a regular file.", path.c_str());
+            return false;
+        }
 
         // The installed file IO reaches what the local disk does not (archives among them); the system file is
         // the fallback of the first reader class only.

@@ -200,7 +200,11 @@ namespace VQ
         {
             return false;
         }
+        // The load reads the stored value in place and runs serializers and event handlers meanwhile: it counts as a
+        // visit, so that their writes are refused instead of moving the members being read.
+        ++m_visitDepth;
         const JsonSerializationResult::ResultCode loaded = JsonSerialization::Load(result, resultTypeId, *value, m_deserializerSettings);
+        --m_visitDepth;
         return loaded.GetProcessing() != JsonSerializationResult::Processing::Halted;
     }
 

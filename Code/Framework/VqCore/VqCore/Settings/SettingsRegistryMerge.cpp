@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace VQ
 {
     using MergeSettingsResult = SettingsRegistryInterface::MergeSettingsResult;
@@ -357,6 +359,13 @@ namespace VQ
             return Failure("Path provided for MergeSettingsFile is empty.");
         }
         const bool fromStdin = VQStd::string_view(path) == "-";
+        // Opened for reading, a FIFO (or a device) waits for a writer that may never come: only a regular file is
+        // merged. Standard input is the one stream read to its end as it is.
+        struct stat status;
+        if (!fromStdin && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        {
+            return Failure(FormatText("Registry file \"%s\" is not a regular file.", path));
+        }
         IO::SystemFile file = fromStdin ? IO::SystemFile::GetStdin() : IO::SystemFile(path, IO::SystemFile::OpenReadOnly);
         if (!file.IsOpen())
         {

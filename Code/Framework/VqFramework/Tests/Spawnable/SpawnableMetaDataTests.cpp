@@ -138,13 +138,19 @@ namespace
         EXPECT_EQ(data.GetType("Tags", VQ::u64{ 0 }), ValueType::Unknown);
     }
 
-    TEST(SpawnableMetaData, AnUnsortedTableIsAssertedOnceAndKeptInItsOrder)
+    // Kept in the given order, an unsorted table hid keys from the binary search: 1 and 3 below read as missing.
+    TEST(SpawnableMetaData, AnUnsortedTableIsAssertedOnceAndEveryKeyIsStillFound)
     {
         VqTest::RecordingTrace trace;
-        SpawnableMetaData::Table table{ { 5, VQ::u64{ 50 } }, { 3, VQ::u64{ 30 } }, { 9, VQ::u64{ 90 } }, { 1, VQ::u64{ 10 } } };
+        SpawnableMetaData::Table table{ { 5, VQ::u64{ 50 } }, { 3, VQ::u64{ 30 } }, { 9, VQ::u64{ 90 } }, { 1, VQ::u64{ 10 } },
+            { 3, VQ::s64{ -3 } } };
         const SpawnableMetaData data(std::move(table));
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "The key/value table provided to SpawnableMetaData needs to be sorted by key." }));
-        EXPECT_EQ(data.GetTypeGeneric(9), ValueType::UnsignedInteger) << "stored in the given order, found where the search still works";
+        for (const VQ::HashValue64 key : { 1, 3, 5, 9 })
+        {
+            EXPECT_EQ(data.GetTypeGeneric(key), ValueType::UnsignedInteger) << key;
+        }
+        EXPECT_EQ(data.GetTypeGeneric(4), ValueType::Unknown);
     }
 
     TEST(SpawnableMetaData, EqualNeighbouringKeysAreAcceptedAndTheFirstIsFound)

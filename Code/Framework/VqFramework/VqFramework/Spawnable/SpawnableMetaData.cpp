@@ -28,6 +28,9 @@ namespace VqFramework
             if (table[i].first < table[i - 1].first)
             {
                 VQ_Assert(false, "The key/value table provided to SpawnableMetaData needs to be sorted by key.");
+                // Kept as given, the binary search would miss keys that are there. Stable: of equal keys the
+                // first given is still the one found.
+                std::stable_sort(table.begin(), table.end(), [](const auto& lhs, const auto& rhs) { return lhs.first < rhs.first; });
                 break;
             }
         }

@@ -63,6 +63,19 @@ namespace ValueSerializerTests
         EXPECT_EQ(R"({"$type":"int"})", Store(zero, false, &zero));
     }
 
+    // A type that cannot be made here is refused before anything changes: the value held before stays, where it
+    // had been emptied although the load was refused.
+    TEST_F(JsonValueSerializerTest, AnAnyOfATypeThatCannotBeMadeKeepsItsValue)
+    {
+        VQStd::any loaded = 5;
+        const ResultCode result = Load(loaded, R"({"$type":"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}","Value":3})");
+        EXPECT_EQ(Outcomes::Unsupported, result.GetOutcome());
+        EXPECT_TRUE(Reported("JsonAnySerializer::Load failed to load a value matched the reported VQ TypeId. "
+                             "The type's declaration in the source may have been deleted or changed."));
+        ASSERT_NE(nullptr, VQStd::any_cast<int>(&loaded));
+        EXPECT_EQ(5, VQStd::any_cast<int>(loaded));
+    }
+
     TEST_F(JsonValueSerializerTest, ByteStreamsAreBase64Text)
     {
         struct Case

@@ -34,16 +34,18 @@ namespace VQ
             return context.Report(Tasks::ReadField, Outcomes::DefaultsUsed, DefaultAnyMessage);
         }
 
-        VQStd::any& target = *static_cast<VQStd::any*>(outputValue);
-        target = context.GetSerializeContext() ? context.GetSerializeContext()->CreateAny(typeId) : VQStd::any();
-        void* held = Serialize::GetAnyTypeId(target) == typeId ? Serialize::GetAnyValueAddress(target) : nullptr;
-        if (!held)
+        // Made aside first: a type that cannot be made here leaves the value that was held before.
+        VQStd::any created = context.GetSerializeContext() ? context.GetSerializeContext()->CreateAny(typeId) : VQStd::any();
+        if (Serialize::GetAnyTypeId(created) != typeId || !Serialize::GetAnyValueAddress(created))
         {
             // The named type cannot be made here, so the step did not succeed whatever the type lookup said.
             result.Combine(ResultCode(Tasks::CreateDefault, Outcomes::Unsupported));
             return context.Report(result, "JsonAnySerializer::Load failed to load a value matched the reported VQ TypeId. "
                                           "The type's declaration in the source may have been deleted or changed.");
         }
+        VQStd::any& target = *static_cast<VQStd::any*>(outputValue);
+        target = std::move(created);
+        void* held = Serialize::GetAnyValueAddress(target);
         const char* valueMember = inputValue.HasMember("Value") ? "Value" : "value";
         result.Combine(ContinueLoadingFromJsonObjectField(held, typeId, inputValue, rapidjson::StringRef(valueMember), context));
         return context.Report(result, result.GetProcessing() == Processing::Halted ? "JsonAnySerializer::Load failed to load VQStd::any"
