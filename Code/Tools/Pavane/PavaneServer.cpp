@@ -143,8 +143,9 @@ namespace Pavane
             {
                 return 1;
             }
+            // Once a frame shows the stream hostile, the frames that came with it in the same chunk are not carried out.
             const bool accepted = assembler.Append(chunk, static_cast<std::size_t>(received),
-                [this, &healthy](const Frame::Header& header, const std::uint8_t* payload) { healthy = HandleFrame(header, payload) && healthy; });
+                [this, &healthy](const Frame::Header& header, const std::uint8_t* payload) { healthy = healthy && HandleFrame(header, payload); });
             if (!accepted)
             {
                 std::fprintf(stderr, "Pavane: refused a frame over %u bytes\n", MaxPayloadSize);

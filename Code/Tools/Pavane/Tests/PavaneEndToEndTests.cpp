@@ -8,6 +8,7 @@
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
+#include <VqFramework/Asset/FileAccessMessages.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 #include <VqFramework/IO/NetworkFileIO.h>
 #include <VqFramework/IO/RemoteFileIO.h>
@@ -364,6 +365,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_type);
+            Write(m_project / "Assets/Importer/notes.txt", "#usda 1.0\n");
             const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
             int pavane = -1;
             const std::string projectArgument = "--project-path=" + m_project.string();
@@ -386,16 +388,21 @@ namespace
                     VQ::VqSock::CloseSocket(sock);
                     return false;
                 }));
-            VQ::u8 header[VqFramework::MessageFrame::HeaderSize];
-            VqFramework::MessageFrame::WriteHeader({ c.m_type, c.m_size, VqFramework::MessageFrame::NegotiationSerial }, header);
-            VQ::VqSock::Send(sock, reinterpret_cast<const char*>(header), sizeof(header), 0);
-            if (!c.m_payload.empty())
-            {
-                VQ::VqSock::Send(sock, c.m_payload.data(), static_cast<VQ::s32>(c.m_payload.size()), 0);
-            }
+            // The hostile frame and a removal behind it go out as one write, so they arrive together: once the
+            // stream is found hostile, nothing that follows in it may still be carried out.
+            VQStd::vector<VQ::u8> bytes(VqFramework::MessageFrame::HeaderSize);
+            VqFramework::MessageFrame::WriteHeader({ c.m_type, c.m_size, VqFramework::MessageFrame::NegotiationSerial }, bytes.data());
+            bytes.insert(bytes.end(), c.m_payload.begin(), c.m_payload.end());
+            VQStd::vector<VQ::u8> removal;
+            ASSERT_TRUE(PackMessage(FileRemoveRequest("Assets/Importer/notes.txt"), removal));
+            const VQStd::vector<VQ::u8> removalFrame =
+                VqFramework::MessageFrame::Build(FileRemoveRequest::MessageType, 0, removal.data(), static_cast<VQ::u32>(removal.size()));
+            bytes.insert(bytes.end(), removalFrame.begin(), removalFrame.end());
+            VQ::VqSock::Send(sock, reinterpret_cast<const char*>(bytes.data()), static_cast<VQ::s32>(bytes.size()), 0);
             VQ::u32 exitCode = 0;
             EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
             EXPECT_EQ(exitCode, 1u);
+            EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/notes.txt"));
             VQ::VqSock::CloseSocket(sock);
             VQ::VqSock::Cleanup();
         }
