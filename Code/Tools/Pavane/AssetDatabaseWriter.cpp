@@ -110,8 +110,15 @@ namespace Pavane
         m_connection.AddStatement(s_insertJob,
             "INSERT INTO Jobs VALUES(?, ?, ?, 0, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)");
         m_connection.AddStatement(s_insertProduct, "INSERT INTO Products VALUES(?, ?, ?, ?, ?, ?, 0, 0)");
-        // An earlier run's rows are of jobs this run has not made.
-        return Replace({}, nullptr);
+        // An earlier run's rows are of jobs this run has not made: a database they cannot be taken out of
+        // is given up, since a reader sent to it would take them for this run's.
+        if (!Replace({}, nullptr))
+        {
+            m_connection.Close();
+            error = "cannot empty " + m_path.string() + " of an earlier run's rows";
+            return false;
+        }
+        return true;
     }
 
     bool AssetDatabaseWriter::Write(const VqToolsFramework::AssetSystem::JobInfoContainer& jobs, const ProductCatalog& catalog)
