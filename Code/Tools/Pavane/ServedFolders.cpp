@@ -51,10 +51,14 @@ namespace Pavane
         for (const std::filesystem::path& folder : m_folders)
         {
             std::filesystem::path resolved = ResolveWithin(folder, path, allowRoot);
-            if (!resolved.empty())
+            if (resolved.empty())
             {
-                return resolved;
+                continue;
             }
+            // A cache inside the project is a served folder too, and so is any served folder below the path.
+            const bool holdsServedFolder = std::any_of(m_folders.begin(), m_folders.end(),
+                [&resolved](const std::filesystem::path& served) { return !ResolveWithin(resolved, served, true).empty(); });
+            return !allowRoot && holdsServedFolder ? std::filesystem::path() : resolved;
         }
         return {};
     }

@@ -862,6 +862,18 @@ namespace
         EXPECT_FALSE(Ask<AssetChangeReportResponse>(
             AssetChangeReportRequest("Assets/Importer/good.usda", "Cache/good.usda", AssetChangeReportRequest::ChangeType::Move, false)).m_success);
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+
+        // The cache is a served folder of its own, though it lies in the project: no file request removes or renames it.
+        VQ::IO::NetworkFileIO io;
+        const std::string absoluteCache = fs::canonical(m_cache).string();
+        for (const char* cache : { "Cache", "Assets/../Cache", absoluteCache.c_str() })
+        {
+            SCOPED_TRACE(cache);
+            EXPECT_FALSE(io.Rename(cache, "Moved"));
+            EXPECT_FALSE(io.DestroyPath(cache));
+            EXPECT_TRUE(fs::exists(product));
+        }
+        EXPECT_FALSE(fs::exists(m_project / "Moved"));
     }
 
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
