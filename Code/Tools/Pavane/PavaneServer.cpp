@@ -263,24 +263,30 @@ namespace Pavane
     int PavaneServer::CompileAndAnnounce(const std::string& searchTerm)
     {
         std::filesystem::path source;
-        const int status = m_resolver.Compile(searchTerm, &source);
-        std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
-        std::fflush(stdout);
+        int status = m_resolver.Compile(searchTerm, &source);
         if (source.empty())
         {
+            std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
+            std::fflush(stdout);
             return status; // names no stage of the project: no job ran
         }
-        const bool compiled = status == AssetStatus_Compiled;
         // The announcements go before the answer, so the peer's catalog knows
         // the product by the time its caller hears that it is compiled.
-        if (compiled)
+        if (status == AssetStatus_Compiled)
         {
             const std::optional<AssetNotificationMessage> notification = m_catalog.Record(source, m_resolver.ProjectRoot());
-            if (notification && m_catalog.Save())
+            if (!notification)
+            {
+                status = AssetStatus_Failed; // a stage that opens but leaves no product has not compiled
+            }
+            else if (m_catalog.Save())
             {
                 Send(AssetNotificationMessage::MessageType, 0, *notification);
             }
         }
+        std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
+        std::fflush(stdout);
+        const bool compiled = status == AssetStatus_Compiled;
         namespace Tools = VqToolsFramework::AssetSystem;
         const Tools::JobInfo& job = m_jobs.Record(source, m_catalog.Platform(), compiled);
         if (m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))

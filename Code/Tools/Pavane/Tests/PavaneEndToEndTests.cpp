@@ -324,6 +324,7 @@ namespace
         fs::create_directory_symlink(outside, m_cache / "pc/assets/importer");
         AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
         EXPECT_FALSE(fs::exists(outside / "good.usda")) << "a linked folder of the cache is refused";
+        EXPECT_EQ(status, AssetStatus_Failed) << "a stage that opens but leaves no product has not compiled";
     }
 
     TEST_F(PavaneProject, AnAssetPlatformThatIsNoFolderNameGetsNoCatalog)
@@ -332,7 +333,7 @@ namespace
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane("../Escaped"));
         AssetStatus status = AssetStatus_Unknown;
         AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
-        EXPECT_EQ(status, AssetStatus_Compiled);
+        EXPECT_EQ(status, AssetStatus_Failed); // it opens, but no product can be made without a cache root
         bool saved = true;
         AssetSystemRequestBus::BroadcastResult(saved, &AssetSystemRequests::SaveCatalog);
         EXPECT_FALSE(saved);

@@ -307,6 +307,23 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
     }
 
+    TEST_F(ToolsAssetSystemOverLoopback, AJobWhoseProductCannotBeWrittenHasFailed)
+    {
+        // The cache root's folder for the product links out of the cache, so no product can be written.
+        fs::create_directories(m_cache / "pc/assets");
+        fs::create_directories(m_root / "outside");
+        fs::create_directory_symlink(m_root / "outside", m_cache / "pc/assets/importer");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        const auto jobs = m_tools.GetAssetJobsInfo("Assets/Importer/good.usda", false);
+        ASSERT_TRUE(jobs.IsSuccess());
+        ASSERT_EQ(jobs.GetValue().size(), 1u);
+        EXPECT_EQ(jobs.GetValue()[0].m_status, Tools::JobStatus::Failed);
+        EXPECT_FALSE(fs::exists(m_root / "outside/good.usda"));
+    }
+
     TEST_F(ToolsAssetSystemOverLoopback, ADatabaseItCannotEmptyOfAnEarlierRunsRowsIsGivenUpAndNoLocationIsGiven)
     {
         namespace Db = VqToolsFramework::AssetDatabase;
