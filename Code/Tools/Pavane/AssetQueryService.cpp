@@ -341,6 +341,11 @@ namespace Pavane
             {
                 return fail(to + " already exists");
             }
+            // Refused before its folders are made: no folder goes into itself.
+            if (request.m_isFolder && !ResolveWithin(source, destination, false).empty())
+            {
+                return fail(to + " lies inside " + from);
+            }
         }
 
         const std::string productPath = ProductCatalog::ProductPathOf(source, m_projectRoot);

@@ -618,6 +618,8 @@ namespace
             { "../outside.usda", "", ChangeType::Delete, false },
             { "Assets/Importer/missing.usda", "", ChangeType::CheckDelete, false },
             { "Assets/Importer/good.usda", "", ChangeType::Delete, true }, // no folder
+            { "Assets/Importer/*", "Assets/Importer/Inner/Moved", ChangeType::CheckMove, true }, // into itself
+            { "Assets/Importer/*", "Assets/Importer/Inner/Moved", ChangeType::Move, true },
         };
         for (const Refusal& r : refusals)
         {
@@ -629,6 +631,7 @@ namespace
         EXPECT_TRUE(fs::exists(m_root / "outside.usda"));
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
         EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
+        EXPECT_FALSE(fs::exists(m_project / "Assets/Importer/Inner"));
 
         // A check names the products and changes nothing.
         auto answer = report("Assets/Importer/*", "", ChangeType::CheckDelete, true);
