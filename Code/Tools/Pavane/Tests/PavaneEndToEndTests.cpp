@@ -132,6 +132,11 @@ namespace
         EXPECT_EQ(bytesWritten, 6u);
         EXPECT_TRUE(io.Write(written, "robot", 5)); // sent alone
         EXPECT_TRUE(io.Flush(written));
+        // A handle opened for writing cannot read: what it would read is there, so that is no end of the file.
+        EXPECT_TRUE(io.Seek(written, 0, VQ::IO::SeekType::SeekFromStart));
+        EXPECT_FALSE(io.Read(written, text, 5, false, &bytesRead));
+        EXPECT_EQ(bytesRead, 0u);
+        EXPECT_TRUE(io.Seek(written, 0, VQ::IO::SeekType::SeekFromEnd));
         EXPECT_TRUE(io.Close(written));
         EXPECT_TRUE(io.Exists("Assets/New/robot.txt")); // the close was served before this answer
         EXPECT_EQ(Read(m_project / "Assets/New/robot.txt"), "hello robot");
