@@ -307,6 +307,13 @@ namespace Pavane
         {
             return false;
         }
+        if (bytes.size() > MaxPayloadSize)
+        {
+            // The peer takes no larger frame and would hang up on it: an answer goes out empty, which refuses the
+            // request and keeps the connection; a notice of that size is not sent.
+            std::fprintf(stderr, "Pavane: a message of %zu bytes is over %u bytes and is not sent\n", bytes.size(), MaxPayloadSize);
+            return (serial & Frame::ResponseFlag) != 0 && SendAll(Frame::Build(type, serial, nullptr, 0));
+        }
         return SendAll(Frame::Build(type, serial, bytes.data(), static_cast<VQ::u32>(bytes.size())));
     }
 

@@ -414,6 +414,28 @@ namespace
         }
     }
 
+    TEST_F(PavaneProject, AnAnswerTooLargeForThePeerIsRefusedAndTheConnectionStays)
+    {
+        // Names as long as a folder takes, deep enough that the listing of the tree outgrows any frame the peer accepts.
+        const std::string name(200, 'n');
+        fs::path deep = m_project / "Deep";
+        for (int level = 0; level < 17; ++level)
+        {
+            deep /= name + std::to_string(level);
+        }
+        fs::create_directories(deep);
+        for (int file = 0; file < 5000; ++file)
+        {
+            std::ofstream(deep / (std::to_string(file) + name));
+        }
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+
+        FileTreeResponse tree;
+        EXPECT_FALSE(SendRequest(FileTreeRequest(), tree)); // an empty answer: refused
+        EXPECT_TRUE(m_component.ConnectedWithDazazIredizire());
+        Compile("Assets/Importer/good.usda"); // and served as before
+    }
+
     TEST_F(PavaneProject, AnswersPathConversionsFromItsProjectAndCache)
     {
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
