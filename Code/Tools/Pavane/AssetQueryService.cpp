@@ -117,7 +117,8 @@ namespace Pavane
         const fs::path source = m_sources.Resolve(peerPath);
         std::error_code error;
         const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
-        if (source.empty() || error || !ResolveWithin(cacheFolder, source, true).empty())
+        // Nothing in the cache is a source, nor is a folder that holds the cache: deleted or moved, it would take the cache along.
+        if (source.empty() || error || !ResolveWithin(cacheFolder, source, true).empty() || !ResolveWithin(source, cacheFolder, true).empty())
         {
             return {};
         }

@@ -907,6 +907,24 @@ namespace
         EXPECT_FALSE(fs::exists(m_project / "Moved"));
     }
 
+    TEST_F(PavaneProject, AFolderOfTheProjectThatHoldsTheCacheIsNeitherDeletedNorMoved)
+    {
+        m_cache = m_project / "Build/Cache";
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const fs::path product = m_cache / "pc/assets/importer/good.usda";
+        ASSERT_TRUE(fs::exists(product));
+        using ChangeType = AssetChangeReportRequest::ChangeType;
+        for (const ChangeType type : { ChangeType::Delete, ChangeType::Move, ChangeType::CheckDelete, ChangeType::CheckMove })
+        {
+            SCOPED_TRACE(static_cast<int>(type));
+            const bool isMove = type == ChangeType::Move || type == ChangeType::CheckMove;
+            EXPECT_FALSE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Build/*", isMove ? "Moved" : "", type, true)).m_success);
+            EXPECT_TRUE(fs::exists(product));
+        }
+        EXPECT_FALSE(fs::exists(m_project / "Moved"));
+    }
+
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.
     TEST_F(PavaneProject, DISABLED_LaunchesTheProcessorWhenNobodyAnswers)
     {
