@@ -55,6 +55,12 @@ namespace Pavane
 
     bool PavaneServer::Listen(std::uint16_t port, std::string& error)
     {
+        if (m_listenSocket >= 0 || m_peerSocket >= 0)
+        {
+            // Replaced, the socket in use would go on listening or connected with nobody to serve it.
+            error = "already listening or connected";
+            return false;
+        }
         m_listenSocket = VQ::VqSock::Socket();
         if (m_listenSocket < 0)
         {
@@ -72,6 +78,8 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            VQ::VqSock::CloseSocket(m_listenSocket);
+            m_listenSocket = -1;
             return false;
         }
         return true;
@@ -79,6 +87,11 @@ namespace Pavane
 
     bool PavaneServer::Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error)
     {
+        if (m_listenSocket >= 0 || m_peerSocket >= 0)
+        {
+            error = "already listening or connected";
+            return false;
+        }
         m_peerSocket = VQ::VqSock::Socket();
         VQ::VqSock::VqSocketAddress address;
         address.SetAddress(s_loopback, port);
@@ -86,6 +99,11 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            if (m_peerSocket >= 0)
+            {
+                VQ::VqSock::CloseSocket(m_peerSocket);
+            }
+            m_peerSocket = -1;
             return false;
         }
         VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);

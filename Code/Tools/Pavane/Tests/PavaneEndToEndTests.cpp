@@ -4,6 +4,13 @@
 
 #include "PavaneProject.h"
 
+#include <AssetDatabaseWriter.h>
+#include <AssetStatusResolver.h>
+#include <FileService.h>
+#include <PavaneServer.h>
+#include <ProductCatalog.h>
+#include <ServedFolders.h>
+
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
@@ -412,6 +419,35 @@ namespace
             VQ::VqSock::CloseSocket(sock);
             VQ::VqSock::Cleanup();
         }
+    }
+
+    TEST_F(PavaneProject, ASecondListenIsRefusedAndTheFirstIsServed)
+    {
+        const Pavane::AssetStatusResolver resolver(m_project);
+        const Pavane::ServedFolders folders({ m_project, m_cache });
+        Pavane::FileService files(folders);
+        Pavane::ProductCatalog catalog(m_cache);
+        Pavane::AssetDatabaseWriter database(m_cache, resolver.ProjectRoot());
+        Pavane::PavaneServer server(resolver, files, catalog, database, std::chrono::seconds(10));
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        std::string error;
+        ASSERT_TRUE(server.Listen(port, error)) << error;
+        EXPECT_FALSE(server.Listen(port, error));
+        EXPECT_FALSE(error.empty());
+        // One whose listen failed (the port is taken) can listen elsewhere.
+        Pavane::PavaneServer other(resolver, files, catalog, database, std::chrono::seconds(1));
+        EXPECT_FALSE(other.Listen(port, error));
+        EXPECT_TRUE(other.Listen(VqFrameworkTest::FreeLoopbackPort(), error)) << error;
+
+        std::future<int> served = std::async(std::launch::async, [&server]() { return server.Serve(); });
+        ConnectionSettings settings = Settings();
+        settings.processorPort = port;
+        settings.launchOnFailedConnect = false;
+        settings.connectTimeout = 10.0f;
+        EXPECT_TRUE(m_component.EstablishDazazIredizireConnection(settings));
+        m_component.StartDisconnectingDazazIredizire();
+        EXPECT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(10.0f));
+        EXPECT_EQ(served.get(), 0); // the peer came and left
     }
 
     TEST_F(PavaneProject, AnAnswerTooLargeForThePeerIsRefusedAndTheConnectionStays)
