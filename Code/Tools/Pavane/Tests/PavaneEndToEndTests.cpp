@@ -324,6 +324,9 @@ namespace
         { std::ofstream(outside / "kept.usda") << "kept"; }
         fs::create_directories(m_cache / "pc/assets/importer");
         fs::create_symlink(outside / "kept.usda", m_cache / "pc/assets/importer/good.usda");
+        // So is a link at the catalog's name, which is written from the negotiation on.
+        { std::ofstream(outside / "kept.xml") << "kept"; }
+        fs::create_symlink(outside / "kept.xml", m_cache / "pc/assetcatalog.xml");
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
 
         AssetStatus status = AssetStatus_Unknown;
@@ -331,6 +334,9 @@ namespace
         EXPECT_EQ(Read(outside / "kept.usda"), "kept") << "a link at the product's name is replaced";
         EXPECT_FALSE(fs::is_symlink(m_cache / "pc/assets/importer/good.usda"));
         EXPECT_EQ(Read(m_cache / "pc/assets/importer/good.usda"), Read(m_project / "Assets/Importer/good.usda"));
+        EXPECT_EQ(Read(outside / "kept.xml"), "kept") << "a link at the catalog's name is replaced";
+        EXPECT_FALSE(fs::is_symlink(m_cache / "pc/assetcatalog.xml"));
+        EXPECT_TRUE(fs::is_regular_file(m_cache / "pc/assetcatalog.xml"));
 
         fs::remove_all(m_cache / "pc/assets/importer");
         fs::create_directory_symlink(outside, m_cache / "pc/assets/importer");
