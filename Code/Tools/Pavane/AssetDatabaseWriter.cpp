@@ -76,6 +76,12 @@ namespace Pavane
     bool AssetDatabaseWriter::Open(std::string& error)
     {
         std::error_code code;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_path, code)))
+        {
+            // Followed, a link planted there would have a database made or emptied wherever it points.
+            error = m_path.string() + " is a link; it is left as it is";
+            return false;
+        }
         const bool existed = std::filesystem::exists(m_path, code);
         if (!m_connection.Open(VQStd::string(m_path.c_str()), false))
         {

@@ -307,6 +307,20 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
     }
 
+    TEST_F(ToolsAssetSystemOverLoopback, ALinkAtTheDatabasesPlaceIsLeftAndNothingIsMadeWhereItPoints)
+    {
+        fs::create_directories(m_cache);
+        fs::create_directories(m_root / "outside");
+        fs::create_symlink(m_root / "outside/made.sqlite", m_cache / "assetdb.sqlite");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda"); // served all the same
+
+        VQStd::string location = "stale";
+        EXPECT_FALSE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
+        EXPECT_FALSE(fs::exists(m_root / "outside/made.sqlite"));
+        EXPECT_TRUE(fs::is_symlink(m_cache / "assetdb.sqlite"));
+    }
+
     TEST_F(ToolsAssetSystemOverLoopback, AJobWhoseProductCannotBeWrittenHasFailed)
     {
         // The cache root's folder for the product links out of the cache, so no product can be written.
