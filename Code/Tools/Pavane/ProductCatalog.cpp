@@ -67,6 +67,12 @@ namespace Pavane
         }
         std::error_code error;
         const std::filesystem::path cacheRoot = m_cacheFolder / platform;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(cacheRoot, error)))
+        {
+            // Every product and the catalog are written below it: a planted link would take them out of the cache.
+            std::fprintf(stderr, "Pavane: the cache root %s is a link and is not used\n", cacheRoot.c_str());
+            return false;
+        }
         std::filesystem::create_directories(cacheRoot, error);
         if (error)
         {

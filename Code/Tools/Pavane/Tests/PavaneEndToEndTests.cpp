@@ -345,6 +345,20 @@ namespace
         EXPECT_EQ(status, AssetStatus_Failed) << "a stage that opens but leaves no product has not compiled";
     }
 
+    TEST_F(PavaneProject, AnAssetPlatformWhoseFolderIsALinkGetsNoCatalog)
+    {
+        // The folder of the platform's cache root links out of the cache: nothing is written through it.
+        const fs::path outside = m_root / "outside";
+        fs::create_directories(outside);
+        fs::create_directories(m_cache);
+        fs::create_directory_symlink(outside, m_cache / "linked");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane("linked"));
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
+
     TEST_F(PavaneProject, AnAssetPlatformThatIsNoFolderNameGetsNoCatalog)
     {
         // The platform names a folder of the cache, so one that climbs out is refused.
