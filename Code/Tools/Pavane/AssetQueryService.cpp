@@ -125,6 +125,29 @@ namespace Pavane
         return source;
     }
 
+    fs::path AssetQueryService::LinkEntry(const std::string& peerPath) const
+    {
+        fs::path asked = fs::path(peerPath).lexically_normal();
+        if (!asked.has_filename())
+        {
+            asked = asked.parent_path(); // named with a trailing separator
+        }
+        asked = asked.is_absolute() ? asked : m_projectRoot / asked;
+        std::error_code error;
+        if (peerPath.empty() || HasNul(peerPath) || !fs::is_symlink(fs::symlink_status(asked, error)))
+        {
+            return {};
+        }
+        // The folder it lies in is resolved like any path; the link itself is not followed.
+        const fs::path folder = m_sources.Resolve(asked.parent_path().string(), true);
+        const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
+        if (folder.empty() || error || !ResolveWithin(cacheFolder, folder, true).empty())
+        {
+            return {};
+        }
+        return folder / asked.filename();
+    }
+
     fs::path AssetQueryService::CacheRoot() const
     {
         std::error_code error;
@@ -349,8 +372,28 @@ namespace Pavane
             }
         }
 
-        const std::string productPath = ProductCatalog::ProductPathOf(source, m_projectRoot);
         const bool carryOut = request.m_type == ChangeType::Move || request.m_type == ChangeType::Delete;
+        // A link is moved or removed itself: what it points to, with its job and its products, stays.
+        const fs::path link = LinkEntry(from);
+        if (!link.empty())
+        {
+            error.clear(); // what the checks above left in it
+            if (carryOut && isMove)
+            {
+                fs::create_directories(destination.parent_path(), error);
+                if (!error)
+                {
+                    fs::rename(link, destination, error);
+                }
+            }
+            else if (carryOut)
+            {
+                fs::remove(link, error);
+            }
+            return error ? fail(from + ": " + error.message()) : AssetChangeReportResponse({}, true);
+        }
+
+        const std::string productPath = ProductCatalog::ProductPathOf(source, m_projectRoot);
         VQStd::vector<VQStd::string> lines;
         if (!carryOut)
         {

@@ -747,6 +747,33 @@ namespace
         EXPECT_TRUE(saved.m_assetIdToInfo.empty());
     }
 
+    TEST_F(PavaneProject, ALinkInTheProjectIsDeletedOrMovedItselfAndWhatItNamesStays)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        using ChangeType = AssetChangeReportRequest::ChangeType;
+        fs::create_symlink(m_project / "Assets/Importer/good.usda", m_project / "Assets/Importer/alias.usda");
+        fs::create_directory_symlink(m_project / "Assets/Importer", m_project / "Assets/Folder");
+
+        const auto checked = Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/alias.usda", "Assets/Moved/alias.usda", ChangeType::CheckMove, false));
+        EXPECT_TRUE(checked.m_success);
+        EXPECT_TRUE(checked.m_lines.empty()) << "no product goes with a link";
+        const auto moved = Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/alias.usda", "Assets/Moved/alias.usda", ChangeType::Move, false));
+        EXPECT_TRUE(moved.m_success);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_project / "Assets/Moved/alias.usda")));
+        EXPECT_TRUE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Assets/Moved/alias.usda", "", ChangeType::Delete, false)).m_success);
+        EXPECT_TRUE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Assets/Folder/*", "", ChangeType::Delete, true)).m_success);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Moved/alias.usda")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Folder")));
+        // What the links named, its product and its job, are all still there.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_project / "Assets/Importer/good.usda")));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/bad.usda"));
+        EXPECT_TRUE(fs::exists(m_cache / "pc/assets/importer/good.usda"));
+        EXPECT_TRUE(Ask<AssetInfoResponse>(AssetInfoRequest("assets/importer/good.usda")).m_found);
+    }
+
     TEST_F(PavaneProject, TheConnectionNegotiatesItsRequestsAndNoticesAndSeesThePeerGo)
     {
         // The connection alone, without the asset system component.
