@@ -127,25 +127,14 @@ namespace Pavane
 
     fs::path AssetQueryService::LinkEntry(const std::string& peerPath) const
     {
-        fs::path asked = fs::path(peerPath).lexically_normal();
-        if (!asked.has_filename())
-        {
-            asked = asked.parent_path(); // named with a trailing separator
-        }
-        asked = asked.is_absolute() ? asked : m_projectRoot / asked;
+        const fs::path link = m_sources.ResolveLink(peerPath);
         std::error_code error;
-        if (peerPath.empty() || HasNul(peerPath) || !fs::is_symlink(fs::symlink_status(asked, error)))
-        {
-            return {};
-        }
-        // The folder it lies in is resolved like any path; the link itself is not followed.
-        const fs::path folder = m_sources.Resolve(asked.parent_path().string(), true);
         const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
-        if (folder.empty() || error || !ResolveWithin(cacheFolder, folder, true).empty())
+        if (link.empty() || error || !ResolveWithin(cacheFolder, link.parent_path(), true).empty())
         {
             return {};
         }
-        return folder / asked.filename();
+        return link;
     }
 
     fs::path AssetQueryService::CacheRoot() const

@@ -183,6 +183,23 @@ namespace
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
     }
 
+    TEST_F(PavaneProject, AFileRequestOnALinkInTheProjectRemovesOrRenamesTheLinkItself)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        fs::create_symlink(m_project / "Assets/Importer/good.usda", m_project / "Assets/Importer/alias.usda");
+        fs::create_directory_symlink(m_project / "Assets/Importer", m_project / "Assets/Folder");
+        VQ::IO::NetworkFileIO io;
+        EXPECT_TRUE(io.Rename("Assets/Importer/alias.usda", "Assets/renamed.usda"));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_project / "Assets/renamed.usda")));
+        EXPECT_TRUE(io.Remove("Assets/renamed.usda"));
+        EXPECT_TRUE(io.DestroyPath("Assets/Folder"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/renamed.usda")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Folder")));
+        // What the links named is still there.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_project / "Assets/Importer/good.usda")));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/bad.usda"));
+    }
+
     // Opening a named pipe waits for its other end: a peer asking for one must not stall the processor.
     TEST_F(PavaneProject, RefusesToOpenWhatIsNoRegularFile)
     {
