@@ -76,6 +76,12 @@ namespace Pavane
     bool AssetDatabaseWriter::Open(std::string& error)
     {
         std::error_code code;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_path, code)))
+        {
+            // Followed, a link planted there would have a database made or emptied wherever it points.
+            error = m_path.string() + " is a link; it is left as it is";
+            return false;
+        }
         const bool existed = std::filesystem::exists(m_path, code);
         if (!m_connection.Open(VQStd::string(m_path.c_str()), false))
         {
@@ -110,8 +116,15 @@ namespace Pavane
         m_connection.AddStatement(s_insertJob,
             "INSERT INTO Jobs VALUES(?, ?, ?, 0, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)");
         m_connection.AddStatement(s_insertProduct, "INSERT INTO Products VALUES(?, ?, ?, ?, ?, ?, 0, 0)");
-        // An earlier run's rows are of jobs this run has not made.
-        return Replace({}, nullptr);
+        // An earlier run's rows are of jobs this run has not made: a database they cannot be taken out of
+        // is given up, since a reader sent to it would take them for this run's.
+        if (!Replace({}, nullptr))
+        {
+            m_connection.Close();
+            error = "cannot empty " + m_path.string() + " of an earlier run's rows";
+            return false;
+        }
+        return true;
     }
 
     bool AssetDatabaseWriter::Write(const VqToolsFramework::AssetSystem::JobInfoContainer& jobs, const ProductCatalog& catalog)

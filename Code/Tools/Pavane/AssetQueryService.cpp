@@ -117,11 +117,24 @@ namespace Pavane
         const fs::path source = m_sources.Resolve(peerPath);
         std::error_code error;
         const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
-        if (source.empty() || error || !ResolveWithin(cacheFolder, source, true).empty())
+        // Nothing in the cache is a source, nor is a folder that holds the cache: deleted or moved, it would take the cache along.
+        if (source.empty() || error || !ResolveWithin(cacheFolder, source, true).empty() || !ResolveWithin(source, cacheFolder, true).empty())
         {
             return {};
         }
         return source;
+    }
+
+    fs::path AssetQueryService::LinkEntry(const std::string& peerPath) const
+    {
+        const fs::path link = m_sources.ResolveLink(peerPath);
+        std::error_code error;
+        const fs::path cacheFolder = fs::weakly_canonical(m_catalog.CacheFolder(), error);
+        if (link.empty() || error || !ResolveWithin(cacheFolder, link.parent_path(), true).empty())
+        {
+            return {};
+        }
+        return link;
     }
 
     fs::path AssetQueryService::CacheRoot() const
@@ -341,10 +354,35 @@ namespace Pavane
             {
                 return fail(to + " already exists");
             }
+            // Refused before its folders are made: no folder goes into itself.
+            if (request.m_isFolder && !ResolveWithin(source, destination, false).empty())
+            {
+                return fail(to + " lies inside " + from);
+            }
+        }
+
+        const bool carryOut = request.m_type == ChangeType::Move || request.m_type == ChangeType::Delete;
+        // A link is moved or removed itself: what it points to, with its job and its products, stays.
+        const fs::path link = LinkEntry(from);
+        if (!link.empty())
+        {
+            error.clear(); // what the checks above left in it
+            if (carryOut && isMove)
+            {
+                fs::create_directories(destination.parent_path(), error);
+                if (!error)
+                {
+                    fs::rename(link, destination, error);
+                }
+            }
+            else if (carryOut)
+            {
+                fs::remove(link, error);
+            }
+            return error ? fail(from + ": " + error.message()) : AssetChangeReportResponse({}, true);
         }
 
         const std::string productPath = ProductCatalog::ProductPathOf(source, m_projectRoot);
-        const bool carryOut = request.m_type == ChangeType::Move || request.m_type == ChangeType::Delete;
         VQStd::vector<VQStd::string> lines;
         if (!carryOut)
         {

@@ -48,6 +48,8 @@ namespace Pavane
         //! The source file a peer's path names inside the project; a file of the
         //! cache is never a source, even where the cache lies inside the project.
         std::filesystem::path SourceFile(const std::string& peerPath) const;
+        //! The link itself when a peer's path names one that lies in the project (outside the cache); empty otherwise.
+        std::filesystem::path LinkEntry(const std::string& peerPath) const;
         //! The source a product was made from: products are named by the lower-case
         //! form of their source's path, so it is looked for folder by folder.
         std::filesystem::path FindSource(const std::string& productPath) const;

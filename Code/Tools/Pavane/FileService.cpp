@@ -38,6 +38,14 @@ namespace Pavane
     {
         // A path is resolved here once; the file IO then only sees paths inside the served folders.
         const auto resolve = [this](const VQStd::string& path, bool allowRoot = false) { return m_folders.Resolve(Text(path), allowRoot); };
+        // What a removal or a rename acts on: a link in the served folders itself (where it points must be served
+        // too), anything else resolved.
+        const auto entry = [this, &resolve](const VQStd::string& path)
+        {
+            const std::filesystem::path resolved = resolve(path);
+            const std::filesystem::path link = resolved.empty() ? std::filesystem::path() : m_folders.ResolveLink(Text(path));
+            return link.empty() ? resolved : link;
+        };
 
         switch (header.m_type)
         {
@@ -151,7 +159,7 @@ namespace Pavane
             return ServeRequest<PathDestroyRequest>(header, payload, reply,
                 [&](const PathDestroyRequest& request)
                 {
-                    const std::filesystem::path path = resolve(request.m_path);
+                    const std::filesystem::path path = entry(request.m_path);
                     std::error_code error;
                     if (path.empty() || !std::filesystem::is_directory(path, error))
                     {
@@ -165,7 +173,7 @@ namespace Pavane
             return ServeRequest<FileRemoveRequest>(header, payload, reply,
                 [&](const FileRemoveRequest& request)
                 {
-                    const std::filesystem::path path = resolve(request.m_filePath);
+                    const std::filesystem::path path = entry(request.m_filePath);
                     return FileRemoveResponse(path.empty() ? s_error : CodeOf(m_files.Remove(path.c_str())));
                 });
         case FileCopyRequest::MessageType:
@@ -181,7 +189,7 @@ namespace Pavane
             return ServeRequest<FileRenameRequest>(header, payload, reply,
                 [&](const FileRenameRequest& request)
                 {
-                    const std::filesystem::path source = resolve(request.m_srcPath);
+                    const std::filesystem::path source = entry(request.m_srcPath);
                     const std::filesystem::path destination = resolve(request.m_destPath);
                     return FileRenameResponse(
                         source.empty() || destination.empty() ? s_error : CodeOf(m_files.Rename(source.c_str(), destination.c_str())));

@@ -55,6 +55,12 @@ namespace Pavane
 
     bool PavaneServer::Listen(std::uint16_t port, std::string& error)
     {
+        if (m_listenSocket >= 0 || m_peerSocket >= 0)
+        {
+            // Replaced, the socket in use would go on listening or connected with nobody to serve it.
+            error = "already listening or connected";
+            return false;
+        }
         m_listenSocket = VQ::VqSock::Socket();
         if (m_listenSocket < 0)
         {
@@ -72,6 +78,8 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            VQ::VqSock::CloseSocket(m_listenSocket);
+            m_listenSocket = -1;
             return false;
         }
         return true;
@@ -79,6 +87,11 @@ namespace Pavane
 
     bool PavaneServer::Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error)
     {
+        if (m_listenSocket >= 0 || m_peerSocket >= 0)
+        {
+            error = "already listening or connected";
+            return false;
+        }
         m_peerSocket = VQ::VqSock::Socket();
         VQ::VqSock::VqSocketAddress address;
         address.SetAddress(s_loopback, port);
@@ -86,6 +99,11 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            if (m_peerSocket >= 0)
+            {
+                VQ::VqSock::CloseSocket(m_peerSocket);
+            }
+            m_peerSocket = -1;
             return false;
         }
         VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
@@ -143,8 +161,9 @@ namespace Pavane
             {
                 return 1;
             }
+            // Once a frame shows the stream hostile, the frames that came with it in the same chunk are not carried out.
             const bool accepted = assembler.Append(chunk, static_cast<std::size_t>(received),
-                [this, &healthy](const Frame::Header& header, const std::uint8_t* payload) { healthy = HandleFrame(header, payload) && healthy; });
+                [this, &healthy](const Frame::Header& header, const std::uint8_t* payload) { healthy = healthy && HandleFrame(header, payload); });
             if (!accepted)
             {
                 std::fprintf(stderr, "Pavane: refused a frame over %u bytes\n", MaxPayloadSize);
@@ -262,24 +281,30 @@ namespace Pavane
     int PavaneServer::CompileAndAnnounce(const std::string& searchTerm)
     {
         std::filesystem::path source;
-        const int status = m_resolver.Compile(searchTerm, &source);
-        std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
-        std::fflush(stdout);
+        int status = m_resolver.Compile(searchTerm, &source);
         if (source.empty())
         {
+            std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
+            std::fflush(stdout);
             return status; // names no stage of the project: no job ran
         }
-        const bool compiled = status == AssetStatus_Compiled;
         // The announcements go before the answer, so the peer's catalog knows
         // the product by the time its caller hears that it is compiled.
-        if (compiled)
+        if (status == AssetStatus_Compiled)
         {
             const std::optional<AssetNotificationMessage> notification = m_catalog.Record(source, m_resolver.ProjectRoot());
-            if (notification && m_catalog.Save())
+            if (!notification)
+            {
+                status = AssetStatus_Failed; // a stage that opens but leaves no product has not compiled
+            }
+            else if (m_catalog.Save())
             {
                 Send(AssetNotificationMessage::MessageType, 0, *notification);
             }
         }
+        std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
+        std::fflush(stdout);
+        const bool compiled = status == AssetStatus_Compiled;
         namespace Tools = VqToolsFramework::AssetSystem;
         const Tools::JobInfo& job = m_jobs.Record(source, m_catalog.Platform(), compiled);
         if (m_database.IsOpen() && !m_database.Write(m_jobs.All(), m_catalog))
@@ -299,6 +324,13 @@ namespace Pavane
         if (!PackMessage(message, bytes))
         {
             return false;
+        }
+        if (bytes.size() > MaxPayloadSize)
+        {
+            // The peer takes no larger frame and would hang up on it: an answer goes out empty, which refuses the
+            // request and keeps the connection; a notice of that size is not sent.
+            std::fprintf(stderr, "Pavane: a message of %zu bytes is over %u bytes and is not sent\n", bytes.size(), MaxPayloadSize);
+            return (serial & Frame::ResponseFlag) != 0 && SendAll(Frame::Build(type, serial, nullptr, 0));
         }
         return SendAll(Frame::Build(type, serial, bytes.data(), static_cast<VQ::u32>(bytes.size())));
     }

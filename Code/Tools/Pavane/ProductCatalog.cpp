@@ -5,6 +5,7 @@
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/ContainedWrite.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -66,6 +67,12 @@ namespace Pavane
         }
         std::error_code error;
         const std::filesystem::path cacheRoot = m_cacheFolder / platform;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(cacheRoot, error)))
+        {
+            // Every product and the catalog are written below it: a planted link would take them out of the cache.
+            std::fprintf(stderr, "Pavane: the cache root %s is a link and is not used\n", cacheRoot.c_str());
+            return false;
+        }
         std::filesystem::create_directories(cacheRoot, error);
         if (error)
         {
@@ -133,7 +140,19 @@ namespace Pavane
         {
             return false;
         }
-        return VqFramework::AssetCatalog::SaveCatalog((m_cacheRoot / FileName).c_str(), &m_registry);
+        // A link planted at the catalog's name is replaced, never written through.
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        VQ::SerializeContext* context = VqFramework::AssetSystem::GetMessageSerializeContext();
+        VQStd::string failure = "the catalog could not be serialized";
+        if (context == nullptr ||
+            !VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamBinary, &m_registry, VQ::VqTypeInfo<VqFramework::AssetRegistry>::Uuid(), context) ||
+            !VQ::IO::WriteContainedFile(m_cacheRoot.c_str(), FileName, bytes.data(), bytes.size(), failure))
+        {
+            std::fprintf(stderr, "Pavane: cannot write the catalog in %s: %s\n", m_cacheRoot.c_str(), failure.c_str());
+            return false;
+        }
+        return true;
     }
 
     std::string ProductCatalog::ProductPathOf(const std::filesystem::path& source, const std::filesystem::path& projectRoot)

@@ -51,11 +51,37 @@ namespace Pavane
         for (const std::filesystem::path& folder : m_folders)
         {
             std::filesystem::path resolved = ResolveWithin(folder, path, allowRoot);
-            if (!resolved.empty())
+            if (resolved.empty())
             {
-                return resolved;
+                continue;
             }
+            // A cache inside the project is a served folder too, and so is any served folder below the path.
+            const bool holdsServedFolder = std::any_of(m_folders.begin(), m_folders.end(),
+                [&resolved](const std::filesystem::path& served) { return !ResolveWithin(resolved, served, true).empty(); });
+            return !allowRoot && holdsServedFolder ? std::filesystem::path() : resolved;
         }
         return {};
+    }
+
+    std::filesystem::path ServedFolders::ResolveLink(const std::string& peerPath) const
+    {
+        if (m_folders.empty() || peerPath.empty() || peerPath.find('\0') != std::string::npos)
+        {
+            return {};
+        }
+        std::filesystem::path asked = std::filesystem::path(peerPath).lexically_normal();
+        if (!asked.has_filename())
+        {
+            asked = asked.parent_path(); // named with a trailing separator
+        }
+        asked = asked.is_absolute() ? asked : m_folders.front() / asked;
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(asked, error)))
+        {
+            return {};
+        }
+        // The folder it lies in is resolved like any path; the link itself is not followed.
+        const std::filesystem::path folder = Resolve(asked.parent_path().string(), true);
+        return folder.empty() ? std::filesystem::path() : folder / asked.filename();
     }
 } // namespace Pavane

@@ -27,6 +27,9 @@ namespace Pavane
         //! served folder itself is refused unless allowRoot is set, so that no
         //! request can remove or rename the project or the cache.
         std::filesystem::path Resolve(const std::string& peerPath, bool allowRoot = false) const;
+        //! The link itself, unfollowed, when the peer's path names a link in a served folder; an empty path
+        //! otherwise. Removed or renamed, a link goes itself and what it points to stays.
+        std::filesystem::path ResolveLink(const std::string& peerPath) const;
 
     private:
         std::vector<std::filesystem::path> m_folders;

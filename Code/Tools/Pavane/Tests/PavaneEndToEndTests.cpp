@@ -4,10 +4,18 @@
 
 #include "PavaneProject.h"
 
+#include <AssetDatabaseWriter.h>
+#include <AssetStatusResolver.h>
+#include <FileService.h>
+#include <PavaneServer.h>
+#include <ProductCatalog.h>
+#include <ServedFolders.h>
+
 #include <VqFramework/Asset/AssetCatalog.h>
 #include <VqFramework/Asset/AssetRegistry.h>
 #include <VqFramework/Asset/AssetSystemComponent.h>
 #include <VqFramework/Asset/AssetSystemComponentHelper.h>
+#include <VqFramework/Asset/FileAccessMessages.h>
 #include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
 #include <VqFramework/IO/NetworkFileIO.h>
 #include <VqFramework/IO/RemoteFileIO.h>
@@ -131,6 +139,11 @@ namespace
         EXPECT_EQ(bytesWritten, 6u);
         EXPECT_TRUE(io.Write(written, "robot", 5)); // sent alone
         EXPECT_TRUE(io.Flush(written));
+        // A handle opened for writing cannot read: what it would read is there, so that is no end of the file.
+        EXPECT_TRUE(io.Seek(written, 0, VQ::IO::SeekType::SeekFromStart));
+        EXPECT_FALSE(io.Read(written, text, 5, false, &bytesRead));
+        EXPECT_EQ(bytesRead, 0u);
+        EXPECT_TRUE(io.Seek(written, 0, VQ::IO::SeekType::SeekFromEnd));
         EXPECT_TRUE(io.Close(written));
         EXPECT_TRUE(io.Exists("Assets/New/robot.txt")); // the close was served before this answer
         EXPECT_EQ(Read(m_project / "Assets/New/robot.txt"), "hello robot");
@@ -168,6 +181,23 @@ namespace
         EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
         EXPECT_FALSE(fs::exists(m_root / "made"));
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+    }
+
+    TEST_F(PavaneProject, AFileRequestOnALinkInTheProjectRemovesOrRenamesTheLinkItself)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        fs::create_symlink(m_project / "Assets/Importer/good.usda", m_project / "Assets/Importer/alias.usda");
+        fs::create_directory_symlink(m_project / "Assets/Importer", m_project / "Assets/Folder");
+        VQ::IO::NetworkFileIO io;
+        EXPECT_TRUE(io.Rename("Assets/Importer/alias.usda", "Assets/renamed.usda"));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_project / "Assets/renamed.usda")));
+        EXPECT_TRUE(io.Remove("Assets/renamed.usda"));
+        EXPECT_TRUE(io.DestroyPath("Assets/Folder"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/renamed.usda")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Folder")));
+        // What the links named is still there.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_project / "Assets/Importer/good.usda")));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/bad.usda"));
     }
 
     // Opening a named pipe waits for its other end: a peer asking for one must not stall the processor.
@@ -311,6 +341,9 @@ namespace
         { std::ofstream(outside / "kept.usda") << "kept"; }
         fs::create_directories(m_cache / "pc/assets/importer");
         fs::create_symlink(outside / "kept.usda", m_cache / "pc/assets/importer/good.usda");
+        // So is a link at the catalog's name, which is written from the negotiation on.
+        { std::ofstream(outside / "kept.xml") << "kept"; }
+        fs::create_symlink(outside / "kept.xml", m_cache / "pc/assetcatalog.xml");
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
 
         AssetStatus status = AssetStatus_Unknown;
@@ -318,11 +351,29 @@ namespace
         EXPECT_EQ(Read(outside / "kept.usda"), "kept") << "a link at the product's name is replaced";
         EXPECT_FALSE(fs::is_symlink(m_cache / "pc/assets/importer/good.usda"));
         EXPECT_EQ(Read(m_cache / "pc/assets/importer/good.usda"), Read(m_project / "Assets/Importer/good.usda"));
+        EXPECT_EQ(Read(outside / "kept.xml"), "kept") << "a link at the catalog's name is replaced";
+        EXPECT_FALSE(fs::is_symlink(m_cache / "pc/assetcatalog.xml"));
+        EXPECT_TRUE(fs::is_regular_file(m_cache / "pc/assetcatalog.xml"));
 
         fs::remove_all(m_cache / "pc/assets/importer");
         fs::create_directory_symlink(outside, m_cache / "pc/assets/importer");
         AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
         EXPECT_FALSE(fs::exists(outside / "good.usda")) << "a linked folder of the cache is refused";
+        EXPECT_EQ(status, AssetStatus_Failed) << "a stage that opens but leaves no product has not compiled";
+    }
+
+    TEST_F(PavaneProject, AnAssetPlatformWhoseFolderIsALinkGetsNoCatalog)
+    {
+        // The folder of the platform's cache root links out of the cache: nothing is written through it.
+        const fs::path outside = m_root / "outside";
+        fs::create_directories(outside);
+        fs::create_directories(m_cache);
+        fs::create_directory_symlink(outside, m_cache / "linked");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane("linked"));
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        EXPECT_TRUE(fs::is_empty(outside));
     }
 
     TEST_F(PavaneProject, AnAssetPlatformThatIsNoFolderNameGetsNoCatalog)
@@ -331,7 +382,7 @@ namespace
         ASSERT_NO_FATAL_FAILURE(ConnectToPavane("../Escaped"));
         AssetStatus status = AssetStatus_Unknown;
         AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
-        EXPECT_EQ(status, AssetStatus_Compiled);
+        EXPECT_EQ(status, AssetStatus_Failed); // it opens, but no product can be made without a cache root
         bool saved = true;
         AssetSystemRequestBus::BroadcastResult(saved, &AssetSystemRequests::SaveCatalog);
         EXPECT_FALSE(saved);
@@ -364,6 +415,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_type);
+            Write(m_project / "Assets/Importer/notes.txt", "#usda 1.0\n");
             const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
             int pavane = -1;
             const std::string projectArgument = "--project-path=" + m_project.string();
@@ -386,19 +438,75 @@ namespace
                     VQ::VqSock::CloseSocket(sock);
                     return false;
                 }));
-            VQ::u8 header[VqFramework::MessageFrame::HeaderSize];
-            VqFramework::MessageFrame::WriteHeader({ c.m_type, c.m_size, VqFramework::MessageFrame::NegotiationSerial }, header);
-            VQ::VqSock::Send(sock, reinterpret_cast<const char*>(header), sizeof(header), 0);
-            if (!c.m_payload.empty())
-            {
-                VQ::VqSock::Send(sock, c.m_payload.data(), static_cast<VQ::s32>(c.m_payload.size()), 0);
-            }
+            // The hostile frame and a removal behind it go out as one write, so they arrive together: once the
+            // stream is found hostile, nothing that follows in it may still be carried out.
+            VQStd::vector<VQ::u8> bytes(VqFramework::MessageFrame::HeaderSize);
+            VqFramework::MessageFrame::WriteHeader({ c.m_type, c.m_size, VqFramework::MessageFrame::NegotiationSerial }, bytes.data());
+            bytes.insert(bytes.end(), c.m_payload.begin(), c.m_payload.end());
+            VQStd::vector<VQ::u8> removal;
+            ASSERT_TRUE(PackMessage(FileRemoveRequest("Assets/Importer/notes.txt"), removal));
+            const VQStd::vector<VQ::u8> removalFrame =
+                VqFramework::MessageFrame::Build(FileRemoveRequest::MessageType, 0, removal.data(), static_cast<VQ::u32>(removal.size()));
+            bytes.insert(bytes.end(), removalFrame.begin(), removalFrame.end());
+            VQ::VqSock::Send(sock, reinterpret_cast<const char*>(bytes.data()), static_cast<VQ::s32>(bytes.size()), 0);
             VQ::u32 exitCode = 0;
             EXPECT_TRUE(VqFrameworkTest::WaitFor([&]() { return VqFramework::ProcessLauncher::IsChildProcessDone(pavane, &exitCode); }));
             EXPECT_EQ(exitCode, 1u);
+            EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/notes.txt"));
             VQ::VqSock::CloseSocket(sock);
             VQ::VqSock::Cleanup();
         }
+    }
+
+    TEST_F(PavaneProject, ASecondListenIsRefusedAndTheFirstIsServed)
+    {
+        const Pavane::AssetStatusResolver resolver(m_project);
+        const Pavane::ServedFolders folders({ m_project, m_cache });
+        Pavane::FileService files(folders);
+        Pavane::ProductCatalog catalog(m_cache);
+        Pavane::AssetDatabaseWriter database(m_cache, resolver.ProjectRoot());
+        Pavane::PavaneServer server(resolver, files, catalog, database, std::chrono::seconds(10));
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        std::string error;
+        ASSERT_TRUE(server.Listen(port, error)) << error;
+        EXPECT_FALSE(server.Listen(port, error));
+        EXPECT_FALSE(error.empty());
+        // One whose listen failed (the port is taken) can listen elsewhere.
+        Pavane::PavaneServer other(resolver, files, catalog, database, std::chrono::seconds(1));
+        EXPECT_FALSE(other.Listen(port, error));
+        EXPECT_TRUE(other.Listen(VqFrameworkTest::FreeLoopbackPort(), error)) << error;
+
+        std::future<int> served = std::async(std::launch::async, [&server]() { return server.Serve(); });
+        ConnectionSettings settings = Settings();
+        settings.processorPort = port;
+        settings.launchOnFailedConnect = false;
+        settings.connectTimeout = 10.0f;
+        EXPECT_TRUE(m_component.EstablishDazazIredizireConnection(settings));
+        m_component.StartDisconnectingDazazIredizire();
+        EXPECT_TRUE(m_component.WaitUntilDazazIredizireDisconnected(10.0f));
+        EXPECT_EQ(served.get(), 0); // the peer came and left
+    }
+
+    TEST_F(PavaneProject, AnAnswerTooLargeForThePeerIsRefusedAndTheConnectionStays)
+    {
+        // Names as long as a folder takes, deep enough that the listing of the tree outgrows any frame the peer accepts.
+        const std::string name(200, 'n');
+        fs::path deep = m_project / "Deep";
+        for (int level = 0; level < 17; ++level)
+        {
+            deep /= name + std::to_string(level);
+        }
+        fs::create_directories(deep);
+        for (int file = 0; file < 5000; ++file)
+        {
+            std::ofstream(deep / (std::to_string(file) + name));
+        }
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+
+        FileTreeResponse tree;
+        EXPECT_FALSE(SendRequest(FileTreeRequest(), tree)); // an empty answer: refused
+        EXPECT_TRUE(m_component.ConnectedWithDazazIredizire());
+        Compile("Assets/Importer/good.usda"); // and served as before
     }
 
     TEST_F(PavaneProject, AnswersPathConversionsFromItsProjectAndCache)
@@ -610,6 +718,8 @@ namespace
             { "../outside.usda", "", ChangeType::Delete, false },
             { "Assets/Importer/missing.usda", "", ChangeType::CheckDelete, false },
             { "Assets/Importer/good.usda", "", ChangeType::Delete, true }, // no folder
+            { "Assets/Importer/*", "Assets/Importer/Inner/Moved", ChangeType::CheckMove, true }, // into itself
+            { "Assets/Importer/*", "Assets/Importer/Inner/Moved", ChangeType::Move, true },
         };
         for (const Refusal& r : refusals)
         {
@@ -621,6 +731,7 @@ namespace
         EXPECT_TRUE(fs::exists(m_root / "outside.usda"));
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
         EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
+        EXPECT_FALSE(fs::exists(m_project / "Assets/Importer/Inner"));
 
         // A check names the products and changes nothing.
         auto answer = report("Assets/Importer/*", "", ChangeType::CheckDelete, true);
@@ -651,6 +762,33 @@ namespace
         VqFramework::AssetRegistry saved;
         ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(stream, &m_context.Get(), VQ::VqTypeInfo<VqFramework::AssetRegistry>::Uuid(), &saved));
         EXPECT_TRUE(saved.m_assetIdToInfo.empty());
+    }
+
+    TEST_F(PavaneProject, ALinkInTheProjectIsDeletedOrMovedItselfAndWhatItNamesStays)
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        using ChangeType = AssetChangeReportRequest::ChangeType;
+        fs::create_symlink(m_project / "Assets/Importer/good.usda", m_project / "Assets/Importer/alias.usda");
+        fs::create_directory_symlink(m_project / "Assets/Importer", m_project / "Assets/Folder");
+
+        const auto checked = Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/alias.usda", "Assets/Moved/alias.usda", ChangeType::CheckMove, false));
+        EXPECT_TRUE(checked.m_success);
+        EXPECT_TRUE(checked.m_lines.empty()) << "no product goes with a link";
+        const auto moved = Ask<AssetChangeReportResponse>(
+            AssetChangeReportRequest("Assets/Importer/alias.usda", "Assets/Moved/alias.usda", ChangeType::Move, false));
+        EXPECT_TRUE(moved.m_success);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_project / "Assets/Moved/alias.usda")));
+        EXPECT_TRUE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Assets/Moved/alias.usda", "", ChangeType::Delete, false)).m_success);
+        EXPECT_TRUE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Assets/Folder/*", "", ChangeType::Delete, true)).m_success);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Moved/alias.usda")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_project / "Assets/Folder")));
+        // What the links named, its product and its job, are all still there.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_project / "Assets/Importer/good.usda")));
+        EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/bad.usda"));
+        EXPECT_TRUE(fs::exists(m_cache / "pc/assets/importer/good.usda"));
+        EXPECT_TRUE(Ask<AssetInfoResponse>(AssetInfoRequest("assets/importer/good.usda")).m_found);
     }
 
     TEST_F(PavaneProject, TheConnectionNegotiatesItsRequestsAndNoticesAndSeesThePeerGo)
@@ -855,6 +993,36 @@ namespace
         EXPECT_FALSE(Ask<AssetChangeReportResponse>(
             AssetChangeReportRequest("Assets/Importer/good.usda", "Cache/good.usda", AssetChangeReportRequest::ChangeType::Move, false)).m_success);
         EXPECT_TRUE(fs::exists(m_project / "Assets/Importer/good.usda"));
+
+        // The cache is a served folder of its own, though it lies in the project: no file request removes or renames it.
+        VQ::IO::NetworkFileIO io;
+        const std::string absoluteCache = fs::canonical(m_cache).string();
+        for (const char* cache : { "Cache", "Assets/../Cache", absoluteCache.c_str() })
+        {
+            SCOPED_TRACE(cache);
+            EXPECT_FALSE(io.Rename(cache, "Moved"));
+            EXPECT_FALSE(io.DestroyPath(cache));
+            EXPECT_TRUE(fs::exists(product));
+        }
+        EXPECT_FALSE(fs::exists(m_project / "Moved"));
+    }
+
+    TEST_F(PavaneProject, AFolderOfTheProjectThatHoldsTheCacheIsNeitherDeletedNorMoved)
+    {
+        m_cache = m_project / "Build/Cache";
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda");
+        const fs::path product = m_cache / "pc/assets/importer/good.usda";
+        ASSERT_TRUE(fs::exists(product));
+        using ChangeType = AssetChangeReportRequest::ChangeType;
+        for (const ChangeType type : { ChangeType::Delete, ChangeType::Move, ChangeType::CheckDelete, ChangeType::CheckMove })
+        {
+            SCOPED_TRACE(static_cast<int>(type));
+            const bool isMove = type == ChangeType::Move || type == ChangeType::CheckMove;
+            EXPECT_FALSE(Ask<AssetChangeReportResponse>(AssetChangeReportRequest("Build/*", isMove ? "Moved" : "", type, true)).m_success);
+            EXPECT_TRUE(fs::exists(product));
+        }
+        EXPECT_FALSE(fs::exists(m_project / "Moved"));
     }
 
     // Run by its own serial test entry: it uses the asset processor's fixed port 45663.

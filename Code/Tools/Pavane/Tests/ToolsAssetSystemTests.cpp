@@ -8,6 +8,8 @@
 #include <VqToolsFramework/Asset/AssetSystemComponent.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseBus.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
+#include <VqToolsFramework/SQLite/SQLiteConnection.h>
 
 #include <VqFramework/Network/SocketConnection.h>
 
@@ -303,6 +305,76 @@ namespace
         EXPECT_TRUE(location.empty());
         EXPECT_EQ(Read(m_cache / "assetdb.sqlite"), foreign);
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    }
+
+    TEST_F(ToolsAssetSystemOverLoopback, ALinkAtTheDatabasesPlaceIsLeftAndNothingIsMadeWhereItPoints)
+    {
+        fs::create_directories(m_cache);
+        fs::create_directories(m_root / "outside");
+        fs::create_symlink(m_root / "outside/made.sqlite", m_cache / "assetdb.sqlite");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda"); // served all the same
+
+        VQStd::string location = "stale";
+        EXPECT_FALSE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
+        EXPECT_FALSE(fs::exists(m_root / "outside/made.sqlite"));
+        EXPECT_TRUE(fs::is_symlink(m_cache / "assetdb.sqlite"));
+    }
+
+    TEST_F(ToolsAssetSystemOverLoopback, AJobWhoseProductCannotBeWrittenHasFailed)
+    {
+        // The cache root's folder for the product links out of the cache, so no product can be written.
+        fs::create_directories(m_cache / "pc/assets");
+        fs::create_directories(m_root / "outside");
+        fs::create_directory_symlink(m_root / "outside", m_cache / "pc/assets/importer");
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        const auto jobs = m_tools.GetAssetJobsInfo("Assets/Importer/good.usda", false);
+        ASSERT_TRUE(jobs.IsSuccess());
+        ASSERT_EQ(jobs.GetValue().size(), 1u);
+        EXPECT_EQ(jobs.GetValue()[0].m_status, Tools::JobStatus::Failed);
+        EXPECT_FALSE(fs::exists(m_root / "outside/good.usda"));
+    }
+
+    TEST_F(ToolsAssetSystemOverLoopback, ADatabaseItCannotEmptyOfAnEarlierRunsRowsIsGivenUpAndNoLocationIsGiven)
+    {
+        namespace Db = VqToolsFramework::AssetDatabase;
+        // A database of the tools' version from an earlier run, whose layout reads but whose many source rows
+        // lie on pages that were damaged after it was closed.
+        const fs::path file = m_cache / "assetdb.sqlite";
+        fs::create_directories(m_cache);
+        {
+            VqToolsFramework::SQLite::Connection earlier;
+            ASSERT_TRUE(earlier.Open(VQStd::string(file.c_str()), false));
+            for (const char* table : Db::AssetDatabaseTables)
+            {
+                ASSERT_TRUE(earlier.ExecuteRawSqlQuery(table, {}, {})) << table;
+            }
+            const std::string version =
+                "INSERT INTO dbinfo(version) VALUES(" + std::to_string(static_cast<int>(Db::DatabaseVersion::CurrentVersion)) + ")";
+            ASSERT_TRUE(earlier.ExecuteRawSqlQuery(version.c_str(), {}, {}));
+            ASSERT_TRUE(earlier.ExecuteRawSqlQuery("INSERT INTO Sources(ScanFolderPK, SourceName) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                                                   "SELECT x + 1 FROM n WHERE x < 2000) SELECT 1, printf('Assets/an-earlier-source-%04d.usda', x) FROM n",
+                {}, {}));
+            earlier.Close();
+        }
+        const std::uintmax_t size = fs::file_size(file);
+        ASSERT_GT(size, 16u * 4096u);
+        {
+            std::fstream damaged(file, std::ios::in | std::ios::out | std::ios::binary);
+            damaged.seekp(static_cast<std::streamoff>(size - 8u * 4096u));
+            const std::string garbage(8u * 4096u, '\xFF');
+            damaged.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        }
+
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        Compile("Assets/Importer/good.usda"); // served all the same
+        // The rows it could not remove are not this run's: the peer is not sent to them.
+        VQStd::string location = "stale";
+        EXPECT_FALSE(m_tools.GetAbsoluteAssetDatabaseLocation(location));
+        EXPECT_TRUE(location.empty());
     }
 
     TEST_F(ToolsAssetSystemOverLoopback, SourceNoticesOfTheProcessorReachTheBusOnTheNextTick)

@@ -92,6 +92,19 @@ namespace LocalFileIOTests
         u64 size = 0;
         EXPECT_EQ(fileIO.Size(handle, size), ResultCode::Success);
         EXPECT_EQ(size, 10u);
+        // A position past the end is at the end as well: the read is short, not failed.
+        EXPECT_EQ(fileIO.Seek(handle, 20, VQ::IO::SeekType::SeekFromStart), ResultCode::Success);
+        EXPECT_EQ(fileIO.Read(handle, buffer, 4, false, &bytesRead), ResultCode::Success);
+        EXPECT_EQ(bytesRead, 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+        fileIO.Close(handle);
+
+        // A short read before the end is a failed read, whatever the fail flag says: here the handle cannot read.
+        ASSERT_EQ(fileIO.Open(temp.Path("written.txt").c_str(), OpenMode::Write, handle), ResultCode::Success);
+        EXPECT_EQ(fileIO.Write(handle, "hello", 5), ResultCode::Success);
+        EXPECT_EQ(fileIO.Seek(handle, 0, VQ::IO::SeekType::SeekFromStart), ResultCode::Success);
+        EXPECT_EQ(fileIO.Read(handle, buffer, 3, false, &bytesRead), ResultCode::Error);
+        EXPECT_EQ(bytesRead, 0u);
         fileIO.Close(handle);
 
         EXPECT_EQ(fileIO.Read(12345, buffer, 1, false, &bytesRead), ResultCode::Error_HandleInvalid);

@@ -118,7 +118,8 @@ namespace NetworkFileIOTests
             { "nothing more, fail on fewer", { { 0, 100 }, { 0, 0 } }, true, ResultCode::Error, 100, { 1000, 900 } },
             { "nothing more, fewer allowed", { { 0, 100 }, { 0, 0 } }, false, ResultCode::Success, 100, { 1000, 900 } },
             { "failed short chunk, fail on fewer", { { 1, 40 } }, true, ResultCode::Error, 40, { 1000 } },
-            { "failed short chunk, fewer allowed", { { 1, 40 } }, false, ResultCode::Success, 40, { 1000 } },
+            // The wire never asks for all the bytes, so a failed chunk is a read that failed, not the end of the file.
+            { "failed short chunk, fewer allowed", { { 1, 40 } }, false, ResultCode::Error, 40, { 1000 } },
             { "failed full chunk", { { 1, 1000 } }, true, ResultCode::Success, 1000, { 1000 } },
             { "surplus is dropped", { { 0, 1500 } }, true, ResultCode::Success, 1000, { 1000 } },
             // The asset processor does not know the handle (it was closed there, or the processor started anew).

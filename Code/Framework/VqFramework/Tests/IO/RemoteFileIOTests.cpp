@@ -92,6 +92,49 @@ namespace RemoteFileIOTests
         EXPECT_EQ(ReadSizes(), (std::vector<VQ::u64>{ 10, 9990 }));
     }
 
+    TEST_F(RemoteFileIOTest, AReadTheProcessorFailsIsNoEndOfFile)
+    {
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_code;
+            bool m_failOnFewer;
+            ResultCode m_result;
+        };
+        // Four bytes of the ten asked for; the file holds a hundred.
+        const Case cases[] = {
+            { "failed, fewer allowed", 1, false, ResultCode::Error },
+            { "failed, fail on fewer", 1, true, ResultCode::Error },
+            { "at the end, fewer allowed", 0, false, ResultCode::Success },
+            { "at the end, fail on fewer", 0, true, ResultCode::Error },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const VQ::IO::HandleType handle = Open("f.bin", Pattern(100));
+            auto answered = std::make_shared<int>(0);
+            m_peer.SetOverride(
+                [answered, code = c.m_code](VqFrameworkTest::LoopbackPeer& peer, const FileServingPeer::Header& header, const Bytes&)
+                {
+                    if (header.m_type != ReadType)
+                    {
+                        return false;
+                    }
+                    // Four bytes, then nothing: a short read with the code of the case.
+                    const Bytes data = Pattern(*answered == 0 ? 4 : 0);
+                    peer.Answer(header, FileReadResponse(*answered == 0 ? code : 0u, data.empty() ? nullptr : data.data(), data.size()));
+                    ++*answered;
+                    return true;
+                });
+            Bytes buffer(10);
+            VQ::u64 bytesRead = 0;
+            EXPECT_EQ(m_fileIO.Read(handle, buffer.data(), 10, c.m_failOnFewer, &bytesRead), c.m_result);
+            EXPECT_EQ(bytesRead, 4u);
+            m_peer.SetOverride({});
+            m_fileIO.Close(handle);
+        }
+    }
+
     TEST_F(RemoteFileIOTest, TellAndSeeksInsideTheBufferCostNoRequest)
     {
         const Bytes content = Pattern(100);

@@ -155,7 +155,12 @@ namespace VQ::IO
             {
                 return ResultCode::Error;
             }
-            VQ_Assert(file->Eof(), "End of file unexpectedly reached before all data was read");
+            // Short is whole only at (or past) the end; before it the read failed, and what was asked is not there.
+            if (file->Tell() < file->Length())
+            {
+                VQ_Assert(false, "End of file unexpectedly reached before all data was read");
+                return ResultCode::Error;
+            }
         }
         return ResultCode::Success;
     }

@@ -192,8 +192,10 @@ namespace VQ::IO
             }
             if (response.m_resultCode == s_resultError)
             {
+                // Fewer bytes are never refused on the wire, so a failure short of what was asked is a read that failed;
+                // taken as a short read, it would pass for the end of the file.
                 PrintInfo(s_window, "NetworkFileIO::Read: request failed, fileHandle=%u", fileHandle);
-                return failOnFewerThanSizeBytesRead && received != remaining ? ResultCode::Error : ResultCode::Success;
+                return received != remaining ? ResultCode::Error : ResultCode::Success;
             }
             if (received == 0)
             {

@@ -253,8 +253,9 @@ namespace VQ::IO
         if (rest > 0)
         {
             // The rest goes straight into the caller's buffer; only what follows it is read ahead.
+            // Asked with the caller's own flag, so that a read that failed stays an error and only the end of the file is short.
             u64 received = 0;
-            const Result direct = NetworkFileIO::Read(fileHandle, output + fromCache, rest, true, &received);
+            const Result direct = NetworkFileIO::Read(fileHandle, output + fromCache, rest, failOnFewerThanSizeBytesRead, &received);
             cache->OffsetFilePosition(received);
             if (bytesRead != nullptr)
             {
@@ -262,7 +263,11 @@ namespace VQ::IO
             }
             if (!direct)
             {
-                return failOnFewerThanSizeBytesRead && received != rest ? ResultCode::Error : ResultCode::Success;
+                return received != rest ? ResultCode::Error : ResultCode::Success;
+            }
+            if (received != rest)
+            {
+                return ResultCode::Success; // at the end: nothing is left to read ahead
             }
         }
 
