@@ -114,6 +114,12 @@ namespace Mujoco
         {
             return BatchConfigStatus::NoMjcfFiles;
         }
+        // The models of a further list would be lost in silence, as those of a second root.
+        if (const tinyxml2::XMLElement* another = list->NextSiblingElement("mjcf_files"))
+        {
+            config.refusal = path + ":" + std::to_string(another->GetLineNum()) + ": more than one mjcf_files section; list every model in the first";
+            return BatchConfigStatus::SeveralMjcfFiles;
+        }
         config.files.clear();
         for (const tinyxml2::XMLElement* file = list->FirstChildElement("file"); file != nullptr;
              file = file->NextSiblingElement("file"))

@@ -219,6 +219,8 @@ namespace Mujoco
             return fail("Invalid config file format");
         case BatchConfigStatus::NoMjcfFiles:
             return fail("No mjcf_files section found in config");
+        case BatchConfigStatus::SeveralMjcfFiles:
+            return fail(batch.refusal);
         case BatchConfigStatus::Loaded:
             break;
         }
