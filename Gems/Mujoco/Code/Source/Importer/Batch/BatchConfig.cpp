@@ -1,5 +1,6 @@
 #include <Importer/Batch/BatchConfig.h>
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 
 #include <VqCore/Math/NumberConversion.h>
@@ -62,7 +63,16 @@ namespace Mujoco
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         // A configuration that is a FIFO or a device would hold the tool in open().
         std::string bytes;
-        const mujoco::FileOpenStatus status = mujoco::ReadRegularFile(path, bytes);
+        mujoco::FileOpenStatus status;
+        try
+        {
+            status = mujoco::ReadRegularFile(path, bytes);
+        }
+        catch (const mujoco::MJCFError& refused)
+        {
+            config.refusal = refused.reason();
+            return BatchConfigStatus::LoadFailed;
+        }
         if (status == mujoco::FileOpenStatus::NotRegular)
         {
             return BatchConfigStatus::NotRegular;

@@ -24,7 +24,8 @@ namespace Mujoco
         //! stands: "<path>:<line>: <attribute>=\"<value>\" is not ...; <value
         //! taken> is taken".
         std::vector<std::string> warnings;
-        //! With SeveralMjcfFiles: "<path>:<line>: ..." naming the second list.
+        //! With SeveralMjcfFiles: "<path>:<line>: ..." naming the second list;
+        //! with LoadFailed, why when the reason is known (a file too large).
         std::string refusal;
     };
 

@@ -212,7 +212,7 @@ namespace Mujoco
         switch (LoadBatchConfig(*config, batch))
         {
         case BatchConfigStatus::LoadFailed:
-            return fail("Failed to load config file: " + *config);
+            return fail("Failed to load config file: " + *config + (batch.refusal.empty() ? "" : ": " + batch.refusal));
         case BatchConfigStatus::NotRegular:
             return fail("Failed to load config file: " + *config + ": is not a regular file");
         case BatchConfigStatus::NoElement:
