@@ -224,4 +224,32 @@ namespace
         EXPECT_EQ("", mujoco::WritePointCloudStl("pc", triangle, ""));
         EXPECT_EQ(std::vector<std::string>{ "Mujoco Import: no folder to write the point cloud mesh pc into" }, trace.Errors());
     }
+
+    TEST(MjcfMesh, APointCloudWhoseHullHasNoTriangleIsRefusedNamingTheMesh)
+    {
+        // The hull's tolerance takes a thin solid, which MuJoCo compiles, for a
+        // flat one: the import asserted, then reported success with a stage
+        // naming a mesh file that was never written and a mesh without points.
+        TempFolder folder;
+        const std::string generated = (folder.Path() / "generated").string();
+        for (const char* cloud : { "0 0 0  1 0 0  0 1 0  0 0 1e-6", "0 0 0  1 0 0  0 1 0  1 1 0" })
+        {
+            SCOPED_TRACE(cloud);
+            mujoco::Mesh mesh;
+            mujoco::CreateMeshFromPointCloud(mesh, cloud);
+            VqTest::RecordingTrace trace;
+            std::string error;
+            try
+            {
+                mujoco::WritePointCloudStl("pc", mesh, generated);
+            }
+            catch (const std::runtime_error& refused)
+            {
+                error = refused.what();
+            }
+            EXPECT_NE(std::string::npos, error.find("the point cloud mesh pc spans no solid")) << error;
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(generated) / "pc_gen.stl"));
+        }
+    }
 } // namespace

@@ -346,9 +346,10 @@ namespace mujoco
         std::filesystem::create_directories(path.parent_path(), ignored);
         if (mesh.indices.size() < 3)
         {
-            VQ_Assert(false, "the point cloud mesh %s has no triangle to write to %s", name.c_str(), path.string().c_str());
+            // Going on would leave the stage a mesh without points, naming a file that is not there.
+            throw MJCFError(std::string(), 0, "the point cloud mesh " + name + " spans no solid within the importer's hull tolerance: its hull has no triangle");
         }
-        else if (!WriteBinaryStl(path, &mesh))
+        if (!WriteBinaryStl(path, &mesh))
         {
             // The stage would name a copy of a file that is not there.
             throw MJCFError(std::string(), 0, "cannot write the point cloud mesh " + name + " to " + path.string());
