@@ -60,8 +60,10 @@ namespace
         }
     }
 
-    TEST(MjcfMesh, ExtensionsAreComparedExactly)
+    TEST(MjcfMesh, ExtensionsAreComparedWithoutCaseAsMujocoComparesThem)
     {
+        // MuJoCo compiles a mesh file "link.OBJ" or "link.Stl": read exactly,
+        // such a mesh was left out without a word and its geoms lost their shape.
         TempFolder folder;
         mujoco::Mesh triangle;
         triangle.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
@@ -71,11 +73,18 @@ namespace
             const char* name;
             bool read;
         };
-        const Case cases[] = { { "a.stl", true }, { "b.STL", true }, { "c.Stl", false }, { "d.OBJ", false }, { "e", false } };
+        const Case cases[] = { { "a.stl", true }, { "b.STL", true }, { "c.Stl", true }, { "d.OBJ", true }, { "f.oBj", true }, { "e", false } };
         for (const Case& c : cases)
         {
             const auto path = folder.Path() / c.name;
-            ASSERT_TRUE(mujoco::WriteBinaryStl(path, &triangle));
+            if (path.extension().string().size() == 4 && (path.extension().string()[1] | 0x20) == 'o')
+            {
+                std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+            }
+            else
+            {
+                ASSERT_TRUE(mujoco::WriteBinaryStl(path, &triangle));
+            }
             const auto mesh = mujoco::LoadMeshFile(path);
             EXPECT_EQ(c.read, mesh != nullptr) << c.name;
             if (mesh)

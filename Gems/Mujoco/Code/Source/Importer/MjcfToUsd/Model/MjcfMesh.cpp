@@ -232,11 +232,14 @@ namespace mujoco
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path)
     {
         const std::string extension = path.extension().string();
-        if (extension == ".obj")
+        // MuJoCo takes "link.OBJ" and "link.Stl" as it takes "link.obj": so does the reader.
+        std::string lower = extension;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+        if (lower == ".obj")
         {
             return LoadObj(path);
         }
-        if (extension == ".stl" || extension == ".STL")
+        if (lower == ".stl")
         {
             RequireRegularFileIfPresent(path);
             return LoadStl(path);
