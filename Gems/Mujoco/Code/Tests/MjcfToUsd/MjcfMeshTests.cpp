@@ -60,6 +60,39 @@ namespace
         }
     }
 
+    TEST(MjcfMesh, AMeshFileWithoutFacesTakesTheHullOfItsPointsAsMujocoDoes)
+    {
+        // MuJoCo gives a mesh file without faces the convex hull of its points;
+        // the stage had its points and no face, a geom without a surface.
+        // The binary form: four counts (vertices, normals, texture coordinates,
+        // faces), then the vertices' coordinates.
+        const float points[] = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 5 };
+        const std::int32_t counts[] = { 5, 0, 0, 0 };
+        std::string msh(reinterpret_cast<const char*>(counts), sizeof counts);
+        msh.append(reinterpret_cast<const char*>(points), sizeof points);
+        struct Case
+        {
+            const char* file;
+            std::string bytes;
+        };
+        const Case cases[] = { { "part.obj", Quad }, { "lines.obj", std::string(Quad) + "l 1 2 3\n" }, { "part.msh", msh } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.file);
+            TempFolder folder;
+            const auto mesh = mujoco::LoadMeshFile(folder.Write(c.file, c.bytes));
+            ASSERT_NE(nullptr, mesh);
+            // The square and the apex above it: two triangles below, four around.
+            EXPECT_EQ(18u, mesh->indices.size());
+            EXPECT_EQ(mesh->indices.size(), mesh->vertices.size());
+            for (const auto& corner : mesh->vertices)
+            {
+                const bool apex = corner == std::array<float, 3>{ 5, 5, 5 };
+                EXPECT_TRUE(apex || (corner[2] == 0 && (corner[0] == 0 || corner[0] == 1) && (corner[1] == 0 || corner[1] == 1)));
+            }
+        }
+    }
+
     TEST(MjcfMesh, ExtensionsAreComparedWithoutCaseAsMujocoComparesThem)
     {
         // MuJoCo compiles a mesh file "link.OBJ" or "link.Stl": read exactly,

@@ -229,6 +229,21 @@ namespace mujoco
         }
     } // namespace
 
+    namespace
+    {
+        //! Points without faces: MuJoCo takes their convex hull, as for a point cloud.
+        std::shared_ptr<Mesh> WithHullWhenFaceless(std::shared_ptr<Mesh> mesh)
+        {
+            if (mesh && mesh->indices.empty() && !mesh->vertices.empty())
+            {
+                const std::vector<std::array<float, 3>> points = mesh->vertices;
+                SetConvexHull(*mesh, points);
+                mesh->uvs.clear();
+            }
+            return mesh;
+        }
+    } // namespace
+
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path)
     {
         const std::string extension = path.extension().string();
@@ -237,7 +252,7 @@ namespace mujoco
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
         if (lower == ".obj")
         {
-            return LoadObj(path);
+            return WithHullWhenFaceless(LoadObj(path));
         }
         if (lower == ".stl")
         {
@@ -246,7 +261,7 @@ namespace mujoco
         }
         if (isBinaryMeshFile(path.string()))
         {
-            return ReadMshMesh(ReadBinaryFile(path), path.string());
+            return WithHullWhenFaceless(ReadMshMesh(ReadBinaryFile(path), path.string()));
         }
         if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
         {
