@@ -32,10 +32,13 @@ export function uniqueName(name, taken) {
 // model file's name): a name of at most maxBytes bytes stays; a longer one
 // keeps its longest beginning of whole characters of at most maxBytes - 9
 // bytes, then '_' and the eight lower-case hexadecimal digits of the CRC-32
-// of the whole name. (Names that are not UTF-8 are not predicted here.)
+// of the whole name. An empty name, "." or "..", which would name the output
+// folder or the one above it, takes a '_' in front. (Names that are not UTF-8
+// are not predicted here.)
 export const MAX_MADE_FILE_NAME_BYTES = 240;
 
 export function madeFileName(name, maxBytes = MAX_MADE_FILE_NAME_BYTES) {
+    if (name === '' || name === '.' || name === '..') return `_${name}`;
     const bytes = Buffer.from(name, 'utf8');
     if (bytes.length <= maxBytes) return name;
     let kept = '';

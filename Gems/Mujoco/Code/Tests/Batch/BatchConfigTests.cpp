@@ -98,7 +98,6 @@ namespace
     <file></file>
     <file>b.xml</file>
   </mjcf_files>
-  <mjcf_files><file>second-list.xml</file></mjcf_files>
 </anything>)");
         Mujoco::BatchConfig config;
         ASSERT_EQ(Mujoco::LoadBatchConfig(path, config), Mujoco::BatchConfigStatus::Loaded);
@@ -139,6 +138,8 @@ namespace
             { "<config split_usd=\"true\"/>", Mujoco::BatchConfigStatus::NoMjcfFiles },
             // Two roots: tinyxml2 would read the first and drop the second.
             { "<config><mjcf_files/></config><config><mjcf_files><file>a.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::NoElement },
+            // Two lists: the second's models would be dropped as well.
+            { "<config><mjcf_files/><mjcf_files><file>a.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::SeveralMjcfFiles },
             // XML has no character 0: the parser would cut "a.xml" to "a" without a word.
             { "<config><mjcf_files><file>a&#0;.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::LoadFailed },
             { "<config><mjcf_files><file>a&#x000;.xml</file></mjcf_files></config>", Mujoco::BatchConfigStatus::LoadFailed },

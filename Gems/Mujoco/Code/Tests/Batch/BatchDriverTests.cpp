@@ -338,6 +338,20 @@ namespace
         }
     }
 
+    TEST(BatchDriverTest, ASecondModelListIsRefusedBeforeAnyModelIsImported)
+    {
+        // The models of a second list were dropped without a word and the run reported success.
+        DriverProject setup;
+        const std::string first = setup.folder.Write("models/first.xml", R"(<mujoco><worldbody><geom size="1"/></worldbody></mujoco>)");
+        const std::string second = setup.folder.Write("models/second.xml", R"(<mujoco><worldbody><geom size="1"/></worldbody></mujoco>)");
+        const std::string config = setup.folder.Write("config.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + first +
+                                                                        "</file></mjcf_files><mjcf_files><file>" + second + "</file></mjcf_files></config>");
+        std::string errors;
+        EXPECT_EQ(1, RunDriver({ config }, errors));
+        EXPECT_THAT(errors, testing::HasSubstr(config + ":1: more than one mjcf_files section; list every model in the first"));
+        EXPECT_FALSE(std::filesystem::exists(setup.project / "Assets" / "Importer" / "first.usda"));
+    }
+
     TEST(BatchDriverTest, WithoutAConfigurationPrintsTheUsageText)
     {
         const std::string usage = "Usage: /opt/tools/MujocoImporter [--local] <config_file_path> \n"

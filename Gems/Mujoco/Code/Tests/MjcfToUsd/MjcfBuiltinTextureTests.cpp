@@ -103,6 +103,11 @@ namespace
         R"(name="cube_flat" type="cube" builtin="flat" width="3" rgb1="0.9 0.3 0.2" rgb2="0.1 0.6 0.7")",
         R"(name="sky_flat_cross" type="skybox" builtin="flat" width="4" rgb1="0.2 0.3 0.4" rgb2="0.9 0.8 0.1" mark="cross" markrgb="1 0 1")",
         R"(name="cube_checker_edge" type="cube" builtin="checker" width="5" rgb1="0.25 0.5 0.75" rgb2="0.6 0.2 0.1" mark="edge")",
+        // Colours beyond 0..1, which MuJoCo compiles too.
+        R"(name="flat_beyond" type="2d" builtin="flat" width="3" height="2" rgb1="1e30 -1 2")",
+        R"(name="checker_beyond_edge" type="2d" builtin="checker" width="4" height="4" rgb1="-1 2 0.5" rgb2="1e30 300 -1e30" mark="edge" markrgb="-3 400 1e25")",
+        R"(name="gradient_beyond" type="2d" builtin="gradient" width="5" height="3" rgb1="3 -2 1e20" rgb2="-0.5 1.5 0")",
+        R"(name="cube_checker_beyond" type="cube" builtin="checker" width="2" rgb1="-0.2 5e9 1" rgb2="2.5 -7 1e38")",
     };
 
     //! The bytes of a file.
@@ -457,8 +462,9 @@ namespace
         config.mjcf_path = folder.Write("model/cube.xml", R"(<mujoco><compiler texturedir="faces"/><asset>
   <texture name="six" type="cube" fileup="up.png" filedown="down.png" fileleft="left.png" fileright="right.png" filefront="front.png" fileback="back.png"/>
   <texture name="two" type="skybox" fileup="up.png" fileback="back.png" rgb1="0.2 0.4 0.6"/>
-  <material name="six" texture="six"/><material name="two" texture="two"/>
-</asset><worldbody><geom type="box" size="1 1 1" material="six"/><geom size="1" material="two"/></worldbody></mujoco>)");
+  <texture name="beyond" type="cube" fileup="up.png" rgb1="-1 1e30 2"/>
+  <material name="six" texture="six"/><material name="two" texture="two"/><material name="beyond" texture="beyond"/>
+</asset><worldbody><geom type="box" size="1 1 1" material="six"/><geom size="1" material="two"/><geom size="1" material="beyond"/></worldbody></mujoco>)");
         config.output_dir = (folder.Path() / "out").string();
         config.model_name = "cube";
         config.root_prim_path = "/rootPrim";
@@ -466,7 +472,7 @@ namespace
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
         EXPECT_EQ(0u, config.left_out_elements);
 
-        ExpectTexturesAsMujocoCompiles(folder, config, 2u);
+        ExpectTexturesAsMujocoCompiles(folder, config, 3u);
     }
 
     //! A grid image of rows x columns cells of side pixels, each pixel's colour

@@ -205,6 +205,57 @@ namespace
         }
     }
 
+    TEST(MjcfFileRead, AFileLargerThanTheImporterReadsIsRefusedBeforeItIsRead)
+    {
+        // Such a file was read whole, and held twice over while it was parsed:
+        // a 3 GiB file took 6 to 7 GB of memory, for a model the validation
+        // refuses at once.
+        struct Case
+        {
+            const char* what;
+            const char* model;
+            const char* large; // the file made too large
+        };
+        const Case cases[] = {
+            { "the model file", R"(<mujoco><worldbody><geom size="1"/></worldbody></mujoco>)", "model.xml" },
+            { "an included file", R"(<mujoco><include file="part.xml"/></mujoco>)", "part.xml" },
+            { "an OBJ mesh", R"(<mujoco><asset><mesh name="m" file="big.obj"/></asset></mujoco>)", "big.obj" },
+            { "a binary mesh", R"(<mujoco><asset><mesh name="m" file="big.msh"/></asset></mujoco>)", "big.msh" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel parsed;
+            const std::string model = parsed.folder.Write("model.xml", c.model);
+            const std::filesystem::path large = parsed.folder.Path() / c.large;
+            if (!std::filesystem::exists(large))
+            {
+                parsed.folder.Write(c.large, "<mujoco/>\n");
+            }
+            // Sparse: it takes no room on the disk.
+            std::filesystem::resize_file(large, std::uintmax_t(3) << 30);
+            std::string error = "read";
+            try
+            {
+                parsed.importer.parse(model);
+            }
+            catch (const mujoco::MJCFError& refused)
+            {
+                error = refused.what();
+            }
+            EXPECT_THAT(error, testing::HasSubstr(large.string() + ": the file is 3221225472 bytes; the importer reads files of at most 2147483647"));
+            EXPECT_FALSE(parsed.importer.parsed());
+        }
+
+        // The configuration too.
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path large = folder.Write("config.xml", "<config/>");
+        std::filesystem::resize_file(large, std::uintmax_t(3) << 30);
+        Mujoco::BatchConfig config;
+        EXPECT_EQ(Mujoco::BatchConfigStatus::LoadFailed, Mujoco::LoadBatchConfig(large.string(), config));
+        EXPECT_THAT(config.refusal, testing::HasSubstr("the file is 3221225472 bytes"));
+    }
+
     TEST(MjcfFileRead, AFifoAsTheConfigurationFailsToLoadWithoutWaiting)
     {
         MujocoTest::TempFolder folder;

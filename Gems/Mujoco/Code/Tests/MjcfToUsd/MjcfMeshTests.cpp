@@ -60,8 +60,43 @@ namespace
         }
     }
 
-    TEST(MjcfMesh, ExtensionsAreComparedExactly)
+    TEST(MjcfMesh, AMeshFileWithoutFacesTakesTheHullOfItsPointsAsMujocoDoes)
     {
+        // MuJoCo gives a mesh file without faces the convex hull of its points;
+        // the stage had its points and no face, a geom without a surface.
+        // The binary form: four counts (vertices, normals, texture coordinates,
+        // faces), then the vertices' coordinates.
+        const float points[] = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 5 };
+        const std::int32_t counts[] = { 5, 0, 0, 0 };
+        std::string msh(reinterpret_cast<const char*>(counts), sizeof counts);
+        msh.append(reinterpret_cast<const char*>(points), sizeof points);
+        struct Case
+        {
+            const char* file;
+            std::string bytes;
+        };
+        const Case cases[] = { { "part.obj", Quad }, { "lines.obj", std::string(Quad) + "l 1 2 3\n" }, { "part.msh", msh } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.file);
+            TempFolder folder;
+            const auto mesh = mujoco::LoadMeshFile(folder.Write(c.file, c.bytes));
+            ASSERT_NE(nullptr, mesh);
+            // The square and the apex above it: two triangles below, four around.
+            EXPECT_EQ(18u, mesh->indices.size());
+            EXPECT_EQ(mesh->indices.size(), mesh->vertices.size());
+            for (const auto& corner : mesh->vertices)
+            {
+                const bool apex = corner == std::array<float, 3>{ 5, 5, 5 };
+                EXPECT_TRUE(apex || (corner[2] == 0 && (corner[0] == 0 || corner[0] == 1) && (corner[1] == 0 || corner[1] == 1)));
+            }
+        }
+    }
+
+    TEST(MjcfMesh, ExtensionsAreComparedWithoutCaseAsMujocoComparesThem)
+    {
+        // MuJoCo compiles a mesh file "link.OBJ" or "link.Stl": read exactly,
+        // such a mesh was left out without a word and its geoms lost their shape.
         TempFolder folder;
         mujoco::Mesh triangle;
         triangle.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
@@ -71,11 +106,18 @@ namespace
             const char* name;
             bool read;
         };
-        const Case cases[] = { { "a.stl", true }, { "b.STL", true }, { "c.Stl", false }, { "d.OBJ", false }, { "e", false } };
+        const Case cases[] = { { "a.stl", true }, { "b.STL", true }, { "c.Stl", true }, { "d.OBJ", true }, { "f.oBj", true }, { "e", false } };
         for (const Case& c : cases)
         {
             const auto path = folder.Path() / c.name;
-            ASSERT_TRUE(mujoco::WriteBinaryStl(path, &triangle));
+            if (path.extension().string().size() == 4 && (path.extension().string()[1] | 0x20) == 'o')
+            {
+                std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+            }
+            else
+            {
+                ASSERT_TRUE(mujoco::WriteBinaryStl(path, &triangle));
+            }
             const auto mesh = mujoco::LoadMeshFile(path);
             EXPECT_EQ(c.read, mesh != nullptr) << c.name;
             if (mesh)
@@ -223,5 +265,33 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_EQ("", mujoco::WritePointCloudStl("pc", triangle, ""));
         EXPECT_EQ(std::vector<std::string>{ "Mujoco Import: no folder to write the point cloud mesh pc into" }, trace.Errors());
+    }
+
+    TEST(MjcfMesh, APointCloudWhoseHullHasNoTriangleIsRefusedNamingTheMesh)
+    {
+        // The hull's tolerance takes a thin solid, which MuJoCo compiles, for a
+        // flat one: the import asserted, then reported success with a stage
+        // naming a mesh file that was never written and a mesh without points.
+        TempFolder folder;
+        const std::string generated = (folder.Path() / "generated").string();
+        for (const char* cloud : { "0 0 0  1 0 0  0 1 0  0 0 1e-6", "0 0 0  1 0 0  0 1 0  1 1 0" })
+        {
+            SCOPED_TRACE(cloud);
+            mujoco::Mesh mesh;
+            mujoco::CreateMeshFromPointCloud(mesh, cloud);
+            VqTest::RecordingTrace trace;
+            std::string error;
+            try
+            {
+                mujoco::WritePointCloudStl("pc", mesh, generated);
+            }
+            catch (const std::runtime_error& refused)
+            {
+                error = refused.what();
+            }
+            EXPECT_NE(std::string::npos, error.find("the point cloud mesh pc spans no solid")) << error;
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(generated) / "pc_gen.stl"));
+        }
     }
 } // namespace

@@ -351,9 +351,9 @@ namespace
         image.setPixel(0, 0, qRgb(51, 51, 51));
         image.setPixel(1, 0, qRgb(255, 255, 255));
         ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "terrain/height.png").string())));
-        model.Parse(WithAssets(R"(<hfield file="terrain/height.png" elevation="0"/><hfield name="terrain/height" elevation="7"/>
+        model.Parse(WithAssets(R"(<hfield file="terrain/height.png" elevation="0"/><hfield name="height" elevation="7"/>
             <hfield name="broken" file="missing.png" elevation="1 3"/>)"));
-        const mujoco::MJCFHField& h = model.importer.model().hfields.at("terrain/height");
+        const mujoco::MJCFHField& h = model.importer.model().hfields.at("height");
         EXPECT_EQ(1, h.nrow);
         EXPECT_EQ(2, h.ncol);
         ASSERT_EQ(3u, h.elevation.size());
@@ -481,11 +481,17 @@ namespace
         ParsedModel model;
         const std::string textureDir = (model.folder.Path() / "tex").string() + "/";
         const std::string inside = (model.folder.Path() / "abs.png").string();
+        // Without a name, a texture or height field is named as MuJoCo names it:
+        // after its file, without folder and extension (the materials and geoms
+        // that name it found nothing by "tex/wood" or "sky").
         model.Parse(WithAssets(R"(<texture file="tex/wood.png" type="2d"/><texture name="b" file="a/../b.png"/>
+            <texture file="sky.v2.png" type="2d"/><hfield file="ground/hills.v1.png" nrow="2" ncol="2" size="1 1 1 1"/>
             <texture name="abs" file=")" + inside + R"("/><texture name="grid" gridsize="3 4" gridlayout=".U..LFRB.D.."/>)",
                                R"(<compiler texturedir=")" + textureDir + R"("/>)"));
         const auto& textures = model.importer.model().textures;
-        EXPECT_EQ("2d", textures.at("tex/wood").type);
+        EXPECT_EQ("2d", textures.at("wood").type);
+        EXPECT_EQ(1u, textures.count("sky.v2"));
+        EXPECT_EQ(1u, model.importer.model().hfields.count("hills.v1"));
         EXPECT_EQ(textureDir + "b.png", textures.at("b").file);
         EXPECT_EQ(inside, textures.at("abs").file);
         EXPECT_EQ("cube", textures.at("grid").type);

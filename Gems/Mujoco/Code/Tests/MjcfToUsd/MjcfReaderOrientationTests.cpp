@@ -95,6 +95,12 @@ namespace
             // A list that ends early: the numbers read count, the rest keep what the turn had.
             { "", R"(quat="0 1")", { 1, 0, 0, 0 } },
             { "", R"(axisangle="0 0 1")", { 0, 0, 0, 1 } },
+            // Lengths whose squares overflow in single precision: the direction
+            // still counts, as MuJoCo's double precision takes it.
+            { "", R"(quat="0 1e20 0 0")", { 1, 0, 0, 0 } },
+            { "", R"(quat="1e30 1e30 0 0")", { H, 0, 0, H } },
+            { "", R"(axisangle="0 0 1e20 90")", { 0, 0, H, H } },
+            { "", R"(zaxis="1e20 0 0")", { 0, H, 0, H } },
         };
         for (const Case& c : cases)
         {

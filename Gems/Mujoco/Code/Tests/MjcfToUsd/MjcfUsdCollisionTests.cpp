@@ -110,6 +110,10 @@ namespace
             { mujoco::GeomHField, "/m/terrain.png", "/tmp/imp/robot.usda", false, "hfieldFile", "/robot/meshes/terrain.png.mj" },
             { mujoco::GeomMesh, "/m/a.png.obj", "/tmp/imp/robot.usda", false, "meshFile", "/robot/meshes/a.png.obj.mj" },
             { mujoco::GeomHField, "/m/A.PNG", "/tmp/imp/robot.usda", false, "hfieldFile", "/robot/meshes/A.PNG" },
+            // Dots in the stage's name or folder: the copies lie in the folder named as the stage less ".usda".
+            { mujoco::GeomMesh, "/m/x.obj", "/tmp/imp/robot.v2.usda", false, "meshFile", "/robot.v2/meshes/x.obj" },
+            { mujoco::GeomMesh, "/m/x.obj", "/tmp/my.imp/robot.usda", false, "meshFile", "/robot/meshes/x.obj" },
+            { mujoco::GeomMesh, "/m/x.obj", "/tmp/imp/_...usda", false, "meshFile", "/_../meshes/x.obj" },
             // A stage held in memory under a name without a folder: the model's name stands in.
             { mujoco::GeomMesh, "/m/x.obj", "tmp.usda", false, "meshFile", "/model/meshes/x.obj" },
         };

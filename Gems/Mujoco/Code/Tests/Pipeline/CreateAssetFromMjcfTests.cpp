@@ -595,6 +595,29 @@ namespace
         EXPECT_FALSE(pxr::UsdStage::Open(Output().string())->GetPrimAtPath(pxr::SdfPath("/rootPrim")).GetMetadata(pxr::TfToken("displayName"), &displayName));
     }
 
+    TEST_F(PipelineFixture, AModelNamedAsAPathStepGetsAStageAndFolderOfItsOwn)
+    {
+        // Model files "..xml" and "...xml" are named "." and "..": the copies of
+        // the first went into the output folder itself, those of the second
+        // above it, where the import left none, and the stage named them there.
+        folder.Write("models/x.obj", PipelineTetrahedronObj);
+        Use("dots", R"(<mujoco><asset><mesh name="x" file="x.obj"/></asset>
+            <worldbody><body><freejoint/><geom type="mesh" mesh="x"/></body></worldbody></mujoco>)");
+        for (const std::string name : { ".", ".." })
+        {
+            SCOPED_TRACE(name);
+            config.model_name = name;
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            const std::string stageName = mujoco::stageFileName(name);
+            const std::string stem = stageName.substr(0, stageName.size() - 5);
+            EXPECT_NE(".", stem);
+            EXPECT_NE("..", stem);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(config.output_dir) / stageName));
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(config.output_dir) / stem / "meshes" / "x.obj"));
+        }
+    }
+
     //! Imports the model with files limited to the size (as "ulimit -f" limits
     //! them) in a process of its own, which prints the error and exits with 0
     //! when the import failed.

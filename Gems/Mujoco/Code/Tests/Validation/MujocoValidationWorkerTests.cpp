@@ -769,6 +769,46 @@ namespace
         }
     }
 
+    TEST(MujocoValidationWorker, AFileTooLargeToReadIsRefusedNamingItAndItsSize)
+    {
+        // A model file past what the validator reads was taken for a missing
+        // one ("No such file or directory"); a mesh file past it failed as a
+        // fault of MuJoCo's, without its name.
+        struct Case
+        {
+            const char* m_name;
+            const char* m_model; //!< text of model.xml, before it is made too large when it is the large file
+            const char* m_large; //!< the file made too large, relative to the folder
+        };
+        const Case cases[] = {
+            { "model file", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>", "model.xml" },
+            { "mesh file", "<mujoco><asset><mesh file=\"big.obj\"/></asset><worldbody><geom type=\"mesh\" mesh=\"big\"/></worldbody></mujoco>",
+              "big.obj" },
+        };
+        MujocoTest::TempFolder good;
+        const std::string goodModel = good.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker worker;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = folder.Write("model.xml", c.m_model);
+            const std::filesystem::path large = folder.Path() / c.m_large;
+            if (!std::filesystem::exists(large))
+            {
+                folder.Write(c.m_large, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+            }
+            // Sparse: it takes no room on the disk.
+            std::filesystem::resize_file(large, std::uintmax_t(3) << 30);
+            const MujocoValidationWorker::Result result = worker.Validate(model);
+            EXPECT_FALSE(result.m_compiled);
+            EXPECT_EQ(result.m_message.rfind(large.string() + ": ", 0), 0u) << result.m_message;
+            EXPECT_NE(result.m_message.find("3221225472"), std::string::npos) << result.m_message;
+            const MujocoValidationWorker::Result next = worker.Validate(goodModel);
+            EXPECT_TRUE(next.m_compiled) << next.m_message;
+        }
+    }
+
     TEST(MujocoValidationWorker, TimeLimitKillsTheWorkerAndAFreshOneTakesTheNextModel)
     {
         MujocoTest::TempFolder folder;

@@ -1,5 +1,6 @@
 #include <Importer/Batch/BatchConfig.h>
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 
 #include <VqCore/Math/NumberConversion.h>
@@ -62,7 +63,16 @@ namespace Mujoco
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         // A configuration that is a FIFO or a device would hold the tool in open().
         std::string bytes;
-        const mujoco::FileOpenStatus status = mujoco::ReadRegularFile(path, bytes);
+        mujoco::FileOpenStatus status;
+        try
+        {
+            status = mujoco::ReadRegularFile(path, bytes);
+        }
+        catch (const mujoco::MJCFError& refused)
+        {
+            config.refusal = refused.reason();
+            return BatchConfigStatus::LoadFailed;
+        }
         if (status == mujoco::FileOpenStatus::NotRegular)
         {
             return BatchConfigStatus::NotRegular;
@@ -113,6 +123,12 @@ namespace Mujoco
         if (list == nullptr)
         {
             return BatchConfigStatus::NoMjcfFiles;
+        }
+        // The models of a further list would be lost in silence, as those of a second root.
+        if (const tinyxml2::XMLElement* another = list->NextSiblingElement("mjcf_files"))
+        {
+            config.refusal = path + ":" + std::to_string(another->GetLineNum()) + ": more than one mjcf_files section; list every model in the first";
+            return BatchConfigStatus::SeveralMjcfFiles;
         }
         config.files.clear();
         for (const tinyxml2::XMLElement* file = list->FirstChildElement("file"); file != nullptr;

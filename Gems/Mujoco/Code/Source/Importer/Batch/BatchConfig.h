@@ -24,6 +24,9 @@ namespace Mujoco
         //! stands: "<path>:<line>: <attribute>=\"<value>\" is not ...; <value
         //! taken> is taken".
         std::vector<std::string> warnings;
+        //! With SeveralMjcfFiles: "<path>:<line>: ..." naming the second list;
+        //! with LoadFailed, why when the reason is known (a file too large).
+        std::string refusal;
     };
 
     enum class BatchConfigStatus
@@ -33,6 +36,7 @@ namespace Mujoco
         NotRegular,     //!< a folder, FIFO, device or socket: nothing was read
         NoElement,      //!< the document holds no element, or more than one root element
         NoMjcfFiles,    //!< the root has no mjcf_files child
+        SeveralMjcfFiles, //!< the root has more than one mjcf_files child (refusal says where)
     };
 
     BatchConfigStatus LoadBatchConfig(const std::string& path, BatchConfig& config);

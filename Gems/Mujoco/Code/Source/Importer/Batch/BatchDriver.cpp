@@ -212,13 +212,15 @@ namespace Mujoco
         switch (LoadBatchConfig(*config, batch))
         {
         case BatchConfigStatus::LoadFailed:
-            return fail("Failed to load config file: " + *config);
+            return fail("Failed to load config file: " + *config + (batch.refusal.empty() ? "" : ": " + batch.refusal));
         case BatchConfigStatus::NotRegular:
             return fail("Failed to load config file: " + *config + ": is not a regular file");
         case BatchConfigStatus::NoElement:
             return fail("Invalid config file format");
         case BatchConfigStatus::NoMjcfFiles:
             return fail("No mjcf_files section found in config");
+        case BatchConfigStatus::SeveralMjcfFiles:
+            return fail(batch.refusal);
         case BatchConfigStatus::Loaded:
             break;
         }

@@ -149,6 +149,12 @@ namespace mujoco
 
     std::string stageFileName(const std::string& modelName)
     {
+        // The stage's name less ".usda" names the model's folder too: "." or
+        // ".." there would be the output folder itself or the one above it.
+        if (modelName.empty() || modelName == "." || modelName == "..")
+        {
+            return "_" + modelName + ".usda";
+        }
         return fileNameWithin(modelName, MaxMadeFileNameBytes) + ".usda";
     }
 

@@ -27,8 +27,9 @@ namespace mujoco
 
     //! The name of the stage file of a model of this name, "<name>.usda". A
     //! name too long for a file name is shortened (fileNameWithin, to
-    //! MaxMadeFileNameBytes); the folder beside the stage takes the same name,
-    //! and the stage's root prim keeps the model's own name as its displayName.
+    //! MaxMadeFileNameBytes), and an empty name, "." or ".." takes a "_" in
+    //! front; the folder beside the stage takes the same name, and the stage's
+    //! root prim keeps the model's own name as its displayName.
     std::string stageFileName(const std::string& modelName);
 
     //! Two model files of the list whose stages would be one file: every stage

@@ -91,7 +91,18 @@ const host = {
     // realpathSync turns a name given as bytes into text on its way; realpath(3) does not.
     realpath: (name) => textOfBytes(fs.realpathSync.native(bytesOfText(name), { encoding: 'buffer' })),
     stat: (name) => fs.statSync(bytesOfText(name)),
-    read: (name) => fs.readFileSync(bytesOfText(name)),
+    read: (name) => {
+        try {
+            return fs.readFileSync(bytesOfText(name));
+        } catch (error) {
+            // A file past what node reads at once is there all the same: it is
+            // refused for its size, by name, not taken for a missing one.
+            if (error?.code === 'ERR_FS_FILE_TOO_LARGE') {
+                throw new Refusal(`${name}: ${error.message}`);
+            }
+            throw error;
+        }
+    },
 };
 
 // The module keeps its linear memory and its stack bounds to itself; MuJoCo's

@@ -384,6 +384,8 @@ test('prim names follow the importer rule', () => {
 test('stage names follow the importer rule for names too long for a file name', () => {
     // The same names and results as the importer's own tests of the rule.
     assert.equal(madeFileName('robot'), 'robot');
+    assert.equal(madeFileName('.'), '_.');
+    assert.equal(madeFileName('..'), '_..');
     assert.equal(madeFileName('a'.repeat(240)), 'a'.repeat(240));
     assert.equal(madeFileName('a'.repeat(241)), `${'a'.repeat(231)}_c824d626`);
     assert.equal(madeFileName(`${'a'.repeat(240)}b`), `${'a'.repeat(231)}_512d879c`);

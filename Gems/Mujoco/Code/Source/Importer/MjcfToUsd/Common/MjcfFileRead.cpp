@@ -58,6 +58,15 @@ namespace mujoco
         {
             return opened.status;
         }
+        // The validation reads no larger file, so the model is refused anyway:
+        // reading it first would hold it in memory, twice over while it is parsed.
+        struct stat status;
+        if (::fstat(::fileno(opened.file.get()), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > MaxReadFileBytes)
+        {
+            throw MJCFError(path.string(), 0,
+                            "the file is " + std::to_string(status.st_size) + " bytes; the importer reads files of at most " +
+                                std::to_string(MaxReadFileBytes));
+        }
         char buffer[65536];
         for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, opened.file.get())) > 0;)
         {

@@ -5,6 +5,7 @@
 // MuJoCo has long refused the model. Every file is therefore opened without
 // blocking and checked to be a regular file before a byte of it is read.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -43,7 +44,12 @@ namespace mujoco
     //! and keeps it only when fstat says it is a regular file.
     OpenedFile OpenRegularFile(const std::filesystem::path& path);
 
-    //! The whole file into bytes when it is a regular file; bytes stay empty otherwise.
+    //! The largest file ReadRegularFile reads: the most MuJoCo's validation reads.
+    constexpr std::uintmax_t MaxReadFileBytes = 2147483647;
+
+    //! The whole file into bytes when it is a regular file; bytes stay empty
+    //! otherwise. Throws MJCFError naming the path (line 0) for a regular file
+    //! larger than MaxReadFileBytes, before a byte of it is read.
     FileOpenStatus ReadRegularFile(const std::filesystem::path& path, std::string& bytes);
 
     //! Throws MJCFError naming the path (line 0) when something other than a

@@ -208,6 +208,31 @@ namespace mujoco
             return true;
         }
 
+        //! The first count numbers, a direction or a quaternion, scaled by one
+        //! power of two when they are so long that their squares would overflow
+        //! in single precision (MuJoCo takes their length in double): the
+        //! direction stays exactly what it was, and numbers of any usual length
+        //! stay as they are.
+        template<std::size_t N>
+        std::array<double, N> WithinSquareRange(std::array<double, N> numbers, std::size_t count = N)
+        {
+            double largest = 0.0;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                largest = std::fmax(largest, std::fabs(numbers[i]));
+            }
+            if (!(largest > 0x1p32) || !std::isfinite(largest))
+            {
+                return numbers;
+            }
+            const double scale = std::ldexp(1.0, -std::ilogb(largest));
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                numbers[i] *= scale;
+            }
+            return numbers;
+        }
+
         template<typename Real, std::size_t N>
         std::array<Real, N> InPrecision(const std::array<double, N>& numbers)
         {
@@ -235,7 +260,7 @@ namespace mujoco
         template<typename Real>
         std::optional<Quaternion<Real>> AxisAngleForm(const std::array<double, 4>& numbers, bool radians)
         {
-            const std::array<Real, 4> values = InPrecision<Real>(numbers);
+            const std::array<Real, 4> values = InPrecision<Real>(WithinSquareRange(numbers, 3));
             return AxisAngleTurn(Vector3<Real>{ values[0], values[1], values[2] }, ToRadians(values[3], radians));
         }
 
@@ -258,7 +283,7 @@ namespace mujoco
         template<typename Real>
         std::optional<Quaternion<Real>> ZAxisForm(const std::array<double, 3>& direction)
         {
-            return ZAxisTurn(InPrecision<Real>(direction));
+            return ZAxisTurn(InPrecision<Real>(WithinSquareRange(direction)));
         }
 
         //! quat as written (w x y z), its missing components those of the turn so far, normalised.
@@ -266,11 +291,12 @@ namespace mujoco
         Quaternion<Real> QuatForm(const std::array<double, 4>& wxyz, const Quaternion<Real>& turn)
         {
             const std::array<Real, 4> current{ turn.w, turn.x, turn.y, turn.z };
-            std::array<Real, 4> q{};
-            for (std::size_t i = 0; i < q.size(); ++i)
+            std::array<double, 4> merged{};
+            for (std::size_t i = 0; i < merged.size(); ++i)
             {
-                q[i] = std::isnan(wxyz[i]) ? current[i] : static_cast<Real>(wxyz[i]);
+                merged[i] = std::isnan(wxyz[i]) ? static_cast<double>(current[i]) : wxyz[i];
             }
+            const std::array<Real, 4> q = InPrecision<Real>(WithinSquareRange(merged));
             return QuatNormalized(Quaternion<Real>{ q[1], q[2], q[3], q[0] });
         }
 

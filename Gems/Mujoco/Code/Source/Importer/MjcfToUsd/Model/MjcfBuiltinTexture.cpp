@@ -74,8 +74,7 @@ namespace mujoco
 
         Pixel Bytes(const std::array<float, 3>& rgb)
         {
-            return { static_cast<std::uint8_t>(255.0 * rgb[0]), static_cast<std::uint8_t>(255.0 * rgb[1]),
-                     static_cast<std::uint8_t>(255.0 * rgb[2]) };
+            return { channelByte(255.0 * rgb[0]), channelByte(255.0 * rgb[1]), channelByte(255.0 * rgb[2]) };
         }
 
         //! Colour between rgb2 (pos -1) and rgb1 (pos +1) on MuJoCo's soft curve.
@@ -91,7 +90,7 @@ namespace mujoco
             Pixel pixel{};
             for (std::size_t j = 0; j < 3; ++j)
             {
-                pixel[j] = static_cast<std::uint8_t>(255.0 * (alpha * texture.rgb1[j] + (1.0 - alpha) * texture.rgb2[j]));
+                pixel[j] = channelByte(255.0 * (alpha * texture.rgb1[j] + (1.0 - alpha) * texture.rgb2[j]));
             }
             return pixel;
         }
@@ -176,6 +175,21 @@ namespace mujoco
             }
         }
     } // namespace
+
+    std::uint8_t channelByte(double value)
+    {
+        // A colour from the file may lie anywhere: converting it to a byte as it
+        // stands would be undefined for most values.
+        if (!(value > 0.0))
+        {
+            return 0;
+        }
+        if (value >= 4294967295.0)
+        {
+            return 255;
+        }
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xff);
+    }
 
     BuiltinTexture readBuiltinTexture(const tinyxml2::XMLElement& element, const std::string& type)
     {

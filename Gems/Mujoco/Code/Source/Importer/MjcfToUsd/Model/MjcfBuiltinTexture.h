@@ -57,6 +57,12 @@ namespace mujoco
     //! memory, ours keeps one texture of a model from taking it all.
     constexpr std::int32_t MaxBuiltinTextureSide = 4096;
 
+    //! MuJoCo's byte of a colour channel of value (255 times the colour): the
+    //! value cut to a whole number of 32 bits without sign, held at 0 below and
+    //! at the largest such number above (0 for not a number), of which the low
+    //! byte is kept, so that a colour beyond 0..1 gives the byte MuJoCo compiles.
+    std::uint8_t channelByte(double value);
+
     //! The recipe of a texture element with a builtin other than "none"; throws
     //! MJCFError (at the element's line) for an unknown builtin or mark, or a
     //! width or height that is not between 1 and MaxBuiltinTextureSide.

@@ -125,7 +125,7 @@ namespace mujoco
                 // MuJoCo's byte of a colour channel: 255 times it, cut to a whole number.
                 for (std::size_t p = 0; p < face; ++p)
                 {
-                    out[p] = static_cast<std::uint8_t>(255.0f * faces.rgb1[p % 3]);
+                    out[p] = channelByte(255.0f * faces.rgb1[p % 3]);
                 }
                 continue;
             }

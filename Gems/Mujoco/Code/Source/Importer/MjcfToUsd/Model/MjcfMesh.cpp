@@ -229,21 +229,39 @@ namespace mujoco
         }
     } // namespace
 
+    namespace
+    {
+        //! Points without faces: MuJoCo takes their convex hull, as for a point cloud.
+        std::shared_ptr<Mesh> WithHullWhenFaceless(std::shared_ptr<Mesh> mesh)
+        {
+            if (mesh && mesh->indices.empty() && !mesh->vertices.empty())
+            {
+                const std::vector<std::array<float, 3>> points = mesh->vertices;
+                SetConvexHull(*mesh, points);
+                mesh->uvs.clear();
+            }
+            return mesh;
+        }
+    } // namespace
+
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path)
     {
         const std::string extension = path.extension().string();
-        if (extension == ".obj")
+        // MuJoCo takes "link.OBJ" and "link.Stl" as it takes "link.obj": so does the reader.
+        std::string lower = extension;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+        if (lower == ".obj")
         {
-            return LoadObj(path);
+            return WithHullWhenFaceless(LoadObj(path));
         }
-        if (extension == ".stl" || extension == ".STL")
+        if (lower == ".stl")
         {
             RequireRegularFileIfPresent(path);
             return LoadStl(path);
         }
         if (isBinaryMeshFile(path.string()))
         {
-            return ReadMshMesh(ReadBinaryFile(path), path.string());
+            return WithHullWhenFaceless(ReadMshMesh(ReadBinaryFile(path), path.string()));
         }
         if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
         {
@@ -346,9 +364,10 @@ namespace mujoco
         std::filesystem::create_directories(path.parent_path(), ignored);
         if (mesh.indices.size() < 3)
         {
-            VQ_Assert(false, "the point cloud mesh %s has no triangle to write to %s", name.c_str(), path.string().c_str());
+            // Going on would leave the stage a mesh without points, naming a file that is not there.
+            throw MJCFError(std::string(), 0, "the point cloud mesh " + name + " spans no solid within the importer's hull tolerance: its hull has no triangle");
         }
-        else if (!WriteBinaryStl(path, &mesh))
+        if (!WriteBinaryStl(path, &mesh))
         {
             // The stage would name a copy of a file that is not there.
             throw MJCFError(std::string(), 0, "cannot write the point cloud mesh " + name + " to " + path.string());

@@ -53,7 +53,7 @@ namespace mujoco
     //! read-only; a name too long for a file name is shortened (fileNameWithin).
     //! Returns the file's path; empty, with an error reported, when there is no
     //! such folder. A name that leads out of the folder throws
-    //! std::runtime_error, a file that cannot be written MJCFError; a mesh
-    //! without a triangle is asserted and its path still returned.
+    //! std::runtime_error, a file that cannot be written or a mesh without a
+    //! triangle MJCFError.
     std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir);
 } // namespace mujoco

@@ -58,6 +58,16 @@ namespace mujoco
             return params;
         }
 
+        //! The name MuJoCo gives an asset without one: its file's name without
+        //! the folder and the last extension.
+        std::string NameFromFile(const std::string& file)
+        {
+            const std::size_t slash = file.rfind('/');
+            const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+            const std::size_t dot = file.rfind('.');
+            return dot != std::string::npos && dot >= start ? file.substr(start, dot - start) : file.substr(start);
+        }
+
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, MJCFReader& reader)
         {
             MJCFModel& model = reader.model();
@@ -80,14 +90,7 @@ namespace mujoco
             std::string name = mesh.name;
             if (name.empty() && !file.empty())
             {
-                const std::size_t slash = file.rfind('/');
-                const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-                name = file.substr(start);
-                const std::size_t dot = file.rfind('.');
-                if (dot != std::string::npos && dot >= start)
-                {
-                    name = file.substr(start, dot - start);
-                }
+                name = NameFromFile(file);
             }
             if (meshes.count(name) != 0)
             {
@@ -180,7 +183,7 @@ namespace mujoco
             std::string name = hfield.name;
             if (name.empty() && !hfield.file.empty())
             {
-                name = hfield.file.substr(0, hfield.file.find('.'));
+                name = NameFromFile(hfield.file);
             }
             if (!hfield.file.empty())
             {
@@ -386,7 +389,7 @@ namespace mujoco
             }
             if (texture.name.empty() && !texture.file.empty())
             {
-                texture.name = texture.file.substr(0, texture.file.find('.'));
+                texture.name = NameFromFile(texture.file);
             }
             if (!texture.file.empty())
             {

@@ -59,9 +59,11 @@ namespace mujoco
             }
             else
             {
+                // The folder of the copies is named as the stage less its extension:
+                // "robot.v2.usda" keeps its copies in robot.v2, not in robot.
                 const std::size_t slash = identifier.rfind('/');
-                const std::size_t dot = identifier.find('.', slash);
-                modelPart = identifier.substr(slash, dot == std::string::npos ? std::string::npos : dot - slash);
+                const std::size_t dot = identifier.rfind('.');
+                modelPart = identifier.substr(slash, dot == std::string::npos || dot <= slash ? std::string::npos : dot - slash);
             }
             return validUtf8FileName(modelPart) + "/meshes" + fileName;
         }
