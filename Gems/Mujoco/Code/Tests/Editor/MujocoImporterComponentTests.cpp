@@ -16,10 +16,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -304,14 +307,17 @@ namespace
         // destroyed them with it, and the action destroyed them a second time.
         VqTest::EditorApplication();
         VqTest::RecordingTrace trace;
+        MujocoTest::TempFolder folder;
+        const QString model = QString::fromStdString(folder.Write("robot.xml", "<mujoco/>"));
         struct Case
         {
             const char* waiting;
             QString files;
-            const char* closesAt; // the window open when the main window goes: the dialog or a message box
+            const char* closesAt; // the window open when the main window goes: the dialog, its file picker or a message box
         };
         const Case cases[] = {
             { "the import dialog", "/nonexistent/a.xml", "dialog" },
+            { "the file picker of the dialog", "", "picker" },
             { "the refusal of two files of one name", "/nonexistent/a/x.xml;/nonexistent/b/x.xml", "box" },
             { "the report of a failed import", "/nonexistent/a.xml", "box" },
         };
@@ -324,6 +330,21 @@ namespace
             {
                 delete host.m_window.data();
                 closed = true;
+            };
+            int waits = 0;
+            std::function<void(QWidget*)> atPicker = [&](QWidget* window)
+            {
+                auto* files = qobject_cast<QFileDialog*>(window);
+                if (!files)
+                {
+                    // The import dialog, until the picker opens after the click.
+                    ASSERT_LT(++waits, 500) << "no file picker";
+                    VqTest::AnswerNextModal(atPicker);
+                    return;
+                }
+                closeEditor();
+                files->selectFile(model);
+                QTest::keyClick(files, Qt::Key_Return);
             };
             std::function<void(QWidget*)> atBox = [&](QWidget* window)
             {
@@ -342,6 +363,15 @@ namespace
                     if (std::string(c.closesAt) == "dialog")
                     {
                         closeEditor();
+                        return;
+                    }
+                    if (std::string(c.closesAt) == "picker")
+                    {
+                        // The editor closes while the files are chosen; the choice is then made all the same.
+                        VqTest::AnswerNextModal(atPicker);
+                        auto* browse = dialog->findChild<QToolButton*>();
+                        ASSERT_NE(browse, nullptr);
+                        QTest::mouseClick(browse, Qt::LeftButton);
                         return;
                     }
                     dialog->findChild<QLineEdit*>()->setText(c.files);
