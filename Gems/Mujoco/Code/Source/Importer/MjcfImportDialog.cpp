@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,7 +42,8 @@ namespace Mujoco
         fileRow->addWidget(m_filesEdit);
         auto* browse = new QToolButton(this);
         browse->setText("...");
-        connect(browse, &QToolButton::clicked, this, &MjcfImportDialog::PickFiles);
+        // Once the click is over: the dialog may go while the files are chosen, and the button with it.
+        connect(browse, &QToolButton::clicked, this, &MjcfImportDialog::PickFiles, Qt::QueuedConnection);
         fileRow->addWidget(browse);
         layout->addLayout(fileRow);
 
@@ -63,7 +65,14 @@ namespace Mujoco
     void MjcfImportDialog::PickFiles()
     {
         const QString directory = settings.value(DirectorySettingKey).toString();
+        // The picker runs an event loop of its own, in which the editor's main window may close and take this
+        // dialog with it: the choice then goes nowhere.
+        const QPointer<MjcfImportDialog> self(this);
         const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, "打开", directory, "Mujoco (*.xml)");
+        if (!self)
+        {
+            return;
+        }
         m_filesEdit->setText(chosen.join(";"));
         if (!chosen.isEmpty())
         {

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <chrono>
@@ -25,6 +27,19 @@
 
 namespace Mujoco
 {
+    namespace
+    {
+        //! A warning over the import dialog, as plain text. On the heap, for the dialog's reason: the main window,
+        //! and the dialog and the box with it, may go while the box waits.
+        void ShowWarning(QWidget* parent, const QString& text)
+        {
+            const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, "ImporterErrors", text, QMessageBox::Ok, parent);
+            box->setTextFormat(Qt::PlainText);
+            box->exec();
+            delete box.data();
+        }
+    } // namespace
+
     MujocoImporterComponent::~MujocoImporterComponent()
     {
         VqToolsFramework::ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
@@ -109,18 +124,18 @@ namespace Mujoco
         QWidget* mainWindow = nullptr;
         VqToolsFramework::EditorWindowRequestBus::BroadcastResult(mainWindow, &VqToolsFramework::EditorWindowRequests::GetEditorMainWindow);
 
-        MjcfImportDialog dialog(mainWindow);
-        if (dialog.exec() != QDialog::Accepted)
-        {
-            return;
-        }
-        if (dialog.files.isEmpty())
+        // On the heap: on the stack the dialog would be destroyed a second time when the editor's main window
+        // goes while it waits. A dialog gone with its parent counts as cancelled.
+        const QPointer<MjcfImportDialog> dialog = new MjcfImportDialog(mainWindow);
+        const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog || !accepted || dialog->files.isEmpty())
         {
             return;
         }
 
         std::vector<std::string> files;
-        for (const QString& part : dialog.files.split(';', Qt::KeepEmptyParts, Qt::CaseSensitive))
+        for (const QString& part : dialog->files.split(';', Qt::KeepEmptyParts, Qt::CaseSensitive))
         {
             files.push_back(part.toStdString());
         }
@@ -130,16 +145,14 @@ namespace Mujoco
         {
             const QString text = QString::fromStdString(clash->first + " and " + clash->second + " would both be written as " + clash->stage +
                                                         "; give the model files distinct names");
-            QMessageBox box(QMessageBox::Warning, "ImporterErrors", text, QMessageBox::Ok, &dialog);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            ShowWarning(dialog, text);
             return;
         }
         std::vector<std::future<QString>> imports;
         for (const std::string& file : files)
         {
-            imports.push_back(std::async(std::launch::async, &ImporterMJCF, file, dialog.split_usd, dialog.smooth_mesh, dialog.smooth_ratio,
-                dialog.generate_global_config, dialog.generate_lod));
+            imports.push_back(std::async(std::launch::async, &ImporterMJCF, file, dialog->split_usd, dialog->smooth_mesh, dialog->smooth_ratio,
+                dialog->generate_global_config, dialog->generate_lod));
         }
 
         ModalDialog progress;
@@ -173,9 +186,7 @@ namespace Mujoco
         if (!errors.isEmpty())
         {
             // The errors name the models' files: shown as plain text, so a name is never read as mark-up.
-            QMessageBox box(QMessageBox::Warning, "ImporterErrors", errors.join("\n"), QMessageBox::Ok, &dialog);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            ShowWarning(dialog, errors.join("\n"));
         }
     }
 } // namespace Mujoco

@@ -2,9 +2,11 @@
 #include <Importer/MujocoImporterComponent.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqToolsFramework/API/EditorWindowRequestBus.h>
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
@@ -14,9 +16,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +285,104 @@ namespace
         Mujoco::MujocoImporterComponent::RunImportAction();
         EXPECT_NE(shown.toStdString().find(first + " and " + second + " would both be written as "), std::string::npos) << shown.toStdString();
         EXPECT_FALSE(std::filesystem::exists(project / "Assets" / "Importer"));
+    }
+
+    //! The editor's main window, as its host answers for it; the dialogs of the action are its children.
+    class MainWindowHost : public VqToolsFramework::EditorWindowRequestBus::Handler
+    {
+    public:
+        MainWindowHost() { BusConnect(); }
+        ~MainWindowHost() override
+        {
+            BusDisconnect();
+            delete m_window.data();
+        }
+        QWidget* GetEditorMainWindow() override { return m_window.data(); }
+        QPointer<QWidget> m_window = new QWidget();
+    };
+
+    TEST(MujocoImporterComponentTest, TheMainWindowMayCloseWhileAWindowOfTheImportWaits)
+    {
+        // The windows stood on the stack as children of the main window: closing the editor while one waited
+        // destroyed them with it, and the action destroyed them a second time.
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        MujocoTest::TempFolder folder;
+        const QString model = QString::fromStdString(folder.Write("robot.xml", "<mujoco/>"));
+        struct Case
+        {
+            const char* waiting;
+            QString files;
+            const char* closesAt; // the window open when the main window goes: the dialog, its file picker or a message box
+        };
+        const Case cases[] = {
+            { "the import dialog", "/nonexistent/a.xml", "dialog" },
+            { "the file picker of the dialog", "", "picker" },
+            { "the refusal of two files of one name", "/nonexistent/a/x.xml;/nonexistent/b/x.xml", "box" },
+            { "the report of a failed import", "/nonexistent/a.xml", "box" },
+        };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            MainWindowHost host;
+            bool closed = false;
+            const auto closeEditor = [&host, &closed]()
+            {
+                delete host.m_window.data();
+                closed = true;
+            };
+            int waits = 0;
+            std::function<void(QWidget*)> atPicker = [&](QWidget* window)
+            {
+                auto* files = qobject_cast<QFileDialog*>(window);
+                if (!files)
+                {
+                    // The import dialog, until the picker opens after the click.
+                    ASSERT_LT(++waits, 500) << "no file picker";
+                    VqTest::AnswerNextModal(atPicker);
+                    return;
+                }
+                closeEditor();
+                files->selectFile(model);
+                QTest::keyClick(files, Qt::Key_Return);
+            };
+            std::function<void(QWidget*)> atBox = [&](QWidget* window)
+            {
+                if (!qobject_cast<QMessageBox*>(window))
+                {
+                    VqTest::AnswerNextModal(atBox); // the progress window, while the imports run
+                    return;
+                }
+                closeEditor();
+            };
+            VqTest::AnswerNextModal(
+                [&](QWidget* window)
+                {
+                    auto* dialog = qobject_cast<Mujoco::MjcfImportDialog*>(window);
+                    ASSERT_NE(dialog, nullptr) << c.waiting;
+                    if (std::string(c.closesAt) == "dialog")
+                    {
+                        closeEditor();
+                        return;
+                    }
+                    if (std::string(c.closesAt) == "picker")
+                    {
+                        // The editor closes while the files are chosen; the choice is then made all the same.
+                        VqTest::AnswerNextModal(atPicker);
+                        auto* browse = dialog->findChild<QToolButton*>();
+                        ASSERT_NE(browse, nullptr);
+                        QTest::mouseClick(browse, Qt::LeftButton);
+                        return;
+                    }
+                    dialog->findChild<QLineEdit*>()->setText(c.files);
+                    VqTest::AnswerNextModal(atBox);
+                    dialog->accept();
+                });
+            Mujoco::MujocoImporterComponent::RunImportAction();
+            EXPECT_TRUE(closed) << c.waiting;
+            EXPECT_TRUE(host.m_window.isNull()) << c.waiting;
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.waiting;
+        }
     }
 
     TEST(MjcfImportDialogTest, ControlsKeepTheOptionsInStep)
