@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -316,4 +317,39 @@ TEST_F(ScriptSandboxTest, WorkInsideOneLibraryCallIsChargedAgainstTheInstruction
     // Outside a sandbox the string methods are the context's own again.
     ASSERT_TRUE(m_context.Execute("plain = ('x'):rep(3) == 'xxx' and string.rep == ('').rep"));
     EXPECT_TRUE(VqScriptTest::Global<bool>(m_context, "plain"));
+}
+
+// A debugger may attach or detach while a sandbox holds the context (a front end detaching at a breakpoint of a
+// data script): the sandbox keeps counting the script's instructions, and the debugger's hook comes and goes with it.
+TEST_F(ScriptSandboxTest, ADebuggerAttachedOrDetachedInsideTheSandboxLeavesItsLimitAndTheDebuggerWhole)
+{
+    lua_State* l = m_context.NativeContext();
+    const char* counting = "local n = 0\nfor i = 1, 1000000 do n = n + 1 end";
+    for (const bool attach : { true, false })
+    {
+        SCOPED_TRACE(attach ? "attached inside" : "detached inside");
+        if (!attach)
+        {
+            m_context.EnableDebug();
+        }
+        m_errors.clear();
+        {
+            ScriptSandbox sandbox(m_context, "data.lua", Limits(100000, ScriptLimits::DefaultMemoryBytes));
+            if (attach)
+            {
+                m_context.EnableDebug();
+            }
+            else
+            {
+                m_context.DisableDebug();
+            }
+            EXPECT_FALSE(sandbox.Execute(counting, std::strlen(counting))) << "the limit still holds";
+            EXPECT_TRUE(sandbox.PassedLimit());
+        }
+        ExpectContextGoesOn(attach ? "attached" : "detached");
+        // Once the sandbox is gone the context has the debugger's hook exactly when it is debugged.
+        EXPECT_EQ(lua_gethookmask(l) != 0, attach);
+        m_context.DisableDebug();
+        EXPECT_EQ(lua_gethook(l), nullptr);
+    }
 }

@@ -363,6 +363,26 @@ namespace SliceReloadTests
         EXPECT_TRUE(Owner().BusIsConnected());
     }
 
+    // References can lead back to a slice already on the way (the instantiation refuses such a cycle, but the
+    // loaded data still holds it): listening to the tree walks each slice of it once, and ends.
+    TEST_F(SliceReloadTest, ListeningToATreeThatLeadsBackToItselfListensToEachSliceOnce)
+    {
+        for (const bool throughTheBase : { false, true })
+        {
+            SCOPED_TRACE(throughTheBase ? "the base references the owner" : "the owner references itself");
+            SliceComponent& base = *m_base.Get()->GetComponent();
+            SliceComponent& back = throughTheBase ? base : Owner();
+            back.GetSlices().emplace_back().m_asset = m_owner;
+            VqTest::RecordingTrace trace;
+            Owner().ListenForDependentAssetChanges();
+            EXPECT_TRUE(Owner().BusIsConnectedId(BaseId));
+            EXPECT_TRUE(back.BusIsConnectedId(OwnerId));
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+            back.Deactivate();
+            back.GetSlices().pop_back();
+        }
+    }
+
     TEST_F(SliceReloadTest, ListeningWithoutAnySerializeContextIsReported)
     {
         SliceComponent loose;

@@ -11,6 +11,7 @@
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Serialization/Locale.h>
 
 #include <charconv>
@@ -263,15 +264,18 @@ namespace VQ
     void ScriptContextDebug::ConnectHook()
     {
         lua_State* l = m_context.NativeContext();
-        if (l && lua_gethook(l) == nullptr)
+        constexpr int mask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+        // A sandbox holding the state keeps its own hook set: it hears of the debugger instead.
+        if (l && !ScriptSandbox::ReplaceOuterHook(l, &LuaDebugHook, mask) && lua_gethook(l) == nullptr)
         {
-            lua_sethook(l, &LuaDebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+            lua_sethook(l, &LuaDebugHook, mask, 0);
         }
     }
 
     void ScriptContextDebug::DisconnectHook()
     {
-        if (lua_State* l = m_context.NativeContext())
+        lua_State* l = m_context.NativeContext();
+        if (l && !ScriptSandbox::ReplaceOuterHook(l, nullptr, 0))
         {
             lua_sethook(l, nullptr, 0, 0);
         }

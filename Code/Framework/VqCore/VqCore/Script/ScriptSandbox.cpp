@@ -932,6 +932,20 @@ namespace VQ
         }
     }
 
+    bool ScriptSandbox::ReplaceOuterHook(lua_State* l, HookFunction hook, int mask)
+    {
+        ScriptSandbox* sandbox = Active(l);
+        if (!sandbox)
+        {
+            return false;
+        }
+        sandbox->m_previousHook = hook;
+        sandbox->m_previousHookMask = hook ? mask : 0;
+        sandbox->m_previousHookCount = 0;
+        lua_sethook(l, &ScriptSandbox::CountHook, sandbox->m_previousHookMask | LUA_MASKCOUNT, sandbox->m_hookStep);
+        return true;
+    }
+
     void ScriptSandbox::CountHook(lua_State* l, lua_Debug* entry)
     {
         ScriptSandbox* sandbox = Active(l);

@@ -119,6 +119,11 @@ namespace VQ
         //! The report of a sandbox holding this state that refused memory, or null.
         static const char* MemoryLimitReport(lua_State* l);
 
+        //! A debugger attaching or detaching while a sandbox holds the state: the sandbox goes on counting,
+        //! forwards the events to the new hook (or to none) and leaves it set when it ends. False, changing
+        //! nothing, when no sandbox holds the state.
+        static bool ReplaceOuterHook(lua_State* l, void (*hook)(lua_State*, lua_Debug*), int mask);
+
     private:
         using AllocFunction = void* (*)(void*, void*, std::size_t, std::size_t);
         using HookFunction = void (*)(lua_State*, lua_Debug*);

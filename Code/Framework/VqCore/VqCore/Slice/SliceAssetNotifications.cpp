@@ -55,23 +55,35 @@ namespace VQ
 
     void SliceComponent::ListenForDependentAssetChanges()
     {
-        ListenForAssetChanges();
-        for (SliceReference& reference : m_slices)
+        // The loaded data may lead back to a slice already on the way (instantiating refuses such a cycle, the
+        // references stay): each slice of the tree is walked once.
+        VQStd::unordered_set<const SliceComponent*> walked;
+        const auto walk = [&walked](auto& self, SliceComponent& component) -> void
         {
-            SliceAsset* referenced = reference.m_asset.Get();
-            if (referenced && referenced->GetComponent())
+            if (!walked.insert(&component).second)
             {
-                referenced->GetComponent()->ListenForDependentAssetChanges();
-                continue;
+                return;
             }
-            const VQStd::string ownerId = m_ownerAsset ? m_ownerAsset->GetId().ToString() : VQStd::string("invalid asset");
-            const VQStd::string ownerPath = PathOrInvalid(m_ownerAsset ? CatalogPath(m_ownerAsset->GetId()) : VQStd::string());
-            const VQStd::string referencedPath = PathOrInvalid(referenced ? CatalogPath(reference.m_asset.GetId()) : VQStd::string());
-            VQ_Error("Slices", false,
-                "Slice with asset ID %s and path %s has an invalid slice reference to slice with path %s. The Norrow editor may be unstable, it "
-                "is recommended you re-launch the editor.",
-                ownerId.c_str(), ownerPath.c_str(), referencedPath.c_str());
-        }
+            component.ListenForAssetChanges();
+            for (SliceReference& reference : component.m_slices)
+            {
+                SliceAsset* referenced = reference.m_asset.Get();
+                if (referenced && referenced->GetComponent())
+                {
+                    self(self, *referenced->GetComponent());
+                    continue;
+                }
+                const VQStd::string ownerId = component.m_ownerAsset ? component.m_ownerAsset->GetId().ToString() : VQStd::string("invalid asset");
+                const VQStd::string ownerPath =
+                    PathOrInvalid(component.m_ownerAsset ? CatalogPath(component.m_ownerAsset->GetId()) : VQStd::string());
+                const VQStd::string referencedPath = PathOrInvalid(referenced ? CatalogPath(reference.m_asset.GetId()) : VQStd::string());
+                VQ_Error("Slices", false,
+                    "Slice with asset ID %s and path %s has an invalid slice reference to slice with path %s. The Norrow editor may be unstable, it "
+                    "is recommended you re-launch the editor.",
+                    ownerId.c_str(), ownerPath.c_str(), referencedPath.c_str());
+            }
+        };
+        walk(walk, *this);
     }
 
     void SliceComponent::OnAssetReloaded(Data::Asset<Data::AssetData> /*asset*/)

@@ -2,15 +2,24 @@
 
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqNetworking/TcpTransport/TcpListenThread.h>
+#include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
+#include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
+#include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
+#include <VqNetworking/Utilities/UdpReaderThread.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
 #include "Console/ConsoleFixture.h"
+#include <Tests/Support/FreePort.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Time/TimeSystem.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,5 +311,104 @@ namespace
         NetworkingSystemComponent::GetProvidedServices(provided);
         ASSERT_EQ(provided.size(), 1u);
         EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x363F3000u);
+    }
+} // namespace
+
+namespace
+{
+    using namespace VqNetworking;
+
+    // The component's tick and each interface's listen, driven through every order of their start and stop.
+    TEST_F(NetworkingSystemComponentTest, ActivateAndListenInEveryOrderLeaveOneTickHandlerAndOneOpenPort)
+    {
+        {
+            SCOPED_TRACE("NetworkingSystemComponent");
+            VqTest::LifecycleCalls<NetworkingSystemComponent> calls;
+            calls.make = [] { return std::make_unique<NetworkingSystemComponent>(); };
+            calls.start = [](NetworkingSystemComponent& component)
+            {
+                component.Activate();
+                return VQ::SystemTickBus::HasHandlers();
+            };
+            calls.stop = [](NetworkingSystemComponent& component) { component.Deactivate(); };
+            calls.state = [](NetworkingSystemComponent& component)
+            {
+                return std::to_string(VQ::SystemTickBus::GetTotalNumOfEventHandlers()) + " tick handlers, " +
+                    std::to_string(component.GetInterfaceRegistry().size()) + " interfaces";
+            };
+            calls.launchWork = [this](NetworkingSystemComponent& component)
+            {
+                INetworkInterface* udp =
+                    component.CreateNetworkInterface(Named("work"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+                udp->Listen(0);
+                VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_FALSE(VQ::SystemTickBus::HasHandlers()) << "a component destroyed while active leaves the tick";
+        }
+
+        // The interfaces share their worker threads, as those of one component do.
+        UdpReaderThread reader;
+        UdpHeartbeatThread heartbeat;
+        TcpListenThread listenThread;
+        // A port another socket holds, for the listen that must fail.
+        const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in bound{};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&bound), sizeof(bound)), 0);
+        const VQ::u16 takenPort = VqNetworkingTest::BoundPort(holder);
+        const VQ::u16 tcpPort = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_NE(tcpPort, 0);
+
+        struct Row
+        {
+            const char* m_name;
+            std::function<std::unique_ptr<INetworkInterface>()> m_make;
+            VQ::u16 m_port;
+            bool m_udp;
+        };
+        const Row rows[] = {
+            { "UdpNetworkInterface",
+                [&] { return std::make_unique<UdpNetworkInterface>(Named("udp"), m_listener, TrustZone::ExternalClientToServer, reader, heartbeat); },
+                0, true },
+            { "SimpleUdpNetworkInterface",
+                [&]
+                { return std::make_unique<SimpleUdpNetworkInterface>(Named("simple"), m_listener, TrustZone::ExternalClientToServer, reader, heartbeat); },
+                0, true },
+            { "TcpNetworkInterface",
+                [&] { return std::make_unique<TcpNetworkInterface>(Named("tcp"), m_listener, TrustZone::ExternalClientToServer, listenThread); },
+                tcpPort, false },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::LifecycleCalls<INetworkInterface> calls;
+            calls.make = row.m_make;
+            calls.start = [&](INetworkInterface& networkInterface) { return networkInterface.Listen(row.m_port); };
+            calls.stop = [](INetworkInterface& networkInterface) { networkInterface.StopListening(); };
+            calls.state = [&](INetworkInterface& networkInterface)
+            {
+                if (row.m_udp)
+                {
+                    reader.FlipBuffers();
+                    return std::string(networkInterface.IsOpen() ? "open" : "closed") + ", port " + std::to_string(networkInterface.GetPort()) +
+                        ", " + std::to_string(reader.GetSocketCount()) + " sockets read";
+                }
+                // The listen thread opens the port on its own: the state is the one it settles in.
+                const bool listening = listenThread.IsRunning();
+                VqNetworkingTest::WaitFor([&] { return networkInterface.IsOpen() == listening; });
+                return std::string(networkInterface.IsOpen() ? "open" : "closed") + ", port " + std::to_string(networkInterface.GetPort()) +
+                    ", listen thread " + (listening ? "running" : "stopped") + ", " + std::to_string(listenThread.GetSocketCount()) + " sockets";
+            };
+            if (row.m_udp)
+            {
+                calls.failingStart = [&](INetworkInterface& networkInterface) { return networkInterface.Listen(takenPort); };
+            }
+            VqTest::RunLifecycleMatrix(calls);
+        }
+        ::close(holder);
+        // Only the listens on an open UDP socket are refused aloud: the second start and the failing one, per row.
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(4, "Listen cannot be invoked on an already opened network interface"));
     }
 } // namespace
