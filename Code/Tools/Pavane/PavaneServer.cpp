@@ -26,6 +26,16 @@ namespace Pavane
             timeout.tv_sec = static_cast<long>(time.count());
             return VQ::VqSock::IsRecvPending(sock, &timeout);
         }
+
+        //! Closes a socket the server made and does not keep; it then holds none there.
+        void CloseSocket(int& sock)
+        {
+            if (sock >= 0)
+            {
+                VQ::VqSock::CloseSocket(sock);
+            }
+            sock = -1;
+        }
     } // namespace
 
     PavaneServer::PavaneServer(
@@ -55,10 +65,17 @@ namespace Pavane
 
     bool PavaneServer::Listen(std::uint16_t port, std::string& error)
     {
+        // A second socket would take the first one's place and leave it open, still taking connections.
+        if (m_listenSocket >= 0)
+        {
+            error = "the server listens already";
+            return false;
+        }
         m_listenSocket = VQ::VqSock::Socket();
         if (m_listenSocket < 0)
         {
             error = VQ::VqSock::GetStringForError(m_listenSocket);
+            m_listenSocket = -1;
             return false;
         }
         VQ::VqSock::SetSocketOption(m_listenSocket, VQ::VqSock::VqSocketOption::REUSEADDR, true);
@@ -72,6 +89,7 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            CloseSocket(m_listenSocket);
             return false;
         }
         return true;
@@ -79,6 +97,11 @@ namespace Pavane
 
     bool PavaneServer::Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error)
     {
+        if (m_peerSocket >= 0)
+        {
+            error = "the server has its peer already";
+            return false;
+        }
         m_peerSocket = VQ::VqSock::Socket();
         VQ::VqSock::VqSocketAddress address;
         address.SetAddress(s_loopback, port);
@@ -86,6 +109,7 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
+            CloseSocket(m_peerSocket);
             return false;
         }
         VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
@@ -99,6 +123,8 @@ namespace Pavane
         if (!Send(NegotiationMessage::MessageType, Frame::NegotiationSerial, own))
         {
             error = "the negotiation could not be sent";
+            CloseSocket(m_peerSocket);
+            m_spokeFirst = false;
             return false;
         }
         return true;
