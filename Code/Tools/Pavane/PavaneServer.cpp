@@ -26,6 +26,16 @@ namespace Pavane
             timeout.tv_sec = static_cast<long>(time.count());
             return VQ::VqSock::IsRecvPending(sock, &timeout);
         }
+
+        //! Closes a socket the server made and does not keep; it then holds none there.
+        void CloseSocket(int& sock)
+        {
+            if (sock >= 0)
+            {
+                VQ::VqSock::CloseSocket(sock);
+            }
+            sock = -1;
+        }
     } // namespace
 
     PavaneServer::PavaneServer(
@@ -65,6 +75,7 @@ namespace Pavane
         if (m_listenSocket < 0)
         {
             error = VQ::VqSock::GetStringForError(m_listenSocket);
+            m_listenSocket = -1;
             return false;
         }
         VQ::VqSock::SetSocketOption(m_listenSocket, VQ::VqSock::VqSocketOption::REUSEADDR, true);
@@ -78,8 +89,7 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
-            VQ::VqSock::CloseSocket(m_listenSocket);
-            m_listenSocket = -1;
+            CloseSocket(m_listenSocket);
             return false;
         }
         return true;
@@ -99,11 +109,7 @@ namespace Pavane
         if (result != 0)
         {
             error = VQ::VqSock::GetStringForError(result);
-            if (m_peerSocket >= 0)
-            {
-                VQ::VqSock::CloseSocket(m_peerSocket);
-            }
-            m_peerSocket = -1;
+            CloseSocket(m_peerSocket);
             return false;
         }
         VQ::VqSock::EnableTCPNoDelay(m_peerSocket, true);
@@ -117,6 +123,8 @@ namespace Pavane
         if (!Send(NegotiationMessage::MessageType, Frame::NegotiationSerial, own))
         {
             error = "the negotiation could not be sent";
+            CloseSocket(m_peerSocket);
+            m_spokeFirst = false;
             return false;
         }
         return true;

@@ -7,12 +7,38 @@
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/VqToolsFrameworkModule.h>
+#include <VqToolsFramework/AssetBundle/AssetBundleCommandsBus.h>
+#include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
+#include <VqToolsFramework/Component/EditorComponentAPIBus.h>
+#include <VqToolsFramework/Component/EditorComponentAPIComponent.h>
+#include <VqToolsFramework/Component/EditorLevelComponentAPIBus.h>
+#include <VqToolsFramework/Component/EditorLevelComponentAPIComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityActionComponent.h>
+#include <VqToolsFramework/Entity/EditorEntityFixupComponent.h>
+#include <VqToolsFramework/Entity/EditorEntitySearchBus.h>
+#include <VqToolsFramework/Entity/EditorEntitySearchComponent.h>
+#include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
+#include <VqToolsFramework/Entity/EntityUtilityBus.h>
+#include <VqToolsFramework/Entity/EntityUtilityComponent.h>
+#include <VqToolsFramework/Script/LuaEditorSystemComponent.h>
+#include <VqToolsFramework/Script/LuaSymbolsReporterBus.h>
+#include <VqToolsFramework/Script/LuaSymbolsReporterSystemComponent.h>
+#include <VqToolsFramework/Slice/SliceDependencyBrowserBus.h>
+#include <VqToolsFramework/Slice/SliceDependencyBrowserComponent.h>
+#include <VqToolsFramework/Slice/SliceRequestBus.h>
+#include <VqToolsFramework/Slice/SliceRequestComponent.h>
+#include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
+#include <VqToolsFramework/ToolsComponents/ToolsAssetCatalogComponent.h>
+#include <Support/LifecycleMatrix.h>
+#include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Slice/SliceBus.h>
 #include <Common/RecordingTrace.h>
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +303,62 @@ namespace
         for (const VQ::Uuid& typeId : typeIds)
         {
             EXPECT_EQ(VQ::FindComponentDescriptor(typeId), nullptr) << "released with the module: " << typeId.ToString();
+        }
+    }
+
+    //! The matrix over a component whose activation is the connection of its buses: one handler on each while
+    //! it is active, none once it is not, and none left by one destroyed while active.
+    template<class Component, class... Buses>
+    void RunBusComponentMatrix()
+    {
+        VqTest::LifecycleCalls<Component> calls;
+        calls.make = [] { return std::make_unique<Component>(); };
+        calls.start = [](Component& component)
+        {
+            component.Activate();
+            return ((Buses::GetTotalNumOfEventHandlers() == 1) && ...);
+        };
+        calls.stop = [](Component& component) { component.Deactivate(); };
+        calls.state = [](Component&)
+        {
+            std::string state;
+            ((state += std::to_string(Buses::GetTotalNumOfEventHandlers()) + " "), ...);
+            return state;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(((Buses::GetTotalNumOfEventHandlers() == 0) && ...)) << "a component destroyed while active left a bus connected";
+    }
+
+    TEST(VqToolsFrameworkModuleTest, BusComponentsActivateAndDeactivateInEveryOrder)
+    {
+        using namespace VqToolsFramework;
+        VqTest::RecordingTrace trace; // a component that misses the application says so, and connects all the same
+        const struct
+        {
+            const char* name;
+            void (*run)();
+        } cases[] = {
+            { "AssetBundleComponent", &RunBusComponentMatrix<AssetBundleComponent, AssetBundleCommandsBus> },
+            { "EditorComponentAPIComponent", &RunBusComponentMatrix<Components::EditorComponentAPIComponent, EditorComponentAPIBus> },
+            { "EditorLevelComponentAPIComponent",
+                &RunBusComponentMatrix<Components::EditorLevelComponentAPIComponent, EditorLevelComponentAPIBus> },
+            { "EditorEntityActionComponent", &RunBusComponentMatrix<Components::EditorEntityActionComponent, EntityCompositionRequestBus> },
+            { "EditorEntityFixupComponent", &RunBusComponentMatrix<EditorEntityFixupComponent, VQ::SliceAssetSerializationNotificationBus> },
+            { "EditorEntitySearchComponent", &RunBusComponentMatrix<Components::EditorEntitySearchComponent, EditorEntitySearchBus> },
+            { "EntityUtilityComponent", &RunBusComponentMatrix<EntityUtilityComponent, EntityUtilityBus> },
+            { "LuaEditorSystemComponent",
+                &RunBusComponentMatrix<Script::LuaEditorSystemComponent, AssetBrowser::AssetBrowserInteractionNotificationBus> },
+            { "LuaSymbolsReporterSystemComponent", &RunBusComponentMatrix<Script::LuaSymbolsReporterSystemComponent, Script::LuaSymbolsReporterBus> },
+            { "SliceDependencyBrowserComponent", &RunBusComponentMatrix<SliceDependencyBrowserComponent, SliceDependencyBrowserRequestBus> },
+            { "SliceRequestComponent", &RunBusComponentMatrix<SliceRequestComponent, SliceRequestBus> },
+            { "EditorSelectionAccentSystemComponent",
+                &RunBusComponentMatrix<Components::EditorSelectionAccentSystemComponent, Components::EditorSelectionAccentingRequestBus> },
+            { "ToolsAssetCatalogComponent", &RunBusComponentMatrix<DazazIredizire::ToolsAssetCatalogComponent, VQ::Data::AssetCatalogRequestBus> },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            c.run();
         }
     }
 } // namespace

@@ -134,6 +134,30 @@ namespace
         EXPECT_NE(Create({}, "Scripted/Again.prefab"), InvalidTemplateId) << "the prefab system's own handler is back";
     }
 
+    // A connection given no prefab system is refused; the one the handler had goes on answering.
+    TEST_F(PrefabSystemScriptingTest, NoPrefabSystemGivenToAConnectedHandlerKeepsTheOneItHad)
+    {
+        PrefabSystemScriptingHandler handler;
+        handler.Connect(&m_system);
+        m_trace.Clear();
+        handler.Connect(nullptr);
+        EXPECT_TRUE(m_trace.HasAssert("prefabSystemComponentInterface must not be null"));
+        // The bus holds one handler, this one: it is asked as a script would ask.
+        std::vector<TemplateId> made;
+        PrefabSystemScriptingBus::EnumerateHandlers(
+            [&made](PrefabSystemScriptingEbusTraits* scripting)
+            {
+                made.push_back(scripting->CreatePrefabTemplate({}, VQStd::string::format("Scripted/Kept%zu.prefab", made.size())));
+                return true;
+            });
+        ASSERT_EQ(made.size(), 1u) << "the handler stays connected";
+        for (TemplateId id : made)
+        {
+            EXPECT_NE(id, InvalidTemplateId);
+        }
+        handler.Disconnect();
+    }
+
     TEST_F(PrefabSystemScriptingTest, MissingEntitiesAreReportedAndTheOthersGoUnderANewContainer)
     {
         const VQ::EntityId a = MakeEditorEntity("A")->GetId();

@@ -2,6 +2,7 @@
 #include <VqToolsFramework/ToolsComponents/VqToolsFrameworkConfigurationSystemComponent.h>
 
 #include <Common/RecordingTrace.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Scene/Scene.h>
@@ -62,8 +63,36 @@ namespace
         m_configuration.Deactivate();
         EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), nullptr);
         EXPECT_TRUE(m_trace.Asserts().empty());
+        // A second deactivation has nothing of its own to take away: an editor scene made since is another's.
+        VQStd::shared_ptr<Scene> another = *m_scenes.CreateScene(Scene::EditorMainSceneName);
         m_configuration.Deactivate();
-        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Unable to remove the main editor scene." });
+        EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), another);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        another.reset();
+        m_scenes.RemoveScene(Scene::EditorMainSceneName);
+        main.reset();
+        m_scenes.RemoveScene(Scene::MainSceneName);
+    }
+
+    TEST_F(ToolsConfigurationSystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        EditorContextStandIn editor(true);
+        VQStd::shared_ptr<Scene> main = *m_scenes.CreateScene(Scene::MainSceneName);
+        VqTest::LifecycleCalls<VqToolsFrameworkConfigurationSystemComponent> calls;
+        calls.make = [] { return std::make_unique<VqToolsFrameworkConfigurationSystemComponent>(); };
+        calls.start = [this](VqToolsFrameworkConfigurationSystemComponent& component)
+        {
+            component.Activate();
+            return m_scenes.GetScene(Scene::EditorMainSceneName) != nullptr;
+        };
+        calls.stop = [](VqToolsFrameworkConfigurationSystemComponent& component) { component.Deactivate(); };
+        calls.state = [this](VqToolsFrameworkConfigurationSystemComponent&)
+        {
+            return std::string(m_scenes.GetScene(Scene::EditorMainSceneName) ? "editor scene" : "no editor scene") + ", " +
+                std::to_string(m_trace.Asserts().size()) + " asserts";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        m_scenes.RemoveScene(Scene::EditorMainSceneName); // the rows that destroy an active component leave theirs
         main.reset();
         m_scenes.RemoveScene(Scene::MainSceneName);
     }

@@ -83,12 +83,14 @@ namespace VqToolsFramework::Prefab
     void PrefabSystemScriptingHandler::Connect(PrefabSystemComponentInterface* prefabSystemComponentInterface)
     {
         VQ_Assert(prefabSystemComponentInterface, "prefabSystemComponentInterface must not be null");
-        m_prefabSystemComponentInterface = prefabSystemComponentInterface;
-        // Connected without a prefab system, the handler would take every script's request and call through null.
-        if (prefabSystemComponentInterface)
+        // Connected without a prefab system, the handler would take every script's request and call through null;
+        // one that is connected keeps the system it has.
+        if (!prefabSystemComponentInterface)
         {
-            PrefabSystemScriptingBus::Handler::BusConnect();
+            return;
         }
+        m_prefabSystemComponentInterface = prefabSystemComponentInterface;
+        PrefabSystemScriptingBus::Handler::BusConnect();
     }
 
     void PrefabSystemScriptingHandler::Disconnect()

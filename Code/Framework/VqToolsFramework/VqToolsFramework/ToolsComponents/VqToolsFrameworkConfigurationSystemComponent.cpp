@@ -17,6 +17,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -71,9 +73,18 @@ namespace VqToolsFramework
         dependent.push_back(VQ::Crc32(EditorEntityContextService));
     }
 
+    VqToolsFrameworkConfigurationSystemComponent::~VqToolsFrameworkConfigurationSystemComponent()
+    {
+        Deactivate();
+    }
+
     void VqToolsFrameworkConfigurationSystemComponent::Activate()
     {
-        m_createdEditorScene = false;
+        // Already active with its scene: trying again would fail on that very scene and forget it was this one's.
+        if (m_createdEditorScene)
+        {
+            return;
+        }
         VqFramework::EntityContextId contextId;
         EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
         if (contextId.IsNull())
@@ -113,7 +124,7 @@ namespace VqToolsFramework
     {
         // A scene of that name that this component did not make (none was made, or another's was there
         // first) is not its to take away.
-        if (!m_createdEditorScene)
+        if (!std::exchange(m_createdEditorScene, false))
         {
             return;
         }

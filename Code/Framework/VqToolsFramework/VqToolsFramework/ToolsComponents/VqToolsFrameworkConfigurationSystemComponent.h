@@ -24,11 +24,14 @@ namespace VqToolsFramework
         static void GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible);
         static void GetDependentServices(VQ::ComponentDescriptor::DependencyArrayType& dependent);
 
+        //! Takes away the editor scene it made when destroyed while active.
+        ~VqToolsFrameworkConfigurationSystemComponent() override;
+
         void Activate() override;
         void Deactivate() override;
 
     private:
-        //! Whether the last activation made the editor scene; only such a scene is taken away again.
+        //! Whether the active component made the editor scene; only such a scene is taken away again.
         bool m_createdEditorScene = false;
     };
 } // namespace VqToolsFramework
