@@ -1,6 +1,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/OpenDescriptors.h>
 
 #include <gtest/gtest.h>
 
@@ -128,15 +129,11 @@ namespace
         SystemFile unnamed;
         EXPECT_FALSE(unnamed.ReOpen(SystemFile::OpenReadOnly));
         WriteText("a", "a");
-        const auto openDescriptors = []
-        {
-            return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
-        };
-        const auto before = openDescriptors();
+        const long before = VqTest::OpenDescriptors();
         SystemFile file(PathOf("a").c_str(), SystemFile::OpenReadOnly);
         EXPECT_TRUE(file.ReOpen(SystemFile::OpenReadWrite));
         EXPECT_TRUE(file.ReOpen(SystemFile::OpenReadOnly));
-        EXPECT_EQ(openDescriptors(), before + 1);
+        EXPECT_EQ(VqTest::OpenDescriptors(), before + 1);
         ASSERT_EQ(trace.Asserts().size(), 3u);
         EXPECT_EQ(trace.Asserts()[0], "Missing filename. You must call open first!");
         EXPECT_EQ(trace.Asserts()[1], "This file (" + PathOf("a") + ") is already open!");
