@@ -32,6 +32,8 @@ namespace
 
     void PassOn(int signalNumber)
     {
+        // The interrupted call (the wait for the importer) reads errno when it returns.
+        const int savedErrno = errno;
         if (g_importer > 0)
         {
             ::kill(g_importer, signalNumber);
@@ -40,6 +42,7 @@ namespace
         {
             g_pendingSignal = signalNumber;
         }
+        errno = savedErrno;
     }
 
     void Say(const std::string& text)
