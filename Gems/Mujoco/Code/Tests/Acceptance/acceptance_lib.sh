@@ -133,8 +133,12 @@ contains() {
 # times as much again); AddressSanitizer puts guard zones around every block
 # and holds freed blocks in a quarantine of up to 256 MB before reusing them.
 sanitizer_memory_factor() {
-  local libraries
-  libraries="$(ldd "$1")"
+  local libraries program="$1"
+  # The launcher is never instrumented; the importer it starts beside it is.
+  if [ -x "$(dirname "$1")/MujocoImporterCore" ]; then
+    program="$(dirname "$1")/MujocoImporterCore"
+  fi
+  libraries="$(ldd "$program")"
   if contains "$libraries" libtsan; then
     echo 3
   elif contains "$libraries" libasan; then
