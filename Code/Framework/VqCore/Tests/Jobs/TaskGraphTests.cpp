@@ -67,7 +67,13 @@ namespace
         VQ::TaskExecutor executor(Workers);
         const std::int64_t grown = VqTest::ResidentBytes() - before;
         constexpr std::int64_t Rings = std::int64_t{ Workers } * 4 * 65536 * sizeof(void*);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer clears the shadow of every block it hands out, faulting in memory of its own.
+        (void)grown;
+        (void)Rings;
+#else
         EXPECT_LT(grown, Rings / 4) << "the workers' rings were faulted in";
+#endif
 
         VQ::TaskGraph graph("Runs");
         std::atomic<int> runs{ 0 };
