@@ -1784,6 +1784,41 @@ namespace
             QTest::mouseClick(header, button, modifiers, QPoint(header->width() / 2, header->height() / 2));
         }
 
+        //! Two entities with a playlist each, the panel showing the first one's three rows.
+        struct TwoPlaylists
+        {
+            PlaylistComponent* first = nullptr;
+            PlaylistComponent* second = nullptr;
+            EntityPropertyEditor* panel = nullptr;
+            std::vector<PropertyRowWidget*> rows;
+        };
+        TwoPlaylists ShowTheFirstOfTwoPlaylists()
+        {
+            TwoPlaylists shown;
+            shown.first = new PlaylistComponent();
+            shown.second = new PlaylistComponent();
+            shown.second->m_tracks = { 10, 20, 30 };
+            MakeEntity(1, { shown.first });
+            MakeEntity(2, { shown.second });
+            shown.panel = &MakePanel();
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            EXPECT_TRUE(Settled(*shown.panel));
+            shown.rows = ReorderableRows(*shown.panel);
+            return shown;
+        }
+
+        //! Once a move would have run, neither playlist changed and the panel reorders nothing.
+        static void ExpectNothingMovedOnceTheFadeIsOver(const TwoPlaylists& shown)
+        {
+            for (int tick = 0; tick < 3; ++tick)
+            {
+                VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+            }
+            EXPECT_EQ(shown.first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
+            EXPECT_EQ(shown.second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
+            EXPECT_EQ(shown.panel->GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        }
+
         //! The overlay over the component list (it has no meta-object of its own, so findChild cannot tell it apart).
         static EntityPropertyEditorOverlay* Overlay(const EntityPropertyEditor& panel)
         {
@@ -2254,15 +2289,9 @@ namespace
     {
         // The selection may change while the menu runs its event loop: the rows are rebuilt for another entity, and the
         // menu's move entries were about a row that now shows something else.
-        auto* first = new PlaylistComponent();
-        auto* second = new PlaylistComponent();
-        second->m_tracks = { 10, 20, 30 };
-        MakeEntity(1, { first });
-        MakeEntity(2, { second });
-        EntityPropertyEditor& panel = MakePanel();
-        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        ASSERT_TRUE(Settled(panel));
-        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+        EntityPropertyEditor& panel = *shown.panel;
+        const std::vector<PropertyRowWidget*>& elements = shown.rows;
         ASSERT_EQ(elements.size(), 3u);
         bool clicked = false;
         VqTest::AnswerNextPopup(
@@ -2287,28 +2316,16 @@ namespace
             });
         panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
         ASSERT_TRUE(clicked);
-        for (int tick = 0; tick < 3; ++tick)
-        {
-            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
-        }
-        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
-        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
-        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        ExpectNothingMovedOnceTheFadeIsOver(shown);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, RowsRebuiltWhileAMovedRowFadesMoveNothing)
     {
         // The move waits for the fade; a selection change in that half second rebuilds the rows, and the node the
         // move was about belongs to the old rows.
-        auto* first = new PlaylistComponent();
-        auto* second = new PlaylistComponent();
-        second->m_tracks = { 10, 20, 30 };
-        MakeEntity(1, { first });
-        MakeEntity(2, { second });
-        EntityPropertyEditor& panel = MakePanel();
-        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
-        ASSERT_TRUE(Settled(panel));
-        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+        EntityPropertyEditor& panel = *shown.panel;
+        const std::vector<PropertyRowWidget*>& elements = shown.rows;
         ASSERT_EQ(elements.size(), 3u);
         VqTest::AnswerNextPopup(
             [](QWidget* popup)
@@ -2327,13 +2344,7 @@ namespace
 
         Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
         panel.UpdateContents();
-        for (int tick = 0; tick < 3; ++tick)
-        {
-            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
-        }
-        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
-        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
-        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+        ExpectNothingMovedOnceTheFadeIsOver(shown);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
