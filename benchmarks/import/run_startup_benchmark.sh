@@ -120,12 +120,12 @@ if [ -n "${STAGES:-}" ]; then
   echo
   echo "stages, ms, median of $runs runs under perf record (startup_stages.awk):"
   printf '%-44s' "side"
-  for stage in main node_exec node_wasm node_rest after_node total; do printf ' %10s' "$stage"; done
+  for stage in main node_exec core_exec core_main node_wasm node_rest after_node total; do printf ' %10s' "$stage"; done
   echo
   for side in "${stage_sides[@]}"; do
     declare -n label="label_$side"
     printf '%-44s' "$label"
-    for stage in main node_exec node_wasm node_rest after_node total; do
+    for stage in main node_exec core_exec core_main node_wasm node_rest after_node total; do
       values=($(printf '%s' "${stages[$side]}" | tr ' ' '\n' | sed -n "s/^$stage=//p"))
       if [ "${#values[@]}" -eq 0 ]; then
         printf ' %10s' "-"
