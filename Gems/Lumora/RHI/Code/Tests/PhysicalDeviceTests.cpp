@@ -79,6 +79,36 @@ namespace
         EXPECT_STREQ(ToString(static_cast<VendorId>(0x1234)), "Unknown");
     }
 
+    TEST_F(PhysicalDeviceTest, PiecesWiderThanTheirFieldAreAnUnknownFormat)
+    {
+        struct Case
+        {
+            VendorId m_vendor;
+            const char* m_text;
+        };
+        // Each would otherwise spill into a neighbouring field or wrap past 32 bits and name another driver.
+        const Case cases[] = {
+            { VendorId::AMD, "1.2.5000" },
+            { VendorId::AMD, "1.1024.0" },
+            { VendorId::Qualcomm, "1024.0.0" },
+            { VendorId::AMD, "1.-1.0" },
+            { VendorId::nVidia, "1030.0" },
+            { VendorId::nVidia, "536.256" },
+            { VendorId::nVidia, "31.0.15.99999" },
+            { VendorId::Intel, "101.16384" },
+            { VendorId::Intel, "30.0.262144.1" },
+            { VendorId::Intel, "30.0.4294967397.1" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(ConvertDriverVersion(c.m_vendor, c.m_text), 0u) << c.m_text;
+        }
+        EXPECT_EQ(m_trace.Warnings().size(), std::size(cases));
+        EXPECT_EQ(ConvertDriverVersion(VendorId::nVidia, "1023.255"), 1023u << 22 | 255u << 14);
+        EXPECT_EQ(ConvertDriverVersion(VendorId::AMD, "1023.1023.4095"), 1023u << 22 | 1023u << 12 | 4095u);
+        EXPECT_EQ(ConvertDriverVersion(VendorId::Intel, "262143.16383"), 262143u << 14 | 16383u);
+    }
+
     TEST_F(PhysicalDeviceTest, ValidatorJudgesTheAdaptersDriver)
     {
         EXPECT_EQ(FromSettings("{}").ValidateDriverVersion(Adapter(VendorId::nVidia, 1)), Result::MissingInfo);
