@@ -213,6 +213,23 @@ namespace
         EXPECT_EQ(layout->m_attachmentFormats[2], Format::D16_UNORM) << "the later depth format replaced the entry";
     }
 
+    TEST_F(RenderAttachmentLayoutTest, TargetsResolvedByDefaultNameGetResolvesOfTheirOwn)
+    {
+        Builder builder;
+        builder.AddSubpass()
+            ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"))
+            ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+            ->ResolveAttachment(VQ::Name("A"))
+            ->ResolveAttachment(VQ::Name("B"));
+        std::array<VQ::Name, Limits::Pipeline::RenderAttachmentCountMax> names;
+        const auto layout = Build(builder, ResultCode::Success, &names);
+        const SubpassRenderAttachmentLayout& subpass = layout->m_subpassLayouts[0];
+        EXPECT_EQ(layout->m_attachmentCount, 4u);
+        EXPECT_NE(subpass.m_rendertargetDescriptors[0].m_resolveAttachmentIndex, subpass.m_rendertargetDescriptors[1].m_resolveAttachmentIndex);
+        EXPECT_EQ(names[subpass.m_rendertargetDescriptors[0].m_resolveAttachmentIndex].GetStringView(), "Resolve1_Subpass0");
+        EXPECT_EQ(names[subpass.m_rendertargetDescriptors[1].m_resolveAttachmentIndex].GetStringView(), "Resolve2_Subpass0");
+    }
+
     TEST_F(RenderAttachmentLayoutTest, StoredLayoutsAndRoundTrips)
     {
         ReflectFormatEnums(&m_serialize);

@@ -65,13 +65,16 @@ namespace VQ::RHI
 
     SubpassBuilder* SubpassBuilder::ResolveAttachment(const VQ::Name& sourceName, const VQ::Name& resolveName)
     {
-        const VQ::Name name = resolveName.IsEmpty() ? FormatName("Resolve%zu_Subpass%d", m_renderTargetAttachments.size(), m_subpassIndex)
-                                                    : resolveName;
-        for (RenderAttachmentEntry& entry : m_renderTargetAttachments)
+        for (std::size_t position = 0; position < m_renderTargetAttachments.size(); ++position)
         {
+            RenderAttachmentEntry& entry = m_renderTargetAttachments[position];
             if (entry.m_name == sourceName)
             {
-                entry.m_resolveName = name;
+                // Numbered after the render target it resolves (the render target count when that one was just added):
+                // numbered by the count, every target resolved after the last was added would share one resolve
+                // attachment, and End would resolve them all into the same image.
+                entry.m_resolveName =
+                    resolveName.IsEmpty() ? FormatName("Resolve%zu_Subpass%d", position + 1, m_subpassIndex) : resolveName;
                 return this;
             }
         }
