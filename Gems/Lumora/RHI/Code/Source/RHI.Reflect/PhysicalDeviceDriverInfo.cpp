@@ -134,6 +134,11 @@ namespace VQ::RHI
         VQ_Assert(outputValueTypeId == PhysicalDeviceDriverInfo::TYPEINFO_Uuid(),
             "Unable to deserialize PhysicalDeviceDriverInfo to json because the provided type is %s",
             outputValueTypeId.ToString<VQStd::string>().c_str());
+        // The target is another type's object: loading into it as a driver record would write over its memory.
+        if (outputValueTypeId != PhysicalDeviceDriverInfo::TYPEINFO_Uuid())
+        {
+            return context.Report(JSR::Tasks::ReadField, JSR::Outcomes::Catastrophic, "Unable to load a physical device driver Info here.");
+        }
 
         auto* info = static_cast<PhysicalDeviceDriverInfo*>(outputValue);
         JSR::ResultCode result(JSR::Tasks::ReadField);
@@ -161,6 +166,10 @@ namespace VQ::RHI
         namespace JSR = VQ::JsonSerializationResult;
         VQ_Assert(valueTypeId == PhysicalDeviceDriverInfo::TYPEINFO_Uuid(),
             "Unable to serialize PhysicalDeviceDriverInfo to json because the provided type is %s", valueTypeId.ToString<VQStd::string>().c_str());
+        if (valueTypeId != PhysicalDeviceDriverInfo::TYPEINFO_Uuid())
+        {
+            return context.Report(JSR::Tasks::WriteValue, JSR::Outcomes::Catastrophic, "Unable to store a physical device driver Info here.");
+        }
 
         const auto* info = static_cast<const PhysicalDeviceDriverInfo*>(inputValue);
         JSR::ResultCode result(JSR::Tasks::WriteValue);
