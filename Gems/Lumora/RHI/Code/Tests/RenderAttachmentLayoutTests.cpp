@@ -151,6 +151,20 @@ namespace
                     b.AddSubpass()->DepthStencilAttachment(Format::D24_UNORM_S8_UINT, VQ::Name("OtherDepth"));
                 },
                 "Invalid depth stencil format. Expected D32_FLOAT. Current D24_UNORM_S8_UINT" },
+            { "a colour target used as depth",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"));
+                    b.AddSubpass()->DepthStencilAttachment(Format::D32_FLOAT, VQ::Name("Colour"));
+                },
+                "Incompatible format for attachment Colour. Expected 19. Actual 29" },
+            { "a colour target used as shading rate",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"));
+                    b.AddSubpass()->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Colour"));
+                },
+                "Incompatible format for attachment Colour. Expected 19. Actual 47" },
             { "one attachment more than the layout holds",
                 [](Builder& b)
                 {

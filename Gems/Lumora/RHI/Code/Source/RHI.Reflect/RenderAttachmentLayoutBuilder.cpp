@@ -215,6 +215,19 @@ namespace VQ::RHI
                 }
             }
 
+            //! False, after a report, when the entry names an attachment recorded with another format: an attachment
+            //! has one format, whatever the subpasses use it as.
+            bool MatchesFormat(const SubpassBuilder::RenderAttachmentEntry& entry, uint32_t index) const
+            {
+                if (entry.m_format != Format::Unknown && FormatOf(index) != entry.m_format)
+                {
+                    VQ_Assert(false, "Incompatible format for attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
+                        static_cast<int>(FormatOf(index)), static_cast<int>(entry.m_format));
+                    return false;
+                }
+                return true;
+            }
+
             //! The resolve index of an entry; false, after a report, for a resolve target without a usable format.
             bool Resolve(const SubpassBuilder::RenderAttachmentEntry& entry, uint32_t& resolveIndex)
             {
@@ -311,10 +324,8 @@ namespace VQ::RHI
                 {
                     return ResultCode::InvalidArgument;
                 }
-                if (entry.m_format != Format::Unknown && table.FormatOf(index) != entry.m_format)
+                if (!table.MatchesFormat(entry, index))
                 {
-                    VQ_Assert(false, "Incompatible format for attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
-                        static_cast<int>(table.FormatOf(index)), static_cast<int>(entry.m_format));
                     return ResultCode::InvalidArgument;
                 }
                 subpass.m_rendertargetDescriptors[i] = Describe(entry, index, resolveIndex);
@@ -330,6 +341,10 @@ namespace VQ::RHI
                     return ResultCode::InvalidArgument;
                 }
                 uint32_t index = table.Find(depthStencil.m_name);
+                if (index != InvalidRenderAttachmentIndex && !table.MatchesFormat(depthStencil, index))
+                {
+                    return ResultCode::InvalidArgument;
+                }
                 if (index == InvalidRenderAttachmentIndex)
                 {
                     depthStencilFormat = depthStencil.m_format;
@@ -374,6 +389,10 @@ namespace VQ::RHI
             if (!shadingRate.m_name.IsEmpty())
             {
                 uint32_t index = table.Find(shadingRate.m_name);
+                if (index != InvalidRenderAttachmentIndex && !table.MatchesFormat(shadingRate, index))
+                {
+                    return ResultCode::InvalidArgument;
+                }
                 if (index == InvalidRenderAttachmentIndex)
                 {
                     if (shadingRate.m_format == Format::Unknown)
