@@ -4,6 +4,9 @@
 
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
+#include <algorithm>
+#include <array>
+
 namespace
 {
     using namespace VQ::RHI;
@@ -79,6 +82,36 @@ namespace
         EXPECT_STREQ(ToString(static_cast<VendorId>(0x1234)), "Unknown");
     }
 
+    TEST_F(PhysicalDeviceTest, PiecesWiderThanTheirFieldAreAnUnknownFormat)
+    {
+        struct Case
+        {
+            VendorId m_vendor;
+            const char* m_text;
+        };
+        // Each would otherwise spill into a neighbouring field or wrap past 32 bits and name another driver.
+        const Case cases[] = {
+            { VendorId::AMD, "1.2.5000" },
+            { VendorId::AMD, "1.1024.0" },
+            { VendorId::Qualcomm, "1024.0.0" },
+            { VendorId::AMD, "1.-1.0" },
+            { VendorId::nVidia, "1030.0" },
+            { VendorId::nVidia, "536.256" },
+            { VendorId::nVidia, "31.0.15.99999" },
+            { VendorId::Intel, "101.16384" },
+            { VendorId::Intel, "30.0.262144.1" },
+            { VendorId::Intel, "30.0.4294967397.1" },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(ConvertDriverVersion(c.m_vendor, c.m_text), 0u) << c.m_text;
+        }
+        EXPECT_EQ(m_trace.Warnings().size(), std::size(cases));
+        EXPECT_EQ(ConvertDriverVersion(VendorId::nVidia, "1023.255"), 1023u << 22 | 255u << 14);
+        EXPECT_EQ(ConvertDriverVersion(VendorId::AMD, "1023.1023.4095"), 1023u << 22 | 1023u << 12 | 4095u);
+        EXPECT_EQ(ConvertDriverVersion(VendorId::Intel, "262143.16383"), 262143u << 14 | 16383u);
+    }
+
     TEST_F(PhysicalDeviceTest, ValidatorJudgesTheAdaptersDriver)
     {
         EXPECT_EQ(FromSettings("{}").ValidateDriverVersion(Adapter(VendorId::nVidia, 1)), Result::MissingInfo);
@@ -113,6 +146,41 @@ namespace
         EXPECT_EQ(validator.ValidateDriverVersion(Adapter(VendorId::AMD, 5)), Result::MissingInfo);
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "PhysicalDeviceDriverValidator: Unable to verify driver versions. Vendor AMD "
                                                                 "infomation is not provided in PhysicalDeviceDriverInfo.setreg." });
+    }
+
+    TEST_F(PhysicalDeviceTest, TheDriverInfoSerializerTouchesNoObjectOfAnotherType)
+    {
+        // What the serializer is handed in place of a driver record: another object's bytes.
+        alignas(PhysicalDeviceDriverInfo) std::array<unsigned char, sizeof(PhysicalDeviceDriverInfo)> other{};
+        const VQ::Uuid otherType = VQ::VqTypeInfo<uint32_t>::Uuid();
+        JsonPhysicalDeviceDriverInfoSerializer serializer;
+        namespace JSR = VQ::JsonSerializationResult;
+        const auto keepResult = [](std::string_view, JSR::ResultCode result, std::string_view) { return result; };
+
+        rapidjson::Document input;
+        input.Parse(R"({"vendor": "AMD", "versionsWithIssues": []})");
+        VQ::JsonDeserializerSettings loadSettings;
+        loadSettings.m_serializeContext = &m_serialize;
+        loadSettings.m_registrationContext = &m_registration;
+        loadSettings.m_issueCallback = keepResult;
+        VQ::JsonDeserializerContext loadContext(loadSettings);
+        EXPECT_EQ(serializer.Load(other.data(), otherType, input, loadContext).GetResultCode().GetProcessing(), JSR::Processing::Halted);
+        EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](unsigned char byte) { return byte == 0; })) << "the other object was written";
+
+        rapidjson::Document output;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_registration;
+        storeSettings.m_keepDefaults = true;
+        storeSettings.m_issueCallback = keepResult;
+        VQ::JsonSerializerContext storeContext(storeSettings, output.GetAllocator());
+        EXPECT_EQ(serializer.Store(output, other.data(), nullptr, otherType, storeContext).GetResultCode().GetProcessing(), JSR::Processing::Halted);
+        EXPECT_FALSE(output.IsObject()) << "the other object was read as a driver record";
+
+        const std::string otherText = otherType.ToString<std::string>();
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+                                         "Unable to deserialize PhysicalDeviceDriverInfo to json because the provided type is " + otherText,
+                                         "Unable to serialize PhysicalDeviceDriverInfo to json because the provided type is " + otherText }));
     }
 
     TEST_F(PhysicalDeviceTest, RequirementsPrintWithoutAnIssueList)

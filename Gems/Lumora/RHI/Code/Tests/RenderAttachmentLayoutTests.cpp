@@ -151,6 +151,20 @@ namespace
                     b.AddSubpass()->DepthStencilAttachment(Format::D24_UNORM_S8_UINT, VQ::Name("OtherDepth"));
                 },
                 "Invalid depth stencil format. Expected D32_FLOAT. Current D24_UNORM_S8_UINT" },
+            { "a colour target used as depth",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"));
+                    b.AddSubpass()->DepthStencilAttachment(Format::D32_FLOAT, VQ::Name("Colour"));
+                },
+                "Incompatible format for attachment Colour. Expected 19. Actual 29" },
+            { "a colour target used as shading rate",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"));
+                    b.AddSubpass()->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Colour"));
+                },
+                "Incompatible format for attachment Colour. Expected 19. Actual 47" },
             { "one attachment more than the layout holds",
                 [](Builder& b)
                 {
@@ -211,6 +225,23 @@ namespace
         EXPECT_EQ(shadingRate.m_loadStoreAction.m_storeAction, AttachmentStoreAction::None);
         EXPECT_EQ(shadingRate.m_scopeAttachmentStage, ScopeAttachmentStage::ShadingRate);
         EXPECT_EQ(layout->m_attachmentFormats[2], Format::D16_UNORM) << "the later depth format replaced the entry";
+    }
+
+    TEST_F(RenderAttachmentLayoutTest, TargetsResolvedByDefaultNameGetResolvesOfTheirOwn)
+    {
+        Builder builder;
+        builder.AddSubpass()
+            ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("A"))
+            ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("B"))
+            ->ResolveAttachment(VQ::Name("A"))
+            ->ResolveAttachment(VQ::Name("B"));
+        std::array<VQ::Name, Limits::Pipeline::RenderAttachmentCountMax> names;
+        const auto layout = Build(builder, ResultCode::Success, &names);
+        const SubpassRenderAttachmentLayout& subpass = layout->m_subpassLayouts[0];
+        EXPECT_EQ(layout->m_attachmentCount, 4u);
+        EXPECT_NE(subpass.m_rendertargetDescriptors[0].m_resolveAttachmentIndex, subpass.m_rendertargetDescriptors[1].m_resolveAttachmentIndex);
+        EXPECT_EQ(names[subpass.m_rendertargetDescriptors[0].m_resolveAttachmentIndex].GetStringView(), "Resolve1_Subpass0");
+        EXPECT_EQ(names[subpass.m_rendertargetDescriptors[1].m_resolveAttachmentIndex].GetStringView(), "Resolve2_Subpass0");
     }
 
     TEST_F(RenderAttachmentLayoutTest, StoredLayoutsAndRoundTrips)

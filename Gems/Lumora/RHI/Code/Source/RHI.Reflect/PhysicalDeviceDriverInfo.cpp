@@ -13,15 +13,16 @@ namespace VQ::RHI
     {
         using StringList = VQStd::vector<VQStd::string>;
 
-        VQStd::vector<uint32_t> SplitVersion(std::string_view text)
+        //! Pieces stay as read (before any cut to 32 bits) so that the encoder can tell a piece that does not fit its field.
+        VQStd::vector<long> SplitVersion(std::string_view text)
         {
-            VQStd::vector<uint32_t> parts;
+            VQStd::vector<long> parts;
             std::size_t start = 0;
             while (true)
             {
                 const std::size_t dot = text.find('.', start);
                 const std::string piece(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-                parts.push_back(static_cast<uint32_t>(std::strtol(piece.c_str(), nullptr, 10)));
+                parts.push_back(std::strtol(piece.c_str(), nullptr, 10));
                 if (dot == std::string_view::npos)
                 {
                     return parts;
@@ -29,38 +30,49 @@ namespace VQ::RHI
                 start = dot + 1;
             }
         }
+
+        //! A piece wider than its field would spill into its neighbour's bits (AMD 1.2.5000 would read as 1.3.904) and make
+        //! the validator compare against another driver; such a text is treated like one in an unknown format.
+        bool FitsField(long piece, unsigned bits)
+        {
+            return piece >= 0 && static_cast<unsigned long>(piece) < (1ul << bits);
+        }
     } // namespace
 
     uint32_t ConvertDriverVersion(VendorId vendorId, std::string_view readableVersion)
     {
-        const VQStd::vector<uint32_t> p = SplitVersion(readableVersion);
+        const VQStd::vector<long> p = SplitVersion(readableVersion);
+        const auto u = [&p](std::size_t i)
+        {
+            return static_cast<uint32_t>(p[i]);
+        };
         switch (vendorId)
         {
         case VendorId::nVidia:
-            if (p.size() == 2)
+            if (p.size() == 2 && FitsField(p[0], 10) && FitsField(p[1], 8))
             {
-                return p[0] << 22 | p[1] << 14;
+                return u(0) << 22 | u(1) << 14;
             }
-            if (p.size() == 4)
+            if (p.size() == 4 && FitsField(p[2], 32) && FitsField(p[3], 32) && FitsField((p[2] % 10) * 100 + p[3] / 100, 10))
             {
                 // Windows form a.b.cd.efgh: the driver is d ef.gh.
-                return ((p[2] % 10) * 100 + p[3] / 100) << 22 | (p[3] % 100) << 14;
+                return ((u(2) % 10) * 100 + u(3) / 100) << 22 | (u(3) % 100) << 14;
             }
             break;
         case VendorId::Intel:
-            if (p.size() == 2)
+            if (p.size() == 2 && FitsField(p[0], 18) && FitsField(p[1], 14))
             {
-                return p[0] << 14 | p[1];
+                return u(0) << 14 | u(1);
             }
-            if (p.size() == 4)
+            if (p.size() == 4 && FitsField(p[2], 18) && FitsField(p[3], 14))
             {
-                return p[2] << 14 | p[3];
+                return u(2) << 14 | u(3);
             }
             break;
         default:
-            if (p.size() == 3)
+            if (p.size() == 3 && FitsField(p[0], 10) && FitsField(p[1], 10) && FitsField(p[2], 12))
             {
-                return p[0] << 22 | p[1] << 12 | p[2];
+                return u(0) << 22 | u(1) << 12 | u(2);
             }
             break;
         }
@@ -122,6 +134,11 @@ namespace VQ::RHI
         VQ_Assert(outputValueTypeId == PhysicalDeviceDriverInfo::TYPEINFO_Uuid(),
             "Unable to deserialize PhysicalDeviceDriverInfo to json because the provided type is %s",
             outputValueTypeId.ToString<VQStd::string>().c_str());
+        // The target is another type's object: loading into it as a driver record would write over its memory.
+        if (outputValueTypeId != PhysicalDeviceDriverInfo::TYPEINFO_Uuid())
+        {
+            return context.Report(JSR::Tasks::ReadField, JSR::Outcomes::Catastrophic, "Unable to load a physical device driver Info here.");
+        }
 
         auto* info = static_cast<PhysicalDeviceDriverInfo*>(outputValue);
         JSR::ResultCode result(JSR::Tasks::ReadField);
@@ -149,6 +166,10 @@ namespace VQ::RHI
         namespace JSR = VQ::JsonSerializationResult;
         VQ_Assert(valueTypeId == PhysicalDeviceDriverInfo::TYPEINFO_Uuid(),
             "Unable to serialize PhysicalDeviceDriverInfo to json because the provided type is %s", valueTypeId.ToString<VQStd::string>().c_str());
+        if (valueTypeId != PhysicalDeviceDriverInfo::TYPEINFO_Uuid())
+        {
+            return context.Report(JSR::Tasks::WriteValue, JSR::Outcomes::Catastrophic, "Unable to store a physical device driver Info here.");
+        }
 
         const auto* info = static_cast<const PhysicalDeviceDriverInfo*>(inputValue);
         JSR::ResultCode result(JSR::Tasks::WriteValue);

@@ -65,13 +65,16 @@ namespace VQ::RHI
 
     SubpassBuilder* SubpassBuilder::ResolveAttachment(const VQ::Name& sourceName, const VQ::Name& resolveName)
     {
-        const VQ::Name name = resolveName.IsEmpty() ? FormatName("Resolve%zu_Subpass%d", m_renderTargetAttachments.size(), m_subpassIndex)
-                                                    : resolveName;
-        for (RenderAttachmentEntry& entry : m_renderTargetAttachments)
+        for (std::size_t position = 0; position < m_renderTargetAttachments.size(); ++position)
         {
+            RenderAttachmentEntry& entry = m_renderTargetAttachments[position];
             if (entry.m_name == sourceName)
             {
-                entry.m_resolveName = name;
+                // Numbered after the render target it resolves (the render target count when that one was just added):
+                // numbered by the count, every target resolved after the last was added would share one resolve
+                // attachment, and End would resolve them all into the same image.
+                entry.m_resolveName =
+                    resolveName.IsEmpty() ? FormatName("Resolve%zu_Subpass%d", position + 1, m_subpassIndex) : resolveName;
                 return this;
             }
         }
@@ -212,6 +215,19 @@ namespace VQ::RHI
                 }
             }
 
+            //! False, after a report, when the entry names an attachment recorded with another format: an attachment
+            //! has one format, whatever the subpasses use it as.
+            bool MatchesFormat(const SubpassBuilder::RenderAttachmentEntry& entry, uint32_t index) const
+            {
+                if (entry.m_format != Format::Unknown && FormatOf(index) != entry.m_format)
+                {
+                    VQ_Assert(false, "Incompatible format for attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
+                        static_cast<int>(FormatOf(index)), static_cast<int>(entry.m_format));
+                    return false;
+                }
+                return true;
+            }
+
             //! The resolve index of an entry; false, after a report, for a resolve target without a usable format.
             bool Resolve(const SubpassBuilder::RenderAttachmentEntry& entry, uint32_t& resolveIndex)
             {
@@ -308,10 +324,8 @@ namespace VQ::RHI
                 {
                     return ResultCode::InvalidArgument;
                 }
-                if (entry.m_format != Format::Unknown && table.FormatOf(index) != entry.m_format)
+                if (!table.MatchesFormat(entry, index))
                 {
-                    VQ_Assert(false, "Incompatible format for attachment %s. Expected %d. Actual %d", entry.m_name.GetCStr(),
-                        static_cast<int>(table.FormatOf(index)), static_cast<int>(entry.m_format));
                     return ResultCode::InvalidArgument;
                 }
                 subpass.m_rendertargetDescriptors[i] = Describe(entry, index, resolveIndex);
@@ -327,6 +341,10 @@ namespace VQ::RHI
                     return ResultCode::InvalidArgument;
                 }
                 uint32_t index = table.Find(depthStencil.m_name);
+                if (index != InvalidRenderAttachmentIndex && !table.MatchesFormat(depthStencil, index))
+                {
+                    return ResultCode::InvalidArgument;
+                }
                 if (index == InvalidRenderAttachmentIndex)
                 {
                     depthStencilFormat = depthStencil.m_format;
@@ -371,6 +389,10 @@ namespace VQ::RHI
             if (!shadingRate.m_name.IsEmpty())
             {
                 uint32_t index = table.Find(shadingRate.m_name);
+                if (index != InvalidRenderAttachmentIndex && !table.MatchesFormat(shadingRate, index))
+                {
+                    return ResultCode::InvalidArgument;
+                }
                 if (index == InvalidRenderAttachmentIndex)
                 {
                     if (shadingRate.m_format == Format::Unknown)
