@@ -223,6 +223,38 @@ namespace
         plain.setStyle(nullptr);
     }
 
+    TEST_F(LineEditTest, AReapplyOfTheErrorLookKeepsHoverEventsOn)
+    {
+        // Each change polishes the line edit anew at once: the hover setting that the unpolish
+        // puts back one turn later must not switch hover off under the new polish.
+        struct Change
+        {
+            const char* m_name;
+            void (*m_apply)(QLineEdit*);
+        };
+        const Change changes[] = {
+            { "external error", [](QLineEdit* e) { LineEdit::setExternalError(e, true); LineEdit::setExternalError(e, false); } },
+            { "error icon", [](QLineEdit* e) { LineEdit::setErrorIconEnabled(e, false); } },
+        };
+        for (const Change& change : changes)
+        {
+            QLineEdit own(&window);
+            own.setAttribute(Qt::WA_Hover, false);
+            own.setStyle(&style);
+            own.setFixedSize(160, 24);
+            window.layout()->addWidget(&own);
+            own.show();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(own.testAttribute(Qt::WA_Hover)) << change.m_name;
+
+            change.m_apply(&own);
+            QCoreApplication::processEvents();
+            // Without hover events the border no longer follows the pointer.
+            EXPECT_TRUE(own.testAttribute(Qt::WA_Hover)) << change.m_name;
+            own.setStyle(nullptr);
+        }
+    }
+
     TEST_F(LineEditTest, ContentsMakeRoomOnlyForVisibleIcons)
     {
         QStyleOptionFrame option;

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -196,6 +198,73 @@ namespace
         manager->refresh(); // would touch the destroyed label if it were still tracked
         QLabel other;
         EXPECT_TRUE(StyleManager::setStyleSheet(&other, QStringLiteral("managed:one")));
+    }
+
+    // A label that counts the style changes it sees and, while armed, lets a callback run inside
+    // the first one, as a widget that builds its content when its look changes would.
+    class ReactingLabel : public QLabel
+    {
+    public:
+        int m_styleChanges = 0;
+        std::function<void()> m_onStyleChange;
+
+    protected:
+        void changeEvent(QEvent* event) override
+        {
+            if (event->type() == QEvent::StyleChange)
+            {
+                ++m_styleChanges;
+                if (auto callback = std::exchange(m_onStyleChange, {}))
+                {
+                    callback();
+                }
+            }
+            QLabel::changeEvent(event);
+        }
+    };
+
+    TEST_F(StyleManagerTest, ARefreshReachesEveryTrackedWidgetOnceWhenOneOfThemRegistersMore)
+    {
+        write(QStringLiteral("two.qss"), "QLabel { color: red; }");
+        install();
+        std::vector<std::unique_ptr<ReactingLabel>> tracked;
+        for (int i = 0; i < 12; ++i)
+        {
+            tracked.push_back(std::make_unique<ReactingLabel>());
+            // Only a polished widget hears of a new sheet.
+            tracked.back()->ensurePolished();
+            ASSERT_TRUE(StyleManager::setStyleSheet(tracked.back().get(), QStringLiteral("managed:two")));
+        }
+        auto counts = [&tracked] {
+            std::vector<int> result;
+            for (const auto& label : tracked)
+            {
+                result.push_back(std::exchange(label->m_styleChanges, 0));
+            }
+            return result;
+        };
+        counts();
+        manager->refresh();
+        const std::vector<int> once = counts();
+        ASSERT_GT(once.front(), 0);
+
+        // Each of them in turn registers widgets of its own while the refresh walks the tracked set,
+        // enough that the set must grow; then one that has been left behind is destroyed.
+        for (std::size_t reacting = 0; reacting < tracked.size(); ++reacting)
+        {
+            std::vector<std::unique_ptr<QLabel>> added;
+            tracked[reacting]->m_onStyleChange = [&added] {
+                for (int i = 0; i < 300; ++i)
+                {
+                    added.push_back(std::make_unique<QLabel>());
+                    StyleManager::setStyleSheet(added.back().get(), QStringLiteral("managed:two"));
+                }
+                added.erase(added.begin(), added.begin() + 150);
+            };
+            manager->refresh();
+            ASSERT_EQ(added.size(), 150u) << "the refresh did not reach widget " << reacting;
+            EXPECT_EQ(counts(), once) << "the walk skipped or repeated a widget while widget " << reacting << " registered others";
+        }
     }
 
     TEST_F(StyleManagerTest, QueriesBeforeInitializeWarn)

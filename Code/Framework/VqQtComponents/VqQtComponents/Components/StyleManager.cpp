@@ -181,9 +181,16 @@ namespace VqQtComponents
     void StyleManager::refresh()
     {
         qApp->setStyleSheet(m_styleSheetCache->loadStyleSheet(QLatin1String(BaseStyleSheet)));
-        for (auto it = m_widgetToStyleSheetMap.constBegin(); it != m_widgetToStyleSheetMap.constEnd(); ++it)
+        // A widget reacting to its new sheet may register, re-register or destroy tracked widgets:
+        // the walk goes over the widgets tracked when it began, each only while it still is.
+        const QList<QWidget*> widgets = m_widgetToStyleSheetMap.keys();
+        for (QWidget* widget : widgets)
         {
-            it.key()->setStyleSheet(m_styleSheetCache->loadStyleSheet(it.value()));
+            const auto tracked = m_widgetToStyleSheetMap.constFind(widget);
+            if (tracked != m_widgetToStyleSheetMap.constEnd())
+            {
+                widget->setStyleSheet(m_styleSheetCache->loadStyleSheet(tracked.value()));
+            }
         }
         QFont titleFont(QStringLiteral("Open Sans"));
         titleFont.setPixelSize(18);

@@ -27,6 +27,8 @@ namespace VqQtComponents
         const char* const ErrorIconEnabledProperty = "_errorIconEnabled";
         const char* const ClearWhenReadOnlyProperty = "EnableClearButtonWhenReadOnly";
         const char* const StoredHoverProperty = "_storedWaHoverState";
+        // Context of the pending hover restore of an unpolish; a polish that comes first drops it.
+        const char* const HoverRestoreName = "_hoverRestore";
         const char* const HasSearchActionProperty = "HasSearchAction";
         const char* const ClearButtonName = "ClearToolButton";
         const char* const ErrorButtonName = "ErrorToolButton";
@@ -233,6 +235,7 @@ namespace VqQtComponents
         {
             lineEdit->setProperty(StoredHoverProperty, lineEdit->testAttribute(Qt::WA_Hover));
         }
+        qDeleteAll(lineEdit->findChildren<QObject*>(QLatin1String(HoverRestoreName), Qt::FindDirectChildrenOnly));
         lineEdit->setAttribute(Qt::WA_Hover, true);
 
         if (errorIconEnabled(lineEdit))
@@ -271,7 +274,12 @@ namespace VqQtComponents
         if (storedHover.isValid() && storedHover.canConvert<bool>())
         {
             const bool hover = storedHover.toBool();
-            QTimer::singleShot(0, lineEdit, [lineEdit, hover]() { lineEdit->setAttribute(Qt::WA_Hover, hover); });
+            auto* restore = new QObject(lineEdit);
+            restore->setObjectName(QLatin1String(HoverRestoreName));
+            QTimer::singleShot(0, restore, [lineEdit, restore, hover]() {
+                lineEdit->setAttribute(Qt::WA_Hover, hover);
+                delete restore;
+            });
         }
         removeErrorStyle(lineEdit);
         if (lineEdit->isClearButtonEnabled())
