@@ -160,6 +160,23 @@ namespace
         ExpectMembers(layout, { { "m_rotation", "float3x3", 0 }, { "m_pad_matrix_0", "float4", 36 }, { "roughness", "float", 52 } });
     }
 
+    // Finding a member again after a matrix is no new member: the pad waits for the next member that is.
+    TEST_F(MaterialShaderParameterLayoutTest, AMemberFoundAgainAfterAMatrixAddsNoPad)
+    {
+        Layout layout;
+        const Layout::Index roughness = layout.AddMaterialParameter<float>("roughness");
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_rotation");
+        EXPECT_EQ(layout.AddMaterialParameter<float>("roughness"), roughness);
+        EXPECT_EQ(layout.AddTypedMaterialParameter("roughness", "float", 4), roughness);
+        EXPECT_EQ(layout.AddParameterFromPropertyConnection(VQ::Name("roughness"), DataType::Float), roughness);
+        ExpectMembers(layout, { { "roughness", "float", 0 }, { "m_rotation", "float3x3", 4 } });
+
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_scale");
+        layout.AddMaterialParameter<float>("metallic");
+        ExpectMembers(layout, { { "roughness", "float", 0 }, { "m_rotation", "float3x3", 4 }, { "m_scale", "float3x3", 40 },
+                                  { "m_pad_matrix_0", "float4", 76 }, { "metallic", "float", 92 } });
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, MembersNeverOverlap)
     {
         // A functor's own type may have any size its source gives; the member after it starts at or past its
