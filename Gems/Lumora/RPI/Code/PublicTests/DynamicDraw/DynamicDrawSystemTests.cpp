@@ -6,6 +6,8 @@
 
 #include <Lumora/RHI/DrawPacket.h>
 
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
 #include <VqCore/Interface/Interface.h>
 
 #include <Tests/RPI/RunningBufferSystem.h>
@@ -347,6 +349,32 @@ namespace
         VQ::Data::Instance<ShaderResourceGroup> none;
         context->DrawLinear(Triangle, 3, none);
         EXPECT_TRUE(m_trace.Saw("drawSrg need to be provided since the shader requires it"));
+    }
+
+    // A draw group need not come from the pool: one only its caller held must outlive the caller's reference for
+    // as long as the recorded draw binds it, and no longer than the frame.
+    TEST_F(DynamicDrawRecordingTest, ADrawKeepsTheDrawGroupItBindsUntilTheFrameEnds)
+    {
+        const auto context = SystemContext();
+        const VQ::Name groupName = context->NewDrawSrg()->GetLayout()->GetName();
+        auto& groups = VQ::Data::InstanceDatabase<ShaderResourceGroup>::Instance();
+        VQ::Data::InstanceId id;
+        {
+            const VQ::Data::Instance<ShaderResourceGroup> own = ShaderResourceGroup::Create(m_asset, m_shader->GetSupervariantIndex(), groupName);
+            ASSERT_TRUE(own);
+            id = own->GetId();
+            context->DrawLinear(Triangle, 3, own);
+        }
+        context->FinalizeDrawList();
+        ASSERT_EQ(context->GetDrawList().size(), 1u);
+        {
+            const VQ::Data::Instance<ShaderResourceGroup> kept = groups.Find(id);
+            ASSERT_TRUE(kept) << "the recorded draw binds a group that is gone";
+            EXPECT_EQ(DeviceItem(context->GetDrawList()[0]).m_uniqueShaderResourceGroup,
+                kept->GetRHIShaderResourceGroup()->GetDeviceShaderResourceGroup(0).get());
+        }
+        context->FrameEnd();
+        EXPECT_FALSE(groups.Find(id)) << "the frame's draws are over";
     }
 
     TEST_F(DynamicDrawRecordingTest, DrawGroupsCarryTheKeyOfTheCurrentVariant)

@@ -677,6 +677,7 @@ namespace VQ::RPI
         info.m_geometryViewIndex = static_cast<uint32_t>(m_cachedGeometryViews.size() - 1);
         info.m_scissor = m_scissor;
         info.m_viewport = m_viewport;
+        info.m_drawSrg = drawSrg;
     }
 
     VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
