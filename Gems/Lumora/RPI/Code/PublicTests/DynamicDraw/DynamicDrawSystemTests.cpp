@@ -377,6 +377,25 @@ namespace
         EXPECT_FALSE(groups.Find(id)) << "the frame's draws are over";
     }
 
+    // A draw group that could not be made is asked for again the next time its place in the pool comes round,
+    // rather than left empty for good, with every frame's draw at that place refused.
+    TEST_F(DynamicDrawRecordingTest, ADrawGroupThatCouldNotBeMadeIsMadeTheNextFrame)
+    {
+        const auto context = SystemContext();
+        const std::string create = "Factory.CreateShaderResourceGroup";
+        m_rhi->Log().FailOn(create, VQ::RHI::ResultCode::OutOfMemory);
+        EXPECT_FALSE(context->NewDrawSrg());
+        m_rhi->Log().StopFailing(create);
+        const auto second = context->NewDrawSrg();
+        ASSERT_TRUE(second) << "the failure is over";
+        context->FrameEnd();
+        const auto first = context->NewDrawSrg();
+        ASSERT_TRUE(first) << "the place whose group failed is filled now";
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(context->NewDrawSrg().get(), second.get()) << "the pooled group keeps its place";
+        EXPECT_FALSE(m_trace.Saw("Unexpected next draw srg index"));
+    }
+
     TEST_F(DynamicDrawRecordingTest, DrawGroupsCarryTheKeyOfTheCurrentVariant)
     {
         VQ::RHI::Ptr<DynamicDrawContext> context = m_system.CreateDynamicDrawContext();

@@ -694,7 +694,13 @@ namespace VQ::RPI
         }
         else if (m_nextDrawSrgIdx < m_cachedDrawSrg.size())
         {
-            drawSrg = m_cachedDrawSrg[m_nextDrawSrgIdx];
+            // A place whose group could not be made is tried again: kept empty, its draw would be refused every frame.
+            VQ::Data::Instance<ShaderResourceGroup>& pooled = m_cachedDrawSrg[m_nextDrawSrgIdx];
+            if (!pooled)
+            {
+                pooled = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), m_drawSrgLayout->GetName());
+            }
+            drawSrg = pooled;
         }
         else
         {
