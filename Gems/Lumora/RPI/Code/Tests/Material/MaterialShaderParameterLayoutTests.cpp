@@ -290,6 +290,43 @@ namespace
         EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*tint, DataType::Invalid));
     }
 
+    // Connecting again leaves the layout as one connection to the new SRG would: an input of the old SRG that the new
+    // one lacks must not stay behind, where it would name another input of the new SRG or none at all.
+    TEST_F(MaterialShaderParameterLayoutTest, ConnectingAgainKeepsNothingOfTheSrgBefore)
+    {
+        auto first = VQ::RHI::ShaderResourceGroupLayout::Create();
+        first->SetBindingSlot(2);
+        first->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.roughness"), 0, 4, 0, 0));
+        first->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.metallic"), 4, 4, 0, 0));
+        first->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("albedo"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 0));
+        ASSERT_TRUE(first->Finalize());
+        auto second = VQ::RHI::ShaderResourceGroupLayout::Create();
+        second->SetBindingSlot(2);
+        second->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.metallic"), 0, 4, 0, 0));
+        ASSERT_TRUE(second->Finalize());
+
+        Layout layout;
+        layout.AddParameterFromPropertyConnection(VQ::Name("roughness"), DataType::Float);
+        layout.AddParameterFromPropertyConnection(VQ::Name("metallic"), DataType::Float);
+        layout.AddParameterFromPropertyConnection(VQ::Name("albedo"), DataType::Image);
+        EXPECT_EQ(layout.ConnectParametersToSrg(first.get()), 3u);
+        EXPECT_EQ(layout.ConnectParametersToSrg(second.get()), 1u);
+        const auto* roughness = layout.GetDescriptor(layout.GetParameterIndex("roughness"));
+        const auto* metallic = layout.GetDescriptor(layout.GetParameterIndex("metallic"));
+        const auto* albedo = layout.GetDescriptor(layout.GetParameterIndex("albedo"));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(roughness->m_srgInputIndex));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(albedo->m_srgInputIndex));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*roughness, DataType::Float));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*albedo, DataType::Image));
+        ASSERT_TRUE(std::holds_alternative<VQ::RHI::ShaderInputConstantIndex>(metallic->m_srgInputIndex));
+        EXPECT_EQ(std::get<VQ::RHI::ShaderInputConstantIndex>(metallic->m_srgInputIndex),
+            second->FindShaderInputConstantIndex(VQ::Name("m_params.metallic")));
+
+        EXPECT_EQ(layout.ConnectParametersToSrg(nullptr), 0u);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(metallic->m_srgInputIndex)) << "no SRG connects nothing";
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, NameIndicesResolveOnce)
     {
         Layout layout;

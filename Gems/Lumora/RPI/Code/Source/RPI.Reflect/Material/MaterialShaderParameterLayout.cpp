@@ -248,6 +248,9 @@ namespace VQ::RPI
     bool MaterialShaderParameterLayout::ConnectParameterToSrg(
         MaterialShaderParameterDescriptor& descriptor, const VQ::RHI::ShaderResourceGroupLayout* srgLayout)
     {
+        // An index found in an SRG before this one would name another input of this one, or none: a member this
+        // SRG does not carry is connected to nothing.
+        descriptor.m_srgInputIndex = std::monostate{};
         if (!srgLayout)
         {
             return false;
