@@ -6,6 +6,8 @@
 
 #include <Lumora/RHI/DrawPacket.h>
 
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
 #include <VqCore/Interface/Interface.h>
 
 #include <Tests/RPI/RunningBufferSystem.h>
@@ -347,6 +349,51 @@ namespace
         VQ::Data::Instance<ShaderResourceGroup> none;
         context->DrawLinear(Triangle, 3, none);
         EXPECT_TRUE(m_trace.Saw("drawSrg need to be provided since the shader requires it"));
+    }
+
+    // A draw group need not come from the pool: one only its caller held must outlive the caller's reference for
+    // as long as the recorded draw binds it, and no longer than the frame.
+    TEST_F(DynamicDrawRecordingTest, ADrawKeepsTheDrawGroupItBindsUntilTheFrameEnds)
+    {
+        const auto context = SystemContext();
+        const VQ::Name groupName = context->NewDrawSrg()->GetLayout()->GetName();
+        auto& groups = VQ::Data::InstanceDatabase<ShaderResourceGroup>::Instance();
+        VQ::Data::InstanceId id;
+        {
+            const VQ::Data::Instance<ShaderResourceGroup> own = ShaderResourceGroup::Create(m_asset, m_shader->GetSupervariantIndex(), groupName);
+            ASSERT_TRUE(own);
+            id = own->GetId();
+            context->DrawLinear(Triangle, 3, own);
+        }
+        context->FinalizeDrawList();
+        ASSERT_EQ(context->GetDrawList().size(), 1u);
+        {
+            const VQ::Data::Instance<ShaderResourceGroup> kept = groups.Find(id);
+            ASSERT_TRUE(kept) << "the recorded draw binds a group that is gone";
+            EXPECT_EQ(DeviceItem(context->GetDrawList()[0]).m_uniqueShaderResourceGroup,
+                kept->GetRHIShaderResourceGroup()->GetDeviceShaderResourceGroup(0).get());
+        }
+        context->FrameEnd();
+        EXPECT_FALSE(groups.Find(id)) << "the frame's draws are over";
+    }
+
+    // A draw group that could not be made is asked for again the next time its place in the pool comes round,
+    // rather than left empty for good, with every frame's draw at that place refused.
+    TEST_F(DynamicDrawRecordingTest, ADrawGroupThatCouldNotBeMadeIsMadeTheNextFrame)
+    {
+        const auto context = SystemContext();
+        const std::string create = "Factory.CreateShaderResourceGroup";
+        m_rhi->Log().FailOn(create, VQ::RHI::ResultCode::OutOfMemory);
+        EXPECT_FALSE(context->NewDrawSrg());
+        m_rhi->Log().StopFailing(create);
+        const auto second = context->NewDrawSrg();
+        ASSERT_TRUE(second) << "the failure is over";
+        context->FrameEnd();
+        const auto first = context->NewDrawSrg();
+        ASSERT_TRUE(first) << "the place whose group failed is filled now";
+        EXPECT_NE(first.get(), second.get());
+        EXPECT_EQ(context->NewDrawSrg().get(), second.get()) << "the pooled group keeps its place";
+        EXPECT_FALSE(m_trace.Saw("Unexpected next draw srg index"));
     }
 
     TEST_F(DynamicDrawRecordingTest, DrawGroupsCarryTheKeyOfTheCurrentVariant)

@@ -65,6 +65,16 @@ namespace
         EXPECT_FLOAT_EQ(ApproxScreenPercentage(VQ::Vector3(0, 0, 1), 0.3f, VQ::Vector3(5, 5, 5), 2.0f, false), 0.6f);
         EXPECT_FLOAT_EQ(ApproxScreenPercentage(VQ::Vector3::CreateZero(), 4.0f, VQ::Vector3::CreateZero(), 1.0f, false), 1.0f);
     }
+
+    // A sphere of no size covers nothing, from wherever it is seen: a coverage that is no number falls into no
+    // LOD's range, and the object would vanish while the camera stands on it.
+    TEST(ModelLodUtils, ASphereOfNoSizeCoversNothingEvenSeenFromItsCenter)
+    {
+        for (const VQ::Vector3& camera : { VQ::Vector3(1, 2, 3), VQ::Vector3(1, 2, 13) })
+        {
+            EXPECT_EQ(ApproxScreenPercentage(VQ::Vector3(1, 2, 3), 0.0f, camera, 2.0f, true), 0.0f) << camera.GetZ();
+        }
+    }
 } // namespace
 
 namespace RpiTest

@@ -160,6 +160,23 @@ namespace
         ExpectMembers(layout, { { "m_rotation", "float3x3", 0 }, { "m_pad_matrix_0", "float4", 36 }, { "roughness", "float", 52 } });
     }
 
+    // Finding a member again after a matrix is no new member: the pad waits for the next member that is.
+    TEST_F(MaterialShaderParameterLayoutTest, AMemberFoundAgainAfterAMatrixAddsNoPad)
+    {
+        Layout layout;
+        const Layout::Index roughness = layout.AddMaterialParameter<float>("roughness");
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_rotation");
+        EXPECT_EQ(layout.AddMaterialParameter<float>("roughness"), roughness);
+        EXPECT_EQ(layout.AddTypedMaterialParameter("roughness", "float", 4), roughness);
+        EXPECT_EQ(layout.AddParameterFromPropertyConnection(VQ::Name("roughness"), DataType::Float), roughness);
+        ExpectMembers(layout, { { "roughness", "float", 0 }, { "m_rotation", "float3x3", 4 } });
+
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_scale");
+        layout.AddMaterialParameter<float>("metallic");
+        ExpectMembers(layout, { { "roughness", "float", 0 }, { "m_rotation", "float3x3", 4 }, { "m_scale", "float3x3", 40 },
+                                  { "m_pad_matrix_0", "float4", 76 }, { "metallic", "float", 92 } });
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, MembersNeverOverlap)
     {
         // A functor's own type may have any size its source gives; the member after it starts at or past its
@@ -271,6 +288,43 @@ namespace
         EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*albedo, DataType::Float));
         EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*loose, DataType::Float));
         EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*tint, DataType::Invalid));
+    }
+
+    // Connecting again leaves the layout as one connection to the new SRG would: an input of the old SRG that the new
+    // one lacks must not stay behind, where it would name another input of the new SRG or none at all.
+    TEST_F(MaterialShaderParameterLayoutTest, ConnectingAgainKeepsNothingOfTheSrgBefore)
+    {
+        auto first = VQ::RHI::ShaderResourceGroupLayout::Create();
+        first->SetBindingSlot(2);
+        first->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.roughness"), 0, 4, 0, 0));
+        first->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.metallic"), 4, 4, 0, 0));
+        first->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("albedo"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 0));
+        ASSERT_TRUE(first->Finalize());
+        auto second = VQ::RHI::ShaderResourceGroupLayout::Create();
+        second->SetBindingSlot(2);
+        second->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_params.metallic"), 0, 4, 0, 0));
+        ASSERT_TRUE(second->Finalize());
+
+        Layout layout;
+        layout.AddParameterFromPropertyConnection(VQ::Name("roughness"), DataType::Float);
+        layout.AddParameterFromPropertyConnection(VQ::Name("metallic"), DataType::Float);
+        layout.AddParameterFromPropertyConnection(VQ::Name("albedo"), DataType::Image);
+        EXPECT_EQ(layout.ConnectParametersToSrg(first.get()), 3u);
+        EXPECT_EQ(layout.ConnectParametersToSrg(second.get()), 1u);
+        const auto* roughness = layout.GetDescriptor(layout.GetParameterIndex("roughness"));
+        const auto* metallic = layout.GetDescriptor(layout.GetParameterIndex("metallic"));
+        const auto* albedo = layout.GetDescriptor(layout.GetParameterIndex("albedo"));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(roughness->m_srgInputIndex));
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(albedo->m_srgInputIndex));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*roughness, DataType::Float));
+        EXPECT_FALSE(Layout::IsPropertyTypeCompatibleWithSrg(*albedo, DataType::Image));
+        ASSERT_TRUE(std::holds_alternative<VQ::RHI::ShaderInputConstantIndex>(metallic->m_srgInputIndex));
+        EXPECT_EQ(std::get<VQ::RHI::ShaderInputConstantIndex>(metallic->m_srgInputIndex),
+            second->FindShaderInputConstantIndex(VQ::Name("m_params.metallic")));
+
+        EXPECT_EQ(layout.ConnectParametersToSrg(nullptr), 0u);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(metallic->m_srgInputIndex)) << "no SRG connects nothing";
     }
 
     TEST_F(MaterialShaderParameterLayoutTest, NameIndicesResolveOnce)

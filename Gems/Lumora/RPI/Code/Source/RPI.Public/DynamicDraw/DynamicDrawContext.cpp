@@ -677,6 +677,7 @@ namespace VQ::RPI
         info.m_geometryViewIndex = static_cast<uint32_t>(m_cachedGeometryViews.size() - 1);
         info.m_scissor = m_scissor;
         info.m_viewport = m_viewport;
+        info.m_drawSrg = drawSrg;
     }
 
     VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
@@ -693,7 +694,13 @@ namespace VQ::RPI
         }
         else if (m_nextDrawSrgIdx < m_cachedDrawSrg.size())
         {
-            drawSrg = m_cachedDrawSrg[m_nextDrawSrgIdx];
+            // A place whose group could not be made is tried again: kept empty, its draw would be refused every frame.
+            VQ::Data::Instance<ShaderResourceGroup>& pooled = m_cachedDrawSrg[m_nextDrawSrgIdx];
+            if (!pooled)
+            {
+                pooled = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), m_drawSrgLayout->GetName());
+            }
+            drawSrg = pooled;
         }
         else
         {

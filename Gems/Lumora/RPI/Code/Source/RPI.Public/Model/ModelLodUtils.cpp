@@ -73,7 +73,8 @@ namespace VQ::RPI::ModelLodUtils
     float ApproxScreenPercentage(const VQ::Vector3& center, float radius, const VQ::Vector3& cameraPosition, float projectionScale, bool isPerspective)
     {
         float value = radius * projectionScale;
-        if (isPerspective)
+        // Nothing to cover stays nothing, even seen from its own center, where the division would give no number.
+        if (isPerspective && value != 0.0f)
         {
             value /= cameraPosition.GetDistance(center);
         }

@@ -65,10 +65,10 @@ namespace VQ::RPI
         std::size_t elementSize, bool isBindlessReadIndex, bool isPseudoparam, std::size_t elementCount, bool warnOnRedefinition)
     {
         // A float3x3 takes three rows of 12 bytes where the shader reads 16-byte rows: the next member of
-        // another type must start past a pad.
-        const bool padFirst = !m_descriptors.empty() && m_descriptors.back().m_typeName == "float3x3" && typeName != "float3x3" &&
-            name.substr(0, PadMatrixPrefix.size()) != PadMatrixPrefix;
+        // another type must start past a pad. A member found again is no next member and adds none.
         const VQ::Name parameterName(name);
+        const bool padFirst = !m_descriptors.empty() && m_descriptors.back().m_typeName == "float3x3" && typeName != "float3x3" &&
+            name.substr(0, PadMatrixPrefix.size()) != PadMatrixPrefix && !m_names.Find(parameterName).IsValid();
 
         // Offsets are 32-bit: a member that would end past them wrapped round onto the members before it. It is
         // refused before its pad is added, which would otherwise stay behind the matrix without a member.
@@ -248,6 +248,9 @@ namespace VQ::RPI
     bool MaterialShaderParameterLayout::ConnectParameterToSrg(
         MaterialShaderParameterDescriptor& descriptor, const VQ::RHI::ShaderResourceGroupLayout* srgLayout)
     {
+        // An index found in an SRG before this one would name another input of this one, or none: a member this
+        // SRG does not carry is connected to nothing.
+        descriptor.m_srgInputIndex = std::monostate{};
         if (!srgLayout)
         {
             return false;

@@ -228,6 +228,8 @@ namespace VQ::RPI
             //! The rectangles of the draw's recording, which its device items point at once the list is final.
             RHI::Scissor m_scissor;
             RHI::Viewport m_viewport;
+            //! The draw group its device items bind: the caller's reference may go before the frame's draws do.
+            VQ::Data::Instance<ShaderResourceGroup> m_drawSrg;
         };
 
         // SceneNotification

@@ -96,7 +96,8 @@ namespace VQ::RPI
 
         //! Connects every member to its material SRG input; the number connected.
         uint32_t ConnectParametersToSrg(const VQ::RHI::ShaderResourceGroupLayout* srgLayout);
-        //! "m_params.<name>" first, then the plain name; a constant before an image of that name.
+        //! "m_params.<name>" first, then the plain name; a constant before an image of that name. Not found, the
+        //! descriptor is left connected to nothing.
         static bool ConnectParameterToSrg(MaterialShaderParameterDescriptor& descriptor, const VQ::RHI::ShaderResourceGroupLayout* srgLayout);
         static bool IsPropertyTypeCompatibleWithShaderParameter(
             const MaterialShaderParameterDescriptor& descriptor, MaterialPropertyDataType dataType);
