@@ -2,6 +2,7 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Name/NameDictionary.h>
+#include <VqCore/Name/NameSerializer.h>
 
 #include "Common/RecordingTrace.h"
 
@@ -359,6 +360,56 @@ namespace
         EXPECT_EQ(waiting.GetHash(), NameDictionary::Instance().CalcHash("NameTests.LateWaiting"));
         NameDictionary::Destroy();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "no leaks expected";
+    }
+
+    // Only within one dictionary does a hash stand for one text. Literals waiting for a dictionary all have hash 0,
+    // and two dictionaries hand out their hashes independently: such names are equal only when their texts are.
+    TEST(Name, NamesWithoutACommonDictionaryCompareByText)
+    {
+        ASSERT_FALSE(NameDictionary::IsReady());
+        const Name waitingA = Name::FromStringLiteral("NameTests.WaitingA", nullptr);
+        const Name waitingB = Name::FromStringLiteral("NameTests.WaitingB", nullptr);
+        const Name waitingA2 = Name::FromStringLiteral("NameTests.WaitingA", nullptr);
+        // A small hash range, so that different texts soon share a hash across dictionaries.
+        NameDictionary first(4);
+        NameDictionary second(4);
+        NameDictionary third(4);
+        const Name inFirst = first.MakeName("p");
+        Name inSecond;
+        for (int i = 0; i < 100 && inSecond.GetHash() != inFirst.GetHash(); ++i)
+        {
+            inSecond = second.MakeName("q" + std::to_string(i));
+        }
+        ASSERT_EQ(inSecond.GetHash(), inFirst.GetHash());
+        const Name inThird = third.MakeName("p");
+        ASSERT_EQ(inThird.GetHash(), inFirst.GetHash());
+        const Name empty;
+        const Name waitingCopy = waitingA;
+        const Name inFirstAgain = first.MakeName("p");
+        struct Case
+        {
+            const char* m_what;
+            const Name& m_left;
+            const Name& m_right;
+            bool m_equal;
+        };
+        const Case cases[] = {
+            { "two waiting literals", waitingA, waitingB, false },
+            { "a waiting literal and the empty name", waitingA, empty, false },
+            { "waiting literals of one text", waitingA, waitingA2, true },
+            { "a waiting literal and its copy", waitingA, waitingCopy, true },
+            { "two dictionaries, one hash, two texts", inFirst, inSecond, false },
+            { "two dictionaries, one text", inFirst, inThird, true },
+            { "one dictionary, one text", inFirst, inFirstAgain, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            EXPECT_EQ(c.m_left == c.m_right, c.m_equal);
+            EXPECT_EQ(c.m_right == c.m_left, c.m_equal);
+            EXPECT_EQ(c.m_left != c.m_right, !c.m_equal);
+            EXPECT_EQ(VQ::NameSerializer().CompareValueData(&c.m_left, &c.m_right), c.m_equal);
+        }
     }
 
     TEST(Name, LocalDictionaryDoesNotUnloadTheGlobalOnesNames)

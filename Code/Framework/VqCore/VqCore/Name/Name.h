@@ -59,8 +59,13 @@ namespace VQ
         bool IsEmpty() const { return m_view.empty(); }
         Hash GetHash() const { return m_hash; }
 
-        bool operator==(const Name& other) const { return m_hash == other.m_hash; }
-        bool operator!=(const Name& other) const { return m_hash != other.m_hash; }
+        //! A hash names one text only within one dictionary: literals waiting for a dictionary all hold 0, and
+        //! separate dictionaries hand out hashes independently. Names on different records compare their texts.
+        bool operator==(const Name& other) const
+        {
+            return m_hash == other.m_hash && ((m_data && m_data == other.m_data) || m_view == other.m_view);
+        }
+        bool operator!=(const Name& other) const { return !(*this == other); }
 
         // The lists of literal names.
         void LinkStaticName(Name** name);

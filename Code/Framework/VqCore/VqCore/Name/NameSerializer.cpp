@@ -48,7 +48,7 @@ namespace VQ
 
     bool NameSerializer::CompareValueData(const void* lhs, const void* rhs)
     {
-        return static_cast<const Name*>(lhs)->GetHash() == static_cast<const Name*>(rhs)->GetHash();
+        return *static_cast<const Name*>(lhs) == *static_cast<const Name*>(rhs);
     }
 
     void Name::Reflect(ReflectContext* context)

@@ -108,6 +108,25 @@ namespace
         EXPECT_STREQ("Fred", output.GetString());
     }
 
+    // Hashes are handed out per dictionary: a name of another dictionary that happens to share the default's hash
+    // is still a different name and is written.
+    TEST_F(NameSerializerTest, ANameSharingOnlyTheHashOfItsDefaultIsStored)
+    {
+        VQ::NameDictionary local(1); // every hash of this dictionary starts at 0, the empty name's
+        const VQ::Name name = local.MakeName("Fred");
+        const VQ::Name empty;
+        ASSERT_EQ(name.GetHash(), empty.GetHash());
+        VQ::JsonSerializerSettings settings;
+        settings.m_issueCallback = m_load.m_issueCallback;
+        rapidjson::Document document;
+        VQ::JsonSerializerContext context(settings, document.GetAllocator());
+        rapidjson::Value output;
+        EXPECT_EQ(Outcomes::Success,
+            m_serializer.Store(output, &name, &empty, VQ::VqTypeInfo<VQ::Name>::Uuid(), context).GetResultCode().GetOutcome());
+        ASSERT_TRUE(output.IsString());
+        EXPECT_STREQ("Fred", output.GetString());
+    }
+
     TEST_F(NameSerializerTest, TheObjectStreamFormIsTheBareText)
     {
         VQ::NameSerializer serializer;

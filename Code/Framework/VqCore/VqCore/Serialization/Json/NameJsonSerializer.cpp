@@ -37,7 +37,7 @@ namespace VQ
         }
         const Name& name = *static_cast<const Name*>(inputValue);
         const Name* defaultName = static_cast<const Name*>(defaultValue);
-        if (!defaultName || context.ShouldKeepDefaults() || name.GetHash() != defaultName->GetHash())
+        if (!defaultName || context.ShouldKeepDefaults() || name != *defaultName)
         {
             const std::string_view text = name.GetStringView();
             outputValue.SetString(text.data(), static_cast<rapidjson::SizeType>(text.size()), context.GetJsonAllocator());
