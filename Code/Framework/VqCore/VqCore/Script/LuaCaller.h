@@ -22,8 +22,14 @@ namespace VQ
         //! Pushes the method closure: caller, description text and the method tag.
         void PushClosure(lua_State* l, const char* description);
 
+        //! The method this caller runs.
+        virtual const BehaviorMethod* GetMethod() const = 0;
+
         //! Whether the last call reached the method and it accepted its arguments.
         bool m_lastCallSucceeded = false;
+        //! Set when reflection removes the method: a script may still hold the closure, and calling it
+        //! is then refused instead of running a destroyed method.
+        bool m_retired = false;
 
     protected:
         virtual int (*LuaFunction() const)(lua_State*) = 0;
@@ -35,6 +41,7 @@ namespace VQ
         LuaScriptCaller(BehaviorContext* context, BehaviorMethod* method);
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
+        const BehaviorMethod* GetMethod() const override { return m_method; }
 
         BehaviorMethod* m_method = nullptr;
         VQStd::vector<VQStd::pair<LuaFromStackFunction, BehaviorClass*>> m_fromLua;
@@ -57,6 +64,7 @@ namespace VQ
         LuaGenericCaller(BehaviorContext* context, BehaviorMethod* method);
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
+        const BehaviorMethod* GetMethod() const override { return m_method; }
 
         BehaviorMethod* m_method = nullptr;
         LuaFromStackFunction m_objectFromLua = nullptr;
