@@ -444,7 +444,10 @@ TEST_F(ScriptBindingTest, ObjectsAndMethodsOfARemovedClassOutliveItSafely)
 {
     const VqTest::ScopedFreedMemoryPoison poison;
     const int liveBefore = Counter::s_live;
-    ASSERT_TRUE(m_context.Execute("kept = Counter(5); get = kept.Get; CounterTable = Counter")) << m_errors.First();
+    // A method of another record that takes the class, bound while the class was there.
+    m_behavior.Method("Describe", +[](const Counter* counter) { return counter ? counter->m_value : -1; });
+    ASSERT_TRUE(m_context.Execute("kept = Counter(5); get = kept.Get; CounterTable = Counter; before = Describe(kept)")) << m_errors.First();
+    EXPECT_EQ(Global<int>("before"), 5);
     m_behavior.EnableRemoveReflection();
     m_behavior.Class<Counter>();
     m_behavior.DisableRemoveReflection();
@@ -454,7 +457,7 @@ TEST_F(ScriptBindingTest, ObjectsAndMethodsOfARemovedClassOutliveItSafely)
     ASSERT_TRUE(m_context.Execute("text = tostring(kept)")) << m_errors.First();
     const std::string text = Global<const char*>("text");
     EXPECT_NE(text.find(" Counter"), std::string::npos) << text;
-    for (const char* use : { "viaStale = get(kept)", "viaMember = kept:Get()", "made = CounterTable(1)", "sum = kept + kept" })
+    for (const char* use : { "viaStale = get(kept)", "viaMember = kept:Get()", "made = CounterTable(1)", "sum = kept + kept", "described = Describe(kept)" })
     {
         m_context.Execute(use);
         EXPECT_FALSE(m_errors.empty()) << use;
@@ -462,6 +465,7 @@ TEST_F(ScriptBindingTest, ObjectsAndMethodsOfARemovedClassOutliveItSafely)
     }
     EXPECT_FALSE(m_context.ExistsGlobal("viaStale"));
     EXPECT_FALSE(m_context.ExistsGlobal("made"));
+    EXPECT_FALSE(m_context.ExistsGlobal("described"));
     ASSERT_TRUE(m_context.Execute("kept = nil; get = nil; CounterTable = nil; collectgarbage(); collectgarbage()")) << m_errors.First();
     EXPECT_EQ(Counter::s_live, liveBefore);
 }

@@ -366,13 +366,13 @@ namespace VQ
         return caller;
     }
 
-    void ScriptContextImpl::RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods)
+    void ScriptContextImpl::RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods, const BehaviorClass* removedClass)
     {
         for (const std::unordered_set<LuaCaller*>* callers : { &m_genericCallers, &m_typedCallers })
         {
             for (LuaCaller* caller : *callers)
             {
-                if (methods.count(caller->GetMethod()) != 0)
+                if (methods.count(caller->GetMethod()) != 0 || (removedClass && caller->UsesClass(removedClass)))
                 {
                     caller->m_retired = true;
                 }

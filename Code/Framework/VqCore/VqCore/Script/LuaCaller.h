@@ -9,6 +9,8 @@
 
 #include <VqCore/std/containers.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     class BehaviorMethod;
@@ -24,6 +26,8 @@ namespace VQ
 
         //! The method this caller runs.
         virtual const BehaviorMethod* GetMethod() const = 0;
+        //! Whether the caller converts an argument or its result through the class.
+        virtual bool UsesClass(const BehaviorClass* behaviorClass) const = 0;
 
         //! Whether the last call reached the method and it accepted its arguments.
         bool m_lastCallSucceeded = false;
@@ -42,6 +46,11 @@ namespace VQ
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
         const BehaviorMethod* GetMethod() const override { return m_method; }
+        bool UsesClass(const BehaviorClass* behaviorClass) const override
+        {
+            return m_resultClass == behaviorClass ||
+                std::any_of(m_fromLua.begin(), m_fromLua.end(), [behaviorClass](const auto& read) { return read.second == behaviorClass; });
+        }
 
         BehaviorMethod* m_method = nullptr;
         VQStd::vector<VQStd::pair<LuaFromStackFunction, BehaviorClass*>> m_fromLua;
@@ -65,6 +74,7 @@ namespace VQ
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
         const BehaviorMethod* GetMethod() const override { return m_method; }
+        bool UsesClass(const BehaviorClass* behaviorClass) const override { return m_objectClass == behaviorClass; }
 
         BehaviorMethod* m_method = nullptr;
         LuaFromStackFunction m_objectFromLua = nullptr;

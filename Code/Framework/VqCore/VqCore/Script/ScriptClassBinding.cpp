@@ -147,7 +147,8 @@ namespace VQ
             return;
         }
         // Every method bound from the class, in its own metatable or in those of classes deriving from it or
-        // wrapping it, is destroyed with it.
+        // wrapping it, is destroyed with it; a method of another record that takes or answers the class
+        // would convert through its destroyed record.
         std::unordered_set<const BehaviorMethod*> destroyed;
         for (const BehaviorMethod* constructor : behaviorClass->m_constructors)
         {
@@ -169,7 +170,7 @@ namespace VQ
                 AddDestroyedWith(constructor, destroyed);
             }
         }
-        RetireCallers(destroyed);
+        RetireCallers(destroyed, behaviorClass);
 
         Internal::LuaPushClassKey(m_lua, behaviorClass->m_typeId);
         lua_rawget(m_lua, -2);

@@ -67,8 +67,9 @@ namespace VQ
             BehaviorContext* context, BehaviorMethod* method, bool ofClass = false, const BehaviorClass* objectClass = nullptr);
         //! A caller the context owns: generic when the method's last argument is a data context.
         LuaCaller* CreateCaller(BehaviorMethod* method);
-        //! Refuses from now on every call through a caller of one of the methods.
-        void RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods);
+        //! Refuses from now on every call through a caller of one of the methods, or one converting a value
+        //! through the removed class.
+        void RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods, const BehaviorClass* removedClass = nullptr);
         //! Pushes the property tag closure of a property's getter and setter.
         void BindPropertyOnStack(BehaviorProperty* property);
 
