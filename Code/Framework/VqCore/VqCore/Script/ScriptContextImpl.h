@@ -19,6 +19,7 @@
 namespace VQ
 {
     class LuaCaller;
+    class LuaEBusHandler;
     class ScriptContextDebug;
 
     namespace Internal
@@ -84,6 +85,8 @@ namespace VQ
         ScriptContext* m_owner = nullptr;
         std::unordered_set<LuaCaller*> m_genericCallers;
         std::unordered_set<LuaCaller*> m_typedCallers;
+        //! The script bus handlers alive in the state, which a removed bus must let go of.
+        std::unordered_set<LuaEBusHandler*> m_busHandlers;
         std::unordered_set<std::string> m_scriptNames;
         //! What scripts' objects of a removed class still need of it (name, type, destruction), kept
         //! until the state is closed: the class's own record is destroyed with its reflection.
