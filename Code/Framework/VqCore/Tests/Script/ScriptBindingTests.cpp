@@ -438,6 +438,63 @@ TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbo
     EXPECT_FALSE(m_context.ExistsGlobal("Plain"));
 }
 
+// Reflection removed while scripts still hold what it made: the objects, the class table and the
+// bound methods outlive the records they were made from.
+TEST_F(ScriptBindingTest, ObjectsAndMethodsOfARemovedClassOutliveItSafely)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    const int liveBefore = Counter::s_live;
+    // A method of another record that takes the class, bound while the class was there.
+    m_behavior.Method("Describe", +[](const Counter* counter) { return counter ? counter->m_value : -1; });
+    ASSERT_TRUE(m_context.Execute("kept = Counter(5); get = kept.Get; CounterTable = Counter; before = Describe(kept)")) << m_errors.First();
+    EXPECT_EQ(Global<int>("before"), 5);
+    m_behavior.EnableRemoveReflection();
+    m_behavior.Class<Counter>();
+    m_behavior.DisableRemoveReflection();
+    EXPECT_FALSE(m_context.ExistsGlobal("Counter"));
+
+    m_errors.clear();
+    ASSERT_TRUE(m_context.Execute("text = tostring(kept)")) << m_errors.First();
+    const std::string text = Global<const char*>("text");
+    EXPECT_NE(text.find(" Counter"), std::string::npos) << text;
+    for (const char* use : { "viaStale = get(kept)", "viaMember = kept:Get()", "made = CounterTable(1)", "sum = kept + kept", "described = Describe(kept)" })
+    {
+        m_context.Execute(use);
+        EXPECT_FALSE(m_errors.empty()) << use;
+        m_errors.clear();
+    }
+    EXPECT_FALSE(m_context.ExistsGlobal("viaStale"));
+    EXPECT_FALSE(m_context.ExistsGlobal("made"));
+    EXPECT_FALSE(m_context.ExistsGlobal("described"));
+    ASSERT_TRUE(m_context.Execute("kept = nil; get = nil; CounterTable = nil; collectgarbage(); collectgarbage()")) << m_errors.First();
+    EXPECT_EQ(Counter::s_live, liveBefore);
+}
+
+TEST_F(ScriptBindingTest, RemovedGlobalMethodsAndPropertiesAreNoLongerCallable)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute("twice = Twice; before = Twice(4)")) << m_errors.First();
+    EXPECT_EQ(Global<int>("before"), 8);
+    m_behavior.EnableRemoveReflection();
+    m_behavior.Method("Twice", &Twice);
+    m_behavior.Property("Global", &GetGlobal, &SetGlobal);
+    m_behavior.DisableRemoveReflection();
+
+    m_errors.clear();
+    for (const char* use : { "direct = Twice(4)", "kept = twice(4)", "read = Global" })
+    {
+        m_context.Execute(use);
+        EXPECT_FALSE(m_errors.empty()) << use;
+        m_errors.clear();
+    }
+    EXPECT_FALSE(m_context.ExistsGlobal("direct"));
+    EXPECT_FALSE(m_context.ExistsGlobal("kept"));
+    EXPECT_FALSE(m_context.ExistsGlobal("read"));
+    // The name is free again: an ordinary global takes it.
+    ASSERT_TRUE(m_context.Execute("Global = 3; after = Global")) << m_errors.First();
+    EXPECT_EQ(Global<int>("after"), 3);
+}
+
 // Related types are often given ids that differ only in their last bytes.
 TEST_F(ScriptBindingTest, ClassesWhoseIdsShareTheirFirstHalfKeepTheirOwnMembers)
 {

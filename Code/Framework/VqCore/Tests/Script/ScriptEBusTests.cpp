@@ -404,3 +404,24 @@ TEST_F(ScriptEBusTest, HandlerFunctionsRefuseAnotherUserdataWhateverTheGlobalHol
     EXPECT_EQ(m_log.back(), "false");
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
 }
+
+// The bus record and its methods are destroyed once its removal is announced, while scripts may still hold
+// its broadcast functions and handlers.
+TEST_F(ScriptEBusTest, ARemovedBusIsNoLongerCalledThroughWhatScriptsKept)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute(R"(
+        broadcast = TickBus.Broadcast.OnTick
+        handler = TickBus.Connect({ OnTick = function(self) Record('tick') end })
+    )")) << m_errors.First();
+    m_behavior.EnableRemoveReflection();
+    m_behavior.BuildBehaviorEBus("TickBus", nullptr, nullptr);
+    m_behavior.DisableRemoveReflection();
+    EXPECT_FALSE(m_context.ExistsGlobal("TickBus"));
+
+    m_errors.clear();
+    m_context.Execute("broadcast(0.5)");
+    EXPECT_FALSE(m_errors.empty()) << "a call through the removed bus's broadcast";
+    ASSERT_TRUE(m_context.Execute("handler:Disconnect(); handler = nil; broadcast = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}

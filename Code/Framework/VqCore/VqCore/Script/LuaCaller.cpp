@@ -24,6 +24,18 @@ namespace VQ
             }
         }
 
+        int InvokeUnlessRetired(lua_State* l)
+        {
+            auto* caller = static_cast<LuaCaller*>(lua_touserdata(l, lua_upvalueindex(1)));
+            if (caller->m_retired)
+            {
+                const char* description = lua_tostring(l, lua_upvalueindex(2));
+                ReportError(l, "Method %s was removed from reflection and can no longer be called!", description ? description : "");
+                return 0;
+            }
+            return caller->InvokeFromLua(l);
+        }
+
         VQStd::string ScriptTypeName(const BehaviorParameter* parameter)
         {
             VQStd::string name = parameter->m_name ? parameter->m_name : "";
@@ -127,7 +139,7 @@ namespace VQ
 
     int LuaScriptCaller::Call(lua_State* l)
     {
-        return static_cast<LuaCaller*>(lua_touserdata(l, lua_upvalueindex(1)))->InvokeFromLua(l);
+        return InvokeUnlessRetired(l);
     }
 
     int LuaScriptCaller::InvokeFromLua(lua_State* l)
@@ -266,7 +278,7 @@ namespace VQ
 
     int LuaGenericCaller::Call(lua_State* l)
     {
-        return static_cast<LuaCaller*>(lua_touserdata(l, lua_upvalueindex(1)))->InvokeFromLua(l);
+        return InvokeUnlessRetired(l);
     }
 
     int LuaGenericCaller::InvokeFromLua(lua_State* l)
@@ -352,5 +364,19 @@ namespace VQ
         LuaCaller* caller = new LuaScriptCaller(m_context, method);
         m_typedCallers.insert(caller);
         return caller;
+    }
+
+    void ScriptContextImpl::RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods, const BehaviorClass* removedClass)
+    {
+        for (const std::unordered_set<LuaCaller*>* callers : { &m_genericCallers, &m_typedCallers })
+        {
+            for (LuaCaller* caller : *callers)
+            {
+                if (methods.count(caller->GetMethod()) != 0 || (removedClass && caller->UsesClass(removedClass)))
+                {
+                    caller->m_retired = true;
+                }
+            }
+        }
     }
 } // namespace VQ

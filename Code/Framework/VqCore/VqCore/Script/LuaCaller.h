@@ -9,6 +9,8 @@
 
 #include <VqCore/std/containers.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     class BehaviorMethod;
@@ -22,8 +24,16 @@ namespace VQ
         //! Pushes the method closure: caller, description text and the method tag.
         void PushClosure(lua_State* l, const char* description);
 
+        //! The method this caller runs.
+        virtual const BehaviorMethod* GetMethod() const = 0;
+        //! Whether the caller converts an argument or its result through the class.
+        virtual bool UsesClass(const BehaviorClass* behaviorClass) const = 0;
+
         //! Whether the last call reached the method and it accepted its arguments.
         bool m_lastCallSucceeded = false;
+        //! Set when reflection removes the method: a script may still hold the closure, and calling it
+        //! is then refused instead of running a destroyed method.
+        bool m_retired = false;
 
     protected:
         virtual int (*LuaFunction() const)(lua_State*) = 0;
@@ -35,6 +45,12 @@ namespace VQ
         LuaScriptCaller(BehaviorContext* context, BehaviorMethod* method);
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
+        const BehaviorMethod* GetMethod() const override { return m_method; }
+        bool UsesClass(const BehaviorClass* behaviorClass) const override
+        {
+            return m_resultClass == behaviorClass ||
+                std::any_of(m_fromLua.begin(), m_fromLua.end(), [behaviorClass](const auto& read) { return read.second == behaviorClass; });
+        }
 
         BehaviorMethod* m_method = nullptr;
         VQStd::vector<VQStd::pair<LuaFromStackFunction, BehaviorClass*>> m_fromLua;
@@ -57,6 +73,8 @@ namespace VQ
         LuaGenericCaller(BehaviorContext* context, BehaviorMethod* method);
         int InvokeFromLua(lua_State* l) override;
         static int Call(lua_State* l);
+        const BehaviorMethod* GetMethod() const override { return m_method; }
+        bool UsesClass(const BehaviorClass* behaviorClass) const override { return m_objectClass == behaviorClass; }
 
         BehaviorMethod* m_method = nullptr;
         LuaFromStackFunction m_objectFromLua = nullptr;

@@ -12,6 +12,7 @@
 #include <VqCore/Script/ScriptMarshal.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace VQ
 {
@@ -34,6 +35,26 @@ namespace VQ
             return parameter && parameter->m_typeId == behaviorClass->m_typeId;
         }
 
+        //! The methods destroyed with a reflected method: its overload chain and the replacements bound in their place.
+        void AddDestroyedWith(const BehaviorMethod* method, std::unordered_set<const BehaviorMethod*>& methods)
+        {
+            for (; method && methods.insert(method).second; method = method->m_nextOverload)
+            {
+                BehaviorMethod* replacement = nullptr;
+                if (Attribute* attribute = Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::MethodOverride);
+                    attribute && Internal::ReadBehaviorAttribute(attribute, replacement))
+                {
+                    AddDestroyedWith(replacement, methods);
+                }
+            }
+        }
+
+        void AddDestroyedWith(const BehaviorProperty* property, std::unordered_set<const BehaviorMethod*>& methods)
+        {
+            AddDestroyedWith(property->m_getter, methods);
+            AddDestroyedWith(property->m_setter, methods);
+        }
+
         //! No result, two arguments, the second a data context (and for binary operators the first of the class).
         bool IsGenericOperator(const BehaviorMethod& method, const BehaviorClass* behaviorClass, bool firstOfClass)
         {
@@ -52,6 +73,30 @@ namespace VQ
         }
         lua_pushstring(m_lua, ScriptName(name));
         BindMethodOnStack(m_context, method);
+        lua_rawset(m_lua, -3);
+        lua_pop(m_lua, 1);
+    }
+
+    void ScriptContextImpl::OnRemoveGlobalMethod(const char* name, BehaviorMethod* method)
+    {
+        std::unordered_set<const BehaviorMethod*> destroyed;
+        AddDestroyedWith(method, destroyed);
+        RetireCallers(destroyed);
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        lua_pushstring(m_lua, ScriptName(name));
+        lua_pushnil(m_lua);
+        lua_rawset(m_lua, -3);
+        lua_pop(m_lua, 1);
+    }
+
+    void ScriptContextImpl::OnRemoveGlobalProperty(const char*, BehaviorProperty* property)
+    {
+        std::unordered_set<const BehaviorMethod*> destroyed;
+        AddDestroyedWith(property, destroyed);
+        RetireCallers(destroyed);
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
+        lua_pushstring(m_lua, ScriptName(property->m_name.c_str()));
+        lua_pushnil(m_lua);
         lua_rawset(m_lua, -3);
         lua_pop(m_lua, 1);
     }
@@ -101,12 +146,91 @@ namespace VQ
             lua_pop(m_lua, 1);
             return;
         }
+        // Every method bound from the class, in its own metatable or in those of classes deriving from it or
+        // wrapping it, is destroyed with it; a method of another record that takes or answers the class
+        // would convert through its destroyed record.
+        std::unordered_set<const BehaviorMethod*> destroyed;
+        for (const BehaviorMethod* constructor : behaviorClass->m_constructors)
+        {
+            AddDestroyedWith(constructor, destroyed);
+        }
+        for (const auto& [methodName, method] : behaviorClass->m_methods)
+        {
+            AddDestroyedWith(method, destroyed);
+        }
+        for (const auto& [propertyName, property] : behaviorClass->m_properties)
+        {
+            AddDestroyedWith(property, destroyed);
+        }
+        if (Attribute* attribute = behaviorClass->FindAttribute(Script::Attributes::ConstructorOverride))
+        {
+            BehaviorMethod* constructor = nullptr;
+            if (Internal::ReadBehaviorAttribute(attribute, constructor))
+            {
+                AddDestroyedWith(constructor, destroyed);
+            }
+        }
+        RetireCallers(destroyed, behaviorClass);
+
+        Internal::LuaPushClassKey(m_lua, behaviorClass->m_typeId);
+        lua_rawget(m_lua, -2);
+        if (lua_istable(m_lua, -1))
+        {
+            OrphanClassMetatable(lua_gettop(m_lua), *behaviorClass);
+        }
+        lua_pop(m_lua, 1);
+
         Internal::LuaPushClassKey(m_lua, behaviorClass->m_typeId);
         lua_pushnil(m_lua);
         lua_rawset(m_lua, -3);
         lua_pop(m_lua, 1);
         lua_pushnil(m_lua);
         Internal::vqlua_setglobal(m_lua, ScriptName(behaviorClass->m_name.c_str()));
+    }
+
+    void ScriptContextImpl::OrphanClassMetatable(int metatable, const BehaviorClass& behaviorClass)
+    {
+        // The objects scripts hold keep this metatable. They find their class through it from now on
+        // (the script userdata follows entry 2), so it points at a record that lives as long as the state
+        // and holds only what printing and collecting an object need.
+        auto kept = std::make_unique<BehaviorClass>();
+        kept->m_name = behaviorClass.m_name;
+        kept->m_typeId = behaviorClass.m_typeId;
+        kept->m_rttiHelper = behaviorClass.m_rttiHelper;
+        kept->m_size = behaviorClass.m_size;
+        kept->m_alignment = behaviorClass.m_alignment;
+        kept->m_allocate = behaviorClass.m_allocate;
+        kept->m_deallocate = behaviorClass.m_deallocate;
+        kept->m_destructor = behaviorClass.m_destructor;
+        kept->m_userData = behaviorClass.m_userData;
+        lua_pushlightuserdata(m_lua, kept.get());
+        lua_rawseti(m_lua, metatable, 2);
+        lua_pushboolean(m_lua, 1);
+        lua_rawseti(m_lua, metatable, Internal::LuaClassRemovedEntry);
+        m_removedClasses.push_back(std::move(kept));
+
+        // Members, operators, the constructor and "Connect" all run the class's destroyed methods or read its
+        // attributes: only reading members (which now finds none), printing and collecting stay.
+        VQStd::vector<VQStd::string> members;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, metatable) != 0)
+        {
+            lua_pop(m_lua, 1);
+            if (lua_type(m_lua, -1) == LUA_TSTRING)
+            {
+                members.emplace_back(lua_tostring(m_lua, -1));
+            }
+        }
+        for (const VQStd::string& member : members)
+        {
+            if (member != "__gc" && member != "__index" && member != "__newindex")
+            {
+                lua_pushnil(m_lua);
+                lua_setfield(m_lua, metatable, member.c_str());
+            }
+        }
+        lua_pushcfunction(m_lua, &Internal::LuaClassToString);
+        lua_setfield(m_lua, metatable, "__tostring");
     }
 
     void ScriptContextImpl::BindClass(BehaviorClass* behaviorClass)

@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 namespace VQ
 {
     class LuaCaller;
+    class LuaEBusHandler;
     class ScriptContextDebug;
 
     namespace Internal
@@ -35,9 +37,12 @@ namespace VQ
         //! The state, bound first to the behavior context a binding waits for.
         lua_State* BoundLua();
 
-        // BehaviorContextEvents; removed global members stay bound until the context dies.
+        // BehaviorContextEvents. A removed member is destroyed once its event returns, while scripts may
+        // still hold its closures and objects: removal unbinds it and refuses its callers from then on.
         void OnAddGlobalMethod(const char* name, BehaviorMethod* method) override;
+        void OnRemoveGlobalMethod(const char* name, BehaviorMethod* method) override;
         void OnAddGlobalProperty(const char* name, BehaviorProperty* property) override;
+        void OnRemoveGlobalProperty(const char* name, BehaviorProperty* property) override;
         void OnAddClass(const char* name, BehaviorClass* behaviorClass) override;
         void OnRemoveClass(const char* name, BehaviorClass* behaviorClass) override;
         void OnAddEBus(const char* name, BehaviorEBus* bus) override;
@@ -47,6 +52,9 @@ namespace VQ
         void CreateEBusHandlerMetatable();
 
         void BindClass(BehaviorClass* behaviorClass);
+        //! Leaves the metatable at the index, which objects of the removed class keep, without anything that
+        //! reaches the class's record or methods.
+        void OrphanClassMetatable(int metatable, const BehaviorClass& behaviorClass);
         //! Binds the class's members into the class metatable on top of the stack.
         //! Binds the class's members, then those of its bases that no nearer class has bound under the same name
         //! (held in inherited), into the metatable on top of the stack.
@@ -60,6 +68,9 @@ namespace VQ
             BehaviorContext* context, BehaviorMethod* method, bool ofClass = false, const BehaviorClass* objectClass = nullptr);
         //! A caller the context owns: generic when the method's last argument is a data context.
         LuaCaller* CreateCaller(BehaviorMethod* method);
+        //! Refuses from now on every call through a caller of one of the methods, or one converting a value
+        //! through the removed class.
+        void RetireCallers(const std::unordered_set<const BehaviorMethod*>& methods, const BehaviorClass* removedClass = nullptr);
         //! Pushes the property tag closure of a property's getter and setter.
         void BindPropertyOnStack(BehaviorProperty* property);
 
@@ -74,7 +85,12 @@ namespace VQ
         ScriptContext* m_owner = nullptr;
         std::unordered_set<LuaCaller*> m_genericCallers;
         std::unordered_set<LuaCaller*> m_typedCallers;
+        //! The script bus handlers alive in the state, which a removed bus must let go of.
+        std::unordered_set<LuaEBusHandler*> m_busHandlers;
         std::unordered_set<std::string> m_scriptNames;
+        //! What scripts' objects of a removed class still need of it (name, type, destruction), kept
+        //! until the state is closed: the class's own record is destroyed with its reflection.
+        VQStd::vector<std::unique_ptr<BehaviorClass>> m_removedClasses;
         BehaviorContext* m_context = nullptr;
         //! The classes whose members are being bound, outermost first: a base or wrapped class is bound with them.
         VQStd::vector<const BehaviorClass*> m_classesBeingBound;

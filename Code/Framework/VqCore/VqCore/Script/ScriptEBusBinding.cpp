@@ -17,6 +17,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace VQ
 {
@@ -72,7 +73,12 @@ namespace VQ
             : m_lua(l)
             , m_context(context)
             , m_bus(bus)
+            , m_impl(Internal::LuaImpl(l))
         {
+            if (m_impl)
+            {
+                m_impl->m_busHandlers.insert(this);
+            }
             BehaviorArgument result;
             result.Set(*bus->m_createHandler->GetResult());
             result.m_value = &m_handler;
@@ -83,7 +89,23 @@ namespace VQ
             }
         }
 
-        ~LuaEBusHandler() { Release(); }
+        ~LuaEBusHandler()
+        {
+            Release();
+            if (m_impl)
+            {
+                m_impl->m_busHandlers.erase(this);
+            }
+        }
+
+        //! Its bus is being removed from reflection: the handler is released while the bus's record still
+        //! exists and stays behind inert, on a record of no bus.
+        void ReleaseFromRemovedBus()
+        {
+            static BehaviorEBus* const s_noBus = new BehaviorEBus();
+            Release();
+            m_bus = s_noBus;
+        }
 
         //! What collection does; the object stays behind inert. A script may call the metatable's __gc
         //! itself, as often as it likes, before the collector calls it once more.
@@ -257,6 +279,8 @@ namespace VQ
         lua_State* m_lua = nullptr;
         BehaviorContext* m_context = nullptr;
         BehaviorEBus* m_bus = nullptr;
+        //! The context that keeps the handler listed, so that a removed bus finds its handlers.
+        ScriptContextImpl* m_impl = nullptr;
         BehaviorEBusHandler* m_handler = nullptr;
         int m_scriptTable = -1;
         VQStd::vector<EventBinding*> m_bindings;
@@ -690,8 +714,33 @@ namespace VQ
         Internal::vqlua_setglobal(l, ScriptName(name));
     }
 
-    void ScriptContextImpl::OnRemoveEBus(const char* name, BehaviorEBus*)
+    void ScriptContextImpl::OnRemoveEBus(const char* name, BehaviorEBus* bus)
     {
+        // The bus record and its methods are destroyed once this returns; scripts may still hold its functions
+        // and its handlers.
+        std::unordered_set<const BehaviorMethod*> destroyed;
+        for (const BehaviorMethod* method : { bus->m_createHandler, bus->m_destroyHandler, bus->m_queueFunction, bus->m_getCurrentId })
+        {
+            destroyed.insert(method);
+        }
+        for (const auto& [eventName, sender] : bus->m_events)
+        {
+            for (const BehaviorMethod* method : { sender.m_broadcast, sender.m_event, sender.m_queueBroadcast, sender.m_queueEvent })
+            {
+                for (; method && destroyed.insert(method).second; method = method->m_nextOverload)
+                {
+                }
+            }
+        }
+        destroyed.erase(nullptr);
+        RetireCallers(destroyed);
+        for (LuaEBusHandler* handler : std::vector<LuaEBusHandler*>(m_busHandlers.begin(), m_busHandlers.end()))
+        {
+            if (m_busHandlers.count(handler) != 0 && handler->m_bus == bus)
+            {
+                handler->ReleaseFromRemovedBus();
+            }
+        }
         lua_pushnil(m_lua);
         Internal::vqlua_setglobal(m_lua, ScriptName(name));
     }

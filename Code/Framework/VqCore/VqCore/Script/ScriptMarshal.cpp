@@ -153,7 +153,23 @@ namespace VQ
                 return nullptr;
             }
             auto* userData = static_cast<LuaUserData*>(lua_touserdata(l, index));
-            return userData->m_magic == LuaUserDataMagic ? userData : nullptr;
+            if (userData->m_magic != LuaUserDataMagic)
+            {
+                return nullptr;
+            }
+            // Once its class is removed from reflection the class's record is destroyed; the metatable the
+            // object keeps is marked then and names the record the context keeps in its place.
+            if (lua_getmetatable(l, index))
+            {
+                if (lua_rawgeti(l, -1, LuaClassRemovedEntry) == LUA_TBOOLEAN && lua_toboolean(l, -1))
+                {
+                    lua_rawgeti(l, -2, 2);
+                    userData->m_behaviorClass = static_cast<BehaviorClass*>(lua_touserdata(l, -1));
+                    lua_pop(l, 1);
+                }
+                lua_pop(l, 2);
+            }
+            return userData;
         }
 
         void LuaPushClassKey(lua_State* l, const Uuid& typeId)

@@ -111,6 +111,9 @@ namespace VQ
             BehaviorClass* m_behaviorClass;
         };
 
+        //! The entry of a class metatable set (true) once its class was removed from reflection.
+        inline constexpr int LuaClassRemovedEntry = 6;
+
         //! The script userdata at the index, or null for any other value.
         LuaUserData* LuaScriptUserData(lua_State* l, int index);
         //! Pushes the key of a class in the class map: the sixteen bytes of its type id as a string. Related types

@@ -159,25 +159,26 @@ namespace CallContextTests
         {
             const char* name;
             bool clears;
+            int adds;
             std::vector<int> first;
             std::vector<int> second;
         };
         const Case cases[] = {
-            { "adds bindings", false, { -1, 0 }, { -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 } },
-            { "clears the list", true, { -1 }, {} },
+            { "adds bindings", false, 20, { -1, 0 }, { -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 } },
+            { "clears the list", true, 0, { -1 }, {} },
+            { "clears the list and adds bindings", true, 2, { -1 }, { 1, 2 } },
         };
         for (const Case& c : cases)
         {
             ChangeableBinder binder;
             binder.AddChanging(
-                [&binder, clears = c.clears]
+                [&binder, clears = c.clears, adds = c.adds]
                 {
                     if (clears)
                     {
                         binder.ClearBindings();
-                        return;
                     }
-                    for (int i = 0; i < 20; ++i)
+                    for (int i = 0; i < adds; ++i)
                     {
                         binder.Add(I);
                     }

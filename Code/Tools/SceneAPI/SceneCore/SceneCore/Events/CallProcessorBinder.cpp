@@ -31,9 +31,11 @@ namespace VQ::SceneAPI::Events
         bool* const outer = m_destroyedWhileProcessing;
         m_destroyedWhileProcessing = &destroyed;
         // By position, not by iterator: a binding may add bindings or clear the list while it
-        // runs. Bindings added meanwhile wait for the next context.
+        // runs. Bindings added meanwhile wait for the next context; after a clear the positions
+        // name those, so the walk ends there.
         const std::size_t count = m_bindings.size();
-        for (std::size_t index = 0; index < count && index < m_bindings.size(); ++index)
+        const std::size_t clears = m_clears;
+        for (std::size_t index = 0; index < count && clears == m_clears; ++index)
         {
             result += m_bindings[index]->Process(this, context);
             if (destroyed)
@@ -75,6 +77,7 @@ namespace VQ::SceneAPI::Events
 
     void CallProcessorBinder::ClearBindings()
     {
+        ++m_clears;
         m_bindings.clear();
     }
 } // namespace VQ::SceneAPI::Events

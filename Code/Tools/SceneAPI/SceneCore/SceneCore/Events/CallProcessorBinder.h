@@ -93,6 +93,8 @@ namespace VQ::SceneAPI::Events
         };
 
         VQStd::vector<std::unique_ptr<Binding>> m_bindings;
+        //! Counts the clears, so that a walk over the list learns that a binding cleared it.
+        std::size_t m_clears = 0;
         //! Set by the innermost Process running, so that a binding destroying this binder ends the walk.
         bool* m_destroyedWhileProcessing = nullptr;
     };
