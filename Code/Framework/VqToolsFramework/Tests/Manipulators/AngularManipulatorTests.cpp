@@ -110,6 +110,30 @@ namespace
         EXPECT_NEAR(angles[2], 0.0f, 1e-3f) << "the ray leaves the plane: the point falls back to the start";
     }
 
+    TEST(AngularManipulator, TheDeltaTurnsByTheReportedAngleWhateverTheAxisLength)
+    {
+        for (const float length : { 1.0f, 2.0f, 0.25f })
+        {
+            SCOPED_TRACE(length);
+            ManipulatorTestViewport viewport;
+            auto ring = AngularManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            ring->SetAxis(VQ::Vector3(0.0f, 0.0f, length));
+            VQ::Quaternion delta = VQ::Quaternion::CreateIdentity();
+            float angle = 0.0f;
+            ring->InstallMouseMoveCallback(
+                [&](const AngularManipulator::Action& action)
+                {
+                    delta = action.m_current.m_delta;
+                    angle = action.m_current.m_deltaAngle;
+                });
+            ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+            ring->OnMouseMove(AtAngle(90.0f));
+            EXPECT_NEAR(angle, Radians(90.0f), 1e-3f);
+            EXPECT_TRUE(delta.IsClose(VQ::Quaternion::CreateRotationZ(Radians(90.0f)), 1e-3f))
+                << delta.GetX() << " " << delta.GetY() << " " << delta.GetZ() << " " << delta.GetW();
+        }
+    }
+
     TEST(AngularManipulator, ARingSeenEdgeOnIsDraggedOnAPlaneFacingTheCamera)
     {
         struct Case

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -202,6 +203,20 @@ namespace
         EXPECT_EQ(m_paintable.m_log, (Strings{ "finish", "exit" })) << "destruction ends the stroke, then the paint session";
         EXPECT_EQ(m_panes.m_log.back(), "close Paint Brush Settings");
         GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushMode, PaintBrushMode::Paintbrush);
+    }
+
+    TEST_F(PaintBrushManipulatorTest, APressWhileTheLeftButtonIsStillDownKeepsTheRunningStroke)
+    {
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+        EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Down, 1.0f, 1.0f)));
+        // The right button goes down while the left one still paints: the event carries both bits.
+        EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Down, 2.0f, 1.0f, 1 | 2)));
+        EXPECT_EQ(m_trace.Asserts(), Strings{});
+        EXPECT_EQ(std::count(m_paintable.m_log.begin(), m_paintable.m_log.end(), "stroke"), 1);
+        EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Up, 2.0f, 1.0f)));
+        EXPECT_EQ(m_paintable.m_log.back(), "finish");
+        EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Move, 3.0f, 1.0f)));
+        EXPECT_EQ(m_paintable.m_log.back(), "finish") << "one release ends the one stroke";
     }
 
     TEST_F(PaintBrushManipulatorTest, TheCirclesAreDrawnInTheConsoleColoursAtTheSurfacePoint)

@@ -111,7 +111,9 @@ namespace VqToolsFramework
         action.m_start.m_worldHitPosition = actionInternal.m_startWorldHitPosition;
         const float half = actionInternal.m_rotation * 0.5f;
         action.m_current.m_deltaAngle = actionInternal.m_rotation;
-        action.m_current.m_delta = VQ::Quaternion::CreateFromVector3AndValue(fixed.m_axis * std::sin(half), std::cos(half)).GetNormalized();
+        // The axis need not be of unit length: scaled by it, the quaternion would turn by another angle than the one reported.
+        action.m_current.m_delta =
+            VQ::Quaternion::CreateFromVector3AndValue(fixed.m_axis.GetNormalizedSafe() * std::sin(half), std::cos(half)).GetNormalized();
         action.m_current.m_worldHitPosition = current;
         action.m_modifiers = keyboardModifiers;
         return action;

@@ -108,7 +108,11 @@ namespace VqToolsFramework
             {
                 return false;
             }
-            m_paintBrush.BeginBrushStroke(CurrentSettings());
+            // Another button pressed while the left one still paints reports the left bit too: the stroke goes on.
+            if (!m_paintBrush.IsInBrushStroke())
+            {
+                m_paintBrush.BeginBrushStroke(CurrentSettings());
+            }
             MovePaintBrush(viewportId, interaction.m_mousePick.m_screenCoordinates);
             return true;
         case ViewportInteraction::MouseEvent::Move:

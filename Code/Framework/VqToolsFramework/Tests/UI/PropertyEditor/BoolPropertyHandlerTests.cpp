@@ -5,6 +5,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyBoolRadioButtonsCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -68,9 +71,10 @@ namespace
         std::function<void(QWidget*)> m_turnOn;
     };
 
-    TEST_F(BoolHandlerTest, EachEditorShowsTheFirstObjectAndAUserChangeReachesAll)
+    //! The three editors of a bool, each with what a person does to turn it on.
+    std::vector<EditorCase> BoolEditors()
     {
-        const EditorCase cases[] = {
+        return {
             { "check box", [] { return new BoolPropertyCheckBoxHandler(); },
                 [](QWidget* w) { Press(static_cast<PropertyCheckBoxCtrl*>(w)->GetCheckBox()); } },
             { "combo box", [] { return new BoolPropertyComboBoxHandler(); },
@@ -83,7 +87,11 @@ namespace
             { "radio buttons", [] { return new BoolPropertyRadioButtonsHandler(); },
                 [](QWidget* w) { QTest::mouseClick(static_cast<PropertyBoolRadioButtonsCtrl*>(w)->GetButtonGroup()->button(1), Qt::LeftButton); } },
         };
-        for (const EditorCase& c : cases)
+    }
+
+    TEST_F(BoolHandlerTest, EachEditorShowsTheFirstObjectAndAUserChangeReachesAll)
+    {
+        for (const EditorCase& c : BoolEditors())
         {
             std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
             std::unique_ptr<QWidget> widget(handler->CreateGUI(nullptr));
@@ -101,6 +109,33 @@ namespace
             EXPECT_TRUE(second.m_on) << c.m_name;
             EXPECT_EQ(editor.m_writes, 1) << c.m_name;
             EXPECT_EQ(editor.m_finished, 1) << c.m_name;
+        }
+    }
+
+    TEST_F(BoolHandlerTest, AnEditorItsOwnerDestroysWhenTheEditEndsGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const EditorCase& c : BoolEditors())
+        {
+            SCOPED_TRACE(c.m_name);
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            QPointer<QWidget> widget(handler->CreateGUI(&host));
+            Switches object;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Switches*>{ &object });
+            InstanceDataNode* on = tree.Field("on");
+            handler->ReadValuesIntoGUI_Internal(widget, on);
+            VqTest::HandlerOwningEditor editor(*handler, widget, on);
+            editor.m_destroyWhenFinished = true;
+            Show(&host);
+            // The widget goes on with the key or click after it has told of the change.
+            c.m_turnOn(widget);
+            EXPECT_TRUE(object.m_on);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "an editor given up says nothing more";
+            EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the editor is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(widget.isNull());
         }
     }
 

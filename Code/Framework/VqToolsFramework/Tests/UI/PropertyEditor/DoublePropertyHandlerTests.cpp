@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyDoubleSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -14,6 +15,7 @@
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,9 +23,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -231,6 +235,43 @@ namespace
         handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<double>(std::numeric_limits<double>::infinity()).Reader(), "Drag");
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_EQ(m_trace.Warnings()[0], "VqToolsFramework: Property 'Drag' : 0x9d762289  in double/float Slider has a minimum or maximum that is infinite");
+    }
+
+    TEST_F(DoubleHandlerTest, AControlItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<PropertyHandlerBase*()> m_make;
+        };
+        const Case cases[] = {
+            { "spin box", [] { return new doublePropertySpinboxHandler(); } },
+            { "slider", [] { return new doublePropertySliderHandler(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Body body;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+            InstanceDataNode* mass = tree.Field("mass");
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            host.resize(200, 24);
+            QPointer<QWidget> control(handler->CreateGUI(&host));
+            handler->ReadValuesIntoGUI_Internal(control, mass);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(*handler, control, mass);
+            editor.m_destroyWhenFinished = true;
+            // The spin box goes on with the Return key after it has told that the edit is finished.
+            VqTest::TypeAndCommit(*control->findChild<QAbstractSpinBox*>(), "0.5");
+            EXPECT_DOUBLE_EQ(body.m_mass, 0.5);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(control.isNull());
+        }
     }
 
     TEST_F(DoubleHandlerTest, ASliderEditWritesTheComboValueAndFinishesOnce)

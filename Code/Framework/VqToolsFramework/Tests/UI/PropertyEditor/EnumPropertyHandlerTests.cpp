@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEnumComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -13,6 +14,8 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -190,6 +193,34 @@ namespace
         EXPECT_EQ(first.m_shade, 2);
         EXPECT_EQ(second.m_shade, 2);
         EXPECT_EQ(editor.m_finished, 1);
+    }
+
+    TEST_F(EnumHandlerTest, AControlItsEditorDestroysWhenAKeyPicksAnEntryGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_handler.ConsumeAttribute(m_control.get(), EnumValuesId,
+            ValueAttribute<Entries>({ { 1, "Light" }, { 2, "Dark" } }).Reader(), "Shade");
+        Paint paint;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Paint*>{ &paint });
+        InstanceDataNode* shade = tree.Field("shade");
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), shade);
+        QWidget host;
+        host.resize(200, 24);
+        m_control->setParent(&host);
+        ASSERT_TRUE(VqTest::ShowActive(host));
+        QPointer<QWidget> control(m_control.release());
+        VqTest::HandlerOwningEditor editor(m_handler, control, shade);
+        editor.m_destroyWhenFinished = true;
+        QComboBox* combo = static_cast<GenericComboBoxCtrl<unsigned char>*>(control.data())->GetComboBox();
+        combo->setFocus();
+        // The combo box goes on with the key after it has told of the new entry.
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(paint.m_shade, 2);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(control.isNull());
     }
 
     TEST_F(EnumHandlerTest, TheStandaloneControlKeepsItsIndexForMissingValues)

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -331,6 +333,43 @@ namespace
         handler.ReadValuesIntoGUI_Internal(ctrl.get(), count);
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(ctrl->GetSpinBox()->value(), 9);
+    }
+
+    TEST_F(IntHandlerTest, AControlItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            std::function<PropertyHandlerBase*()> m_make;
+        };
+        const Case cases[] = {
+            { "spin box", [] { return new IntSpinBoxHandler<int>(); } },
+            { "slider", [] { return new IntSliderHandler<int>(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Counts counts;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Counts*>{ &counts });
+            InstanceDataNode* count = tree.Field("count");
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            host.resize(200, 24);
+            QPointer<QWidget> control(handler->CreateGUI(&host));
+            handler->ReadValuesIntoGUI_Internal(control, count);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(*handler, control, count);
+            editor.m_destroyWhenFinished = true;
+            // The spin box goes on with the Return key after it has told that the edit is finished.
+            VqTest::TypeAndCommit(*control->findChild<QAbstractSpinBox*>(), "5");
+            EXPECT_EQ(counts.m_count, 5);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(control.isNull());
+        }
     }
 
     TEST_F(IntHandlerTest, TheTooltipEndsWithTheRange)

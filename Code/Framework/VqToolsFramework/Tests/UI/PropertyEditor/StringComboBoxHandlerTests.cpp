@@ -1,13 +1,19 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringComboBoxCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,5 +158,30 @@ namespace StringComboBoxHandlerTests
         m_control->GetEditButton()->click();
         EXPECT_EQ(object.m_name, "B");
         EXPECT_EQ(m_control->GetComboBox()->currentText(), "B");
+    }
+
+    TEST_F(StringComboBoxHandlerTest, AControlItsEditorDestroysWhenAKeyPicksAChoiceGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Named object;
+        InstanceDataNode* node = Build({ &object });
+        QWidget host;
+        host.resize(240, 24);
+        m_control->setParent(&host);
+        ASSERT_TRUE(VqTest::ShowActive(host));
+        QPointer<PropertyStringComboBoxCtrl> control(m_control.release());
+        VqTest::HandlerOwningEditor editor(m_handler, control, node);
+        editor.m_destroyWhenFinished = true;
+        QComboBox* combo = control->GetComboBox();
+        combo->setFocus();
+        // The combo box goes on with the key after it has told of the new choice.
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+        EXPECT_EQ(object.m_name, "B") << "the key steps over the separator";
+        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(control.isNull());
     }
 } // namespace StringComboBoxHandlerTests

@@ -1,8 +1,11 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyStringLineEditCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -19,6 +22,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +145,32 @@ namespace StringLineEditHandlerTests
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(editor.m_finished, 1);
         EXPECT_NE(m_control->grab().toImage(), before) << "the new text is drawn";
+    }
+
+    TEST_F(StringLineEditHandlerTest, AControlItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Named object;
+        InstanceDataNode* name = Build({ &object });
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), name);
+        QWidget host;
+        host.resize(200, 24);
+        m_control->setParent(&host);
+        ASSERT_TRUE(VqTest::ShowActive(host));
+        QPointer<PropertyStringLineEditCtrl> control(m_control.release());
+        VqTest::HandlerOwningEditor editor(m_handler, control, name);
+        editor.m_destroyWhenFinished = true;
+        QLineEdit* text = control->GetLineEdit();
+        text->setFocus();
+        QTest::keyClicks(text, "gam");
+        // The line edit goes on with the Return key after it has told that the edit is finished.
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_EQ(object.m_name, "gam");
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(control.isNull());
     }
 
     TEST_F(StringLineEditHandlerTest, ConfirmingAnUntouchedTextWritesBackEveryCharacter)

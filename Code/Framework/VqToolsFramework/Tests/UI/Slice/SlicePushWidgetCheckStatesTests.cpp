@@ -175,4 +175,43 @@ namespace
         EXPECT_FALSE(group->m_selectedAsset.IsValid()) << "group rows are only walked through";
         EXPECT_EQ(x->toolTip(0), "Field \"X\" is assigned to asset \"\".");
     }
+
+    TEST_F(SlicePushPropagationTest, ChoosingATargetKeepsTheCheckStatesOfTheHierarchyItIsGivenTo)
+    {
+        struct Case
+        {
+            const char* m_name;
+            SlicePushType m_kind;
+            std::vector<Qt::CheckState> m_states; //!< top, middle, bottom: a state the user may leave them in
+        };
+        const Case cases[] = {
+            { "an added parent without its added child", SlicePushType::Added, { Qt::Checked, Qt::Checked, Qt::Unchecked } },
+            { "a removed child under kept parents", SlicePushType::Removed, { Qt::Unchecked, Qt::Unchecked, Qt::Checked } },
+        };
+        const VQ::Data::AssetId door(VQ::Uuid::CreateName("door.slice"), 0);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_widget->m_fieldTree->clear();
+            const std::vector<FieldTreeItem*> rows = Chain(c.m_kind, Qt::Unchecked);
+            {
+                const QSignalBlocker blocker(m_widget->m_fieldTree);
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                {
+                    rows[i]->setCheckState(0, c.m_states[i]);
+                }
+                rows[2]->setSelected(true);
+            }
+            m_widget->m_sliceTargetTree->clear();
+            auto* first = new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
+            new SliceTargetTreeItem(VQ::Data::Asset<VQ::SliceAsset>(), m_widget->m_sliceTargetTree);
+
+            m_widget->OnSliceRadioButtonChanged(first->m_selectButton, door, true);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+            {
+                EXPECT_EQ(rows[i]->m_selectedAsset, door) << i;
+                EXPECT_EQ(rows[i]->checkState(0), c.m_states[i]) << i << ": a target is no check";
+            }
+        }
+    }
 } // namespace

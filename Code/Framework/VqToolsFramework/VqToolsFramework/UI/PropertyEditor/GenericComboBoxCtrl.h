@@ -308,6 +308,9 @@ namespace VqToolsFramework
             return control;
         }
 
+        //! The editor may destroy the control when an edit ends, inside the key press or click that chose the value.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
+
         void ConsumeAttribute(GenericComboBoxCtrlBase* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override
         {
             Control* control = VQ::RttiCast<Control>(widget);

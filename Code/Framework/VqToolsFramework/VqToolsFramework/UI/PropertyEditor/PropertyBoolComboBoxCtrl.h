@@ -36,6 +36,8 @@ namespace VqToolsFramework
         void ConsumeAttribute(PropertyBoolComboBoxCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override;
         void WriteGUIValuesIntoProperty(std::size_t index, PropertyBoolComboBoxCtrl* widget, bool& instance, InstanceDataNode* node) override;
         bool ReadValuesIntoGUI(std::size_t index, PropertyBoolComboBoxCtrl* widget, const bool& instance, InstanceDataNode* node) override;
+        //! The editor may destroy the control when an edit ends, inside the key press or click that chose the value.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
     };
 
     void RegisterBoolComboBoxHandler();

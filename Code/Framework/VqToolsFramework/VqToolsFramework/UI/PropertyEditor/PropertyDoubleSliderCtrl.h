@@ -74,6 +74,8 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder(PropertyDoubleSliderCtrl* widget) override { return widget->GetFirstInTabOrder(); }
         QWidget* GetLastInTabOrder(PropertyDoubleSliderCtrl* widget) override { return widget->GetLastInTabOrder(); }
         void UpdateWidgetInternalTabbing(PropertyDoubleSliderCtrl* widget) override { widget->UpdateTabOrder(); }
+        //! The editor may destroy the control when an edit ends, inside the key press or focus change that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
 
         void WriteGUIValuesIntoProperty(std::size_t, PropertyDoubleSliderCtrl* widget, ValueType& instance, InstanceDataNode*) override
         {

@@ -106,6 +106,8 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder(PropertyDoubleSpinCtrl* widget) override { return widget->GetFirstInTabOrder(); }
         QWidget* GetLastInTabOrder(PropertyDoubleSpinCtrl* widget) override { return widget->GetLastInTabOrder(); }
         void UpdateWidgetInternalTabbing(PropertyDoubleSpinCtrl* widget) override { widget->UpdateTabOrder(); }
+        //! The editor may destroy the control when an edit ends, inside the key press or focus change that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
 
         void WriteGUIValuesIntoProperty(std::size_t, PropertyDoubleSpinCtrl* widget, ValueType& instance, InstanceDataNode*) override
         {

@@ -142,6 +142,9 @@ namespace VqToolsFramework
             return control;
         }
 
+        //! The editor may destroy the control when an edit ends, inside the key press or focus change that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
+
         bool ModifyTooltip(QWidget* widget, QString& toolTip) override
         {
             if constexpr (std::is_signed_v<ValueType>)

@@ -45,6 +45,8 @@ namespace VqToolsFramework
         //! Shows the first selected object's value only.
         bool ReadValuesIntoGUI(std::size_t index, PropertyStringComboBoxCtrl* widget, const VQStd::string& instance, InstanceDataNode* node) override;
         void UpdateWidgetInternalTabbing(PropertyStringComboBoxCtrl* widget) override { widget->UpdateTabOrder(); }
+        //! The editor may destroy the control when an edit ends, inside the key press or click that chose the value.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
     };
 
     void RegisterStringComboBoxHandler();

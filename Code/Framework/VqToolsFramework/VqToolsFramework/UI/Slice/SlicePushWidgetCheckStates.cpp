@@ -192,6 +192,8 @@ namespace VqToolsFramework
         auto* row = static_cast<FieldTreeItem*>(selected.first());
         FieldTreeItem* start = row->m_slicePushType == SlicePushType::Changed ? row : TopLevelOf(row);
         const QString pathText = SlicePushText::AssetPath(assetId);
+        // Each new text or tooltip raises itemChanged; taken for a check change, it would push the row's check state down its hierarchy.
+        const QSignalBlocker blocker(m_fieldTree);
         for (FieldTreeItem* visited : RowAndBelow(start))
         {
             if (!visited->IsPushable())
