@@ -56,7 +56,11 @@ namespace
             Heard("prepare reset");
         }
         void OnEntityOwnershipServiceReset() override { m_lines.push_back("reset"); }
-        void OnEntitiesReloadedFromStream(const EntityList& entities) override { m_lines.push_back("reloaded " + std::to_string(entities.size())); }
+        void OnEntitiesReloadedFromStream(const EntityList& entities) override
+        {
+            m_lines.push_back("reloaded " + std::to_string(entities.size()));
+            Heard("reloaded");
+        }
         void OnSlicePreInstantiate(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress&) override
         {
             m_lines.push_back(At() + "pre");
@@ -499,6 +503,22 @@ namespace
     TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedByAListenerOfItsOwnCallsStopsThere)
     {
         using Service = VqFramework::SliceEntityOwnershipService;
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(801), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        const auto load = [&level](Service& service)
+        {
+            auto copy = level;
+            VQ::IO::ByteContainerStream in(&copy);
+            service.LoadFromStream(in, false);
+        };
+        const std::vector<std::string> resetLines = { "prepare reset", "2 failed", "2 canceled", "1 failed", "1 canceled", "removed 1" };
         struct Case
         {
             const char* m_call;
@@ -517,6 +537,10 @@ namespace
             { "destroy an entity by id", [](Service& service) { service.DestroyEntityById(EntityId(504)); }, "removed", { "removed 1" } },
             { "an entity being destroyed", [](Service& service) { service.HandleEntityBeingDestroyed(EntityId(504)); }, "removed",
                 { "removed 1" } },
+            { "load a level", load, "prepare reset", { "prepare reset" } },
+            { "load a level", load, "removed", resetLines },
+            { "load a level", load, "reloaded", { "prepare reset", "2 failed", "2 canceled", "1 failed", "1 canceled", "removed 1", "removed 1",
+                "reset", "reloaded 1" } },
         };
         for (const Case& c : cases)
         {

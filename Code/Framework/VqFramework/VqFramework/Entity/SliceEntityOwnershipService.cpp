@@ -372,7 +372,17 @@ namespace VqFramework
         {
             VQ::Data::AssetManager::DispatchEvents();
         }
+        const std::shared_ptr<bool> alive = m_alive;
         const bool loaded = HandleRootEntityReloadedFromStream(rootEntity, remapIds, idRemapTable);
+        if (!*alive)
+        {
+            // Destroyed from inside by a listener: a root it had taken over went with it, one it had not is here.
+            if (!loaded)
+            {
+                delete rootEntity;
+            }
+            return loaded;
+        }
         // A root that was not taken over is not anyone's: it goes here.
         if (rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
         {
@@ -453,7 +463,14 @@ namespace VqFramework
             VQ_Assert(false, "The entity ownership service has not been initialized.");
             return false;
         }
+        // Whoever hears of the reset or of the load may destroy this service: until the root is taken over
+        // that answers false (the caller keeps the root), afterwards true (the root went with the service).
+        const std::shared_ptr<bool> alive = m_alive;
         Reset();
+        if (!*alive)
+        {
+            return false;
+        }
         m_rootAsset.Get()->SetData(rootEntity, newRoot, true);
         newRoot->SetOwnerAsset(m_rootAsset.Get());
         newRoot->SetSerializeContext(m_serializeContext);
@@ -486,7 +503,15 @@ namespace VqFramework
         info->MarkAsPersistent(true);
 
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntitiesReloadedFromStream, entities);
+        if (!*alive)
+        {
+            return true;
+        }
         HandleEntitiesAdded(entities);
+        if (!*alive)
+        {
+            return true;
+        }
         OnRootSliceCreated(newRoot);
         VQ::Data::AssetBus::MultiHandler::BusConnect(m_rootAsset.GetId());
         return true;
