@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -352,4 +353,82 @@ TEST_F(ScriptSandboxTest, ADebuggerAttachedOrDetachedInsideTheSandboxLeavesItsLi
         m_context.DisableDebug();
         EXPECT_EQ(lua_gethook(l), nullptr);
     }
+}
+
+// A script from data can start another while it runs (an entity its script activates loads a script of its own):
+// the inner sandbox holds the inner script to its limits, and whatever the inner script does still counts against
+// the outer one's, whose report names the outer script. Once both are gone the context is as it was before them.
+TEST_F(ScriptSandboxTest, ASandboxMadeWhileAnotherHoldsTheContextKeepsBothLimits)
+{
+    lua_State* l = m_context.NativeContext();
+    const std::string counting = "local n = 0\nfor i = 1, 1000000 do n = n + 1 end";
+    const std::string hoarding = "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e6) end";
+    const ScriptLimits loose;
+    struct Case
+    {
+        const char* m_what;
+        ScriptLimits m_outer;
+        ScriptLimits m_inner;
+        const std::string& m_script;
+        const char* m_report;
+    };
+    const Case cases[] = {
+        { "the inner instruction limit", loose, Limits(100000, ScriptLimits::DefaultMemoryBytes), counting,
+            "Script 'inner.lua' stopped: it ran past the limit of 100000 instructions" },
+        { "the outer instruction limit", Limits(100000, ScriptLimits::DefaultMemoryBytes), loose, counting,
+            "Script 'outer.lua' stopped: it ran past the limit of 100000 instructions" },
+        { "the inner memory limit", loose, Limits(ScriptLimits::DefaultInstructions, 8 << 20), hoarding,
+            "Script 'inner.lua' stopped: it needed more than the limit of 8388608 bytes" },
+        { "the outer memory limit", Limits(ScriptLimits::DefaultInstructions, 8 << 20), loose, hoarding,
+            "Script 'outer.lua' stopped: it needed more than the limit of 8388608 bytes" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_what);
+        m_errors.clear();
+        {
+            ScriptSandbox outer(m_context, "outer.lua", c.m_outer);
+            {
+                ScriptSandbox inner(m_context, "inner.lua", c.m_inner);
+                EXPECT_FALSE(inner.Execute(c.m_script.data(), c.m_script.size()));
+            }
+            EXPECT_TRUE(m_errors.Has(c.m_report)) << m_errors.First();
+            EXPECT_TRUE(ScriptSandbox::IsActive(l)) << "the outer sandbox still holds the context";
+        }
+        EXPECT_FALSE(ScriptSandbox::IsActive(l));
+        EXPECT_EQ(lua_gethook(l), nullptr);
+        m_context.GarbageCollect();
+        ExpectContextGoesOn(c.m_what);
+    }
+
+    // A debugger attached inside the inner sandbox is the one the context keeps once both have ended.
+    m_errors.clear();
+    {
+        ScriptSandbox outer(m_context, "outer.lua", loose);
+        ScriptSandbox inner(m_context, "inner.lua", Limits(100000, ScriptLimits::DefaultMemoryBytes));
+        m_context.EnableDebug();
+        EXPECT_FALSE(inner.Execute(counting.data(), counting.size())) << "the limit still holds";
+        EXPECT_TRUE(m_errors.Has("Script 'inner.lua' stopped")) << m_errors.First();
+    }
+    EXPECT_NE(lua_gethookmask(l), 0) << "the debugger's hook";
+    m_context.DisableDebug();
+    EXPECT_EQ(lua_gethook(l), nullptr);
+    ExpectContextGoesOn("debugged");
+}
+
+// A context destroyed while sandboxes still hold it (an owner torn down before the scope that limited its scripts
+// ends) closes its state through its own allocator; the sandboxes then refuse to run anything, and ending them
+// touches nothing of the closed state.
+TEST_F(ScriptSandboxTest, AContextDestroyedWhileSandboxesHoldItLeavesThemInert)
+{
+    auto context = std::make_unique<VQ::ScriptContext>();
+    ScriptSandbox outer(*context, "outer.lua", Limits(100000, ScriptLimits::DefaultMemoryBytes));
+    ScriptSandbox inner(*context, "inner.lua", Limits(100000, ScriptLimits::DefaultMemoryBytes));
+    const std::string script = "x = 1";
+    ASSERT_TRUE(inner.Execute(script.data(), script.size()));
+    context.reset();
+    EXPECT_FALSE(inner.Execute(script.data(), script.size()));
+    EXPECT_FALSE(outer.Load(script.data(), script.size()));
+    EXPECT_FALSE(inner.PassedLimit());
+    EXPECT_FALSE(outer.PassedLimit());
 }

@@ -213,6 +213,8 @@ namespace VQ
             luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryContext);
             luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryGlobalMembers);
             luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryClassMap);
+            // A sandbox that outlives the context must not reach into the closed state when it ends.
+            ScriptSandbox::ReleaseState(m_lua);
             // Collects every remaining script userdata, so objects Lua owns are destroyed here.
             lua_close(m_lua);
         }

@@ -834,6 +834,7 @@ namespace VQ
         }
         lua_pop(m_lua, 2);
 
+        m_outer = Active(m_lua);
         m_previousAlloc = lua_getallocf(m_lua, &m_previousAllocData);
         lua_setallocf(m_lua, &ScriptSandbox::Allocate, this);
         m_previousHook = lua_gethook(m_lua);
@@ -843,7 +844,17 @@ namespace VQ
         lua_sethook(m_lua, &ScriptSandbox::CountHook, m_previousHookMask | LUA_MASKCOUNT, m_hookStep);
     }
 
-    ScriptSandbox::~ScriptSandbox()
+    ScriptSandbox::~ScriptSandbox() { Leave(); }
+
+    void ScriptSandbox::ReleaseState(lua_State* l)
+    {
+        while (ScriptSandbox* sandbox = Active(l))
+        {
+            sandbox->Leave();
+        }
+    }
+
+    void ScriptSandbox::Leave()
     {
         if (!m_lua)
         {
@@ -864,6 +875,7 @@ namespace VQ
             lua_pop(m_lua, 1);
             luaL_unref(m_lua, LUA_REGISTRYINDEX, m_previousStringIndex);
         }
+        m_lua = nullptr;
     }
 
     ScriptSandbox* ScriptSandbox::Active(lua_State* l)
@@ -913,6 +925,12 @@ namespace VQ
             m_instructionsPassed = true;
             // From now on every instruction fails, so no pcall inside the script outlives the stop.
             m_hookStep = 1;
+            // Sandboxes made inside this one count at the same pace, and hand it back when they end.
+            for (ScriptSandbox* inner = Active(l); inner && inner != this; inner = inner->m_outer)
+            {
+                inner->m_hookStep = 1;
+                inner->m_previousHookCount = 1;
+            }
             lua_sethook(l, &ScriptSandbox::CountHook, m_previousHookMask | LUA_MASKCOUNT, 1);
         }
         // Lua's own formatting knows no 64-bit integers.
@@ -939,10 +957,18 @@ namespace VQ
         {
             return false;
         }
-        sandbox->m_previousHook = hook;
-        sandbox->m_previousHookMask = hook ? mask : 0;
-        sandbox->m_previousHookCount = 0;
-        lua_sethook(l, &ScriptSandbox::CountHook, sandbox->m_previousHookMask | LUA_MASKCOUNT, sandbox->m_hookStep);
+        // The outermost sandbox holds the debugger's hook; the ones inside it hold its counting hook and
+        // put it back, with the debugger's events, when they end.
+        const int outerMask = hook ? mask : 0;
+        ScriptSandbox* outermost = sandbox;
+        for (ScriptSandbox* inner = sandbox; inner; inner = inner->m_outer)
+        {
+            outermost = inner;
+            inner->m_previousHookMask = outerMask | (inner->m_outer ? LUA_MASKCOUNT : 0);
+        }
+        outermost->m_previousHook = hook;
+        outermost->m_previousHookCount = 0;
+        lua_sethook(l, &ScriptSandbox::CountHook, outerMask | LUA_MASKCOUNT, sandbox->m_hookStep);
         return true;
     }
 
@@ -953,16 +979,28 @@ namespace VQ
         {
             return;
         }
-        // A debugger's hook keeps hearing the events it asked for.
-        if (sandbox->m_previousHook && (entry->event != LUA_HOOKCOUNT || (sandbox->m_previousHookMask & LUA_MASKCOUNT)))
+        // A sandbox made while another held the state saved this very hook as the one before it: the
+        // debugger's hook, if any, is the one the outermost sandbox saved.
+        ScriptSandbox* outermost = sandbox;
+        while (outermost->m_outer)
         {
-            sandbox->m_previousHook(l, entry);
+            outermost = outermost->m_outer;
+        }
+        // A debugger's hook keeps hearing the events it asked for.
+        if (outermost->m_previousHook && (entry->event != LUA_HOOKCOUNT || (outermost->m_previousHookMask & LUA_MASKCOUNT)))
+        {
+            outermost->m_previousHook(l, entry);
         }
         if (entry->event != LUA_HOOKCOUNT)
         {
             return;
         }
-        sandbox->Charge(l, static_cast<u64>(sandbox->m_hookStep));
+        // What runs inside a nested sandbox runs inside every one around it as well.
+        const u64 step = static_cast<u64>(sandbox->m_hookStep);
+        for (ScriptSandbox* holder = sandbox; holder; holder = holder->m_outer)
+        {
+            holder->Charge(l, step);
+        }
     }
 
     int ScriptSandbox::ChargedCall(lua_State* l)
@@ -982,8 +1020,13 @@ namespace VQ
 
     const char* ScriptSandbox::MemoryLimitReport(lua_State* l)
     {
+        // The refusal may have come from a sandbox around the active one: its limit is the one passed.
         ScriptSandbox* sandbox = Active(l);
-        if (!sandbox || !sandbox->m_memoryRefused)
+        while (sandbox && !sandbox->m_memoryRefused)
+        {
+            sandbox = sandbox->m_outer;
+        }
+        if (!sandbox)
         {
             return nullptr;
         }

@@ -124,6 +124,10 @@ namespace VQ
         //! nothing, when no sandbox holds the state.
         static bool ReplaceOuterHook(lua_State* l, void (*hook)(lua_State*, lua_Debug*), int mask);
 
+        //! The context closing its state: every sandbox holding it lets go of it first, innermost first, and
+        //! refuses to run anything afterwards; their destruction then touches nothing of the state.
+        static void ReleaseState(lua_State* l);
+
     private:
         using AllocFunction = void* (*)(void*, void*, std::size_t, std::size_t);
         using HookFunction = void (*)(lua_State*, lua_Debug*);
@@ -134,10 +138,14 @@ namespace VQ
         //! Adds work to the instruction count; past the limit, raises the stop (does not return).
         void Charge(lua_State* l, u64 instructions);
         [[noreturn]] void Stop(lua_State* l);
+        //! Gives the state its own allocator, hook and string methods back and forgets it.
+        void Leave();
         static ScriptSandbox* Active(lua_State* l);
 
         ScriptContext& m_context;
         lua_State* m_lua = nullptr;
+        //! The sandbox that held the state when this one was made (a script from data starting another), or null.
+        ScriptSandbox* m_outer = nullptr;
         //! The state's string methods before this sandbox pointed them at the charged library.
         int m_previousStringIndex = -2;
         VQStd::vector<VQStd::string> m_engineNames;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <memory>
@@ -48,9 +50,17 @@ namespace
             return ticket ? std::to_string(ticket->GetRequestId()) + " " : std::string();
         }
 
-        void PrepareForEntityOwnershipServiceReset() override { m_lines.push_back("prepare reset"); }
+        void PrepareForEntityOwnershipServiceReset() override
+        {
+            m_lines.push_back("prepare reset");
+            Heard("prepare reset");
+        }
         void OnEntityOwnershipServiceReset() override { m_lines.push_back("reset"); }
-        void OnEntitiesReloadedFromStream(const EntityList& entities) override { m_lines.push_back("reloaded " + std::to_string(entities.size())); }
+        void OnEntitiesReloadedFromStream(const EntityList& entities) override
+        {
+            m_lines.push_back("reloaded " + std::to_string(entities.size()));
+            Heard("reloaded");
+        }
         void OnSlicePreInstantiate(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress&) override
         {
             m_lines.push_back(At() + "pre");
@@ -85,6 +95,18 @@ namespace
         std::vector<VQ::SliceComponent::SliceInstanceAddress> m_addresses;
         VqFramework::SliceEntityOwnershipService* m_service = nullptr;
         std::function<void(const std::string&)> m_onEvent; //!< run from inside the pre, instantiated and failed events
+    };
+
+    //! Its memory is scribbled over when it is freed, so that a use after a listener destroyed it shows.
+    struct ScribbledService : VqFramework::SliceEntityOwnershipService
+    {
+        using SliceEntityOwnershipService::SliceEntityOwnershipService;
+        static void* operator new(std::size_t size) { return std::malloc(size); }
+        static void operator delete(void* memory)
+        {
+            std::memset(memory, 0xA5, sizeof(ScribbledService));
+            std::free(memory);
+        }
     };
 
     class SliceEntityOwnershipServiceTest : public ::testing::Test
@@ -441,6 +463,122 @@ namespace
         EXPECT_FALSE(m_service->LoadFromStream(in, false));
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "SliceEntityOwnershipService: Loaded root entity is not a slice." });
         EXPECT_NE(m_service->GetRootSlice()->FindEntity(EntityId(502)), nullptr) << "content unchanged";
+    }
+
+    // Destroyed with an entity and a queued request and then initialized again (a level closed and the next one
+    // opened): the request is answered as canceled at once and never lands in the new root, and an entity with
+    // the id of one that went with the old root is taken in.
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceInitializedAgainAfterDestroyKeepsNothingOfItsFirstRoot)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(503), "first"));
+        Request();
+        m_log.m_lines.clear();
+        VqTest::RecordingTrace trace;
+        m_service->Destroy();
+        EXPECT_FALSE(m_service->IsInitialized());
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "1 failed", "1 canceled" }));
+        m_service->Destroy();
+        EXPECT_EQ(m_log.m_lines.size(), 2u) << "a second destroy tells nothing";
+
+        m_service->Initialize();
+        ASSERT_TRUE(m_service->IsInitialized());
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines.size(), 2u) << "the old request completes nowhere";
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+
+        auto* again = new VQ::Entity(EntityId(503), "again");
+        m_service->AddEntities(EntityList{ again });
+        EntityList own;
+        m_service->GetNonPrefabEntities(own);
+        EXPECT_EQ(own, EntityList{ again });
+        VQ::SliceComponent* root = m_service->GetRootSlice();
+        m_service->Initialize();
+        EXPECT_EQ(m_service->GetRootSlice(), root) << "a second Initialize keeps the root and what it holds";
+        EXPECT_EQ(root->FindEntity(EntityId(503)), again);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // Whoever hears what a reset, a destroy or an entity's removal tells may destroy the service from there (a
+    // level closed from inside): the service stops at that point and touches nothing of itself afterwards.
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedByAListenerOfItsOwnCallsStopsThere)
+    {
+        using Service = VqFramework::SliceEntityOwnershipService;
+        VQ::IO::ByteContainerStream::Container level;
+        {
+            VQ::Entity root("level");
+            auto* component = new VQ::SliceComponent();
+            root.AddComponent(component);
+            component->AddEntity(new VQ::Entity(EntityId(801), "saved"));
+            VQ::IO::ByteContainerStream out(&level);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &root, VQ::Entity::RTTI_Type(), &m_context));
+        }
+        const auto load = [&level](Service& service)
+        {
+            auto copy = level;
+            VQ::IO::ByteContainerStream in(&copy);
+            service.LoadFromStream(in, false);
+        };
+        const std::vector<std::string> resetLines = { "prepare reset", "2 failed", "2 canceled", "1 failed", "1 canceled", "removed 1" };
+        struct Case
+        {
+            const char* m_call;
+            std::function<void(Service&)> m_run;
+            const char* m_event; //!< the event whose listener destroys the service
+            std::vector<std::string> m_lines;
+        };
+        const Case cases[] = {
+            { "reset", [](Service& service) { service.Reset(); }, "prepare reset", { "prepare reset" } },
+            { "reset", [](Service& service) { service.Reset(); }, "failed", { "prepare reset", "2 failed", "2 canceled" } },
+            { "reset", [](Service& service) { service.Reset(); }, "removed",
+                { "prepare reset", "2 failed", "2 canceled", "1 failed", "1 canceled", "removed 1" } },
+            { "destroy", [](Service& service) { service.Destroy(); }, "failed", { "2 failed", "2 canceled" } },
+            { "destroy an entity", [](Service& service) { service.DestroyEntity(service.GetRootSlice()->FindEntity(EntityId(504))); }, "removed",
+                { "removed 1" } },
+            { "destroy an entity by id", [](Service& service) { service.DestroyEntityById(EntityId(504)); }, "removed", { "removed 1" } },
+            { "an entity being destroyed", [](Service& service) { service.HandleEntityBeingDestroyed(EntityId(504)); }, "removed",
+                { "removed 1" } },
+            { "load a level", load, "prepare reset", { "prepare reset" } },
+            { "load a level", load, "removed", resetLines },
+            { "load a level", load, "reloaded", { "prepare reset", "2 failed", "2 canceled", "1 failed", "1 canceled", "removed 1", "removed 1",
+                "reset", "reloaded 1" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_call) + ", destroyed on " + c.m_event);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+            m_service.reset(new ScribbledService(ContextId, &m_context));
+#pragma GCC diagnostic pop
+            m_service->Initialize();
+            m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+            m_service->SetEntitiesRemovedCallback(
+                [this](const VqFramework::EntityIdList& ids)
+                {
+                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
+                    m_log.Heard("removed");
+                });
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(504)));
+            m_service->AddEntity(new VQ::Entity(EntityId(505)));
+            Request();
+            Request();
+            m_log.m_lines.clear();
+            m_log.m_service = m_service.get();
+            const std::string event = c.m_event;
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event && m_service)
+                {
+                    m_log.m_service = nullptr;
+                    m_service.reset();
+                }
+            };
+            c.m_run(*m_service);
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
     }
 
     TEST_F(SliceEntityOwnershipServiceTest, UseBeforeInitializationIsReported)

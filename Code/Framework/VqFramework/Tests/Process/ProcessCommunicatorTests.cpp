@@ -3,6 +3,7 @@
 #include <VqFramework/Process/ProcessWatcher.h>
 
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/OpenDescriptors.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,46 @@ namespace ProcessCommunicatorTests
         ProcessOutput nothing;
         communicator->ReadIntoProcessOutput(nothing);
         EXPECT_FALSE(nothing.HasOutput() || nothing.HasError());
+    }
+
+    // Pipes made a second time on one communicator (reused for another launch) would overwrite the first ones
+    // unclosed: the first child's input would never end. The second call is refused; the first pipes still work.
+    TEST(ProcessCommunicator, PipesMadeASecondTimeAreRefusedAndLoseNoDescriptor)
+    {
+        VqTest::RecordingTrace trace;
+        const long before = VqTest::OpenDescriptors();
+        VqFramework::ProcessData first;
+        VqFramework::ProcessData second;
+        long made = 0;
+        long afterSecond = 0;
+        bool refused = false;
+        VQ::u32 written = 0;
+        char received = 0;
+        {
+            VqFramework::StdInOutProcessCommunicator communicator;
+            ASSERT_TRUE(communicator.CreatePipesForProcess(&first));
+            made = VqTest::OpenDescriptors();
+            refused = !communicator.CreatePipesForProcess(&second);
+            afterSecond = VqTest::OpenDescriptors();
+            written = communicator.WriteInput("x", 1);
+            // Not waited for: bytes that went into other pipes never arrive.
+            fcntl(first.m_stdInFileDescriptor, F_SETFL, O_NONBLOCK);
+            EXPECT_EQ(read(first.m_stdInFileDescriptor, &received, 1), 1);
+            for (int* descriptor : { &first.m_stdInFileDescriptor, &first.m_stdOutFileDescriptor, &first.m_stdErrFileDescriptor })
+            {
+                close(*descriptor);
+                *descriptor = -1;
+            }
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(trace.HasAssert("Pipes for a process are already made")) << (trace.Asserts().empty() ? "" : trace.Asserts().front());
+        EXPECT_EQ(afterSecond, made) << "no descriptor made or lost by the refused call";
+        EXPECT_EQ(second.m_stdInFileDescriptor, -1);
+        EXPECT_EQ(second.m_stdOutFileDescriptor, -1);
+        EXPECT_EQ(second.m_stdErrFileDescriptor, -1);
+        EXPECT_EQ(written, 1u);
+        EXPECT_EQ(received, 'x') << "the first pipes still carry bytes";
+        EXPECT_EQ(VqTest::OpenDescriptors(), before);
     }
 
     TEST(ProcessCommunicator, OnlyPipesGiveAProcessACommunicator)
@@ -286,6 +327,46 @@ namespace ProcessCommunicatorTests
         EXPECT_EQ(error, "err");
         EXPECT_EQ(afterEnd, 0u) << "the input ended";
         EXPECT_TRUE(streamsOpen) << "the communicator does not close the process's own streams";
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Attaching again leaves the communicator as one attach does: the wait descriptors of the first attach are
+    // replaced, not lost, and the process's own streams stay open when it goes.
+    TEST(ProcessCommunicatorForChildProcess, AttachingTwiceKeepsOneSetOfDescriptors)
+    {
+        VqTest::RecordingTrace trace;
+        bool first = false;
+        bool second = false;
+        long before = 0;
+        long afterFirst = 0;
+        long afterSecond = 0;
+        long afterEnd = 0;
+        VQ::u32 written = 0;
+        std::string output;
+        bool redirected = false;
+        {
+            RedirectedStandardStreams streams;
+            before = VqTest::OpenDescriptors();
+            {
+                VqFramework::StdInOutProcessCommunicatorForChildProcess communicator;
+                first = communicator.AttachToExistingPipes();
+                afterFirst = VqTest::OpenDescriptors();
+                second = communicator.AttachToExistingPipes();
+                afterSecond = VqTest::OpenDescriptors();
+                written = communicator.WriteOutput("out", 3);
+            }
+            afterEnd = VqTest::OpenDescriptors();
+            output = streams.Read(1);
+            streams.Restore();
+            redirected = streams.Ok();
+        }
+        ASSERT_TRUE(redirected);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(second);
+        EXPECT_EQ(afterSecond, afterFirst);
+        EXPECT_EQ(afterEnd, before);
+        EXPECT_EQ(written, 3u);
+        EXPECT_EQ(output, "out");
         EXPECT_TRUE(trace.Asserts().empty());
     }
 

@@ -95,8 +95,23 @@ namespace VqFramework
         {
             return;
         }
+        // What the root goes with goes here too: a request left queued would complete into the next root, and
+        // an entity's handler would make one of the same id look present after the next Initialize.
+        // A requester told of the failure may destroy this service: its flag, held here, says so.
+        const std::shared_ptr<bool> alive = m_alive;
+        while (!m_queuedSliceInstantiations.empty())
+        {
+            const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
+            m_queuedSliceInstantiations.pop_back();
+            SendFailure(request.m_ticket, request.m_asset.GetId(), true);
+            if (!*alive)
+            {
+                return;
+            }
+        }
+        SliceEntityRequestBus::MultiHandler::BusDisconnect();
         SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
-        VQ::Data::AssetBus::MultiHandler::BusDisconnect(m_rootAsset.GetId());
+        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
         m_rootAsset = VQ::Data::Asset<VQ::SliceAsset>();
     }
 
@@ -156,7 +171,14 @@ namespace VqFramework
         {
             return;
         }
+        // Whoever hears of the reset, of a failed request or of a removed entity may destroy this service (a
+        // level closed from there): its flag, held here, says so, and nothing of it is touched then.
+        const std::shared_ptr<bool> alive = m_alive;
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::PrepareForEntityOwnershipServiceReset);
+        if (!*alive)
+        {
+            return;
+        }
         // Newest first.
         while (!m_queuedSliceInstantiations.empty())
         {
@@ -164,6 +186,10 @@ namespace VqFramework
             m_queuedSliceInstantiations.pop_back();
             VQ::Data::AssetBus::MultiHandler::BusDisconnect(request.m_asset.GetId());
             SendFailure(request.m_ticket, request.m_asset.GetId(), true);
+            if (!*alive)
+            {
+                return;
+            }
         }
 
         EntityList entities;
@@ -202,6 +228,10 @@ namespace VqFramework
             if (VQ::Entity* entity = current ? current->FindEntity(entityId) : nullptr)
             {
                 DestroyEntity(entity);
+                if (!*alive)
+                {
+                    return;
+                }
             }
         }
         CreateRootSlice();
@@ -250,12 +280,17 @@ namespace VqFramework
         const VQ::EntityId entityId = entity->GetId();
         SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
         const bool held = Holds(entityId);
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_entitiesRemovedCallback)
         {
             m_entitiesRemovedCallback(EntityIdList{ entityId });
         }
-        // The one told of the removal may have destroyed the entity already (or reset the root): it is gone
-        // all the same, and it was this service's.
+        // The one told of the removal may have destroyed the entity already (or reset the root, or destroyed this
+        // service with the root and the entity): it is gone all the same, and it was this service's.
+        if (!*alive)
+        {
+            return held;
+        }
         VQ::SliceComponent* rootSlice = RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, true, true);
         return removed || held;
@@ -265,9 +300,14 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
         const bool held = Holds(entityId);
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_entitiesRemovedCallback)
         {
             m_entitiesRemovedCallback(EntityIdList{ entityId });
+        }
+        if (!*alive)
+        {
+            return held;
         }
         VQ::SliceComponent* rootSlice = RootSliceForUse();
         const bool removed = rootSlice && rootSlice->RemoveEntity(entityId, false, true);
@@ -332,7 +372,17 @@ namespace VqFramework
         {
             VQ::Data::AssetManager::DispatchEvents();
         }
+        const std::shared_ptr<bool> alive = m_alive;
         const bool loaded = HandleRootEntityReloadedFromStream(rootEntity, remapIds, idRemapTable);
+        if (!*alive)
+        {
+            // Destroyed from inside by a listener: a root it had taken over went with it, one it had not is here.
+            if (!loaded)
+            {
+                delete rootEntity;
+            }
+            return loaded;
+        }
         // A root that was not taken over is not anyone's: it goes here.
         if (rootEntity && (!m_rootAsset.Get() || m_rootAsset.Get()->GetEntity() != rootEntity))
         {
@@ -359,9 +409,14 @@ namespace VqFramework
     void SliceEntityOwnershipService::HandleEntityBeingDestroyed(const VQ::EntityId& entityId)
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function for entity removal has not been set.");
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_entitiesRemovedCallback)
         {
             m_entitiesRemovedCallback(EntityIdList{ entityId });
+        }
+        if (!*alive)
+        {
+            return;
         }
         if (VQ::SliceComponent* rootSlice = RootSliceForUse())
         {
@@ -408,7 +463,14 @@ namespace VqFramework
             VQ_Assert(false, "The entity ownership service has not been initialized.");
             return false;
         }
+        // Whoever hears of the reset or of the load may destroy this service: until the root is taken over
+        // that answers false (the caller keeps the root), afterwards true (the root went with the service).
+        const std::shared_ptr<bool> alive = m_alive;
         Reset();
+        if (!*alive)
+        {
+            return false;
+        }
         m_rootAsset.Get()->SetData(rootEntity, newRoot, true);
         newRoot->SetOwnerAsset(m_rootAsset.Get());
         newRoot->SetSerializeContext(m_serializeContext);
@@ -441,7 +503,15 @@ namespace VqFramework
         info->MarkAsPersistent(true);
 
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntitiesReloadedFromStream, entities);
+        if (!*alive)
+        {
+            return true;
+        }
         HandleEntitiesAdded(entities);
+        if (!*alive)
+        {
+            return true;
+        }
         OnRootSliceCreated(newRoot);
         VQ::Data::AssetBus::MultiHandler::BusConnect(m_rootAsset.GetId());
         return true;

@@ -71,6 +71,9 @@ namespace VqFramework
     bool CommunicatorHandleImpl::SetHandle(int fileDescriptor, bool createEpollHandle)
     {
         m_fileDescriptor = fileDescriptor;
+        // The epoll descriptor is the handle's own, whatever the descriptor it watched: set again, it goes.
+        int previousEpollDescriptor = m_epollDescriptor.exchange(-1);
+        Internal::CloseFileDescriptor(previousEpollDescriptor);
         if (!createEpollHandle || fileDescriptor == -1)
         {
             return true;
@@ -296,6 +299,12 @@ namespace VqFramework
 
     bool StdInOutProcessCommunicator::CreatePipesForProcess(ProcessData* processData)
     {
+        // A second set would take the place of the first unclosed: the first child's input would never end.
+        if (m_initialized)
+        {
+            VQ_Assert(false, "Pipes for a process are already made; a communicator serves one process");
+            return false;
+        }
         // Every end is closed on exec from its creation: another thread may fork before this launch does,
         // and a child holding this launch's ends would keep its streams from ever reaching their end. The
         // launched child gets its own ends as its standard streams, which are not closed on exec.

@@ -268,6 +268,39 @@ namespace
         EXPECT_FALSE(isPrimary());
     }
 
+    // Activation in any order a caller can get into (twice, a deactivation without one or twice, again after a
+    // deactivation, from inside a handler, the destructor while active) leaves the component's handlers working.
+    TEST(IPCComponentTest, ActivationInAnyOrderLeavesTheHandlersWorking)
+    {
+        VQ::SystemTickBus::AllowFunctionQueuing(true); // as above
+        for (const bool primary : { true, false })
+        {
+            SCOPED_TRACE(primary ? "primary" : "client");
+            ApplicationStub application(primary);
+            VqTest::RecordingTrace trace;
+            IPCComponent component;
+            component.Init();
+            std::vector<std::string> calls;
+            component.RegisterIPCHandler("open", [&](const VQStd::string& p) {
+                calls.push_back(p.c_str());
+                component.Deactivate();
+                component.Activate();
+                return true;
+            });
+            component.Deactivate();
+            component.Activate();
+            component.Activate();
+            component.Deactivate();
+            component.Deactivate();
+            component.Activate();
+            EXPECT_FALSE(component.IsBufferOpen()) << "no shared memory here";
+            component.QueuePendingCommand("open", "a.txt");
+            component.QueuePendingCommand("open", "b.txt");
+            VQ::SystemTickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(calls, (std::vector<std::string>{ "a.txt", "b.txt" }));
+        }
+    }
+
     //! Its memory is scribbled over when it is freed, so that a use after a handler destroyed it shows.
     struct ScribbledIPCComponent : IPCComponent
     {
