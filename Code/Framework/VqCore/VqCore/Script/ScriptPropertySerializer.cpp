@@ -21,7 +21,7 @@ namespace VQ
         VQ_Assert(inputValue, "DynamicSerializableField Store against null inputValue pointer ");
         const auto* input = static_cast<const DynamicSerializableField*>(inputValue);
         const auto* defaultField = static_cast<const DynamicSerializableField*>(defaultValue);
-        if (!input)
+        if (!input || valueTypeId != VqTypeInfo<DynamicSerializableField>::Uuid())
         {
             return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "ScriptPropertySerializer Store failed to save DynamicSerializableField");
         }
@@ -49,7 +49,7 @@ namespace VQ
                   "ScriptPropertySerializer Load against output typeID that was not DynamicSerializableField");
         VQ_Assert(outputValue, "ScriptPropertySerializer Load against null output");
         auto* output = static_cast<DynamicSerializableField*>(outputValue);
-        if (!output)
+        if (!output || outputValueTypeId != VqTypeInfo<DynamicSerializableField>::Uuid())
         {
             return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "ScriptPropertySerializer Load against null output");
         }
