@@ -20,8 +20,11 @@
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/Json/BoolSerializer.h>
 #include <VqCore/Serialization/Json/DoubleSerializer.h>
+#include <VqCore/Serialization/Json/EnumConstantJsonSerializer.h>
 #include <VqCore/Serialization/Json/IntSerializer.h>
 #include <VqCore/Serialization/Json/NameJsonSerializer.h>
+#include <VqCore/Serialization/Json/PointerJsonSerializer.h>
+#include <VqCore/Serialization/PointerObject.h>
 
 #include <algorithm>
 #include <array>
@@ -252,6 +255,8 @@ namespace BaseSerializerTests
             { "entity id", make(VQ::JsonEntityIdSerializer{}), VqTypeInfo<VQ::EntityId>::Uuid(), R"({"id": 5})" },
             { "entity", make(VQ::JsonEntitySerializer{}), VqTypeInfo<VQ::Entity>::Uuid(), R"({"Id": {"id": 5}, "Name": "an entity"})" },
             { "script property", make(VQ::ScriptPropertySerializer{}), VqTypeInfo<VQ::DynamicSerializableField>::Uuid(), heldInt },
+            { "pointer", make(VQ::PointerJsonSerializer{}), VqTypeInfo<VQ::PointerObject>::Uuid(),
+              R"({"$address": 4096, "$type": "{0C7F1A2B-3D4E-4F50-8617-28394A5B6C7D}"})" },
         };
     }
 
@@ -287,7 +292,11 @@ namespace BaseSerializerTests
     // With no object, a load or a store says so and stops; it neither crashes nor answers success.
     TEST_F(JsonBaseSerializerTest, SerializersRefuseAMissingObject)
     {
-        for (const ScalarRow& row : ScalarRows())
+        std::vector<ScalarRow> rows = ScalarRows();
+        // Registered for the generic type of every enum constant, so it has no one type to check.
+        rows.push_back({ "enum constant", [] { return std::make_unique<VQ::EnumConstantJsonSerializer>(); },
+                         VQ::Uuid::CreateString("{4CDFEE70-7271-4B27-833B-F8F72AA64C40}"), R"({"value": 3, "description": "three"})" });
+        for (const ScalarRow& row : rows)
         {
             SCOPED_TRACE(row.m_name);
             const std::unique_ptr<BaseJsonSerializer> serializer = row.m_make();
