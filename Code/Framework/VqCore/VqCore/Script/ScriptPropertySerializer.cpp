@@ -74,6 +74,8 @@ namespace VQ
         void* created = classData && classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
         if (!created)
         {
+            // Nothing could be made for the type, so the load did not succeed whatever the type lookup said.
+            result.Combine(ResultCode(Tasks::CreateDefault, Outcomes::Unsupported));
             return context.Report(result, "ScriptPropertySerializer::Load failed to load a value matched the reported VQ TypeId. The C++ "
                                           "declaration may have been deleted or changed.");
         }
