@@ -119,6 +119,8 @@ TEST_F(ScriptPropertySerializerTest, LoadingNeedsAReadableTypeAndDefaultsAMissin
         { R"({ "value": { "level": 1.0 } })", Outcomes::Missing },
         { R"([ 1, 2 ])", Outcomes::Missing },
         { R"({ "$type": 5, "value": {} })", Outcomes::Catastrophic },
+        // A type id well formed but of no class here: nothing can be made for it.
+        { R"({ "$type": "{0C7F1A2B-3D4E-4F50-8617-28394A5B6C7D}", "value": { "level": 1.0 } })", Outcomes::Unsupported },
     };
     for (const auto& c : refused)
     {

@@ -64,6 +64,11 @@ namespace VQ
         VQ_Assert(outputValueTypeId == VqTypeInfo<EntityId>::Uuid(), "Unable to deserialize EntityId from json because the provided type is %s",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(outputValue, "Output value for JsonEntityIdSerializer can't be null");
+        // Another type's object would have an id written over it.
+        if (outputValueTypeId != VqTypeInfo<EntityId>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load an Entity Id into an object of another type.");
+        }
         if (!outputValue)
         {
             return ReportMissingOutput(context);
@@ -98,9 +103,9 @@ namespace VQ
         VQ_Assert(valueTypeId == VqTypeInfo<EntityId>::Uuid(), "Unable to Serialize Entity Id because the provided type is %s",
                   valueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(inputValue, "Input value for JsonEntityIdSerializer can't be null.");
-        if (!inputValue)
+        if (!inputValue || valueTypeId != VqTypeInfo<EntityId>::Uuid())
         {
-            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonEntityIdSerializer can't be null.");
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonEntityIdSerializer can't be null or of another type.");
         }
         const EntityId& id = *static_cast<const EntityId*>(inputValue);
         ResultCode result(Tasks::WriteValue);
@@ -125,6 +130,11 @@ namespace VQ
         VQ_Assert(outputValueTypeId == VqTypeInfo<Entity>::Uuid(), "Unable to deserialize Entity from json because the provided type is %s.",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(outputValue, "Output value for JsonEntitySerializer can't be null.");
+        // Another type's object would have an id, a name and components written over it.
+        if (outputValueTypeId != VqTypeInfo<Entity>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load an Entity into an object of another type.");
+        }
         if (!outputValue)
         {
             return ReportMissingOutput(context);
@@ -188,9 +198,9 @@ namespace VQ
         VQ_Assert(valueTypeId == VqTypeInfo<Entity>::Uuid(), "Unable to Serialize Entity because the provided type is %s.",
                   valueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(inputValue, "Input value for JsonEntitySerializer can't be null.");
-        if (!inputValue)
+        if (!inputValue || valueTypeId != VqTypeInfo<Entity>::Uuid())
         {
-            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonEntitySerializer can't be null.");
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonEntitySerializer can't be null or of another type.");
         }
         const Entity& entity = *static_cast<const Entity*>(inputValue);
         const Entity* defaults = static_cast<const Entity*>(defaultValue);

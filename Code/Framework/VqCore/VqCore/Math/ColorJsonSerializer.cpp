@@ -41,6 +41,11 @@ namespace VQ
     {
         VQ_Assert(outputValueTypeId == VqTypeInfo<Color>::Uuid(), "Unable to deserialize Color to json because the provided type is %s",
                   outputValueTypeId.ToFixedString().c_str());
+        // Another type's object: four floats written over it would corrupt it.
+        if (outputValueTypeId != VqTypeInfo<Color>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a color into an object of another type.");
+        }
         if (!outputValue)
         {
             VQ_Assert(false, "Output value for JsonColorSerializer can't be null.");
@@ -63,6 +68,10 @@ namespace VQ
     {
         VQ_Assert(valueTypeId == VqTypeInfo<Color>::Uuid(), "Unable to serialize Color to json because the provided type is %s",
                   valueTypeId.ToFixedString().c_str());
+        if (valueTypeId != VqTypeInfo<Color>::Uuid())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store a color from an object of another type.");
+        }
         if (!inputValue)
         {
             VQ_Assert(false, "Input value for JsonColorSerializer can't be null.");

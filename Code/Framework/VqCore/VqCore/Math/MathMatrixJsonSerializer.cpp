@@ -203,6 +203,11 @@ namespace VQ
         {
             VQ_Assert(outputValueTypeId == VqTypeInfo<M>::Uuid(), "Unable to deserialize Matrix%zux%zu to json because the provided type is %s",
                       static_cast<std::size_t>(Rows), static_cast<std::size_t>(Columns), outputValueTypeId.ToFixedString().c_str());
+            // Another type's object: the elements written over it would corrupt it.
+            if (outputValueTypeId != VqTypeInfo<M>::Uuid())
+            {
+                return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a math matrix into an object of another type.");
+            }
             if (!outputValue)
             {
                 VQ_Assert(false, "Output value for JsonMatrix%zux%zuSerializer can't be null.", static_cast<std::size_t>(Rows),
@@ -222,12 +227,21 @@ namespace VQ
         }
 
         template<class M, int Rows, int Columns>
-        Result StoreArray(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, JsonSerializerContext& context)
+        Result StoreArray(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,
+                          JsonSerializerContext& context)
         {
+            VQ_Assert(valueTypeId == VqTypeInfo<M>::Uuid(), "Unable to serialize Matrix%zux%zu to json because the provided type is %s",
+                      static_cast<std::size_t>(Rows), static_cast<std::size_t>(Columns), valueTypeId.ToFixedString().c_str());
+            if (valueTypeId != VqTypeInfo<M>::Uuid())
+            {
+                outputValue.SetNull();
+                return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store a math matrix from an object of another type.");
+            }
             if (!inputValue)
             {
                 VQ_Assert(false, "Input value for JsonMatrix%zux%zuSerializer can't be null.", static_cast<std::size_t>(Rows),
                           static_cast<std::size_t>(Columns));
+                outputValue.SetNull();
                 return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for a math matrix can't be null.");
             }
             const M& input = *static_cast<const M*>(inputValue);
@@ -278,11 +292,12 @@ namespace VQ
         return JsonMathMatrixSerializerInternal::Load<Type, Rows, Columns>(outputValue, outputValueTypeId, inputValue, context,        \
                                                                            IsExplicitDefault(inputValue));                             \
     }                                                                                                                                  \
-    Result ClassName::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid&,               \
+    Result ClassName::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,    \
                             JsonSerializerContext& context)                                                                             \
     {                                                                                                                                  \
         outputValue.SetObject();                                                                                                       \
-        return JsonMathMatrixSerializerInternal::StoreArray<Type, Rows, Columns>(outputValue, inputValue, defaultValue, context);      \
+        return JsonMathMatrixSerializerInternal::StoreArray<Type, Rows, Columns>(outputValue, inputValue, defaultValue, valueTypeId,   \
+                                                                                 context);                                             \
     }
 
     VQ_JSON_MATH_MATRIX_SERIALIZER_IMPL(JsonMatrix3x3Serializer, Matrix3x3, 3, 3)

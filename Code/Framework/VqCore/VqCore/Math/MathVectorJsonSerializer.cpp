@@ -119,6 +119,11 @@ namespace VQ
         {
             VQ_Assert(outputValueTypeId == VqTypeInfo<T>::Uuid(), "Unable to deserialize Vector%zu to json because the provided type is %s", N,
                       outputValueTypeId.ToFixedString().c_str());
+            // Another type's object: the components written over it would corrupt it.
+            if (outputValueTypeId != VqTypeInfo<T>::Uuid())
+            {
+                return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a math vector into an object of another type.");
+            }
             if (!outputValue)
             {
                 VQ_Assert(false, "Output value for JsonVector%iSerializer can't be null.", static_cast<int>(N));
@@ -143,6 +148,10 @@ namespace VQ
         {
             VQ_Assert(valueTypeId == VqTypeInfo<T>::Uuid(), "Unable to serialize Vector%i to json because the provided type is %s",
                       static_cast<int>(N), valueTypeId.ToFixedString().c_str());
+            if (valueTypeId != VqTypeInfo<T>::Uuid())
+            {
+                return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store a math vector from an object of another type.");
+            }
             if (!inputValue)
             {
                 VQ_Assert(false, "Input value for JsonVector%zuSerializer can't be null.", N);
@@ -207,7 +216,7 @@ namespace VQ
                                           JsonDeserializerContext& context)
     {
         using namespace JsonMathVectorSerializerInternal;
-        if (!inputValue.IsObject())
+        if (!inputValue.IsObject() || outputValueTypeId != VqTypeInfo<Quaternion>::Uuid())
         {
             return JsonMathVectorSerializerInternal::Load<Quaternion, 4>(outputValue, outputValueTypeId, inputValue, context, false);
         }

@@ -36,6 +36,11 @@ namespace VQ
     {
         VQ_Assert(outputValueTypeId == VqTypeInfo<Uuid>::Uuid(), "Unable to deserialize Uuid to json because the provided type is %s",
                   outputValueTypeId.ToFixedString().c_str());
+        // Another type's object: sixteen bytes written over it would corrupt it.
+        if (outputValueTypeId != VqTypeInfo<Uuid>::Uuid())
+        {
+            return { "Unable to load a Uuid into an object of another type.", ResultCode(Tasks::ReadField, Outcomes::Catastrophic) };
+        }
         if (!outputValue)
         {
             VQ_Assert(false, "Expected a valid pointer to load from json value.");
@@ -91,6 +96,10 @@ namespace VQ
     {
         VQ_Assert(valueTypeId == VqTypeInfo<Uuid>::Uuid(), "Unable to serialize Uuid to json because the provided type is %s",
                   valueTypeId.ToFixedString().c_str());
+        if (valueTypeId != VqTypeInfo<Uuid>::Uuid())
+        {
+            return { "Unable to store a Uuid from an object of another type.", ResultCode(Tasks::WriteValue, Outcomes::Catastrophic) };
+        }
         if (!inputValue)
         {
             VQ_Assert(false, "Expected a valid pointer to store to json value.");

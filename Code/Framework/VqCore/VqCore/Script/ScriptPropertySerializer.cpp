@@ -21,7 +21,7 @@ namespace VQ
         VQ_Assert(inputValue, "DynamicSerializableField Store against null inputValue pointer ");
         const auto* input = static_cast<const DynamicSerializableField*>(inputValue);
         const auto* defaultField = static_cast<const DynamicSerializableField*>(defaultValue);
-        if (!input)
+        if (!input || valueTypeId != VqTypeInfo<DynamicSerializableField>::Uuid())
         {
             return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "ScriptPropertySerializer Store failed to save DynamicSerializableField");
         }
@@ -49,7 +49,7 @@ namespace VQ
                   "ScriptPropertySerializer Load against output typeID that was not DynamicSerializableField");
         VQ_Assert(outputValue, "ScriptPropertySerializer Load against null output");
         auto* output = static_cast<DynamicSerializableField*>(outputValue);
-        if (!output)
+        if (!output || outputValueTypeId != VqTypeInfo<DynamicSerializableField>::Uuid())
         {
             return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "ScriptPropertySerializer Load against null output");
         }
@@ -74,6 +74,8 @@ namespace VQ
         void* created = classData && classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
         if (!created)
         {
+            // Nothing could be made for the type, so the load did not succeed whatever the type lookup said.
+            result.Combine(ResultCode(Tasks::CreateDefault, Outcomes::Unsupported));
             return context.Report(result, "ScriptPropertySerializer::Load failed to load a value matched the reported VQ TypeId. The C++ "
                                           "declaration may have been deleted or changed.");
         }

@@ -2,9 +2,13 @@
 
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceSerializer.h>
 #include <VqToolsFramework/Prefab/PrefabDomPatchAnalysis.h>
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Spawnable/EntityIdPathMapperInterface.h>
+
+#include <VqCore/Serialization/Json/JsonDeserializer.h>
+#include <VqCore/Serialization/Json/JsonSerializer.h>
 
 #include <rapidjson/pointer.h>
 
@@ -337,6 +341,39 @@ namespace
         }
         std::map<VQ::EntityId, VQ::IO::Path> m_paths;
     };
+
+    TEST_F(InstanceSerializerTest, AnObjectOfAnotherTypeIsNeitherLoadedNorStoredAsAnInstance)
+    {
+        namespace JSR = VQ::JsonSerializationResult;
+        JsonInstanceSerializer serializer;
+        const VQ::Uuid otherType = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}");
+        const auto keep = [](VQStd::string_view, JSR::ResultCode code, VQStd::string_view) { return code; };
+
+        // Stands in for another type's object: what a load writes into it shows.
+        Instance other;
+        rapidjson::Document input;
+        input.Parse(R"({"Source": "elsewhere.prefab"})");
+        VQ::JsonDeserializerSettings loadSettings;
+        loadSettings.m_serializeContext = &m_app.Serialize();
+        loadSettings.m_registrationContext = &m_app.Registration();
+        loadSettings.m_issueCallback = keep;
+        VQ::JsonDeserializerContext loading(loadSettings);
+        EXPECT_EQ(serializer.Load(&other, otherType, input, loading).GetResultCode().GetProcessing(), JSR::Processing::Halted);
+        EXPECT_EQ(other.GetTemplateSourcePath(), VQ::IO::Path()) << "the other object was written";
+
+        rapidjson::Document output;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_app.Serialize();
+        storeSettings.m_registrationContext = &m_app.Registration();
+        storeSettings.m_issueCallback = keep;
+        VQ::JsonSerializerContext storing(storeSettings, output.GetAllocator());
+        EXPECT_EQ(serializer.Store(output, &other, nullptr, otherType, storing).GetResultCode().GetProcessing(), JSR::Processing::Halted);
+        EXPECT_TRUE(output.IsNull()) << WriteJson(output);
+
+        const std::string otherText = otherType.ToString<std::string>();
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unable to deserialize Prefab Instance from json because the provided type is " + otherText + ".",
+                                         "Unable to Serialize Instance because the provided type is " + otherText }));
+    }
 
     class SharedInstanceSerializerTest : public VqTest::PrefabSerializationFixture
     {

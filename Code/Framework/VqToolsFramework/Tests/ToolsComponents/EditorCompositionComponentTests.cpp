@@ -229,4 +229,27 @@ namespace
             EXPECT_EQ(pending.GetId(), c.id) << c.json;
         }
     }
+
+    TEST_F(CompositionJsonTest, AnObjectOfAnotherTypeIsNotLoadedAsHeldComponents)
+    {
+        VQ::BaseJsonSerializer* serializer = m_app.Registration().GetSerializerForType(EditorPendingCompositionComponent::RTTI_Type());
+        ASSERT_NE(serializer, nullptr);
+        rapidjson::Document document;
+        document.Parse(R"({"Id": 3, "PendingComponents": {"First": {"$type": "{0B7D5E21-6A3C-4F88-9D10-2E4C6F8A0101}", "Id": 11}}})");
+        VQ::JsonDeserializerSettings settings;
+        settings.m_serializeContext = &m_app.Serialize();
+        settings.m_registrationContext = &m_app.Registration();
+        settings.m_issueCallback = [](VQStd::string_view, VQ::JsonSerializationResult::ResultCode code, VQStd::string_view) { return code; };
+        VQ::JsonDeserializerContext context(settings);
+
+        // Stands in for another type's object: what a load writes into it shows.
+        EditorPendingCompositionComponent other;
+        const VQ::Uuid otherType = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}");
+        const auto result = serializer->Load(&other, otherType, document, context);
+        EXPECT_EQ(result.GetResultCode().GetProcessing(), VQ::JsonSerializationResult::Processing::Halted);
+        EXPECT_EQ(other.GetId(), VQ::InvalidComponentId);
+        EXPECT_EQ(Keys(other), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{"Unable to deserialize EditorPendingCompositionComponent from JSON because the provided type is "
+                                                               + otherType.ToString<std::string>() + "."}));
+    }
 } // namespace

@@ -25,6 +25,11 @@ namespace VqToolsFramework::Components
     {
         VQ_Assert(outputTypeId == componentTypeId, form.m_wrongTypeMessage, outputTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(heldOutput && idOutput, form.m_nullOutputMessage);
+        // Another type's object would have a component map and an id written over it.
+        if (outputTypeId != componentTypeId)
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, form.m_failedMessage);
+        }
         if (!heldOutput || !idOutput)
         {
             return ReportMissingOutput(context);

@@ -1,5 +1,37 @@
 #include "Serialization/Json/JsonSystemFixture.h"
 
+#include <VqCore/Component/Entity.h>
+#include <VqCore/Component/EntityId.h>
+#include <VqCore/Component/JsonEntitySerializer.h>
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/ColorJsonSerializer.h>
+#include <VqCore/Math/MathMatrixJsonSerializer.h>
+#include <VqCore/Math/MathVectorJsonSerializer.h>
+#include <VqCore/Math/Matrix3x3.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Math/Quaternion.h>
+#include <VqCore/Math/UuidJsonSerializer.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+#include <VqCore/Name/Name.h>
+#include <VqCore/Script/ScriptPropertySerializer.h>
+#include <VqCore/Serialization/DynamicSerializableField.h>
+#include <VqCore/Serialization/Json/BoolSerializer.h>
+#include <VqCore/Serialization/Json/DoubleSerializer.h>
+#include <VqCore/Serialization/Json/EnumConstantJsonSerializer.h>
+#include <VqCore/Serialization/Json/IntSerializer.h>
+#include <VqCore/Serialization/Json/NameJsonSerializer.h>
+#include <VqCore/Serialization/Json/PointerJsonSerializer.h>
+#include <VqCore/Serialization/PointerObject.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace BaseSerializerTests
 {
     using namespace VQ::JsonSerializationResult;
@@ -184,5 +216,101 @@ namespace BaseSerializerTests
         settings.m_serializeContext = &m_context;
         EXPECT_EQ(Outcomes::Success, VQ::JsonSerializationInternal::GetContext(settings, found).GetOutcome());
         EXPECT_EQ(&m_context, found);
+    }
+
+    //! The scalar serializers, each with its own type and a JSON value it loads.
+    struct ScalarRow
+    {
+        const char* m_name;
+        std::function<std::unique_ptr<BaseJsonSerializer>()> m_make;
+        VQ::Uuid m_type;
+        std::string m_json;
+    };
+
+    std::vector<ScalarRow> ScalarRows()
+    {
+        using VQ::VqTypeInfo;
+        const auto make = [](auto serializer) { return [serializer] { return std::unique_ptr<BaseJsonSerializer>(new decltype(serializer)(serializer)); }; };
+        const std::string identity4x4 = "[1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0]";
+        const std::string heldInt = R"({"$type": ")" + VqTypeInfo<int>::Uuid().ToString<std::string>() + R"(", "value": 3})";
+        return {
+            { "char", make(VQ::JsonCharSerializer{}), VqTypeInfo<char>::Uuid(), "7" },
+            { "int", make(VQ::JsonIntSerializer{}), VqTypeInfo<int>::Uuid(), "-7" },
+            { "unsigned long long", make(VQ::JsonUnsignedLongLongSerializer{}), VqTypeInfo<unsigned long long>::Uuid(), "18446744073709551615" },
+            { "bool", make(VQ::JsonBoolSerializer{}), VqTypeInfo<bool>::Uuid(), "true" },
+            { "float", make(VQ::JsonFloatSerializer{}), VqTypeInfo<float>::Uuid(), "1.5" },
+            { "double", make(VQ::JsonDoubleSerializer{}), VqTypeInfo<double>::Uuid(), "1.5" },
+            { "name", make(VQ::NameJsonSerializer{}), VqTypeInfo<VQ::Name>::Uuid(), R"("a name")" },
+            { "uuid", make(VQ::JsonUuidSerializer{}), VqTypeInfo<VQ::Uuid>::Uuid(), R"("{0C7F1A2B-3D4E-4F50-8617-28394A5B6C7D}")" },
+            { "color", make(VQ::JsonColorSerializer{}), VqTypeInfo<VQ::Color>::Uuid(), "[0.5, 0.25, 0.125, 1.0]" },
+            { "vector2", make(VQ::JsonVector2Serializer{}), VqTypeInfo<VQ::Vector2>::Uuid(), "[1.0, 2.0]" },
+            { "vector3", make(VQ::JsonVector3Serializer{}), VqTypeInfo<VQ::Vector3>::Uuid(), "[1.0, 2.0, 3.0]" },
+            { "vector4", make(VQ::JsonVector4Serializer{}), VqTypeInfo<VQ::Vector4>::Uuid(), "[1.0, 2.0, 3.0, 4.0]" },
+            { "quaternion", make(VQ::JsonQuaternionSerializer{}), VqTypeInfo<VQ::Quaternion>::Uuid(), "[0.0, 0.0, 0.0, 1.0]" },
+            { "quaternion from angles", make(VQ::JsonQuaternionSerializer{}), VqTypeInfo<VQ::Quaternion>::Uuid(), R"({"yaw": 90.0})" },
+            { "matrix3x3", make(VQ::JsonMatrix3x3Serializer{}), VqTypeInfo<VQ::Matrix3x3>::Uuid(), "[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0]" },
+            { "matrix3x4", make(VQ::JsonMatrix3x4Serializer{}), VqTypeInfo<VQ::Matrix3x4>::Uuid(),
+              "[1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0]" },
+            { "matrix4x4", make(VQ::JsonMatrix4x4Serializer{}), VqTypeInfo<VQ::Matrix4x4>::Uuid(), identity4x4 },
+            { "entity id", make(VQ::JsonEntityIdSerializer{}), VqTypeInfo<VQ::EntityId>::Uuid(), R"({"id": 5})" },
+            { "entity", make(VQ::JsonEntitySerializer{}), VqTypeInfo<VQ::Entity>::Uuid(), R"({"Id": {"id": 5}, "Name": "an entity"})" },
+            { "script property", make(VQ::ScriptPropertySerializer{}), VqTypeInfo<VQ::DynamicSerializableField>::Uuid(), heldInt },
+            { "pointer", make(VQ::PointerJsonSerializer{}), VqTypeInfo<VQ::PointerObject>::Uuid(),
+              R"({"$address": 4096, "$type": "{0C7F1A2B-3D4E-4F50-8617-28394A5B6C7D}"})" },
+        };
+    }
+
+    // A serializer handed another type's object (a wrong registration, a caller passing the wrong type id)
+    // says so and stops: a load writes nothing into the object, a store reads nothing from it.
+    TEST_F(JsonBaseSerializerTest, SerializersTouchNoObjectOfAnotherType)
+    {
+        const VQ::Uuid otherType = VQ::Uuid::CreateName("an object of another type");
+        for (const ScalarRow& row : ScalarRows())
+        {
+            SCOPED_TRACE(row.m_name);
+            const std::unique_ptr<BaseJsonSerializer> serializer = row.m_make();
+            alignas(64) std::array<unsigned char, 512> other{};
+            const auto untouched = [&other] { return std::all_of(other.begin(), other.end(), [](unsigned char byte) { return byte == 0; }); };
+
+            rapidjson::Document input;
+            input.Parse(row.m_json.c_str());
+            ASSERT_FALSE(input.HasParseError());
+            VQ::JsonDeserializerContext loading(m_load);
+            EXPECT_EQ(Processing::Halted, serializer->Load(other.data(), otherType, input, loading).GetResultCode().GetProcessing());
+            EXPECT_TRUE(untouched()) << "the other object was written";
+
+            rapidjson::Document output;
+            VQ::JsonSerializerContext storing(m_store, output.GetAllocator());
+            EXPECT_EQ(Processing::Halted, serializer->Store(output, other.data(), nullptr, otherType, storing).GetResultCode().GetProcessing());
+            EXPECT_TRUE(output.IsNull()) << "the other object was read as one: " << JsonTestTypes::ToText(output);
+            EXPECT_TRUE(untouched());
+            EXPECT_FALSE(m_trace.Asserts().empty()) << "the mismatch went unreported";
+            m_trace.Clear();
+        }
+    }
+
+    // With no object, a load or a store says so and stops; it neither crashes nor answers success.
+    TEST_F(JsonBaseSerializerTest, SerializersRefuseAMissingObject)
+    {
+        std::vector<ScalarRow> rows = ScalarRows();
+        // Registered for the generic type of every enum constant, so it has no one type to check.
+        rows.push_back({ "enum constant", [] { return std::make_unique<VQ::EnumConstantJsonSerializer>(); },
+                         VQ::Uuid::CreateString("{4CDFEE70-7271-4B27-833B-F8F72AA64C40}"), R"({"value": 3, "description": "three"})" });
+        for (const ScalarRow& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            const std::unique_ptr<BaseJsonSerializer> serializer = row.m_make();
+            rapidjson::Document input;
+            input.Parse(row.m_json.c_str());
+            ASSERT_FALSE(input.HasParseError());
+            VQ::JsonDeserializerContext loading(m_load);
+            EXPECT_EQ(Processing::Halted, serializer->Load(nullptr, row.m_type, input, loading).GetResultCode().GetProcessing());
+
+            rapidjson::Document output;
+            VQ::JsonSerializerContext storing(m_store, output.GetAllocator());
+            EXPECT_EQ(Processing::Halted, serializer->Store(output, nullptr, nullptr, row.m_type, storing).GetResultCode().GetProcessing());
+            EXPECT_TRUE(output.IsNull()) << JsonTestTypes::ToText(output);
+            m_trace.Clear();
+        }
     }
 } // namespace BaseSerializerTests

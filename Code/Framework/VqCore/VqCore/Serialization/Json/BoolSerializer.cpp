@@ -40,6 +40,11 @@ namespace VQ
     {
         VQ_Assert(outputValueTypeId == VqTypeInfo<bool>::Uuid(), "Unable to deserialize bool to json because the provided type is %s",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
+        // Another type's object: writing a boolean's byte into it would corrupt it.
+        if (outputValueTypeId != VqTypeInfo<bool>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a boolean into an object of another type.");
+        }
         if (!outputValue)
         {
             return ReportMissingOutput(context);
@@ -89,6 +94,10 @@ namespace VQ
     {
         VQ_Assert(valueTypeId == VqTypeInfo<bool>::Uuid(), "Unable to serialize boolean to json because the provided type is %s",
                   valueTypeId.ToString<VQStd::string>().c_str());
+        if (valueTypeId != VqTypeInfo<bool>::Uuid() || !inputValue)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store a boolean from a missing object or one of another type.");
+        }
         const u8 value = *static_cast<const u8*>(inputValue);
         if (defaultValue && !context.ShouldKeepDefaults() && value == *static_cast<const u8*>(defaultValue))
         {

@@ -111,23 +111,41 @@ namespace VQ
     namespace
     {
         template<class T>
-        void CheckType(const Uuid& typeId, const char* format)
+        bool CheckType(const Uuid& typeId, const char* format)
         {
             VQ_Assert(typeId == VqTypeInfo<T>::Uuid(), format, typeId.ToString<VQStd::string>().c_str());
+            return typeId == VqTypeInfo<T>::Uuid();
+        }
+
+        Result ReportWrongLoadTarget(JsonDeserializerContext& context)
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a floating point value into an object of another type.");
+        }
+
+        Result ReportWrongStoreSource(JsonSerializerContext& context)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic,
+                                  "Unable to store a floating point value from a missing object or one of another type.");
         }
     } // namespace
 
     Result JsonDoubleSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
                                       JsonDeserializerContext& context)
     {
-        CheckType<double>(outputValueTypeId, "Unable to deserialize double to json because the provided type is %s");
+        if (!CheckType<double>(outputValueTypeId, "Unable to deserialize double to json because the provided type is %s"))
+        {
+            return ReportWrongLoadTarget(context);
+        }
         return SerializerFloatingPointInternal::Load(static_cast<double*>(outputValue), inputValue, context);
     }
 
     Result JsonDoubleSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,
                                        JsonSerializerContext& context)
     {
-        CheckType<double>(valueTypeId, "Unable to serialize double to json because the provided type is %s");
+        if (!CheckType<double>(valueTypeId, "Unable to serialize double to json because the provided type is %s") || !inputValue)
+        {
+            return ReportWrongStoreSource(context);
+        }
         return SerializerFloatingPointInternal::Store(outputValue, *static_cast<const double*>(inputValue), static_cast<const double*>(defaultValue),
                                                       context);
     }
@@ -135,14 +153,20 @@ namespace VQ
     Result JsonFloatSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
                                      JsonDeserializerContext& context)
     {
-        CheckType<float>(outputValueTypeId, "Unable to deserialize float to json because the provided type is %s");
+        if (!CheckType<float>(outputValueTypeId, "Unable to deserialize float to json because the provided type is %s"))
+        {
+            return ReportWrongLoadTarget(context);
+        }
         return SerializerFloatingPointInternal::Load(static_cast<float*>(outputValue), inputValue, context);
     }
 
     Result JsonFloatSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid& valueTypeId,
                                       JsonSerializerContext& context)
     {
-        CheckType<float>(valueTypeId, "Unable to serialize float to json because the provided type is %s");
+        if (!CheckType<float>(valueTypeId, "Unable to serialize float to json because the provided type is %s") || !inputValue)
+        {
+            return ReportWrongStoreSource(context);
+        }
         return SerializerFloatingPointInternal::Store(outputValue, *static_cast<const float*>(inputValue), static_cast<const float*>(defaultValue),
                                                       context);
     }

@@ -14,6 +14,10 @@ namespace VQ
 
     Result EnumConstantJsonSerializer::Load(void* outputValue, const Uuid&, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
     {
+        if (!outputValue)
+        {
+            return ReportMissingOutput(context);
+        }
         ResultCode result(Tasks::ReadField);
         switch (inputValue.GetType())
         {
@@ -56,6 +60,10 @@ namespace VQ
     Result EnumConstantJsonSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue, const Uuid&,
                                              JsonSerializerContext& context)
     {
+        if (!inputValue)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for EnumConstant<EnumType> can't be null.");
+        }
         ResultCode result(Tasks::WriteValue);
         if (!outputValue.IsObject())
         {

@@ -12,6 +12,11 @@ namespace VQ::SerializerInternal
     {
         VQ_Assert(typeId == VqTypeInfo<T>::Uuid(), "Unable to deserialize %s to json because the provided type is %s", typeWord,
                   typeId.ToString<VQStd::string>().c_str());
+        // Another type's object: writing an integer of this width into it would corrupt it.
+        if (typeId != VqTypeInfo<T>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load an integer into an object of another type.");
+        }
         if (!output)
         {
             return BaseJsonSerializer::ReportMissingOutput(context);
@@ -49,6 +54,10 @@ namespace VQ::SerializerInternal
     {
         VQ_Assert(typeId == VqTypeInfo<T>::Uuid(), "Unable to serialize %s to json because the provided type is %s", typeWord,
                   typeId.ToString<VQStd::string>().c_str());
+        if (typeId != VqTypeInfo<T>::Uuid() || !value)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store an integer from a missing object or one of another type.");
+        }
         if (defaultValue && !context.ShouldKeepDefaults() && *value == *defaultValue)
         {
             return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Skipped integer value because default was used.");

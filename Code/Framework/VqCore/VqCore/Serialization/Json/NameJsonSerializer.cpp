@@ -13,12 +13,21 @@ namespace VQ
         VQ_Assert(outputValueTypeId == VqTypeInfo<Name>::Uuid(), "Unable to deserialize VQ::Name to json because the provided type is %s",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(outputValue, "Output value for NameJsonSerializer can't be null.");
+        // Another type's object would be read and written as a name.
+        if (outputValueTypeId != VqTypeInfo<Name>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a VQ::Name into an object of another type.");
+        }
+        if (!outputValue)
+        {
+            return ReportMissingOutput(context);
+        }
         // The text starts as the name's own, so that the name ends as a string field would: a value that
         // fails to load, or stands for the defaults, leaves it as it was.
         Name* name = static_cast<Name*>(outputValue);
-        VQStd::string text(name ? name->GetStringView() : std::string_view());
+        VQStd::string text(name->GetStringView());
         const ResultCode loaded = ContinueLoading(&text, VqTypeInfo<VQStd::string>::Uuid(), inputValue, context);
-        if (name && text != name->GetStringView())
+        if (text != name->GetStringView())
         {
             name->SetName(text);
         }
@@ -31,9 +40,9 @@ namespace VQ
         VQ_Assert(valueTypeId == VqTypeInfo<Name>::Uuid(), "Unable to serialize VQ::Name to json because the provided type is %s",
                   valueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(inputValue, "Input value for NameJsonSerializer can't be null.");
-        if (!inputValue)
+        if (!inputValue || valueTypeId != VqTypeInfo<Name>::Uuid())
         {
-            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for NameJsonSerializer can't be null.");
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for NameJsonSerializer can't be null or of another type.");
         }
         const Name& name = *static_cast<const Name*>(inputValue);
         const Name* defaultName = static_cast<const Name*>(defaultValue);

@@ -54,8 +54,19 @@ namespace VQ
         }
     } // namespace
 
-    Result PointerJsonSerializer::Load(void* outputValue, const Uuid&, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
+    Result PointerJsonSerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue,
+                                       JsonDeserializerContext& context)
     {
+        // Another type's object would have an address and a type id written over it.
+        if (outputValueTypeId != VqTypeInfo<PointerObject>::Uuid())
+        {
+            VQ_Assert(false, "Unable to deserialize %s to json because the provided type is %s", ClassName(), outputValueTypeId.ToFixedString().c_str());
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a pointer object into an object of another type.");
+        }
+        if (!outputValue)
+        {
+            return ReportMissingOutput(context);
+        }
         ResultCode result(Tasks::ReadField);
         switch (inputValue.GetType())
         {
@@ -119,8 +130,17 @@ namespace VQ
         return Report(context, result, success ? "Successfully loaded data into %s." : "Failed to load data into %s.", ClassName());
     }
 
-    Result PointerJsonSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void*, const Uuid&, JsonSerializerContext& context)
+    Result PointerJsonSerializer::Store(rapidjson::Value& outputValue, const void* inputValue, const void*, const Uuid& valueTypeId,
+                                        JsonSerializerContext& context)
     {
+        if (valueTypeId != VqTypeInfo<PointerObject>::Uuid())
+        {
+            VQ_Assert(false, "Unable to serialize %s to json because the provided type is %s", ClassName(), valueTypeId.ToFixedString().c_str());
+        }
+        if (!inputValue || valueTypeId != VqTypeInfo<PointerObject>::Uuid())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unable to store a pointer object from a missing object or one of another type.");
+        }
         const PointerObject& pointer = *static_cast<const PointerObject*>(inputValue);
         ResultCode result(Tasks::WriteValue);
         if (!outputValue.IsObject())

@@ -102,9 +102,9 @@ namespace VqToolsFramework::Prefab
         VQ_Assert(valueTypeId == VQ::VqTypeInfo<Instance>::Uuid(), "Unable to Serialize Instance because the provided type is %s",
             valueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(inputValue, "Input value for JsonInstanceSerializer can't be null.");
-        if (!inputValue)
+        if (!inputValue || valueTypeId != VQ::VqTypeInfo<Instance>::Uuid())
         {
-            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonInstanceSerializer can't be null.");
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonInstanceSerializer can't be null or of another type.");
         }
         const Instance& instance = *static_cast<const Instance*>(inputValue);
         const Instance* defaultInstance = static_cast<const Instance*>(defaultValue);
@@ -203,6 +203,11 @@ namespace VqToolsFramework::Prefab
         VQ_Assert(outputValueTypeId == VQ::VqTypeInfo<Instance>::Uuid(),
             "Unable to deserialize Prefab Instance from json because the provided type is %s.", outputValueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(outputValue, "Output value for JsonInstanceSerializer can't be null");
+        // Another type's object would have an instance's members written over it.
+        if (outputValueTypeId != VQ::VqTypeInfo<Instance>::Uuid())
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unable to load a Prefab Instance into an object of another type.");
+        }
         if (!outputValue)
         {
             return ReportMissingOutput(context);
