@@ -4,7 +4,8 @@
 # to meshes (the box of the same inertia, fitaabb, fitscale, a shell mesh),
 # discardvisual, cameras turned by their default class, free bodies aligned
 # with their inertial frames (freejoint align, compiler alignfree), cameras
-# aimed at a body or its centre of mass, and keys that only size's nkey gives:
+# aimed at a body or its centre of mass, keys that only size's nkey gives,
+# and boxes, ellipsoids and sites along fromto segments:
 #   compiled_values.sh <path of the MujocoImporter binary>
 # Each import must succeed, and its stage must hold what MuJoCo compiles, as
 # check_stage.mjs compares it, with split_usd and generate_lod each off and on.
@@ -160,6 +161,26 @@ write "$m/keys/nkey.xml" <<'EOF'
 </mujoco>
 EOF
 
+# Boxes and ellipsoids laid along segments show their twist about the segment;
+# sites of every shape take the segment's middle.
+write "$m/fromto/fromto.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <body name="b" pos="0 0 1" euler="0 0 20">
+      <geom name="box" type="box" size="0.05 0.07" fromto="0 0 0 0.1 -0.2 0.3"/>
+      <geom name="ellipsoid" type="ellipsoid" size="0.05 0.07" fromto="0.1 0 0 0.1 0 0.4"/>
+      <geom name="down" type="box" size="0.05" fromto="0 0 0 0 0 -0.5"/>
+      <geom name="alongX" type="box" size="0.05 0.03" fromto="0 0 0 0.5 0 0"/>
+      <geom name="capsule" type="capsule" size="0.05" fromto="0 0 0 0.3 0.2 0.1"/>
+      <geom name="cylinder" type="cylinder" size="0.05" fromto="0 0 0 -0.3 0.2 0.1"/>
+      <site name="boxSite" type="box" size="0.02 0.03" fromto="0 0 0 -0.1 0.1 0.1"/>
+      <site name="ellipsoidSite" type="ellipsoid" size="0.02 0.03" fromto="0.2 0 0 0.2 0.3 0.1"/>
+      <site name="capsuleSite" type="capsule" size="0.02" fromto="0 0 0 0.1 0.1 0.1"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
 count=0
 # run_case WHAT MODEL: imports MODEL alone in the four configurations; each
 # import must succeed and its stage must match what MuJoCo compiles.
@@ -193,4 +214,5 @@ run_case "cameras turned by their default class, cameras aimed at a body and its
 run_case "free bodies aligned by compiler alignfree" "$m/align/align.xml"
 run_case "free bodies aligned by freejoint align" "$m/align/freejoint.xml"
 run_case "keys that only size's nkey gives" "$m/keys/nkey.xml"
+run_case "boxes, ellipsoids and sites laid along fromto segments" "$m/fromto/fromto.xml"
 finish
