@@ -5,7 +5,7 @@
 # discardvisual, cameras turned by their default class, free bodies aligned
 # with their inertial frames (freejoint align, compiler alignfree), cameras
 # aimed at a body or its centre of mass, keys that only size's nkey gives,
-# and boxes, ellipsoids and sites along fromto segments:
+# boxes, ellipsoids and sites along fromto segments, and strippath:
 #   compiled_values.sh <path of the MujocoImporter binary>
 # Each import must succeed, and its stage must hold what MuJoCo compiles, as
 # check_stage.mjs compares it, with split_usd and generate_lod each off and on.
@@ -181,6 +181,15 @@ write "$m/fromto/fromto.xml" <<'EOF'
 </mujoco>
 EOF
 
+# Mesh files named by folders of another machine, read beside the model.
+write "$m/strip/strip.xml" <<'EOF'
+<mujoco>
+  <compiler strippath="true" meshdir="../fit"/>
+  <asset><mesh name="unix" file="/home/someone/robot/meshes/ell.obj"/><mesh name="windows" file="C:\robot\meshes\ell.obj"/></asset>
+  <worldbody><body name="b" pos="0 0 1"><freejoint/><geom type="mesh" mesh="unix"/><geom type="mesh" mesh="windows" pos="3 0 0"/></body></worldbody>
+</mujoco>
+EOF
+
 count=0
 # run_case WHAT MODEL: imports MODEL alone in the four configurations; each
 # import must succeed and its stage must match what MuJoCo compiles.
@@ -215,4 +224,5 @@ run_case "free bodies aligned by compiler alignfree" "$m/align/align.xml"
 run_case "free bodies aligned by freejoint align" "$m/align/freejoint.xml"
 run_case "keys that only size's nkey gives" "$m/keys/nkey.xml"
 run_case "boxes, ellipsoids and sites laid along fromto segments" "$m/fromto/fromto.xml"
+run_case "strippath reads mesh files beside the model, whatever their folders" "$m/strip/strip.xml"
 finish

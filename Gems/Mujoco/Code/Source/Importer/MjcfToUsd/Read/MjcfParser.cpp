@@ -51,6 +51,7 @@ namespace mujoco
         readBoolAttribute(element, "discardvisual", compiler.discardvisual);
         readBoolAttribute(element, "fitaabb", compiler.fitaabb);
         readBoolAttribute(element, "alignfree", compiler.alignfree);
+        readBoolAttribute(element, "strippath", compiler.strippath);
     }
 
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)

@@ -131,7 +131,7 @@ namespace mujoco
             }
             else
             {
-                const std::string path = resolveModelFilePath(baseDir, dir, file).string();
+                const std::string path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(file)).string();
                 loaded = LoadMeshFile(path);
                 if (!loaded)
                 {
@@ -188,7 +188,7 @@ namespace mujoco
             if (!hfield.file.empty())
             {
                 const std::string& dir = MeshDir(compiler);
-                const std::string path = resolveModelFilePath(baseDir, dir, hfield.file).string();
+                const std::string path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(hfield.file)).string();
                 assetFiles.emplace(name, path);
                 if (isBinaryHFieldFile(hfield.file))
                 {
@@ -287,7 +287,7 @@ namespace mujoco
                 }
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
                 // Read where MuJoCo reads it; the face's loading takes only a regular file.
-                faces.files[i] = resolveModelFilePath(baseDir, dir, file);
+                faces.files[i] = resolveModelFilePath(baseDir, dir, compiler.AssetFile(file));
                 any = true;
             }
             if (!any)
@@ -394,7 +394,7 @@ namespace mujoco
             if (!texture.file.empty())
             {
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, texture.file);
+                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(texture.file));
                 // Copied beside the stage later: what stands there must be a file, not a FIFO to wait on.
                 RequireRegularFileIfPresent(path);
                 texture.file = path.string();
