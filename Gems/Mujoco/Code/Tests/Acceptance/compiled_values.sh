@@ -5,7 +5,7 @@
 # discardvisual, cameras turned by their default class, free bodies aligned
 # with their inertial frames (freejoint align, compiler alignfree), cameras
 # aimed at a body or its centre of mass, keys that only size's nkey gives,
-# boxes, ellipsoids and sites along fromto segments, and strippath:
+# shapes along fromto segments, strippath and inertiafromgeom:
 #   compiled_values.sh <path of the MujocoImporter binary>
 # Each import must succeed, and its stage must hold what MuJoCo compiles, as
 # check_stage.mjs compares it, with split_usd and generate_lod each off and on.
@@ -190,6 +190,19 @@ write "$m/strip/strip.xml" <<'EOF'
 </mujoco>
 EOF
 
+# inertiafromgeom="true": the geoms' masses over the body's inertial element.
+write "$m/fromgeoms/fromgeoms.xml" <<'EOF'
+<mujoco>
+  <compiler inertiafromgeom="true"/>
+  <worldbody>
+    <body name="a" pos="0 0 1"><freejoint/><inertial pos="1 0 0" mass="5" diaginertia="1 1 1"/>
+      <geom size="0.1" mass="2"/><geom type="box" size="0.1 0.2 0.1" pos="0.3 0 0" mass="1"/>
+      <body name="b" pos="0 1 0"><joint type="hinge"/><inertial pos="0 0 0" mass="7" diaginertia="1 1 1"/><geom type="capsule" size="0.05 0.2" density="500"/></body>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
 count=0
 # run_case WHAT MODEL: imports MODEL alone in the four configurations; each
 # import must succeed and its stage must match what MuJoCo compiles.
@@ -225,4 +238,5 @@ run_case "free bodies aligned by freejoint align" "$m/align/freejoint.xml"
 run_case "keys that only size's nkey gives" "$m/keys/nkey.xml"
 run_case "boxes, ellipsoids and sites laid along fromto segments" "$m/fromto/fromto.xml"
 run_case "strippath reads mesh files beside the model, whatever their folders" "$m/strip/strip.xml"
+run_case "inertiafromgeom takes the geoms' masses over the inertial element" "$m/fromgeoms/fromgeoms.xml"
 finish

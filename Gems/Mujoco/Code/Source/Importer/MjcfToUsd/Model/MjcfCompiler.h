@@ -16,6 +16,9 @@ namespace mujoco
         //! Free bodies without child bodies move onto their inertial frames
         //! (each free joint's align attribute may say otherwise).
         bool alignfree = false;
+        //! Geoms give every body its mass and inertia, over the body's own
+        //! inertial element (inertiafromgeom="true"; "auto" and "false" keep it).
+        bool inertiafromgeom = false;
         std::string eulerseq = "xyz";
         std::string assetdir;
         std::string meshdir;
