@@ -5,7 +5,8 @@
 # discardvisual, cameras turned by their default class, free bodies aligned
 # with their inertial frames (freejoint align, compiler alignfree), cameras
 # aimed at a body or its centre of mass, keys that only size's nkey gives,
-# shapes along fromto segments, strippath and inertiafromgeom:
+# shapes along fromto segments, strippath, inertiafromgeom and materials of
+# default classes:
 #   compiled_values.sh <path of the MujocoImporter binary>
 # Each import must succeed, and its stage must hold what MuJoCo compiles, as
 # check_stage.mjs compares it, with split_usd and generate_lod each off and on.
@@ -203,6 +204,23 @@ write "$m/fromgeoms/fromgeoms.xml" <<'EOF'
 </mujoco>
 EOF
 
+# Materials take their attributes from their default classes, nested ones too.
+write "$m/materials/classes.xml" <<'EOF'
+<mujoco>
+  <default><material rgba="0.9 0.8 0.7 1"/>
+    <default class="blue"><material rgba="0 0 1 1" specular="0.1"/><default class="deeper"><material emission="0.5"/></default></default>
+    <default class="red"><geom material="own"/></default>
+  </default>
+  <asset><material name="plain"/><material name="blue" class="blue"/><material name="deep" class="deeper"/><material name="own" class="blue" rgba="1 0 0 1"/></asset>
+  <worldbody>
+    <geom name="plain" material="plain" size="0.1"/>
+    <geom name="blue" material="blue" size="0.1" pos="1 0 0"/>
+    <geom name="deep" material="deep" size="0.1" pos="2 0 0"/>
+    <geom name="own" class="red" size="0.1" pos="3 0 0"/>
+  </worldbody>
+</mujoco>
+EOF
+
 count=0
 # run_case WHAT MODEL: imports MODEL alone in the four configurations; each
 # import must succeed and its stage must match what MuJoCo compiles.
@@ -239,4 +257,5 @@ run_case "keys that only size's nkey gives" "$m/keys/nkey.xml"
 run_case "boxes, ellipsoids and sites laid along fromto segments" "$m/fromto/fromto.xml"
 run_case "strippath reads mesh files beside the model, whatever their folders" "$m/strip/strip.xml"
 run_case "inertiafromgeom takes the geoms' masses over the inertial element" "$m/fromgeoms/fromgeoms.xml"
+run_case "materials take their default classes' attributes" "$m/materials/classes.xml"
 finish

@@ -247,27 +247,10 @@ namespace mujoco
             hfields.emplace(name, std::move(hfield));
         }
 
-        void ReadMaterialElement(const tinyxml2::XMLElement* element, MaterialMap& materials)
+        void ReadMaterialElement(const tinyxml2::XMLElement* element, MaterialMap& materials, MJCFReader& reader)
         {
             MJCFMaterial material;
-            readStringAttribute(element, "name", material.name);
-            readStringAttribute(element, "texture", material.texture);
-            readFloatAttribute(element, "emission", material.emission);
-            readFloatAttribute(element, "specular", material.specular);
-            readFloatAttribute(element, "shininess", material.shininess);
-            readFloatAttribute(element, "reflectance", material.reflectance);
-            readFloatAttribute(element, "metallic", material.metallic);
-            readFloatAttribute(element, "roughness", material.roughness);
-            readFloatsAttribute(element, "rgba", material.rgba);
-            GetMaterialLayerTexture(element, "rgb", material.layerRgb);
-            GetMaterialLayerTexture(element, "normal", material.layerNormal);
-            GetMaterialLayerTexture(element, "occlusion", material.layerOcclusion);
-            GetMaterialLayerTexture(element, "roughness", material.layerRoughness);
-            GetMaterialLayerTexture(element, "metallic", material.layerMetallic);
-            GetMaterialLayerTexture(element, "opacity", material.layerOpacity);
-            GetMaterialLayerTexture(element, "emissive", material.layerEmissive);
-            GetMaterialLayerTexture(element, "orm", material.layerOrm);
-            GetMaterialLayerTexture(element, "rgba", material.layerRgba);
+            LoadMaterial(element, material, reader);
             const std::string name = material.name;
             materials[name] = std::move(material);
         }
@@ -433,6 +416,35 @@ namespace mujoco
         }
     }
 
+    void LoadMaterial(const tinyxml2::XMLElement* element, MJCFMaterial& material, MJCFReader& reader)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        std::string className = reader.scope().className;
+        readStringAttribute(element, "class", className);
+        material = lookupClass(reader.model().classes, className).material;
+        readStringAttribute(element, "name", material.name);
+        readStringAttribute(element, "texture", material.texture);
+        readFloatAttribute(element, "emission", material.emission);
+        readFloatAttribute(element, "specular", material.specular);
+        readFloatAttribute(element, "shininess", material.shininess);
+        readFloatAttribute(element, "reflectance", material.reflectance);
+        readFloatAttribute(element, "metallic", material.metallic);
+        readFloatAttribute(element, "roughness", material.roughness);
+        readFloatsAttribute(element, "rgba", material.rgba);
+        GetMaterialLayerTexture(element, "rgb", material.layerRgb);
+        GetMaterialLayerTexture(element, "normal", material.layerNormal);
+        GetMaterialLayerTexture(element, "occlusion", material.layerOcclusion);
+        GetMaterialLayerTexture(element, "roughness", material.layerRoughness);
+        GetMaterialLayerTexture(element, "metallic", material.layerMetallic);
+        GetMaterialLayerTexture(element, "opacity", material.layerOpacity);
+        GetMaterialLayerTexture(element, "emissive", material.layerEmissive);
+        GetMaterialLayerTexture(element, "orm", material.layerOrm);
+        GetMaterialLayerTexture(element, "rgba", material.layerRgba);
+    }
+
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture)
     {
         for (const tinyxml2::XMLElement* layer = material->FirstChildElement("layer"); layer != nullptr; layer = layer->NextSiblingElement("layer"))
@@ -498,7 +510,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
         {
-            ReadMaterialElement(e, model.materials);
+            ReadMaterialElement(e, model.materials, reader);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
         {
