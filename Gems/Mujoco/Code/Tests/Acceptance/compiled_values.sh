@@ -4,7 +4,9 @@
 # to meshes (the box of the same inertia, fitaabb, fitscale, a shell mesh),
 # discardvisual, cameras turned by their default class, free bodies aligned
 # with their inertial frames (freejoint align, compiler alignfree), cameras
-# aimed at a body or its centre of mass, and keys that only size's nkey gives:
+# aimed at a body or its centre of mass, keys that only size's nkey gives,
+# shapes along fromto segments, strippath, inertiafromgeom and materials of
+# default classes:
 #   compiled_values.sh <path of the MujocoImporter binary>
 # Each import must succeed, and its stage must hold what MuJoCo compiles, as
 # check_stage.mjs compares it, with split_usd and generate_lod each off and on.
@@ -160,6 +162,65 @@ write "$m/keys/nkey.xml" <<'EOF'
 </mujoco>
 EOF
 
+# Boxes and ellipsoids laid along segments show their twist about the segment;
+# sites of every shape take the segment's middle.
+write "$m/fromto/fromto.xml" <<'EOF'
+<mujoco>
+  <worldbody>
+    <body name="b" pos="0 0 1" euler="0 0 20">
+      <geom name="box" type="box" size="0.05 0.07" fromto="0 0 0 0.1 -0.2 0.3"/>
+      <geom name="ellipsoid" type="ellipsoid" size="0.05 0.07" fromto="0.1 0 0 0.1 0 0.4"/>
+      <geom name="down" type="box" size="0.05" fromto="0 0 0 0 0 -0.5"/>
+      <geom name="alongX" type="box" size="0.05 0.03" fromto="0 0 0 0.5 0 0"/>
+      <geom name="capsule" type="capsule" size="0.05" fromto="0 0 0 0.3 0.2 0.1"/>
+      <geom name="cylinder" type="cylinder" size="0.05" fromto="0 0 0 -0.3 0.2 0.1"/>
+      <site name="boxSite" type="box" size="0.02 0.03" fromto="0 0 0 -0.1 0.1 0.1"/>
+      <site name="ellipsoidSite" type="ellipsoid" size="0.02 0.03" fromto="0.2 0 0 0.2 0.3 0.1"/>
+      <site name="capsuleSite" type="capsule" size="0.02" fromto="0 0 0 0.1 0.1 0.1"/>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+# Mesh files named by folders of another machine, read beside the model.
+write "$m/strip/strip.xml" <<'EOF'
+<mujoco>
+  <compiler strippath="true" meshdir="../fit"/>
+  <asset><mesh name="unix" file="/home/someone/robot/meshes/ell.obj"/><mesh name="windows" file="C:\robot\meshes\ell.obj"/></asset>
+  <worldbody><body name="b" pos="0 0 1"><freejoint/><geom type="mesh" mesh="unix"/><geom type="mesh" mesh="windows" pos="3 0 0"/></body></worldbody>
+</mujoco>
+EOF
+
+# inertiafromgeom="true": the geoms' masses over the body's inertial element.
+write "$m/fromgeoms/fromgeoms.xml" <<'EOF'
+<mujoco>
+  <compiler inertiafromgeom="true"/>
+  <worldbody>
+    <body name="a" pos="0 0 1"><freejoint/><inertial pos="1 0 0" mass="5" diaginertia="1 1 1"/>
+      <geom size="0.1" mass="2"/><geom type="box" size="0.1 0.2 0.1" pos="0.3 0 0" mass="1"/>
+      <body name="b" pos="0 1 0"><joint type="hinge"/><inertial pos="0 0 0" mass="7" diaginertia="1 1 1"/><geom type="capsule" size="0.05 0.2" density="500"/></body>
+    </body>
+  </worldbody>
+</mujoco>
+EOF
+
+# Materials take their attributes from their default classes, nested ones too.
+write "$m/materials/classes.xml" <<'EOF'
+<mujoco>
+  <default><material rgba="0.9 0.8 0.7 1"/>
+    <default class="blue"><material rgba="0 0 1 1" specular="0.1"/><default class="deeper"><material emission="0.5"/></default></default>
+    <default class="red"><geom material="own"/></default>
+  </default>
+  <asset><material name="plain"/><material name="blue" class="blue"/><material name="deep" class="deeper"/><material name="own" class="blue" rgba="1 0 0 1"/></asset>
+  <worldbody>
+    <geom name="plain" material="plain" size="0.1"/>
+    <geom name="blue" material="blue" size="0.1" pos="1 0 0"/>
+    <geom name="deep" material="deep" size="0.1" pos="2 0 0"/>
+    <geom name="own" class="red" size="0.1" pos="3 0 0"/>
+  </worldbody>
+</mujoco>
+EOF
+
 count=0
 # run_case WHAT MODEL: imports MODEL alone in the four configurations; each
 # import must succeed and its stage must match what MuJoCo compiles.
@@ -193,4 +254,8 @@ run_case "cameras turned by their default class, cameras aimed at a body and its
 run_case "free bodies aligned by compiler alignfree" "$m/align/align.xml"
 run_case "free bodies aligned by freejoint align" "$m/align/freejoint.xml"
 run_case "keys that only size's nkey gives" "$m/keys/nkey.xml"
+run_case "boxes, ellipsoids and sites laid along fromto segments" "$m/fromto/fromto.xml"
+run_case "strippath reads mesh files beside the model, whatever their folders" "$m/strip/strip.xml"
+run_case "inertiafromgeom takes the geoms' masses over the inertial element" "$m/fromgeoms/fromgeoms.xml"
+run_case "materials take their default classes' attributes" "$m/materials/classes.xml"
 finish

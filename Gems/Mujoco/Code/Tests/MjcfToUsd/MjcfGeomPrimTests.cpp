@@ -125,7 +125,8 @@ namespace
             { "yf", "Cylinder", { 1, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
                  EXPECT_NEAR(2.0, model.Get<double>(p, "height"), 1e-7);
              } },
-            { "bf", "Mesh", { 0, 0, 0 }, { 0, 0, -1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
+            // MuJoCo turns a box's Z onto its segment run backwards, from end to start: here +Z.
+            { "bf", "Mesh", { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 1 }, [&](const pxr::UsdPrim& p) {
                  // Half sizes: the first size twice and half the segment.
                  ExpectExtent(p, { -0.1f, -0.1f, -1 }, { 0.1f, 0.1f, 1 });
              } },

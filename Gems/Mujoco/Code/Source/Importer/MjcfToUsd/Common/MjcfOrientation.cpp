@@ -454,4 +454,34 @@ namespace mujoco
         const float s = std::sqrt((1.0f + u[2]) * 2.0f);
         return QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
     }
+
+    Quat segmentShapeTurn(const Vec3& from, const Vec3& to)
+    {
+        double v[3] = { double(from[0]) - to[0], double(from[1]) - to[1], double(from[2]) - to[2] };
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (!(length > 0.0))
+        {
+            return Quat{};
+        }
+        for (double& c : v)
+        {
+            c /= length;
+        }
+        // Z x v, and its length the sine of the angle.
+        double axis[3] = { -v[1], v[0], 0.0 };
+        const double s = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
+        if (s < 1e-10)
+        {
+            axis[0] = 1.0;
+            axis[1] = 0.0;
+        }
+        else
+        {
+            axis[0] /= s;
+            axis[1] /= s;
+        }
+        const double half = std::atan2(s, v[2]) / 2.0;
+        const double sine = std::sin(half);
+        return Quat{ static_cast<float>(axis[0] * sine), static_cast<float>(axis[1] * sine), 0.0f, static_cast<float>(std::cos(half)) };
+    }
 } // namespace mujoco

@@ -84,4 +84,11 @@ namespace mujoco
     //! about Y. A rule apart from the zaxis turn (which turns about X there)
     //! because every fromto geom and site is placed by its exact bits.
     Quat rotationFromZ(const Vec3& direction);
+
+    //! The turn of a box or ellipsoid laid along a fromto segment, as MuJoCo
+    //! gives it: the shortest turn from +Z onto the segment run backwards,
+    //! from its end to its start, and half a turn about X where that is -Z
+    //! (none for a segment of no length). Square across the segment, these
+    //! shapes still show the twist about it that the turn chooses.
+    Quat segmentShapeTurn(const Vec3& from, const Vec3& to);
 } // namespace mujoco

@@ -2,6 +2,7 @@
 
 #include <Importer/MjcfToUsd/Common/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Usd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/Usd/MjcfUsdCollision.h>
 #include <Importer/MjcfToUsd/Usd/MjcfUsdMeshPrim.h>
@@ -104,7 +105,16 @@ namespace mujoco
                 rotation = { axis[0] * std::sin(half), axis[1] * std::sin(half), axis[2] * std::sin(half), std::cos(half) };
                 return;
             }
-            if (geom.hasFromto && (geom.type == GeomCylinder || geom.type == GeomBox || geom.type == GeomEllipsoid))
+            if (geom.hasFromto && (geom.type == GeomBox || geom.type == GeomEllipsoid))
+            {
+                const Segment<float> segment = Segment<float>::FromTo(geom.fromto);
+                const Vec3 middle = segment.Midpoint();
+                translation = Vec3d{ middle[0], middle[1], middle[2] };
+                const Quat turn = segmentShapeTurn(segment.from, segment.to);
+                rotation = { turn.x, turn.y, turn.z, turn.w };
+                return;
+            }
+            if (geom.hasFromto && geom.type == GeomCylinder)
             {
                 const Segment<double> segment = FromTo(geom);
                 translation = segment.Midpoint();

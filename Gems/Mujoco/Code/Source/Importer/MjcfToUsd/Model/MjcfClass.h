@@ -22,6 +22,7 @@ namespace mujoco
         std::map<std::int32_t, MJCFActuator> actuators;
         MJCFTendon tendon;
         MJCFMesh mesh;
+        MJCFMaterial material;
         MJCFSite site;
         MJCFEquality equality;
         MJCFCamera camera;

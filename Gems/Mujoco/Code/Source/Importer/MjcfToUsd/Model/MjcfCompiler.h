@@ -16,9 +16,26 @@ namespace mujoco
         //! Free bodies without child bodies move onto their inertial frames
         //! (each free joint's align attribute may say otherwise).
         bool alignfree = false;
+        //! Geoms give every body its mass and inertia, over the body's own
+        //! inertial element (inertiafromgeom="true"; "auto" and "false" keep it).
+        bool inertiafromgeom = false;
         std::string eulerseq = "xyz";
         std::string assetdir;
         std::string meshdir;
         std::string texturedir;
+        //! File names of meshes, textures and height fields lose their folders,
+        //! for a model written where its files lay elsewhere.
+        bool strippath = false;
+
+        //! The file name of an asset as it is looked up.
+        std::string AssetFile(const std::string& file) const
+        {
+            if (!strippath)
+            {
+                return file;
+            }
+            const std::size_t slash = file.find_last_of("/\\");
+            return slash == std::string::npos ? file : file.substr(slash + 1);
+        }
     };
 } // namespace mujoco

@@ -587,6 +587,11 @@ namespace mujoco
                 // A full inertia's axes come in MuJoCo's order.
                 Vec3d moments = ToDouble(body.inertial->diaginertia);
                 sortPrincipalAxes(moments, inertia.quat);
+                inertia.moments = moments;
+            }
+            else
+            {
+                inertia.moments = ToDouble(body.inertial->diaginertia);
             }
             return inertia;
         }
@@ -606,7 +611,7 @@ namespace mujoco
         if (parts.size() == 1)
         {
             // One geom's frame is the body's inertial frame as it stands.
-            return BodyInertia{ parts[0].mass, parts[0].pos, parts[0].quat };
+            return BodyInertia{ parts[0].mass, parts[0].pos, parts[0].quat, parts[0].moments };
         }
         BodyInertia inertia;
         Vec3d weighted{};
@@ -630,7 +635,7 @@ namespace mujoco
                 }
             }
         }
-        principalAxes(total, inertia.quat);
+        inertia.moments = principalAxes(total, inertia.quat);
         return inertia;
     }
 } // namespace mujoco

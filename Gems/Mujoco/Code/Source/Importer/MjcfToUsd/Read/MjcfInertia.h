@@ -61,6 +61,8 @@ namespace mujoco
         double mass = 0;
         Vec3d pos{};
         QuatD quat;
+        //! The principal moments along the frame's axes.
+        Vec3d moments{};
     };
 
     //! The meshes' frames, each computed once.

@@ -51,6 +51,11 @@ namespace mujoco
         readBoolAttribute(element, "discardvisual", compiler.discardvisual);
         readBoolAttribute(element, "fitaabb", compiler.fitaabb);
         readBoolAttribute(element, "alignfree", compiler.alignfree);
+        readBoolAttribute(element, "strippath", compiler.strippath);
+        if (const char* fromGeoms = element->Attribute("inertiafromgeom"); fromGeoms != nullptr && *fromGeoms != '\0')
+        {
+            compiler.inertiafromgeom = std::string_view(fromGeoms) == "true";
+        }
     }
 
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir)

@@ -120,6 +120,8 @@ namespace mujoco
     //! and compiler directories.
     void LoadAssets(const tinyxml2::XMLElement* node, MJCFReader& reader);
     void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, MJCFReader& reader);
+    //! A material element onto the record of its class (or the class in effect), as LoadMesh reads a mesh.
+    void LoadMaterial(const tinyxml2::XMLElement* element, MJCFMaterial& material, MJCFReader& reader);
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 

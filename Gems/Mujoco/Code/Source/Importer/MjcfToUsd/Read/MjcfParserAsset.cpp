@@ -131,7 +131,7 @@ namespace mujoco
             }
             else
             {
-                const std::string path = resolveModelFilePath(baseDir, dir, file).string();
+                const std::string path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(file)).string();
                 loaded = LoadMeshFile(path);
                 if (!loaded)
                 {
@@ -188,7 +188,7 @@ namespace mujoco
             if (!hfield.file.empty())
             {
                 const std::string& dir = MeshDir(compiler);
-                const std::string path = resolveModelFilePath(baseDir, dir, hfield.file).string();
+                const std::string path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(hfield.file)).string();
                 assetFiles.emplace(name, path);
                 if (isBinaryHFieldFile(hfield.file))
                 {
@@ -247,27 +247,10 @@ namespace mujoco
             hfields.emplace(name, std::move(hfield));
         }
 
-        void ReadMaterialElement(const tinyxml2::XMLElement* element, MaterialMap& materials)
+        void ReadMaterialElement(const tinyxml2::XMLElement* element, MaterialMap& materials, MJCFReader& reader)
         {
             MJCFMaterial material;
-            readStringAttribute(element, "name", material.name);
-            readStringAttribute(element, "texture", material.texture);
-            readFloatAttribute(element, "emission", material.emission);
-            readFloatAttribute(element, "specular", material.specular);
-            readFloatAttribute(element, "shininess", material.shininess);
-            readFloatAttribute(element, "reflectance", material.reflectance);
-            readFloatAttribute(element, "metallic", material.metallic);
-            readFloatAttribute(element, "roughness", material.roughness);
-            readFloatsAttribute(element, "rgba", material.rgba);
-            GetMaterialLayerTexture(element, "rgb", material.layerRgb);
-            GetMaterialLayerTexture(element, "normal", material.layerNormal);
-            GetMaterialLayerTexture(element, "occlusion", material.layerOcclusion);
-            GetMaterialLayerTexture(element, "roughness", material.layerRoughness);
-            GetMaterialLayerTexture(element, "metallic", material.layerMetallic);
-            GetMaterialLayerTexture(element, "opacity", material.layerOpacity);
-            GetMaterialLayerTexture(element, "emissive", material.layerEmissive);
-            GetMaterialLayerTexture(element, "orm", material.layerOrm);
-            GetMaterialLayerTexture(element, "rgba", material.layerRgba);
+            LoadMaterial(element, material, reader);
             const std::string name = material.name;
             materials[name] = std::move(material);
         }
@@ -287,7 +270,7 @@ namespace mujoco
                 }
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
                 // Read where MuJoCo reads it; the face's loading takes only a regular file.
-                faces.files[i] = resolveModelFilePath(baseDir, dir, file);
+                faces.files[i] = resolveModelFilePath(baseDir, dir, compiler.AssetFile(file));
                 any = true;
             }
             if (!any)
@@ -394,7 +377,7 @@ namespace mujoco
             if (!texture.file.empty())
             {
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, texture.file);
+                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(texture.file));
                 // Copied beside the stage later: what stands there must be a file, not a FIFO to wait on.
                 RequireRegularFileIfPresent(path);
                 texture.file = path.string();
@@ -431,6 +414,35 @@ namespace mujoco
             };
             out.inertia = static_cast<MeshInertia>(codeByName(Inertias, inertia, static_cast<std::int32_t>(MeshInertia::Legacy)));
         }
+    }
+
+    void LoadMaterial(const tinyxml2::XMLElement* element, MJCFMaterial& material, MJCFReader& reader)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        std::string className = reader.scope().className;
+        readStringAttribute(element, "class", className);
+        material = lookupClass(reader.model().classes, className).material;
+        readStringAttribute(element, "name", material.name);
+        readStringAttribute(element, "texture", material.texture);
+        readFloatAttribute(element, "emission", material.emission);
+        readFloatAttribute(element, "specular", material.specular);
+        readFloatAttribute(element, "shininess", material.shininess);
+        readFloatAttribute(element, "reflectance", material.reflectance);
+        readFloatAttribute(element, "metallic", material.metallic);
+        readFloatAttribute(element, "roughness", material.roughness);
+        readFloatsAttribute(element, "rgba", material.rgba);
+        GetMaterialLayerTexture(element, "rgb", material.layerRgb);
+        GetMaterialLayerTexture(element, "normal", material.layerNormal);
+        GetMaterialLayerTexture(element, "occlusion", material.layerOcclusion);
+        GetMaterialLayerTexture(element, "roughness", material.layerRoughness);
+        GetMaterialLayerTexture(element, "metallic", material.layerMetallic);
+        GetMaterialLayerTexture(element, "opacity", material.layerOpacity);
+        GetMaterialLayerTexture(element, "emissive", material.layerEmissive);
+        GetMaterialLayerTexture(element, "orm", material.layerOrm);
+        GetMaterialLayerTexture(element, "rgba", material.layerRgba);
     }
 
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture)
@@ -498,7 +510,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
         {
-            ReadMaterialElement(e, model.materials);
+            ReadMaterialElement(e, model.materials, reader);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
         {

@@ -87,6 +87,27 @@ namespace mujoco
             }
         }
 
+        //! With inertiafromgeom="true" the geoms' mass and inertia replace the
+        //! body's inertial element, as MuJoCo compiles it; geoms without mass
+        //! leave the body none of its own.
+        void InertiaFromGeoms(MJCFBody& body, MeshFrames& meshes, const MJCFCompiler& compiler)
+        {
+            if (!compiler.inertiafromgeom || !body.inertial)
+            {
+                return;
+            }
+            body.inertial.reset();
+            if (const std::optional<BodyInertia> inertia = bodyInertia(body, meshes))
+            {
+                auto inertial = std::make_unique<MJCFInertial>();
+                inertial->mass = static_cast<float>(inertia->mass);
+                inertial->pos = ToFloat(inertia->pos);
+                inertial->quat = ToFloat(inertia->quat);
+                inertial->diaginertia = ToFloat(inertia->moments);
+                body.inertial = std::move(inertial);
+            }
+        }
+
         //! A free body without child bodies moves onto its inertial frame when
         //! asked; what it holds keeps its place in the world.
         void AlignFreeBody(MJCFBody& body, MeshFrames& meshes, const MJCFCompiler& compiler)
@@ -285,6 +306,7 @@ namespace mujoco
         {
             ForEachBody(*top, [&](MJCFBody& body) {
                 FitGeoms(body, meshes, model.compiler);
+                InertiaFromGeoms(body, meshes, model.compiler);
                 AlignFreeBody(body, meshes, model.compiler);
             });
         }

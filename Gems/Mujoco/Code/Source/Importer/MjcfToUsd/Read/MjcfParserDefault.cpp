@@ -93,6 +93,9 @@ namespace mujoco
         ReadChild(FirstOf(children, "camera"), [&](const tinyxml2::XMLElement* camera) { LoadCamera(camera, defaultClass.camera, reader); });
         ReadChild(FirstOf(children, "tendon"), [&](const tinyxml2::XMLElement* tendon) { LoadTendon(tendon, defaultClass.tendon, reader); });
         ReadChild(FirstOf(children, "mesh"), [&](const tinyxml2::XMLElement* mesh) { LoadMesh(mesh, defaultClass.mesh, reader); });
+        ReadChild(FirstOf(children, "material"), [&](const tinyxml2::XMLElement* material) {
+            LoadMaterial(material, defaultClass.material, reader);
+        });
         ReadChild(FirstOf(children, "equality"), [&](const tinyxml2::XMLElement* equality) {
             LoadEquality(equality, defaultClass.equality, reader);
         });

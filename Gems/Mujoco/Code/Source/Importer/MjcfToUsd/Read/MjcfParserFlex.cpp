@@ -19,7 +19,7 @@ namespace mujoco
         {
             const MJCFCompiler& compiler = model.compiler;
             const std::string& directory = compiler.meshdir.empty() ? compiler.assetdir : compiler.meshdir;
-            const std::filesystem::path path = resolveModelFilePath(config.mjcf_path, directory, flexComp.file);
+            const std::filesystem::path path = resolveModelFilePath(config.mjcf_path, directory, compiler.AssetFile(flexComp.file));
             if (!path.is_absolute())
             {
                 throw MJCFError(element, "invalid mesh");

@@ -105,9 +105,14 @@ namespace mujoco
                 break;
             }
             case GeomBox:
-                WriteBoxMesh(pxr::UsdGeomMesh::Define(stage, path), static_cast<float>(site.size[0] * scale), static_cast<float>(site.size[1] * scale),
-                             static_cast<float>(site.size[2] * scale));
+            {
+                // Along a segment the box is square across it, half the segment long.
+                const float y = site.hasFromto ? site.size[0] : site.size[1];
+                const float z = site.hasFromto ? static_cast<float>(height / scale / 2.0) : site.size[2];
+                WriteBoxMesh(pxr::UsdGeomMesh::Define(stage, path), static_cast<float>(site.size[0] * scale), static_cast<float>(y * scale),
+                             static_cast<float>(z * scale));
                 break;
+            }
             default:
                 break;
             }
@@ -156,6 +161,11 @@ namespace mujoco
         {
             translation = segment.Midpoint();
             rotation = segment.Length() > 0.0f ? rotationFromZ(segment.Delta()) : Quat{};
+        }
+        else if ((site.type == GeomBox || site.type == GeomEllipsoid) && site.hasFromto)
+        {
+            translation = segment.Midpoint();
+            rotation = segmentShapeTurn(segment.from, segment.to);
         }
         const Vec3 scaled{ static_cast<float>(translation[0] * scale), static_cast<float>(translation[1] * scale),
                            static_cast<float>(translation[2] * scale) };
