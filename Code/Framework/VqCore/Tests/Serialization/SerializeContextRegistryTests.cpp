@@ -262,7 +262,17 @@ namespace SerializeContextRegistryTests
         m_context.ClassDeprecate("Gone", id);
         m_context.DisableRemoveReflection();
         EXPECT_EQ(m_context.FindClassData(id), nullptr);
-        EXPECT_FALSE(m_context.FindClassId(NameCrc("Gone")).empty()); // the name entry stays
+        // The name goes with the class: a name still naming the removed id would make every later class of
+        // that name ambiguous to loads by name, the same deprecation again included.
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{});
+        m_context.ClassDeprecate("Gone", id);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ id });
+        const VQ::Uuid successor = VQ::Uuid::CreateName("successor");
+        m_context.EnableRemoveReflection();
+        m_context.ClassDeprecate("Gone", id);
+        m_context.DisableRemoveReflection();
+        m_context.ClassDeprecate("Gone", successor);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ successor });
     }
 
     VQ::u64 BasePersistentId(const void*) { return 7; }

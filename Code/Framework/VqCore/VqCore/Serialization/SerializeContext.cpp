@@ -210,9 +210,12 @@ namespace VQ
         TablesChanged();
         if (IsRemovingReflection())
         {
-            if (!RefusedWhileWalked(this, typeId, name))
+            // The name goes with the class: left behind, it would make every later class of that name (this
+            // deprecation again included) ambiguous to loads by name.
+            if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
             {
                 m_uuidMap.erase(typeId);
+                EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             }
             return;
         }
@@ -229,7 +232,13 @@ namespace VQ
         classData.m_container = nullptr;
         classData.m_azRtti = nullptr;
         classData.m_editData = nullptr;
-        m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
+        // A class deprecated again under its name has that entry already: a second one would list the id twice.
+        const u32 nameCrc = Serialize::NameCrc(name);
+        const auto named = m_classNameToUuid.equal_range(nameCrc);
+        if (std::none_of(named.first, named.second, [&typeId](const auto& indexEntry) { return indexEntry.second == typeId; }))
+        {
+            m_classNameToUuid.emplace(nameCrc, typeId);
+        }
     }
 
     VQStd::vector<Uuid> SerializeContext::FindClassId(u32 classNameCrc) const
