@@ -351,10 +351,12 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindGenericClassInfo(id), &first);
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &first);
         EXPECT_EQ(m_context.FindClassData(legacy), &first.m_classData);
-        EXPECT_FALSE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+        // Found by its name once: a type listed twice is ambiguous to loads by name.
+        EXPECT_EQ(m_context.FindClassId(NameCrc("vector<int>")), VQStd::vector<VQ::Uuid>{ id });
 
         m_context.RemoveGenericClassInfo(&first);
         EXPECT_EQ(m_context.FindGenericClassInfo(id), &second);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("vector<int>")), VQStd::vector<VQ::Uuid>{ id });
         EXPECT_TRUE(m_context.CreateAny(id).has_value());
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &second);
 

@@ -281,6 +281,12 @@ namespace VQ
         }
         infos.push_back(genericClassInfo);
         TablesChanged();
+        if (infos.size() > 1)
+        {
+            // The type's entries came with its first info and go with its last: listed again, the type
+            // would be ambiguous to loads by name.
+            return;
+        }
         m_uuidAnyCreationMap.emplace(typeId, anyCreator);
         const ClassData* classData = genericClassInfo->GetClassData();
         m_classNameToUuid.emplace(Serialize::NameCrc(classData ? classData->m_name : nullptr), typeId);
