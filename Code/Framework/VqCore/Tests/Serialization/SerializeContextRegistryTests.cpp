@@ -307,6 +307,23 @@ namespace SerializeContextRegistryTests
         EXPECT_FALSE(m_context.IsTypeReflected(VQ::VqTypeInfo<Base>::Uuid()));
     }
 
+    // An unregistered type takes its former names with it: left behind, they would name a removed id, and
+    // the type registered again would be listed twice under each of them.
+    TEST_F(SerializeContextRegistryTest, UnregisterTypeErasesItsFormerNames)
+    {
+        const VQ::Uuid derived = VQ::VqTypeInfo<Derived>::Uuid();
+        ReflectDerived(&m_context);
+        for (const VQ::Uuid& id : { derived, VQ::VqTypeInfo<Base>::Uuid(), VQ::VqTypeInfo<Other>::Uuid() })
+        {
+            EXPECT_TRUE(m_context.UnregisterType(id));
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("OldDerived")), VQStd::vector<VQ::Uuid>{});
+        ReflectDerived(&m_context);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(m_context.FindClassId(NameCrc("OldDerived")), VQStd::vector<VQ::Uuid>{ derived });
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Ancient")), VQStd::vector<VQ::Uuid>{ derived });
+    }
+
     //! A generic class info over a fixed class data, as template families provide.
     class TestGenericInfo : public VQ::GenericClassInfo
     {

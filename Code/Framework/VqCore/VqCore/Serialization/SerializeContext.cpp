@@ -199,6 +199,12 @@ namespace VQ
         }
         RemoveClassData(&entry->second);
         EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(entry->second.m_name), typeId);
+        // The former names are known only from the index: left there, they would name a removed id, and the
+        // type registered again would be listed twice under each.
+        for (auto former = m_deprecatedNameToUuid.begin(); former != m_deprecatedNameToUuid.end();)
+        {
+            former = former->second == typeId ? m_deprecatedNameToUuid.erase(former) : std::next(former);
+        }
         m_uuidAnyCreationMap.erase(typeId);
         m_uuidMap.erase(entry);
         TablesChanged();
