@@ -324,6 +324,18 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("Ancient")), VQStd::vector<VQ::Uuid>{ derived });
     }
 
+    TEST_F(SerializeContextRegistryTest, RegisteringATypeAgainKeepsItListedOnce)
+    {
+        const VQ::Uuid id = VQ::Uuid::CreateName("ready-made");
+        for (int i = 0; i < 2; ++i)
+        {
+            m_context.RegisterType(id, ClassData::CreateImpl("ReadyMade", id, nullptr, nullptr, nullptr, nullptr));
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{ id });
+        EXPECT_TRUE(m_context.UnregisterType(id));
+        EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{});
+    }
+
     //! A generic class info over a fixed class data, as template families provide.
     class TestGenericInfo : public VQ::GenericClassInfo
     {

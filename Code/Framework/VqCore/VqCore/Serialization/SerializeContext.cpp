@@ -181,11 +181,11 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
     {
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
-        if (inserted) // an id already registered keeps its data
+        if (inserted) // an id already registered keeps its data, and its name entry: listed twice, it would be ambiguous
         {
             TablesChanged();
+            m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         }
-        m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
         return ClassBuilder(this, &entry->second);
     }
