@@ -4,6 +4,8 @@
 #include <VqCore/DOM/DomDeltaPatch.h>
 #include <VqCore/DOM/DomUtils.h>
 
+#include <string>
+
 namespace
 {
     using VQ::Dom::Lifetime;
@@ -86,6 +88,35 @@ namespace
             ASSERT_TRUE(delta.m_inversePatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess());
             EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(entry.m_before, value));
         }
+    }
+
+    // Keys are names, and a name's hash stands for one text only within its dictionary: a key of the before
+    // value that shares only its hash with a key of the after value is still gone from the after value.
+    TEST_F(DomDeltaPatch, AKeySharingOnlyItsHashWithANewKeyIsRemoved)
+    {
+        // Small hash ranges, so that two texts soon share a hash across the dictionaries.
+        VQ::NameDictionary first(4);
+        VQ::NameDictionary second(4);
+        const VQ::Name gone = first.MakeName("gone");
+        VQ::Name added;
+        for (int i = 0; i < 100 && added.GetHash() != gone.GetHash(); ++i)
+        {
+            added = second.MakeName("added" + std::to_string(i));
+        }
+        ASSERT_EQ(added.GetHash(), gone.GetHash());
+        ASSERT_NE(added, gone);
+
+        Value before(VQ::Dom::Type::Object);
+        before.AddMember(gone, Value(1));
+        Value after(VQ::Dom::Type::Object);
+        after.AddMember(added, Value(1));
+        const VQ::Dom::DeltaPatchResult delta = VQ::Dom::GenerateHierarchicalDeltaPatch(before, after);
+        EXPECT_EQ(2u, delta.m_forwardPatch.Size()) << "one key added, one removed";
+        Value value = before;
+        ASSERT_TRUE(delta.m_forwardPatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess());
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(after, value)) << Text(value);
+        ASSERT_TRUE(delta.m_inversePatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess());
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(before, value)) << Text(value);
     }
 
     TEST_F(DomDeltaPatch, OperationsFollowTheWalkAndTheParameters)

@@ -262,7 +262,17 @@ namespace SerializeContextRegistryTests
         m_context.ClassDeprecate("Gone", id);
         m_context.DisableRemoveReflection();
         EXPECT_EQ(m_context.FindClassData(id), nullptr);
-        EXPECT_FALSE(m_context.FindClassId(NameCrc("Gone")).empty()); // the name entry stays
+        // The name goes with the class: a name still naming the removed id would make every later class of
+        // that name ambiguous to loads by name, the same deprecation again included.
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{});
+        m_context.ClassDeprecate("Gone", id);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ id });
+        const VQ::Uuid successor = VQ::Uuid::CreateName("successor");
+        m_context.EnableRemoveReflection();
+        m_context.ClassDeprecate("Gone", id);
+        m_context.DisableRemoveReflection();
+        m_context.ClassDeprecate("Gone", successor);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ successor });
     }
 
     VQ::u64 BasePersistentId(const void*) { return 7; }
@@ -295,6 +305,35 @@ namespace SerializeContextRegistryTests
         EXPECT_FALSE(m_context.CreateAny(VQ::VqTypeInfo<Base>::Uuid()).has_value());
         EXPECT_TRUE(m_context.FindClassId(NameCrc("Base")).empty());
         EXPECT_FALSE(m_context.IsTypeReflected(VQ::VqTypeInfo<Base>::Uuid()));
+    }
+
+    // An unregistered type takes its former names with it: left behind, they would name a removed id, and
+    // the type registered again would be listed twice under each of them.
+    TEST_F(SerializeContextRegistryTest, UnregisterTypeErasesItsFormerNames)
+    {
+        const VQ::Uuid derived = VQ::VqTypeInfo<Derived>::Uuid();
+        ReflectDerived(&m_context);
+        for (const VQ::Uuid& id : { derived, VQ::VqTypeInfo<Base>::Uuid(), VQ::VqTypeInfo<Other>::Uuid() })
+        {
+            EXPECT_TRUE(m_context.UnregisterType(id));
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("OldDerived")), VQStd::vector<VQ::Uuid>{});
+        ReflectDerived(&m_context);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(m_context.FindClassId(NameCrc("OldDerived")), VQStd::vector<VQ::Uuid>{ derived });
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Ancient")), VQStd::vector<VQ::Uuid>{ derived });
+    }
+
+    TEST_F(SerializeContextRegistryTest, RegisteringATypeAgainKeepsItListedOnce)
+    {
+        const VQ::Uuid id = VQ::Uuid::CreateName("ready-made");
+        for (int i = 0; i < 2; ++i)
+        {
+            m_context.RegisterType(id, ClassData::CreateImpl("ReadyMade", id, nullptr, nullptr, nullptr, nullptr));
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{ id });
+        EXPECT_TRUE(m_context.UnregisterType(id));
+        EXPECT_EQ(m_context.FindClassId(NameCrc("ReadyMade")), VQStd::vector<VQ::Uuid>{});
     }
 
     //! A generic class info over a fixed class data, as template families provide.
@@ -341,10 +380,12 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindGenericClassInfo(id), &first);
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &first);
         EXPECT_EQ(m_context.FindClassData(legacy), &first.m_classData);
-        EXPECT_FALSE(m_context.FindClassId(NameCrc("vector<int>")).empty());
+        // Found by its name once: a type listed twice is ambiguous to loads by name.
+        EXPECT_EQ(m_context.FindClassId(NameCrc("vector<int>")), VQStd::vector<VQ::Uuid>{ id });
 
         m_context.RemoveGenericClassInfo(&first);
         EXPECT_EQ(m_context.FindGenericClassInfo(id), &second);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("vector<int>")), VQStd::vector<VQ::Uuid>{ id });
         EXPECT_TRUE(m_context.CreateAny(id).has_value());
         EXPECT_EQ(m_context.FindGenericClassInfo(legacy), &second);
 

@@ -1,6 +1,7 @@
 #include <VqCore/DOM/DomDeltaPatch.h>
 
 #include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Name/NameHash.h>
 
 #include <deque>
 #include <functional>
@@ -93,7 +94,7 @@ namespace VQ::Dom
                 m_keys.clear();
                 for (const auto& [key, value] : after.GetObject())
                 {
-                    m_keys.insert(key.GetHash());
+                    m_keys.insert(key);
                     const Path keyPath = path / key;
                     const auto found = before.FindMember(key);
                     if (found == before.MemberEnd())
@@ -107,7 +108,7 @@ namespace VQ::Dom
                 }
                 for (const auto& [key, value] : before.GetObject())
                 {
-                    if (m_keys.find(key.GetHash()) == m_keys.end())
+                    if (m_keys.find(key) == m_keys.end())
                     {
                         const Path keyPath = path / key;
                         AddChange(PatchOperation::RemoveOperation(keyPath), PatchOperation::AddOperation(keyPath, value));
@@ -183,7 +184,9 @@ namespace VQ::Dom
             const DeltaPatchGenerationParameters& m_params;
             DeltaPatchResult m_result;
             std::deque<PendingComparison> m_pending;
-            std::unordered_set<Name::Hash> m_keys;
+            // The keys themselves: a hash names one text only within its dictionary, and keys of two
+            // dictionaries sharing one would hide a removed key.
+            std::unordered_set<Name, NameHash> m_keys;
         };
     } // namespace
 

@@ -181,11 +181,11 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
     {
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
-        if (inserted) // an id already registered keeps its data
+        if (inserted) // an id already registered keeps its data, and its name entry: listed twice, it would be ambiguous
         {
             TablesChanged();
+            m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         }
-        m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
         return ClassBuilder(this, &entry->second);
     }
@@ -199,6 +199,12 @@ namespace VQ
         }
         RemoveClassData(&entry->second);
         EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(entry->second.m_name), typeId);
+        // The former names are known only from the index: left there, they would name a removed id, and the
+        // type registered again would be listed twice under each.
+        for (auto former = m_deprecatedNameToUuid.begin(); former != m_deprecatedNameToUuid.end();)
+        {
+            former = former->second == typeId ? m_deprecatedNameToUuid.erase(former) : std::next(former);
+        }
         m_uuidAnyCreationMap.erase(typeId);
         m_uuidMap.erase(entry);
         TablesChanged();
@@ -210,9 +216,12 @@ namespace VQ
         TablesChanged();
         if (IsRemovingReflection())
         {
-            if (!RefusedWhileWalked(this, typeId, name))
+            // The name goes with the class: left behind, it would make every later class of that name (this
+            // deprecation again included) ambiguous to loads by name.
+            if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
             {
                 m_uuidMap.erase(typeId);
+                EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             }
             return;
         }
@@ -229,7 +238,13 @@ namespace VQ
         classData.m_container = nullptr;
         classData.m_azRtti = nullptr;
         classData.m_editData = nullptr;
-        m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
+        // A class deprecated again under its name has that entry already: a second one would list the id twice.
+        const u32 nameCrc = Serialize::NameCrc(name);
+        const auto named = m_classNameToUuid.equal_range(nameCrc);
+        if (std::none_of(named.first, named.second, [&typeId](const auto& indexEntry) { return indexEntry.second == typeId; }))
+        {
+            m_classNameToUuid.emplace(nameCrc, typeId);
+        }
     }
 
     VQStd::vector<Uuid> SerializeContext::FindClassId(u32 classNameCrc) const
@@ -272,6 +287,12 @@ namespace VQ
         }
         infos.push_back(genericClassInfo);
         TablesChanged();
+        if (infos.size() > 1)
+        {
+            // The type's entries came with its first info and go with its last: listed again, the type
+            // would be ambiguous to loads by name.
+            return;
+        }
         m_uuidAnyCreationMap.emplace(typeId, anyCreator);
         const ClassData* classData = genericClassInfo->GetClassData();
         m_classNameToUuid.emplace(Serialize::NameCrc(classData ? classData->m_name : nullptr), typeId);

@@ -1,6 +1,7 @@
 #include "ReflectionFixture.h"
 
 #include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Name/NameDictionary.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <Common/RecordingTrace.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -134,6 +136,42 @@ namespace
             constants.emplace_back(entry["value"].GetUint64(), std::string(entry["description"].GetString()));
         }
         EXPECT_EQ(constants, (std::vector<std::pair<VQ::u64, std::string>>{ { 1u, "Matte" }, { 4u, "Gloss" } }));
+    }
+
+    // A name's hash stands for one text only within its dictionary: a group or name sharing only the hash of a
+    // cached attribute's group or name does not find it.
+    TEST_F(LegacyReflectionAttributes, AGroupSharingOnlyTheEmptyGroupsHashFindsNothing)
+    {
+        m_application.Serialize().Enum<Finish>()->Value("Matte", Finish::Matte)->Value("Gloss", Finish::Gloss);
+        m_application.Serialize().Class<Painted>()->Field("finish", &Painted::m_finish);
+        m_edit->Class<Painted>("Painted", "")->DataElement(0, &Painted::m_finish, "Finish", "");
+        // A small hash range, so that a text of its own soon has the empty group's hash.
+        VQ::NameDictionary local(4);
+        VQ::Name group;
+        for (int i = 0; i < 100 && (group.IsEmpty() || group.GetHash() != VQ::Name().GetHash()); ++i)
+        {
+            group = local.MakeName("Group" + std::to_string(i));
+        }
+        ASSERT_FALSE(group.IsEmpty());
+        ASSERT_EQ(group.GetHash(), VQ::Name().GetHash());
+        struct GroupVisitor : VQ::Reflection::IRead
+        {
+            void Visit(long long, const VQ::Reflection::IEnumAccess&, const VQ::Reflection::IAttributes&) override {}
+            void Visit(unsigned char, const VQ::Reflection::IAttributes& attributes) override
+            {
+                const VQ::Name list(std::string_view("GenericValueList"));
+                m_inEmptyGroup = attributes.Find(VQ::Name(), list) != nullptr;
+                m_inOtherGroup = attributes.Find(m_group, list) != nullptr;
+            }
+            VQ::Name m_group;
+            bool m_inEmptyGroup = false;
+            bool m_inOtherGroup = true;
+        } visitor;
+        visitor.m_group = group;
+        Painted painted;
+        VQ::Reflection::VisitLegacyInMemoryInstance(&visitor, &painted, VQ::VqTypeInfo<Painted>::Uuid(), &m_application.Serialize());
+        EXPECT_TRUE(visitor.m_inEmptyGroup);
+        EXPECT_FALSE(visitor.m_inOtherGroup);
     }
 } // namespace
 

@@ -97,7 +97,8 @@ namespace VQ::Reflection::LegacyReflectionInternal
     {
         for (const CachedAttribute& attribute : m_stack.back().m_cachedAttributes)
         {
-            if (attribute.m_group.GetHash() == group.GetHash() && attribute.m_name.GetHash() == name.GetHash())
+            // Names, not their hashes: a hash names one text only within its dictionary.
+            if (attribute.m_group == group && attribute.m_name == name)
             {
                 return &attribute.m_value;
             }
