@@ -433,6 +433,66 @@ namespace RpiTest
         EXPECT_EQ(stagings[0], stagings[3]) << "slot 1 keeps its buffer while the byte count stays";
     }
 
+    TEST_F(CopyPassCrossDeviceTest, AStagingBufferThePoolRefusedIsAskedForAgainAtTheSlotsNextTurn)
+    {
+        // A frame that copied nothing has no copy to wait for: its fences are signalled here, so that no wait at the
+        // pass's end can hang the suite.
+        const auto settle = [](const std::vector<ScopeRecord>& frame)
+        {
+            if (frame.size() == 2 && !frame[0].m_copies.empty())
+            {
+                FinishGpuCopies(frame);
+                return;
+            }
+            for (const ScopeRecord& record : frame)
+            {
+                for (const VQ::RHI::Ptr<VQ::RHI::Fence>& fence : record.m_signals)
+                {
+                    fence->SignalOnCpu();
+                }
+            }
+        };
+        const struct
+        {
+            bool m_deviceMemory, m_fences;
+            const char* m_staging;
+        } cases[] = { { true, true, "Root.Pipeline.Copy_crossdevicebuffer_" }, { false, false, "Root.Pipeline.Copy_hostbuffer" } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_staging);
+            ShareBetweenDevices(c.m_deviceMemory, false, c.m_fences);
+            m_imports.clear();
+            Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::Unknown);
+            Provide(*pass, true);
+            Provide(*pass, false);
+            // The buffer shared between devices is made owned by the source device.
+            const char* const inits[] = { "BufferPool0.InitBufferInternal", "BufferPool0.InitBufferInternal owned" };
+            for (const char* init : inits)
+            {
+                m_rhi->Log().FailOn(init, VQ::RHI::ResultCode::OutOfMemory);
+            }
+            std::vector<ScopeRecord> refused = RunFrame(*pass);
+            const int32_t refusedSlot = pass->GetFrameSlot();
+            for (const char* init : inits)
+            {
+                m_rhi->Log().StopFailing(init);
+            }
+            settle(refused);
+            ASSERT_FALSE(refused.empty());
+            EXPECT_TRUE(refused[0].m_copies.empty()) << "no staging buffer, no copy";
+            // Round the slots once more, back to the one whose buffer was refused: the size has not changed.
+            for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
+            {
+                std::vector<ScopeRecord> frame = RunFrame(*pass);
+                settle(frame);
+                ASSERT_EQ(frame.size(), 2u);
+                ASSERT_EQ(frame[0].m_copies.size(), 1u) << "slot " << pass->GetFrameSlot();
+                EXPECT_EQ(NameOf(frame[0].m_copies[0].m_buffer.m_destinationBuffer, 0), c.m_staging);
+            }
+            EXPECT_EQ(pass->GetFrameSlot(), refusedSlot);
+        }
+    }
+
     TEST_F(CopyPassCrossDeviceTest, ASlotIsReusedOnlyOnceTheFrameBeforeHasCrossedOnIt)
     {
         // The copies of frame 1 are slow: the GPU reaches their fence only while frame 4 takes slot 1 again. That

@@ -207,6 +207,26 @@ namespace RpiTest
         EXPECT_EQ(MakePass(256, 256)->GetSupervariantName(), VQ::Name());
     }
 
+    TEST_F(DownsampleSinglePassLuminancePassTest, ACounterThePoolRefusedIsMadeAtTheNextBuild)
+    {
+        m_rhi->Log().FailOn("BufferPool0.InitBufferInternal", VQ::RHI::ResultCode::OutOfMemory);
+        Ptr<OpenLuminancePass> pass = MakePass(256, 256);
+        EXPECT_FALSE(pass->GetCounterBuffer());
+        m_rhi->Log().StopFailing("BufferPool0.InitBufferInternal");
+        EXPECT_FALSE(m_trace.Asserts().empty()) << "the refusal is reported";
+        m_trace.Clear();
+
+        // The next build, as after a pipeline change, finds the pool with room again.
+        pass->Reset();
+        BuildAndInitialize(*pass);
+        ASSERT_TRUE(pass->GetCounterBuffer());
+        ASSERT_EQ(pass->GetAttachmentBindingCount(), 4u);
+        const PassAttachmentBinding& counter = pass->GetAttachmentBinding(3);
+        ASSERT_TRUE(counter.m_attachment);
+        EXPECT_EQ(counter.m_attachment->m_importedResource.get(), pass->GetCounterBuffer().get());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DownsampleSinglePassLuminancePassTest, DestinationMipsPastTheLastRepeatIt)
     {
         Ptr<OpenLuminancePass> pass = MakePass(256, 256, 8);

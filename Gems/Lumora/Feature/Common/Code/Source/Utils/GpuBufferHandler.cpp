@@ -48,16 +48,30 @@ namespace VQ::Render
         {
             return;
         }
+        m_bufferName = descriptor.m_bufferName;
+        m_elementFormat = descriptor.m_elementFormat;
+        CreateBuffer();
+    }
+
+    bool GpuBufferHandler::CreateBuffer()
+    {
+        // Tried again on each upload while there is none: a pool that refused once (full, or not up yet) would
+        // otherwise leave the handler without a buffer for good.
+        if (m_buffer || !m_bufferIndex.IsValid())
+        {
+            return m_buffer != nullptr;
+        }
         VQ::RPI::CommonBufferDescriptor bufferDescriptor;
-        bufferDescriptor.m_bufferName = descriptor.m_bufferName;
+        bufferDescriptor.m_bufferName = m_bufferName;
         bufferDescriptor.m_poolType = VQ::RPI::CommonBufferPoolType::ReadOnly;
         bufferDescriptor.m_elementSize = m_elementSize;
-        bufferDescriptor.m_elementFormat = descriptor.m_elementFormat;
+        bufferDescriptor.m_elementFormat = m_elementFormat;
         bufferDescriptor.m_byteCount = GetPoolSize(uint64_t(m_elementSize) * m_elementCount);
         if (VQ::RPI::BufferSystemInterface* bufferSystem = VQ::RPI::BufferSystemInterface::Get())
         {
             m_buffer = bufferSystem->CreateBufferFromCommonPool(bufferDescriptor);
         }
+        return m_buffer != nullptr;
     }
 
     void GpuBufferHandler::Release()
@@ -100,7 +114,7 @@ namespace VQ::Render
 
     bool GpuBufferHandler::UpdateBuffer(uint32_t elementCount, const void* data)
     {
-        if (!m_buffer)
+        if (!CreateBuffer())
         {
             return false;
         }
@@ -110,7 +124,7 @@ namespace VQ::Render
 
     bool GpuBufferHandler::UpdateBuffer(const VQStd::unordered_map<int, const void*>& dataPerDevice, uint32_t elementCount)
     {
-        if (!m_buffer)
+        if (!CreateBuffer())
         {
             return false;
         }

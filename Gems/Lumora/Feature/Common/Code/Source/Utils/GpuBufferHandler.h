@@ -8,7 +8,8 @@
 // the old contents (each upload writes them all). A value type: the buffer is
 // released with its handler. Inputs missing from the layout are reported in
 // the window "GpuBufferHandler"; without the buffer input there is no buffer
-// and uploads answer false.
+// and uploads answer false. A buffer the pool refused is asked for again at
+// the next upload.
 
 #include <Lumora/RPI.Public/Buffer/Buffer.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
@@ -71,11 +72,15 @@ namespace VQ::Render
         std::optional<uint32_t> PrepareUpload(uint32_t elementCount);
         //! Keeps the element count of an upload that reached the buffer; returns whether it did.
         bool Uploaded(uint32_t elementCount, bool uploaded);
+        //! Makes the buffer from the common pool when there is none yet and the layout has its input; whether there is one.
+        bool CreateBuffer();
 
         VQ::Data::Instance<VQ::RPI::Buffer> m_buffer;
         VQ::RHI::ShaderInputBufferIndex m_bufferIndex;
         VQ::RHI::ShaderInputConstantIndex m_elementCountIndex;
         uint32_t m_elementCount = 0;
         uint32_t m_elementSize = 0;
+        VQStd::string m_bufferName;
+        VQ::RHI::Format m_elementFormat = VQ::RHI::Format::Unknown;
     };
 } // namespace VQ::Render

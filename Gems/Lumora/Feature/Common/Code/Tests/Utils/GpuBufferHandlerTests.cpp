@@ -182,4 +182,25 @@ namespace
         handler.UpdateSrg(m_group.get());
         EXPECT_EQ(CountConstant(), 4u) << "the group promises elements the buffer has no room for";
     }
+
+    TEST_F(GpuBufferHandlerTest, ABufferThePoolRefusedIsMadeAtTheNextUpload)
+    {
+        m_rhi->Log().FailOn("BufferPool0.InitBufferInternal", VQ::RHI::ResultCode::OutOfMemory);
+        GpuBufferHandler handler(Descriptor());
+        std::vector<uint8_t> records(3 * 16, 7);
+        EXPECT_FALSE(handler.IsValid());
+        EXPECT_FALSE(handler.UpdateBuffer(3, records.data())) << "the pool still refuses";
+        m_rhi->Log().StopFailing("BufferPool0.InitBufferInternal");
+
+        ASSERT_TRUE(handler.UpdateBuffer(3, records.data()));
+        ASSERT_TRUE(handler.IsValid());
+        EXPECT_EQ(handler.GetBuffer()->GetBufferSize(), 65536u);
+        handler.UpdateSrg(m_group.get());
+        EXPECT_EQ(CountConstant(), 3u);
+
+        // A released handler has forgotten where its buffer goes: it makes none.
+        handler.Release();
+        EXPECT_FALSE(handler.UpdateBuffer(3, records.data()));
+        EXPECT_FALSE(handler.IsValid());
+    }
 } // namespace

@@ -414,7 +414,7 @@ namespace VQ::RPI
     {
         const std::string path(GetPathName().GetStringView());
         const CrossDeviceStrategy strategy = GetCrossDeviceStrategy();
-        entry.m_stagingByteCounts[m_frameSlot] = byteCount;
+        bool made = false;
         if (strategy == CrossDeviceStrategy::CpuCopy)
         {
             const bool buffer = suffix.empty();
@@ -422,12 +422,19 @@ namespace VQ::RPI
                 CreateCommonBuffer(path + (buffer ? "_hostbuffer" : "_hostbuffer_" + suffix), CommonBufferPoolType::ReadBack, byteCount, std::nullopt);
             entry.m_secondHostBuffers[m_frameSlot] =
                 CreateCommonBuffer(path + (buffer ? "_hostbuffer2" : "_hostbuffer2_" + suffix), CommonBufferPoolType::Staging, byteCount, std::nullopt);
-            return;
+            made = entry.m_stagingBuffers[m_frameSlot] && entry.m_secondHostBuffers[m_frameSlot];
         }
-        const CommonBufferPoolType pool =
-            strategy == CrossDeviceStrategy::DeviceMemoryAndFences ? CommonBufferPoolType::ReadWrite : CommonBufferPoolType::Staging;
-        entry.m_stagingBuffers[m_frameSlot] =
-            CreateCommonBuffer(path + "_crossdevicebuffer_" + suffix, pool, byteCount, m_copyData.m_sourceDeviceIndex);
+        else
+        {
+            const CommonBufferPoolType pool =
+                strategy == CrossDeviceStrategy::DeviceMemoryAndFences ? CommonBufferPoolType::ReadWrite : CommonBufferPoolType::Staging;
+            entry.m_stagingBuffers[m_frameSlot] =
+                CreateCommonBuffer(path + "_crossdevicebuffer_" + suffix, pool, byteCount, m_copyData.m_sourceDeviceIndex);
+            made = entry.m_stagingBuffers[m_frameSlot] != nullptr;
+        }
+        // A refusal is not kept as the slot's size: the slot's next turn asks again though the size stays the same,
+        // where it would otherwise copy nothing until the source changed its size.
+        entry.m_stagingByteCounts[m_frameSlot] = made ? byteCount : 0;
     }
 
     const VQ::Data::Instance<Buffer>& CopyPass::GetHostToDeviceBuffer(const PerAspectCopyInfo& entry) const

@@ -143,6 +143,12 @@ namespace VQ::RPI
 
     void DownsampleSinglePassLuminancePass::BuildInternal()
     {
+        // A counter the pool refused when the pass was made is asked for again: kept null, the pass would import
+        // no counter for good, though the pool has room by now.
+        if (!m_counterBuffer)
+        {
+            BuildGlobalAtomicBuffer();
+        }
         GetDestinationInfo();
         CalculateSpdThreadDimensionAndMips();
         BuildPassAttachment();
