@@ -48,6 +48,48 @@ namespace
         EXPECT_EQ(tree.Add("x.bin", record), ZD_ERROR_FILE_ALREADY_EXISTS);
     }
 
+    // An entry's name in a pack is outside data and may nest folders far deeper than any stack holds calls:
+    // the tree is built, counted, listed and freed without a call per level.
+    TEST(ZipDirTree, FoldersNestedBeyondAnyStackAreAddedCountedListedAndFreed)
+    {
+        constexpr std::size_t Depth = 200000;
+        std::string path;
+        path.reserve(Depth * 2 + 8);
+        for (std::size_t level = 0; level < Depth; ++level)
+        {
+            path += "d/";
+        }
+        const std::string deepFile = path + "f.bin";
+        {
+            FileEntryTree tree;
+            FileEntry* deep = tree.Add(deepFile);
+            ASSERT_NE(deep, nullptr);
+            deep->nFileHeaderOffset = 7;
+            FileEntry* top = tree.Add("top.bin");
+            ASSERT_NE(top, nullptr);
+            top->nFileHeaderOffset = 3;
+            EXPECT_EQ(tree.Add(deepFile), deep);
+            EXPECT_TRUE(tree.IsOwnerOf(deep));
+            EXPECT_EQ(tree.NumDirsTotal(), Depth + 1);
+            EXPECT_EQ(tree.NumFilesTotal(), 2u);
+
+            FileRecordList records(&tree);
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(records[0].strPath, deepFile) << "a folder's subfolders come before its own files";
+            EXPECT_EQ(records[0].pFileEntryBase, deep);
+            EXPECT_EQ(records[1].strPath, "top.bin");
+
+            FileEntryList list(&tree, 100);
+            ASSERT_EQ(list.size(), 2u);
+            EXPECT_EQ(*list.begin(), top) << "listed by offset";
+            // Freeing the tree at the end of this scope walks all of its folders as well.
+        }
+        FileEntryTree tree;
+        ASSERT_NE(tree.Add(deepFile), nullptr);
+        EXPECT_EQ(tree.RemoveDir("d"), ZD_ERROR_SUCCESS);
+        EXPECT_EQ(tree.NumDirsTotal(), 1u);
+    }
+
     // A pack's cache takes over the tree its factory built by swapping: ownership must follow the entries.
     TEST(ZipDirTree, OwnershipFollowsTheEntriesThroughASwap)
     {

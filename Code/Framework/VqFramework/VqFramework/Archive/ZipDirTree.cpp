@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace VQ::IO::ZipDir
 {
@@ -74,29 +75,53 @@ namespace VQ::IO::ZipDir
         }
     } // namespace
 
+    // A pack's entry name may hold tens of thousands of folders: every walk over the folders below is a loop,
+    // not a call per level, so that no name can overflow the stack.
+    FileEntryTree::~FileEntryTree()
+    {
+        VQStd::vector<VQStd::unique_ptr<FileEntryTree>> doomed;
+        const auto takeFolders = [&doomed](SubdirMap& folders)
+        {
+            for (auto& [name, subdir] : folders)
+            {
+                doomed.push_back(std::move(subdir));
+            }
+            folders.clear();
+        };
+        takeFolders(m_mapDirs);
+        while (!doomed.empty())
+        {
+            VQStd::unique_ptr<FileEntryTree> folder = std::move(doomed.back());
+            doomed.pop_back();
+            takeFolders(folder->m_mapDirs);
+        }
+    }
+
     FileEntry* FileEntryTree::Add(VQStd::string_view path)
     {
-        const auto [first, rest] = SplitFirst(path);
+        FileEntryTree* folder = this;
+        auto [first, rest] = SplitFirst(path);
         if (first.empty())
         {
             VQ_Assert(false, "An empty file path cannot be added to the zip file entry tree");
             return nullptr;
         }
-        if (!rest.empty())
+        while (!rest.empty())
         {
-            auto& subdir = m_mapDirs[PathView(first)];
+            auto& subdir = folder->m_mapDirs[PathView(first)];
             if (!subdir)
             {
                 subdir = VQStd::make_unique<FileEntryTree>();
-                subdir->m_parent = this;
+                subdir->m_parent = folder;
             }
-            return subdir->Add(rest);
+            folder = subdir.get();
+            std::tie(first, rest) = SplitFirst(rest);
         }
-        auto& file = m_mapFiles[PathView(first)];
+        auto& file = folder->m_mapFiles[PathView(first)];
         if (!file)
         {
             file = VQStd::make_unique<FileEntry>();
-            file->m_folder = this;
+            file->m_folder = folder;
         }
         return file.get();
     }
@@ -134,20 +159,34 @@ namespace VQ::IO::ZipDir
 
     u32 FileEntryTree::NumFilesTotal() const
     {
-        u32 count = static_cast<u32>(m_mapFiles.size());
-        for (const auto& [name, subdir] : m_mapDirs)
+        u32 count = 0;
+        VQStd::vector<const FileEntryTree*> pending{ this };
+        while (!pending.empty())
         {
-            count += subdir->NumFilesTotal();
+            const FileEntryTree* folder = pending.back();
+            pending.pop_back();
+            count += static_cast<u32>(folder->m_mapFiles.size());
+            for (const auto& [name, subdir] : folder->m_mapDirs)
+            {
+                pending.push_back(subdir.get());
+            }
         }
         return count;
     }
 
     u32 FileEntryTree::NumDirsTotal() const
     {
-        u32 count = 1;
-        for (const auto& [name, subdir] : m_mapDirs)
+        u32 count = 0;
+        VQStd::vector<const FileEntryTree*> pending{ this };
+        while (!pending.empty())
         {
-            count += subdir->NumDirsTotal();
+            const FileEntryTree* folder = pending.back();
+            pending.pop_back();
+            ++count;
+            for (const auto& [name, subdir] : folder->m_mapDirs)
+            {
+                pending.push_back(subdir.get());
+            }
         }
         return count;
     }
@@ -194,13 +233,19 @@ namespace VQ::IO::ZipDir
 
     void FileEntryList::Add(FileEntryTree* tree)
     {
-        for (auto it = tree->GetDirBegin(); it != tree->GetDirEnd(); ++it)
+        VQStd::vector<FileEntryTree*> pending{ tree };
+        while (!pending.empty())
         {
-            Add(tree->GetDirEntry(it));
-        }
-        for (auto it = tree->GetFileBegin(); it != tree->GetFileEnd(); ++it)
-        {
-            insert(tree->GetFileEntry(it));
+            FileEntryTree* folder = pending.back();
+            pending.pop_back();
+            for (auto it = folder->GetDirBegin(); it != folder->GetDirEnd(); ++it)
+            {
+                pending.push_back(folder->GetDirEntry(it));
+            }
+            for (auto it = folder->GetFileBegin(); it != folder->GetFileEnd(); ++it)
+            {
+                insert(folder->GetFileEntry(it));
+            }
         }
     }
 
@@ -221,13 +266,34 @@ namespace VQ::IO::ZipDir
 
     void FileRecordList::AddAllFiles(FileEntryTree* tree, const VQStd::string& prefix)
     {
-        for (auto it = tree->GetDirBegin(); it != tree->GetDirEnd(); ++it)
+        // Each folder's subfolders in name order, each before the folder's own files, as a walk by calls
+        // would list them; one prefix string, cut back to a folder's length when the walk returns to it.
+        struct Folder
         {
-            AddAllFiles(tree->GetDirEntry(it), prefix + VQStd::string(it->first.Native()) + "/");
-        }
-        for (auto it = tree->GetFileBegin(); it != tree->GetFileEnd(); ++it)
+            FileEntryTree* tree;
+            FileEntryTree::SubdirIterator next;
+            std::size_t prefixLength;
+        };
+        VQStd::string path = prefix;
+        VQStd::vector<Folder> folders{ Folder{ tree, tree->GetDirBegin(), path.size() } };
+        while (!folders.empty())
         {
-            push_back(FileRecord{ prefix + VQStd::string(it->first.Native()), tree->GetFileEntry(it) });
+            Folder& folder = folders.back();
+            path.resize(folder.prefixLength);
+            if (folder.next != folder.tree->GetDirEnd())
+            {
+                const FileEntryTree::SubdirIterator subdir = folder.next++;
+                path.append(subdir->first.Native().data(), subdir->first.Native().size());
+                path.push_back('/');
+                FileEntryTree* child = folder.tree->GetDirEntry(subdir);
+                folders.push_back(Folder{ child, child->GetDirBegin(), path.size() });
+                continue;
+            }
+            for (auto it = folder.tree->GetFileBegin(); it != folder.tree->GetFileEnd(); ++it)
+            {
+                push_back(FileRecord{ path + VQStd::string(it->first.Native()), folder.tree->GetFileEntry(it) });
+            }
+            folders.pop_back();
         }
     }
 

@@ -27,7 +27,7 @@ namespace VQ::IO::ZipDir
         using FileIterator = FileMap::iterator;
 
         FileEntryTree() = default;
-        virtual ~FileEntryTree() = default;
+        virtual ~FileEntryTree();
         FileEntryTree(const FileEntryTree&) = delete;
         FileEntryTree& operator=(const FileEntryTree&) = delete;
 
