@@ -5,12 +5,15 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetSerializer.h>
@@ -18,10 +21,13 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +119,62 @@ namespace AssetPropertyHandlerTests
         control->OnClearButtonClicked();
         EXPECT_FALSE(first.m_id.IsValid());
         EXPECT_EQ(handler.GetLastInTabOrder_Internal(control.get()), control->GetEditButton());
+    }
+
+    TEST_F(AssetHandlerTest, AControlItsEditorDestroysWhenTheAssetIsClearedGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(PropertyAssetCtrl&)> m_clear;
+        };
+        const Case cases[] = {
+            { "clear button",
+                [](PropertyAssetCtrl& control)
+                {
+                    QToolButton* clear = VqQtComponents::LineEdit::getClearButton(control.GetBrowseEdit()->lineEdit());
+                    ASSERT_NE(clear, nullptr);
+                    // The button of a read-only field is shown by the library's style, which these tests do not run.
+                    clear->show();
+                    clear->setEnabled(true);
+                    QTest::mouseClick(clear, Qt::LeftButton);
+                } },
+            { "Return on an emptied field",
+                [](PropertyAssetCtrl& control)
+                {
+                    QLineEdit* line = control.GetBrowseEdit()->lineEdit();
+                    line->setFocus();
+                    line->selectAll();
+                    QTest::keyClick(line, Qt::Key_Backspace);
+                    QTest::keyClick(line, Qt::Key_Return);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            AssetIdPropertyHandlerDefault handler;
+            Level level;
+            level.m_id = Moss;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Level*>{ &level });
+            InstanceDataNode* id = tree.Field("id");
+            QWidget host;
+            host.resize(300, 24);
+            QPointer<QWidget> control(handler.CreateGUI(&host));
+            handler.ReadValuesIntoGUI_Internal(control, id);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(handler, control, id);
+            editor.m_destroyWhenFinished = true;
+            // The control goes on with the click or key after it has told of the cleared asset.
+            c.m_clear(*static_cast<PropertyAssetCtrl*>(control.data()));
+            EXPECT_FALSE(level.m_id.IsValid());
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(control.isNull());
+        }
     }
 
     TEST_F(AssetHandlerTest, AnAssetReferenceTakesItsTypeFromTheFieldAndIsWrittenWithoutData)

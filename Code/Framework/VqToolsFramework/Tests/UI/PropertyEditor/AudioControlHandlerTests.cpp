@@ -9,17 +9,21 @@
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -114,6 +118,60 @@ namespace
         m_widget->OnClearControl();
         EXPECT_EQ(m_widget->GetControlName(), "");
         EXPECT_EQ(changes, 2);
+    }
+
+    TEST_F(AudioControlHandlerTest, AWidgetItsEditorDestroysWhenANameIsCommittedGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            const char* m_expected;
+            std::function<void(AudioControlSelectorWidget&)> m_commit;
+        };
+        const Case cases[] = {
+            { "Return", "Play_MusicHit",
+                [](AudioControlSelectorWidget& w)
+                {
+                    QLineEdit* line = w.GetBrowseEdit()->lineEdit();
+                    line->setFocus();
+                    line->end(false);
+                    QTest::keyClicks(line, "Hit");
+                    QTest::keyClick(line, Qt::Key_Return);
+                } },
+            { "clear button", "",
+                [](AudioControlSelectorWidget& w)
+                {
+                    QToolButton* clear = VqQtComponents::LineEdit::getClearButton(w.GetBrowseEdit()->lineEdit());
+                    ASSERT_NE(clear, nullptr);
+                    ASSERT_TRUE(clear->isVisible());
+                    QTest::mouseClick(clear, Qt::LeftButton);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            Sounds sounds;
+            sounds.m_play.m_controlName = "Play_Music";
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Sounds*>{ &sounds });
+            InstanceDataNode* play = tree.Field("play");
+            QWidget host;
+            host.resize(240, 24);
+            QPointer<QWidget> widget(m_handler.CreateGUI(&host));
+            m_handler.ReadValuesIntoGUI_Internal(widget, play);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(m_handler, widget, play);
+            editor.m_destroyWhenFinished = true;
+            // The line edit or its button goes on with the key or click after the widget has told of the new name.
+            c.m_commit(*static_cast<AudioControlSelectorWidget*>(widget.data()));
+            EXPECT_EQ(sounds.m_play.m_controlName, c.m_expected);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a widget given up says nothing more";
+            EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the widget is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(widget.isNull());
+        }
     }
 
     TEST_F(AudioControlHandlerTest, TheBrowseButtonWithoutAPickerForTheKindKeepsTheName)

@@ -1,3 +1,5 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
 #include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
 #include <VqToolsFramework/UI/Outliner/EntityHighlightBus.h>
@@ -6,10 +8,13 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEntityIdCtrl.h>
 #include <VqToolsFramework/ViewportSelection/EditorPickEntitySelection.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+
+#include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqFramework/Entity/EntityContextBus.h>
 
@@ -29,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +417,71 @@ namespace EntityIdPropertyTests
             }
         }
         EXPECT_FALSE(control.IsCorrectMimeData(nullptr));
+    }
+
+    struct Pointer
+    {
+        VQ_TYPE_INFO(Pointer, "{5B0E7C21-9A4D-4E63-8F17-2C3D4E5F6A71}")
+        VQ::EntityId m_target = VQ::EntityId(101);
+    };
+
+    TEST_F(EntityIdPropertyTest, AControlItsEditorDestroysWhenAnEntityIsChosenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_app.Serialize().Class<Pointer>()->Field("target", &Pointer::m_target);
+        struct Case
+        {
+            const char* m_what;
+            VQ::EntityId m_expected;
+            std::function<void(PropertyEntityIdCtrl&)> m_choose;
+        };
+        const Case cases[] = {
+            { "clear button", VQ::EntityId(),
+                [](PropertyEntityIdCtrl& control)
+                {
+                    QToolButton* clear = VqQtComponents::LineEdit::getClearButton(control.GetLineEdit());
+                    ASSERT_NE(clear, nullptr);
+                    // The button of a read-only field is enabled by the library's style, which these tests do not run.
+                    clear->setEnabled(true);
+                    QTest::mouseClick(clear, Qt::LeftButton);
+                } },
+            { "a pick in the viewport", VQ::EntityId(102),
+                [](PropertyEntityIdCtrl& control)
+                {
+                    QTest::mouseClick(control.GetPickButton(), Qt::LeftButton);
+                    ASSERT_TRUE(control.IsPicking());
+                    EditorPickEntitySelection(nullptr, nullptr).OnLeftMousePress(VQ::EntityId(102));
+                } },
+            { "a drop", VQ::EntityId(102), [](PropertyEntityIdCtrl& control) { Drop(control, *Mime({ 102 })); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            EntityIdPropertyHandler handler;
+            Pointer pointer;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Pointer*>{ &pointer });
+            InstanceDataNode* target = tree.Field("target");
+            QWidget host;
+            host.resize(240, 24);
+            QPointer<QWidget> control(handler.CreateGUI(&host));
+            handler.ReadValuesIntoGUI_Internal(control, target);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(handler, control, target);
+            editor.m_destroyWhenFinished = true;
+            // The button, the pick or the drop goes on after the control has told of the new entity.
+            c.m_choose(*static_cast<PropertyEntityIdCtrl*>(control.data()));
+            EXPECT_EQ(pointer.m_target, c.m_expected);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(control.isNull());
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no pick cursor is left behind";
+            std::size_t pickers = 0;
+            EditorPickModeRequestBus::EnumerateHandlers([&pickers](EditorPickModeRequests*) { ++pickers; return true; });
+            EXPECT_EQ(pickers, 0u) << "no picker is left on the bus";
+        }
     }
 
     TEST_F(EntityIdPropertyTest, TheHandlerEditsEntityIdsInTheContextOfTheirComponent)

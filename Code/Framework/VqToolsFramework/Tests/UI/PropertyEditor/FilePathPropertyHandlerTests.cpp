@@ -2,10 +2,12 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyFilePathCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
@@ -17,6 +19,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -166,5 +171,95 @@ namespace
         emit clear->clicked(false);
         EXPECT_TRUE(object.m_file.empty());
         EXPECT_EQ(editor.m_writes, 1);
+    }
+
+    TEST_F(FilePathHandlerTest, AControlItsEditorDestroysWhenAPathIsChosenGoesOnlyAfterTheInputIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_assets.m_roots = { m_root };
+        const std::string chosen = m_root + "/safe/levels/new.lvl";
+        struct Case
+        {
+            const char* m_what;
+            std::string m_expected;
+            std::function<void(PropertyFilePathCtrl&)> m_choose;
+        };
+        const Case cases[] = {
+            { "clear button", "",
+                [](PropertyFilePathCtrl& control)
+                {
+                    QToolButton* clear = VqQtComponents::LineEdit::getClearButton(control.GetBrowseEdit()->lineEdit());
+                    ASSERT_NE(clear, nullptr);
+                    // The button of a read-only field is enabled by the library's style, which these tests do not run.
+                    clear->setEnabled(true);
+                    QTest::mouseClick(clear, Qt::LeftButton);
+                } },
+            { "a file chosen in the dialog", "safe/levels/new.lvl",
+                [&chosen](PropertyFilePathCtrl& control)
+                {
+                    VqTest::AnswerNextModal([&chosen](QWidget* window)
+                        {
+                            auto* dialog = qobject_cast<QFileDialog*>(window);
+                            ASSERT_NE(dialog, nullptr);
+                            dialog->selectFile(QString::fromStdString(chosen));
+                            static_cast<QDialog*>(dialog)->accept();
+                        });
+                    auto* browse = control.findChild<QPushButton*>(QStringLiteral("attached-button"));
+                    ASSERT_NE(browse, nullptr);
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            Exported object;
+            object.m_file = "levels/b.lvl";
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
+            InstanceDataNode* file = tree.Field("file");
+            QWidget host;
+            host.resize(300, 24);
+            QPointer<QWidget> control(m_handler.CreateGUI(&host));
+            m_handler.ReadValuesIntoGUI_Internal(control, file);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(m_handler, control, file);
+            editor.m_destroyWhenFinished = true;
+            // The button goes on with the click after the control has told of the new path.
+            c.m_choose(*static_cast<PropertyFilePathCtrl*>(control.data()));
+            EXPECT_EQ(std::string(object.m_file.c_str()), c.m_expected);
+            EXPECT_EQ(editor.m_writes, 1);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(control.isNull());
+        }
+    }
+
+    TEST_F(FilePathHandlerTest, AControlDestroyedWhileItsDialogIsOpenTakesNoAnswer)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_assets.m_roots = { m_root };
+        Exported object;
+        object.m_file = "levels/b.lvl";
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
+        InstanceDataNode* file = tree.Field("file");
+        QWidget host;
+        host.resize(300, 24);
+        QPointer<QWidget> control(m_handler.CreateGUI(&host));
+        m_handler.ReadValuesIntoGUI_Internal(control, file);
+        ASSERT_TRUE(VqTest::ShowActive(host));
+        VqTest::HandlerOwningEditor editor(m_handler, control, file);
+        bool answered = false;
+        VqTest::AnswerNextModal([&control, &answered](QWidget*)
+            {
+                // The inspector rebuilds its rows while the dialog waits.
+                delete control.data();
+                answered = true;
+            });
+        QTest::mouseClick(control->findChild<QPushButton*>(QStringLiteral("attached-button")), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(control.isNull());
+        EXPECT_EQ(std::string(object.m_file.c_str()), "levels/b.lvl");
+        EXPECT_EQ(editor.m_writes, 0);
     }
 } // namespace

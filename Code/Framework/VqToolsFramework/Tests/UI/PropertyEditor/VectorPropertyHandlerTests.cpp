@@ -1,18 +1,25 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/VectorPropertyHandler.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -189,6 +196,48 @@ namespace VectorPropertyHandlerTests
             EXPECT_FLOAT_EQ(object->m_position.GetElement(0), 0.25f);
             EXPECT_FLOAT_EQ(object->m_position.GetElement(1), 0.5f);
             EXPECT_FLOAT_EQ(object->m_position.GetElement(2), 0.125f);
+        }
+    }
+
+    TEST_F(VectorPropertyHandlerTest, AnInputItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_field;
+            std::function<PropertyHandlerBase*()> m_make;
+            std::function<float(const Shape&)> m_typed;
+        };
+        const Case cases[] = {
+            { "position", [] { return new Vector3PropertyHandler(); }, [](const Shape& s) { return float(s.m_position.GetX()); } },
+            { "size", [] { return new Vector2PropertyHandler(); }, [](const Shape& s) { return float(s.m_size.GetX()); } },
+            { "rotation", [] { return new QuaternionPropertyHandler(); },
+                [](const Shape& s) { return float(s.m_rotation.GetEulerDegrees().GetX()); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_field);
+            std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
+            QWidget host;
+            host.resize(300, 24);
+            QPointer<QWidget> input(handler->CreateGUI(&host));
+            Shape shape;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Shape*>{ &shape });
+            InstanceDataNode* node = tree.Field(c.m_field);
+            ASSERT_NE(node, nullptr);
+            handler->ConsumeAttributes_Internal(input, node);
+            handler->ReadValuesIntoGUI_Internal(input, node);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(*handler, input, node);
+            editor.m_destroyWhenFinished = true;
+            // The spin box goes on with the Return key after it has told that the edit is finished.
+            VqTest::TypeAndCommit(*static_cast<VectorInput*>(input.data())->getElements()[0]->getSpinBox(), "0.5");
+            EXPECT_NEAR(c.m_typed(shape), 0.5f, 1e-4f);
+            EXPECT_EQ(editor.m_finished, 1);
+            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "an input given up says nothing more";
+            EXPECT_TRUE(input.isNull() || input->isHidden()) << "the input is gone from sight at once";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(input.isNull());
         }
     }
 

@@ -260,6 +260,8 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder(PropertyAssetCtrl* widget) override { return AssetHandlerDetail::FirstInTabOrder(widget); }
         QWidget* GetLastInTabOrder(PropertyAssetCtrl* widget) override { return AssetHandlerDetail::LastInTabOrder(widget); }
         void UpdateWidgetInternalTabbing(PropertyAssetCtrl* widget) override { AssetHandlerDetail::UpdateTabbing(widget); }
+        //! The editor may destroy the control when an edit ends, inside the key press or click that chose the asset.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
         void ConsumeAttribute(PropertyAssetCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override
         {
             ConsumeAttributeForPropertyAssetCtrl(widget, attrib, attrValue, debugName);

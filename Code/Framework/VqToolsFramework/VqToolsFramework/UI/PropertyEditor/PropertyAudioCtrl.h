@@ -128,6 +128,8 @@ namespace VqToolsFramework
         VQ::u32 GetHandlerName() const override { return 0x16E7CA6E; } // "AudioControl"
         bool IsDefaultHandler() const override { return true; }
         QWidget* CreateGUI(QWidget* parent) override;
+        //! The editor may destroy the widget when an edit ends, inside the key press or click that chose the name.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
         void ConsumeAttribute(AudioControlSelectorWidget*, VQ::u32, PropertyAttributeReader*, const char*) override {}
         void WriteGUIValuesIntoProperty(
             std::size_t index, AudioControlSelectorWidget* widget, CReflectedVarAudioControl& instance, InstanceDataNode* node) override;

@@ -55,6 +55,8 @@ namespace VqToolsFramework
         bool IsDefaultHandler() const override { return true; }
 
         QWidget* CreateGUI(QWidget* parent) override { return m_common.ConstructGUI(parent); }
+        //! The editor may destroy the input when an edit ends, inside the key press of a box that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
         void ConsumeAttribute(VqQtComponents::VectorInput* input, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override
         {
             m_common.ConsumeAttributes(input, attrib, attrValue, debugName);
