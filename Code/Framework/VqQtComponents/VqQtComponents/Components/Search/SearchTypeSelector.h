@@ -121,6 +121,8 @@ namespace VqQtComponents
         bool m_repopulating = false;
         //! True while TypeToggled is out: the model is still inside the change being reported.
         bool m_reportingToggle = false;
+        //! Counts the rebuilds asked for: one put off until a toggle ends is dropped if a newer one came since.
+        quint64 m_rebuildRequests = 0;
         int m_fixedWidth = 256;
         QLineEdit* m_searchField = nullptr;
         QVBoxLayout* m_searchLayout = nullptr;
