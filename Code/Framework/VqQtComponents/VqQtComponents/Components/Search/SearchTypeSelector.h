@@ -82,6 +82,8 @@ namespace VqQtComponents
         QString filterString() const { return m_filterString; }
         //! -1 for rows without an index (categories, the no-result row).
         static int getUnfilteredDataIndex(QStandardItem* item);
+        //! True while a tick is being reported through TypeToggled.
+        bool isReportingToggle() const { return m_reportingToggle; }
         int estimatedTableHeight() const { return m_estimatedTableHeight; }
 
         int fixedWidth() const { return m_fixedWidth; }
