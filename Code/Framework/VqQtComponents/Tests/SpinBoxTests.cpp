@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/InstalledStyleManager.h>
@@ -24,6 +25,8 @@
 
 #include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -320,6 +323,42 @@ namespace
         EXPECT_EQ(began.count(), 1);
         EXPECT_EQ(ended.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 1000);
+    }
+
+    TEST_F(SpinBoxTest, AListenerMayDeleteTheBoxWhenAWheelPauseEndsItsGesture)
+    {
+        // As an editor that rebuilds its rows once an edit ends: the field goes inside its own signal.
+        VqTest::ScopedFreedMemoryPoison poison;
+        const std::vector<std::pair<const char*, std::function<QAbstractSpinBox*(bool&)>>> boxes{
+            { "SpinBox",
+              [this](bool& ended)
+              {
+                  auto* spin = new SpinBox(&window);
+                  QObject::connect(spin, &SpinBox::valueChangeEnded, spin, [spin, &ended] { ended = true; delete spin; });
+                  return spin;
+              } },
+            { "DoubleSpinBox",
+              [this](bool& ended)
+              {
+                  auto* spin = new DoubleSpinBox(&window);
+                  QObject::connect(spin, &DoubleSpinBox::valueChangeEnded, spin, [spin, &ended] { ended = true; delete spin; });
+                  return spin;
+              } },
+        };
+        for (const auto& [name, make] : boxes)
+        {
+            SCOPED_TRACE(name);
+            bool ended = false;
+            const QPointer<QAbstractSpinBox> doomed = make(ended);
+            doomed->setStyle(&style);
+            window.layout()->addWidget(doomed);
+            doomed->show();
+            doomed->setFocus();
+            wheel(doomed, 120);
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 1000);
+            EXPECT_TRUE(doomed.isNull());
+            QCoreApplication::processEvents();
+        }
     }
 
     TEST_F(SpinBoxTest, AWheelPauseEndingAfterTheFocusMovedOnLeavesTheNextBoxsGestureAlone)

@@ -460,6 +460,32 @@ namespace
         EXPECT_FALSE(bar->isDragging());
     }
 
+    TEST_F(TabWidgetTest, ADragStartedWhileTheLastOneSettlesStaysADragUntilReleased)
+    {
+        TabWidget tabs;
+        makeTabs(tabs, { "one", "two" });
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        bar->setMovable(true);
+        const int tabWidth = bar->tabRect(bar->currentIndex()).width();
+        const QPoint start = bar->tabRect(0).center();
+        const auto dragBy = [bar, start](int dx) {
+            QTest::mousePress(bar, Qt::LeftButton, {}, start);
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        };
+        // The first drag ends two tabs away (half a second of settling); the next one begins at once.
+        dragBy(5);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(2 * tabWidth, 0));
+        dragBy(5);
+        ASSERT_TRUE(bar->isDragging());
+        QTest::qWait(700);
+        EXPECT_TRUE(bar->isDragging()) << "the first drag's settling ended the one still held";
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start);
+        QTest::qWait(50);
+        EXPECT_FALSE(bar->isDragging());
+    }
+
     TEST_F(TabWidgetTest, OnlyTheHoveredTabShowsItsCloseButtonAndNarrowTabsTheirText)
     {
         QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);

@@ -7,6 +7,7 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 #include <VqQtComponents/Components/Style.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -183,6 +184,29 @@ namespace
         EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), QStringList({ "Light" }));
         EXPECT_EQ(tags().size(), 1);
         EXPECT_FALSE(widget.typeFilters()[0].enabled);
+    }
+
+    TEST_F(FilteredSearchWidgetTest, AListenerMayDeleteTheWidgetWhenATypeIsTickedInItsSelector)
+    {
+        // The owner answers a new type filter by closing the panel the search sits in, inside the tick.
+        VqTest::ScopedFreedMemoryPoison poison;
+        QPointer<FilteredSearchWidget> doomed = new FilteredSearchWidget;
+        doomed->SetTypeFilters(filters);
+        doomed->show();
+        QObject::connect(doomed, &FilteredSearchWidget::TypeFilterChanged, doomed, [&doomed] { delete doomed.data(); });
+        auto* selector = doomed->findChild<SearchTypeSelector*>();
+        ASSERT_NE(selector, nullptr);
+        selector->Setup(doomed->typeFilters());
+        selector->show();
+        QApplication::setActiveWindow(selector);
+        QTreeView* tree = selector->GetTree();
+        tree->setFocus();
+        const QModelIndex script = tree->model()->index(0, 0, tree->model()->index(1, 0));
+        ASSERT_EQ(script.data().toString(), "Script");
+        tree->setCurrentIndex(script);
+        QTest::keyClick(tree, Qt::Key_Space);
+        EXPECT_TRUE(doomed.isNull());
+        QCoreApplication::processEvents();
     }
 
     TEST_F(FilteredSearchWidgetTest, TheFilterRowShowsWhileATypeFilterIsOn)

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -147,6 +149,35 @@ namespace
         EXPECT_TRUE(updated[1].enabled);
         EXPECT_EQ(selector.model()->item(1)->child(0)->checkState(), Qt::Checked);
         selector.hide();
+    }
+
+    TEST_F(SearchTypeSelectorTest, ARebuildPutOffByAToggleYieldsToALaterOne)
+    {
+        // The listener's rebuild waits for the toggle to end; the owner's own rebuild right after is newer.
+        SearchTypeSelector selector;
+        selector.Setup(filters);
+        SearchTypeFilterList updated = filters;
+        QObject::connect(&selector, &SearchTypeSelector::TypeToggled, &selector,
+            [&](int id, bool enabled)
+            {
+                updated[id].enabled = enabled;
+                selector.Setup(updated);
+            });
+        const SearchTypeFilterList later{ filter("", "Mesh"), filter("", "Light") };
+        const std::vector<std::pair<const char*, std::function<void()>>> laterRebuilds{
+            { "Setup", [&] { selector.Setup(later); } },
+            { "RepopulateDataModel", [&] { selector.RepopulateDataModel(later); } },
+        };
+        for (const auto& [name, rebuild] : laterRebuilds)
+        {
+            SCOPED_TRACE(name);
+            selector.Setup(filters);
+            QCoreApplication::processEvents();
+            selector.model()->item(1)->child(0)->setCheckState(Qt::Checked);
+            rebuild();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(visibleRows(selector), QStringList({ "Mesh", "Light" }));
+        }
     }
 
     TEST_F(SearchTypeSelectorTest, ArrowKeysMoveBetweenFieldAndRows)

@@ -32,14 +32,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -220,6 +224,40 @@ namespace
         EXPECT_TRUE(m_holder->isVisible());
         QCoreApplication::processEvents();
         EXPECT_FALSE(m_holder->isVisible());
+    }
+
+    TEST_F(AssetEditorWidgetTest, AnAssetOpenedInTheTurnTheLastTabClosedKeepsTheWindowOpen)
+    {
+        // Each way of closing the window's tabs, followed at once (before the turn ends) by a new asset.
+        const std::vector<std::pair<const char*, std::function<void()>>> closings{
+            { "the last tab closed", [this] { m_window->CloseTabAndContainerIfEmpty(OpenReadyNote("last")); } },
+            { "every tab answered",
+              [this]
+              {
+                  m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+                  VqTest::AnswerNextModal([](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click(); });
+                  EXPECT_TRUE(m_window->SaveAllAndClose());
+              } },
+        };
+        for (const auto& [name, close] : closings)
+        {
+            SCOPED_TRACE(name);
+            while (Tabs().count() > 0)
+            {
+                m_window->CloseTab(TabAt(0));
+            }
+            m_holder->show();
+            close();
+            m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+            AssetEditorTab* opened = TabAt(Tabs().count() - 1);
+            ASSERT_NE(opened, nullptr);
+            const QPointer<AssetEditorTab> alive(opened);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(alive) << "the new asset's tab was closed with the old ones";
+            EXPECT_EQ(Tabs().count(), 1);
+            EXPECT_EQ(TabAt(0), opened);
+            EXPECT_TRUE(m_holder->isVisible());
+        }
     }
 
     TEST_F(AssetEditorWidgetTest, OpeningAPickedAssetTwiceReusesItsTabAndRemembersTheFile)

@@ -341,14 +341,26 @@ namespace VqToolsFramework::AssetEditor
 
     void AssetEditorWidget::CloseOnNextTick()
     {
-        QTimer::singleShot(0, this, [this]() {
-            for (int i = m_tabWidget->count() - 1; i >= 0; --i)
+        // Only the tabs there now go: an asset opened before the turn ends keeps its tab and the window.
+        QList<QPointer<QWidget>> closing;
+        for (int i = 0; i < m_tabWidget->count(); ++i)
+        {
+            closing.append(m_tabWidget->widget(i));
+        }
+        QTimer::singleShot(0, this, [this, closing]() {
+            for (auto it = closing.crbegin(); it != closing.crend(); ++it)
             {
-                QWidget* tab = m_tabWidget->widget(i);
-                m_tabWidget->removeTab(i);
-                tab->deleteLater();
+                const int index = *it ? m_tabWidget->indexOf(it->data()) : -1;
+                if (index >= 0)
+                {
+                    m_tabWidget->removeTab(index);
+                    (*it)->deleteLater();
+                }
             }
-            CloseContainer();
+            if (m_tabWidget->count() == 0)
+            {
+                CloseContainer();
+            }
         });
     }
 

@@ -92,8 +92,19 @@ namespace VqQtComponents
 
     FilteredSearchWidget::~FilteredSearchWidget()
     {
-        delete m_delegate;
-        delete m_selector;
+        if (m_selector && m_selector->isReportingToggle())
+        {
+            // Deleted by a listener of a tick in the selector: its tree, delegate and model are still inside
+            // that click, so they go (together) once it is over.
+            m_selector->hide();
+            m_selector->setParent(nullptr);
+            m_selector->deleteLater();
+        }
+        else
+        {
+            delete m_delegate;
+            delete m_selector;
+        }
         if (m_buttonLayout && !buttonLayout()->parent())
         {
             delete m_buttonLayout.data();

@@ -180,10 +180,17 @@ namespace VqQtComponents
 
     void SearchTypeSelector::Setup(const SearchTypeFilterList& filters)
     {
+        const quint64 request = ++m_rebuildRequests;
         if (m_reportingToggle)
         {
-            // Rebuilt once the model has finished the change that is being reported.
-            QTimer::singleShot(0, this, [this, filters] { Setup(filters); });
+            // Rebuilt once the model has finished the change that is being reported, unless a newer
+            // rebuild has been asked for by then.
+            QTimer::singleShot(0, this, [this, filters, request] {
+                if (request == m_rebuildRequests)
+                {
+                    Setup(filters);
+                }
+            });
             return;
         }
         RepopulateDataModel(filters);
@@ -192,10 +199,16 @@ namespace VqQtComponents
 
     void SearchTypeSelector::RepopulateDataModel(const SearchTypeFilterList& filters)
     {
+        const quint64 request = ++m_rebuildRequests;
         if (m_reportingToggle)
         {
             // Clearing the rows now would free the row whose change the model is still announcing.
-            QTimer::singleShot(0, this, [this, filters] { RepopulateDataModel(filters); });
+            QTimer::singleShot(0, this, [this, filters, request] {
+                if (request == m_rebuildRequests)
+                {
+                    RepopulateDataModel(filters);
+                }
+            });
             return;
         }
         m_estimatedTableHeight = 0;

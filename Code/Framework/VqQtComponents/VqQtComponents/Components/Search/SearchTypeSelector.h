@@ -82,6 +82,8 @@ namespace VqQtComponents
         QString filterString() const { return m_filterString; }
         //! -1 for rows without an index (categories, the no-result row).
         static int getUnfilteredDataIndex(QStandardItem* item);
+        //! True while a tick is being reported through TypeToggled.
+        bool isReportingToggle() const { return m_reportingToggle; }
         int estimatedTableHeight() const { return m_estimatedTableHeight; }
 
         int fixedWidth() const { return m_fixedWidth; }
@@ -121,6 +123,8 @@ namespace VqQtComponents
         bool m_repopulating = false;
         //! True while TypeToggled is out: the model is still inside the change being reported.
         bool m_reportingToggle = false;
+        //! Counts the rebuilds asked for: one put off until a toggle ends is dropped if a newer one came since.
+        quint64 m_rebuildRequests = 0;
         int m_fixedWidth = 256;
         QLineEdit* m_searchField = nullptr;
         QVBoxLayout* m_searchLayout = nullptr;

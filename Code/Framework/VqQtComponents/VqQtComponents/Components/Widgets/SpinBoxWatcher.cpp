@@ -509,9 +509,11 @@ namespace VqQtComponents
             timer->setSingleShot(true);
             timer->setInterval(100);
             connect(timer, &QTimer::timeout, this, [this, box, timer]() {
-                end(box);
+                // Out of the box first: the end is announced, and a listener may delete the box (and so its
+                // children) in answer.
                 timer->setParent(nullptr);
                 timer->deleteLater();
+                end(box);
             });
         }
         timer->start();

@@ -164,6 +164,7 @@ namespace VqQtComponents
         if (event->buttons() & Qt::LeftButton)
         {
             m_dragging = true;
+            ++m_dragMoves;
         }
         QTabBar::mouseMoveEvent(event);
     }
@@ -179,7 +180,12 @@ namespace VqQtComponents
         {
             const int tabWidth = qMax(1, tabRect(currentIndex()).width());
             const int delay = qAbs(event->pos().x() - m_pressPosition.x()) * DragSettleMilliseconds / tabWidth;
-            QTimer::singleShot(delay, this, [this] {
+            // A drag begun while this one settles is not ended by its settling.
+            QTimer::singleShot(delay, this, [this, moves = m_dragMoves] {
+                if (moves != m_dragMoves)
+                {
+                    return;
+                }
                 m_dragging = false;
                 update();
             });

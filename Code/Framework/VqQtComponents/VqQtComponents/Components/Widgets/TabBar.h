@@ -75,6 +75,8 @@ namespace VqQtComponents
         OverflowState m_overflowState = OverflowState::Unmeasured;
         int m_hoveredTab = -1;
         bool m_dragging = false;
+        //! Counts the moves with the button held, so a drag's settling knows whether a newer drag began.
+        unsigned m_dragMoves = 0;
         QPoint m_pressPosition;
         QCursor m_openHandCursor;
         QCursor m_closedHandCursor;
