@@ -442,4 +442,54 @@ namespace
         EXPECT_FALSE(hierarchy.RefreshComparisonData(0, {}));
         EXPECT_TRUE(Field(hierarchy, "count")->IsDifferentVersusComparison());
     }
+
+    struct Knob
+    {
+        VQ_TYPE_INFO(Knob, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D05}")
+        int m_turns = 0;
+    };
+
+    //! A factory that cannot make an object, as when memory or a resource runs out.
+    class RefusingKnobFactory : public VQ::SerializeContext::IObjectFactory
+    {
+    public:
+        void* Create(const char*) override { return nullptr; }
+        void Destroy(void* instance) override { delete static_cast<Knob*>(instance); }
+    };
+
+    struct KnobPanel
+    {
+        VQ_TYPE_INFO(KnobPanel, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D06}")
+        ~KnobPanel()
+        {
+            for (Knob* knob : m_knobs)
+            {
+                delete knob;
+            }
+        }
+        VQStd::vector<Knob*> m_knobs;
+    };
+
+    // An element the target cannot be given an object for is refused: neither a null element in the
+    // container nor a copy reported as done.
+    TEST_F(InstanceDataComparisonTest, AnElementWhoseObjectCannotBeMadeIsNotStoredAndTheCopyFails)
+    {
+        RefusingKnobFactory factory;
+        m_serialize.Class<Knob>(&factory)->Field("turns", &Knob::m_turns);
+        m_serialize.Class<KnobPanel>()->Field("knobs", &KnobPanel::m_knobs);
+        m_serialize.GetEditContext()->Class<KnobPanel>("KnobPanel", "")->DataElement(0, &KnobPanel::m_knobs, "Knobs", "");
+        KnobPanel source;
+        source.m_knobs.push_back(new Knob{ 4 });
+        KnobPanel target;
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&source, VQ::VqTypeInfo<KnobPanel>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&target, VQ::VqTypeInfo<KnobPanel>::Uuid());
+        to.Build(&m_serialize, 0);
+
+        EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize));
+        EXPECT_TRUE(target.m_knobs.empty()) << "a null element was stored as if copied";
+        EXPECT_TRUE(m_trace.HasAssert("Can't cast container element")) << "the refusal is reported";
+    }
 } // namespace

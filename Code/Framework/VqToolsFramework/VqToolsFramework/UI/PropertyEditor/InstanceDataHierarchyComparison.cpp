@@ -563,6 +563,17 @@ namespace VqToolsFramework
                     void* cast = context->DownCast(created, elementClass->m_typeId, element->m_typeId, elementClass->m_azRtti, element->m_azRtti);
                     VQ_Assert(cast, "Can't cast container element %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
                         element->m_name ? element->m_name : "NULL", element->m_nameCrc, elementClass->m_name ? elementClass->m_name : "");
+                    if (!cast)
+                    {
+                        // Neither a null element nor an object of another type goes into the container.
+                        if (created)
+                        {
+                            elementClass->m_factory->Destroy(created);
+                        }
+                        container->FreeReservedElement(containerInstance, slot, context);
+                        result = false;
+                        continue;
+                    }
                     *static_cast<void**>(slot) = cast;
                     loadTarget = created;
                 }
