@@ -267,6 +267,73 @@ namespace
         }
     }
 
+    // A widget reacting to its new look may refresh again, destroy the other tracked widgets or
+    // close the editor's style with the manager, from inside the refresh that reaches it.
+    TEST_F(StyleManagerTest, ARefreshSurvivesWhatAWidgetDoesFromItsStyleChange)
+    {
+        write(QStringLiteral("two.qss"), "QLabel { color: red; }");
+        std::vector<std::unique_ptr<ReactingLabel>> labels;
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(ReactingLabel* reacting)> m_react;
+        };
+        const Case cases[] = {
+            { "refresh again", [this](ReactingLabel*) { manager->refresh(); } },
+            { "destroy the others",
+                [&labels](ReactingLabel* reacting)
+                {
+                    for (auto& label : labels)
+                    {
+                        if (label.get() != reacting)
+                        {
+                            label.reset();
+                        }
+                    }
+                } },
+            { "destroy the manager", [this](ReactingLabel*) { manager.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            install();
+            for (int i = 0; i < 6; ++i)
+            {
+                labels.push_back(std::make_unique<ReactingLabel>());
+                labels.back()->ensurePolished();
+                ASSERT_TRUE(StyleManager::setStyleSheet(labels.back().get(), QStringLiteral("managed:two")));
+            }
+            // Whichever widget the walk reaches first reacts, once.
+            auto armed = std::make_shared<bool>(true);
+            for (auto& label : labels)
+            {
+                ReactingLabel* self = label.get();
+                self->m_onStyleChange = [&c, self, armed] {
+                    if (std::exchange(*armed, false))
+                    {
+                        c.m_react(self);
+                    }
+                };
+            }
+            manager->refresh();
+            EXPECT_FALSE(*armed) << "no widget heard of the refresh";
+            for (const auto& label : labels)
+            {
+                if (label)
+                {
+                    EXPECT_EQ(label->styleSheet(), QStringLiteral("QLabel { color: red; }\n"));
+                }
+            }
+            if (manager)
+            {
+                manager->refresh(); // would touch a destroyed widget if it were still tracked
+            }
+            labels.clear();
+            manager.reset();
+            qApp->setStyleSheet(QString());
+        }
+    }
+
     TEST_F(StyleManagerTest, QueriesBeforeInitializeWarn)
     {
         VqTest::RecordingTrace trace;

@@ -55,7 +55,11 @@ namespace
             m_lines.push_back("prepare reset");
             Heard("prepare reset");
         }
-        void OnEntityOwnershipServiceReset() override { m_lines.push_back("reset"); }
+        void OnEntityOwnershipServiceReset() override
+        {
+            m_lines.push_back("reset");
+            Heard("reset");
+        }
         void OnEntitiesReloadedFromStream(const EntityList& entities) override
         {
             m_lines.push_back("reloaded " + std::to_string(entities.size()));
@@ -574,6 +578,90 @@ namespace
                 }
             };
             c.m_run(*m_service);
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+    }
+
+    //! The root asset as the manager announces it after a reload: new data under the same id, one entity in it.
+    VQ::Data::Asset<VQ::Data::AssetData> ReloadedRoot(const VQ::Data::AssetId& rootId, VQ::SerializeContext& context)
+    {
+        auto* data = new VQ::SliceAsset(rootId);
+        auto* root = new VQ::Entity("reloaded root");
+        auto* component = new VQ::SliceComponent();
+        root->AddComponent(component);
+        component->AddEntity(new VQ::Entity(EntityId(810), "reloaded"));
+        component->SetSerializeContext(&context);
+        component->SetOwnerAsset(data);
+        data->SetData(root, component);
+        return VQ::Data::Asset<VQ::SliceAsset>(data, VQ::Data::AssetLoadBehavior::Default);
+    }
+
+    // A reload of the root while a request is queued: the request is answered as canceled, what the old root held
+    // is removed, and the reloaded root with its entity takes over.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootAssetReplacesTheRootAndCancelsQueuedRequests)
+    {
+        m_service->AddEntity(new VQ::Entity(EntityId(506)));
+        Request();
+        m_log.m_lines.clear();
+        const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+        VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
+        EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{ "prepare reset", "1 failed", "1 canceled", "removed 1", "reset", "added 1" }));
+        ASSERT_EQ(m_service->GetRootAsset().GetData(), reloaded.GetData());
+        EXPECT_NE(m_service->GetRootSlice()->FindEntity(EntityId(810)), nullptr);
+        EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(506)), nullptr);
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_log.m_lines.back(), "added 1") << "the canceled request completes nowhere";
+    }
+
+    // Whoever hears of the reset a reload makes may destroy the service (a level closed from there): the reload
+    // then stops and touches nothing of the service.
+    TEST_F(SliceEntityOwnershipServiceTest, AReloadedRootAssetStopsWhereAListenerDestroyedTheService)
+    {
+        struct Case
+        {
+            const char* m_event; //!< the event whose listener destroys the service
+            std::vector<std::string> m_lines;
+        };
+        const Case cases[] = {
+            { "prepare reset", { "prepare reset" } },
+            { "failed", { "prepare reset", "1 failed", "1 canceled" } },
+            { "removed", { "prepare reset", "1 failed", "1 canceled", "removed 1" } },
+            { "reset", { "prepare reset", "1 failed", "1 canceled", "removed 1", "reset" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string("destroyed on ") + c.m_event);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+            m_service.reset(new ScribbledService(ContextId, &m_context));
+#pragma GCC diagnostic pop
+            m_service->Initialize();
+            m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
+            m_service->SetEntitiesRemovedCallback(
+                [this](const VqFramework::EntityIdList& ids)
+                {
+                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
+                    m_log.Heard("removed");
+                });
+            m_service->InstantiateAllPrefabs();
+            m_service->AddEntity(new VQ::Entity(EntityId(507)));
+            Request();
+            m_log.m_lines.clear();
+            m_log.m_service = m_service.get();
+            const std::string event = c.m_event;
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event && m_service)
+                {
+                    m_log.m_service = nullptr;
+                    m_service.reset();
+                }
+            };
+            const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
+            VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
             m_log.m_onEvent = nullptr;
             EXPECT_EQ(m_service, nullptr);
             EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";

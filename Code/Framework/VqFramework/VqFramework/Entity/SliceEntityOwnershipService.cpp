@@ -738,7 +738,14 @@ namespace VqFramework
             return;
         }
         VQ_PROFILE_SCOPE(VqFramework, "SliceEntityOwnershipService::OnAssetReloaded");
+        // Whoever hears of the reset may destroy this service (a level closed from there): the reloaded root then
+        // has nobody to take it over, and nothing of the service is touched.
+        const std::shared_ptr<bool> alive = m_alive;
         Reset();
+        if (!*alive)
+        {
+            return;
+        }
         m_rootAsset = asset;
         VQ::SliceComponent* rootSlice = GetRootSlice();
         if (!rootSlice)

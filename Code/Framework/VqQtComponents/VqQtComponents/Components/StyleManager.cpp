@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -180,12 +181,23 @@ namespace VqQtComponents
 
     void StyleManager::refresh()
     {
+        // A widget reacting to its new sheet may also destroy this manager (the editor's style closed
+        // from there): the refresh then ends with it.
+        const QPointer<StyleManager> self(this);
         qApp->setStyleSheet(m_styleSheetCache->loadStyleSheet(QLatin1String(BaseStyleSheet)));
+        if (!self)
+        {
+            return;
+        }
         // A widget reacting to its new sheet may register, re-register or destroy tracked widgets:
         // the walk goes over the widgets tracked when it began, each only while it still is.
         const QList<QWidget*> widgets = m_widgetToStyleSheetMap.keys();
         for (QWidget* widget : widgets)
         {
+            if (!self)
+            {
+                return;
+            }
             const auto tracked = m_widgetToStyleSheetMap.constFind(widget);
             if (tracked != m_widgetToStyleSheetMap.constEnd())
             {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,12 +77,20 @@ namespace
         ~Paintable() override { BusDisconnect(); }
         void OnPaintModeEntered() override { m_log.push_back("enter"); }
         void OnPaintModeExited() override { m_log.push_back("exit"); }
-        void OnBrushStrokeStarted(const VQ::Color&) override { m_log.push_back("stroke"); }
-        void OnBrushStrokeFinished() override { m_log.push_back("finish"); }
+        void OnBrushStrokeStarted(const VQ::Color&) override { Heard("stroke"); }
+        void OnBrushStrokeFinished() override { Heard("finish"); }
         void OnPaintStamps(const VQ::Color&, const VQ::Aabb& area, PointsInStrokeFn&, BlendFn&) override
         {
-            m_log.push_back("paint");
             m_lastArea = area;
+            Heard("paint");
+        }
+        void Heard(const std::string& event)
+        {
+            m_log.push_back(event);
+            if (m_onEvent)
+            {
+                m_onEvent(event);
+            }
         }
         VQ::Color OnEyedropperSample(const VQ::Vector3&) const override { return VQ::Color(0.2f, 0.4f, 0.6f, 0.8f); }
         void OnSmoothStamps(const VQ::Color&, const VQ::Aabb&, PointsInStrokeFn&, VQStd::span<const VQ::Vector3>, SmoothingFn&) override
@@ -90,6 +99,7 @@ namespace
         }
         Strings m_log;
         VQ::Aabb m_lastArea;
+        std::function<void(const std::string&)> m_onEvent; //!< run from inside the stroke's events
     };
 
     struct PaneLog : EditorRequestBus::Handler
@@ -217,6 +227,48 @@ namespace
         EXPECT_EQ(m_paintable.m_log.back(), "finish");
         EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Move, 3.0f, 1.0f)));
         EXPECT_EQ(m_paintable.m_log.back(), "finish") << "one release ends the one stroke";
+    }
+
+    // The component told of the stroke may end its paint mode from there and so drop the only owner of the
+    // brush: the mouse event it was handling still finishes on a living brush, and the brush goes afterwards.
+    TEST_F(PaintBrushManipulatorTest, ABrushItsStrokeListenerDropsFinishesTheMouseEventFirst)
+    {
+        struct Case
+        {
+            const char* m_event; //!< the stroke event whose listener drops the brush
+            Event m_mouse; //!< the mouse event that brings it, after a press for the later ones
+            bool m_used; //!< what handling that mouse event answers
+            Strings m_log;
+        };
+        const Case cases[] = {
+            { "stroke", Event::Down, true, { "stroke", "paint", "finish", "exit" } },
+            { "paint", Event::Move, false, { "paint", "finish", "exit" } },
+            { "finish", Event::Up, true, { "finish", "exit" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_event);
+            auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+            if (c.m_mouse != Event::Down)
+            {
+                brush->HandleMouseInteraction(Mouse(Event::Down, 20.0f, 1.0f)); // over the sky: the stroke paints from the next hit
+            }
+            m_paintable.m_log.clear();
+            const std::string event = c.m_event;
+            std::weak_ptr<PaintBrushManipulator> watched = brush;
+            m_paintable.m_onEvent = [&brush, event](const std::string& heard)
+            {
+                if (heard == event)
+                {
+                    brush.reset();
+                }
+            };
+            PaintBrushManipulator* raw = brush.get();
+            EXPECT_EQ(raw->HandleMouseInteraction(Mouse(c.m_mouse, 2.0f, 1.0f)), c.m_used);
+            m_paintable.m_onEvent = nullptr;
+            EXPECT_TRUE(watched.expired());
+            EXPECT_EQ(m_paintable.m_log, c.m_log) << "the brush goes once the event is handled";
+        }
     }
 
     TEST_F(PaintBrushManipulatorTest, TheCirclesAreDrawnInTheConsoleColoursAtTheSurfacePoint)

@@ -99,6 +99,9 @@ namespace VqToolsFramework
         {
             return m_pickHelper->HandleMouseViewportInteraction(mouseInteraction);
         }
+        // The component told of the stroke may end its paint mode from there and drop its brush: the brush stays
+        // until the event is handled, and goes then.
+        const VQStd::shared_ptr<BaseManipulator> keepAlive = weak_from_this().lock();
         const ViewportInteraction::MouseInteraction& interaction = mouseInteraction.m_mouseInteraction;
         const int viewportId = interaction.m_interactionId.m_viewportId;
         switch (mouseInteraction.m_mouseEvent)

@@ -265,6 +265,28 @@ namespace
         EXPECT_EQ(canceled.count(), 1);
     }
 
+    // The host closes the window with the dialog from the dialog's own outcome signals.
+    TEST_F(SlicePushDialogTest, TheDialogMayBeDestroyedFromItsOutcomeSignals)
+    {
+        WriteOldTarget();
+        LivePush()->m_level = 5;
+        OpenOnDoor();
+        QObject::connect(m_dialog.get(), &SlicePushWidget::OnFinished, [this] { m_dialog.reset(); });
+        EXPECT_EQ(PushAndAnswer(), "");
+        EXPECT_EQ(m_dialog, nullptr) << "destroyed once it finished";
+        ASSERT_NE(SavedPush(), nullptr);
+        EXPECT_EQ(SavedPush()->m_level, 5);
+
+        m_root.AddEntity(new VQ::Entity(VQ::EntityId(60), "loose"));
+        DialogProbe& empty = Open({ VQ::EntityId(60) });
+        QObject::connect(&empty, &SlicePushWidget::OnCanceled, [this] { m_dialog.reset(); });
+        auto* overlay = empty.findChild<VqToolsFramework::NoChangesOverlay*>();
+        ASSERT_NE(overlay, nullptr);
+        QTest::mouseClick(overlay->findChild<QPushButton*>(), Qt::LeftButton);
+        EXPECT_EQ(m_dialog, nullptr) << "destroyed from its cancel";
+        QApplication::processEvents();
+    }
+
     TEST_F(SlicePushDialogTest, SpaceTogglesTheSelectedRowAndTheChangedBoxFollows)
     {
         LivePush()->m_level = 5;

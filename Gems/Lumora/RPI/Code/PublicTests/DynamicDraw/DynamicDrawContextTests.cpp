@@ -286,6 +286,29 @@ namespace
         EXPECT_TRUE(m_trace.Saw("SetOutputScope was called with an invalid RasterPass"));
     }
 
+    // The scene may rebuild its lookup while the owner is still configuring a context that already has its output:
+    // the context is not made ready behind its owner's back, so what the owner configures afterwards is kept.
+    TEST_F(DynamicDrawContextTest, ALookupRebuiltBeforeEndInitLeavesTheConfigurationOpen)
+    {
+        DynamicDrawContext context;
+        context.InitShader(m_shader);
+        context.SetOutputScope(m_scene.get());
+        m_scene->RebuildPipelineStatesLookup();
+        EXPECT_FALSE(context.IsReady()) << "the owner has not ended the configuration";
+        context.InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+        EXPECT_EQ(context.GetPerVertexDataSize(), 16u);
+        context.AddDrawStateOptions(Options::DepthState);
+        EXPECT_TRUE(context.HasDrawStateOptions(Options::DepthState));
+        EXPECT_FALSE(m_trace.Saw("Can't call InitVertexFormat after context was initialized (EndInit was called)"));
+        context.EndInit();
+        EXPECT_TRUE(context.IsReady());
+
+        // Once ended, a rebuilt lookup re-initialises it as before.
+        m_scene->RebuildPipelineStatesLookup();
+        EXPECT_TRUE(context.IsReady());
+        EXPECT_EQ(context.GetPerVertexDataSize(), 16u);
+    }
+
     TEST_F(DynamicDrawContextTest, PerDrawSettersOutsideTheOptionsAreAlwaysTaken)
     {
         const auto context = Ready();

@@ -237,6 +237,7 @@ namespace VQ::RPI
 
     void DynamicDrawContext::EndInit()
     {
+        m_endInitCalled = true;
         // A context made ready before is ready again only if this run succeeds: a new output that gives no pipeline
         // state must refuse draws, not record them with none.
         m_initialized = false;
@@ -368,6 +369,12 @@ namespace VQ::RPI
 
     void DynamicDrawContext::OnPipelineStateLookupRebuilt()
     {
+        // A context its owner is still configuring is not made ready from here: once ready it refuses the rest of its
+        // configuration. One whose own EndInit failed is tried again, as the new lookup may give it a pipeline state.
+        if (!m_endInitCalled)
+        {
+            return;
+        }
         m_cachedRhiPipelineStates.clear();
         EndInit();
     }

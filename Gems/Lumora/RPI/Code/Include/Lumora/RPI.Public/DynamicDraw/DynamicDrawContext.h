@@ -272,6 +272,8 @@ namespace VQ::RPI
         bool m_supportShaderVariants = false;
         VQ::Data::Instance<Shader> m_shader;
         bool m_initialized = false;
+        //! The owner has ended the configuration (EndInit ran, whether or not it succeeded).
+        bool m_endInitCalled = false;
         DrawItemSortKey m_sortKey = 0;
         bool m_drawFinalized = false;
     };
