@@ -169,11 +169,7 @@ namespace AssetPropertyHandlerTests
             c.m_clear(*static_cast<PropertyAssetCtrl*>(control.data()));
             EXPECT_FALSE(level.m_id.IsValid());
             EXPECT_EQ(editor.m_writes, 1);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(control.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
         }
     }
 

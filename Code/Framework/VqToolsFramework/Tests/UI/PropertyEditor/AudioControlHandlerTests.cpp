@@ -166,11 +166,7 @@ namespace
             c.m_commit(*static_cast<AudioControlSelectorWidget*>(widget.data()));
             EXPECT_EQ(sounds.m_play.m_controlName, c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a widget given up says nothing more";
-            EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the widget is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(widget.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, widget);
         }
     }
 

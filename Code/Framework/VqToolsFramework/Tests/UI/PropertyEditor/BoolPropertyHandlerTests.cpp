@@ -131,11 +131,7 @@ namespace
             // The widget goes on with the key or click after it has told of the change.
             c.m_turnOn(widget);
             EXPECT_TRUE(object.m_on);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "an editor given up says nothing more";
-            EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the editor is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(widget.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, widget);
         }
     }
 

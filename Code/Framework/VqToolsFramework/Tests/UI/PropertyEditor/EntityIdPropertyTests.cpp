@@ -472,11 +472,7 @@ namespace EntityIdPropertyTests
             c.m_choose(*static_cast<PropertyEntityIdCtrl*>(control.data()));
             EXPECT_EQ(pointer.m_target, c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(control.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no pick cursor is left behind";
             std::size_t pickers = 0;
             EditorPickModeRequestBus::EnumerateHandlers([&pickers](EditorPickModeRequests*) { ++pickers; return true; });

@@ -216,11 +216,7 @@ namespace
         // The combo box goes on with the key after it has told of the new entry.
         QTest::keyClick(combo, Qt::Key_Down);
         EXPECT_EQ(paint.m_shade, 2);
-        EXPECT_EQ(editor.m_finished, 1);
-        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(control.isNull());
+        VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
     }
 
     TEST_F(EnumHandlerTest, TheStandaloneControlKeepsItsIndexForMissingValues)

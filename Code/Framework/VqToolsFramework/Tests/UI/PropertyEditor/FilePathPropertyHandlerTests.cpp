@@ -227,11 +227,7 @@ namespace
             c.m_choose(*static_cast<PropertyFilePathCtrl*>(control.data()));
             EXPECT_EQ(std::string(object.m_file.c_str()), c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(control.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
         }
     }
 

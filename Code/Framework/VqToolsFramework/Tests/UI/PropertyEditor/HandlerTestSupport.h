@@ -13,6 +13,13 @@
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -69,6 +76,19 @@ namespace VqTest
         QWidget* m_destroyed = nullptr; //!< compared only, never used
         int m_heardFromDestroyed = 0; //!< requests from the widget after it was destroyed
     };
+
+    //! What an editor that destroys its widget as the edit ends must see of a widget that goes only once the input
+    //! that ended the edit is handled: the edit ended once, nothing more heard from the widget, the widget hidden at
+    //! once and deleted when deferred deletes run.
+    template<class Widget>
+    void ExpectGivenUpOnceTheInputIsHandled(const HandlerOwningEditor& editor, const QPointer<Widget>& widget)
+    {
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a widget given up says nothing more";
+        EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the widget is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(widget.isNull()) << "and deleted once deferred deletes run";
+    }
 
     //! Objects of one reflected type as one hierarchy; fields are found by their reflected name.
     class ObjectTree

@@ -364,11 +364,7 @@ namespace
             // The spin box goes on with the Return key after it has told that the edit is finished.
             VqTest::TypeAndCommit(*control->findChild<QAbstractSpinBox*>(), "5");
             EXPECT_EQ(counts.m_count, 5);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-            EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(control.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
         }
     }
 

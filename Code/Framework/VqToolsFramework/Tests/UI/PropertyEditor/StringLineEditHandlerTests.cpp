@@ -166,11 +166,7 @@ namespace StringLineEditHandlerTests
         // The line edit goes on with the Return key after it has told that the edit is finished.
         QTest::keyClick(text, Qt::Key_Return);
         EXPECT_EQ(object.m_name, "gam");
-        EXPECT_EQ(editor.m_finished, 1);
-        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(control.isNull());
+        VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
     }
 
     TEST_F(StringLineEditHandlerTest, ConfirmingAnUntouchedTextWritesBackEveryCharacter)

@@ -233,11 +233,7 @@ namespace VectorPropertyHandlerTests
             // The spin box goes on with the Return key after it has told that the edit is finished.
             VqTest::TypeAndCommit(*static_cast<VectorInput*>(input.data())->getElements()[0]->getSpinBox(), "0.5");
             EXPECT_NEAR(c.m_typed(shape), 0.5f, 1e-4f);
-            EXPECT_EQ(editor.m_finished, 1);
-            EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "an input given up says nothing more";
-            EXPECT_TRUE(input.isNull() || input->isHidden()) << "the input is gone from sight at once";
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_TRUE(input.isNull());
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, input);
         }
     }
 
