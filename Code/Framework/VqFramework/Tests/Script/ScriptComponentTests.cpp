@@ -528,6 +528,29 @@ TEST_F(ScriptComponentTest, AScriptReachesNoEngineBusOutsideWhatScriptsAreGiven)
 // Activate and Deactivate called on the component in every order: a second Activate must not build a second entity
 // table over the first (whose registry reference would be lost and whose OnDeactivate would never run), a failed
 // load leaves nothing behind, and the script sees as many deactivations as activations.
+// An entity initialised while the script system was not up yet (its context not made, say) runs its
+// script once the system is there: the context the component could not find is asked for again.
+TEST_F(ScriptComponentTest, AComponentInitialisedBeforeTheScriptSystemRunsOnceTheSystemIsUp)
+{
+    m_system.Deactivate();
+    VQ::Entity entity("early");
+    auto* component = new VqFramework::ScriptComponent();
+    ASSERT_TRUE(entity.AddComponent(component));
+    component->Init();
+    EXPECT_TRUE(m_trace.HasAssert("We must have a valid script context!"));
+
+    m_system.Activate();
+    Default().SetErrorHook([this](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message) { m_scriptErrors.push_back(message); });
+    component->SetScript(Script(Counter));
+    component->Activate();
+    EXPECT_NE(component->GetEntityTableReference(), -2) << "the entity table is built in the context now up";
+    int activations = 0;
+    EXPECT_TRUE(Global("activations", activations));
+    EXPECT_EQ(activations, 1);
+    component->Deactivate();
+    EXPECT_EQ(component->GetEntityTableReference(), -2);
+}
+
 TEST_F(ScriptComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneEntityTableOrNone)
 {
     struct Scripted

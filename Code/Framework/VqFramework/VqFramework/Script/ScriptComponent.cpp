@@ -308,6 +308,11 @@ namespace VqFramework
         {
             return;
         }
+        if (!m_context)
+        {
+            // Initialised before the script system had the context: kept null, the script would never run.
+            VQ::ScriptSystemRequestBus::BroadcastResult(m_context, &VQ::ScriptSystemRequests::GetContext, m_contextId);
+        }
         if (m_script.GetAutoLoadBehavior() != VQ::Data::AssetLoadBehavior::PreLoad)
         {
             VQ_Error("LuaComponent", false, "Runtime LuaComponent script asset not set to Preload");

@@ -197,31 +197,45 @@ namespace
         }
     }
 
-    TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadingWithoutNewJob)
+    TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadedAgain)
     {
         auto cache = std::make_shared<RedCache>("Red", 0);
         ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
         auto key = std::make_shared<ThumbnailKey>();
         SharedThumbnail thumbnail;
         cache->GetThumbnail(key, thumbnail);
-        static_cast<RedThumbnail*>(thumbnail.data())->m_fail = true;
+        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        red->m_fail = true;
 
         SharedThumbnail loading = Ask(key);
         ASSERT_TRUE(WaitReady(key));
         ASSERT_EQ(thumbnail->GetState(), Thumbnail::State::Failed);
 
         SharedThumbnail missing = Ask(std::make_shared<ThumbnailKey>());
-        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
-        struct Case { int ageSeconds; bool expectMissing; };
-        for (const Case& c : { Case{ 2, true }, Case{ 4, true }, Case{ 6, false } })
+        for (const int ageSeconds : { 2, 4 })
         {
-            red->AgeBy(std::chrono::seconds(c.ageSeconds));
-            SharedThumbnail answer = Ask(key);
-            EXPECT_EQ(answer, c.expectMissing ? missing : loading) << c.ageSeconds << " s after the failure";
+            red->AgeBy(std::chrono::seconds(ageSeconds));
+            EXPECT_EQ(Ask(key), missing) << ageSeconds << " s after the failure";
         }
         red->AgeBy(std::chrono::milliseconds(4990));
         EXPECT_FALSE(red->CanAttemptReload()) << "not before five seconds have passed";
-        EXPECT_EQ(s_loads, 1) << "a failed thumbnail is not reloaded by requests";
+        EXPECT_EQ(Ask(key), missing);
+        EXPECT_EQ(s_loads, 1) << "no reload inside the delay";
+
+        // The cause has passed (the file is back, say): once the delay is over the next request loads again,
+        // and the picture then replaces the placeholder.
+        red->m_fail = false;
+        red->AgeBy(std::chrono::seconds(6));
+        EXPECT_EQ(Ask(key), loading) << "6 s after the failure";
+        QElapsedTimer timer;
+        timer.start();
+        while (Ask(key) != thumbnail && timer.elapsed() < 5000)
+        {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s_loads, 2) << "one reload, however many requests came meanwhile";
+        EXPECT_EQ(Ask(key), thumbnail) << "the picture, not a placeholder kept for good";
     }
 
     TEST_F(ThumbnailerComponentTest, ProvidersAreAskedByPriorityThenRegistrationOrder)

@@ -153,6 +153,12 @@ namespace VqToolsFramework::Thumbnailer
             {
                 return m_missingThumbnail;
             }
+            // The delay is over: what made the load fail (a file not there yet, say) may have passed, so the load
+            // runs again; showing the loading picture with no load behind it would keep the failure for good.
+            if (m_thumbnailsInFlight.count(thumbnail) == 0)
+            {
+                StartLoad(thumbnailKey, thumbnail);
+            }
             return m_loadingThumbnail;
         case Thumbnail::State::Loading:
             return m_loadingThumbnail;
