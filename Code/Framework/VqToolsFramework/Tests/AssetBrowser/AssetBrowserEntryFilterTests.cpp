@@ -18,14 +18,15 @@ namespace
     class TypeInfo : public VQ::AssetTypeInfoBus::Handler
     {
     public:
-        TypeInfo(const VQ::Uuid& type, const char* name) : m_type(type), m_name(name) { BusConnect(type); }
+        TypeInfo(const VQ::Uuid& type, const char* name, const char* group = "") : m_type(type), m_name(name), m_group(group) { BusConnect(type); }
         ~TypeInfo() override { BusDisconnect(); }
         VQ::Data::AssetType GetAssetType() const override { return m_type; }
         const char* GetAssetTypeDisplayName() const override { return m_name; }
-        const char* GetGroup() const override { return ""; }
+        const char* GetGroup() const override { return m_group; }
         void GetAssetTypeExtensions(VQStd::vector<VQStd::string>&) override {}
         VQ::Uuid m_type;
         const char* m_name;
+        const char* m_group;
     };
 
     const VQ::Uuid kTexture = VQ::Uuid::CreateString("{11111111-0000-0000-0000-000000000001}");
@@ -105,6 +106,24 @@ namespace
         EXPECT_TRUE(kind.Match(m_mesh));
         EXPECT_FALSE(kind.Match(m_fbx));
         EXPECT_EQ(kind.GetName(), "Product");
+    }
+
+    TEST_F(FilterTest, AGroupRuleMatchesTheGroupsNameNotAChecksumOfIt)
+    {
+        // Two texts with one checksum: a group of the one must not pass for the other.
+        ASSERT_EQ(VQ::u32(VQ::Crc32("plumless")), VQ::u32(VQ::Crc32("buckeroo")));
+        const VQ::Uuid kGrouped = VQ::Uuid::CreateString("{11111111-0000-0000-0000-000000000003}");
+        const TypeInfo groupedInfo{ kGrouped, "Grouped", "Plumless" };
+        ASSERT_TRUE(m_world.Product(m_pngGuid, 3, "pc/abc.png.c", kGrouped));
+        const AssetBrowserEntry* grouped = ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(m_pngGuid, 3));
+        ASSERT_NE(grouped, nullptr);
+        struct Case { const char* group; bool matches; };
+        for (const Case& c : { Case{ "Plumless", true }, Case{ "PLUMLESS", true }, Case{ "buckeroo", false }, Case{ "Buckeroo", false } })
+        {
+            AssetGroupFilter group;
+            group.SetAssetGroup(c.group);
+            EXPECT_EQ(group.Match(grouped), c.matches) << c.group;
+        }
     }
 
     TEST_F(FilterTest, PropagationReachesAncestorsOrDescendants)

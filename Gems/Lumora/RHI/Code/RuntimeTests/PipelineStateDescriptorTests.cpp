@@ -1,5 +1,6 @@
 #include <Lumora/RHI/PipelineStateDescriptor.h>
 
+#include <Common/CollidingNames.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestPipelineState.h>
 
@@ -73,6 +74,24 @@ namespace
         EXPECT_NE(second.GetHash(), first.GetHash());
         second.m_specializationData.pop_back();
         EXPECT_FALSE(second == first);
+    }
+
+    TEST_F(PipelineStateDescriptorTest, SpecializationConstantsWhoseNamesShareAHashDiffer)
+    {
+        const VqTest::CollidingNames names;
+        SpecializationConstant firstConstant = Constant(1, 10);
+        firstConstant.m_name = names.First();
+        SpecializationConstant secondConstant = firstConstant;
+        secondConstant.m_name = names.Second();
+        EXPECT_FALSE(secondConstant == firstConstant);
+        EXPECT_TRUE(firstConstant == SpecializationConstant(firstConstant));
+
+        PipelineStateDescriptorForDraw first;
+        first.m_pipelineLayoutDescriptor = m_layout;
+        first.m_specializationData = { firstConstant };
+        PipelineStateDescriptorForDraw second = first;
+        second.m_specializationData = { secondConstant };
+        EXPECT_FALSE(second == first) << "a cache would hand one constant's pipeline state to the other";
     }
 
     TEST_F(PipelineStateDescriptorTest, LayoutsAndFunctionsCompareByIdentity)

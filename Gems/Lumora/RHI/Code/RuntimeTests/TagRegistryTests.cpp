@@ -1,5 +1,6 @@
 #include <Lumora/RHI/DrawListTag.h>
 
+#include <Tests/Common/CollidingNames.h>
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 
@@ -54,6 +55,21 @@ namespace
         m_registry->ReleaseTag(DrawListTag(3));
         EXPECT_EQ(m_registry->AcquireTag(VQ::Name("late")).GetIndex(), 3u);
         EXPECT_EQ(m_registry->GetAllocatedTagCount(), 64u);
+    }
+
+    TEST_F(TagRegistryTest, NamesSharingAHashHoldTagsOfTheirOwn)
+    {
+        const VqTest::CollidingNames names;
+        const VQStd::intrusive_ptr<DrawListTagRegistry> registry = DrawListTagRegistry::Create();
+        const DrawListTag first = registry->AcquireTag(names.First());
+        EXPECT_TRUE(registry->FindTag(names.Second()).IsNull()) << "the other text has no tag yet";
+        const DrawListTag second = registry->AcquireTag(names.Second());
+        ASSERT_FALSE(second.IsNull());
+        EXPECT_NE(second, first);
+        EXPECT_EQ(registry->GetName(second), names.Second());
+        EXPECT_EQ(registry->FindTag(names.Second()), second);
+        EXPECT_EQ(registry->FindTag(names.First()), first);
+        EXPECT_EQ(registry->GetAllocatedTagCount(), 2u);
     }
 
     TEST_F(TagRegistryTest, ReleasingAFreeOrNullTagChangesNothing)

@@ -3,6 +3,8 @@
 
 #include "ReflectedRecordTest.h"
 
+#include <Tests/Common/CollidingNames.h>
+
 #include <algorithm>
 
 namespace ConstantsLayoutTests
@@ -58,6 +60,25 @@ namespace ConstantsLayoutTests
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                         "NameIdReflectionMap: ID already exists in the map. It is not permitted to insert the same ID multiple times." });
         EXPECT_EQ(map.Find(VQ::Name("Mu")).GetIndex(), 2u);
+    }
+
+    TEST_F(ConstantsLayoutTest, NamesSharingAHashKeepEntriesOfTheirOwn)
+    {
+        const VqTest::CollidingNames names;
+        ConstantMap map;
+        EXPECT_TRUE(map.Insert(VQ::Name("Alpha"), ShaderInputConstantIndex(0)));
+        EXPECT_TRUE(map.Insert(names.First(), ShaderInputConstantIndex(1)));
+        EXPECT_FALSE(map.Find(names.Second()).IsValid()) << "the other text is not in the map";
+        EXPECT_TRUE(map.Insert(names.Second(), ShaderInputConstantIndex(2)));
+        EXPECT_TRUE(map.Insert(VQ::Name("Zeta"), ShaderInputConstantIndex(3)));
+        EXPECT_EQ(map.Size(), 4u);
+        EXPECT_TRUE(SortedByHash(map));
+        EXPECT_EQ(map.Find(names.First()).GetIndex(), 1u);
+        EXPECT_EQ(map.Find(names.Second()).GetIndex(), 2u);
+        EXPECT_FALSE(map.Insert(names.Second(), ShaderInputConstantIndex(9))) << "the same text twice is still refused";
+        EXPECT_EQ(map.Find(names.Second()).GetIndex(), 2u);
+        EXPECT_EQ(map.Size(), 4u);
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
     }
 
     TEST_F(ConstantsLayoutTest, MapsAreSortedAgainAfterEveryLoad)

@@ -3,6 +3,8 @@
 
 #include "ReflectedRecordTest.h"
 
+#include <Tests/Common/CollidingNames.h>
+
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
@@ -68,6 +70,13 @@ namespace InputStreamLayoutTests
         const ShaderSemantic kept(VQ::Name("UV1"), 0);
         EXPECT_EQ(kept.m_name, VQ::Name("UV1"));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Name should not end with numeric characters. Use ShaderSemantic::Parse()." });
+    }
+
+    TEST_F(InputStreamLayoutTest, SemanticsWhoseNamesShareAHashDiffer)
+    {
+        const VqTest::CollidingNames names;
+        EXPECT_FALSE(ShaderSemantic(names.First(), 1) == ShaderSemantic(names.Second(), 1));
+        EXPECT_TRUE(ShaderSemantic(names.First(), 1) == ShaderSemantic(names.First(), 1));
     }
 
     TEST_F(InputStreamLayoutTest, SemanticIndicesBeyond32BitsAreReportedNotWrapped)

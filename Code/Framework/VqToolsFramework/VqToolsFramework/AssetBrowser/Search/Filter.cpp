@@ -271,7 +271,9 @@ namespace VqToolsFramework::AssetBrowser
         {
             return true;
         }
-        return static_cast<VQ::u32>(entry->GetGroupNameCrc()) == m_groupCrc;
+        // Two groups may share a checksum: it only rules out, and the texts decide.
+        return static_cast<VQ::u32>(entry->GetGroupNameCrc()) == m_groupCrc &&
+            entry->GetGroupName().compare(m_group, Qt::CaseInsensitive) == 0;
     }
 
     AssetBrowserEntryFilter* AssetGroupFilter::Clone() const

@@ -92,7 +92,7 @@ namespace VQ::RHI
 
     bool ShaderSemantic::operator==(const ShaderSemantic& other) const
     {
-        return m_index == other.m_index && m_name.GetHash() == other.m_name.GetHash();
+        return m_index == other.m_index && m_name == other.m_name;
     }
 
     HashValue64 ShaderSemantic::GetHash(HashValue64 seed) const

@@ -12,7 +12,7 @@ namespace VQ::RHI
 
     bool SpecializationConstant::operator==(const SpecializationConstant& other) const
     {
-        return m_id == other.m_id && m_value == other.m_value && m_type == other.m_type && m_name.GetHash() == other.m_name.GetHash();
+        return m_id == other.m_id && m_value == other.m_value && m_type == other.m_type && m_name == other.m_name;
     }
 
     HashValue64 SpecializationConstant::GetHash() const

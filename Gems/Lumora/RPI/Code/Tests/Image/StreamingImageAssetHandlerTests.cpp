@@ -6,6 +6,8 @@
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetHandler.h>
 
+#include <Tests/Common/CollidingNames.h>
+
 #include <map>
 #include <thread>
 
@@ -216,5 +218,24 @@ namespace RpiTest
         EXPECT_EQ(first.Count("reloaded"), 1);
         EXPECT_EQ(second.Count("reloaded"), 1);
         EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
+    }
+    // The tags' addresses are ordered by the names' hashes, and names of two texts may share one.
+    TEST_F(StreamingImageAssetHandlerTest, TagsWhoseNamesShareAHashHaveAddressesOfTheirOwn)
+    {
+        using Notification = AssetTagNotification<ImageAsset>;
+        struct Listener : AssetTagNotificationBus<ImageAsset>::Handler
+        {
+            explicit Listener(const VQ::Name& tag) { BusConnect(tag); }
+            ~Listener() override { BusDisconnect(); }
+            void OnAssetTagQualityUpdated(AssetQuality quality) override { m_heard.push_back(quality); }
+            std::vector<AssetQuality> m_heard;
+        };
+        const VqTest::CollidingNames names;
+        Listener first(names.First());
+        Listener second(names.Second());
+        AssetTagNotificationBus<ImageAsset>::Event(names.First(), &Notification::OnAssetTagQualityUpdated, 3u);
+        AssetTagNotificationBus<ImageAsset>::Event(names.Second(), &Notification::OnAssetTagQualityUpdated, 5u);
+        EXPECT_EQ(first.m_heard, std::vector<AssetQuality>{ 3u });
+        EXPECT_EQ(second.m_heard, std::vector<AssetQuality>{ 5u });
     }
 } // namespace RpiTest

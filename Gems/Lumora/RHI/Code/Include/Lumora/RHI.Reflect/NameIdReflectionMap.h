@@ -1,8 +1,8 @@
 #pragma once
 // Maps the name of a shader input to its index in a layout's input list.
-// Pairs are kept sorted by the name's 32-bit hash (distinct names have
-// distinct hashes, so the text is never compared) and found by binary
-// search. A map loaded from an object stream is sorted again after loading,
+// Pairs are kept sorted by the name's 32-bit hash and found by binary
+// search; names from different dictionaries may share a hash, so a lookup
+// compares the names of every pair with the hash it finds. A map loaded from an object stream is sorted again after loading,
 // because names are interned anew and their hashes may differ from the
 // process that stored them. Its reflection lives in NameIdReflectionMapReflect.h.
 
@@ -43,14 +43,17 @@ namespace VQ::RHI
         //! The pair and the map of this index type, with the event handler that sorts after loading.
         static void Reflect(VQ::ReflectContext* context);
 
-        //! False, with an error, when a name with the same hash is already there.
+        //! False, with an error, when the name is already there.
         bool Insert(const VQ::Name& name, IndexType index)
         {
-            const auto position = LowerBound(name.GetHash());
-            if (position != m_reflectionMap.end() && position->m_name.GetHash() == name.GetHash())
+            auto position = LowerBound(name.GetHash());
+            for (; position != m_reflectionMap.end() && position->m_name.GetHash() == name.GetHash(); ++position)
             {
-                VQ_Error("NameIdReflectionMap", false, "ID already exists in the map. It is not permitted to insert the same ID multiple times.");
-                return false;
+                if (position->m_name == name)
+                {
+                    VQ_Error("NameIdReflectionMap", false, "ID already exists in the map. It is not permitted to insert the same ID multiple times.");
+                    return false;
+                }
             }
             m_reflectionMap.insert(position, Pair(name, index));
             return true;
@@ -59,10 +62,13 @@ namespace VQ::RHI
         //! The index stored for the name, or the null index.
         IndexType Find(const VQ::Name& name) const
         {
-            const auto position = LowerBound(name.GetHash());
-            if (position != m_reflectionMap.end() && position->m_name.GetHash() == name.GetHash())
+            for (auto position = LowerBound(name.GetHash());
+                 position != m_reflectionMap.end() && position->m_name.GetHash() == name.GetHash(); ++position)
             {
-                return position->m_index;
+                if (position->m_name == name)
+                {
+                    return position->m_index;
+                }
             }
             return IndexType();
         }

@@ -50,7 +50,7 @@ namespace VQ::RHI
                     // Free entries hold the empty name, which no acquired name equals.
                     freeIndex = freeIndex == MaxTagCount ? i : freeIndex;
                 }
-                else if (entry.m_name.GetHash() == name.GetHash())
+                else if (entry.m_name == name)
                 {
                     ++entry.m_refCount;
                     return TagType(i);
@@ -103,7 +103,7 @@ namespace VQ::RHI
             std::shared_lock<VQStd::shared_spin_mutex> lock(m_lock);
             for (size_t i = 0; i < MaxTagCount; ++i)
             {
-                if (m_entries[i].m_refCount != 0 && m_entries[i].m_name.GetHash() == name.GetHash())
+                if (m_entries[i].m_refCount != 0 && m_entries[i].m_name == name)
                 {
                     return TagType(i);
                 }
