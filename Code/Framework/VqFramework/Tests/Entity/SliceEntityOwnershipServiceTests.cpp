@@ -179,6 +179,36 @@ namespace
             return ticket;
         }
 
+        //! A started service whose freed memory is scribbled over, its removals logged and heard.
+        void StartScribbledService()
+        {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+            m_service.reset(new ScribbledService(ContextId, &m_context));
+#pragma GCC diagnostic pop
+            m_service->Initialize();
+            m_service->SetEntitiesRemovedCallback(
+                [this](const VqFramework::EntityIdList& ids)
+                {
+                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
+                    m_log.Heard("removed");
+                });
+        }
+
+        //! The listener of `event` destroys the service from inside it.
+        void DestroyServiceOn(const std::string& event)
+        {
+            m_log.m_service = m_service.get();
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event && m_service)
+                {
+                    m_log.m_service = nullptr;
+                    m_service.reset();
+                }
+            };
+        }
+
         VQ::SerializeContext m_context;
         std::unique_ptr<VQ::SliceAssetHandler> m_handler;
         Log m_log;
@@ -310,15 +340,7 @@ namespace
             m_log.m_service = m_service.get();
             Request();
             Request();
-            const std::string event = c.m_event;
-            m_log.m_onEvent = [this, event](const std::string& heard)
-            {
-                if (heard == event && m_service)
-                {
-                    m_log.m_service = nullptr;
-                    m_service.reset();
-                }
-            };
+            DestroyServiceOn(c.m_event);
             VQ::TickBus::ExecuteQueuedEvents();
             m_log.m_onEvent = nullptr;
             EXPECT_EQ(m_service, nullptr);
@@ -549,34 +571,15 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.m_call) + ", destroyed on " + c.m_event);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-            m_service.reset(new ScribbledService(ContextId, &m_context));
-#pragma GCC diagnostic pop
-            m_service->Initialize();
+            StartScribbledService();
             m_service->SetEntitiesAddedCallback([](const EntityList&) {});
-            m_service->SetEntitiesRemovedCallback(
-                [this](const VqFramework::EntityIdList& ids)
-                {
-                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
-                    m_log.Heard("removed");
-                });
             m_service->InstantiateAllPrefabs();
             m_service->AddEntity(new VQ::Entity(EntityId(504)));
             m_service->AddEntity(new VQ::Entity(EntityId(505)));
             Request();
             Request();
             m_log.m_lines.clear();
-            m_log.m_service = m_service.get();
-            const std::string event = c.m_event;
-            m_log.m_onEvent = [this, event](const std::string& heard)
-            {
-                if (heard == event && m_service)
-                {
-                    m_log.m_service = nullptr;
-                    m_service.reset();
-                }
-            };
+            DestroyServiceOn(c.m_event);
             c.m_run(*m_service);
             m_log.m_onEvent = nullptr;
             EXPECT_EQ(m_service, nullptr);
@@ -634,32 +637,13 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string("destroyed on ") + c.m_event);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-            m_service.reset(new ScribbledService(ContextId, &m_context));
-#pragma GCC diagnostic pop
-            m_service->Initialize();
+            StartScribbledService();
             m_service->SetEntitiesAddedCallback([this](const EntityList&) { m_log.m_lines.push_back("added"); });
-            m_service->SetEntitiesRemovedCallback(
-                [this](const VqFramework::EntityIdList& ids)
-                {
-                    m_log.m_lines.push_back("removed " + std::to_string(ids.size()));
-                    m_log.Heard("removed");
-                });
             m_service->InstantiateAllPrefabs();
             m_service->AddEntity(new VQ::Entity(EntityId(507)));
             Request();
             m_log.m_lines.clear();
-            m_log.m_service = m_service.get();
-            const std::string event = c.m_event;
-            m_log.m_onEvent = [this, event](const std::string& heard)
-            {
-                if (heard == event && m_service)
-                {
-                    m_log.m_service = nullptr;
-                    m_service.reset();
-                }
-            };
+            DestroyServiceOn(c.m_event);
             const VQ::Data::Asset<VQ::Data::AssetData> reloaded = ReloadedRoot(m_service->GetRootAsset().GetId(), m_context);
             VQ::Data::AssetBus::Event(reloaded.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reloaded);
             m_log.m_onEvent = nullptr;
