@@ -159,10 +159,8 @@ namespace AssetPropertyHandlerTests
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Level*>{ &level });
             InstanceDataNode* id = tree.Field("id");
             QWidget host;
-            host.resize(300, 24);
-            QPointer<QWidget> control(handler.CreateGUI(&host));
-            handler.ReadValuesIntoGUI_Internal(control, id);
-            ASSERT_TRUE(VqTest::ShowActive(host));
+            QPointer<QWidget> control = VqTest::ShownControl(handler, host, id, 300);
+            ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(handler, control, id);
             editor.m_destroyWhenFinished = true;
             // The control goes on with the click or key after it has told of the cleared asset.

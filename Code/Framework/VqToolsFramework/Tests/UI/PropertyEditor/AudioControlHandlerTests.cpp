@@ -156,10 +156,8 @@ namespace
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Sounds*>{ &sounds });
             InstanceDataNode* play = tree.Field("play");
             QWidget host;
-            host.resize(240, 24);
-            QPointer<QWidget> widget(m_handler.CreateGUI(&host));
-            m_handler.ReadValuesIntoGUI_Internal(widget, play);
-            ASSERT_TRUE(VqTest::ShowActive(host));
+            QPointer<QWidget> widget = VqTest::ShownControl(m_handler, host, play, 240);
+            ASSERT_TRUE(widget);
             VqTest::HandlerOwningEditor editor(m_handler, widget, play);
             editor.m_destroyWhenFinished = true;
             // The line edit or its button goes on with the key or click after the widget has told of the new name.

@@ -462,10 +462,8 @@ namespace EntityIdPropertyTests
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Pointer*>{ &pointer });
             InstanceDataNode* target = tree.Field("target");
             QWidget host;
-            host.resize(240, 24);
-            QPointer<QWidget> control(handler.CreateGUI(&host));
-            handler.ReadValuesIntoGUI_Internal(control, target);
-            ASSERT_TRUE(VqTest::ShowActive(host));
+            QPointer<QWidget> control = VqTest::ShownControl(handler, host, target, 240);
+            ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(handler, control, target);
             editor.m_destroyWhenFinished = true;
             // The button, the pick or the drop goes on after the control has told of the new entity.

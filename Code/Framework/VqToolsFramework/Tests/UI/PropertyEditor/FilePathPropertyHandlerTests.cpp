@@ -217,10 +217,8 @@ namespace
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
             InstanceDataNode* file = tree.Field("file");
             QWidget host;
-            host.resize(300, 24);
-            QPointer<QWidget> control(m_handler.CreateGUI(&host));
-            m_handler.ReadValuesIntoGUI_Internal(control, file);
-            ASSERT_TRUE(VqTest::ShowActive(host));
+            QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, file, 300);
+            ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(m_handler, control, file);
             editor.m_destroyWhenFinished = true;
             // The button goes on with the click after the control has told of the new path.
@@ -240,10 +238,8 @@ namespace
         VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Exported*>{ &object });
         InstanceDataNode* file = tree.Field("file");
         QWidget host;
-        host.resize(300, 24);
-        QPointer<QWidget> control(m_handler.CreateGUI(&host));
-        m_handler.ReadValuesIntoGUI_Internal(control, file);
-        ASSERT_TRUE(VqTest::ShowActive(host));
+        QPointer<QWidget> control = VqTest::ShownControl(m_handler, host, file, 300);
+        ASSERT_TRUE(control);
         VqTest::HandlerOwningEditor editor(m_handler, control, file);
         bool answered = false;
         VqTest::AnswerNextModal([&control, &answered](QWidget*)

@@ -13,6 +13,8 @@
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <Editor/ShowWidget.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -76,6 +78,16 @@ namespace VqTest
         QWidget* m_destroyed = nullptr; //!< compared only, never used
         int m_heardFromDestroyed = 0; //!< requests from the widget after it was destroyed
     };
+
+    //! The handler's control for the node on `host`, `width` wide, its values read and the host shown active; null
+    //! when the host could not be shown.
+    inline QPointer<QWidget> ShownControl(VqToolsFramework::PropertyHandlerBase& handler, QWidget& host, VqToolsFramework::InstanceDataNode* node, int width)
+    {
+        host.resize(width, 24);
+        QPointer<QWidget> control(handler.CreateGUI(&host));
+        handler.ReadValuesIntoGUI_Internal(control, node);
+        return ShowActive(host) ? control : QPointer<QWidget>();
+    }
 
     //! What an editor that destroys its widget as the edit ends must see of a widget that goes only once the input
     //! that ended the edit is handled: the edit ended once, nothing more heard from the widget, the widget hidden at
