@@ -210,11 +210,18 @@ namespace
         const VQ::AllocateAddress block = allocator.allocate(64, 16);
         ASSERT_NE(block.GetAddress(), nullptr);
         const VQ::u64 counted = allocator.NumAllocatedBytes();
+        const VQ::u64 own = allocator.get_allocated_size(block, 16);
         allocator.deallocate(block, counted, 16);
         EXPECT_TRUE(trace.Asserts().empty());
         void* second = allocator.allocate(64, 16).GetAddress();
         allocator.deallocate(second, allocator.NumAllocatedBytes() + 1, 16);
         EXPECT_TRUE(trace.Saw("SystemAllocator: Deallocating more memory than allocated!"));
+
+        // The count is shared by the whole process: the blocks other code holds were taken out of it above, and
+        // their frees in later tests would be reported as freeing more than is counted. A block held for the rest
+        // of the process puts them back.
+        static void* const restored = allocator.allocate(counted - own + 1, 16).GetAddress();
+        EXPECT_NE(restored, nullptr);
     }
 
     TEST(OSAllocator, CountsUsableSizesAndIgnoresNull)
