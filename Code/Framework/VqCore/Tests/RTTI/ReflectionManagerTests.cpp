@@ -125,6 +125,25 @@ namespace ReflectionManagerTests
         EXPECT_EQ(g_calls, (std::vector<std::string>{ "first:A-" }));
     }
 
+    // Every context runs a typed entry point's callable, when it is registered, when a context is added and when
+    // it is removed: an empty one would be called on each of them. It is refused, and the type id stays free.
+    TEST_F(ReflectionManagerTest, ATypedEntryPointWithoutACallableIsRefused)
+    {
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        const VQ::Uuid typed = VQ::Uuid::CreateName("typed");
+        {
+            VqTest::RecordingTrace trace;
+            m_manager.Reflect(typed, VQStd::function<void(VQ::ReflectContext*)>());
+            m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+            m_manager.RemoveReflectContext(ContextB::RTTI_Type());
+            ASSERT_EQ(trace.Reports().size(), 1u);
+            EXPECT_EQ(trace.Reports()[0].m_message, "Bad function call!");
+        }
+        EXPECT_TRUE(g_calls.empty());
+        m_manager.Reflect(typed, [](VQ::ReflectContext* c) { Record("t", c); });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "t:A" }));
+    }
+
     TEST_F(ReflectionManagerTest, RemoveReflectContextUnreflectsOnlyThatContext)
     {
         AddThreeContexts();

@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/ReflectionManager.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <algorithm>
 
 namespace VQ
@@ -228,6 +230,12 @@ namespace VQ
 
     void ReflectionManager::Reflect(const Uuid& typeId, const VQStd::function<void(ReflectContext*)>& reflectFunction)
     {
+        if (!reflectFunction)
+        {
+            // Kept, it would be called on every context, now, as each joins and as each leaves.
+            VQ_Assert(false, "Bad function call!");
+            return;
+        }
         if (m_typeToEntryPoint.find(typeId) != m_typeToEntryPoint.end())
         {
             return;

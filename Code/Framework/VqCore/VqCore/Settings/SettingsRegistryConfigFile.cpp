@@ -12,6 +12,21 @@
 
 namespace VQ::SettingsRegistryMergeUtils
 {
+    namespace
+    {
+        //! Opened for reading, a FIFO (or a device) on the disk waits for a writer that may never come.
+        bool RefuseIfNotRegularFile(const char* path)
+        {
+            struct stat status;
+            if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+            {
+                VQ_Error("SettingsRegistryMergeUtils", false, "Config file \"%s\" is not a regular file.", path);
+                return true;
+            }
+            return false;
+        }
+    } // namespace
+
     VQStd::string_view ConfigParserSettings::DefaultCommentPrefixFilter(VQStd::string_view line)
     {
         return Settings::ConfigParserSettings::DefaultCommentPrefixFilter(line);
@@ -27,11 +42,8 @@ namespace VQ::SettingsRegistryMergeUtils
     {
         using ReaderClass = ConfigParserSettings::FileReaderClass;
         const IO::FixedMaxPath path = FindProjectRoot(registry) / filePath;
-        // Opened for reading, a FIFO (or a device) on the disk waits for a writer that may never come.
-        struct stat status;
-        if (filePath != "-" && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        if (filePath != "-" && RefuseIfNotRegularFile(path.c_str()))
         {
-            VQ_Error("SettingsRegistryMergeUtils", false, "Config file \"%s\" is not a regular file.", path.c_str());
             return false;
         }
 
@@ -39,9 +51,23 @@ namespace VQ::SettingsRegistryMergeUtils
         // the fallback of the first reader class only.
         IO::FileIOStream fileIoStream;
         IO::SystemFileStream systemStream;
+        bool refused = false;
         const auto openThroughFileIo = [&]()
         {
-            return IO::FileIOBase::GetInstance() != nullptr && fileIoStream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
+            IO::FileIOBase* fileIo = IO::FileIOBase::GetInstance();
+            if (fileIo == nullptr)
+            {
+                return false;
+            }
+            // The file IO opens what the path resolves to (an alias, or the products folder for a relative
+            // path), which need not be the file looked at above.
+            IO::FixedMaxPath resolved;
+            if (fileIo->ResolvePath(resolved, path) && RefuseIfNotRegularFile(resolved.c_str()))
+            {
+                refused = true;
+                return false;
+            }
+            return fileIoStream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
         };
         const auto openSystemFile = [&]()
         {
@@ -59,7 +85,8 @@ namespace VQ::SettingsRegistryMergeUtils
         switch (configParserSettings.m_fileReaderClass)
         {
         case ReaderClass::FileIOThenSystemFile:
-            stream = openThroughFileIo() ? static_cast<IO::GenericStream*>(&fileIoStream) : (openSystemFile() ? &systemStream : nullptr);
+            stream = openThroughFileIo() ? static_cast<IO::GenericStream*>(&fileIoStream)
+                                         : (!refused && openSystemFile() ? &systemStream : nullptr);
             break;
         case ReaderClass::SystemFileOnly:
             stream = openSystemFile() ? &systemStream : nullptr;
@@ -69,6 +96,10 @@ namespace VQ::SettingsRegistryMergeUtils
             break;
         default:
             VQ_Error("SettingsRegistryMergeUtils", false, "An Invalid FileReaderClass enum value has been supplied");
+            return false;
+        }
+        if (refused)
+        {
             return false;
         }
         if (stream == nullptr)

@@ -58,6 +58,21 @@ namespace LoadTests
     VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Tiny>) { return VQ::Uuid::CreateString("{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E09}"); }
     VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Tiny>) { return VQ::TypeNameString("Tiny"); }
 
+    //! A class whose event handler records how its loads are bracketed.
+    struct Bracketed
+    {
+        VQ_TYPE_INFO(Bracketed, "{5D0E6A51-3C61-4B0C-8F1E-6A2B7C3D9E0A}")
+        ~Bracketed() { delete m_shape; }
+        int m_a = 1;
+        Shape* m_shape = nullptr;
+    };
+    struct BracketRecorder : VQ::Serialize::IEventHandler
+    {
+        void OnWriteBegin(void*) override { m_calls.push_back("begin"); }
+        void OnWriteEnd(void*) override { m_calls.push_back("end"); }
+        std::vector<std::string> m_calls;
+    };
+
     class JsonLoadTest : public JsonTestTypes::JsonContextFixture<VQ::JsonDeserializerSettings>
     {
     protected:
@@ -118,6 +133,30 @@ namespace LoadTests
         EXPECT_EQ(Outcomes::Unsupported, result.GetOutcome());
         EXPECT_EQ(8, loaded.m_a);
         EXPECT_TRUE(Reported("/b: not an int"));
+    }
+
+    // A handler may hold its object from the start of a load to its end (a lock, an edit in progress); a field that
+    // halts the load still ends what began, as the object stream's loads do.
+    TEST_F(JsonLoadTest, AHaltedFieldStillEndsTheLoadItsHandlerBegan)
+    {
+        BracketRecorder recorder;
+        m_context.Class<Bracketed>()->EventHandler(&recorder)->Field("a", &Bracketed::m_a)->Field("shape", &Bracketed::m_shape);
+        struct Case
+        {
+            const char* m_json;
+            Processing m_processing;
+        };
+        const Case cases[] = {
+            { R"({"a":5})", Processing::Completed },
+            { R"({"shape":{"$type":"NoSuchType"},"a":5})", Processing::Halted },
+        };
+        for (const Case& entry : cases)
+        {
+            recorder.m_calls.clear();
+            Bracketed loaded;
+            EXPECT_EQ(entry.m_processing, Load(loaded, entry.m_json).GetProcessing()) << entry.m_json;
+            EXPECT_EQ(recorder.m_calls, (std::vector<std::string>{ "begin", "end" })) << entry.m_json;
+        }
     }
 
     TEST_F(JsonLoadTest, PointerFieldsResolveTheirTypeFromTypeMember)

@@ -216,7 +216,14 @@ namespace VQ
             result.Combine(elementResult);
             if (elementResult.GetProcessing() == Processing::Halted)
             {
-                return context.Report(elementResult, "Loading of element has failed.");
+                const ResultCode halted = context.Report(elementResult, "Loading of element has failed.");
+                // The handler may hold the object from the begin of its load (a lock, an edit in progress): a halted
+                // load ends what it began, as the object stream does.
+                if (classData.m_eventHandler)
+                {
+                    classData.m_eventHandler->OnWriteEnd(object);
+                }
+                return halted;
             }
             if (elementResult.GetProcessing() != Processing::Altered)
             {
