@@ -537,6 +537,8 @@ namespace VQ::Render
             }
         }
         m_rayTracingShaderTable->Build(descriptor);
+        // A reload or new procedural types rebuild the table under the same revision: its records move all the same.
+        m_dispatchRaysIndirectBufferStale = true;
         m_dispatchRaysItem.SetRayTracingPipelineState(m_rayTracingPipelineState.get());
         m_dispatchRaysItem.SetRayTracingShaderTable(m_rayTracingShaderTable.get());
     }
@@ -642,9 +644,9 @@ namespace VQ::Render
         {
             return;
         }
-        if (m_rayTracingRevision != m_dispatchRaysIndirectBufferRevision)
+        if (m_dispatchRaysIndirectBufferStale)
         {
-            m_dispatchRaysIndirectBufferRevision = m_rayTracingRevision;
+            m_dispatchRaysIndirectBufferStale = false;
             if (m_indirectDispatch && m_dispatchRaysIndirectBuffer)
             {
                 m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);
