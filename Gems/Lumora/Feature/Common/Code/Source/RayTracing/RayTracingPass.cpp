@@ -354,6 +354,9 @@ namespace VQ::Render
             {
                 VQ_Assert(false, "[RaytracingPass '%s']: Indirect dispatch buffer slot %s needs ScopeAttachmentUsage::Indirect.",
                     GetPathName().GetCStr(), m_indirectDispatchBufferSlotName.GetCStr());
+                // The frame graph does not hand such a buffer over as indirect arguments: the GPU would read it
+                // while it may still be written for its declared use.
+                m_indirectDispatchBufferBinding = nullptr;
             }
         }
 

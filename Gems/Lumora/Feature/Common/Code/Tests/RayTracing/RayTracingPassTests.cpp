@@ -572,6 +572,12 @@ namespace
             {
                 EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << "indirect wins";
             }
+            else
+            {
+                // Without a slot the frame graph hands over as indirect arguments, nothing is dispatched.
+                const bool hasSlot = pass->FindAttachmentBinding(VQ::Name(c.m_slotName)) != nullptr;
+                EXPECT_EQ(Frame(*pass, hasSlot ? c.m_slotName : nullptr), std::vector<std::string>{}) << c.m_slotName;
+            }
         }
     }
 } // namespace
