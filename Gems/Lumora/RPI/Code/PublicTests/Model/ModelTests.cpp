@@ -194,6 +194,60 @@ namespace RpiTest
         EXPECT_FALSE(model->RayIntersection(transform, VQ::Vector3(2, 2, 0), VQ::Vector3(11.5f, 1.5f, 5), VQ::Vector3(0, 0, -10), distance, normal));
     }
 
+    TEST_F(ModelRuntimeModelTest, AWorldRayGetsTheWorldNormalOfTheSurfaceItHits)
+    {
+        // One triangle tilted in model space, in the plane x = z, so that a non-uniform scale turns its normal.
+        const std::vector<float> positions = { 0, 0, 0, 1, 0, 1, 0, 1, 0 };
+        std::vector<uint8_t> indexBytes(12);
+        const uint32_t indices[] = { 0, 1, 2 };
+        std::memcpy(indexBytes.data(), indices, sizeof indices);
+        MeshDescription mesh;
+        mesh.m_indexBuffer = BufferOf(indexBytes, 4);
+        StreamSource position = Stream("POSITION");
+        position.m_buffer = FloatBuffer(positions, 12);
+        mesh.m_streams = { position };
+        const Asset<ModelAsset> asset = ModelOf({ Lod({ mesh }) }, {}, VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 1));
+        const VQ::Data::Instance<Model> model = Model::FindOrCreate(asset);
+        ASSERT_TRUE(model);
+
+        const VQ::Vector3 localStart(0.25f, 0.25f, 2);
+        const VQ::Vector3 localDirection(0, 0, -4);
+        float localDistance = 0;
+        VQ::Vector3 localNormal = VQ::Vector3::CreateZero();
+        ASSERT_TRUE(model->LocalRayIntersection(localStart, localDirection, localDistance, localNormal));
+
+        const struct
+        {
+            const char* m_name;
+            VQ::Transform m_transform;
+            VQ::Vector3 m_scale;
+        } cases[] = {
+            { "turned a quarter about x", VQ::Transform::CreateRotationX(VQ::Constants::HalfPi), VQ::Vector3(1) },
+            { "stretched along x", VQ::Transform::CreateTranslation(VQ::Vector3(5, 0, 0)), VQ::Vector3(4, 1, 1) },
+            { "stretched and turned about z", VQ::Transform::CreateRotationZ(VQ::Constants::HalfPi), VQ::Vector3(1, 3, 1) },
+        };
+        for (const auto& c : cases)
+        {
+            // The same hit, seen from the world: the model's points are scaled, then placed.
+            const VQ::Vector3 worldStart = c.m_transform.TransformPoint(localStart * c.m_scale);
+            const VQ::Vector3 worldDirection = c.m_transform.TransformPoint((localStart + localDirection) * c.m_scale) - worldStart;
+            // A normal goes through the inverse transpose: divided by the scale, then turned.
+            const VQ::Vector3 expected = c.m_transform.GetRotation().TransformVector(localNormal / c.m_scale).GetNormalized();
+            float distance = 0;
+            VQ::Vector3 normal = VQ::Vector3::CreateZero();
+            ASSERT_TRUE(model->RayIntersection(c.m_transform, c.m_scale, worldStart, worldDirection, distance, normal)) << c.m_name;
+            EXPECT_NEAR(distance, localDistance, 1e-4f) << c.m_name;
+            EXPECT_TRUE(normal.IsClose(expected, 1e-4f)) << c.m_name << ": got (" << normal.GetX() << ", " << normal.GetY() << ", "
+                                                          << normal.GetZ() << "), expected (" << expected.GetX() << ", "
+                                                          << expected.GetY() << ", " << expected.GetZ() << ")";
+            // Both edges of the placed triangle are perpendicular to the normal.
+            for (const VQ::Vector3& edge : { VQ::Vector3(1, 0, 1), VQ::Vector3(0, 1, 0) })
+            {
+                EXPECT_NEAR(normal.Dot(c.m_transform.TransformVector(edge * c.m_scale).GetNormalized()), 0.0f, 1e-4f) << c.m_name;
+            }
+        }
+    }
+
     TEST_F(ModelRuntimeModelTest, OrphanedInstancesStayUsableAndTheNextRequestBuildsNewOnes)
     {
         MeshDescription mesh;

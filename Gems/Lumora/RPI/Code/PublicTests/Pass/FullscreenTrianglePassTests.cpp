@@ -1,4 +1,5 @@
 #include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
@@ -93,7 +94,60 @@ namespace RpiTest
             Ptr<TestRootPass> m_root;
             Ptr<TestParentPass> m_pipeline;
         };
+
+        //! Counts the reload notifications it hears; past a bound it stops reloading, so that a dispatch that keeps
+        //! coming back to it ends.
+        class ReloadCountingPass final : public FullscreenTrianglePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(ReloadCountingPass, VQ::SystemAllocator)
+
+            static Ptr<ReloadCountingPass> Create(const PassDescriptor& descriptor) { return new ReloadCountingPass(descriptor); }
+
+            int m_reloads = 0;
+
+        private:
+            using FullscreenTrianglePass::FullscreenTrianglePass;
+
+            void OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>& shaderAsset) override
+            {
+                if (++m_reloads <= 3)
+                {
+                    FullscreenTrianglePass::OnShaderAssetReinitialized(shaderAsset);
+                }
+            }
+        };
+
+        using FullscreenTriangleReloadTest = ShaderRuntimeTest;
     } // namespace
+
+    TEST_F(FullscreenTriangleReloadTest, EveryPassOfAReloadedShaderReloadsOnce)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Bool("o_unused", 0, 0) }));
+        auto data = std::make_shared<FullscreenTrianglePassData>();
+        data->m_shaderAsset.m_assetId = shader.GetId();
+        data->m_shaderAsset.m_filePath = "shaders/post.vqshader";
+        auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
+        passTemplate->m_passData = data;
+        // Two pipelines drawing with one post-processing shader: each pass listens at the shader's id.
+        std::vector<Ptr<ReloadCountingPass>> passes;
+        for (const char* name : { "First", "Second" })
+        {
+            passes.push_back(ReloadCountingPass::Create(MakeDescriptor(name, passTemplate)));
+            ASSERT_TRUE(passes.back()->GetShader()) << name;
+        }
+        ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        for (const Ptr<ReloadCountingPass>& pass : passes)
+        {
+            EXPECT_EQ(pass->m_reloads, 1) << pass->GetName().GetCStr();
+            EXPECT_TRUE(pass->GetShader()) << pass->GetName().GetCStr();
+        }
+        ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        for (const Ptr<ReloadCountingPass>& pass : passes)
+        {
+            EXPECT_EQ(pass->m_reloads, 2) << pass->GetName().GetCStr() << ": still listening after its reload";
+        }
+    }
 
     TEST_F(FullscreenTrianglePassTest, ViewportAndScissorCoverTheOutputOrTheMipRenderedInto)
     {

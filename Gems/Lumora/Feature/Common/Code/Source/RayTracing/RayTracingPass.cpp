@@ -354,6 +354,9 @@ namespace VQ::Render
             {
                 VQ_Assert(false, "[RaytracingPass '%s']: Indirect dispatch buffer slot %s needs ScopeAttachmentUsage::Indirect.",
                     GetPathName().GetCStr(), m_indirectDispatchBufferSlotName.GetCStr());
+                // The frame graph does not hand such a buffer over as indirect arguments: the GPU would read it
+                // while it may still be written for its declared use.
+                m_indirectDispatchBufferBinding = nullptr;
             }
         }
 
@@ -537,6 +540,8 @@ namespace VQ::Render
             }
         }
         m_rayTracingShaderTable->Build(descriptor);
+        // A reload or new procedural types rebuild the table under the same revision: its records move all the same.
+        m_dispatchRaysIndirectBufferStale = true;
         m_dispatchRaysItem.SetRayTracingPipelineState(m_rayTracingPipelineState.get());
         m_dispatchRaysItem.SetRayTracingShaderTable(m_rayTracingShaderTable.get());
     }
@@ -642,9 +647,9 @@ namespace VQ::Render
         {
             return;
         }
-        if (m_rayTracingRevision != m_dispatchRaysIndirectBufferRevision)
+        if (m_dispatchRaysIndirectBufferStale)
         {
-            m_dispatchRaysIndirectBufferRevision = m_rayTracingRevision;
+            m_dispatchRaysIndirectBufferStale = false;
             if (m_indirectDispatch && m_dispatchRaysIndirectBuffer)
             {
                 m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);

@@ -122,7 +122,8 @@ namespace VQ::Render
         VQ::RHI::Ptr<VQ::RHI::DispatchRaysIndirectBuffer> m_dispatchRaysIndirectBuffer;
 
         uint32_t m_rayTracingRevision = 0xFFFFFFFFu;
-        uint32_t m_dispatchRaysIndirectBufferRevision = 0xFFFFFFFFu;
+        //! Set whenever a shader table is built: the indirect buffer holds the records of the table it was built from.
+        bool m_dispatchRaysIndirectBufferStale = true;
         uint32_t m_proceduralGeometryTypeRevision = 0;
 
         VQ::Data::Instance<VQ::RPI::Shader> m_rayGenerationShader;

@@ -513,6 +513,33 @@ namespace
         EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << "a sound buffer dispatches again";
     }
 
+    TEST_F(RayTracingPassTest, ATableRebuiltAfterAReloadRebuildsTheIndirectBufferFromIt)
+    {
+        // The feature processor's revision stays put: only the reload or the procedural types make the new table.
+        auto data = Data();
+        data->m_indirectDispatch = true;
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
+        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        Frame(*pass, "Args");
+
+        const std::vector<std::function<void()>> rebuilds{
+            [&] { VQ::RPI::ShaderReloadNotificationBus::Event(m_hit.GetId(), &VQ::RPI::ShaderReloadNotifications::OnShaderAssetReinitialized, m_hit); },
+            [&] { ++m_featureProcessor->m_proceduralRevision; },
+        };
+        for (size_t rebuild = 0; rebuild < rebuilds.size(); ++rebuild)
+        {
+            // Held, so that the new table cannot take the old one's address.
+            const VQ::RHI::ConstPtr<VQ::RHI::RayTracingShaderTable> before(pass->GetRayTracingShaderTable());
+            rebuilds[rebuild]();
+            EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << rebuild;
+            ASSERT_TRUE(pass->GetRayTracingShaderTable()) << rebuild;
+            EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+                << rebuild << ": the indirect records must be those of the table the frame dispatches";
+        }
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
@@ -544,6 +571,12 @@ namespace
             if (c.m_alsoFullscreen)
             {
                 EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << "indirect wins";
+            }
+            else
+            {
+                // Without a slot the frame graph hands over as indirect arguments, nothing is dispatched.
+                const bool hasSlot = pass->FindAttachmentBinding(VQ::Name(c.m_slotName)) != nullptr;
+                EXPECT_EQ(Frame(*pass, hasSlot ? c.m_slotName : nullptr), std::vector<std::string>{}) << c.m_slotName;
             }
         }
     }

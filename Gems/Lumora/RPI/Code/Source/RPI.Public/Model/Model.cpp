@@ -225,7 +225,8 @@ namespace VQ::RPI
         {
             return false;
         }
-        normal = (normal * clampedScale).GetNormalized();
+        // A normal follows the inverse transpose of the placement: divided by the scale, then turned into the world.
+        normal = modelTransform.GetRotation().TransformVector(normal / clampedScale).GetNormalized();
         return true;
     }
 } // namespace VQ::RPI

@@ -102,8 +102,14 @@ namespace VQ::RPI
         UpdateSrgs();
         QueueForInitialization();
 
-        ShaderReloadNotificationBus::Handler::BusDisconnect();
-        ShaderReloadNotificationBus::Handler::BusConnect(shaderAssetId);
+        // A pass that listens at the id already stays where it is: the reload being dispatched may be what brought
+        // it here, and connected again it would come after the other passes of the shader, which the dispatch then
+        // calls, and which call it back, for ever.
+        if (!ShaderReloadNotificationBus::Handler::BusIsConnectedId(shaderAssetId))
+        {
+            ShaderReloadNotificationBus::Handler::BusDisconnect();
+            ShaderReloadNotificationBus::Handler::BusConnect(shaderAssetId);
+        }
     }
 
     void FullscreenTrianglePass::UpdateSrgs()

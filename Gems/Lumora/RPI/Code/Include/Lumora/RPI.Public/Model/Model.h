@@ -79,7 +79,7 @@ namespace VQ::RPI
         bool LocalRayIntersection(const VQ::Vector3& rayStart, const VQ::Vector3& rayDirection, float& distance, VQ::Vector3& normal) const;
         //! The same for a world-space ray against the model placed by the transform and the non-uniform scale
         //! (each component at least MinScale). The distance is in units of the world direction; the normal is the
-        //! model-space normal scaled and normalised, not rotated.
+        //! surface's unit normal in the world.
         bool RayIntersection(const VQ::Transform& modelTransform, const VQ::Vector3& nonUniformScale, const VQ::Vector3& rayStart,
             const VQ::Vector3& rayDirection, float& distance, VQ::Vector3& normal) const;
 
