@@ -31,6 +31,18 @@ namespace
         QValidator::State validateIndex(int index) const override { return index == 2 ? Invalid : Acceptable; }
     };
 
+    // Counts how often the error state is worked out.
+    class CountingValidator : public VqQtComponents::ComboBoxValidator
+    {
+    public:
+        QValidator::State validateIndex(int) const override
+        {
+            ++calls;
+            return Acceptable;
+        }
+        mutable int calls = 0;
+    };
+
     // Lets the test read the option the popup's delegate makes.
     class OpenDelegate : public VqQtComponents::ComboBoxItemDelegate
     {
@@ -89,6 +101,22 @@ namespace
         combo->setCurrentIndex(1);
         EXPECT_FALSE(combo->property("HasError").toBool());
         EXPECT_FALSE(button->isVisible());
+    }
+
+    TEST_F(ComboBoxTest, RepolishingKeepsOneErrorUpdatePerChange)
+    {
+        // Every settings reload and style-sheet refresh polishes the combo box again.
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        CountingValidator validator;
+        ComboBox::setValidator(combo, &validator);
+        for (int repolish = 0; repolish < 5; ++repolish)
+        {
+            style.unpolish(combo);
+            style.polish(combo);
+        }
+        validator.calls = 0;
+        combo->setCurrentIndex(1);
+        EXPECT_EQ(validator.calls, 1) << "one index change is judged once, however often the box was polished";
     }
 
     TEST_F(ComboBoxTest, APlainValidatorJudgesTheText)

@@ -276,6 +276,27 @@ namespace
         EXPECT_TRUE(m_overlay->IsAtRoot());
     }
 
+    TEST_F(OverlayWidgetTest, LayersWithoutABreakoutLeaveNoWindowBehindWhenDeleted)
+    {
+        // A panel that shows a dialog layer now and then over a whole session.
+        const auto windowsUnderTopLevel = [this] {
+            return m_window.findChildren<VqQtComponents::StyledDialog*>().size() +
+                m_window.findChildren<VqQtComponents::WindowDecorationWrapper*>().size();
+        };
+        const int before = windowsUnderTopLevel();
+        for (int shown = 0; shown < 3; ++shown)
+        {
+            auto* centre = new QLabel("Centre");
+            m_overlay->PushLayer(centre, nullptr, "layer", {});
+            auto* layer = qobject_cast<OverlayWidgetLayer*>(centre->parentWidget()->parentWidget());
+            ASSERT_NE(layer, nullptr);
+            EXPECT_TRUE(m_overlay->PopLayer());
+            delete layer;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(windowsUnderTopLevel(), before) << "a layer that never broke out keeps no window once it is gone";
+    }
+
     TEST_F(OverlayWidgetTest, AnEnabledCheckMayPopPushOrDeleteWhatIsBeingRefreshed)
     {
         // A button's enabled check runs outside code while the overlay refreshes every layer: it may close its

@@ -314,6 +314,34 @@ namespace
         EXPECT_EQ(toolBar->buttons().size(), 1);
     }
 
+    // The colour picker adds its settings action first and shows the tool bar after.
+    TEST_F(TabWidgetTest, ActionsAddedBeforeTheToolBarExistsGetButtonsToo)
+    {
+        const std::function<void(TabWidget&)> makeToolBar[] = {
+            [](TabWidget& tabs) { tabs.setActionToolBarVisible(true); },
+            [](TabWidget& tabs)
+            {
+                tabs.setActionToolBarVisible(true);
+                tabs.setActionToolBar(new VqQtComponents::TabWidgetActionToolBar);
+            },
+        };
+        for (std::size_t way = 0; way < std::size(makeToolBar); ++way)
+        {
+            TabWidget tabs;
+            auto* settings = new QAction("Settings", &tabs);
+            settings->setObjectName("settingsAction");
+            tabs.addAction(settings);
+            makeToolBar[way](tabs);
+            ASSERT_NE(tabs.actionToolBar(), nullptr);
+            auto* button = tabs.actionToolBar()->findChild<QToolButton*>("settingsAction");
+            ASSERT_NE(button, nullptr) << "way " << way;
+            EXPECT_EQ(tabs.actionToolBar()->buttons().size(), 1) << "way " << way;
+            QSignalSpy triggered(settings, &QAction::triggered);
+            button->click();
+            EXPECT_EQ(triggered.count(), 1) << "way " << way;
+        }
+    }
+
     TEST_F(TabWidgetTest, AButtonsActionMayRemoveItselfWhenClicked)
     {
         // The button is deleted by its own click otherwise: valgrind shows the release reading it freed.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -398,6 +399,36 @@ namespace
                 QApplication::restoreOverrideCursor();
             }
         }
+    }
+
+    TEST_F(DockDraggingTest, AModalDialogOpeningBeforeThePressBecomesADragEndsIt)
+    {
+        // A press on a title bar, then a dialog of the editor comes up: the release goes to the dialog.
+        const QPoint start = titleOf(second);
+        press(start);
+        ASSERT_FALSE(docking->isDragging());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        {
+            QDialog dialog;
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.setGeometry(400, 100, 200, 100);
+            dialog.show();
+            settle();
+            QTest::mouseRelease(dialog.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+            settle();
+        }
+        settle();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the drag cursor stayed";
+        EXPECT_FALSE(docking->ghostWidget()->isVisible());
+
+        QWidget* content = first->widget();
+        const QPoint again = titleOf(first);
+        press(again);
+        moveTo(again + QPoint(40, 40));
+        EXPECT_TRUE(docking->isDragging()) << "the next press on a title bar drags again";
+        EXPECT_NE(first->widget(), content);
+        QTest::keyClick(mainWindow, Qt::Key_Escape);
+        release(again + QPoint(40, 40));
     }
 
     TEST_F(DockDraggingTest, TheMainWindowClosingDuringADragGivesTheCursorBack)

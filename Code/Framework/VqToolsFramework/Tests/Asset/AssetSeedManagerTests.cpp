@@ -142,6 +142,21 @@ namespace
         EXPECT_EQ(m_manager.GetAssetSeedList().size(), 3u);
     }
 
+    TEST_F(AssetSeedManagerTest, AKeyWhoseSubIdDoesNotFitNamesNoSeed)
+    {
+        const VQ::Uuid guid = VQ::Uuid::CreateName("x");
+        const VQStd::string guidText(guid.ToString<VQStd::string>().c_str());
+        m_manager.AddSeedAsset(VQ::Data::AssetId(guid, 12), Pc, "x");
+        // 2^32 + 12 and 2^64 + 12: cut to their low bits, both would read as sub id 12.
+        for (const char* subId : { "4294967308", "18446744073709551628" })
+        {
+            const VQStd::string key = guidText + ":" + subId;
+            EXPECT_NE(m_manager.GetAssetIdByAssetKey(key, Pc), VQ::Data::AssetId(guid, 12)) << subId;
+            m_manager.RemoveSeedAsset(key, Pc);
+            ASSERT_EQ(m_manager.GetAssetSeedList().size(), 1u) << "sub id " << subId << " removed the seed with sub id 12";
+        }
+    }
+
     TEST_F(AssetSeedManagerTest, EditorOnlySourcesAreReplacedByTheirProductOrRefused)
     {
         EditorOnlyTags tags;

@@ -2,6 +2,8 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <VqToolsFramework/Undo/UndoCacheInterface.h>
+
 #include <functional>
 #include <string>
 
@@ -25,6 +27,22 @@ namespace
         EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
         EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
         m_handler->RegisterPrefabPublicHandlerInterface();
+    }
+
+    TEST_F(PrefabPublicHandlerTest, AHandlerDestroyedWhileRegisteredLeavesNoInterfaceBehind)
+    {
+        m_handler->UnregisterPrefabPublicHandlerInterface();
+        {
+            PrefabPublicHandler shortLived;
+            shortLived.RegisterPrefabPublicHandlerInterface();
+            ASSERT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), &shortLived);
+        }
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr) << "the registry would hand out a destroyed handler";
+        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<PrefabFocusPublicInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::UndoSystem::UndoCacheInterface>::Get(), nullptr);
+        m_handler->RegisterPrefabPublicHandlerInterface();
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), m_handler);
     }
 
     TEST_F(PrefabPublicHandlerTest, OwnershipQueriesAnswerFromTheOwningInstanceAndTheLevel)

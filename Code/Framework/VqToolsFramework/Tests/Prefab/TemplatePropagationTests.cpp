@@ -6,7 +6,11 @@
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 
+#include <Support/Deadline.h>
+
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -165,5 +169,29 @@ namespace
             EXPECT_TRUE(m_system.FindTemplate(target)->get().GetLinks().empty());
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+    // Links made by hand, or read from files edited outside the editor, can close a circle: each pass would nest
+    // the circle's templates one level deeper than the last, and the walk would never end.
+    TEST_F(TemplatePropagationTest, CircularNestingIsReportedInsteadOfWalkedForever)
+    {
+        const auto run = [this](std::initializer_list<std::pair<TemplateId, TemplateId>> targetsAndSources)
+        {
+            // The child process: a walk that never ends is stopped, and one that grows without bound runs out of room.
+            const VqTest::Deadline deadline("propagation through circular nesting", std::chrono::seconds(10));
+            const rlimit memory{ rlim_t(2) << 30, rlim_t(2) << 30 };
+            ::setrlimit(RLIMIT_AS, &memory);
+            int link = 0;
+            for (const auto& [target, source] : targetsAndSources)
+            {
+                m_system.CreateLink(target, source, ("Link" + std::to_string(link++)).c_str(), std::nullopt);
+            }
+            m_trace.Clear();
+            m_system.UpdatePrefabTemplate(m_a, WithSize(5));
+            std::_Exit(m_trace.Errors().empty() ? 3 : 0);
+        };
+        // A template in itself, a circle of two, and a circle of two below the changed template.
+        EXPECT_EXIT(run({ { m_a, m_a } }), testing::ExitedWithCode(0), "") << "exit code 3: not reported";
+        EXPECT_EXIT(run({ { m_b, m_a }, { m_a, m_b } }), testing::ExitedWithCode(0), "") << "exit code 3: not reported";
+        EXPECT_EXIT(run({ { m_b, m_a }, { m_c, m_b }, { m_b, m_c } }), testing::ExitedWithCode(0), "") << "exit code 3: not reported";
     }
 } // namespace

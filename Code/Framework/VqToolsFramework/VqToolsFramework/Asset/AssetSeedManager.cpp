@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 
 namespace VqToolsFramework
 {
@@ -55,6 +56,11 @@ namespace VqToolsFramework
             for (std::size_t i = colon + 1; i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])); ++i)
             {
                 subId = subId * 10 + static_cast<VQ::u64>(key[i] - '0');
+                // Cut to 32 bits, a sub id that no asset can have would name another asset of the same guid.
+                if (subId > std::numeric_limits<VQ::u32>::max())
+                {
+                    return {};
+                }
             }
             return VQ::Data::AssetId(guid, static_cast<VQ::u32>(subId));
         }

@@ -52,6 +52,15 @@ namespace VqToolsFramework::Prefab
         PrefabPublicNotificationBus::Handler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
         EditorEntityInfoNotificationBus::Handler::BusDisconnect();
+        // Only this handler's own registrations: another one registered in the meantime stays.
+        if (VQ::Interface<PrefabFocusPublicInterface>::Get() == this)
+        {
+            VQ::Interface<PrefabFocusPublicInterface>::Unregister(this);
+        }
+        if (VQ::Interface<PrefabFocusInterface>::Get() == this)
+        {
+            VQ::Interface<PrefabFocusInterface>::Unregister(this);
+        }
     }
 
     void PrefabFocusHandler::RegisterPrefabFocusInterface()

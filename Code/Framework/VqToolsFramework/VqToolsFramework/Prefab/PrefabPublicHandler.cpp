@@ -42,6 +42,15 @@ namespace VqToolsFramework::Prefab
         m_isSelectionDeferred = !applicationType.IsValid() || applicationType.IsEditor();
     }
 
+    PrefabPublicHandler::~PrefabPublicHandler()
+    {
+        // Destroyed while still registered, the registry would hand the dead handler out and refuse the next one.
+        if (VQ::Interface<PrefabPublicInterface>::Get() == this)
+        {
+            UnregisterPrefabPublicHandlerInterface();
+        }
+    }
+
     void PrefabPublicHandler::RegisterPrefabPublicHandlerInterface()
     {
         m_prefabFocusHandler.RegisterPrefabFocusInterface();

@@ -43,7 +43,7 @@ namespace VqToolsFramework::Prefab
         VQ_RTTI(PrefabPublicHandler, "{35802943-6B60-430F-9DED-075E3A576A25}", PrefabPublicInterface);
 
         PrefabPublicHandler();
-        virtual ~PrefabPublicHandler() = default;
+        virtual ~PrefabPublicHandler();
         PrefabPublicHandler(const PrefabPublicHandler&) = delete;
         PrefabPublicHandler& operator=(const PrefabPublicHandler&) = delete;
 

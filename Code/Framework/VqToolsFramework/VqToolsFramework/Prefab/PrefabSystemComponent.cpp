@@ -664,7 +664,13 @@ namespace VqToolsFramework::Prefab
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(templateId);
-        if (nestingLinks != m_templateToLinkIdsMap.end())
+        if (nestingLinks != m_templateToLinkIdsMap.end() && NestingAboveIsCircular(templateId))
+        {
+            // Every pass through the circle would nest it one level deeper, without end.
+            VQ_Error("Prefab", false, "Prefab template '%s' is nested in a circle of templates that nest themselves; its change is not carried into them.",
+                FindTemplate(templateId)->get().GetFilePath().c_str());
+        }
+        else if (nestingLinks != m_templateToLinkIdsMap.end())
         {
             LinkIdBatchQueue queue;
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
@@ -674,6 +680,53 @@ namespace VqToolsFramework::Prefab
         // instances of their own templates and are queued with those.
         m_instanceUpdateExecutor.AddTemplateInstancesToQueue(templateId, instanceToExclude);
         m_templatesToCollect.emplace(templateId);
+    }
+
+    bool PrefabSystemComponent::NestingAboveIsCircular(TemplateId templateId) const
+    {
+        // Depth first along the links, from a template to the ones it is nested in; true marks the templates on the
+        // current route, false those whose whole nesting is walked.
+        VQStd::unordered_map<TemplateId, bool> onRoute;
+        const auto nestingTemplates = [this](TemplateId id)
+        {
+            VQStd::vector<TemplateId> targets;
+            if (auto links = m_templateToLinkIdsMap.find(id); links != m_templateToLinkIdsMap.end())
+            {
+                for (LinkId linkId : links->second)
+                {
+                    if (auto link = m_linkIdMap.find(linkId); link != m_linkIdMap.end())
+                    {
+                        targets.push_back(link->second.GetTargetTemplateId());
+                    }
+                }
+            }
+            return targets;
+        };
+        VQStd::vector<std::pair<TemplateId, VQStd::vector<TemplateId>>> route;
+        route.emplace_back(templateId, nestingTemplates(templateId));
+        onRoute[templateId] = true;
+        while (!route.empty())
+        {
+            if (route.back().second.empty())
+            {
+                onRoute[route.back().first] = false;
+                route.pop_back();
+                continue;
+            }
+            const TemplateId next = route.back().second.back();
+            route.back().second.pop_back();
+            if (auto seen = onRoute.find(next); seen != onRoute.end())
+            {
+                if (seen->second)
+                {
+                    return true;
+                }
+                continue;
+            }
+            onRoute[next] = true;
+            route.emplace_back(next, nestingTemplates(next));
+        }
+        return false;
     }
 
     void PrefabSystemComponent::UpdateLinkedInstances(LinkIdBatchQueue& queue)

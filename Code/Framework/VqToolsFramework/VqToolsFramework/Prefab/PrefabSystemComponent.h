@@ -131,6 +131,8 @@ namespace VqToolsFramework::Prefab
 
         void GetDirtyTemplatePathsHelper(TemplateId templateId, VQStd::vector<VQ::IO::PathView>& paths);
         void UpdateLinkedInstances(LinkIdBatchQueue& queue);
+        //! Whether some template that nests this one, directly or further up, nests itself.
+        bool NestingAboveIsCircular(TemplateId templateId) const;
         void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
         //! Templates whose nesting links wait in the queue as a batch that has not started yet.
         using TemplatesAwaitingPropagation = VQStd::unordered_set<TemplateId>;

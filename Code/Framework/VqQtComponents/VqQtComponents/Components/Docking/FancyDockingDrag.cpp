@@ -116,7 +116,9 @@ namespace VqQtComponents
             }
             return false;
         case QEvent::WindowBlocked:
-            if (isDragging())
+            // A press not yet a drag ends too: its release goes to the window that blocks, and the drag cursor,
+            // the ghost and the refusal of every later press would stay.
+            if (isDragging() || m_dragState.dockWidget)
             {
                 clearDraggingState();
             }

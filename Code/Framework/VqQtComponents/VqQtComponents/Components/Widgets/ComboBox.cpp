@@ -135,6 +135,8 @@ namespace VqQtComponents
             return false;
         }
         watcher->m_config = config;
+        // Settings reloads and style-sheet refreshes polish the box again: one connection, not one more per polish.
+        QObject::disconnect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), watcher, nullptr);
         QObject::connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), watcher,
                          [watcher, comboBox](int) { watcher->updateErrorState(comboBox); });
         comboBox->setItemDelegate(new ComboBoxItemDelegate(comboBox->view(), comboBox));

@@ -169,6 +169,13 @@ namespace VqQtComponents
         if (tabWidget)
         {
             tabWidget->installEventFilter(m_actionToolBar);
+            // The bar hears of actions as they come: those the tab widget already has (added before the bar was
+            // shown, or while another bar stood here) get their buttons now.
+            for (QAction* action : tabWidget->actions())
+            {
+                QActionEvent added(QEvent::ActionAdded, action);
+                m_actionToolBar->eventFilter(tabWidget, &added);
+            }
         }
         layout()->addWidget(m_actionToolBar);
         m_actionToolBar->show();

@@ -146,4 +146,26 @@ namespace
         EXPECT_STREQ(apply.RTTI_GetTypeName(), "PrefabUndoApplyOverrides");
         EXPECT_STREQ(revert.RTTI_GetTypeName(), "PrefabUndoRevertOverrides");
     }
+    // Overrides pushed from a nested link into the link above land where that link may hold overrides of its own.
+    TEST_F(PrefabUndoOverrideNodesTest, UndoingAnApplyGivesBackTheOverridesItReplaced)
+    {
+        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])");
+        const std::string before = LinkPatches();
+        VqToolsFramework::Prefab::Link::OverrideTree pushed;
+        pushed.SetValue(VQ::Dom::Path("/Name"),
+            VqToolsFramework::Prefab::Link::PrefabOverrideMetadata(
+                ParsePrefabDom(R"({"op":"replace","path":"/Entities/E1/Name","value":"pushed hub"})"), 100));
+
+        PrefabUndoApplyOverrides apply("Apply Overrides");
+        apply.Capture(VQ::Dom::Path("/Entities/E1"), std::move(pushed), m_linkId);
+        for (int round = 0; round < 2; ++round)
+        {
+            apply.Redo();
+            const std::string applied = LinkPatches();
+            EXPECT_NE(applied.find("pushed hub"), std::string::npos) << applied;
+            EXPECT_EQ(applied.find("big hub"), std::string::npos) << applied;
+            apply.Undo();
+            EXPECT_EQ(LinkPatches(), before) << "round " << round;
+        }
+    }
 } // namespace

@@ -29,6 +29,9 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        // The link may hold overrides of its own there (an apply into the link above): they are kept, to come back
+        // when the subtree is taken out again.
+        m_replacedSubtree = link->get().RemoveOverrides(m_path);
         link->get().AddOverrides(m_path, std::move(m_overriddenSubtree));
         PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
     }
@@ -41,6 +44,11 @@ namespace VqToolsFramework::Prefab
             return;
         }
         m_overriddenSubtree = link->get().RemoveOverrides(m_path);
+        if (!m_replacedSubtree.IsEmpty())
+        {
+            link->get().AddOverrides(m_path, std::move(m_replacedSubtree));
+            m_replacedSubtree = Link::OverrideTree();
+        }
         PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
     }
 

@@ -33,6 +33,8 @@ namespace VqToolsFramework::Prefab
 
     private:
         Link::OverrideTree m_overriddenSubtree;
+        //! What the link held at the path while the subtree is in it.
+        Link::OverrideTree m_replacedSubtree;
         VQ::Dom::Path m_path;
         PrefabSystemComponentInterface* m_prefabSystemComponentInterface = nullptr;
         LinkId m_linkId = InvalidLinkId;

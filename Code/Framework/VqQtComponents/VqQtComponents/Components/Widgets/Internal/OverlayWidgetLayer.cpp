@@ -40,6 +40,7 @@ namespace VqQtComponents
         {
             if (breakoutWidget)
             {
+                m_brokeOut = true;
                 setStyleSheet(DarkStyleSheet);
                 setLayout(new QHBoxLayout);
                 connect(breakoutWidget, &QObject::destroyed, this, [this]() {
@@ -93,6 +94,14 @@ namespace VqQtComponents
             {
                 m_breakoutDialog->removeEventFilter(this);
                 disconnect(m_breakoutDialog.data(), nullptr, this, nullptr);
+                if (!m_brokeOut)
+                {
+                    // Never shown and holding nothing of the caller's: left alone it would stay under the
+                    // top-level window, with its frame, for as long as that window lives.
+                    QWidget* window = m_breakoutDialog->parentWidget();
+                    QWidget* unused = qobject_cast<WindowDecorationWrapper*>(window) ? window : m_breakoutDialog.data();
+                    delete unused;
+                }
             }
         }
 

@@ -71,6 +71,7 @@ namespace VqQtComponents
             QPointer<StyledDialog> m_breakoutDialog;
             int m_closeButtonIndex = -1;
             bool m_destroying = false;
+            bool m_brokeOut = false;
         };
     } // namespace Internal
 } // namespace VqQtComponents
