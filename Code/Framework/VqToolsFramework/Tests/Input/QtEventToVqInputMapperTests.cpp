@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -447,6 +449,65 @@ namespace
         QCoreApplication::sendEvent(&window, &away);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         mapper->ClearOverrideCursor();
+    }
+
+    TEST_F(QtEventToVqInputMapperTest, AListenerMayCloseTheViewportWhileChannelsAreStillBeingReported)
+    {
+        // Each trigger reports several channels in one go; the first report closes the viewport, and with it the mapper.
+        using Step = std::function<void(QtEventToVqInputMapper*, QWidget*)>;
+        const Step pressTwoKeys = [](QtEventToVqInputMapper* mapper, QWidget* viewport)
+        {
+            for (int key : { Qt::Key_A, Qt::Key_B })
+            {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                mapper->eventFilter(viewport, &press);
+            }
+        };
+        struct Case
+        {
+            const char* m_name;
+            Step m_prepare;
+            Step m_trigger;
+        };
+        const Case cases[] = {
+            { "application state change", pressTwoKeys,
+                [](QtEventToVqInputMapper* mapper, QWidget*)
+                {
+                    QApplicationStateChangeEvent change(Qt::ApplicationInactive);
+                    mapper->eventFilter(qApp, &change);
+                } },
+            { "disabling", pressTwoKeys, [](QtEventToVqInputMapper* mapper, QWidget*) { mapper->SetEnabled(false); } },
+            { "mouse move", [](QtEventToVqInputMapper*, QWidget*) {},
+                [](QtEventToVqInputMapper* mapper, QWidget* viewport)
+                {
+                    QMouseEvent move(QEvent::MouseMove, QPointF(30, 20), QPointF(130, 70), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    mapper->eventFilter(viewport, &move);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            auto* viewport = new QWidget;
+            viewport->setGeometry(100, 50, 200, 100);
+            auto* mapper = new QtEventToVqInputMapper(viewport, 9);
+            const QPointer<QWidget> alive(viewport);
+            bool armed = false;
+            int reports = 0;
+            QObject::connect(mapper, &QtEventToVqInputMapper::InputChannelUpdated,
+                [&](const VqFramework::InputChannel*, QEvent*)
+                {
+                    if (armed)
+                    {
+                        ++reports;
+                        delete alive.data();
+                    }
+                });
+            c.m_prepare(mapper, viewport);
+            armed = true;
+            c.m_trigger(mapper, viewport);
+            EXPECT_TRUE(alive.isNull()) << c.m_name;
+            EXPECT_EQ(reports, 1) << c.m_name << ": nothing is reported by a mapper that is gone";
+            delete alive.data();
+        }
     }
 
     TEST_F(QtEventToVqInputMapperTest, TheSyntheticDevicesAreBuiltThroughTheirOwnAllocator)

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
@@ -220,7 +221,13 @@ namespace VqToolsFramework
         }
         else if (type == QEvent::ApplicationStateChange)
         {
+            // A listener may close the viewport, and the mapper with it, while the channels are released.
+            const QPointer<QtEventToVqInputMapper> alive(this);
             ClearInputChannels(event);
+            if (!alive)
+            {
+                return false;
+            }
         }
 
         const bool isKeyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
@@ -240,10 +247,15 @@ namespace VqToolsFramework
         {
             ViewportInteraction::ViewportInteractionNotificationBus::Event(
                 m_viewportId, &ViewportInteraction::ViewportInteractionNotifications::OnViewportFocusIn);
+            const QPointer<QtEventToVqInputMapper> alive(this);
             const QPoint globalCursor = QCursor::pos();
             if (m_sourceWidget->rect().contains(m_sourceWidget->mapFromGlobal(globalCursor)))
             {
                 HandleMouseMoveEvent(globalCursor);
+            }
+            if (!alive)
+            {
+                return false;
             }
             // A modifier released while another application had focus is released here too.
             const Qt::KeyboardModifiers down = QGuiApplication::queryKeyboardModifiers();
@@ -258,6 +270,10 @@ namespace VqToolsFramework
                 if (channel && channel->IsActive() && !down.testFlag(modifier))
                 {
                     ReleaseKey(channel, event);
+                    if (!alive)
+                    {
+                        return false;
+                    }
                 }
             }
             break;
@@ -447,23 +463,34 @@ namespace VqToolsFramework
                 static_cast<VqFramework::InputChannelDelta*>(channels[index])->ProcessRawInputEvent(amounts[index]);
             }
         }
+        const QPointer<QtEventToVqInputMapper> alive(this);
         for (InputChannel* channel : channels)
         {
             if (channel)
             {
                 NotifyUpdateChannelIfNotIdle(channel, nullptr);
+                if (!alive)
+                {
+                    return;
+                }
             }
         }
     }
 
     void QtEventToVqInputMapper::ClearInputChannels(QEvent* event)
     {
+        // Every release is reported at once, and a listener may close the viewport, and the mapper with it.
+        const QPointer<QtEventToVqInputMapper> alive(this);
         for (const auto& [key, id] : m_keyMappings)
         {
             InputChannel* channel = FindChannel(id);
             if (channel && channel->IsActive())
             {
                 ReleaseKey(channel, event);
+                if (!alive)
+                {
+                    return;
+                }
             }
         }
         for (const auto& [id, channel] : m_channels)
@@ -472,6 +499,10 @@ namespace VqToolsFramework
             {
                 channel->UpdateState(false);
                 NotifyUpdateChannelIfNotIdle(channel, event);
+                if (!alive)
+                {
+                    return;
+                }
             }
         }
     }

@@ -178,6 +178,22 @@ namespace
         EXPECT_TRUE(IsShown(waiting[1]));
     }
 
+    TEST_F(ToastNotificationsViewTest, ShowingTheViewAgainLeavesTheToastOnScreenAlone)
+    {
+        ShowHost();
+        const ToastId onScreen = m_view->ShowToastNotification(Toast("t0"));
+        const ToastId waiting = m_view->ShowToastNotification(Toast("t1"));
+        ASSERT_TRUE(IsShown(onScreen));
+        m_view->OnShow();
+        EXPECT_TRUE(IsShown(onScreen));
+        EXPECT_FALSE(IsShown(waiting)) << "a second toast on top of the one on screen";
+        EXPECT_EQ(m_view->GetActiveNotification(), onScreen);
+
+        m_view->HideToastNotification(onScreen);
+        EXPECT_TRUE(IsShown(waiting)) << "the waiting toast still follows";
+        EXPECT_EQ(m_view->GetActiveNotification(), waiting);
+    }
+
     TEST_F(ToastNotificationsViewTest, HidingAWaitingToastTakesItOffTheQueue)
     {
         ShowHost();

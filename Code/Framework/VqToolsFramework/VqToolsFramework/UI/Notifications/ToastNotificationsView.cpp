@@ -147,6 +147,11 @@ namespace VqToolsFramework
         {
             return;
         }
+        // One queued toast at a time: showing the view again while one is up leaves the next one waiting.
+        if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification); active && active->isVisible())
+        {
+            return;
+        }
 
         while (!m_queuedNotifications.empty() && host->isVisible() && isVisible())
         {
