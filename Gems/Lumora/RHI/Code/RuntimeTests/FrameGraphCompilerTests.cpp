@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,6 +435,45 @@ namespace
             std::string{ "FrameGraphCompiler: Could not find a Graphics queue producer scope to begin aliasing attachment "
                                       "'GraphicsOnly'. This can be remedied by having a Graphics scope earlier in the frame (or as the root of "
                                       "the frame graph)." });
+    }
+
+    // Device 0 runs A, then B on its compute queue, then C after B: a window from A to C in which compute dominates.
+    // D, on device 1, sorts inside it: the window is device 0's, so D's image keeps its own lifetime on device 1.
+    TEST_F(FrameGraphCompilerTest, AnAsynchronousWindowWidensOnlyTheLifetimesOfItsOwnDevice)
+    {
+        AddScope("A", 0, Q::Graphics);
+        AddScope("B", 0, Q::Compute);
+        AddScope("D", 1, Q::Graphics);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        CreateTransientImage("Compute1");
+        CreateTransientImage("Compute2");
+        CreateTransientImage("OnDevice1");
+        Record("A", [](VQ::RHI::FrameGraphInterface) {});
+        Record("B", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("A"));
+                graph.UseShaderAttachment(ImageUse("Compute1"), Access::Read, Stage::ComputeShader);
+                graph.UseShaderAttachment(ImageUse("Compute2"), Access::Read, Stage::ComputeShader);
+            });
+        Use("D", { "OnDevice1" });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A", "D", "B", "C" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& onDevice1 = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("OnDevice1"));
+        EXPECT_EQ(onDevice1.GetFirstScope(1), m_scopes["D"].get());
+        EXPECT_EQ(onDevice1.GetLastScope(1), m_scopes["D"].get());
+        EXPECT_EQ(onDevice1.GetFirstScope(0), nullptr) << "never used on device 0";
+        const std::vector<std::string> calls = PoolCalls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "TransientPool1.ActivateImage OnDevice1"), calls.end());
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "TransientPool0.ActivateImage OnDevice1"), calls.end());
+        ASSERT_NE(onDevice1.GetResource(), nullptr);
+        EXPECT_TRUE(onDevice1.GetResource()->GetDeviceMask() & 0b10) << "made where it is used";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
     }
 
     TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)

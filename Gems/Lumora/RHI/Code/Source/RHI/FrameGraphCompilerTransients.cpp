@@ -39,6 +39,11 @@ namespace VQ::RHI
             uint32_t m_end = 0;
             std::array<uint32_t, Scope::QueueClassCount> m_transientCounts{};
             HardwareQueueClass m_queueClass = HardwareQueueClass::Graphics;
+            //! Queues synchronise per device: the window is that of its first scope's device, and the scopes of
+            //! other devices that sort inside it are not part of it.
+            int m_deviceIndex = 0;
+            //! The window's last scope on its device.
+            uint32_t m_lastOnDevice = 0;
         };
     } // namespace
 
@@ -321,9 +326,16 @@ namespace VQ::RHI
             AsyncWindow& window = windows.emplace_back();
             window.m_start = scope.GetIndex();
             window.m_end = end;
+            window.m_deviceIndex = scope.GetDeviceIndex();
+            window.m_lastOnDevice = window.m_start;
             for (uint32_t index = window.m_start; index <= end && index < scopeCount; ++index)
             {
+                if (scopes[index]->GetDeviceIndex() != window.m_deviceIndex)
+                {
+                    continue;
+                }
                 window.m_transientCounts[size_t(scopes[index]->GetHardwareQueueClass())] += uint32_t(scopes[index]->GetTransientAttachments().size());
+                window.m_lastOnDevice = index;
             }
             position = end + 1;
         }
@@ -350,7 +362,7 @@ namespace VQ::RHI
             Scope& scope = *scopes[position];
             for (const AsyncWindow& window : windows)
             {
-                if (position < window.m_start || position > window.m_end)
+                if (position < window.m_start || position > window.m_end || scope.GetDeviceIndex() != window.m_deviceIndex)
                 {
                     continue;
                 }
@@ -365,9 +377,9 @@ namespace VQ::RHI
                     {
                         info.m_firstScope = scopes[window.m_start];
                     }
-                    if (info.m_lastScope == nullptr || info.m_lastScope->GetIndex() < window.m_end)
+                    if (info.m_lastScope == nullptr || info.m_lastScope->GetIndex() < window.m_lastOnDevice)
                     {
-                        info.m_lastScope = scopes[std::min(window.m_end, scopeCount - 1)];
+                        info.m_lastScope = scopes[window.m_lastOnDevice];
                     }
                 }
             }
