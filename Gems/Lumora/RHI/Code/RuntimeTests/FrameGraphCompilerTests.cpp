@@ -476,6 +476,44 @@ namespace
         m_graph.Clear();
     }
 
+    // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
+    TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
+    {
+        AddScope("G0", 0);
+        AddScope("G1", 1);
+        AddScope("G2", 0);
+        AddScope("G3", 1);
+        m_graph.Begin();
+        CreateTransientImage("T");
+        const char* previous = nullptr;
+        for (const char* id : { "G0", "G1", "G2", "G3" })
+        {
+            Record(id, [id, previous](VQ::RHI::FrameGraphInterface graph)
+                {
+                    graph.SetGroupId(VQ::Name("Group"));
+                    if (previous != nullptr)
+                    {
+                        graph.ExecuteAfter(VQ::Name(previous));
+                    }
+                    else
+                    {
+                        graph.UseShaderAttachment(ImageUse("T"), Access::Read, Stage::FragmentShader);
+                    }
+                });
+            previous = id;
+        }
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "G0", "G1", "G2", "G3" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& image = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("T"));
+        EXPECT_EQ(image.GetLastScope(0), m_scopes["G2"].get());
+        EXPECT_EQ(PoolCalls(), (std::vector<std::string>{ "TransientPool0.ActivateImage T", "TransientPool0.DeactivateImage T" }));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
     TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)
     {
         BufferDescriptor descriptor;

@@ -404,10 +404,15 @@ namespace VQ::RHI
                     {
                         continue;
                     }
-                    while (last->GetIndex() + 1 < scopes.size() &&
-                        scopes[last->GetIndex() + 1]->GetFrameGraphGroupId() == last->GetFrameGraphGroupId())
+                    // A group may hold the scopes of several devices: the lifetime on this device ends in the
+                    // group's last scope of this device, where the pool of this device can let it go.
+                    for (size_t next = last->GetIndex() + 1;
+                         next < scopes.size() && scopes[next]->GetFrameGraphGroupId() == last->GetFrameGraphGroupId(); ++next)
                     {
-                        last = scopes[last->GetIndex() + 1];
+                        if (scopes[next]->GetDeviceIndex() == deviceIndex)
+                        {
+                            last = scopes[next];
+                        }
                     }
                     attachment->m_scopeInfos[deviceIndex].m_lastScope = last;
                 }
