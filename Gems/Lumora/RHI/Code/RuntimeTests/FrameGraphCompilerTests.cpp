@@ -514,6 +514,52 @@ namespace
         m_graph.Clear();
     }
 
+    // With aliasing off a transient still lives on the device that uses it: from that device's first scope to its last.
+    TEST_F(FrameGraphCompilerTest, WithoutAliasingATransientLivesOnTheDevicesThatUseIt)
+    {
+        AddScope("First", 0);
+        AddScope("Middle", 1);
+        AddScope("Last", 0);
+        m_graph.Begin();
+        CreateTransientImage("OnDevice1");
+        CreateTransientImage("Unused");
+        Record("First", [](VQ::RHI::FrameGraphInterface) {});
+        Record("Middle", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("First"));
+                graph.UseShaderAttachment(ImageUse("OnDevice1"), Access::Read, Stage::FragmentShader);
+            });
+        Record("Last", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("Middle")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "First", "Middle", "Last" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile(Flags::DisableAttachmentAliasing).IsSuccess());
+        EXPECT_EQ(PoolCalls(), (std::vector<std::string>{ "TransientPool0.ActivateImage Unused", "TransientPool1.ActivateImage OnDevice1",
+                                   "TransientPool1.DeactivateImage OnDevice1", "TransientPool0.DeactivateImage Unused" }));
+        const auto* onDevice1 = m_graph.GetAttachmentDatabase().FindAttachment<ImageFrameAttachment>(VQ::Name("OnDevice1"));
+        ASSERT_NE(onDevice1->GetImage(), nullptr);
+        EXPECT_TRUE(onDevice1->GetImage()->GetDeviceMask() & 0b10) << "made where it is used";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
+    // A transient declared in a frame that has no scope is made in none, with aliasing on or off.
+    TEST_F(FrameGraphCompilerTest, ATransientOfAFrameWithoutScopesIsNotMade)
+    {
+        for (Flags flags : { Flags::None, Flags::DisableAttachmentAliasing })
+        {
+            m_graph.Begin();
+            CreateTransientImage("Alone");
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            m_rhi.Log().Clear();
+            ASSERT_TRUE(Compile(flags).IsSuccess());
+            EXPECT_TRUE(PoolCalls().empty());
+            EXPECT_EQ(m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Alone"))->GetResource(), nullptr);
+            m_graph.Clear();
+        }
+    }
+
     TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)
     {
         BufferDescriptor descriptor;

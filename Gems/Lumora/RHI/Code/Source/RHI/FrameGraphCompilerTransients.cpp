@@ -72,17 +72,43 @@ namespace VQ::RHI
         VQStd::vector<std::pair<int, uint32_t>> bufferRemovals;
         if (CheckBitsAny(compileFlags, Flags::DisableAttachmentAliasing))
         {
+            // Each device's pool makes a transient for the scopes of that device: one used on a device lives from
+            // that device's first scope to its last; one that no scope uses, from the frame's first to its last.
             const uint32_t last = uint32_t(scopes.size()) - 1;
-            for (uint32_t index = 0; index < buffers.size(); ++index)
+            VQStd::vector<std::pair<uint32_t, uint32_t>> deviceSpans(size_t(std::max(DeviceCount(), 0)), { UINT32_MAX, 0 });
+            for (uint32_t index = 0; index < scopes.size(); ++index)
             {
-                commands.push_back(command(index, TransientAction::ActivateBuffer, 0));
-                commands.push_back(command(index, TransientAction::DeactivateBuffer, last));
+                const int deviceIndex = scopes[index]->GetDeviceIndex();
+                if (deviceIndex >= 0 && size_t(deviceIndex) < deviceSpans.size())
+                {
+                    deviceSpans[deviceIndex].first = std::min(deviceSpans[deviceIndex].first, index);
+                    deviceSpans[deviceIndex].second = index;
+                }
             }
-            for (uint32_t index = 0; index < images.size(); ++index)
+            const auto addWholeFrame = [&](const auto& attachments, TransientAction activate, TransientAction deactivate)
             {
-                commands.push_back(command(index, TransientAction::ActivateImage, 0));
-                commands.push_back(command(index, TransientAction::DeactivateImage, last));
-            }
+                for (uint32_t index = 0; index < attachments.size(); ++index)
+                {
+                    bool used = false;
+                    for (size_t deviceIndex = 0; deviceIndex < deviceSpans.size(); ++deviceIndex)
+                    {
+                        if (attachments[index]->GetFirstScope(int(deviceIndex)) != nullptr && deviceSpans[deviceIndex].first != UINT32_MAX)
+                        {
+                            commands.push_back(command(index, activate, deviceSpans[deviceIndex].first));
+                            commands.push_back(command(index, deactivate, deviceSpans[deviceIndex].second));
+                            used = true;
+                        }
+                    }
+                    // A frame without scopes has none to make it in.
+                    if (!used && !scopes.empty())
+                    {
+                        commands.push_back(command(index, activate, 0));
+                        commands.push_back(command(index, deactivate, last));
+                    }
+                }
+            };
+            addWholeFrame(buffers, TransientAction::ActivateBuffer, TransientAction::DeactivateBuffer);
+            addWholeFrame(images, TransientAction::ActivateImage, TransientAction::DeactivateImage);
         }
         else
         {
