@@ -476,6 +476,45 @@ namespace
         m_graph.Clear();
     }
 
+    // Each device runs A, then B on its compute queue, then C after B, the two devices' scopes interleaved. Device 1's
+    // window starts inside device 0's: it is found all the same, and B1's image lives over the whole of it.
+    TEST_F(FrameGraphCompilerTest, EveryDeviceHasItsOwnAsynchronousWindows)
+    {
+        for (int device : { 0, 1 })
+        {
+            const std::string suffix = std::to_string(device);
+            AddScope(("A" + suffix).c_str(), device, Q::Graphics);
+            AddScope(("B" + suffix).c_str(), device, Q::Compute);
+            AddScope(("C" + suffix).c_str(), device, Q::Graphics);
+        }
+        m_graph.Begin();
+        CreateTransientImage("Graphics1");
+        CreateTransientImage("Graphics2");
+        // Made for compute alone, so that only the window can start it before its use.
+        CreateTransientImage("Compute", HardwareQueueClassMask::Compute);
+        Record("A0", [](VQ::RHI::FrameGraphInterface) {});
+        Record("A1", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.UseShaderAttachment(ImageUse("Graphics1"), Access::Read, Stage::FragmentShader);
+                graph.UseShaderAttachment(ImageUse("Graphics2"), Access::Read, Stage::FragmentShader);
+            });
+        Record("B0", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A0")); });
+        Record("B1", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("A1"));
+                graph.UseShaderAttachment(ImageUse("Compute"), Access::Read, Stage::ComputeShader);
+            });
+        Record("C0", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B0")); });
+        Record("C1", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B1")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A0", "A1", "B1", "C1", "B0", "C0" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& compute = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Compute"));
+        EXPECT_EQ(compute.GetFirstScope(1), m_scopes["A1"].get()) << "graphics dominates device 1's window";
+        EXPECT_EQ(compute.GetLastScope(1), m_scopes["B1"].get());
+        m_graph.Clear();
+    }
+
     // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
     TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
     {

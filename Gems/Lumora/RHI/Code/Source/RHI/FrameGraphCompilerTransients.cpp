@@ -316,54 +316,71 @@ namespace VQ::RHI
         // Windows in which another queue runs without synchronising with the scope's queue.
         const uint32_t scopeCount = uint32_t(scopes.size());
         VQStd::vector<AsyncWindow> windows;
-        for (uint32_t position = 0; position < scopeCount;)
+        // Per device: a window of one device does not hide a window of another that starts inside it.
+        VQStd::vector<int> devices;
+        for (const Scope* scope : scopes)
         {
-            const Scope& scope = *scopes[position];
-            uint32_t end = 0;
-            bool found = false;
-            for (size_t queueClass = 0; queueClass < Scope::QueueClassCount; ++queueClass)
+            if (std::find(devices.begin(), devices.end(), scope->GetDeviceIndex()) == devices.end())
             {
-                if (HardwareQueueClass(queueClass) == scope.GetHardwareQueueClass())
+                devices.push_back(scope->GetDeviceIndex());
+            }
+        }
+        for (const int deviceIndex : devices)
+        {
+            for (uint32_t position = 0; position < scopeCount;)
+            {
+                const Scope& scope = *scopes[position];
+                if (scope.GetDeviceIndex() != deviceIndex)
                 {
+                    ++position;
                     continue;
                 }
-                const Scope* consumer = scope.GetConsumerByQueue(HardwareQueueClass(queueClass));
-                if (consumer == nullptr)
+                uint32_t end = 0;
+                bool found = false;
+                for (size_t queueClass = 0; queueClass < Scope::QueueClassCount; ++queueClass)
                 {
-                    continue;
-                }
-                uint32_t windowEnd = scopeCount;
-                for (const Scope* walk = consumer; walk != nullptr; walk = walk->GetConsumerOnSameQueue())
-                {
-                    if (const Scope* back = walk->GetConsumerByQueue(scope.GetHardwareQueueClass()))
+                    if (HardwareQueueClass(queueClass) == scope.GetHardwareQueueClass())
                     {
-                        windowEnd = back->GetIndex();
-                        found = true;
-                        break;
+                        continue;
                     }
+                    const Scope* consumer = scope.GetConsumerByQueue(HardwareQueueClass(queueClass));
+                    if (consumer == nullptr)
+                    {
+                        continue;
+                    }
+                    uint32_t windowEnd = scopeCount;
+                    for (const Scope* walk = consumer; walk != nullptr; walk = walk->GetConsumerOnSameQueue())
+                    {
+                        if (const Scope* back = walk->GetConsumerByQueue(scope.GetHardwareQueueClass()))
+                        {
+                            windowEnd = back->GetIndex();
+                            found = true;
+                            break;
+                        }
+                    }
+                    end = std::max(end, windowEnd - 1);
                 }
-                end = std::max(end, windowEnd - 1);
-            }
-            if (!found)
-            {
-                ++position;
-                continue;
-            }
-            AsyncWindow& window = windows.emplace_back();
-            window.m_start = scope.GetIndex();
-            window.m_end = end;
-            window.m_deviceIndex = scope.GetDeviceIndex();
-            window.m_lastOnDevice = window.m_start;
-            for (uint32_t index = window.m_start; index <= end && index < scopeCount; ++index)
-            {
-                if (scopes[index]->GetDeviceIndex() != window.m_deviceIndex)
+                if (!found)
                 {
+                    ++position;
                     continue;
                 }
-                window.m_transientCounts[size_t(scopes[index]->GetHardwareQueueClass())] += uint32_t(scopes[index]->GetTransientAttachments().size());
-                window.m_lastOnDevice = index;
+                AsyncWindow& window = windows.emplace_back();
+                window.m_start = scope.GetIndex();
+                window.m_end = end;
+                window.m_deviceIndex = scope.GetDeviceIndex();
+                window.m_lastOnDevice = window.m_start;
+                for (uint32_t index = window.m_start; index <= end && index < scopeCount; ++index)
+                {
+                    if (scopes[index]->GetDeviceIndex() != window.m_deviceIndex)
+                    {
+                        continue;
+                    }
+                    window.m_transientCounts[size_t(scopes[index]->GetHardwareQueueClass())] += uint32_t(scopes[index]->GetTransientAttachments().size());
+                    window.m_lastOnDevice = index;
+                }
+                position = end + 1;
             }
-            position = end + 1;
         }
 
         const bool exemptNone = CheckBitsAny(compileFlags, Flags::DisableAttachmentAliasingAsyncQueue);
