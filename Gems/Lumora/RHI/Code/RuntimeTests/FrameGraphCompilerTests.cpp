@@ -515,6 +515,42 @@ namespace
         m_graph.Clear();
     }
 
+    // Device 0 runs A, B and X on compute after it, then C after X; device 1's compute scope sorts between B and X. The
+    // compute chain of device 0 still runs B, X, so the window from A to C is found and X's image lives over it.
+    TEST_F(FrameGraphCompilerTest, AnotherDevicesScopeDoesNotBreakAQueueChain)
+    {
+        AddScope("A", 0, Q::Graphics);
+        AddScope("B", 0, Q::Compute);
+        AddScope("Other", 1, Q::Compute);
+        AddScope("X", 0, Q::Compute);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        CreateTransientImage("Graphics1");
+        CreateTransientImage("Graphics2");
+        CreateTransientImage("Compute", HardwareQueueClassMask::Compute);
+        Record("A", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.UseShaderAttachment(ImageUse("Graphics1"), Access::Read, Stage::FragmentShader);
+                graph.UseShaderAttachment(ImageUse("Graphics2"), Access::Read, Stage::FragmentShader);
+            });
+        Record("B", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A")); });
+        Record("Other", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B")); });
+        Record("X", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("Other"));
+                graph.UseShaderAttachment(ImageUse("Compute"), Access::Read, Stage::ComputeShader);
+            });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("X")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A", "B", "Other", "X", "C" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_scopes["X"]->GetProducerOnSameQueue(), m_scopes["B"].get());
+        EXPECT_EQ(m_scopes["Other"]->GetProducerOnSameQueue(), nullptr) << "scopes of different devices are not linked";
+        const FrameAttachment& compute = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Compute"));
+        EXPECT_EQ(compute.GetFirstScope(0), m_scopes["A"].get()) << "graphics dominates the window";
+        m_graph.Clear();
+    }
+
     // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
     TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
     {

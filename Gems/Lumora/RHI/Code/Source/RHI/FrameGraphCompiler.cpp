@@ -133,11 +133,13 @@ namespace VQ::RHI
             }
         }
 
-        std::array<Scope*, Scope::QueueClassCount> lastOfClass{};
+        // Each device has queues of its own: a scope of another device sorted between two scopes of one queue does
+        // not end that queue's chain, which the windows and the redundancy test below walk.
+        VQStd::unordered_map<int, std::array<Scope*, Scope::QueueClassCount>> lastOfClass;
         for (Scope* scope : scopes)
         {
-            Scope*& last = lastOfClass[size_t(scope->GetHardwareQueueClass())];
-            if (last != nullptr && last->GetDeviceIndex() == scope->GetDeviceIndex())
+            Scope*& last = lastOfClass[scope->GetDeviceIndex()][size_t(scope->GetHardwareQueueClass())];
+            if (last != nullptr)
             {
                 Scope::LinkProducerConsumerByQueues(last, scope);
             }
