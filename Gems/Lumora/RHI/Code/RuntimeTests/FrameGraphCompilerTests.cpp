@@ -551,6 +551,29 @@ namespace
         m_graph.Clear();
     }
 
+    // C on device 0 consumes a compute scope of its own device and, later, one of device 1: it waits on its own.
+    TEST_F(FrameGraphCompilerTest, ACrossQueueProducerOfAnotherDeviceDoesNotHideTheOwnDevicesOne)
+    {
+        AddScope("Own", 0, Q::Compute);
+        AddScope("Other", 1, Q::Compute);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        Record("Own", [](VQ::RHI::FrameGraphInterface) {});
+        Record("Other", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("Own")); });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("Own"));
+                graph.ExecuteAfter(VQ::Name("Other"));
+            });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "Own", "Other", "C" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_scopes["C"]->GetProducerByQueue(Q::Compute), m_scopes["Own"].get());
+        EXPECT_EQ(m_scopes["Own"]->GetConsumerByQueue(Q::Graphics), m_scopes["C"].get());
+        EXPECT_EQ(m_scopes["Other"]->GetConsumerByQueue(Q::Graphics), nullptr) << "scopes of different devices are not linked";
+        m_graph.Clear();
+    }
+
     // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
     TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
     {

@@ -176,7 +176,9 @@ namespace VQ::RHI
             for (Scope* consumer : frameGraph.GetConsumers(*scope))
             {
                 const size_t consumerClass = size_t(consumer->GetHardwareQueueClass());
-                if (consumer->GetHardwareQueueClass() == ownClass)
+                // Queues of another device are never linked to this one's: such a consumer taking the slot would
+                // only push out the producer of its own device that it must wait on.
+                if (consumer->GetHardwareQueueClass() == ownClass || consumer->GetDeviceIndex() != scope->GetDeviceIndex())
                 {
                     continue;
                 }
