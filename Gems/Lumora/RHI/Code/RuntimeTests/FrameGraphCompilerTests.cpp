@@ -574,6 +574,24 @@ namespace
         m_graph.Clear();
     }
 
+    // A transient that no scope uses is still made with aliasing off; when the frame ends it no longer points back at
+    // the attachment that is gone.
+    TEST_F(FrameGraphCompilerTest, AnUnusedTransientIsLetGoWithItsFrame)
+    {
+        AddScope("Only");
+        m_graph.Begin();
+        CreateTransientImage("Unused");
+        Record("Only", [](VQ::RHI::FrameGraphInterface) {});
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_TRUE(Compile(Flags::DisableAttachmentAliasing).IsSuccess());
+        const Ptr<Image> image = m_graph.GetAttachmentDatabase().FindAttachment<ImageFrameAttachment>(VQ::Name("Unused"))->GetImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->GetDeviceImage(0), nullptr);
+        m_graph.Clear();
+        EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+        EXPECT_EQ(image->GetDeviceImage(0)->GetFrameAttachment(), nullptr);
+    }
+
     // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
     TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
     {
