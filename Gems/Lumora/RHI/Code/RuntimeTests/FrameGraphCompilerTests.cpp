@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,6 +435,245 @@ namespace
             std::string{ "FrameGraphCompiler: Could not find a Graphics queue producer scope to begin aliasing attachment "
                                       "'GraphicsOnly'. This can be remedied by having a Graphics scope earlier in the frame (or as the root of "
                                       "the frame graph)." });
+    }
+
+    // Device 0 runs A, then B on its compute queue, then C after B: a window from A to C in which compute dominates.
+    // D, on device 1, sorts inside it: the window is device 0's, so D's image keeps its own lifetime on device 1.
+    TEST_F(FrameGraphCompilerTest, AnAsynchronousWindowWidensOnlyTheLifetimesOfItsOwnDevice)
+    {
+        AddScope("A", 0, Q::Graphics);
+        AddScope("B", 0, Q::Compute);
+        AddScope("D", 1, Q::Graphics);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        CreateTransientImage("Compute1");
+        CreateTransientImage("Compute2");
+        CreateTransientImage("OnDevice1");
+        Record("A", [](VQ::RHI::FrameGraphInterface) {});
+        Record("B", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("A"));
+                graph.UseShaderAttachment(ImageUse("Compute1"), Access::Read, Stage::ComputeShader);
+                graph.UseShaderAttachment(ImageUse("Compute2"), Access::Read, Stage::ComputeShader);
+            });
+        Use("D", { "OnDevice1" });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A", "D", "B", "C" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& onDevice1 = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("OnDevice1"));
+        EXPECT_EQ(onDevice1.GetFirstScope(1), m_scopes["D"].get());
+        EXPECT_EQ(onDevice1.GetLastScope(1), m_scopes["D"].get());
+        EXPECT_EQ(onDevice1.GetFirstScope(0), nullptr) << "never used on device 0";
+        const std::vector<std::string> calls = PoolCalls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "TransientPool1.ActivateImage OnDevice1"), calls.end());
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "TransientPool0.ActivateImage OnDevice1"), calls.end());
+        ASSERT_NE(onDevice1.GetResource(), nullptr);
+        EXPECT_TRUE(onDevice1.GetResource()->GetDeviceMask() & 0b10) << "made where it is used";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
+    // Each device runs A, then B on its compute queue, then C after B, the two devices' scopes interleaved. Device 1's
+    // window starts inside device 0's: it is found all the same, and B1's image lives over the whole of it.
+    TEST_F(FrameGraphCompilerTest, EveryDeviceHasItsOwnAsynchronousWindows)
+    {
+        for (int device : { 0, 1 })
+        {
+            const std::string suffix = std::to_string(device);
+            AddScope(("A" + suffix).c_str(), device, Q::Graphics);
+            AddScope(("B" + suffix).c_str(), device, Q::Compute);
+            AddScope(("C" + suffix).c_str(), device, Q::Graphics);
+        }
+        m_graph.Begin();
+        CreateTransientImage("Graphics1");
+        CreateTransientImage("Graphics2");
+        // Made for compute alone, so that only the window can start it before its use.
+        CreateTransientImage("Compute", HardwareQueueClassMask::Compute);
+        Record("A0", [](VQ::RHI::FrameGraphInterface) {});
+        Record("A1", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.UseShaderAttachment(ImageUse("Graphics1"), Access::Read, Stage::FragmentShader);
+                graph.UseShaderAttachment(ImageUse("Graphics2"), Access::Read, Stage::FragmentShader);
+            });
+        Record("B0", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A0")); });
+        Record("B1", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("A1"));
+                graph.UseShaderAttachment(ImageUse("Compute"), Access::Read, Stage::ComputeShader);
+            });
+        Record("C0", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B0")); });
+        Record("C1", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B1")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A0", "A1", "B1", "C1", "B0", "C0" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& compute = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Compute"));
+        EXPECT_EQ(compute.GetFirstScope(1), m_scopes["A1"].get()) << "graphics dominates device 1's window";
+        EXPECT_EQ(compute.GetLastScope(1), m_scopes["B1"].get());
+        m_graph.Clear();
+    }
+
+    // Device 0 runs A, B and X on compute after it, then C after X; device 1's compute scope sorts between B and X. The
+    // compute chain of device 0 still runs B, X, so the window from A to C is found and X's image lives over it.
+    TEST_F(FrameGraphCompilerTest, AnotherDevicesScopeDoesNotBreakAQueueChain)
+    {
+        AddScope("A", 0, Q::Graphics);
+        AddScope("B", 0, Q::Compute);
+        AddScope("Other", 1, Q::Compute);
+        AddScope("X", 0, Q::Compute);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        CreateTransientImage("Graphics1");
+        CreateTransientImage("Graphics2");
+        CreateTransientImage("Compute", HardwareQueueClassMask::Compute);
+        Record("A", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.UseShaderAttachment(ImageUse("Graphics1"), Access::Read, Stage::FragmentShader);
+                graph.UseShaderAttachment(ImageUse("Graphics2"), Access::Read, Stage::FragmentShader);
+            });
+        Record("B", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("A")); });
+        Record("Other", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("B")); });
+        Record("X", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("Other"));
+                graph.UseShaderAttachment(ImageUse("Compute"), Access::Read, Stage::ComputeShader);
+            });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("X")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "A", "B", "Other", "X", "C" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_scopes["X"]->GetProducerOnSameQueue(), m_scopes["B"].get());
+        EXPECT_EQ(m_scopes["Other"]->GetProducerOnSameQueue(), nullptr) << "scopes of different devices are not linked";
+        const FrameAttachment& compute = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Compute"));
+        EXPECT_EQ(compute.GetFirstScope(0), m_scopes["A"].get()) << "graphics dominates the window";
+        m_graph.Clear();
+    }
+
+    // C on device 0 consumes a compute scope of its own device and, later, one of device 1: it waits on its own.
+    TEST_F(FrameGraphCompilerTest, ACrossQueueProducerOfAnotherDeviceDoesNotHideTheOwnDevicesOne)
+    {
+        AddScope("Own", 0, Q::Compute);
+        AddScope("Other", 1, Q::Compute);
+        AddScope("C", 0, Q::Graphics);
+        m_graph.Begin();
+        Record("Own", [](VQ::RHI::FrameGraphInterface) {});
+        Record("Other", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("Own")); });
+        Record("C", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("Own"));
+                graph.ExecuteAfter(VQ::Name("Other"));
+            });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "Own", "Other", "C" }));
+        ASSERT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_scopes["C"]->GetProducerByQueue(Q::Compute), m_scopes["Own"].get());
+        EXPECT_EQ(m_scopes["Own"]->GetConsumerByQueue(Q::Graphics), m_scopes["C"].get());
+        EXPECT_EQ(m_scopes["Other"]->GetConsumerByQueue(Q::Graphics), nullptr) << "scopes of different devices are not linked";
+        m_graph.Clear();
+    }
+
+    // A transient that no scope uses is still made with aliasing off; when the frame ends it no longer points back at
+    // the attachment that is gone.
+    TEST_F(FrameGraphCompilerTest, AnUnusedTransientIsLetGoWithItsFrame)
+    {
+        AddScope("Only");
+        m_graph.Begin();
+        CreateTransientImage("Unused");
+        Record("Only", [](VQ::RHI::FrameGraphInterface) {});
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_TRUE(Compile(Flags::DisableAttachmentAliasing).IsSuccess());
+        const Ptr<Image> image = m_graph.GetAttachmentDatabase().FindAttachment<ImageFrameAttachment>(VQ::Name("Unused"))->GetImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->GetDeviceImage(0), nullptr);
+        m_graph.Clear();
+        EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+        EXPECT_EQ(image->GetDeviceImage(0)->GetFrameAttachment(), nullptr);
+    }
+
+    // One group over the scopes of two devices: an image of device 0 lives to the group's last scope on device 0.
+    TEST_F(FrameGraphCompilerTest, AGroupWidensALifetimeOverTheScopesOfItsOwnDevice)
+    {
+        AddScope("G0", 0);
+        AddScope("G1", 1);
+        AddScope("G2", 0);
+        AddScope("G3", 1);
+        m_graph.Begin();
+        CreateTransientImage("T");
+        const char* previous = nullptr;
+        for (const char* id : { "G0", "G1", "G2", "G3" })
+        {
+            Record(id, [id, previous](VQ::RHI::FrameGraphInterface graph)
+                {
+                    graph.SetGroupId(VQ::Name("Group"));
+                    if (previous != nullptr)
+                    {
+                        graph.ExecuteAfter(VQ::Name(previous));
+                    }
+                    else
+                    {
+                        graph.UseShaderAttachment(ImageUse("T"), Access::Read, Stage::FragmentShader);
+                    }
+                });
+            previous = id;
+        }
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "G0", "G1", "G2", "G3" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile().IsSuccess());
+        const FrameAttachment& image = *m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("T"));
+        EXPECT_EQ(image.GetLastScope(0), m_scopes["G2"].get());
+        EXPECT_EQ(PoolCalls(), (std::vector<std::string>{ "TransientPool0.ActivateImage T", "TransientPool0.DeactivateImage T" }));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
+    // With aliasing off a transient still lives on the device that uses it: from that device's first scope to its last.
+    TEST_F(FrameGraphCompilerTest, WithoutAliasingATransientLivesOnTheDevicesThatUseIt)
+    {
+        AddScope("First", 0);
+        AddScope("Middle", 1);
+        AddScope("Last", 0);
+        m_graph.Begin();
+        CreateTransientImage("OnDevice1");
+        CreateTransientImage("Unused");
+        Record("First", [](VQ::RHI::FrameGraphInterface) {});
+        Record("Middle", [](VQ::RHI::FrameGraphInterface graph)
+            {
+                graph.ExecuteAfter(VQ::Name("First"));
+                graph.UseShaderAttachment(ImageUse("OnDevice1"), Access::Read, Stage::FragmentShader);
+            });
+        Record("Last", [](VQ::RHI::FrameGraphInterface graph) { graph.ExecuteAfter(VQ::Name("Middle")); });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(Order(), (std::vector<std::string>{ "First", "Middle", "Last" }));
+        VqTest::RecordingTrace trace;
+        m_rhi.Log().Clear();
+        ASSERT_TRUE(Compile(Flags::DisableAttachmentAliasing).IsSuccess());
+        EXPECT_EQ(PoolCalls(), (std::vector<std::string>{ "TransientPool0.ActivateImage Unused", "TransientPool1.ActivateImage OnDevice1",
+                                   "TransientPool1.DeactivateImage OnDevice1", "TransientPool0.DeactivateImage Unused" }));
+        const auto* onDevice1 = m_graph.GetAttachmentDatabase().FindAttachment<ImageFrameAttachment>(VQ::Name("OnDevice1"));
+        ASSERT_NE(onDevice1->GetImage(), nullptr);
+        EXPECT_TRUE(onDevice1->GetImage()->GetDeviceMask() & 0b10) << "made where it is used";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        m_graph.Clear();
+    }
+
+    // A transient declared in a frame that has no scope is made in none, with aliasing on or off.
+    TEST_F(FrameGraphCompilerTest, ATransientOfAFrameWithoutScopesIsNotMade)
+    {
+        for (Flags flags : { Flags::None, Flags::DisableAttachmentAliasing })
+        {
+            m_graph.Begin();
+            CreateTransientImage("Alone");
+            ASSERT_EQ(m_graph.End(), ResultCode::Success);
+            m_rhi.Log().Clear();
+            ASSERT_TRUE(Compile(flags).IsSuccess());
+            EXPECT_TRUE(PoolCalls().empty());
+            EXPECT_EQ(m_graph.GetAttachmentDatabase().FindAttachment(VQ::Name("Alone"))->GetResource(), nullptr);
+            m_graph.Clear();
+        }
     }
 
     TEST_F(FrameGraphCompilerTest, AccelerationStructureViewsAreLoggedWhenAsked)

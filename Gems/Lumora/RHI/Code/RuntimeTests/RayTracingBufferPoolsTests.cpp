@@ -1,6 +1,8 @@
+#include <Lumora/RHI/BufferPool.h>
 #include <Lumora/RHI/RayTracingBufferPools.h>
 
 #include <Common/RecordingTrace.h>
+#include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,24 @@ namespace
         EXPECT_EQ(trace.Asserts().front(), "Failed to initialize ray tracing shader table buffer pool");
         EXPECT_EQ(trace.Asserts().back(), "Failed to initialize ray tracing TLAS buffer pool");
         EXPECT_TRUE(pools->GetScratchBufferPool());
+    }
+
+    // The back end made no device pool: a buffer asked of the multi-device pool is refused, not made on a missing pool.
+    TEST(RayTracingBufferPools, AKindWithoutADevicePoolMakesNoBuffer)
+    {
+        TestRhiEnvironment rhi(1);
+        rhi.Log().FailOn("Factory.CreateBufferPool", ResultCode::Fail);
+        VqTest::RecordingTrace trace;
+        Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+        pools->Init(1);
+        ASSERT_TRUE(pools->GetScratchBufferPool());
+        Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer();
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor.m_byteCount = 64;
+        EXPECT_NE(pools->GetScratchBufferPool()->InitBuffer(request), ResultCode::Success);
+        EXPECT_EQ(buffer->GetPool(), nullptr);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0), nullptr);
     }
 
     TEST(RayTracingBufferPools, GettersBeforeInitAssertAndAnswerEmpty)

@@ -149,6 +149,36 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // Validation off: a registered resource is still refused by its own pool and by another, or two registries would
+    // list it and the one it leaves last would keep its address after it is gone.
+    TEST_F(DevicePoolTest, ARegisteredResourceIsRefusedWithValidationOff)
+    {
+        ValidationScope validation(false);
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        Ptr<TestDeviceResourcePool> other = NewPool("Other");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        ASSERT_EQ(other->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+        const uint32_t version = resource->GetVersion();
+        for (TestDeviceResourcePool* again : { pool.get(), other.get() })
+        {
+            EXPECT_EQ(again->InitResource(*resource), ResultCode::InvalidArgument);
+            EXPECT_EQ(resource->GetPool(), pool.get());
+            EXPECT_EQ(resource->GetVersion(), version);
+        }
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.InitInternal"), 1) << "the back end made it once";
+        EXPECT_EQ(other->GetResourceCount(), 0u);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+
+        resource.reset();
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_EQ(other->GetResourceCount(), 0u);
+        pool->Shutdown();
+        other->Shutdown();
+    }
+
     TEST_F(DevicePoolTest, ResourceShutdownGoesThroughItsPool)
     {
         Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
@@ -535,6 +565,35 @@ namespace
         resource->Shutdown();
         EXPECT_EQ(first->GetResourceCount(), 0u);
         EXPECT_EQ(first->GetDevicePool(0)->GetResourceCount(), 0u);
+        first->Shutdown();
+        second->Shutdown();
+    }
+
+    TEST(RhiResourcePool, ARegisteredResourceIsRefusedWithValidationOff)
+    {
+        TestRhiEnvironment rhi(1);
+        ValidationScope validation(false);
+        VqTest::RecordingTrace trace;
+        Ptr<TestResourcePool> first(new TestResourcePool(rhi.Log()));
+        Ptr<TestResourcePool> second(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(first->Init(MultiDevice::AllDevices), ResultCode::Success);
+        ASSERT_EQ(second->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        ASSERT_EQ(first->InitResource(*resource), ResultCode::Success);
+        const Ptr<DeviceResource> deviceResource = resource->GetDeviceResource(0);
+        for (TestResourcePool* again : { first.get(), second.get() })
+        {
+            EXPECT_EQ(again->InitResource(*resource), ResultCode::InvalidArgument);
+            EXPECT_EQ(resource->GetPool(), first.get());
+            EXPECT_EQ(resource->GetDeviceResource(0), deviceResource) << "its device resource stays";
+        }
+        EXPECT_EQ(second->GetResourceCount(), 0u);
+        EXPECT_EQ(trace.Errors().size(), 2u);
+
+        resource->Shutdown();
+        resource.reset();
+        EXPECT_EQ(first->GetResourceCount(), 0u);
+        EXPECT_EQ(second->GetResourceCount(), 0u);
         first->Shutdown();
         second->Shutdown();
     }

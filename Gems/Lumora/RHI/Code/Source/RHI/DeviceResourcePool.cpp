@@ -55,8 +55,11 @@ namespace VQ::RHI
             VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
             return ResultCode::InvalidOperation;
         }
-        if (!ValidateIsUnregistered(resource))
+        // With validation on or off: a resource still registered would be set up by the back end again and listed
+        // by two pools, and the one it left last would keep its address after it is gone.
+        if (resource == nullptr || resource->GetPool() != nullptr)
         {
+            VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is null or registered on another pool.", GetName().GetCStr());
             return ResultCode::InvalidArgument;
         }
 

@@ -19,7 +19,13 @@ namespace VQ::RHI
         {
             return;
         }
-        if (m_lifetimeType == AttachmentLifetimeType::Transient)
+        if (m_lifetimeType == AttachmentLifetimeType::Transient && m_scopeInfos.empty())
+        {
+            // No scope used it, yet with aliasing off it was made all the same, on the device of the frame's first
+            // scope; the pool keeps the resource for later frames, so it must not point back here.
+            LetGoOfDeviceResources(*m_resource);
+        }
+        else if (m_lifetimeType == AttachmentLifetimeType::Transient)
         {
             for (const auto& [deviceIndex, info] : m_scopeInfos)
             {
@@ -83,20 +89,26 @@ namespace VQ::RHI
         if (m_resource && m_resource != resource)
         {
             // The replaced resource outlives this attachment when others hold it: it must not point back here.
-            const FrameAttachment* self = this;
-            Resource& replaced = *m_resource;
-            MultiDeviceObject::IterateDevices(replaced.GetDeviceMask(),
-                [&](int index)
-                {
-                    Ptr<DeviceResource> deviceResource = replaced.GetDeviceResource(index);
-                    if (deviceResource && deviceResource->GetFrameAttachment() == self)
-                    {
-                        replaced.SetFrameAttachment(nullptr, index);
-                    }
-                    return true;
-                });
+            LetGoOfDeviceResources(*m_resource);
         }
         m_resource = std::move(resource);
         m_resource->SetFrameAttachment(this, deviceIndex);
+    }
+
+    void FrameAttachment::LetGoOfDeviceResources(Resource& resource) const
+    {
+        const MultiDevice::DeviceMask mask = resource.GetDeviceMask();
+        for (int index = 0; index < 32; ++index)
+        {
+            if ((mask & (MultiDevice::DeviceMask(1) << index)) == 0)
+            {
+                continue;
+            }
+            Ptr<DeviceResource> deviceResource = resource.GetDeviceResource(index);
+            if (deviceResource && deviceResource->GetFrameAttachment() == this)
+            {
+                resource.SetFrameAttachment(nullptr, index);
+            }
+        }
     }
 } // namespace VQ::RHI

@@ -133,11 +133,13 @@ namespace VQ::RHI
             }
         }
 
-        std::array<Scope*, Scope::QueueClassCount> lastOfClass{};
+        // Each device has queues of its own: a scope of another device sorted between two scopes of one queue does
+        // not end that queue's chain, which the windows and the redundancy test below walk.
+        VQStd::unordered_map<int, std::array<Scope*, Scope::QueueClassCount>> lastOfClass;
         for (Scope* scope : scopes)
         {
-            Scope*& last = lastOfClass[size_t(scope->GetHardwareQueueClass())];
-            if (last != nullptr && last->GetDeviceIndex() == scope->GetDeviceIndex())
+            Scope*& last = lastOfClass[scope->GetDeviceIndex()][size_t(scope->GetHardwareQueueClass())];
+            if (last != nullptr)
             {
                 Scope::LinkProducerConsumerByQueues(last, scope);
             }
@@ -174,7 +176,9 @@ namespace VQ::RHI
             for (Scope* consumer : frameGraph.GetConsumers(*scope))
             {
                 const size_t consumerClass = size_t(consumer->GetHardwareQueueClass());
-                if (consumer->GetHardwareQueueClass() == ownClass)
+                // Queues of another device are never linked to this one's: such a consumer taking the slot would
+                // only push out the producer of its own device that it must wait on.
+                if (consumer->GetHardwareQueueClass() == ownClass || consumer->GetDeviceIndex() != scope->GetDeviceIndex())
                 {
                     continue;
                 }

@@ -39,6 +39,11 @@ namespace VQ::RHI
             uint32_t m_end = 0;
             std::array<uint32_t, Scope::QueueClassCount> m_transientCounts{};
             HardwareQueueClass m_queueClass = HardwareQueueClass::Graphics;
+            //! Queues synchronise per device: the window is that of its first scope's device, and the scopes of
+            //! other devices that sort inside it are not part of it.
+            int m_deviceIndex = 0;
+            //! The window's last scope on its device.
+            uint32_t m_lastOnDevice = 0;
         };
     } // namespace
 
@@ -67,17 +72,43 @@ namespace VQ::RHI
         VQStd::vector<std::pair<int, uint32_t>> bufferRemovals;
         if (CheckBitsAny(compileFlags, Flags::DisableAttachmentAliasing))
         {
+            // Each device's pool makes a transient for the scopes of that device: one used on a device lives from
+            // that device's first scope to its last; one that no scope uses, from the frame's first to its last.
             const uint32_t last = uint32_t(scopes.size()) - 1;
-            for (uint32_t index = 0; index < buffers.size(); ++index)
+            VQStd::vector<std::pair<uint32_t, uint32_t>> deviceSpans(size_t(std::max(DeviceCount(), 0)), { UINT32_MAX, 0 });
+            for (uint32_t index = 0; index < scopes.size(); ++index)
             {
-                commands.push_back(command(index, TransientAction::ActivateBuffer, 0));
-                commands.push_back(command(index, TransientAction::DeactivateBuffer, last));
+                const int deviceIndex = scopes[index]->GetDeviceIndex();
+                if (deviceIndex >= 0 && size_t(deviceIndex) < deviceSpans.size())
+                {
+                    deviceSpans[deviceIndex].first = std::min(deviceSpans[deviceIndex].first, index);
+                    deviceSpans[deviceIndex].second = index;
+                }
             }
-            for (uint32_t index = 0; index < images.size(); ++index)
+            const auto addWholeFrame = [&](const auto& attachments, TransientAction activate, TransientAction deactivate)
             {
-                commands.push_back(command(index, TransientAction::ActivateImage, 0));
-                commands.push_back(command(index, TransientAction::DeactivateImage, last));
-            }
+                for (uint32_t index = 0; index < attachments.size(); ++index)
+                {
+                    bool used = false;
+                    for (size_t deviceIndex = 0; deviceIndex < deviceSpans.size(); ++deviceIndex)
+                    {
+                        if (attachments[index]->GetFirstScope(int(deviceIndex)) != nullptr && deviceSpans[deviceIndex].first != UINT32_MAX)
+                        {
+                            commands.push_back(command(index, activate, deviceSpans[deviceIndex].first));
+                            commands.push_back(command(index, deactivate, deviceSpans[deviceIndex].second));
+                            used = true;
+                        }
+                    }
+                    // A frame without scopes has none to make it in.
+                    if (!used && !scopes.empty())
+                    {
+                        commands.push_back(command(index, activate, 0));
+                        commands.push_back(command(index, deactivate, last));
+                    }
+                }
+            };
+            addWholeFrame(buffers, TransientAction::ActivateBuffer, TransientAction::DeactivateBuffer);
+            addWholeFrame(images, TransientAction::ActivateImage, TransientAction::DeactivateImage);
         }
         else
         {
@@ -285,47 +316,71 @@ namespace VQ::RHI
         // Windows in which another queue runs without synchronising with the scope's queue.
         const uint32_t scopeCount = uint32_t(scopes.size());
         VQStd::vector<AsyncWindow> windows;
-        for (uint32_t position = 0; position < scopeCount;)
+        // Per device: a window of one device does not hide a window of another that starts inside it.
+        VQStd::vector<int> devices;
+        for (const Scope* scope : scopes)
         {
-            const Scope& scope = *scopes[position];
-            uint32_t end = 0;
-            bool found = false;
-            for (size_t queueClass = 0; queueClass < Scope::QueueClassCount; ++queueClass)
+            if (std::find(devices.begin(), devices.end(), scope->GetDeviceIndex()) == devices.end())
             {
-                if (HardwareQueueClass(queueClass) == scope.GetHardwareQueueClass())
+                devices.push_back(scope->GetDeviceIndex());
+            }
+        }
+        for (const int deviceIndex : devices)
+        {
+            for (uint32_t position = 0; position < scopeCount;)
+            {
+                const Scope& scope = *scopes[position];
+                if (scope.GetDeviceIndex() != deviceIndex)
                 {
+                    ++position;
                     continue;
                 }
-                const Scope* consumer = scope.GetConsumerByQueue(HardwareQueueClass(queueClass));
-                if (consumer == nullptr)
+                uint32_t end = 0;
+                bool found = false;
+                for (size_t queueClass = 0; queueClass < Scope::QueueClassCount; ++queueClass)
                 {
-                    continue;
-                }
-                uint32_t windowEnd = scopeCount;
-                for (const Scope* walk = consumer; walk != nullptr; walk = walk->GetConsumerOnSameQueue())
-                {
-                    if (const Scope* back = walk->GetConsumerByQueue(scope.GetHardwareQueueClass()))
+                    if (HardwareQueueClass(queueClass) == scope.GetHardwareQueueClass())
                     {
-                        windowEnd = back->GetIndex();
-                        found = true;
-                        break;
+                        continue;
                     }
+                    const Scope* consumer = scope.GetConsumerByQueue(HardwareQueueClass(queueClass));
+                    if (consumer == nullptr)
+                    {
+                        continue;
+                    }
+                    uint32_t windowEnd = scopeCount;
+                    for (const Scope* walk = consumer; walk != nullptr; walk = walk->GetConsumerOnSameQueue())
+                    {
+                        if (const Scope* back = walk->GetConsumerByQueue(scope.GetHardwareQueueClass()))
+                        {
+                            windowEnd = back->GetIndex();
+                            found = true;
+                            break;
+                        }
+                    }
+                    end = std::max(end, windowEnd - 1);
                 }
-                end = std::max(end, windowEnd - 1);
+                if (!found)
+                {
+                    ++position;
+                    continue;
+                }
+                AsyncWindow& window = windows.emplace_back();
+                window.m_start = scope.GetIndex();
+                window.m_end = end;
+                window.m_deviceIndex = scope.GetDeviceIndex();
+                window.m_lastOnDevice = window.m_start;
+                for (uint32_t index = window.m_start; index <= end && index < scopeCount; ++index)
+                {
+                    if (scopes[index]->GetDeviceIndex() != window.m_deviceIndex)
+                    {
+                        continue;
+                    }
+                    window.m_transientCounts[size_t(scopes[index]->GetHardwareQueueClass())] += uint32_t(scopes[index]->GetTransientAttachments().size());
+                    window.m_lastOnDevice = index;
+                }
+                position = end + 1;
             }
-            if (!found)
-            {
-                ++position;
-                continue;
-            }
-            AsyncWindow& window = windows.emplace_back();
-            window.m_start = scope.GetIndex();
-            window.m_end = end;
-            for (uint32_t index = window.m_start; index <= end && index < scopeCount; ++index)
-            {
-                window.m_transientCounts[size_t(scopes[index]->GetHardwareQueueClass())] += uint32_t(scopes[index]->GetTransientAttachments().size());
-            }
-            position = end + 1;
         }
 
         const bool exemptNone = CheckBitsAny(compileFlags, Flags::DisableAttachmentAliasingAsyncQueue);
@@ -350,7 +405,7 @@ namespace VQ::RHI
             Scope& scope = *scopes[position];
             for (const AsyncWindow& window : windows)
             {
-                if (position < window.m_start || position > window.m_end)
+                if (position < window.m_start || position > window.m_end || scope.GetDeviceIndex() != window.m_deviceIndex)
                 {
                     continue;
                 }
@@ -365,9 +420,9 @@ namespace VQ::RHI
                     {
                         info.m_firstScope = scopes[window.m_start];
                     }
-                    if (info.m_lastScope == nullptr || info.m_lastScope->GetIndex() < window.m_end)
+                    if (info.m_lastScope == nullptr || info.m_lastScope->GetIndex() < window.m_lastOnDevice)
                     {
-                        info.m_lastScope = scopes[std::min(window.m_end, scopeCount - 1)];
+                        info.m_lastScope = scopes[window.m_lastOnDevice];
                     }
                 }
             }
@@ -392,10 +447,15 @@ namespace VQ::RHI
                     {
                         continue;
                     }
-                    while (last->GetIndex() + 1 < scopes.size() &&
-                        scopes[last->GetIndex() + 1]->GetFrameGraphGroupId() == last->GetFrameGraphGroupId())
+                    // A group may hold the scopes of several devices: the lifetime on this device ends in the
+                    // group's last scope of this device, where the pool of this device can let it go.
+                    for (size_t next = last->GetIndex() + 1;
+                         next < scopes.size() && scopes[next]->GetFrameGraphGroupId() == last->GetFrameGraphGroupId(); ++next)
                     {
-                        last = scopes[last->GetIndex() + 1];
+                        if (scopes[next]->GetDeviceIndex() == deviceIndex)
+                        {
+                            last = scopes[next];
+                        }
                     }
                     attachment->m_scopeInfos[deviceIndex].m_lastScope = last;
                 }

@@ -38,17 +38,17 @@ namespace VQ::RHI
                 {
                     for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
                     {
-                        if (!deviceObject)
-                        {
-                            continue;
-                        }
                         const auto* devicePools = static_cast<const DeviceRayTracingBufferPools*>(deviceObject.get());
-                        const Ptr<DeviceBufferPool>& devicePool = devicePools->Get(static_cast<RayTracingBufferPoolKind>(row));
-                        pool->SetDeviceBufferPool(deviceIndex, devicePool);
-                        if (devicePool)
+                        const Ptr<DeviceBufferPool> devicePool =
+                            devicePools ? devicePools->Get(static_cast<RayTracingBufferPoolKind>(row)) : Ptr<DeviceBufferPool>();
+                        // A device the back end made no pool for would be listed without one, and a buffer asked of
+                        // the pool would be made on it: the pool of this kind is not started, and refuses buffers.
+                        if (!devicePool)
                         {
-                            pool->SetDescriptor(devicePool->GetDescriptor());
+                            return ResultCode::Fail;
                         }
+                        pool->SetDeviceBufferPool(deviceIndex, devicePool);
+                        pool->SetDescriptor(devicePool->GetDescriptor());
                     }
                     return ResultCode::Success;
                 });

@@ -50,8 +50,11 @@ namespace VQ::RHI
             VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
             return ResultCode::InvalidOperation;
         }
-        if (!ValidateIsUnregistered(resource))
+        // With validation on or off: a resource still registered would have its device resources replaced and be
+        // listed by two pools, and the one it left last would keep its address after it is gone.
+        if (resource == nullptr || resource->GetPool() != nullptr)
         {
+            VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
             return ResultCode::InvalidArgument;
         }
 

@@ -72,6 +72,8 @@ namespace VQ::RHI
 
     private:
         const ScopeInfo* FindScopeInfo(int deviceIndex) const;
+        //! Clears the back pointer of every device resource of the resource that points at this attachment.
+        void LetGoOfDeviceResources(Resource& resource) const;
 
         AttachmentId m_attachmentId;
         Ptr<Resource> m_resource;
