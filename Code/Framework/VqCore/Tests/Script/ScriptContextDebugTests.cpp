@@ -4,9 +4,11 @@
 #include "ScriptTestUtils.h"
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/TickBusBehaviorHandler.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -721,6 +723,23 @@ TEST_F(ScriptContextDebugTest, ABreakpointCallbackMayEndDebuggingOfItsContext)
 
 // The walks over what the context has registered use the debugger only before their first callback: one that
 // ends debugging from inside them is walked on to the end, as an undisturbed walk is.
+TEST_F(ScriptContextDebugTest, NotificationsOfABusHandlerListEveryArgument)
+{
+    m_behavior.EBus<VQ::TickBus>("TickBus")->Handler<VQ::TickBusBehaviorHandler>();
+    std::vector<std::string> notifications;
+    m_debug->EnumRegisteredEBuses(
+        [](const VQStd::string&, bool, bool, bool, void*) { return true; },
+        [](const VQStd::string& bus, const VQStd::string& event, const VQStd::string& arguments, const VQStd::string& category, void* user) {
+            if (bus == "TickBus" && category == "Notification")
+            {
+                static_cast<std::vector<std::string>*>(user)->push_back(std::string(event) + "(" + std::string(arguments) + ")");
+            }
+            return true;
+        },
+        &notifications);
+    EXPECT_EQ(notifications, (std::vector<std::string>{ "OnTick(float, ScriptTimePoint)", "GetTickOrder()" }));
+}
+
 TEST_F(ScriptContextDebugTest, ARegistryWalkCallbackMayEndDebuggingOfItsContext)
 {
     const VqTest::ScopedFreedMemoryPoison poison;

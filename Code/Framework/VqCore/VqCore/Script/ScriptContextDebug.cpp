@@ -1353,12 +1353,13 @@ namespace VQ
                     for (const auto& event : handler->GetEvents())
                     {
                         VQStd::string arguments;
-                        // Result and user data come first; the rest are the notification's arguments.
-                        for (std::size_t i = 2; i < event.m_parameters.size(); ++i)
+                        // The result comes first; the rest are the notification's arguments, as the script
+                        // binding hands them to a handler's function.
+                        for (std::size_t i = 1; i < event.m_parameters.size(); ++i)
                         {
                             VQStd::string typeName = event.m_parameters[i].m_name ? event.m_parameters[i].m_name : "";
                             StripQualifiers(typeName);
-                            if (i > 2)
+                            if (i > 1)
                             {
                                 arguments += ", ";
                             }
