@@ -365,6 +365,27 @@ TEST_F(ScriptContextDebugTest, RecordedCallStackIsWrittenInnermostFirst)
     EXPECT_TRUE(m_debug->GetCallstack().empty());
 }
 
+TEST_F(ScriptContextDebugTest, ACallInsideACoroutineShowsItsOwnArgumentsAndLocals)
+{
+    m_debug->SetRecordCallstack(true);
+    std::string trace;
+    std::string local;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        char buffer[4096];
+        m_debug->StackTrace(buffer, sizeof(buffer));
+        trace = buffer;
+        local = Get("s").m_value;
+    });
+    Break("co.lua", 2);
+    ASSERT_TRUE(m_context.Execute("function f(a, s)\n"
+                                  "  return a\n"
+                                  "end\n"
+                                  "coroutine.wrap(function(...) f(3, 'x') end)('other', 'values')\n",
+        "co.lua"));
+    EXPECT_NE(trace.find("[Lua] co.lua (2) : f(3.000000, x)\n"), std::string::npos) << trace;
+    EXPECT_EQ(local, "x");
+}
+
 TEST_F(ScriptContextDebugTest, EnumeratesBoundClassesAndGlobals)
 {
     struct Seen

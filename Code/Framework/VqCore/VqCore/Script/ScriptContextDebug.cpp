@@ -243,6 +243,40 @@ namespace VQ
             }
             return text;
         }
+
+        //! The text of a value on the stack of `l`: the hook runs on whichever thread of the state calls, a
+        //! coroutine's included, and finds its values there, not on the main thread's stack.
+        VQStd::string ValueText(lua_State* l, int valueIndex)
+        {
+            Locale::ScopedSerializationLocale locale;
+            char text[ValueTextSize];
+            switch (lua_type(l, valueIndex))
+            {
+            case LUA_TNIL:
+                return "nil";
+            case LUA_TBOOLEAN:
+                return lua_toboolean(l, valueIndex) ? "true" : "false";
+            case LUA_TNUMBER:
+                return NumberConversion::FormatFixedOrShortest(lua_tonumber(l, valueIndex));
+            case LUA_TSTRING:
+                return lua_tostring(l, valueIndex);
+            case LUA_TUSERDATA:
+                if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, valueIndex))
+                {
+                    std::snprintf(text, sizeof(text), "%p", userData->m_value);
+                    return text;
+                }
+                return "0";
+            case LUA_TLIGHTUSERDATA:
+            case LUA_TTABLE:
+            case LUA_TFUNCTION:
+            case LUA_TTHREAD:
+                std::snprintf(text, sizeof(text), "%p", lua_topointer(l, valueIndex));
+                return text;
+            default:
+                return "none";
+            }
+        }
     } // namespace
 
     ScriptContextDebug::ScriptContextDebug(ScriptContext& scriptContext, bool isRecordCallstack)
@@ -369,7 +403,7 @@ namespace VQ
                         {
                             line.m_parameters += ", ";
                         }
-                        line.m_parameters += DbgValueToString(-1);
+                        line.m_parameters += ValueText(l, -1);
                         lua_pop(l, 1);
                     }
                 }
@@ -608,38 +642,7 @@ namespace VQ
 
     // Values
 
-    VQStd::string ScriptContextDebug::DbgValueToString(int valueIndex)
-    {
-        lua_State* l = m_context.NativeContext();
-        Locale::ScopedSerializationLocale locale;
-        char text[ValueTextSize];
-        switch (lua_type(l, valueIndex))
-        {
-        case LUA_TNIL:
-            return "nil";
-        case LUA_TBOOLEAN:
-            return lua_toboolean(l, valueIndex) ? "true" : "false";
-        case LUA_TNUMBER:
-            return NumberConversion::FormatFixedOrShortest(lua_tonumber(l, valueIndex));
-        case LUA_TSTRING:
-            return lua_tostring(l, valueIndex);
-        case LUA_TUSERDATA:
-            if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, valueIndex))
-            {
-                std::snprintf(text, sizeof(text), "%p", userData->m_value);
-                return text;
-            }
-            return "0";
-        case LUA_TLIGHTUSERDATA:
-        case LUA_TTABLE:
-        case LUA_TFUNCTION:
-        case LUA_TTHREAD:
-            std::snprintf(text, sizeof(text), "%p", lua_topointer(l, valueIndex));
-            return text;
-        default:
-            return "none";
-        }
-    }
+    VQStd::string ScriptContextDebug::DbgValueToString(int valueIndex) { return ValueText(m_context.NativeContext(), valueIndex); }
 
     void ScriptContextDebug::EnumLocals(EnumLocalCallback& callback)
     {
