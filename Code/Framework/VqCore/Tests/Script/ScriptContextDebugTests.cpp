@@ -478,23 +478,27 @@ TEST_F(ScriptContextDebugTest, AnEndlessLoopKeepsTheDebuggerBoundedAndCanBeEnded
     EXPECT_TRUE(m_debug->GetCallstack().empty());
 }
 
-TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
+TEST_F(ScriptContextDebugTest, AFailedScriptOrASuspendedCoroutineLeavesNoLevelsOrCallStackBehind)
 {
     m_debug->SetRecordCallstack(true);
     struct Case
     {
         const char* m_script;
-        const char* m_report;
+        const char* m_report; //!< null: the script runs through
     };
     const Case cases[] = {
         { "local function dive(n) return 1 + dive(n + 1) end\ndive(1)", "stack overflow" },
         { "local function a() error('deep fault') end\nlocal function b() a() end\nb()", "deep fault" },
+        // The coroutine's frames wait inside its yield: they never return while the script runs.
+        { "co = coroutine.create(function() coroutine.yield() end)\ncoroutine.resume(co)\n", nullptr },
+        // Resumed by a later run, they return there.
+        { "coroutine.resume(co)\n", nullptr },
     };
     for (const Case& c : cases)
     {
         m_errors.clear();
-        EXPECT_FALSE(m_context.Execute(c.m_script, "fail.lua")) << c.m_script;
-        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(m_context.Execute(c.m_script, "fail.lua"), c.m_report == nullptr) << c.m_script;
+        EXPECT_TRUE(!c.m_report || m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
         EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1) << c.m_script;
         EXPECT_TRUE(m_debug->GetCallstack().empty()) << c.m_script << ": " << m_debug->GetCallstack().size();
     }

@@ -412,15 +412,28 @@ namespace VQ
                     line.m_functionName = "[ScriptStart]";
                 }
                 m_callstack.push_back(std::move(line));
+                m_callstackThreads.push_back(l);
             }
+            ++m_threadFrames[l];
             ++m_currentStackLevel;
             return;
         }
         if (ar->event == LUA_HOOKRET)
         {
-            if (m_isRecordCallstack)
+            const auto frames = m_threadFrames.find(l);
+            if (frames == m_threadFrames.end())
             {
-                PopCallstack();
+                return; // a frame of a coroutine an earlier run left suspended, forgotten when that run ended
+            }
+            if (--frames->second == 0)
+            {
+                m_threadFrames.erase(frames);
+            }
+            if (const std::ptrdiff_t entry = NewestEntryOf(l); m_isRecordCallstack && entry >= 0)
+            {
+                delete[] m_callstack[static_cast<std::size_t>(entry)].m_nativeCallstack;
+                m_callstack.erase(m_callstack.begin() + entry);
+                m_callstackThreads.erase(m_callstackThreads.begin() + entry);
             }
             if (m_currentStackLevel-- == 0)
             {
@@ -444,9 +457,9 @@ namespace VQ
         {
             stop = TestBreakpoints(l, ar->source, ar->currentline, hit);
         }
-        if (m_isRecordCallstack && !m_callstack.empty())
+        if (const std::ptrdiff_t entry = NewestEntryOf(l); m_isRecordCallstack && entry >= 0)
         {
-            m_callstack.back().m_currentLine = ar->currentline;
+            m_callstack[static_cast<std::size_t>(entry)].m_currentLine = ar->currentline;
         }
         if (stop && hit && hit->m_lineNumber > 0 && m_breakCallback)
         {
@@ -520,6 +533,7 @@ namespace VQ
                 static_cast<unsigned int>(numStackLevelsToSkip + 1));
         }
         m_callstack.push_back(std::move(line));
+        m_callstackThreads.push_back(nullptr);
     }
 
     void ScriptContextDebug::PopCallstack()
@@ -530,6 +544,7 @@ namespace VQ
         }
         delete[] m_callstack.back().m_nativeCallstack;
         m_callstack.pop_back();
+        m_callstackThreads.pop_back();
     }
 
     void ScriptContextDebug::ClearCallstack()
@@ -539,6 +554,19 @@ namespace VQ
             delete[] line.m_nativeCallstack;
         }
         m_callstack.clear();
+        m_callstackThreads.clear();
+    }
+
+    std::ptrdiff_t ScriptContextDebug::NewestEntryOf(const lua_State* thread) const
+    {
+        for (std::size_t entry = m_callstackThreads.size(); entry-- > 0;)
+        {
+            if (m_callstackThreads[entry] == thread)
+            {
+                return static_cast<std::ptrdiff_t>(entry);
+            }
+        }
+        return -1;
     }
 
     void ScriptContextDebug::UnwindAfterError(int stackLevel, std::size_t callstackSize)
@@ -547,15 +575,17 @@ namespace VQ
         {
             delete[] m_callstack.back().m_nativeCallstack;
             m_callstack.pop_back();
+            m_callstackThreads.pop_back();
         }
         if (m_currentStackLevel > stackLevel)
         {
             m_currentStackLevel = stackLevel;
-            // As when the outermost function returns: a pending step ends with the script.
-            if (m_currentStackLevel < 0)
-            {
-                m_stepStackLevel = -1;
-            }
+        }
+        // As when the outermost function returns: a pending step ends with the script, and no frame is open.
+        if (m_currentStackLevel < 0)
+        {
+            m_stepStackLevel = -1;
+            m_threadFrames.clear();
         }
     }
 
