@@ -370,20 +370,31 @@ TEST_F(ScriptContextDebugTest, ACallInsideACoroutineShowsItsOwnArgumentsAndLocal
     m_debug->SetRecordCallstack(true);
     std::string trace;
     std::string local;
+    std::string global;
+    std::vector<std::string> locals;
     OnBreak([&](const Debugger::Breakpoint&) {
         char buffer[4096];
         m_debug->StackTrace(buffer, sizeof(buffer));
         trace = buffer;
         local = Get("s").m_value;
+        global = Get("g").m_value;
+        Debugger::EnumLocalCallback collect = [&](const char* name, VQ::ScriptDataContext&) {
+            locals.push_back(name);
+            return true;
+        };
+        m_debug->EnumLocals(collect);
     });
-    Break("co.lua", 2);
-    ASSERT_TRUE(m_context.Execute("function f(a, s)\n"
+    Break("co.lua", 3);
+    ASSERT_TRUE(m_context.Execute("g = 'seen'\n"
+                                  "function f(a, s)\n"
                                   "  return a\n"
                                   "end\n"
                                   "coroutine.wrap(function(...) f(3, 'x') end)('other', 'values')\n",
         "co.lua"));
-    EXPECT_NE(trace.find("[Lua] co.lua (2) : f(3.000000, x)\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("[Lua] co.lua (3) : f(3.000000, x)\n"), std::string::npos) << trace;
     EXPECT_EQ(local, "x");
+    EXPECT_EQ(global, "seen");
+    EXPECT_EQ(locals, (std::vector<std::string>{ "a", "s" }));
 }
 
 TEST_F(ScriptContextDebugTest, EnumeratesBoundClassesAndGlobals)

@@ -470,10 +470,12 @@ namespace VQ
             // this object: only the context, kept here, can tell whether it still stands.
             ScriptContext& context = m_context;
             m_luaDebug = ar;
+            m_luaDebugThread = l;
             callback(this, &breakpoint);
             if (context.GetDebugContext() == this)
             {
                 m_luaDebug = nullptr;
+                m_luaDebugThread = nullptr;
             }
         }
     }
@@ -688,7 +690,7 @@ namespace VQ
         lua_Debug* const frame = m_luaDebug;
         for (int index = 1;; ++index)
         {
-            const char* name = lua_getlocal(l, frame, index);
+            const char* name = PushFrameLocal(l, index);
             if (!name)
             {
                 break;
@@ -709,6 +711,37 @@ namespace VQ
         }
     }
 
+    const char* ScriptContextDebug::PushFrameLocal(lua_State* l, int index)
+    {
+        if (!m_luaDebug || !m_luaDebugThread)
+        {
+            return nullptr;
+        }
+        // Asked of the thread the frame belongs to: given another thread's state, Lua looks for the frame's
+        // end among that state's frames and reads past the last frame of the coroutine.
+        const char* name = lua_getlocal(m_luaDebugThread, m_luaDebug, index);
+        if (name)
+        {
+            lua_xmove(m_luaDebugThread, l, 1);
+        }
+        return name;
+    }
+
+    bool ScriptContextDebug::PopIntoFrameLocal(lua_State* l, int index)
+    {
+        if (!m_luaDebug || !m_luaDebugThread)
+        {
+            return false;
+        }
+        lua_xmove(l, m_luaDebugThread, 1);
+        if (!lua_setlocal(m_luaDebugThread, m_luaDebug, index))
+        {
+            lua_xmove(m_luaDebugThread, l, 1);
+            return false;
+        }
+        return true;
+    }
+
     int ScriptContextDebug::FindLocalIndex(const char* name)
     {
         if (!m_luaDebug)
@@ -718,7 +751,7 @@ namespace VQ
         lua_State* l = m_context.NativeContext();
         for (int index = 1;; ++index)
         {
-            const char* localName = lua_getlocal(l, m_luaDebug, index);
+            const char* localName = PushFrameLocal(l, index);
             if (!localName)
             {
                 return -1;
@@ -745,7 +778,7 @@ namespace VQ
         }
         else if (const int localIndex = FindLocalIndex(name); localIndex != -1)
         {
-            lua_getlocal(l, m_luaDebug, localIndex);
+            PushFrameLocal(l, localIndex);
             return true;
         }
         // The globals' metatable may report unknown names; any report fails the lookup.
@@ -1074,7 +1107,7 @@ namespace VQ
         auto store = [&]() {
             if (localIndex != -1)
             {
-                if (!m_luaDebug || !lua_setlocal(l, m_luaDebug, localIndex))
+                if (!PopIntoFrameLocal(l, localIndex))
                 {
                     lua_pop(l, 1);
                 }
@@ -1099,7 +1132,7 @@ namespace VQ
         auto fetch = [&]() {
             if (localIndex != -1)
             {
-                if (!m_luaDebug || !lua_getlocal(l, m_luaDebug, localIndex))
+                if (!PushFrameLocal(l, localIndex))
                 {
                     lua_pushnil(l);
                 }

@@ -153,10 +153,16 @@ namespace VQ
         bool PushRootValue(const char* name);
         int FindLocalIndex(const char* name);
         void WriteUserData(const DebugValue& value, int userDataIndex);
+        //! A local of the frame stopped at, pushed onto `l`; its name, or null past the last.
+        const char* PushFrameLocal(lua_State* l, int index);
+        //! Pops the value on top of `l` into a local of the frame stopped at; false when there is none.
+        bool PopIntoFrameLocal(lua_State* l, int index);
         //! The newest entry of the call stack that the thread pushed, or none.
         std::ptrdiff_t NewestEntryOf(const lua_State* thread) const;
 
         lua_Debug* m_luaDebug = nullptr;
+        //! The Lua thread whose frame m_luaDebug describes: a coroutine's frames lie on its own stack.
+        lua_State* m_luaDebugThread = nullptr;
         //! How many values deep the value being read or written lies.
         int m_valueDepth = 0;
         int m_currentStackLevel = -1;
