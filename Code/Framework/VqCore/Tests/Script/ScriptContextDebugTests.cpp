@@ -4,9 +4,11 @@
 #include "ScriptTestUtils.h"
 
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptContextDebug.h>
 #include <VqCore/Script/ScriptDataContext.h>
+#include <VqCore/Script/TickBusBehaviorHandler.h>
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -363,6 +365,38 @@ TEST_F(ScriptContextDebugTest, RecordedCallStackIsWrittenInnermostFirst)
     EXPECT_TRUE(m_debug->GetCallstack().empty());
 }
 
+TEST_F(ScriptContextDebugTest, ACallInsideACoroutineShowsItsOwnArgumentsAndLocals)
+{
+    m_debug->SetRecordCallstack(true);
+    std::string trace;
+    std::string local;
+    std::string global;
+    std::vector<std::string> locals;
+    OnBreak([&](const Debugger::Breakpoint&) {
+        char buffer[4096];
+        m_debug->StackTrace(buffer, sizeof(buffer));
+        trace = buffer;
+        local = Get("s").m_value;
+        global = Get("g").m_value;
+        Debugger::EnumLocalCallback collect = [&](const char* name, VQ::ScriptDataContext&) {
+            locals.push_back(name);
+            return true;
+        };
+        m_debug->EnumLocals(collect);
+    });
+    Break("co.lua", 3);
+    ASSERT_TRUE(m_context.Execute("g = 'seen'\n"
+                                  "function f(a, s)\n"
+                                  "  return a\n"
+                                  "end\n"
+                                  "coroutine.wrap(function(...) f(3, 'x') end)('other', 'values')\n",
+        "co.lua"));
+    EXPECT_NE(trace.find("[Lua] co.lua (3) : f(3.000000, x)\n"), std::string::npos) << trace;
+    EXPECT_EQ(local, "x");
+    EXPECT_EQ(global, "seen");
+    EXPECT_EQ(locals, (std::vector<std::string>{ "a", "s" }));
+}
+
 TEST_F(ScriptContextDebugTest, EnumeratesBoundClassesAndGlobals)
 {
     struct Seen
@@ -455,23 +489,27 @@ TEST_F(ScriptContextDebugTest, AnEndlessLoopKeepsTheDebuggerBoundedAndCanBeEnded
     EXPECT_TRUE(m_debug->GetCallstack().empty());
 }
 
-TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
+TEST_F(ScriptContextDebugTest, AFailedScriptOrASuspendedCoroutineLeavesNoLevelsOrCallStackBehind)
 {
     m_debug->SetRecordCallstack(true);
     struct Case
     {
         const char* m_script;
-        const char* m_report;
+        const char* m_report; //!< null: the script runs through
     };
     const Case cases[] = {
         { "local function dive(n) return 1 + dive(n + 1) end\ndive(1)", "stack overflow" },
         { "local function a() error('deep fault') end\nlocal function b() a() end\nb()", "deep fault" },
+        // The coroutine's frames wait inside its yield: they never return while the script runs.
+        { "co = coroutine.create(function() coroutine.yield() end)\ncoroutine.resume(co)\n", nullptr },
+        // Resumed by a later run, they return there.
+        { "coroutine.resume(co)\n", nullptr },
     };
     for (const Case& c : cases)
     {
         m_errors.clear();
-        EXPECT_FALSE(m_context.Execute(c.m_script, "fail.lua")) << c.m_script;
-        EXPECT_TRUE(m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
+        EXPECT_EQ(m_context.Execute(c.m_script, "fail.lua"), c.m_report == nullptr) << c.m_script;
+        EXPECT_TRUE(!c.m_report || m_errors.Has(c.m_report)) << c.m_script << " -> " << m_errors.First();
         EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1) << c.m_script;
         EXPECT_TRUE(m_debug->GetCallstack().empty()) << c.m_script << ": " << m_debug->GetCallstack().size();
     }
@@ -721,6 +759,23 @@ TEST_F(ScriptContextDebugTest, ABreakpointCallbackMayEndDebuggingOfItsContext)
 
 // The walks over what the context has registered use the debugger only before their first callback: one that
 // ends debugging from inside them is walked on to the end, as an undisturbed walk is.
+TEST_F(ScriptContextDebugTest, NotificationsOfABusHandlerListEveryArgument)
+{
+    m_behavior.EBus<VQ::TickBus>("TickBus")->Handler<VQ::TickBusBehaviorHandler>();
+    std::vector<std::string> notifications;
+    m_debug->EnumRegisteredEBuses(
+        [](const VQStd::string&, bool, bool, bool, void*) { return true; },
+        [](const VQStd::string& bus, const VQStd::string& event, const VQStd::string& arguments, const VQStd::string& category, void* user) {
+            if (bus == "TickBus" && category == "Notification")
+            {
+                static_cast<std::vector<std::string>*>(user)->push_back(std::string(event) + "(" + std::string(arguments) + ")");
+            }
+            return true;
+        },
+        &notifications);
+    EXPECT_EQ(notifications, (std::vector<std::string>{ "OnTick(float, ScriptTimePoint)", "GetTickOrder()" }));
+}
+
 TEST_F(ScriptContextDebugTest, ARegistryWalkCallbackMayEndDebuggingOfItsContext)
 {
     const VqTest::ScopedFreedMemoryPoison poison;

@@ -681,10 +681,12 @@ namespace VQ
                     impl->m_owner->Error(ScriptContext::ErrorType::Error, false, "%s", text ? text : "error in error handling");
                 }
                 lua_pop(l, 1);
-                if (debug && debug == impl->m_debug)
-                {
-                    debug->UnwindAfterError(debugLevel, debugCallstack);
-                }
+            }
+            // Frames that end in an error send no return events, and neither do those waiting in the yield of a
+            // coroutine the outermost call leaves suspended: the call ends at the depth it began at.
+            if (debug && debug == impl->m_debug && (status != LUA_OK || debugLevel < 0))
+            {
+                debug->UnwindAfterError(debugLevel, debugCallstack);
             }
             return status == LUA_OK;
         }

@@ -243,6 +243,40 @@ namespace VQ
             }
             return text;
         }
+
+        //! The text of a value on the stack of `l`: the hook runs on whichever thread of the state calls, a
+        //! coroutine's included, and finds its values there, not on the main thread's stack.
+        VQStd::string ValueText(lua_State* l, int valueIndex)
+        {
+            Locale::ScopedSerializationLocale locale;
+            char text[ValueTextSize];
+            switch (lua_type(l, valueIndex))
+            {
+            case LUA_TNIL:
+                return "nil";
+            case LUA_TBOOLEAN:
+                return lua_toboolean(l, valueIndex) ? "true" : "false";
+            case LUA_TNUMBER:
+                return NumberConversion::FormatFixedOrShortest(lua_tonumber(l, valueIndex));
+            case LUA_TSTRING:
+                return lua_tostring(l, valueIndex);
+            case LUA_TUSERDATA:
+                if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, valueIndex))
+                {
+                    std::snprintf(text, sizeof(text), "%p", userData->m_value);
+                    return text;
+                }
+                return "0";
+            case LUA_TLIGHTUSERDATA:
+            case LUA_TTABLE:
+            case LUA_TFUNCTION:
+            case LUA_TTHREAD:
+                std::snprintf(text, sizeof(text), "%p", lua_topointer(l, valueIndex));
+                return text;
+            default:
+                return "none";
+            }
+        }
     } // namespace
 
     ScriptContextDebug::ScriptContextDebug(ScriptContext& scriptContext, bool isRecordCallstack)
@@ -369,7 +403,7 @@ namespace VQ
                         {
                             line.m_parameters += ", ";
                         }
-                        line.m_parameters += DbgValueToString(-1);
+                        line.m_parameters += ValueText(l, -1);
                         lua_pop(l, 1);
                     }
                 }
@@ -378,15 +412,28 @@ namespace VQ
                     line.m_functionName = "[ScriptStart]";
                 }
                 m_callstack.push_back(std::move(line));
+                m_callstackThreads.push_back(l);
             }
+            ++m_threadFrames[l];
             ++m_currentStackLevel;
             return;
         }
         if (ar->event == LUA_HOOKRET)
         {
-            if (m_isRecordCallstack)
+            const auto frames = m_threadFrames.find(l);
+            if (frames == m_threadFrames.end())
             {
-                PopCallstack();
+                return; // a frame of a coroutine an earlier run left suspended, forgotten when that run ended
+            }
+            if (--frames->second == 0)
+            {
+                m_threadFrames.erase(frames);
+            }
+            if (const std::ptrdiff_t entry = NewestEntryOf(l); m_isRecordCallstack && entry >= 0)
+            {
+                delete[] m_callstack[static_cast<std::size_t>(entry)].m_nativeCallstack;
+                m_callstack.erase(m_callstack.begin() + entry);
+                m_callstackThreads.erase(m_callstackThreads.begin() + entry);
             }
             if (m_currentStackLevel-- == 0)
             {
@@ -410,9 +457,9 @@ namespace VQ
         {
             stop = TestBreakpoints(l, ar->source, ar->currentline, hit);
         }
-        if (m_isRecordCallstack && !m_callstack.empty())
+        if (const std::ptrdiff_t entry = NewestEntryOf(l); m_isRecordCallstack && entry >= 0)
         {
-            m_callstack.back().m_currentLine = ar->currentline;
+            m_callstack[static_cast<std::size_t>(entry)].m_currentLine = ar->currentline;
         }
         if (stop && hit && hit->m_lineNumber > 0 && m_breakCallback)
         {
@@ -423,10 +470,12 @@ namespace VQ
             // this object: only the context, kept here, can tell whether it still stands.
             ScriptContext& context = m_context;
             m_luaDebug = ar;
+            m_luaDebugThread = l;
             callback(this, &breakpoint);
             if (context.GetDebugContext() == this)
             {
                 m_luaDebug = nullptr;
+                m_luaDebugThread = nullptr;
             }
         }
     }
@@ -486,6 +535,7 @@ namespace VQ
                 static_cast<unsigned int>(numStackLevelsToSkip + 1));
         }
         m_callstack.push_back(std::move(line));
+        m_callstackThreads.push_back(nullptr);
     }
 
     void ScriptContextDebug::PopCallstack()
@@ -496,6 +546,7 @@ namespace VQ
         }
         delete[] m_callstack.back().m_nativeCallstack;
         m_callstack.pop_back();
+        m_callstackThreads.pop_back();
     }
 
     void ScriptContextDebug::ClearCallstack()
@@ -505,6 +556,19 @@ namespace VQ
             delete[] line.m_nativeCallstack;
         }
         m_callstack.clear();
+        m_callstackThreads.clear();
+    }
+
+    std::ptrdiff_t ScriptContextDebug::NewestEntryOf(const lua_State* thread) const
+    {
+        for (std::size_t entry = m_callstackThreads.size(); entry-- > 0;)
+        {
+            if (m_callstackThreads[entry] == thread)
+            {
+                return static_cast<std::ptrdiff_t>(entry);
+            }
+        }
+        return -1;
     }
 
     void ScriptContextDebug::UnwindAfterError(int stackLevel, std::size_t callstackSize)
@@ -513,15 +577,17 @@ namespace VQ
         {
             delete[] m_callstack.back().m_nativeCallstack;
             m_callstack.pop_back();
+            m_callstackThreads.pop_back();
         }
         if (m_currentStackLevel > stackLevel)
         {
             m_currentStackLevel = stackLevel;
-            // As when the outermost function returns: a pending step ends with the script.
-            if (m_currentStackLevel < 0)
-            {
-                m_stepStackLevel = -1;
-            }
+        }
+        // As when the outermost function returns: a pending step ends with the script, and no frame is open.
+        if (m_currentStackLevel < 0)
+        {
+            m_stepStackLevel = -1;
+            m_threadFrames.clear();
         }
     }
 
@@ -608,38 +674,7 @@ namespace VQ
 
     // Values
 
-    VQStd::string ScriptContextDebug::DbgValueToString(int valueIndex)
-    {
-        lua_State* l = m_context.NativeContext();
-        Locale::ScopedSerializationLocale locale;
-        char text[ValueTextSize];
-        switch (lua_type(l, valueIndex))
-        {
-        case LUA_TNIL:
-            return "nil";
-        case LUA_TBOOLEAN:
-            return lua_toboolean(l, valueIndex) ? "true" : "false";
-        case LUA_TNUMBER:
-            return NumberConversion::FormatFixedOrShortest(lua_tonumber(l, valueIndex));
-        case LUA_TSTRING:
-            return lua_tostring(l, valueIndex);
-        case LUA_TUSERDATA:
-            if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, valueIndex))
-            {
-                std::snprintf(text, sizeof(text), "%p", userData->m_value);
-                return text;
-            }
-            return "0";
-        case LUA_TLIGHTUSERDATA:
-        case LUA_TTABLE:
-        case LUA_TFUNCTION:
-        case LUA_TTHREAD:
-            std::snprintf(text, sizeof(text), "%p", lua_topointer(l, valueIndex));
-            return text;
-        default:
-            return "none";
-        }
-    }
+    VQStd::string ScriptContextDebug::DbgValueToString(int valueIndex) { return ValueText(m_context.NativeContext(), valueIndex); }
 
     void ScriptContextDebug::EnumLocals(EnumLocalCallback& callback)
     {
@@ -655,7 +690,7 @@ namespace VQ
         lua_Debug* const frame = m_luaDebug;
         for (int index = 1;; ++index)
         {
-            const char* name = lua_getlocal(l, frame, index);
+            const char* name = PushFrameLocal(l, index);
             if (!name)
             {
                 break;
@@ -676,6 +711,37 @@ namespace VQ
         }
     }
 
+    const char* ScriptContextDebug::PushFrameLocal(lua_State* l, int index)
+    {
+        if (!m_luaDebug || !m_luaDebugThread)
+        {
+            return nullptr;
+        }
+        // Asked of the thread the frame belongs to: given another thread's state, Lua looks for the frame's
+        // end among that state's frames and reads past the last frame of the coroutine.
+        const char* name = lua_getlocal(m_luaDebugThread, m_luaDebug, index);
+        if (name)
+        {
+            lua_xmove(m_luaDebugThread, l, 1);
+        }
+        return name;
+    }
+
+    bool ScriptContextDebug::PopIntoFrameLocal(lua_State* l, int index)
+    {
+        if (!m_luaDebug || !m_luaDebugThread)
+        {
+            return false;
+        }
+        lua_xmove(l, m_luaDebugThread, 1);
+        if (!lua_setlocal(m_luaDebugThread, m_luaDebug, index))
+        {
+            lua_xmove(m_luaDebugThread, l, 1);
+            return false;
+        }
+        return true;
+    }
+
     int ScriptContextDebug::FindLocalIndex(const char* name)
     {
         if (!m_luaDebug)
@@ -685,7 +751,7 @@ namespace VQ
         lua_State* l = m_context.NativeContext();
         for (int index = 1;; ++index)
         {
-            const char* localName = lua_getlocal(l, m_luaDebug, index);
+            const char* localName = PushFrameLocal(l, index);
             if (!localName)
             {
                 return -1;
@@ -712,7 +778,7 @@ namespace VQ
         }
         else if (const int localIndex = FindLocalIndex(name); localIndex != -1)
         {
-            lua_getlocal(l, m_luaDebug, localIndex);
+            PushFrameLocal(l, localIndex);
             return true;
         }
         // The globals' metatable may report unknown names; any report fails the lookup.
@@ -1041,7 +1107,7 @@ namespace VQ
         auto store = [&]() {
             if (localIndex != -1)
             {
-                if (!m_luaDebug || !lua_setlocal(l, m_luaDebug, localIndex))
+                if (!PopIntoFrameLocal(l, localIndex))
                 {
                     lua_pop(l, 1);
                 }
@@ -1066,7 +1132,7 @@ namespace VQ
         auto fetch = [&]() {
             if (localIndex != -1)
             {
-                if (!m_luaDebug || !lua_getlocal(l, m_luaDebug, localIndex))
+                if (!PushFrameLocal(l, localIndex))
                 {
                     lua_pushnil(l);
                 }
@@ -1353,12 +1419,13 @@ namespace VQ
                     for (const auto& event : handler->GetEvents())
                     {
                         VQStd::string arguments;
-                        // Result and user data come first; the rest are the notification's arguments.
-                        for (std::size_t i = 2; i < event.m_parameters.size(); ++i)
+                        // The result comes first; the rest are the notification's arguments, as the script
+                        // binding hands them to a handler's function.
+                        for (std::size_t i = 1; i < event.m_parameters.size(); ++i)
                         {
                             VQStd::string typeName = event.m_parameters[i].m_name ? event.m_parameters[i].m_name : "";
                             StripQualifiers(typeName);
-                            if (i > 2)
+                            if (i > 1)
                             {
                                 arguments += ", ";
                             }

@@ -128,8 +128,9 @@ namespace VQ
         bool IsRecordingCallstack() const { return m_isRecordCallstack; }
         void SetRecordCallstack(bool record) { m_isRecordCallstack = record; }
         void ClearCallstack();
-        //! An error unwinds Lua frames without return events; a failed protected call puts
-        //! the call depth and the recorded call stack back to what they were before it.
+        //! An error unwinds Lua frames without return events, and a coroutine left suspended keeps
+        //! its frames: a protected call puts the call depth and the recorded call stack back to
+        //! what they were before it.
         void UnwindAfterError(int stackLevel, std::size_t callstackSize);
         const VQStd::vector<CallstackLine>& GetCallstack() const { return m_callstack; }
 
@@ -152,8 +153,16 @@ namespace VQ
         bool PushRootValue(const char* name);
         int FindLocalIndex(const char* name);
         void WriteUserData(const DebugValue& value, int userDataIndex);
+        //! A local of the frame stopped at, pushed onto `l`; its name, or null past the last.
+        const char* PushFrameLocal(lua_State* l, int index);
+        //! Pops the value on top of `l` into a local of the frame stopped at; false when there is none.
+        bool PopIntoFrameLocal(lua_State* l, int index);
+        //! The newest entry of the call stack that the thread pushed, or none.
+        std::ptrdiff_t NewestEntryOf(const lua_State* thread) const;
 
         lua_Debug* m_luaDebug = nullptr;
+        //! The Lua thread whose frame m_luaDebug describes: a coroutine's frames lie on its own stack.
+        lua_State* m_luaDebugThread = nullptr;
         //! How many values deep the value being read or written lies.
         int m_valueDepth = 0;
         int m_currentStackLevel = -1;
@@ -162,6 +171,12 @@ namespace VQ
         BreakpointCallback m_breakCallback;
         DebugCommandCallback m_debugCommandCallback;
         VQStd::vector<CallstackLine> m_callstack;
+        //! The Lua thread that pushed each entry of the call stack (null for code entries): a coroutine that
+        //! yields keeps its entries while the thread that resumed it goes on calling and returning.
+        VQStd::vector<const lua_State*> m_callstackThreads;
+        //! The frames each Lua thread has open. A run that ends with a coroutine suspended forgets its frames,
+        //! so that their returns, when a later run resumes it, take nothing from the frames counted since.
+        std::unordered_map<const lua_State*, int> m_threadFrames;
         bool m_isRecordCallstack = false;
         std::atomic<bool> m_isRecordNativeFrames{ false };
         ScriptContext& m_context;
