@@ -2,10 +2,15 @@
 
 #include "DOM/DomTestFixture.h"
 
+#include <Common/SmallStack.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace VQ::Dom::Tests
@@ -141,5 +146,73 @@ namespace VQ::Dom::Tests
         EXPECT_EQ(*tree.ValueAtPath(Path("/m/n/c")), 3);
         EXPECT_EQ(tree.ValueAtPath(Path("/m/n/old")), nullptr) << "what the node held is replaced";
         EXPECT_EQ(*tree.ValueAtPath(Path("/a/z")), 5);
+    }
+} // namespace VQ::Dom::Tests
+
+namespace VQ::Dom::Tests
+{
+    // A patch's path in a prefab is outside text and may name far more levels than any stack holds calls: the tree
+    // is visited, erased, detached, overwritten and freed without a call per level.
+    TEST_F(DomPrefixTreeTests, PathsNestedBeyondAnyStackAreVisitedErasedAndFreed)
+    {
+        constexpr std::size_t Depth = 100000;
+        std::string text;
+        text.reserve(Depth * 2);
+        for (std::size_t level = 0; level < Depth; ++level)
+        {
+            text += "/a";
+        }
+        const Path deep(text);
+        ASSERT_EQ(deep.Size(), Depth);
+        const Path top("/a");
+        const auto makeTree = [&](DomPrefixTree<int>& tree)
+        {
+            tree.SetValue(top, 1);
+            tree.SetValue(deep, 2);
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+            { "freed", [&] { DomPrefixTree<int> tree; makeTree(tree); } },
+            { "cleared", [&] { DomPrefixTree<int> tree; makeTree(tree); tree.EraseValue(Path()); } },
+            { "erased", [&] { DomPrefixTree<int> tree; makeTree(tree); tree.EraseValue(top); } },
+            { "overwritten", [&] {
+                DomPrefixTree<int> tree;
+                makeTree(tree);
+                DomPrefixTree<int> other;
+                other.SetValue(Path(), 3);
+                tree.OverwritePath(top, std::move(other));
+                if (!tree.ValueAtPath(top) || *tree.ValueAtPath(top) != 3 || tree.ValueAtPath(deep))
+                {
+                    std::_Exit(3);
+                }
+            } },
+            { "visited", [&] {
+                DomPrefixTree<int> tree;
+                makeTree(tree);
+                std::vector<std::pair<std::size_t, int>> seen;
+                tree.VisitPath(
+                    Path(),
+                    [&](const Path& path, int value)
+                    {
+                        seen.emplace_back(path.Size(), value);
+                        return true;
+                    },
+                    PrefixTreeTraversalFlags::None);
+                const std::vector<std::pair<std::size_t, int>> expected = { { 1, 1 }, { Depth, 2 } };
+                if (seen != expected)
+                {
+                    std::_Exit(4);
+                }
+                DomPrefixTree<int> detached = tree.DetachSubTree(top);
+                if (!detached.ValueAtPath(Path()) || tree.ValueAtPath(top))
+                {
+                    std::_Exit(5);
+                }
+            } },
+        };
+        for (const auto& [name, work] : cases)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(work), testing::ExitedWithCode(0), "");
+        }
     }
 } // namespace VQ::Dom::Tests

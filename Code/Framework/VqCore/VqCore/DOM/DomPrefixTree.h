@@ -200,21 +200,66 @@ namespace VQ::Dom
         };
         struct Node
         {
+            using Children = std::unordered_map<PathEntry, std::unique_ptr<Node>, EntryHash>;
+
+            Node() = default;
+            Node(Node&&) noexcept = default;
+            Node& operator=(Node&&) noexcept = default;
+            //! A path comes from outside (a patch's path in a prefab) and may name more levels than a stack
+            //! holds calls: the nodes below are freed from a list, each with no children left, not by a
+            //! destructor call per level.
+            ~Node()
+            {
+                std::vector<std::unique_ptr<Node>> below;
+                TakeChildren(*this, below);
+                while (!below.empty())
+                {
+                    std::unique_ptr<Node> node = std::move(below.back());
+                    below.pop_back();
+                    TakeChildren(*node, below);
+                }
+            }
+
+            static void TakeChildren(Node& node, std::vector<std::unique_ptr<Node>>& into)
+            {
+                for (auto& [entry, child] : node.m_children)
+                {
+                    into.push_back(std::move(child));
+                }
+                node.m_children.clear();
+            }
+
             std::optional<T> m_value;
-            std::unordered_map<PathEntry, std::unique_ptr<Node>, EntryHash> m_children;
+            Children m_children;
         };
 
+        //! Every node below in the order of a walk that enters each child as it meets it, with one path
+        //! that grows and shrinks with the walk instead of a call and a copy of the path per level.
         static void CollectChildren(const Path& path, const Node& node, std::vector<std::pair<Path, const Node*>>& out)
         {
-            for (const auto& [entry, child] : node.m_children)
+            using Iterator = typename Node::Children::const_iterator;
+            std::vector<std::pair<Iterator, Iterator>> levels{ { node.m_children.begin(), node.m_children.end() } };
+            Path walked = path;
+            while (!levels.empty())
             {
-                Path childPath = path;
-                childPath.Push(entry);
+                auto& [next, end] = levels.back();
+                if (next == end)
+                {
+                    levels.pop_back();
+                    if (!levels.empty())
+                    {
+                        walked.Pop();
+                    }
+                    continue;
+                }
+                const auto& [entry, child] = *next;
+                ++next;
+                walked.Push(entry);
                 if (child->m_value)
                 {
-                    out.emplace_back(childPath, child.get());
+                    out.emplace_back(walked, child.get());
                 }
-                CollectChildren(childPath, *child, out);
+                levels.emplace_back(child->m_children.begin(), child->m_children.end());
             }
         }
 

@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/Json/JsonSort.h>
 
+#include <Common/SmallStack.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <rapidjson/stringbuffer.h>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -440,5 +443,102 @@ namespace JsonPatchTests
         EXPECT_EQ(Processing::Halted,
                   JsonSerialization::CreatePatch(created, created.GetAllocator(), other, deep, JsonMergeApproach::JsonMergePatch, createSettings)
                       .GetProcessing());
+    }
+
+    // Each step of a patch stays shallow while it grows the document: a copy of the whole document into its own
+    // deepest array doubles its depth, an add, a replace or a move puts a value of the patch's depth below the
+    // document's. Such a step is refused where the document would pass the depth a patch is let in at, before
+    // any walk over it recurses deeper than that.
+    TEST(JsonPatch, StepsThatWouldNestTheDocumentTooDeeplyAreRefused)
+    {
+        // The path to the deepest array of a chain of `arrays` arrays, each holding the next at index 0.
+        const auto deepest = [](size_t arrays)
+        {
+            std::string path;
+            for (size_t i = 1; i < arrays; ++i)
+            {
+                path += "/0";
+            }
+            return path;
+        };
+        const auto entry = [](rapidjson::Document& patch, const char* op, const std::string& path, const char* from)
+        {
+            rapidjson::Value step(rapidjson::kObjectType);
+            step.AddMember("op", rapidjson::Value(op, patch.GetAllocator()), patch.GetAllocator());
+            step.AddMember("path", rapidjson::Value(path.c_str(), patch.GetAllocator()), patch.GetAllocator());
+            if (from)
+            {
+                step.AddMember("from", rapidjson::Value(from, patch.GetAllocator()), patch.GetAllocator());
+            }
+            patch.PushBack(step, patch.GetAllocator());
+            return &patch[patch.Size() - 1];
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void(rapidjson::Document&, rapidjson::Document&)> build;
+        };
+        const std::vector<Case> cases = {
+            { "copies of the document into itself",
+              [&](rapidjson::Document& target, rapidjson::Document& patch)
+              {
+                  target.SetArray();
+                  for (size_t arrays = 1; arrays <= 65536; arrays *= 2)
+                  {
+                      entry(patch, "copy", deepest(arrays) + "/-", "");
+                  }
+              } },
+            { "adds of deep values one below the other",
+              [&](rapidjson::Document& target, rapidjson::Document& patch)
+              {
+                  target.SetArray();
+                  for (size_t arrays = 1; arrays <= 200 * 400; arrays += 400)
+                  {
+                      rapidjson::Value* step = entry(patch, "add", deepest(arrays) + "/-", nullptr);
+                      rapidjson::Value value;
+                      MakeNested(value, patch.GetAllocator(), 399);
+                      step->AddMember("value", value, patch.GetAllocator());
+                  }
+              } },
+            { "replaces by deep values one below the other",
+              [&](rapidjson::Document& target, rapidjson::Document& patch)
+              {
+                  MakeNested(target, target.GetAllocator(), 1);
+                  for (size_t arrays = 2; arrays <= 200 * 400; arrays += 400)
+                  {
+                      rapidjson::Value* step = entry(patch, "replace", deepest(arrays), nullptr);
+                      rapidjson::Value value;
+                      MakeNested(value, patch.GetAllocator(), 400);
+                      step->AddMember("value", value, patch.GetAllocator());
+                  }
+              } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                            [&]
+                            {
+                                rapidjson::Document target;
+                                rapidjson::Document patch;
+                                patch.SetArray();
+                                c.build(target, patch);
+                                Recorder recorder;
+                                VQ::JsonApplyPatchSettings settings{ recorder.Callback() };
+                                const ResultCode result =
+                                    JsonSerialization::ApplyPatch(target, target.GetAllocator(), patch, JsonMergeApproach::JsonPatch, settings);
+                                // What the patch leaves is written as any document is, by a walk that descends a call a level.
+                                Text(target);
+                                if (result.GetProcessing() != Processing::Halted)
+                                {
+                                    std::_Exit(3);
+                                }
+                                if (!VQ::JsonMerger::IsNestingWithin(target, VQ::JsonMerger::MaxNestingDepth))
+                                {
+                                    std::_Exit(4);
+                                }
+                            }),
+                        testing::ExitedWithCode(0), "");
+        }
     }
 } // namespace JsonPatchTests

@@ -84,9 +84,18 @@ namespace VQ
             return code.GetProcessing() == Processing::Halted;
         }
 
-        ResultCode RefuseDeepNesting(JsonApplyPatchSettings& settings)
+        ResultCode RefuseDeepNesting(JsonApplyPatchSettings& settings, VQStd::string_view path = "")
         {
-            return Report(settings, "The JSON value is nested too deeply to be patched.", Outcomes::Invalid, "");
+            return Report(settings, "The JSON value is nested too deeply to be patched.", Outcomes::Invalid, path);
+        }
+
+        //! A value placed at the path keeps the document within the depth a patch is let in at: each step of a
+        //! shallow patch may otherwise grow it (a copy of the document into its own deepest array doubles it),
+        //! and the walks over the document that follow descend a call per level.
+        bool LandsWithinNesting(const Pointer& path, const rapidjson::Value& value)
+        {
+            const size_t tokens = path.GetTokenCount();
+            return tokens <= JsonMerger::MaxNestingDepth && JsonMerger::IsNestingWithin(value, JsonMerger::MaxNestingDepth - tokens);
         }
     } // namespace
 
@@ -216,6 +225,10 @@ namespace VQ
     ResultCode JsonMerger::ApplyPatch_AddValue(rapidjson::Value& target, Allocator& allocator, const Pointer& path, rapidjson::Value&& value,
                                                StackedString& entryPath, JsonApplyPatchSettings& settings)
     {
+        if (!LandsWithinNesting(path, value))
+        {
+            return RefuseDeepNesting(settings, entryPath);
+        }
         if (path.GetTokenCount() == 0)
         {
             target = std::move(value);
@@ -345,6 +358,10 @@ namespace VQ
         if (!found)
         {
             return Report(settings, "The target for \"replace\" operation doesn't exist.", Outcomes::Invalid, entryPath);
+        }
+        if (!LandsWithinNesting(path, *value))
+        {
+            return RefuseDeepNesting(settings, entryPath);
         }
         JsonDeepCopy(*found, *value, allocator);
         return Report(settings, "Successfully applied \"replace\" operation.", Outcomes::Success, TargetText(path));
