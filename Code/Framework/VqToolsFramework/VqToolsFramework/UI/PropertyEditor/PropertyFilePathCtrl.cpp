@@ -118,7 +118,13 @@ namespace VqToolsFramework
     void PropertyFilePathCtrl::OnOpenButtonClicked()
     {
         const QString preselected = GetPreselectedFilePath();
+        // The dialog runs its own event loop: the inspector may rebuild its rows and delete this control meanwhile.
+        QPointer<PropertyFilePathCtrl> self(this);
         const QString chosen = VqQtComponents::FileDialog::GetSaveFileName(this, QObject::tr("Open/Save File"), preselected, m_filter);
+        if (!self)
+        {
+            return;
+        }
         HandleNewFilePathSelected(chosen);
     }
 
