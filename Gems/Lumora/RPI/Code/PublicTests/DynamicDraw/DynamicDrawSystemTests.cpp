@@ -465,6 +465,22 @@ namespace
         EXPECT_TRUE(m_system.GetDynamicBuffer(3000, 4)) << "a start after the stop has its own allocator";
     }
 
+    TEST_F(DynamicDrawRecordingTest, AStopEndsTheFrameOfTheContextsItLetsGo)
+    {
+        // Their owners keep them and may still submit them to views themselves.
+        const auto context = SystemContext();
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        m_system.Shutdown();
+        ASSERT_EQ(context->use_count(), 1u);
+        context->FinalizeDrawList();
+        EXPECT_TRUE(context->GetDrawList().empty()) << "a draw reads scratch buffers the stop freed";
+
+        const ViewPtr view = ViewDrawing(m_shader->GetDrawListTag());
+        context->SubmitDrawList(view);
+        view->FinalizeDrawLists();
+        EXPECT_TRUE(view->GetDrawList(m_shader->GetDrawListTag()).empty());
+    }
+
     TEST_F(DynamicDrawRecordingTest, AStopDropsThePacketsOfTheFrameItEnded)
     {
         VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();

@@ -46,6 +46,12 @@ namespace VQ::RPI
         }
         {
             std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            // Their owners may keep them and submit them to views: the draws of the frame the stop ended read scratch
+            // buffers it has just freed.
+            for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+            {
+                context->FrameEnd();
+            }
             m_dynamicDrawContexts.clear();
         }
         // Packets of a frame the stop ended: after a new start they would go to the views of a scene that may be gone,

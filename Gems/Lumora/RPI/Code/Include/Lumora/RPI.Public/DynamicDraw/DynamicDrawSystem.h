@@ -42,7 +42,8 @@ namespace VQ::RPI
 
         //! A new allocator of the descriptor's size replaces any earlier one; the system registers as the interface.
         void Init(const DynamicDrawSystemDescriptor& descriptor);
-        //! Unregisters and frees the buffers; contexts their owners still hold stay alive but are no longer served.
+        //! Unregisters and frees the buffers; contexts their owners still hold stay alive, their frame ended, but are no
+        //! longer served.
         void Shutdown();
 
         // DynamicDrawInterface
