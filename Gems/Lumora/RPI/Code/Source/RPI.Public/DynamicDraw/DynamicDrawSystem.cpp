@@ -19,16 +19,23 @@ namespace VQ::RPI
         if (m_bufferAlloc)
         {
             VQ_Warning("RPI", false, "DynamicDrawSystem::Init called while initialized; it keeps its allocator");
-            return;
+            // A start whose registration was refused tries it again: the system registered then may be gone.
+            if (m_registered)
+            {
+                return;
+            }
         }
-        m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
-        m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+        else
+        {
+            m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
+            m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+        }
         const auto registered = VQ::Interface<DynamicDrawInterface>::Register(this);
         if (registered.IsSuccess())
         {
             m_registered = true;
         }
-        else if (!m_registered)
+        else
         {
             VQ_Assert(false, "%s", registered.GetError().c_str());
         }
@@ -38,9 +45,13 @@ namespace VQ::RPI
     {
         if (m_bufferAlloc)
         {
-            const auto unregistered = VQ::Interface<DynamicDrawInterface>::Unregister(this);
-            VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
-            m_registered = false;
+            // One whose registration was refused has nothing to unregister: the registered system is another's.
+            if (m_registered)
+            {
+                const auto unregistered = VQ::Interface<DynamicDrawInterface>::Unregister(this);
+                VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+                m_registered = false;
+            }
             m_bufferAlloc->Shutdown();
             m_bufferAlloc.reset();
         }
