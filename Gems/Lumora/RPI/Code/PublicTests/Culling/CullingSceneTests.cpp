@@ -178,6 +178,22 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    TEST_F(CullingSceneTest, ACullableTakenBackWhileTheSceneIsOffIsNotCulledWhenTheSceneComesBack)
+    {
+        Cullable& kept = Add(VQ::Vector3(0.0f, 10.0f, 0.0f));
+        Cullable& takenBack = Add(VQ::Vector3(0.0f, 12.0f, 0.0f));
+        RegisterAll();
+        EXPECT_EQ(RenderFrame(Workers::None).size(), 2u);
+
+        // Its owner may free it once it is unregistered: an entry left in the octree would be walked after that.
+        m_scene->Deactivate();
+        m_scene->GetCullingScene()->UnregisterCullable(takenBack);
+        m_scene->Activate();
+        EXPECT_EQ(m_scene->GetCullingScene()->GetNumCullables(), 1u);
+        EXPECT_EQ(RenderFrame(Workers::None), std::vector<const void*>{ &kept });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(CullingSceneTest, CullablesWhollyInsideTheExclusionFrustumAreLeftOutAndThoseCrossingItKept)
     {
         // The exclusion frustum: the view's 90 degree cone cut at 20 metres.

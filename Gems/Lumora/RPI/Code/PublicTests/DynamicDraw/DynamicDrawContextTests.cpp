@@ -309,6 +309,23 @@ namespace
         EXPECT_EQ(context.GetPerVertexDataSize(), 16u);
     }
 
+    TEST_F(DynamicDrawContextTest, ACustomisationThatDropsTheLastReferenceToItsContextIsTheLastThingTheContextDoes)
+    {
+        VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+        context->InitShader(m_shader);
+        VQ::RHI::Ptr<PipelineStateForDraw> customised;
+        DynamicDrawContext* const raw = context.get();
+        raw->CustomizePipelineState(
+            [&](VQ::RHI::Ptr<PipelineStateForDraw> state)
+            {
+                customised = state;
+                context = nullptr;
+            });
+        EXPECT_FALSE(context);
+        ASSERT_TRUE(customised);
+        EXPECT_EQ(customised->use_count(), 1u) << "the context that held the pipeline state is gone";
+    }
+
     TEST_F(DynamicDrawContextTest, PerDrawSettersOutsideTheOptionsAreAlwaysTaken)
     {
         const auto context = Ready();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -463,6 +464,50 @@ namespace
         EXPECT_FALSE(m_system.GetDynamicBuffer(16, 4));
         m_system.Init(descriptor);
         EXPECT_TRUE(m_system.GetDynamicBuffer(3000, 4)) << "a start after the stop has its own allocator";
+    }
+
+    TEST_F(DynamicDrawRecordingTest, ASystemRefusedAsTheInterfaceLeavesTheOtherAloneAndRegistersOnceItIsGone)
+    {
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        DynamicDrawSystem second;
+        const auto registrationAsserts = [this]
+        {
+            const std::vector<std::string> asserts = m_trace.Asserts();
+            return std::count_if(asserts.begin(), asserts.end(),
+                [](const std::string& text) { return text.rfind("Interface 'DynamicDrawInterface' already registered!", 0) == 0; });
+        };
+        second.Init(descriptor);
+        EXPECT_EQ(registrationAsserts(), 1);
+        EXPECT_TRUE(second.GetDynamicBuffer(16, 4)) << "it keeps working";
+
+        // Its stop and start again concern nobody else: the registered system stays the one.
+        second.Shutdown();
+        second.Init(descriptor);
+        EXPECT_EQ(DynamicDrawInterface::Get(), &m_system);
+        EXPECT_EQ(m_trace.Asserts().size(), static_cast<size_t>(registrationAsserts())) << "only the refusals are reported";
+
+        m_system.Shutdown();
+        second.Init(descriptor);
+        EXPECT_EQ(DynamicDrawInterface::Get(), &second) << "a start after its refusal is refused no longer";
+        second.Shutdown();
+        EXPECT_EQ(DynamicDrawInterface::Get(), nullptr);
+    }
+
+    TEST_F(DynamicDrawRecordingTest, AStopEndsTheFrameOfTheContextsItLetsGo)
+    {
+        // Their owners keep them and may still submit them to views themselves.
+        const auto context = SystemContext();
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        m_system.Shutdown();
+        ASSERT_EQ(context->use_count(), 1u);
+        context->FinalizeDrawList();
+        EXPECT_TRUE(context->GetDrawList().empty()) << "a draw reads scratch buffers the stop freed";
+
+        const ViewPtr view = ViewDrawing(m_shader->GetDrawListTag());
+        context->SubmitDrawList(view);
+        view->FinalizeDrawLists();
+        EXPECT_TRUE(view->GetDrawList(m_shader->GetDrawListTag()).empty());
     }
 
     TEST_F(DynamicDrawRecordingTest, AStopDropsThePacketsOfTheFrameItEnded)

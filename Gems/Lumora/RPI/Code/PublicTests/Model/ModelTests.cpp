@@ -194,6 +194,45 @@ namespace RpiTest
         EXPECT_FALSE(model->RayIntersection(transform, VQ::Vector3(2, 2, 0), VQ::Vector3(11.5f, 1.5f, 5), VQ::Vector3(0, 0, -10), distance, normal));
     }
 
+    TEST_F(ModelRuntimeModelTest, AModelWithoutLodsOrWhoseBufferDataWasReleasedHitsNothing)
+    {
+        const std::vector<float> positions = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+        std::vector<uint8_t> indexBytes(12);
+        const uint32_t indices[] = { 0, 1, 2 };
+        std::memcpy(indexBytes.data(), indices, sizeof indices);
+        MeshDescription mesh;
+        mesh.m_indexBuffer = BufferOf(indexBytes, 4);
+        StreamSource position = Stream("POSITION");
+        position.m_buffer = FloatBuffer(positions, 12);
+        mesh.m_streams = { position };
+        const Asset<ModelAsset> released = ModelOf({ Lod({ mesh }) }, {}, VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+        struct Case
+        {
+            const char* m_name;
+            Asset<ModelAsset> m_asset;
+        };
+        // Both boxes hold the ray's path: only the missing triangles can refuse it.
+        const Case cases[] = { { "no LODs", ModelOf({}) }, { "released buffer data", released } };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::Instance<Model> model = Model::FindOrCreate(c.m_asset);
+            ASSERT_TRUE(model) << c.m_name;
+            float distance = -1;
+            VQ::Vector3 normal = VQ::Vector3::CreateZero();
+            if (c.m_asset.Get() == released.Get())
+            {
+                ASSERT_TRUE(model->LocalRayIntersection(VQ::Vector3(0.25f, 0.25f, 2), VQ::Vector3(0, 0, -4), distance, normal))
+                    << "hit while the data is there";
+                released->ReleaseBufferAssets();
+            }
+            EXPECT_FALSE(model->LocalRayIntersection(VQ::Vector3(0.25f, 0.25f, 2), VQ::Vector3(0, 0, -4), distance, normal)) << c.m_name;
+            EXPECT_FALSE(model->RayIntersection(VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne(), VQ::Vector3(0.25f, 0.25f, 2),
+                VQ::Vector3(0, 0, -4), distance, normal))
+                << c.m_name;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ModelRuntimeModelTest, AWorldRayGetsTheWorldNormalOfTheSurfaceItHits)
     {
         // One triangle tilted in model space, in the plane x = z, so that a non-uniform scale turns its normal.

@@ -99,6 +99,7 @@ namespace VQ::Render
         m_frameSrgs.clear();
         m_materialExtensionSrg = nullptr;
         m_rayTracingShaderTable = nullptr;
+        m_featureProcessorBufferPools = nullptr;
         m_rayTracingPipelineState = nullptr;
         m_globalPipelineState = nullptr;
         m_dispatchRaysIndirectBuffer = nullptr;
@@ -607,8 +608,13 @@ namespace VQ::Render
         }
         CompileDispatchArguments(context);
 
+        // Each feature processor counts its revisions from its own start: equal numbers of one that replaced the last
+        // say nothing about what was built. Its buffer pools tell them apart, and are held so that no later one can
+        // take their address.
+        const bool replaced = m_featureProcessorBufferPools && m_featureProcessorBufferPools.get() != &featureProcessor->GetBufferPools();
+        m_featureProcessorBufferPools = &featureProcessor->GetBufferPools();
         if (const uint32_t typesRevision = featureProcessor->GetProceduralGeometryTypeRevision();
-            typesRevision != m_proceduralGeometryTypeRevision)
+            replaced || typesRevision != m_proceduralGeometryTypeRevision)
         {
             // The revision the pipeline state is built for: types that those told of the change add meanwhile
             // bring another rebuild next frame.
@@ -647,13 +653,11 @@ namespace VQ::Render
         {
             return;
         }
-        if (m_dispatchRaysIndirectBufferStale)
+        // Stays stale while there is no buffer: one a later build makes must still get the table's records.
+        if (m_dispatchRaysIndirectBufferStale && m_indirectDispatch && m_dispatchRaysIndirectBuffer)
         {
             m_dispatchRaysIndirectBufferStale = false;
-            if (m_indirectDispatch && m_dispatchRaysIndirectBuffer)
-            {
-                m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);
-            }
+            m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);
         }
         std::sort(m_frameSrgs.begin(), m_frameSrgs.end(),
             [](const VQ::RHI::ShaderResourceGroup* left, const VQ::RHI::ShaderResourceGroup* right)

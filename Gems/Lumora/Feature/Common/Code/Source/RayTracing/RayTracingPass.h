@@ -13,7 +13,8 @@
 // one the pass is disabled. On a machine without ray tracing it disables
 // itself at construction. The pipeline state is rebuilt when one of the five
 // shaders reloads and when the scene's procedural geometry types change; the
-// shader table whenever the scene's ray-tracing revision changes. A pass
+// shader table whenever the scene's ray-tracing revision changes; both when
+// another ray-tracing feature replaces the scene's last one. A pass
 // without pass data or pipeline state never dispatches. Made only through
 // Create.
 
@@ -30,6 +31,7 @@
 #include <Lumora/RHI/IndirectBufferSignature.h>
 #include <Lumora/RHI/IndirectBufferView.h>
 #include <Lumora/RHI/PipelineState.h>
+#include <Lumora/RHI/RayTracingBufferPools.h>
 #include <Lumora/RHI/RayTracingPipelineState.h>
 #include <Lumora/RHI/RayTracingShaderTable.h>
 
@@ -125,6 +127,8 @@ namespace VQ::Render
         //! Set whenever a shader table is built: the indirect buffer holds the records of the table it was built from.
         bool m_dispatchRaysIndirectBufferStale = true;
         uint32_t m_proceduralGeometryTypeRevision = 0;
+        //! The pools of the feature processor the pipeline state and the shader table were built for.
+        VQ::RHI::ConstPtr<VQ::RHI::RayTracingBufferPools> m_featureProcessorBufferPools;
 
         VQ::Data::Instance<VQ::RPI::Shader> m_rayGenerationShader;
         VQ::Data::Instance<VQ::RPI::Shader> m_missShader;

@@ -540,6 +540,29 @@ namespace
         }
     }
 
+    TEST_F(RayTracingPassTest, AnIndirectBufferMadeByALaterBuildIsBuiltFromTheTable)
+    {
+        // The first build finds no indirect pool: frames go on without the buffer until a build can make it.
+        m_buffers.reset();
+        auto data = Data();
+        data->m_indirectDispatch = true;
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        ASSERT_FALSE(pass->GetDispatchRaysIndirectBuffer());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: No indirect buffer pool for the dispatch-rays indirect buffer" });
+        Frame(*pass, "Args");
+
+        m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
+        m_root->Reset();
+        BuildAndInitialize(*m_root);
+        ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" });
+        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+            << "the table did not change, but the new buffer never held its records";
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
@@ -683,6 +706,50 @@ namespace
         recorder.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(RayTracingPassTest, AFeatureProcessorThatReplacesTheLastGetsAPipelineStateAndTableOfItsOwn)
+    {
+        m_procedural = RayShader({}, { "", "NoFloat16" });
+        const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
+        auto data = Data();
+        data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
+        data->m_proceduralClosestHitShaderName = "ProceduralHit";
+        const auto hitGroups = [](const OpenRayTracingPass& pass)
+        {
+            std::vector<std::string> names;
+            for (const auto& hitGroup : pass.GetRayTracingPipelineState()->GetDescriptor().m_hitGroups)
+            {
+                names.emplace_back(hitGroup.m_hitGroupName.GetCStr());
+            }
+            return names;
+        };
+        // Each feature processor counts both revisions from its own start: the replacement's equal the last one's.
+        const auto withType = [&intersection](TestRayTracingFeatureProcessor& feature, const char* name)
+        {
+            feature.m_types = { { VQ::Name(name), VQ::RPI::Shader::FindOrCreate(intersection),
+                VQ::Name((std::string(name) + "Intersection").c_str()) } };
+            feature.m_proceduralRevision = 1;
+        };
+        withType(*m_featureProcessor, "Box");
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        ASSERT_TRUE(pass->GetRayTracingPipelineState());
+        EXPECT_EQ(hitGroups(*pass), (std::vector<std::string>{ "HitGroup", "Box" }));
+
+        m_scene->DisableFeatureProcessor(VQ::Name(m_featureProcessor->RTTI_GetTypeName()));
+        auto replacement = std::make_unique<TestRayTracingFeatureProcessor>();
+        m_featureProcessor = replacement.get();
+        m_featureProcessor->m_pools->Init(1);
+        MakeTlasTraceable();
+        withType(*m_featureProcessor, "Sphere");
+        m_scene->AddFeatureProcessor(std::move(replacement));
+
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        ASSERT_TRUE(pass->GetRayTracingPipelineState());
+        EXPECT_EQ(hitGroups(*pass), (std::vector<std::string>{ "HitGroup", "Sphere" }));
+        EXPECT_EQ(Names(TableOf(*pass)->m_hitGroupRecords), (std::vector<std::string>{ "HitGroup", "Sphere" }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(RayTracingPassTest, WithoutAProceduralClosestHitTheTypesGetNoLibrariesHitGroupsOrRecords)

@@ -140,9 +140,13 @@ namespace VQ::RPI
 
     void CullingScene::UnregisterCullable(Cullable& cullable)
     {
-        if (m_visibilityScene)
+        // Also while the scene is off: its octree outlives the deactivation, and an entry left in it would be walked
+        // by the next activation's culling after its owner freed it.
+        VqFramework::IVisibilityScene* visibilityScene =
+            m_visibilityScene ? m_visibilityScene : (m_parentScene ? m_parentScene->GetVisibilityScene() : nullptr);
+        if (visibilityScene)
         {
-            m_visibilityScene->RemoveEntry(cullable.m_visibilityEntry);
+            visibilityScene->RemoveEntry(cullable.m_visibilityEntry);
         }
     }
 

@@ -219,9 +219,10 @@ namespace VQ::RPI
         }
         if (updatePipelineState)
         {
-            updatePipelineState(m_pipelineState);
-            // What the owner writes now is what a re-initialisation starts from.
+            // What the owner writes now is what a re-initialisation starts from. Forgotten before the owner's code
+            // runs: it may drop the last reference to this context.
             m_ownerOverlay.reset();
+            updatePipelineState(m_pipelineState);
         }
     }
 

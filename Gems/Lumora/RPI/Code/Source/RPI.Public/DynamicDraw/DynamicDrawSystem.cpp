@@ -19,16 +19,23 @@ namespace VQ::RPI
         if (m_bufferAlloc)
         {
             VQ_Warning("RPI", false, "DynamicDrawSystem::Init called while initialized; it keeps its allocator");
-            return;
+            // A start whose registration was refused tries it again: the system registered then may be gone.
+            if (m_registered)
+            {
+                return;
+            }
         }
-        m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
-        m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+        else
+        {
+            m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
+            m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+        }
         const auto registered = VQ::Interface<DynamicDrawInterface>::Register(this);
         if (registered.IsSuccess())
         {
             m_registered = true;
         }
-        else if (!m_registered)
+        else
         {
             VQ_Assert(false, "%s", registered.GetError().c_str());
         }
@@ -38,14 +45,24 @@ namespace VQ::RPI
     {
         if (m_bufferAlloc)
         {
-            const auto unregistered = VQ::Interface<DynamicDrawInterface>::Unregister(this);
-            VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
-            m_registered = false;
+            // One whose registration was refused has nothing to unregister: the registered system is another's.
+            if (m_registered)
+            {
+                const auto unregistered = VQ::Interface<DynamicDrawInterface>::Unregister(this);
+                VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+                m_registered = false;
+            }
             m_bufferAlloc->Shutdown();
             m_bufferAlloc.reset();
         }
         {
             std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            // Their owners may keep them and submit them to views: the draws of the frame the stop ended read scratch
+            // buffers it has just freed.
+            for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+            {
+                context->FrameEnd();
+            }
             m_dynamicDrawContexts.clear();
         }
         // Packets of a frame the stop ended: after a new start they would go to the views of a scene that may be gone,

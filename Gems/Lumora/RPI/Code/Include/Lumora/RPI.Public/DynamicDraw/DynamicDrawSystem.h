@@ -40,9 +40,11 @@ namespace VQ::RPI
         DynamicDrawSystem(const DynamicDrawSystem&) = delete;
         DynamicDrawSystem& operator=(const DynamicDrawSystem&) = delete;
 
-        //! A new allocator of the descriptor's size replaces any earlier one; the system registers as the interface.
+        //! Makes an allocator of the descriptor's size unless it has one, and registers the system as the interface;
+        //! one whose registration was refused tries again.
         void Init(const DynamicDrawSystemDescriptor& descriptor);
-        //! Unregisters and frees the buffers; contexts their owners still hold stay alive but are no longer served.
+        //! Unregisters and frees the buffers; contexts their owners still hold stay alive, their frame ended, but are no
+        //! longer served.
         void Shutdown();
 
         // DynamicDrawInterface
