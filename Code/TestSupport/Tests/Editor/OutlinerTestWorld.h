@@ -19,6 +19,8 @@
 #include <VqToolsFramework/FocusMode/FocusModeInterface.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerDragAndDropContext.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -28,6 +30,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <QCoreApplication>
+#include <QMimeData>
 
 #include <algorithm>
 #include <functional>
@@ -296,6 +299,30 @@ namespace VqTest
     struct OutlinerTrace
     {
         RecordingTrace m_trace;
+    };
+
+    //! The outliner's other drop handler (prefabs and the like): it takes asset browser entries over any row it is
+    //! asked about and, unless told to refuse, drops them; it records the parents it was asked about and the drops.
+    class OutlinerDropHandler : public VqQtComponents::DragAndDropItemViewEventsBus::Handler
+    {
+    public:
+        OutlinerDropHandler() { BusConnect(VqToolsFramework::EntityOutlinerContextId); }
+        ~OutlinerDropHandler() override { BusDisconnect(); }
+        void CanDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase& context) override
+        {
+            auto& outliner = static_cast<VqToolsFramework::EntityOutlinerDragAndDropContext&>(context);
+            m_asked.push_back(VQ::u64(outliner.m_parentEntity));
+            accepted = accepted || outliner.m_dataBeingDropped->hasFormat(VqToolsFramework::AssetBrowser::AssetBrowserEntry::GetMimeType());
+        }
+        void DoDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase&) override
+        {
+            ++m_drops;
+            accepted = accepted || !m_refuseDrops;
+        }
+        std::vector<VQ::u64> m_asked;
+        int m_drops = 0;
+        //! Agrees while the drag is over a row, then fails the drop itself (an asset that cannot be placed).
+        bool m_refuseDrops = false;
     };
 
     class OutlinerWorld

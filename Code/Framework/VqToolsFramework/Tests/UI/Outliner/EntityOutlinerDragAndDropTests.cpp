@@ -24,26 +24,6 @@ namespace
     using VqToolsFramework::EntityOutlinerListModel;
     using Model = EntityOutlinerListModel;
 
-    class AcceptingDropHandler : public VqQtComponents::DragAndDropItemViewEventsBus::Handler
-    {
-    public:
-        AcceptingDropHandler() { BusConnect(VqToolsFramework::EntityOutlinerContextId); }
-        ~AcceptingDropHandler() override { BusDisconnect(); }
-        void CanDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase& context) override
-        {
-            auto& outliner = static_cast<VqToolsFramework::EntityOutlinerDragAndDropContext&>(context);
-            m_asked.push_back(VQ::u64(outliner.m_parentEntity));
-            accepted = accepted || outliner.m_dataBeingDropped->hasFormat(VqToolsFramework::AssetBrowser::AssetBrowserEntry::GetMimeType());
-        }
-        void DoDropItemView(bool& accepted, VqQtComponents::DragAndDropContextBase&) override
-        {
-            ++m_drops;
-            accepted = true;
-        }
-        std::vector<VQ::u64> m_asked;
-        int m_drops = 0;
-    };
-
     //! 1 (2, 3 (5)), 4
     class OutlinerDragAndDropTest : public VqTest::EditorEntityModelTestWorld
     {
@@ -213,7 +193,7 @@ namespace
 
     TEST_F(OutlinerDragAndDropTest, OtherDataGoesToTheRegisteredDropHandlers)
     {
-        AcceptingDropHandler handler;
+        VqTest::OutlinerDropHandler handler;
         QMimeData asset;
         asset.setData(VqToolsFramework::AssetBrowser::AssetBrowserEntry::GetMimeType(), "entry");
         EXPECT_TRUE(m_outliner->canDropMimeData(&asset, Qt::CopyAction, -1, -1, QModelIndex())) << "at the root too";

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerQuickCreateTools.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStyleFactory>
 
 #include <QMenu>
@@ -962,6 +965,17 @@ namespace
             VqToolsFramework::EntityOutlinerModelNotificationBus::Broadcast(
                 &VqToolsFramework::EntityOutlinerModelNotifications::QueueScrollToNewContent, VQ::EntityId(id));
         }
+        //! A selected newcomer under 60: it opens its collapsed parent, except while the model is told a drop runs.
+        void Arrives(VQ::u64 id)
+        {
+            Select({ id });
+            Add(id, 60, "Newcomer");
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(60), VQ::EntityId(id));
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(60), VQ::EntityId(id));
+            Turn();
+        }
     };
 
     TEST_F(OutlinerScrollTest, NewContentIsScrolledToTheTopOrItsTopLevelAncestorShows)
@@ -1006,29 +1020,40 @@ namespace
 
     TEST_F(OutlinerScrollTest, TheRequestAfterADropIsConsumedAndTheNextOneScrolls)
     {
-        // A selected newcomer opens its collapsed parent, except while the model is told a drop runs.
-        const auto arrives = [this](VQ::u64 id)
-        {
-            Select({ id });
-            Add(id, 60, "Newcomer");
-            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
-                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(60), VQ::EntityId(id));
-            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(
-                &VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(60), VQ::EntityId(id));
-            Turn();
-        };
         Tree().collapse(IndexOf(60));
         emit Tree().ItemDropped();
-        arrives(63);
+        Arrives(63);
         EXPECT_FALSE(Tree().isExpanded(IndexOf(60))) << "the drop is still running";
         Request(62);
         Wait(40);
         EXPECT_EQ(Top(), 1u) << "what a drop made is not scrolled to";
-        arrives(64);
+        Arrives(64);
         EXPECT_TRUE(Tree().isExpanded(IndexOf(60))) << "the model was told the drop is over";
         Request(62);
         WaitUntil([this] { return Top() == 62u; });
         EXPECT_EQ(Top(), 62u);
+    }
+
+    TEST_F(OutlinerScrollTest, ADropThatFailsIsOverAtOnceAndTheNextRequestScrolls)
+    {
+        VqTest::OutlinerDropHandler handler;
+        handler.m_refuseDrops = true;
+        Tree().collapse(IndexOf(60));
+        QMimeData asset;
+        asset.setData(VqToolsFramework::AssetBrowser::AssetBrowserEntry::GetMimeType(), QByteArray());
+        QDragEnterEvent enter(At(4), Qt::CopyAction, &asset, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree().viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "over Props the handler takes the asset";
+        QDropEvent drop(At(4), Qt::CopyAction, &asset, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree().viewport(), &drop);
+        ASSERT_EQ(handler.m_drops, 1);
+        ASSERT_FALSE(drop.isAccepted()) << "the handler failed the drop";
+
+        Arrives(63);
+        EXPECT_TRUE(Tree().isExpanded(IndexOf(60))) << "the model was told the drop is over";
+        Request(62);
+        WaitUntil([this] { return Top() == 62u; });
+        EXPECT_EQ(Top(), 62u) << "the failed drop consumes no request";
     }
 
     TEST_F(OutlinerScrollTest, AScrollWaitsForItsRowToExist)

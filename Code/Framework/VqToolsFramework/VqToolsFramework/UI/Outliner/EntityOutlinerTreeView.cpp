@@ -348,6 +348,11 @@ namespace VqToolsFramework
         emit ItemDropped();
         StyledTreeView::dropEvent(event);
         ClearQueuedMouseEvent();
+        // A drop the model did not take made nothing: what was told of its start is told that it is over.
+        if (!event->isAccepted())
+        {
+            emit ItemDropRefused();
+        }
     }
 
     void EntityOutlinerTreeView::OnEditorFocusChanged(VQ::EntityId, VQ::EntityId)

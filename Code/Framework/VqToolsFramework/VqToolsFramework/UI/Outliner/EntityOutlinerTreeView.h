@@ -50,6 +50,8 @@ namespace VqToolsFramework
     Q_SIGNALS:
         //! At the start of every drop on the view.
         void ItemDropped();
+        //! After a drop that the model refused or failed: it ends the drop that ItemDropped began.
+        void ItemDropRefused();
 
     protected Q_SLOTS:
         void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles = QVector<int>()) override;

@@ -119,6 +119,7 @@ namespace VqToolsFramework
         connect(tree, &QTreeView::expanded, this, &EntityOutlinerWidget::OnTreeItemExpanded);
         connect(tree, &QTreeView::collapsed, this, &EntityOutlinerWidget::OnTreeItemCollapsed);
         connect(tree, &EntityOutlinerTreeView::ItemDropped, this, &EntityOutlinerWidget::OnDropEvent);
+        connect(tree, &EntityOutlinerTreeView::ItemDropRefused, this, &EntityOutlinerWidget::OnDropRefused);
         connect(m_listModel, &EntityOutlinerListModel::SelectEntity, this, &EntityOutlinerWidget::OnSelectEntity);
         connect(m_listModel, &EntityOutlinerListModel::EnableSelectionUpdates, this, [this](bool enable) { m_selectionUpdatesEnabled = enable; });
         connect(m_listModel, &EntityOutlinerListModel::ResetFilter, this, &EntityOutlinerWidget::ClearFilter);
@@ -372,5 +373,13 @@ namespace VqToolsFramework
     {
         m_dropOperationInProgress = true;
         m_listModel->SetDropOperationInProgress(true);
+    }
+
+    void EntityOutlinerWidget::OnDropRefused()
+    {
+        // Left set, the flag would swallow the next scroll request and keep the next newcomer's parent closed,
+        // though neither came from a drop.
+        m_dropOperationInProgress = false;
+        m_listModel->SetDropOperationInProgress(false);
     }
 } // namespace VqToolsFramework

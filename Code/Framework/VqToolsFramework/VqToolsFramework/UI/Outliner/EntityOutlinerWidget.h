@@ -136,6 +136,7 @@ namespace VqToolsFramework
         void UpdateStatusBar(int count);
         void ScrollToNewContent();
         void OnDropEvent();
+        void OnDropRefused();
         //! The children of the entity that moved, was renamed or was made are sorted again 16 ms later.
         void QueueContentUpdateSort(const VQ::EntityId& entityId);
         void SortContent();
