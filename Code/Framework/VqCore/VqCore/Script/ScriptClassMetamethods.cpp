@@ -509,9 +509,7 @@ namespace VQ
             return 0;
         }
         // The handler outlives this call, so it keeps the main state, never a coroutine that may end first.
-        lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
-        lua_State* mainState = lua_tothread(l, -1);
-        lua_pop(l, 1);
+        lua_State* mainState = Internal::LuaMainThread(l);
         lua_pushvalue(l, -1);
         lua_xmove(l, mainState, 1);
         const BehaviorObject handler = factory.m_function(userData->m_value, Internal::LuaExposedLambda(mainState));

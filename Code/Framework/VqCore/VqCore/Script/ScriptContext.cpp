@@ -616,6 +616,14 @@ namespace VQ
 
     namespace Internal
     {
+        lua_State* LuaMainThread(lua_State* l)
+        {
+            lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+            lua_State* mainThread = lua_tothread(l, -1);
+            lua_pop(l, 1);
+            return mainThread;
+        }
+
         ScriptContextImpl* LuaImpl(lua_State* l)
         {
             ScriptContext* context = ScriptContext::FromNativeContext(l);

@@ -136,6 +136,8 @@ namespace VQ
         bool LuaIsPropertyTag(lua_State* l, int index);
         //! Calls a property tag closure's getter (upvalue 1) or setter (2) with the values above.
         bool LuaCallPropertyAccessor(lua_State* l, int tagIndex, int upvalue, int numArgs);
+        //! The main thread of the state a coroutine runs in: what outlives the call must not keep the coroutine.
+        lua_State* LuaMainThread(lua_State* l);
         //! The context of a state, or null for a state that has none.
         ScriptContextImpl* LuaImpl(lua_State* l);
         //! A queued function outlives the context that queued it: each context's main state is known by a
