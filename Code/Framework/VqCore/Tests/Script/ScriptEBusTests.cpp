@@ -464,3 +464,19 @@ TEST_F(ScriptEBusTest, AHandlerConnectedInsideACoroutineIsCalledWhateverBecameOf
         EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u) << c.m_name;
     }
 }
+
+TEST_F(ScriptEBusTest, AMisuseInsideACoroutineIsReportedWithTheCoroutinesCallStack)
+{
+    const char* const scripts[] = {
+        "local function inner() TickBus.Connect() end\ncoroutine.wrap(function() inner() end)()",
+        "local function inner() Record({}) end\ncoroutine.wrap(function() inner() end)()",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(m_context.Execute(script, "co")) << script;
+        ASSERT_FALSE(m_errors.empty()) << script;
+        EXPECT_NE(m_errors.First().find("co(1): inner"), std::string::npos) << script << "\n" << m_errors.First();
+    }
+    EXPECT_TRUE(m_log.empty());
+}

@@ -17,10 +17,7 @@ namespace VQ::Internal
     {
         void Report(lua_State* l, ScriptContext::ErrorType type, const char* format, const char* className, const char* key)
         {
-            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
-            {
-                context->Error(type, true, format, className, key);
-            }
+            LuaReport(l, type, true, format, className, key);
         }
 
         //! The class name for reports: metatable entry 1, else entry 1 of the indexed value.
@@ -478,13 +475,7 @@ namespace VQ
 {
     int ScriptContextImpl::ConnectToExposedEvent(lua_State* l)
     {
-        ScriptContext* context = ScriptContext::FromNativeContext(l);
-        auto report = [context](const char* message) {
-            if (context)
-            {
-                context->Error(ScriptContext::ErrorType::Error, true, "%s", message);
-            }
-        };
+        auto report = [l](const char* message) { Internal::LuaReport(l, ScriptContext::ErrorType::Error, true, "%s", message); };
         if (lua_type(l, -2) != LUA_TUSERDATA)
         {
             report("1st argument to ConnectToExposedEvent is not userdata");

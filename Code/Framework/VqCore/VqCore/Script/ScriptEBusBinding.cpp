@@ -48,10 +48,7 @@ namespace VQ
 
         void ReportError(lua_State* l, const char* format, auto... args)
         {
-            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
-            {
-                context->Error(ScriptContext::ErrorType::Error, true, format, args...);
-            }
+            Internal::LuaReport(l, ScriptContext::ErrorType::Error, true, format, args...);
         }
 
         bool HasAddress(const BehaviorEBus* bus) { return !bus->m_idParam.m_typeId.IsNull(); }
@@ -495,12 +492,9 @@ namespace VQ
             }
             if (!connect && HasAddress(bus) && count != 1)
             {
-                if (ScriptContext* scriptContext = ScriptContext::FromNativeContext(l))
-                {
-                    scriptContext->Error(ScriptContext::ErrorType::Warning, true,
-                        "CreateHandler function called with busId. Please change instances of BusName.CreateHandler(<table>, <id>) to "
-                        "BusName.Connect(<table>, <id>) to avoid loss of functionality in future releases!");
-                }
+                Internal::LuaReport(l, ScriptContext::ErrorType::Warning, true,
+                    "CreateHandler function called with busId. Please change instances of BusName.CreateHandler(<table>, <id>) to "
+                    "BusName.Connect(<table>, <id>) to avoid loss of functionality in future releases!");
                 connect = true;
             }
             ScriptContext::StackVariableAllocator scratch;
