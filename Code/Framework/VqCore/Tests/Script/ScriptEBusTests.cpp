@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -479,4 +480,19 @@ TEST_F(ScriptEBusTest, AMisuseInsideACoroutineIsReportedWithTheCoroutinesCallSta
         EXPECT_NE(m_errors.First().find("co(1): inner"), std::string::npos) << script << "\n" << m_errors.First();
     }
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ScriptEBusTest, AnEventFromAnotherThreadIsRefusedBeforeTheScriptRuns)
+{
+    // Lua runs on the thread that owns the context: an event delivered on another would run the script there,
+    // beside whatever the owner runs.
+    ASSERT_TRUE(m_context.Execute("h = TickBus.Connect({ OnTick = function(self, dt) Record('tick') end })")) << m_errors.First();
+    std::thread other([] { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint()); });
+    other.join();
+    EXPECT_TRUE(m_log.empty()) << "the script ran on a thread that does not own its context";
+    ASSERT_EQ(m_trace.Asserts().size(), 1u);
+    EXPECT_NE(m_trace.Asserts().front().find("non-owner thread"), std::string::npos) << m_trace.Asserts().front();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "tick" }));
 }

@@ -225,7 +225,12 @@ namespace VQ
             LuaEBusHandler* owner = binding->m_owner;
             lua_State* l = owner->m_lua;
             ScriptContext* context = ScriptContext::FromNativeContext(l);
-            VQ_Assert(!context || context->DebugIsCallingThreadTheOwner(), "Lua EBus handler called from a non-owner thread.");
+            // Lua would run on this thread beside whatever the owner runs in the same state.
+            if (context && !context->DebugIsCallingThreadTheOwner())
+            {
+                VQ_Assert(false, "Lua EBus handler called from a non-owner thread.");
+                return;
+            }
             if (numArguments != static_cast<int>(binding->m_pushers.size()))
             {
                 ReportError(l, "Number of parameters required (%d) and arguments provided (%d) should match!", numArguments,
