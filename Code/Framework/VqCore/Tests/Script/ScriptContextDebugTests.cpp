@@ -821,3 +821,29 @@ TEST_F(ScriptContextDebugTest, ARegistryWalkCallbackMayEndDebuggingOfItsContext)
     m_context.EnableDebug();
     m_debug = m_context.GetDebugContext();
 }
+
+TEST_F(ScriptContextDebugTest, ACoroutineMadeBeforeDebuggingBeganStopsAtItsBreakpoints)
+{
+    // Coroutines take the debugger's hook from the thread that makes them: those made before debugging began
+    // have none of their own, whether resumed or wrapped.
+    m_context.DisableDebug();
+    ASSERT_TRUE(m_context.Execute("co = coroutine.create(function()\n"
+                                  "  local v = 1\n"
+                                  "  coroutine.yield()\n"
+                                  "  v = 2\n"
+                                  "end)\n"
+                                  "wrapped = coroutine.wrap(function()\n"
+                                  "  local w = 1\n"
+                                  "end)\n",
+        "early.lua"));
+    m_context.EnableDebug();
+    m_debug = m_context.GetDebugContext();
+    OnBreak();
+    for (const int line : { 2, 4, 7 })
+    {
+        Break("early.lua", line);
+    }
+    ASSERT_TRUE(m_context.Execute("coroutine.resume(co)\ncoroutine.resume(co)\nwrapped()\n", "run.lua"));
+    EXPECT_EQ(m_hits, (std::vector<int>{ 2, 4, 7 }));
+    EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1);
+}

@@ -156,6 +156,28 @@ TEST_F(ScriptContextTest, ParseAndRunTimeErrorsReachTheHookWithAStackTrace)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptContextTest, AReportMadeInsideACoroutineTracesTheCoroutine)
+{
+    // The report comes from native code the coroutine called: its trace is the coroutine's, not the frames of
+    // the thread that resumed it.
+    const char* const scripts[] = {
+        "local function inner() local x = undeclared end\ncoroutine.resume(coroutine.create(function() inner() end))",
+        "local function inner() local x = undeclared end\ncoroutine.wrap(function() inner() end)()",
+        "local function inner() local x = undeclared end\nco = coroutine.create(function() coroutine.yield() inner() end)\n"
+        "coroutine.resume(co) coroutine.resume(co)",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(m_context.Execute(script, "co")) << script;
+        ASSERT_EQ(m_errors.size(), 1u) << script;
+        const std::string& message = m_errors.m_entries[0].second;
+        EXPECT_NE(message.find("Access to undeclared global variable 'undeclared'"), std::string::npos) << message;
+        EXPECT_NE(message.find("co(1): inner"), std::string::npos) << script << "\n" << message;
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0) << script;
+    }
+}
+
 TEST_F(ScriptContextTest, AnErrorHookMayReplaceOrClearItselfWhileItRuns)
 {
     // A one-shot hook that hands the context back to another hook, then reads its own captures.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -424,4 +425,74 @@ TEST_F(ScriptEBusTest, ARemovedBusIsNoLongerCalledThroughWhatScriptsKept)
     EXPECT_FALSE(m_errors.empty()) << "a call through the removed bus's broadcast";
     ASSERT_TRUE(m_context.Execute("handler:Disconnect(); handler = nil; broadcast = nil; collectgarbage(); collectgarbage()"));
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
+TEST_F(ScriptEBusTest, AHandlerConnectedInsideACoroutineIsCalledWhateverBecameOfTheCoroutine)
+{
+    // The handler outlives the call that made it: its events come when the coroutine it was made in has
+    // ended and been collected, or waits in a yield for good.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    struct Case
+    {
+        const char* m_name;
+        const char* m_script;
+    };
+    const Case cases[] = {
+        { "ended", "local co = coroutine.create(function() h = TickBus.Connect({ OnTick = function(self, dt) Record('tick ' .. dt) end }) end)\n"
+                   "coroutine.resume(co)" },
+        { "suspended", "co = coroutine.create(function() h = TickBus.Connect({ OnTick = function(self, dt) Record('tick ' .. dt) end }) "
+                       "coroutine.yield() end)\n"
+                       "coroutine.resume(co)" },
+        { "wrapped", "coroutine.wrap(function() h = TickBus.CreateHandler({ OnTick = function(self, dt) Record('tick ' .. dt) end }) "
+                     "h:Connect() end)()" },
+        { "failed", "local co = coroutine.create(function() h = TickBus.Connect({ OnTick = function(self, dt) Record('tick ' .. dt) end }) "
+                    "error('thrown') end)\n"
+                    "coroutine.resume(co)" },
+    };
+    for (const Case& c : cases)
+    {
+        m_log.clear();
+        ASSERT_TRUE(m_context.Execute(c.m_script)) << c.m_name << ": " << m_errors.First();
+        m_context.GarbageCollect();
+        m_context.GarbageCollect();
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint());
+        ASSERT_TRUE(m_context.Execute("TickBus.Broadcast.OnTick(0.25)")) << c.m_name << ": " << m_errors.First();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "tick 0.5", "tick 0.25" })) << c.m_name;
+        EXPECT_TRUE(m_errors.empty()) << c.m_name << ": " << m_errors.First();
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0) << c.m_name;
+        ASSERT_TRUE(m_context.Execute("h = nil co = nil")) << c.m_name;
+        m_context.GarbageCollect();
+        EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u) << c.m_name;
+    }
+}
+
+TEST_F(ScriptEBusTest, AMisuseInsideACoroutineIsReportedWithTheCoroutinesCallStack)
+{
+    const char* const scripts[] = {
+        "local function inner() TickBus.Connect() end\ncoroutine.wrap(function() inner() end)()",
+        "local function inner() Record({}) end\ncoroutine.wrap(function() inner() end)()",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        EXPECT_TRUE(m_context.Execute(script, "co")) << script;
+        ASSERT_FALSE(m_errors.empty()) << script;
+        EXPECT_NE(m_errors.First().find("co(1): inner"), std::string::npos) << script << "\n" << m_errors.First();
+    }
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ScriptEBusTest, AnEventFromAnotherThreadIsRefusedBeforeTheScriptRuns)
+{
+    // Lua runs on the thread that owns the context: an event delivered on another would run the script there,
+    // beside whatever the owner runs.
+    ASSERT_TRUE(m_context.Execute("h = TickBus.Connect({ OnTick = function(self, dt) Record('tick') end })")) << m_errors.First();
+    std::thread other([] { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint()); });
+    other.join();
+    EXPECT_TRUE(m_log.empty()) << "the script ran on a thread that does not own its context";
+    ASSERT_EQ(m_trace.Asserts().size(), 1u);
+    EXPECT_NE(m_trace.Asserts().front().find("non-owner thread"), std::string::npos) << m_trace.Asserts().front();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.5f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "tick" }));
 }

@@ -185,6 +185,37 @@ TEST_F(ScriptPropertyTableTest, ANestedChangeReachesTheOuterWatchers)
     table->DisableInPlaceControls();
 }
 
+TEST_F(ScriptPropertyTableTest, TheProxyServesACoroutineOfItsStateAsItServesTheMainThread)
+{
+    auto table = MakeTable("{ 1, 2, x = 1, inner = { v = 3 } }");
+    CountingWatcher watcher;
+    table->AddWatcher(&watcher);
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    m_trace.Clear();
+    ASSERT_TRUE(m_context.Execute(R"(
+        local run = coroutine.wrap(function()
+            x = p.x
+            v = p.inner.v
+            p.y = 7
+            length = #p
+            count = 0
+            for k, val in pairs(p) do count = count + 1 end
+            indexed = 0
+            for i, val in ipairs(p) do indexed = indexed + val end
+            coroutine.yield()
+            later = p.y
+        end)
+        run() run()
+    )")) << m_errors.First();
+    EXPECT_TRUE(Check("x == 1 and v == 3 and length == 2 and count == 5 and indexed == 3 and later == 7 and p.y == 7"));
+    EXPECT_EQ(watcher.m_changes, 1);
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    table->RemoveWatcher(&watcher);
+    table->DisableInPlaceControls();
+}
+
 TEST_F(ScriptPropertyTableTest, ATableCachedInOneContextIsRefusedByAnother)
 {
     auto table = MakeTable("{ x = 1 }");

@@ -18,10 +18,7 @@ namespace VQ
 
         void ReportError(lua_State* l, const char* format, auto... args)
         {
-            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
-            {
-                context->Error(ScriptContext::ErrorType::Error, true, format, args...);
-            }
+            Internal::LuaReport(l, ScriptContext::ErrorType::Error, true, format, args...);
         }
 
         int InvokeUnlessRetired(lua_State* l)

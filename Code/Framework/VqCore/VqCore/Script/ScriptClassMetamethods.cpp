@@ -17,10 +17,7 @@ namespace VQ::Internal
     {
         void Report(lua_State* l, ScriptContext::ErrorType type, const char* format, const char* className, const char* key)
         {
-            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
-            {
-                context->Error(type, true, format, className, key);
-            }
+            LuaReport(l, type, true, format, className, key);
         }
 
         //! The class name for reports: metatable entry 1, else entry 1 of the indexed value.
@@ -478,13 +475,7 @@ namespace VQ
 {
     int ScriptContextImpl::ConnectToExposedEvent(lua_State* l)
     {
-        ScriptContext* context = ScriptContext::FromNativeContext(l);
-        auto report = [context](const char* message) {
-            if (context)
-            {
-                context->Error(ScriptContext::ErrorType::Error, true, "%s", message);
-            }
-        };
+        auto report = [l](const char* message) { Internal::LuaReport(l, ScriptContext::ErrorType::Error, true, "%s", message); };
         if (lua_type(l, -2) != LUA_TUSERDATA)
         {
             report("1st argument to ConnectToExposedEvent is not userdata");
@@ -509,9 +500,7 @@ namespace VQ
             return 0;
         }
         // The handler outlives this call, so it keeps the main state, never a coroutine that may end first.
-        lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
-        lua_State* mainState = lua_tothread(l, -1);
-        lua_pop(l, 1);
+        lua_State* mainState = Internal::LuaMainThread(l);
         lua_pushvalue(l, -1);
         lua_xmove(l, mainState, 1);
         const BehaviorObject handler = factory.m_function(userData->m_value, Internal::LuaExposedLambda(mainState));

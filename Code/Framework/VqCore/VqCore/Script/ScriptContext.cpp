@@ -596,30 +596,54 @@ namespace VQ
 
     void ScriptContext::Error(ErrorType type, bool printCallstack, const char* format, ...)
     {
-        char message[3968];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(message, sizeof(message), format, args);
+        m_impl->Report(m_impl->m_lua, type, printCallstack, format, args);
         va_end(args);
-        if (printCallstack && m_impl->m_lua)
+    }
+
+    void ScriptContextImpl::Report(lua_State* traced, ScriptContext::ErrorType type, bool printCallstack, const char* format, va_list args)
+    {
+        char message[3968];
+        std::vsnprintf(message, sizeof(message), format, args);
+        if (printCallstack && traced)
         {
             const std::size_t used = std::strlen(message);
-            Internal::LuaStackTrace(m_impl->m_lua, message + used, sizeof(message) - used);
+            Internal::LuaStackTrace(traced, message + used, sizeof(message) - used);
         }
         // The hook runs as a copy: a hook that hands the context to another hook, or clears its own, would
         // otherwise destroy the closure it is running in.
-        if (const ErrorHook hook = m_impl->m_errorHook)
+        if (const ScriptContext::ErrorHook hook = m_errorHook)
         {
-            hook(this, type, message);
+            hook(m_owner, type, message);
         }
     }
 
     namespace Internal
     {
+        lua_State* LuaMainThread(lua_State* l)
+        {
+            lua_rawgeti(l, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+            lua_State* mainThread = lua_tothread(l, -1);
+            lua_pop(l, 1);
+            return mainThread;
+        }
+
         ScriptContextImpl* LuaImpl(lua_State* l)
         {
             ScriptContext* context = ScriptContext::FromNativeContext(l);
             return context ? context->GetImplementation() : nullptr;
+        }
+
+        void LuaReport(lua_State* l, ScriptContext::ErrorType type, bool printCallstack, const char* format, ...)
+        {
+            if (ScriptContextImpl* impl = LuaImpl(l))
+            {
+                va_list args;
+                va_start(args, format);
+                impl->Report(l, type, printCallstack, format, args);
+                va_end(args);
+            }
         }
 
         bool IsAvailableInLua(const BehaviorAttributeList& attributes)

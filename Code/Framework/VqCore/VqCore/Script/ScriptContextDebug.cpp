@@ -41,6 +41,39 @@ namespace VQ
             }
         }
 
+        constexpr int DebugHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+
+        //! A coroutine takes its hook from the thread that makes it: one made before debugging began has none.
+        //! The native call about to resume it (resume, whose first argument it is, or the function wrap made,
+        //! which holds it as its first upvalue) gives it the debugger's hook before it runs. A thread with a
+        //! hook of its own (a sandbox's) keeps it.
+        void HookThreadAboutToRun(lua_State* l, lua_Debug* ar)
+        {
+            if (std::strcmp(ar->what, "C") != 0 || !lua_checkstack(l, 2))
+            {
+                return;
+            }
+            lua_State* thread = nullptr;
+            if (lua_getlocal(l, ar, 1))
+            {
+                thread = lua_tothread(l, -1);
+                lua_pop(l, 1);
+            }
+            if (!thread && lua_getinfo(l, "f", ar))
+            {
+                if (lua_getupvalue(l, -1, 1))
+                {
+                    thread = lua_tothread(l, -1);
+                    lua_pop(l, 1);
+                }
+                lua_pop(l, 1);
+            }
+            if (thread && thread != l && lua_gethook(thread) == nullptr)
+            {
+                lua_sethook(thread, &LuaDebugHook, DebugHookMask, 0);
+            }
+        }
+
         //! Indexes argument 1 with argument 2; run protected, since metamethods may raise.
         int LuaProtectedIndex(lua_State* l)
         {
@@ -298,7 +331,7 @@ namespace VQ
     void ScriptContextDebug::ConnectHook()
     {
         lua_State* l = m_context.NativeContext();
-        constexpr int mask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+        constexpr int mask = DebugHookMask;
         // A sandbox holding the state keeps its own hook set: it hears of the debugger instead.
         if (l && !ScriptSandbox::ReplaceOuterHook(l, &LuaDebugHook, mask) && lua_gethook(l) == nullptr)
         {
@@ -416,6 +449,7 @@ namespace VQ
             }
             ++m_threadFrames[l];
             ++m_currentStackLevel;
+            HookThreadAboutToRun(l, ar);
             return;
         }
         if (ar->event == LUA_HOOKRET)

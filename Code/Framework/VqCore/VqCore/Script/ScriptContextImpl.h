@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ namespace VQ
         //! Pushes the property tag closure of a property's getter and setter.
         void BindPropertyOnStack(BehaviorProperty* property);
 
+        //! Formats the report for the error hook; a call stack asked for is the one of the thread traced.
+        void Report(lua_State* traced, ScriptContext::ErrorType type, bool printCallstack, const char* format, va_list args);
+
         //! "Connect" of a class with an event-handler factory: (event object, function) -> the handler, owned by Lua.
         static int ConnectToExposedEvent(lua_State* l);
 
@@ -136,8 +140,13 @@ namespace VQ
         bool LuaIsPropertyTag(lua_State* l, int index);
         //! Calls a property tag closure's getter (upvalue 1) or setter (2) with the values above.
         bool LuaCallPropertyAccessor(lua_State* l, int tagIndex, int upvalue, int numArgs);
+        //! The main thread of the state a coroutine runs in: what outlives the call must not keep the coroutine.
+        lua_State* LuaMainThread(lua_State* l);
         //! The context of a state, or null for a state that has none.
         ScriptContextImpl* LuaImpl(lua_State* l);
+        //! The context's report of what native code the script called on this thread found: its call stack is
+        //! that of the thread, which a coroutine runs on, not the main one.
+        void LuaReport(lua_State* l, ScriptContext::ErrorType type, bool printCallstack, const char* format, ...);
         //! A queued function outlives the context that queued it: each context's main state is known by a
         //! number never given twice, and a queued call finds its state through it only while the context lives.
         std::uint64_t OpenQueueTarget(lua_State* mainState);

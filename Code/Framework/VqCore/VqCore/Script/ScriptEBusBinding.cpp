@@ -48,10 +48,7 @@ namespace VQ
 
         void ReportError(lua_State* l, const char* format, auto... args)
         {
-            if (ScriptContext* context = ScriptContext::FromNativeContext(l))
-            {
-                context->Error(ScriptContext::ErrorType::Error, true, format, args...);
-            }
+            Internal::LuaReport(l, ScriptContext::ErrorType::Error, true, format, args...);
         }
 
         bool HasAddress(const BehaviorEBus* bus) { return !bus->m_idParam.m_typeId.IsNull(); }
@@ -69,8 +66,10 @@ namespace VQ
             LuaEBusHandler* m_owner = nullptr;
         };
 
+        //! Made on the calling thread, whose stack holds the table; kept on the main state, since events come
+        //! when a coroutine the handler was made in may have ended and been collected, or wait in a yield.
         LuaEBusHandler(lua_State* l, BehaviorContext* context, BehaviorEBus* bus, int tableIndex)
-            : m_lua(l)
+            : m_lua(Internal::LuaMainThread(l))
             , m_context(context)
             , m_bus(bus)
             , m_impl(Internal::LuaImpl(l))
@@ -85,7 +84,7 @@ namespace VQ
             bus->m_createHandler->Call(VQStd::span<BehaviorArgument>(), &result);
             if (m_handler)
             {
-                BindEvents(tableIndex);
+                BindEvents(l, tableIndex);
             }
         }
 
@@ -135,9 +134,8 @@ namespace VQ
         //! Binds the metatable chain first, deepest first, so the script table's own functions win. A table met
         //! again in the chain (a table that is its own metatable, or two that are each other's) ends the chain
         //! there. The chain is walked without recursion: a script makes it as deep as its memory allows.
-        void BindEvents(int tableIndex)
+        void BindEvents(lua_State* l, int tableIndex)
         {
-            lua_State* l = m_lua;
             tableIndex = lua_absindex(l, tableIndex);
             // The chain, the script's table first, in a table of its own; the current level above it.
             if (!lua_checkstack(l, 4))
@@ -169,16 +167,15 @@ namespace VQ
             for (lua_Integer level = depth; level >= 1; --level)
             {
                 lua_rawgeti(l, chainIndex, level);
-                BindTable(lua_gettop(l));
+                BindTable(l, lua_gettop(l));
                 lua_pop(l, 1);
             }
             lua_pop(l, 1);
         }
 
         //! Binds the functions of one table of the chain; the table becomes the cached script table.
-        void BindTable(int tableIndex)
+        void BindTable(lua_State* l, int tableIndex)
         {
-            lua_State* l = m_lua;
             if (m_scriptTable != -1)
             {
                 Internal::LuaReleaseCached(l, m_scriptTable);
@@ -195,7 +192,7 @@ namespace VQ
                     {
                         if (events[i].m_name && std::strcmp(events[i].m_name, name) == 0)
                         {
-                            BindEvent(static_cast<int>(i), events[i]);
+                            BindEvent(l, static_cast<int>(i), events[i]);
                             break;
                         }
                     }
@@ -206,9 +203,8 @@ namespace VQ
 
         //! The cache table is weak: the handler object keeps its script table and the bound functions alive
         //! through its user value, a table that holds them, so that they live exactly as long as it does.
-        void Anchor(int userDataIndex)
+        void Anchor(lua_State* l, int userDataIndex)
         {
-            lua_State* l = m_lua;
             userDataIndex = lua_absindex(l, userDataIndex);
             lua_createtable(l, static_cast<int>(m_bindings.size()) + 1, 0);
             Internal::LuaLoadCached(l, m_scriptTable);
@@ -229,7 +225,12 @@ namespace VQ
             LuaEBusHandler* owner = binding->m_owner;
             lua_State* l = owner->m_lua;
             ScriptContext* context = ScriptContext::FromNativeContext(l);
-            VQ_Assert(!context || context->DebugIsCallingThreadTheOwner(), "Lua EBus handler called from a non-owner thread.");
+            // Lua would run on this thread beside whatever the owner runs in the same state.
+            if (context && !context->DebugIsCallingThreadTheOwner())
+            {
+                VQ_Assert(false, "Lua EBus handler called from a non-owner thread.");
+                return;
+            }
             if (numArguments != static_cast<int>(binding->m_pushers.size()))
             {
                 ReportError(l, "Number of parameters required (%d) and arguments provided (%d) should match!", numArguments,
@@ -287,11 +288,11 @@ namespace VQ
 
     private:
         //! The function on top of the stack becomes the event's script side.
-        void BindEvent(int index, const BehaviorEBusHandler::BusForwarderEvent& event)
+        void BindEvent(lua_State* l, int index, const BehaviorEBusHandler::BusForwarderEvent& event)
         {
             auto* binding = new EventBinding();
             binding->m_owner = this;
-            binding->m_function = Internal::LuaCacheValue(m_lua, -1);
+            binding->m_function = Internal::LuaCacheValue(l, -1);
             for (std::size_t p = 1; p < event.m_parameters.size(); ++p)
             {
                 BehaviorClass* behaviorClass = nullptr;
@@ -496,12 +497,9 @@ namespace VQ
             }
             if (!connect && HasAddress(bus) && count != 1)
             {
-                if (ScriptContext* scriptContext = ScriptContext::FromNativeContext(l))
-                {
-                    scriptContext->Error(ScriptContext::ErrorType::Warning, true,
-                        "CreateHandler function called with busId. Please change instances of BusName.CreateHandler(<table>, <id>) to "
-                        "BusName.Connect(<table>, <id>) to avoid loss of functionality in future releases!");
-                }
+                Internal::LuaReport(l, ScriptContext::ErrorType::Warning, true,
+                    "CreateHandler function called with busId. Please change instances of BusName.CreateHandler(<table>, <id>) to "
+                    "BusName.Connect(<table>, <id>) to avoid loss of functionality in future releases!");
                 connect = true;
             }
             ScriptContext::StackVariableAllocator scratch;
@@ -535,7 +533,7 @@ namespace VQ
             }
             void* storage = lua_newuserdatauv(l, sizeof(LuaEBusHandler), 1);
             auto* handler = new (storage) LuaEBusHandler(l, context, bus, 1);
-            handler->Anchor(-1);
+            handler->Anchor(l, -1);
             lua_pushvalue(l, lua_upvalueindex(3));
             lua_setmetatable(l, -2);
             if (connect && handler->m_handler)

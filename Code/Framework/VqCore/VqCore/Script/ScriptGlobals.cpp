@@ -16,10 +16,7 @@ namespace VQ::Internal
 
         void Report(lua_State* l, ScriptContext::ErrorType type, bool callstack, const char* format, const char* text)
         {
-            if (ScriptContext* context = Context(l))
-            {
-                context->Error(type, callstack, format, text);
-            }
+            LuaReport(l, type, callstack, format, text);
         }
 
         void PushTypeId(lua_State* l, Uuid typeId)

@@ -229,9 +229,9 @@ namespace VQ
             if (!lua_istable(l, -1))
             {
                 lua_pop(l, 1);
-                if (ScriptContext* context = ScriptContext::FromNativeContext(l))
+                if (ScriptContext::FromNativeContext(l))
                 {
-                    context->Error(ScriptContext::ErrorType::Error, true,
+                    LuaReport(l, ScriptContext::ErrorType::Error, true,
                         "Object has type Id %s, which is not reflected to the BehaviorContext, or it has the Script::Attributes::Ignore "
                         "attribute assigned. Nil will be returned.",
                         typeId.ToString<VQStd::string>().c_str());

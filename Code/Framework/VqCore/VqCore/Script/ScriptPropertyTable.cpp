@@ -869,12 +869,22 @@ namespace VQ
                          table->m_name.c_str());
                 return nullptr;
             }
-            if (table->GetCacheContext()->NativeContext() != l)
+            // A coroutine of the context's state is served as its main thread is; another state is not.
+            if (table->GetCacheContext()->NativeContext() != Internal::LuaMainThread(l))
             {
                 VQ_Error(TableWindow, false, "Trying to use a ScriptPropertyTable(%s) in the wrong lua context\n.", table->m_name.c_str());
                 return nullptr;
             }
             return table;
+        }
+
+        //! What a table wrote on the context's own stack goes to the thread that asked, a coroutine's included.
+        void MoveWrittenValue(ScriptContext& context, lua_State* l)
+        {
+            if (context.NativeContext() != l)
+            {
+                lua_xmove(context.NativeContext(), l, 1);
+            }
         }
 
         int OpenIteration(lua_State* l, bool indexed)
@@ -885,7 +895,11 @@ namespace VQ
                 return 0;
             }
             lua_pushvalue(l, lua_upvalueindex(2));
-            if (!table->WritePlainTable(*table->GetCacheContext()))
+            if (table->WritePlainTable(*table->GetCacheContext()))
+            {
+                MoveWrittenValue(*table->GetCacheContext(), l);
+            }
+            else
             {
                 lua_newtable(l);
             }
@@ -905,11 +919,13 @@ namespace VQ
     {
         ScriptPropertyTable* table = ServedTable(l, false);
         ScriptDataContext dc;
-        if (table && table->GetCacheContext()->ReadStack(dc))
+        if (table && lua_gettop(l) > 0)
         {
+            dc.SetWindow(l, 0, ScriptDataContext::Mode::ReadStack);
             ScriptProperty* value = table->FindTableValue(dc, lua_gettop(l));
             if (value && value->Write(*table->GetCacheContext()))
             {
+                MoveWrittenValue(*table->GetCacheContext(), l);
                 return 1;
             }
         }
@@ -921,8 +937,9 @@ namespace VQ
     {
         ScriptPropertyTable* table = ServedTable(l, false);
         ScriptDataContext dc;
-        if (table && table->GetCacheContext()->ReadStack(dc))
+        if (table && lua_gettop(l) > 0)
         {
+            dc.SetWindow(l, 0, ScriptDataContext::Mode::ReadStack);
             const int top = lua_gettop(l);
             table->UpdateTableValue(dc, top - 1, top);
         }
