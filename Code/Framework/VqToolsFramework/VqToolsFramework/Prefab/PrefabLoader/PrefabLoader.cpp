@@ -97,6 +97,15 @@ namespace VqToolsFramework::Prefab
         }
     }
 
+    PrefabLoader::~PrefabLoader()
+    {
+        // Destroyed while still registered, the registry would hand the dead loader out and refuse the next one.
+        if (VQ::Interface<PrefabLoaderInterface>::Get() == this)
+        {
+            UnregisterPrefabLoaderInterface();
+        }
+    }
+
     void PrefabLoader::RegisterPrefabLoaderInterface()
     {
         m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
