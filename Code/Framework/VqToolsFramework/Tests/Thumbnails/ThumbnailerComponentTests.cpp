@@ -283,6 +283,34 @@ namespace
         EXPECT_EQ(browser.RepaintsOfOneFrame(), 0) << "nothing in flight";
     }
 
+    TEST_F(ThumbnailerComponentTest, AReloadAfterAFailureKeepsOneCompletionPerUpdate)
+    {
+        BusyBrowser browser;
+        auto cache = std::make_shared<RedCache>("Red", 0);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        auto key = std::make_shared<NumberedKey>(1);
+        SharedThumbnail thumbnail;
+        cache->GetThumbnail(key, thumbnail);
+        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        red->m_fail = true;
+        Ask(key);
+        ASSERT_TRUE(WaitReady(key));
+        red->m_fail = false;
+        red->AgeBy(std::chrono::seconds(6));
+        QElapsedTimer timer;
+        timer.start();
+        while (Ask(key) != thumbnail && timer.elapsed() < 5000)
+        {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(s_loads, 2);
+
+        browser.m_repaints = 0;
+        emit thumbnail->ThumbnailUpdated();
+        EXPECT_EQ(browser.m_repaints, 1) << "one update of the thumbnail is completed once, not once per load so far";
+    }
+
     TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadedAgain)
     {
         auto cache = std::make_shared<RedCache>("Red", 0);

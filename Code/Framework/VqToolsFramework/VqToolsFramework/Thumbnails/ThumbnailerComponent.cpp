@@ -187,7 +187,8 @@ namespace VqToolsFramework::Thumbnailer
         }
 
         // Runs again at every later update of the thumbnail: it keeps exactly one forwarding
-        // from the thumbnail to its key.
+        // from the thumbnail to its key. A reload after a failure makes it anew, in place of the first load's.
+        QObject::disconnect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext, nullptr);
         QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext,
             [this, key, thumbnail, label]
             {
