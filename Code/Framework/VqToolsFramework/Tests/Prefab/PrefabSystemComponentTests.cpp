@@ -7,6 +7,7 @@
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
 
 #include "PrefabTestDom.h"
 #include "PrefabTestSettings.h"
@@ -280,6 +281,23 @@ namespace
         EXPECT_TRUE((VqTest::NothingLeftPublished<PrefabLoaderInterface, InstanceToTemplateInterface, InstanceDomGeneratorInterface,
                         InstanceUpdateExecutorInterface>()));
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(PrefabSystemComponentTest, ALoaderTheRegistryRefusesLeavesTheScriptsToTheRegisteredOne)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        m_system.Activate();
+        PrefabLoaderInterface* const registered = VQ::Interface<PrefabLoaderInterface>::Get();
+        ASSERT_NE(registered, nullptr);
+        {
+            PrefabLoader refused;
+            refused.RegisterPrefabLoaderInterface();
+            EXPECT_EQ(VQ::Interface<PrefabLoaderInterface>::Get(), registered);
+        }
+        EXPECT_TRUE(PrefabLoaderScriptingBus::HasHandlers()) << "the scripts lost the registered loader to the refused one";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        m_system.Deactivate();
+        EXPECT_FALSE(PrefabLoaderScriptingBus::HasHandlers());
     }
 
     TEST_F(PrefabSystemComponentTest, ActivationPublishesThePublicHandlerAndServesScriptRequestsThroughIt)
