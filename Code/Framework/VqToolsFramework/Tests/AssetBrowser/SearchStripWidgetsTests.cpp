@@ -121,6 +121,40 @@ namespace
         EXPECT_EQ(cleared.count(), 1);
     }
 
+    TEST(SearchParametersWidget, SettingAFilterAgainKeepsOneRefreshPerChangeAndDropsTheOldFilter)
+    {
+        //! Counts how often the strip reads the name to refresh itself.
+        class CountingFilter : public StringFilter
+        {
+        public:
+            mutable int m_reads = 0;
+
+        protected:
+            QString GetNameInternal() const override
+            {
+                ++m_reads;
+                return StringFilter::GetNameInternal();
+            }
+        };
+        VqTest::EditorApplication();
+        QWidget window;
+        auto* strip = new SearchParametersWidget(&window);
+        window.show();
+        auto earlier = QSharedPointer<CountingFilter>::create();
+        auto filter = QSharedPointer<CountingFilter>::create();
+        strip->SetFilter(earlier);
+        for (int again = 0; again < 3; ++again)
+        {
+            strip->SetFilter(filter);
+        }
+        filter->SetFilterString("wood");
+        EXPECT_EQ(filter->m_reads, 1) << "one change refreshes the strip once, however often the filter was set";
+        earlier->SetFilterString("oak");
+        EXPECT_EQ(filter->m_reads, 1) << "a filter the strip no longer shows does not refresh it";
+        EXPECT_EQ(earlier->m_reads, 0);
+        EXPECT_EQ(strip->GetLabel()->text(), "<b>Filtered by:</b> wood");
+    }
+
     TEST(SearchParametersWidget, ShowsATypedFilterNameAsItIsTyped)
     {
         VqTest::EditorApplication();

@@ -510,6 +510,126 @@ namespace
         }
     }
 
+    //! Closes the viewport, and with it the mapper, from inside the input system's own reports: the text
+    //! typed or the channel events. Armed only for the step under test.
+    class ViewportCloser : public VqFramework::InputTextNotificationBus::Handler, public VqFramework::InputChannelNotificationBus::Handler
+    {
+    public:
+        ViewportCloser(QWidget* viewport, bool onText)
+            : m_viewport(viewport)
+        {
+            if (onText)
+            {
+                VqFramework::InputTextNotificationBus::Handler::BusConnect();
+            }
+            else
+            {
+                VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+            }
+        }
+        ~ViewportCloser() override
+        {
+            VqFramework::InputTextNotificationBus::Handler::BusDisconnect();
+            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+        }
+        void OnInputTextEvent(const VQStd::string&, bool&) override { Close(); }
+        void OnInputChannelEvent(const VqFramework::InputChannel&, bool&) override { Close(); }
+
+        bool m_armed = false;
+        int m_closings = 0;
+
+    private:
+        void Close()
+        {
+            // Once: the mapper's devices report their channels again while they go.
+            if (m_armed && m_viewport)
+            {
+                ++m_closings;
+                QWidget* viewport = m_viewport.data();
+                m_viewport = nullptr;
+                delete viewport;
+            }
+        }
+        QPointer<QWidget> m_viewport;
+    };
+
+    TEST_F(QtEventToVqInputMapperTest, ATextOrChannelListenerMayCloseTheViewportWhileAnEventIsMapped)
+    {
+        using Step = std::function<void(QtEventToVqInputMapper*, QWidget* viewport, QWidget* other)>;
+        const auto sendKey = [](QEvent::Type type, int key, const char* text, bool toViewport)
+        {
+            return [=](QtEventToVqInputMapper* mapper, QWidget* viewport, QWidget* other)
+            {
+                QKeyEvent event(type, key, Qt::NoModifier, QString::fromLatin1(text));
+                mapper->eventFilter(toViewport ? viewport : other, &event);
+            };
+        };
+        const Step nothing = [](QtEventToVqInputMapper*, QWidget*, QWidget*) {};
+        struct Case
+        {
+            const char* m_name;
+            bool m_onText;
+            Step m_prepare;
+            Step m_trigger;
+        };
+        const Case cases[] = {
+            { "text typed in the viewport", true, nothing, sendKey(QEvent::ShortcutOverride, Qt::Key_A, "a", true) },
+            { "text typed in another widget", true, nothing, sendKey(QEvent::ShortcutOverride, Qt::Key_A, "a", false) },
+            { "a key pressed in the viewport", false, nothing, sendKey(QEvent::KeyPress, Qt::Key_A, "", true) },
+            { "a key pressed in another widget", false, nothing, sendKey(QEvent::KeyPress, Qt::Key_A, "", false) },
+            { "a key released in another widget", false, sendKey(QEvent::KeyPress, Qt::Key_A, "", true),
+                sendKey(QEvent::KeyRelease, Qt::Key_A, "", false) },
+            { "held keys released on an application state change", false,
+                [sendKey](QtEventToVqInputMapper* mapper, QWidget* viewport, QWidget* other)
+                {
+                    sendKey(QEvent::KeyPress, Qt::Key_A, "", true)(mapper, viewport, other);
+                    sendKey(QEvent::KeyPress, Qt::Key_B, "", true)(mapper, viewport, other);
+                },
+                [](QtEventToVqInputMapper* mapper, QWidget*, QWidget*)
+                {
+                    QApplicationStateChangeEvent change(Qt::ApplicationInactive);
+                    mapper->eventFilter(qApp, &change);
+                } },
+            { "a mouse button pressed", false, nothing,
+                [](QtEventToVqInputMapper* mapper, QWidget* viewport, QWidget*)
+                {
+                    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(105, 55), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    mapper->eventFilter(viewport, &press);
+                } },
+            { "the wheel turned", false, nothing,
+                [](QtEventToVqInputMapper* mapper, QWidget* viewport, QWidget*)
+                {
+                    QWheelEvent wheel(QPointF(5, 5), QPointF(105, 55), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                        false);
+                    mapper->eventFilter(viewport, &wheel);
+                } },
+            { "the mouse moved", false, nothing,
+                [](QtEventToVqInputMapper* mapper, QWidget* viewport, QWidget*)
+                {
+                    QMouseEvent move(QEvent::MouseMove, QPointF(30, 20), QPointF(130, 70), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                    mapper->eventFilter(viewport, &move);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            auto* viewport = new QWidget;
+            viewport->setGeometry(100, 50, 200, 100);
+            auto* mapper = new QtEventToVqInputMapper(viewport, 9);
+            const QPointer<QWidget> alive(viewport);
+            ViewportCloser closer(viewport, c.m_onText);
+            int reports = 0;
+            QObject::connect(mapper, &QtEventToVqInputMapper::InputChannelUpdated,
+                [&](const VqFramework::InputChannel*, QEvent*) { reports += closer.m_armed ? 1 : 0; });
+            c.m_prepare(mapper, viewport, &m_other);
+            closer.m_armed = true;
+            c.m_trigger(mapper, viewport, &m_other);
+            EXPECT_TRUE(alive.isNull()) << c.m_name;
+            EXPECT_EQ(closer.m_closings, 1) << c.m_name;
+            EXPECT_EQ(reports, 0) << c.m_name << ": nothing is reported by a mapper that is gone";
+            delete alive.data();
+        }
+    }
+
     TEST_F(QtEventToVqInputMapperTest, TheSyntheticDevicesAreBuiltThroughTheirOwnAllocator)
     {
         auto* second = new QtEventToVqInputMapper(&m_other, 8);

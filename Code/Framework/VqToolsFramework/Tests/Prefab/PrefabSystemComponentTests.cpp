@@ -3,6 +3,11 @@
 #include <VqToolsFramework/Prefab/PrefabPublicRequestBus.h>
 #include <VqToolsFramework/Undo/UndoCacheInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceDomGenerator.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceToTemplatePropagator.h>
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoader.h>
+#include <VqToolsFramework/Prefab/PrefabLoader/ScriptingPrefabLoader.h>
 
 #include "PrefabTestDom.h"
 #include "PrefabTestSettings.h"
@@ -15,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
 
 namespace
 {
@@ -36,6 +44,32 @@ namespace
     PrefabDom SourceDom(const char* path)
     {
         return ParsePrefabDom((std::string(R"({"Source":")") + path + R"(","Entities":{}})").c_str());
+    }
+
+    //! Takes the live services out of the registry, lets a short-lived one register and die, and tells what
+    //! it left behind: an interface still handed out, or a live service the registry then refuses.
+    template <class... Interfaces>
+    std::string LeftBehindByADestroyedService(const std::function<void()>& registerAndDestroy)
+    {
+        const std::tuple<Interfaces*...> live{ VQ::Interface<Interfaces>::Get()... };
+        (VQ::Interface<Interfaces>::Unregister(std::get<Interfaces*>(live)), ...);
+        registerAndDestroy();
+        std::string left;
+        const auto check = [&left](auto* stale, auto* liveService, const char* name)
+        {
+            using Interface = std::remove_pointer_t<decltype(liveService)>;
+            if (stale)
+            {
+                left += std::string(name) + " hands out the destroyed service; ";
+                VQ::Interface<Interface>::Unregister(stale);
+            }
+            if (liveService && !VQ::Interface<Interface>::Register(liveService).IsSuccess())
+            {
+                left += std::string(name) + " refuses the live service; ";
+            }
+        };
+        (check(VQ::Interface<Interfaces>::Get(), std::get<Interfaces*>(live), VQ::VqTypeInfo<Interfaces>::Name()), ...);
+        return left;
     }
 
     class PrefabSystemComponentTest : public ::testing::Test
@@ -205,6 +239,65 @@ namespace
         m_system.Activate();
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
         m_system.Deactivate();
+    }
+
+    TEST_F(PrefabSystemComponentTest, AServiceDestroyedWhileRegisteredLeavesNoInterfaceBehind)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        {
+            // The loader serves the scripts on a bus of one handler: it stands alone beside the bare registry.
+            ASSERT_TRUE(VQ::Interface<PrefabSystemComponentInterface>::Register(&m_system).IsSuccess());
+            EXPECT_EQ(LeftBehindByADestroyedService<PrefabLoaderInterface>([] { PrefabLoader().RegisterPrefabLoaderInterface(); }), "");
+            VQ::Interface<PrefabSystemComponentInterface>::Unregister(&m_system);
+        }
+        m_system.Activate();
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::string()> m_run;
+        };
+        const Case cases[] = {
+            { "propagator",
+                [] {
+                    return LeftBehindByADestroyedService<InstanceToTemplateInterface, InstanceDomGeneratorInterface>(
+                        [] { InstanceToTemplatePropagator().RegisterInstanceToTemplateInterface(); });
+                } },
+            { "dom generator",
+                [] {
+                    return LeftBehindByADestroyedService<InstanceDomGeneratorInterface>(
+                        [] { InstanceDomGenerator().RegisterInstanceDomGeneratorInterface(); });
+                } },
+            { "update executor",
+                [] {
+                    return LeftBehindByADestroyedService<InstanceUpdateExecutorInterface>(
+                        [] { InstanceUpdateExecutor().RegisterInstanceUpdateExecutorInterface(); });
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_run(), "") << c.m_name;
+        }
+        m_system.Deactivate();
+        EXPECT_TRUE((VqTest::NothingLeftPublished<PrefabLoaderInterface, InstanceToTemplateInterface, InstanceDomGeneratorInterface,
+                        InstanceUpdateExecutorInterface>()));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(PrefabSystemComponentTest, ALoaderTheRegistryRefusesLeavesTheScriptsToTheRegisteredOne)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        m_system.Activate();
+        PrefabLoaderInterface* const registered = VQ::Interface<PrefabLoaderInterface>::Get();
+        ASSERT_NE(registered, nullptr);
+        {
+            PrefabLoader refused;
+            refused.RegisterPrefabLoaderInterface();
+            EXPECT_EQ(VQ::Interface<PrefabLoaderInterface>::Get(), registered);
+        }
+        EXPECT_TRUE(PrefabLoaderScriptingBus::HasHandlers()) << "the scripts lost the registered loader to the refused one";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        m_system.Deactivate();
+        EXPECT_FALSE(PrefabLoaderScriptingBus::HasHandlers());
     }
 
     TEST_F(PrefabSystemComponentTest, ActivationPublishesThePublicHandlerAndServesScriptRequestsThroughIt)

@@ -1,5 +1,9 @@
 #include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
 #include <VqToolsFramework/Thumbnails/ThumbnailerNullComponent.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
+#include <VqToolsFramework/AssetBrowser/AssetBrowserViewRequestBus.h>
+
+#include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
@@ -18,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +42,10 @@ namespace
         {
             ++s_loads;
             SetState(State::Loading);
+            while (m_held.load())
+            {
+                std::this_thread::yield();
+            }
             if (m_fail)
             {
                 SetState(State::Failed);
@@ -59,6 +68,8 @@ namespace
         void AgeBy(std::chrono::milliseconds age) { m_lastTimeUpdated = std::chrono::steady_clock::now() - age; }
         bool m_fail = false;
         int m_updates = 0;
+        //! Keeps the load on its worker until released.
+        std::atomic<bool> m_held{ false };
     };
 
     class RedCache : public ThumbnailCache<RedThumbnail>
@@ -195,6 +206,109 @@ namespace
             QCoreApplication::processEvents();
             EXPECT_EQ(picture->m_updates, request) << "one refresh per request, not one per earlier announcement";
         }
+    }
+
+    //! The asset browser's busy label, and the repaints of its views that it asks for.
+    class BusyBrowser
+        : public VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler
+        , public VqToolsFramework::AssetBrowser::AssetBrowserViewRequestBus::Handler
+    {
+    public:
+        BusyBrowser()
+        {
+            VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler::BusConnect();
+            VqToolsFramework::AssetBrowser::AssetBrowserViewRequestBus::Handler::BusConnect();
+        }
+        ~BusyBrowser() override
+        {
+            VqToolsFramework::AssetBrowser::AssetBrowserViewRequestBus::Handler::BusDisconnect();
+            VqToolsFramework::AssetBrowser::AssetBrowserComponentRequestBus::Handler::BusDisconnect();
+        }
+        VqQtComponents::StyledBusyLabel* GetStyledBusyLabel() override { return &m_label; }
+        void Update() override { ++m_repaints; }
+
+        //! The views' repaints for one frame of the busy animation.
+        int RepaintsOfOneFrame()
+        {
+            m_repaints = 0;
+            Q_EMIT m_label.repaintNeeded();
+            return m_repaints;
+        }
+
+        VqQtComponents::StyledBusyLabel m_label;
+        int m_repaints = 0;
+    };
+
+    //! Keys told apart by a number, so that each has a thumbnail of its own.
+    class NumberedKey : public ThumbnailKey
+    {
+    public:
+        explicit NumberedKey(int number)
+            : m_number(number)
+        {
+        }
+        VQ::u64 GetHash() const override { return static_cast<VQ::u64>(m_number); }
+        bool Equals(const ThumbnailKey* other) const override
+        {
+            const auto* numbered = dynamic_cast<const NumberedKey*>(other);
+            return numbered && numbered->m_number == m_number;
+        }
+
+    private:
+        int m_number;
+    };
+
+    TEST_F(ThumbnailerComponentTest, TheBusyAnimationRepaintsOncePerFrameWhileAnyLoadIsInFlight)
+    {
+        BusyBrowser browser;
+        auto cache = std::make_shared<RedCache>("Red", 0);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        auto first = std::make_shared<NumberedKey>(1);
+        auto second = std::make_shared<NumberedKey>(2);
+        SharedThumbnail held;
+        cache->GetThumbnail(second, held);
+        auto* red = static_cast<RedThumbnail*>(held.data());
+        red->m_held = true;
+        // Whatever fails below, the worker is let go before the job manager waits for it.
+        const std::unique_ptr<RedThumbnail, void (*)(RedThumbnail*)> release(red, [](RedThumbnail* thumbnail) { thumbnail->m_held = false; });
+
+        Ask(first);
+        Ask(second);
+        EXPECT_EQ(browser.RepaintsOfOneFrame(), 1) << "two loads in flight, one repaint per frame";
+        ASSERT_TRUE(WaitReady(first));
+        EXPECT_EQ(browser.RepaintsOfOneFrame(), 1) << "the second load is still in flight";
+
+        red->m_held = false;
+        ASSERT_TRUE(WaitReady(second));
+        EXPECT_EQ(browser.RepaintsOfOneFrame(), 0) << "nothing in flight";
+    }
+
+    TEST_F(ThumbnailerComponentTest, AReloadAfterAFailureKeepsOneCompletionPerUpdate)
+    {
+        BusyBrowser browser;
+        auto cache = std::make_shared<RedCache>("Red", 0);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        auto key = std::make_shared<NumberedKey>(1);
+        SharedThumbnail thumbnail;
+        cache->GetThumbnail(key, thumbnail);
+        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        red->m_fail = true;
+        Ask(key);
+        ASSERT_TRUE(WaitReady(key));
+        red->m_fail = false;
+        red->AgeBy(std::chrono::seconds(6));
+        QElapsedTimer timer;
+        timer.start();
+        while (Ask(key) != thumbnail && timer.elapsed() < 5000)
+        {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(s_loads, 2);
+
+        browser.m_repaints = 0;
+        emit thumbnail->ThumbnailUpdated();
+        EXPECT_EQ(browser.m_repaints, 1) << "one update of the thumbnail is completed once, not once per load so far";
     }
 
     TEST_F(ThumbnailerComponentTest, FailedThumbnailIsMissingForFiveSecondsThenLoadedAgain)

@@ -198,8 +198,13 @@ namespace VqToolsFramework
 
     void QtEventToVqInputMapper::ReleaseKey(InputChannel* channel, QEvent* event)
     {
+        // The channel's own event reaches the input system's listeners first; one may close the viewport, and the mapper with it.
+        const QPointer<QtEventToVqInputMapper> alive(this);
         static_cast<VqFramework::InputChannelDigitalWithSharedModifierKeyStates*>(channel)->ProcessRawInputEvent(false);
-        NotifyUpdateChannelIfNotIdle(channel, event);
+        if (alive)
+        {
+            NotifyUpdateChannelIfNotIdle(channel, event);
+        }
     }
 
     bool QtEventToVqInputMapper::eventFilter(QObject* watched, QEvent* event)
@@ -233,8 +238,14 @@ namespace VqToolsFramework
         const bool isKeyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
         if (watched != m_sourceWidget && !m_sourceWidget->hasFocus() && isKeyEvent)
         {
-            // Keys that other widgets receive still move the channels, silently.
+            // Keys that other widgets receive still move the channels, silently; a listener of the text or of the
+            // channel may close the viewport, and the mapper with it.
+            const QPointer<QtEventToVqInputMapper> alive(this);
             HandleKeyEvent(static_cast<QKeyEvent*>(event), [](const InputChannel*, QEvent*) {});
+            if (!alive)
+            {
+                return false;
+            }
         }
         if (watched != m_sourceWidget && type != QEvent::MouseButtonRelease && type != QEvent::KeyRelease)
         {
@@ -315,12 +326,18 @@ namespace VqToolsFramework
         {
             text = QString(QChar(8));
         }
+        // The text's and the channel's listeners may close the viewport, and the mapper with it.
+        const QPointer<QtEventToVqInputMapper> alive(this);
         // Qt sends the override before the first press, so a first press carries no text of its own.
         if (!text.isEmpty() && (type == QEvent::ShortcutOverride || (type == QEvent::KeyPress && autoRepeat)))
         {
             bool hasBeenConsumed = false;
             const VQStd::string textUtf8(text.toUtf8().constData());
             VqFramework::InputTextNotificationBus::Broadcast(&VqFramework::InputTextNotifications::OnInputTextEvent, textUtf8, hasBeenConsumed);
+            if (!alive)
+            {
+                return;
+            }
             if (hasBeenConsumed)
             {
                 keyEvent->accept();
@@ -342,7 +359,10 @@ namespace VqToolsFramework
             return;
         }
         static_cast<VqFramework::InputChannelDigitalWithSharedModifierKeyStates*>(channel)->ProcessRawInputEvent(type != QEvent::KeyRelease);
-        callback(channel, keyEvent);
+        if (alive)
+        {
+            callback(channel, keyEvent);
+        }
     }
 
     void QtEventToVqInputMapper::NotifyUnlessConsumed(InputChannel* channel, QEvent* event)
@@ -364,8 +384,12 @@ namespace VqToolsFramework
             return;
         }
         m_consumedChannelCrc = 0;
+        const QPointer<QtEventToVqInputMapper> alive(this);
         channel->UpdateState(mouseEvent->type() != QEvent::MouseButtonRelease);
-        NotifyUnlessConsumed(channel, mouseEvent);
+        if (alive)
+        {
+            NotifyUnlessConsumed(channel, mouseEvent);
+        }
     }
 
     void QtEventToVqInputMapper::HandleWheelEvent(QWheelEvent* wheelEvent)
@@ -378,8 +402,12 @@ namespace VqToolsFramework
         const QPoint angleDelta = wheelEvent->angleDelta();
         const float amount = static_cast<float>(angleDelta.x() != 0 ? angleDelta.x() : angleDelta.y());
         m_consumedChannelCrc = 0;
+        const QPointer<QtEventToVqInputMapper> alive(this);
         static_cast<VqFramework::InputChannelDelta*>(channel)->ProcessRawInputEvent(amount);
-        NotifyUnlessConsumed(channel, wheelEvent);
+        if (alive)
+        {
+            NotifyUnlessConsumed(channel, wheelEvent);
+        }
     }
 
     void QtEventToVqInputMapper::HandleMouseMoveEvent(const QPoint& globalCursorPosition)
@@ -456,14 +484,19 @@ namespace VqToolsFramework
         const VQ::Vector2 normalizedDelta = m_mouseDevice->GetCursorPositionData().m_normalizedPositionDelta;
         const float amounts[] = { std::sqrt(normalizedDelta.GetX() * normalizedDelta.GetX() + normalizedDelta.GetY() * normalizedDelta.GetY()),
             static_cast<float>(cursorDelta.x()), static_cast<float>(cursorDelta.y()), 0.0f };
+        // Each channel's event reaches the input system's listeners at once; one may close the viewport, and the mapper with it.
+        const QPointer<QtEventToVqInputMapper> alive(this);
         for (int index = 0; index < 4; ++index)
         {
             if (channels[index])
             {
                 static_cast<VqFramework::InputChannelDelta*>(channels[index])->ProcessRawInputEvent(amounts[index]);
+                if (!alive)
+                {
+                    return;
+                }
             }
         }
-        const QPointer<QtEventToVqInputMapper> alive(this);
         for (InputChannel* channel : channels)
         {
             if (channel)
@@ -498,6 +531,10 @@ namespace VqToolsFramework
             if (channel->IsActive())
             {
                 channel->UpdateState(false);
+                if (!alive)
+                {
+                    return;
+                }
                 NotifyUpdateChannelIfNotIdle(channel, event);
                 if (!alive)
                 {

@@ -180,20 +180,18 @@ namespace VqToolsFramework::Thumbnailer
         QPointer<VqQtComponents::StyledBusyLabel> label(busyLabel);
         if (busyLabel)
         {
-            // Views keep repainting the busy animation while loads run.
+            // Views keep repainting the busy animation while loads run: once per frame, however many are in flight.
+            QObject::disconnect(busyLabel, &VqQtComponents::StyledBusyLabel::repaintNeeded, m_signalContext, nullptr);
             QObject::connect(busyLabel, &VqQtComponents::StyledBusyLabel::repaintNeeded, m_signalContext,
                 [] { AssetBrowser::AssetBrowserViewRequestBus::Broadcast(&AssetBrowser::AssetBrowserViewRequests::Update); });
         }
 
         // Runs again at every later update of the thumbnail: it keeps exactly one forwarding
-        // from the thumbnail to its key.
+        // from the thumbnail to its key. A reload after a failure makes it anew, in place of the first load's.
+        QObject::disconnect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext, nullptr);
         QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext,
             [this, key, thumbnail, label]
             {
-                if (label)
-                {
-                    QObject::disconnect(label.data(), nullptr, m_signalContext, nullptr);
-                }
                 QObject::disconnect(thumbnail.data(), nullptr, key.get(), nullptr);
                 QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, key.get(), &ThumbnailKey::ThumbnailUpdated);
                 // Unique: this runs again at every update, and a second connection would refresh the thumbnail twice
@@ -202,6 +200,11 @@ namespace VqToolsFramework::Thumbnailer
                     Qt::UniqueConnection);
                 key->SetReady(true);
                 m_thumbnailsInFlight.erase(thumbnail);
+                // The animation goes on for the loads still in flight.
+                if (label && m_thumbnailsInFlight.empty())
+                {
+                    QObject::disconnect(label.data(), nullptr, m_signalContext, nullptr);
+                }
                 AssetBrowser::AssetBrowserViewRequestBus::Broadcast(&AssetBrowser::AssetBrowserViewRequests::Update);
             });
 

@@ -64,6 +64,11 @@ namespace VqToolsFramework::AssetBrowser
 
     void SearchParametersWidget::SetFilter(FilterConstType filter)
     {
+        // The strip follows one filter: the one set before, or the same one set again, refreshes it no more.
+        if (m_filter)
+        {
+            disconnect(m_filter.data(), &AssetBrowserEntryFilter::updatedSignal, this, &SearchParametersWidget::FilterUpdatedSlot);
+        }
         m_filter = filter;
         if (m_filter)
         {

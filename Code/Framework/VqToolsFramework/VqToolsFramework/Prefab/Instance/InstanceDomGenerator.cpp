@@ -45,6 +45,15 @@ namespace VqToolsFramework::Prefab
         }
     } // namespace
 
+    InstanceDomGenerator::~InstanceDomGenerator()
+    {
+        // Only this generator's own registration: another one registered in the meantime stays.
+        if (VQ::Interface<InstanceDomGeneratorInterface>::Get() == this)
+        {
+            UnregisterInstanceDomGeneratorInterface();
+        }
+    }
+
     void InstanceDomGenerator::RegisterInstanceDomGeneratorInterface()
     {
         VQ::Interface<InstanceDomGeneratorInterface>::Register(this);

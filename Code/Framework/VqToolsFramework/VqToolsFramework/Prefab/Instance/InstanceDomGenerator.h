@@ -22,6 +22,11 @@ namespace VqToolsFramework::Prefab
     class InstanceDomGenerator : public InstanceDomGeneratorInterface
     {
     public:
+        InstanceDomGenerator() = default;
+        ~InstanceDomGenerator() override;
+        InstanceDomGenerator(const InstanceDomGenerator&) = delete;
+        InstanceDomGenerator& operator=(const InstanceDomGenerator&) = delete;
+
         void RegisterInstanceDomGeneratorInterface();
         void UnregisterInstanceDomGeneratorInterface();
 

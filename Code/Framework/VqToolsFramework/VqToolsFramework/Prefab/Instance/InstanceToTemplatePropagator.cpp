@@ -44,6 +44,15 @@ namespace VqToolsFramework::Prefab
         }
     } // namespace
 
+    InstanceToTemplatePropagator::~InstanceToTemplatePropagator()
+    {
+        // Destroyed while still registered, the registry would hand the dead propagator out and refuse the next one.
+        if (VQ::Interface<InstanceToTemplateInterface>::Get() == this)
+        {
+            UnregisterInstanceToTemplateInterface();
+        }
+    }
+
     void InstanceToTemplatePropagator::RegisterInstanceToTemplateInterface()
     {
         VQ::Interface<InstanceToTemplateInterface>::Register(this);

@@ -18,6 +18,11 @@ namespace VqToolsFramework::Prefab
     class InstanceToTemplatePropagator : public InstanceToTemplateInterface
     {
     public:
+        InstanceToTemplatePropagator() = default;
+        ~InstanceToTemplatePropagator() override;
+        InstanceToTemplatePropagator(const InstanceToTemplatePropagator&) = delete;
+        InstanceToTemplatePropagator& operator=(const InstanceToTemplatePropagator&) = delete;
+
         void RegisterInstanceToTemplateInterface();
         void UnregisterInstanceToTemplateInterface();
 

@@ -34,6 +34,15 @@ namespace VqToolsFramework::Prefab
     {
     }
 
+    InstanceUpdateExecutor::~InstanceUpdateExecutor()
+    {
+        // Destroyed while still registered, the registry would hand the dead executor out and refuse the next one.
+        if (VQ::Interface<InstanceUpdateExecutorInterface>::Get() == this)
+        {
+            UnregisterInstanceUpdateExecutorInterface();
+        }
+    }
+
     void InstanceUpdateExecutor::RegisterInstanceUpdateExecutorInterface()
     {
         VQ::Interface<InstanceUpdateExecutorInterface>::Register(this);

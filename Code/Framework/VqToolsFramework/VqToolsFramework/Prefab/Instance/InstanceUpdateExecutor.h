@@ -27,6 +27,9 @@ namespace VqToolsFramework::Prefab
     public:
         //! A batch count of 0 rebuilds, per pass, every instance queued when the pass starts.
         explicit InstanceUpdateExecutor(int instanceCountToUpdateInBatch = 0);
+        ~InstanceUpdateExecutor() override;
+        InstanceUpdateExecutor(const InstanceUpdateExecutor&) = delete;
+        InstanceUpdateExecutor& operator=(const InstanceUpdateExecutor&) = delete;
 
         void RegisterInstanceUpdateExecutorInterface();
         void UnregisterInstanceUpdateExecutorInterface();

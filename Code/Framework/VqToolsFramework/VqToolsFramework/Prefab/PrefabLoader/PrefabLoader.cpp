@@ -97,6 +97,15 @@ namespace VqToolsFramework::Prefab
         }
     }
 
+    PrefabLoader::~PrefabLoader()
+    {
+        // Destroyed while still registered, the registry would hand the dead loader out and refuse the next one.
+        if (VQ::Interface<PrefabLoaderInterface>::Get() == this)
+        {
+            UnregisterPrefabLoaderInterface();
+        }
+    }
+
     void PrefabLoader::RegisterPrefabLoaderInterface()
     {
         m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
@@ -113,7 +122,11 @@ namespace VqToolsFramework::Prefab
         m_projectPathWithOsSeparator = VQ::IO::Path(projectPath, VQ::IO::PosixPathSeparator);
         m_projectPathWithSlashSeparator = VQ::IO::Path(SlashText(projectPath), '/');
 
-        VQ::Interface<PrefabLoaderInterface>::Register(this);
+        // The scripts are served by one loader only: one the registry refuses would take them from the registered one.
+        if (!VQ::Interface<PrefabLoaderInterface>::Register(this).IsSuccess())
+        {
+            return;
+        }
         m_scriptingPrefabLoader.Connect(this);
     }
 

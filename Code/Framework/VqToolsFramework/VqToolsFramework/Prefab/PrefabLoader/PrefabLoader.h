@@ -31,6 +31,11 @@ namespace VqToolsFramework::Prefab
 
         static void Reflect(VQ::ReflectContext* context);
 
+        PrefabLoader() = default;
+        ~PrefabLoader() override;
+        PrefabLoader(const PrefabLoader&) = delete;
+        PrefabLoader& operator=(const PrefabLoader&) = delete;
+
         void RegisterPrefabLoaderInterface();
         void UnregisterPrefabLoaderInterface();
 
