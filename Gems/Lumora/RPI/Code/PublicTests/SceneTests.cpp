@@ -526,6 +526,43 @@ namespace RpiTest
         handler.BusDisconnect();
     }
 
+    // A listener of a pipeline's addition connects another handler. Whether the running notification still reaches
+    // that one depends on where the connecting listener stands (a last listener's walk has ended); either way it hears
+    // of the pipeline once, as a handler connected before would.
+    TEST_F(SceneTest, AHandlerConnectedWhileAPipelineIsAnnouncedHearsOfItOnce)
+    {
+        for (const std::string connectOn : { "Added Fresh", "Changed Fresh 0" })
+        {
+            for (const bool connectorIsLast : { true, false })
+            {
+                SCOPED_TRACE(connectOn + (connectorIsLast ? ", connected by the last listener" : ", connected by an earlier listener"));
+                ScenePtr scene = MakeScene();
+                scene->AddRenderPipeline(MakePipeline("Old"));
+                NotificationRecorder late;
+                NotificationRecorder connector;
+                NotificationRecorder after;
+                connector.m_onEvent = [&](const std::string& event)
+                {
+                    if (event == connectOn && !late.BusIsConnected())
+                    {
+                        late.BusConnect(scene->GetId());
+                    }
+                };
+                connector.BusConnect(scene->GetId());
+                if (!connectorIsLast)
+                {
+                    after.BusConnect(scene->GetId());
+                }
+                scene->AddRenderPipeline(MakePipeline("Fresh"));
+                ASSERT_TRUE(late.BusIsConnected());
+                EXPECT_EQ(late.m_events, (std::vector<std::string>{ "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" }));
+                late.BusDisconnect();
+                connector.BusDisconnect();
+                after.BusDisconnect();
+            }
+        }
+    }
+
     // A scene and the listeners of its notifications; each trigger adds a pipeline and removes it again.
     struct ListenedScene
     {

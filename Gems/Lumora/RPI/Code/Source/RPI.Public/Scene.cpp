@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -345,12 +346,43 @@ namespace VQ::RPI
         {
             return;
         }
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
+        // A handler that a listener connects meanwhile is told of the addition by its replay; whether the running
+        // notification would still reach it depends on where that listener stands, so it passes it by.
+        AdditionBeingTold telling;
+        telling.m_pipeline = pipeline.get();
+        telling.m_outer = std::exchange(m_additionBeingTold, &telling);
+        struct Told
+        {
+            Scene& m_scene;
+            AdditionBeingTold& m_telling;
+            ~Told() { m_scene.m_additionBeingTold = m_telling.m_outer; }
+        } told{ *this, telling };
+        const auto replayed = [&telling](SceneNotification* handler)
+        {
+            return std::find(telling.m_replayed.begin(), telling.m_replayed.end(), handler) != telling.m_replayed.end();
+        };
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!replayed(handler))
+                {
+                    handler->OnPipelineAdded(pipeline);
+                }
+            });
         if (pipeline->GetScene() != this)
         {
             return;
         }
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+        telling.m_tellingChange = true;
+        telling.m_replayed.clear();
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!replayed(handler))
+                {
+                    handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+                }
+            });
     }
 
     void Scene::TryApplyRenderPipelineChanges(RenderPipeline* pipeline)
@@ -600,12 +632,26 @@ namespace VQ::RPI
             {
                 continue;
             }
+            // A pipeline whose addition is being told: the handler hears now what has been told and what is being
+            // told, and from the notifications still to come the rest.
+            AdditionBeingTold* telling = m_additionBeingTold;
+            while (telling && telling->m_pipeline != pipeline.get())
+            {
+                telling = telling->m_outer;
+            }
             handler->OnPipelineAdded(pipeline);
             if (pipeline->GetScene() != this)
             {
                 continue;
             }
-            handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+            if (!telling || telling->m_tellingChange)
+            {
+                handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+            }
+            if (telling)
+            {
+                telling->m_replayed.push_back(handler);
+            }
             // Its views as they are now; a view the handler sets meanwhile reaches it live.
             const RenderPipeline::PipelineViewMap views = pipeline->GetPipelineViews();
             for (const auto& [tag, record] : views)

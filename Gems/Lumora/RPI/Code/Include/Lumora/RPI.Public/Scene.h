@@ -220,5 +220,17 @@ namespace VQ::RPI
         VQ::RHI::ShaderInputNameIndex m_prevTimeInputIndex = "m_prevTime";
         float m_prevSimulationTime = 0.0f;
         uint16_t m_numActiveRenderPipelines = 0;
+
+        //! A pipeline whose addition is being told, the notification being sent, and the handlers that connected
+        //! meanwhile: their replay told them of it already, so the running notification passes them by.
+        struct AdditionBeingTold
+        {
+            RenderPipeline* m_pipeline = nullptr;
+            bool m_tellingChange = false;
+            VQStd::vector<SceneNotification*> m_replayed;
+            AdditionBeingTold* m_outer = nullptr;
+        };
+        //! The innermost addition being told; a listener may add another pipeline from inside.
+        AdditionBeingTold* m_additionBeingTold = nullptr;
     };
 } // namespace VQ::RPI
