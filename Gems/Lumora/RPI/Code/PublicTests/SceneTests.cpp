@@ -526,24 +526,39 @@ namespace RpiTest
         handler.BusDisconnect();
     }
 
-    // A listener of a pipeline's addition connects another handler. Whether the running notification still reaches
-    // that one depends on where the connecting listener stands (a last listener's walk has ended); either way it hears
-    // of the pipeline once, as a handler connected before would.
-    TEST_F(SceneTest, AHandlerConnectedWhileAPipelineIsAnnouncedHearsOfItOnce)
+    // A listener of a pipeline's addition or removal connects another handler. Whether the running notification still
+    // reaches that one depends on where the connecting listener stands (a last listener's walk has ended); either way
+    // it hears what a handler connected before would have heard, once: the pipeline added, or nothing of one removed.
+    TEST_F(SceneTest, AHandlerConnectedWhileAPipelineChangeIsToldHearsOfItOnce)
     {
-        for (const std::string connectOn : { "Added Fresh", "Changed Fresh 0" })
+        const struct
+        {
+            const char* m_connectOn;
+            bool m_removal;
+            std::vector<std::string> m_heard;
+        } cases[] = {
+            { "Added Fresh", false, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Fresh 0", false, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Removed Old", true, { "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Old 2", true, { "Added Fresh", "Changed Fresh 0" } },
+        };
+        for (const auto& c : cases)
         {
             for (const bool connectorIsLast : { true, false })
             {
-                SCOPED_TRACE(connectOn + (connectorIsLast ? ", connected by the last listener" : ", connected by an earlier listener"));
+                SCOPED_TRACE(std::string(c.m_connectOn) + (connectorIsLast ? ", by the last listener" : ", by an earlier listener"));
                 ScenePtr scene = MakeScene();
                 scene->AddRenderPipeline(MakePipeline("Old"));
+                if (c.m_removal)
+                {
+                    scene->AddRenderPipeline(MakePipeline("Fresh"));
+                }
                 NotificationRecorder late;
                 NotificationRecorder connector;
                 NotificationRecorder after;
                 connector.m_onEvent = [&](const std::string& event)
                 {
-                    if (event == connectOn && !late.BusIsConnected())
+                    if (event == c.m_connectOn && !late.BusIsConnected())
                     {
                         late.BusConnect(scene->GetId());
                     }
@@ -553,9 +568,19 @@ namespace RpiTest
                 {
                     after.BusConnect(scene->GetId());
                 }
-                scene->AddRenderPipeline(MakePipeline("Fresh"));
+                if (c.m_removal)
+                {
+                    scene->RemoveRenderPipeline(VQ::Name("Old"));
+                }
+                else
+                {
+                    scene->AddRenderPipeline(MakePipeline("Fresh"));
+                }
                 ASSERT_TRUE(late.BusIsConnected());
-                EXPECT_EQ(late.m_events, (std::vector<std::string>{ "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" }));
+                std::vector<std::string> aboutPipelines;
+                std::copy_if(late.m_events.begin(), late.m_events.end(), std::back_inserter(aboutPipelines),
+                    [](const std::string& event) { return event != "LookupRebuilt"; });
+                EXPECT_EQ(aboutPipelines, c.m_heard);
                 late.BusDisconnect();
                 connector.BusDisconnect();
                 after.BusDisconnect();

@@ -310,6 +310,29 @@ namespace VQ::RPI
 
     // Render pipelines --------------------------------------------------------------------------------------------
 
+    bool Scene::ChangeBeingTold::Replayed(SceneNotification* handler) const
+    {
+        return std::find(m_replayed.begin(), m_replayed.end(), handler) != m_replayed.end();
+    }
+
+    class Scene::TellingGuard
+    {
+    public:
+        TellingGuard(Scene& scene, ChangeBeingTold& telling)
+            : m_scene(scene)
+            , m_telling(telling)
+        {
+            m_telling.m_outer = std::exchange(m_scene.m_changeBeingTold, &m_telling);
+        }
+        ~TellingGuard() { m_scene.m_changeBeingTold = m_telling.m_outer; }
+        TellingGuard(const TellingGuard&) = delete;
+        TellingGuard& operator=(const TellingGuard&) = delete;
+
+    private:
+        Scene& m_scene;
+        ChangeBeingTold& m_telling;
+    };
+
     void Scene::AddRenderPipeline(RenderPipelinePtr pipeline)
     {
         if (!pipeline)
@@ -348,23 +371,13 @@ namespace VQ::RPI
         }
         // A handler that a listener connects meanwhile is told of the addition by its replay; whether the running
         // notification would still reach it depends on where that listener stands, so it passes it by.
-        AdditionBeingTold telling;
+        ChangeBeingTold telling;
         telling.m_pipeline = pipeline.get();
-        telling.m_outer = std::exchange(m_additionBeingTold, &telling);
-        struct Told
-        {
-            Scene& m_scene;
-            AdditionBeingTold& m_telling;
-            ~Told() { m_scene.m_additionBeingTold = m_telling.m_outer; }
-        } told{ *this, telling };
-        const auto replayed = [&telling](SceneNotification* handler)
-        {
-            return std::find(telling.m_replayed.begin(), telling.m_replayed.end(), handler) != telling.m_replayed.end();
-        };
+        const TellingGuard guard(*this, telling);
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!replayed(handler))
+                if (!telling.Replayed(handler))
                 {
                     handler->OnPipelineAdded(pipeline);
                 }
@@ -378,7 +391,7 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!replayed(handler))
+                if (!telling.Replayed(handler))
                 {
                     handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
                 }
@@ -418,12 +431,33 @@ namespace VQ::RPI
         pipeline->ReleaseDrawFilterTags(m_drawFilterTagRegistry.get());
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());
-        // A listener may put the pipeline back: once its addition is told, its removal is told no more.
-        if (pipeline->GetScene() != this)
         {
-            SceneNotificationBus::Event(
-                m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+            // A handler that a listener connects meanwhile never heard of the pipeline: nothing of its removal is
+            // told to it.
+            ChangeBeingTold telling;
+            telling.m_pipeline = pipeline.get();
+            telling.m_removal = true;
+            const TellingGuard guard(*this, telling);
+            SceneNotificationBus::Event(m_id,
+                [&](SceneNotification* handler)
+                {
+                    if (!telling.Replayed(handler))
+                    {
+                        handler->OnPipelineRemoved(pipeline.get());
+                    }
+                });
+            // A listener may put the pipeline back: once its addition is told, its removal is told no more.
+            if (pipeline->GetScene() != this)
+            {
+                SceneNotificationBus::Event(m_id,
+                    [&](SceneNotification* handler)
+                    {
+                        if (!telling.Replayed(handler))
+                        {
+                            handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+                        }
+                    });
+            }
         }
         if (!m_defaultPipeline && !m_pipelines.empty())
         {
@@ -622,6 +656,13 @@ namespace VQ::RPI
 
     void Scene::OnSceneNotificationHandlerConnected(SceneNotification* handler)
     {
+        for (ChangeBeingTold* telling = m_changeBeingTold; telling; telling = telling->m_outer)
+        {
+            if (telling->m_removal)
+            {
+                telling->m_replayed.push_back(handler);
+            }
+        }
         // The handler is connected already and may add or remove pipelines while it listens: the replay walks
         // the pipelines of the moment it connected, skips those gone since, and leaves later ones to the live
         // notifications it hears itself.
@@ -634,8 +675,8 @@ namespace VQ::RPI
             }
             // A pipeline whose addition is being told: the handler hears now what has been told and what is being
             // told, and from the notifications still to come the rest.
-            AdditionBeingTold* telling = m_additionBeingTold;
-            while (telling && telling->m_pipeline != pipeline.get())
+            ChangeBeingTold* telling = m_changeBeingTold;
+            while (telling && (telling->m_removal || telling->m_pipeline != pipeline.get()))
             {
                 telling = telling->m_outer;
             }

@@ -221,16 +221,22 @@ namespace VQ::RPI
         float m_prevSimulationTime = 0.0f;
         uint16_t m_numActiveRenderPipelines = 0;
 
-        //! A pipeline whose addition is being told, the notification being sent, and the handlers that connected
-        //! meanwhile: their replay told them of it already, so the running notification passes them by.
-        struct AdditionBeingTold
+        //! A pipeline whose addition or removal is being told, the notification being sent, and the handlers that
+        //! connected meanwhile: their replay told them the scene as it is, so the notifications of that change pass
+        //! them by (of an addition, those already under way).
+        struct ChangeBeingTold
         {
             RenderPipeline* m_pipeline = nullptr;
+            bool m_removal = false;
             bool m_tellingChange = false;
             VQStd::vector<SceneNotification*> m_replayed;
-            AdditionBeingTold* m_outer = nullptr;
+            ChangeBeingTold* m_outer = nullptr;
+
+            bool Replayed(SceneNotification* handler) const;
         };
-        //! The innermost addition being told; a listener may add another pipeline from inside.
-        AdditionBeingTold* m_additionBeingTold = nullptr;
+        //! Makes `telling` the innermost change being told until the guard ends.
+        class TellingGuard;
+        //! The innermost change being told; a listener may add or remove another pipeline from inside.
+        ChangeBeingTold* m_changeBeingTold = nullptr;
     };
 } // namespace VQ::RPI
