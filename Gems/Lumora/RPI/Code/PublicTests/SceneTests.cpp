@@ -526,32 +526,43 @@ namespace RpiTest
         handler.BusDisconnect();
     }
 
-    // A listener of a pipeline's addition or removal connects another handler. Whether the running notification still
-    // reaches that one depends on where the connecting listener stands (a last listener's walk has ended); either way
-    // it hears what a handler connected before would have heard, once: the pipeline added, or nothing of one removed.
+    // A listener of a pipeline's addition, removal or view change connects another handler. Whether the running
+    // notification still reaches that one depends on where the connecting listener stands (a last listener's walk has
+    // ended); either way it hears what a handler connected before would have heard, once: the pipeline added, nothing
+    // of one removed, the view set.
     TEST_F(SceneTest, AHandlerConnectedWhileAPipelineChangeIsToldHearsOfItOnce)
     {
+        enum class Change { Add, Remove, SetView, ResetView };
         const struct
         {
             const char* m_connectOn;
-            bool m_removal;
+            Change m_change;
             std::vector<std::string> m_heard;
         } cases[] = {
-            { "Added Fresh", false, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
-            { "Changed Fresh 0", false, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
-            { "Removed Old", true, { "Added Fresh", "Changed Fresh 0" } },
-            { "Changed Old 2", true, { "Added Fresh", "Changed Fresh 0" } },
+            { "Added Fresh", Change::Add, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Fresh 0", Change::Add, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Removed Old", Change::Remove, { "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Old 2", Change::Remove, { "Added Fresh", "Changed Fresh 0" } },
+            { "View Old MainCamera Camera -", Change::SetView,
+                { "Added Old", "Changed Old 0", "View Old MainCamera Camera -", "Added Fresh", "Changed Fresh 0" } },
+            { "View Old MainCamera - Camera", Change::ResetView, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
         };
+        const VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
         for (const auto& c : cases)
         {
             for (const bool connectorIsLast : { true, false })
             {
                 SCOPED_TRACE(std::string(c.m_connectOn) + (connectorIsLast ? ", by the last listener" : ", by an earlier listener"));
                 ScenePtr scene = MakeScene();
-                scene->AddRenderPipeline(MakePipeline("Old"));
-                if (c.m_removal)
+                RenderPipelinePtr old = MakePipeline("Old");
+                scene->AddRenderPipeline(old);
+                if (c.m_change != Change::Add)
                 {
                     scene->AddRenderPipeline(MakePipeline("Fresh"));
+                }
+                if (c.m_change == Change::ResetView)
+                {
+                    old->SetPersistentView(VQ::Name("MainCamera"), camera);
                 }
                 NotificationRecorder late;
                 NotificationRecorder connector;
@@ -568,13 +579,12 @@ namespace RpiTest
                 {
                     after.BusConnect(scene->GetId());
                 }
-                if (c.m_removal)
+                switch (c.m_change)
                 {
-                    scene->RemoveRenderPipeline(VQ::Name("Old"));
-                }
-                else
-                {
-                    scene->AddRenderPipeline(MakePipeline("Fresh"));
+                case Change::Add: scene->AddRenderPipeline(MakePipeline("Fresh")); break;
+                case Change::Remove: scene->RemoveRenderPipeline(VQ::Name("Old")); break;
+                case Change::SetView: old->SetPersistentView(VQ::Name("MainCamera"), camera); break;
+                case Change::ResetView: old->ResetPersistentView(VQ::Name("MainCamera"), camera); break;
                 }
                 ASSERT_TRUE(late.BusIsConnected());
                 std::vector<std::string> aboutPipelines;

@@ -398,6 +398,23 @@ namespace VQ::RPI
             });
     }
 
+    void Scene::TellPersistentViewChanged(RenderPipeline* pipeline, PipelineViewTag viewTag, ViewPtr view, ViewPtr previousView)
+    {
+        // A handler that a listener connects meanwhile had the pipeline's views as they are now from its replay.
+        ChangeBeingTold telling;
+        telling.m_pipeline = pipeline;
+        telling.m_kind = ChangeBeingTold::Kind::View;
+        const TellingGuard guard(*this, telling);
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!telling.Replayed(handler))
+                {
+                    handler->OnPipelinePersistentViewChanged(pipeline, viewTag, view, previousView);
+                }
+            });
+    }
+
     void Scene::TryApplyRenderPipelineChanges(RenderPipeline* pipeline)
     {
         if (!pipeline->GetDescriptor().m_allowModification || pipeline->m_wasModifiedByScene)
@@ -436,7 +453,7 @@ namespace VQ::RPI
             // told to it.
             ChangeBeingTold telling;
             telling.m_pipeline = pipeline.get();
-            telling.m_removal = true;
+            telling.m_kind = ChangeBeingTold::Kind::Removal;
             const TellingGuard guard(*this, telling);
             SceneNotificationBus::Event(m_id,
                 [&](SceneNotification* handler)
@@ -658,7 +675,7 @@ namespace VQ::RPI
     {
         for (ChangeBeingTold* telling = m_changeBeingTold; telling; telling = telling->m_outer)
         {
-            if (telling->m_removal)
+            if (telling->m_kind != ChangeBeingTold::Kind::Addition)
             {
                 telling->m_replayed.push_back(handler);
             }
@@ -676,7 +693,7 @@ namespace VQ::RPI
             // A pipeline whose addition is being told: the handler hears now what has been told and what is being
             // told, and from the notifications still to come the rest.
             ChangeBeingTold* telling = m_changeBeingTold;
-            while (telling && (telling->m_removal || telling->m_pipeline != pipeline.get()))
+            while (telling && (telling->m_kind != ChangeBeingTold::Kind::Addition || telling->m_pipeline != pipeline.get()))
             {
                 telling = telling->m_outer;
             }
