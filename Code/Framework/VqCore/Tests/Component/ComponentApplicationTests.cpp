@@ -28,6 +28,7 @@
 #include <utility>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <VqCore/Metrics/EventLoggerScript.h>
 
 namespace
@@ -929,5 +930,50 @@ namespace
     TEST_F(ComponentApplicationTest, TheCoreLoggerIdIsTheOneTheNameCoreGives)
     {
         EXPECT_EQ(VQ::Metrics::Script::CreateIdFromString("Core"), static_cast<VQ::Metrics::EventLoggerId>(0x1AEF367E));
+    }
+
+    // A listener of an entity's existence connects another handler at the entity's id. That one is told at once that
+    // the entity exists; whether the running announcement still reaches it depends on where the listener stands (a
+    // last listener's walk has ended). Either way it hears of the entity once, as a handler connected before would.
+    TEST_F(ComponentApplicationTest, AHandlerConnectedWhileAnEntityIsAnnouncedHearsOfItOnce)
+    {
+        struct ExistenceListener : VQ::EntityBus::Handler
+        {
+            void OnEntityExists(const VQ::EntityId&) override
+            {
+                ++m_heard;
+                if (m_onExists)
+                {
+                    m_onExists();
+                }
+            }
+            int m_heard = 0;
+            std::function<void()> m_onExists;
+        };
+        VQ::ComponentApplication application;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()), nullptr);
+        for (const bool connectorIsLast : { true, false })
+        {
+            SCOPED_TRACE(connectorIsLast ? "connected by the last listener" : "connected by an earlier listener");
+            auto* entity = new VQ::Entity("announced");
+            ExistenceListener late;
+            ExistenceListener connector;
+            ExistenceListener after;
+            connector.m_onExists = [&] { late.BusConnect(entity->GetId()); };
+            connector.BusConnect(entity->GetId());
+            if (!connectorIsLast)
+            {
+                after.BusConnect(entity->GetId());
+            }
+            entity->Init();
+            ASSERT_TRUE(late.BusIsConnected());
+            EXPECT_EQ(late.m_heard, 1);
+            EXPECT_EQ(connector.m_heard, 1);
+            late.BusDisconnect();
+            connector.BusDisconnect();
+            after.BusDisconnect();
+            delete entity;
+        }
+        application.Destroy();
     }
 } // namespace

@@ -220,12 +220,32 @@ namespace VQ
         m_id = id;
     }
 
+    namespace
+    {
+        //! An entity's existence being announced on this thread, and the handlers that connected meanwhile: their
+        //! connection told them already, so the announcement passes them by.
+        struct ExistenceBeingTold
+        {
+            EntityId m_id;
+            VQStd::vector<EntityEvents*> m_told;
+            ExistenceBeingTold* m_outer = nullptr;
+        };
+        thread_local ExistenceBeingTold* t_existenceBeingTold = nullptr;
+    } // namespace
+
     void EntityConnectionPolicy::Connect(EntityEvents* handler, const EntityId& id)
     {
         Entity* entity = nullptr;
         ComponentApplicationBus::BroadcastResult(entity, &ComponentApplicationRequests::FindEntity, id);
         if (entity)
         {
+            for (ExistenceBeingTold* telling = t_existenceBeingTold; telling; telling = telling->m_outer)
+            {
+                if (telling->m_id == id)
+                {
+                    telling->m_told.push_back(handler);
+                }
+            }
             handler->OnEntityExists(id);
         }
     }
@@ -301,7 +321,25 @@ namespace VQ
             return;
         }
         const EntityId id = m_id;
-        EntityBus::Event(id, &EntityEvents::OnEntityExists, id);
+        {
+            // A handler that a listener connects meanwhile is told at once that the entity exists; whether this
+            // announcement would still reach it depends on where that listener stands, so it passes it by.
+            ExistenceBeingTold telling{ id, {}, t_existenceBeingTold };
+            t_existenceBeingTold = &telling;
+            struct Told
+            {
+                ExistenceBeingTold& m_telling;
+                ~Told() { t_existenceBeingTold = m_telling.m_outer; }
+            } told{ telling };
+            EntityBus::Event(id,
+                [&telling, &id](EntityEvents* handler)
+                {
+                    if (std::find(telling.m_told.begin(), telling.m_told.end(), handler) == telling.m_told.end())
+                    {
+                        handler->OnEntityExists(id);
+                    }
+                });
+        }
         if (call.EntityDestroyed())
         {
             return;

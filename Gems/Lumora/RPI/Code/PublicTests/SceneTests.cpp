@@ -526,6 +526,78 @@ namespace RpiTest
         handler.BusDisconnect();
     }
 
+    // A listener of a pipeline's addition, removal or view change connects another handler. Whether the running
+    // notification still reaches that one depends on where the connecting listener stands (a last listener's walk has
+    // ended); either way it hears what a handler connected before would have heard, once: the pipeline added, nothing
+    // of one removed, the view set.
+    TEST_F(SceneTest, AHandlerConnectedWhileAPipelineChangeIsToldHearsOfItOnce)
+    {
+        enum class Change { Add, Remove, SetView, ResetView };
+        const struct
+        {
+            const char* m_connectOn;
+            Change m_change;
+            std::vector<std::string> m_heard;
+        } cases[] = {
+            { "Added Fresh", Change::Add, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Fresh 0", Change::Add, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+            { "Removed Old", Change::Remove, { "Added Fresh", "Changed Fresh 0" } },
+            { "Changed Old 2", Change::Remove, { "Added Fresh", "Changed Fresh 0" } },
+            { "View Old MainCamera Camera -", Change::SetView,
+                { "Added Old", "Changed Old 0", "View Old MainCamera Camera -", "Added Fresh", "Changed Fresh 0" } },
+            { "View Old MainCamera - Camera", Change::ResetView, { "Added Old", "Changed Old 0", "Added Fresh", "Changed Fresh 0" } },
+        };
+        const VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        for (const auto& c : cases)
+        {
+            for (const bool connectorIsLast : { true, false })
+            {
+                SCOPED_TRACE(std::string(c.m_connectOn) + (connectorIsLast ? ", by the last listener" : ", by an earlier listener"));
+                ScenePtr scene = MakeScene();
+                RenderPipelinePtr old = MakePipeline("Old");
+                scene->AddRenderPipeline(old);
+                if (c.m_change != Change::Add)
+                {
+                    scene->AddRenderPipeline(MakePipeline("Fresh"));
+                }
+                if (c.m_change == Change::ResetView)
+                {
+                    old->SetPersistentView(VQ::Name("MainCamera"), camera);
+                }
+                NotificationRecorder late;
+                NotificationRecorder connector;
+                NotificationRecorder after;
+                connector.m_onEvent = [&](const std::string& event)
+                {
+                    if (event == c.m_connectOn && !late.BusIsConnected())
+                    {
+                        late.BusConnect(scene->GetId());
+                    }
+                };
+                connector.BusConnect(scene->GetId());
+                if (!connectorIsLast)
+                {
+                    after.BusConnect(scene->GetId());
+                }
+                switch (c.m_change)
+                {
+                case Change::Add: scene->AddRenderPipeline(MakePipeline("Fresh")); break;
+                case Change::Remove: scene->RemoveRenderPipeline(VQ::Name("Old")); break;
+                case Change::SetView: old->SetPersistentView(VQ::Name("MainCamera"), camera); break;
+                case Change::ResetView: old->ResetPersistentView(VQ::Name("MainCamera"), camera); break;
+                }
+                ASSERT_TRUE(late.BusIsConnected());
+                std::vector<std::string> aboutPipelines;
+                std::copy_if(late.m_events.begin(), late.m_events.end(), std::back_inserter(aboutPipelines),
+                    [](const std::string& event) { return event != "LookupRebuilt"; });
+                EXPECT_EQ(aboutPipelines, c.m_heard);
+                late.BusDisconnect();
+                connector.BusDisconnect();
+                after.BusDisconnect();
+            }
+        }
+    }
+
     // A scene and the listeners of its notifications; each trigger adds a pipeline and removes it again.
     struct ListenedScene
     {

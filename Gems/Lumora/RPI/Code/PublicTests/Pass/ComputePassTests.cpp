@@ -1,6 +1,7 @@
 #include <Tests/RPI/ScopeTestSupport.h>
 #include <RHI/TestFrameGraphBuilders.h>
 #include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
@@ -353,5 +354,62 @@ namespace RpiTest
         pass->TellOfReload();
         EXPECT_FALSE(s_destroyedUnderItsCall) << "the pass was destroyed while its callback ran";
         EXPECT_EQ(OpenComputePass::s_destroyed, 1) << "the pass the owner let go of ends once the call is over";
+    }
+
+    namespace
+    {
+        //! Counts the reload notifications it hears; past a bound it stops reloading, so that a dispatch that keeps
+        //! coming back to it ends.
+        class ReloadCountingComputePass final : public ComputePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(ReloadCountingComputePass, VQ::SystemAllocator)
+
+            static Ptr<ReloadCountingComputePass> Create(const PassDescriptor& descriptor) { return new ReloadCountingComputePass(descriptor); }
+
+            int m_reloads = 0;
+
+        private:
+            explicit ReloadCountingComputePass(const PassDescriptor& descriptor)
+                : ComputePass(descriptor, VQ::Name())
+            {
+            }
+
+            void OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>& shaderAsset) override
+            {
+                if (++m_reloads <= 3)
+                {
+                    ComputePass::OnShaderAssetReinitialized(shaderAsset);
+                }
+            }
+        };
+
+        using ComputePassReloadTest = ShaderRuntimeTest;
+    } // namespace
+
+    TEST_F(ComputePassReloadTest, EveryPassOfAReloadedShaderReloadsOnce)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = ReadbackDecomposeShader();
+        auto data = std::make_shared<ComputePassData>();
+        data->m_shaderAsset.m_assetId = shader.GetId();
+        data->m_shaderAsset.m_filePath = "shaders/decomposemsimage.vqshader";
+        auto passTemplate = MakeTemplate("T", "ComputePass");
+        passTemplate->m_passData = data;
+        // Three passes dispatching one compute shader: each listens at the shader's id.
+        std::vector<Ptr<ReloadCountingComputePass>> passes;
+        for (const char* name : { "First", "Second", "Third" })
+        {
+            passes.push_back(ReloadCountingComputePass::Create(MakeDescriptor(name, passTemplate)));
+            ASSERT_TRUE(passes.back()->GetShader()) << name;
+        }
+        for (int reload = 1; reload <= 2; ++reload)
+        {
+            ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+            for (const Ptr<ReloadCountingComputePass>& pass : passes)
+            {
+                EXPECT_EQ(pass->m_reloads, reload) << pass->GetName().GetCStr();
+                EXPECT_TRUE(pass->GetShader()) << pass->GetName().GetCStr();
+            }
+        }
     }
 } // namespace RpiTest

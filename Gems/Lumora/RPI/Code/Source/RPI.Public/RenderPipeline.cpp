@@ -434,7 +434,7 @@ namespace VQ::RPI
         }
         if (m_scene)
         {
-            SceneNotificationBus::Event(m_scene->GetId(), &SceneNotification::OnPipelinePersistentViewChanged, this, viewTag, view, previousView);
+            m_scene->TellPersistentViewChanged(this, viewTag, view, previousView);
         }
     }
 
@@ -468,7 +468,7 @@ namespace VQ::RPI
         record.m_type = PipelineViewType::Unset;
         if (m_scene)
         {
-            SceneNotificationBus::Event(m_scene->GetId(), &SceneNotification::OnPipelinePersistentViewChanged, this, viewTag, ViewPtr(), view);
+            m_scene->TellPersistentViewChanged(this, viewTag, ViewPtr(), view);
         }
     }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -309,6 +310,29 @@ namespace VQ::RPI
 
     // Render pipelines --------------------------------------------------------------------------------------------
 
+    bool Scene::ChangeBeingTold::Replayed(SceneNotification* handler) const
+    {
+        return std::find(m_replayed.begin(), m_replayed.end(), handler) != m_replayed.end();
+    }
+
+    class Scene::TellingGuard
+    {
+    public:
+        TellingGuard(Scene& scene, ChangeBeingTold& telling)
+            : m_scene(scene)
+            , m_telling(telling)
+        {
+            m_telling.m_outer = std::exchange(m_scene.m_changeBeingTold, &m_telling);
+        }
+        ~TellingGuard() { m_scene.m_changeBeingTold = m_telling.m_outer; }
+        TellingGuard(const TellingGuard&) = delete;
+        TellingGuard& operator=(const TellingGuard&) = delete;
+
+    private:
+        Scene& m_scene;
+        ChangeBeingTold& m_telling;
+    };
+
     void Scene::AddRenderPipeline(RenderPipelinePtr pipeline)
     {
         if (!pipeline)
@@ -345,12 +369,50 @@ namespace VQ::RPI
         {
             return;
         }
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
+        // A handler that a listener connects meanwhile is told of the addition by its replay; whether the running
+        // notification would still reach it depends on where that listener stands, so it passes it by.
+        ChangeBeingTold telling;
+        telling.m_pipeline = pipeline.get();
+        const TellingGuard guard(*this, telling);
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!telling.Replayed(handler))
+                {
+                    handler->OnPipelineAdded(pipeline);
+                }
+            });
         if (pipeline->GetScene() != this)
         {
             return;
         }
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+        telling.m_tellingChange = true;
+        telling.m_replayed.clear();
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!telling.Replayed(handler))
+                {
+                    handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+                }
+            });
+    }
+
+    void Scene::TellPersistentViewChanged(RenderPipeline* pipeline, PipelineViewTag viewTag, ViewPtr view, ViewPtr previousView)
+    {
+        // A handler that a listener connects meanwhile had the pipeline's views as they are now from its replay.
+        ChangeBeingTold telling;
+        telling.m_pipeline = pipeline;
+        telling.m_kind = ChangeBeingTold::Kind::View;
+        const TellingGuard guard(*this, telling);
+        SceneNotificationBus::Event(m_id,
+            [&](SceneNotification* handler)
+            {
+                if (!telling.Replayed(handler))
+                {
+                    handler->OnPipelinePersistentViewChanged(pipeline, viewTag, view, previousView);
+                }
+            });
     }
 
     void Scene::TryApplyRenderPipelineChanges(RenderPipeline* pipeline)
@@ -386,12 +448,33 @@ namespace VQ::RPI
         pipeline->ReleaseDrawFilterTags(m_drawFilterTagRegistry.get());
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());
-        // A listener may put the pipeline back: once its addition is told, its removal is told no more.
-        if (pipeline->GetScene() != this)
         {
-            SceneNotificationBus::Event(
-                m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+            // A handler that a listener connects meanwhile never heard of the pipeline: nothing of its removal is
+            // told to it.
+            ChangeBeingTold telling;
+            telling.m_pipeline = pipeline.get();
+            telling.m_kind = ChangeBeingTold::Kind::Removal;
+            const TellingGuard guard(*this, telling);
+            SceneNotificationBus::Event(m_id,
+                [&](SceneNotification* handler)
+                {
+                    if (!telling.Replayed(handler))
+                    {
+                        handler->OnPipelineRemoved(pipeline.get());
+                    }
+                });
+            // A listener may put the pipeline back: once its addition is told, its removal is told no more.
+            if (pipeline->GetScene() != this)
+            {
+                SceneNotificationBus::Event(m_id,
+                    [&](SceneNotification* handler)
+                    {
+                        if (!telling.Replayed(handler))
+                        {
+                            handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+                        }
+                    });
+            }
         }
         if (!m_defaultPipeline && !m_pipelines.empty())
         {
@@ -590,6 +673,13 @@ namespace VQ::RPI
 
     void Scene::OnSceneNotificationHandlerConnected(SceneNotification* handler)
     {
+        for (ChangeBeingTold* telling = m_changeBeingTold; telling; telling = telling->m_outer)
+        {
+            if (telling->m_kind != ChangeBeingTold::Kind::Addition)
+            {
+                telling->m_replayed.push_back(handler);
+            }
+        }
         // The handler is connected already and may add or remove pipelines while it listens: the replay walks
         // the pipelines of the moment it connected, skips those gone since, and leaves later ones to the live
         // notifications it hears itself.
@@ -600,12 +690,26 @@ namespace VQ::RPI
             {
                 continue;
             }
+            // A pipeline whose addition is being told: the handler hears now what has been told and what is being
+            // told, and from the notifications still to come the rest.
+            ChangeBeingTold* telling = m_changeBeingTold;
+            while (telling && (telling->m_kind != ChangeBeingTold::Kind::Addition || telling->m_pipeline != pipeline.get()))
+            {
+                telling = telling->m_outer;
+            }
             handler->OnPipelineAdded(pipeline);
             if (pipeline->GetScene() != this)
             {
                 continue;
             }
-            handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+            if (!telling || telling->m_tellingChange)
+            {
+                handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
+            }
+            if (telling)
+            {
+                telling->m_replayed.push_back(handler);
+            }
             // Its views as they are now; a view the handler sets meanwhile reaches it live.
             const RenderPipeline::PipelineViewMap views = pipeline->GetPipelineViews();
             for (const auto& [tag, record] : views)

@@ -129,6 +129,9 @@ namespace VQ::RPI
         void RemoveRenderPipeline(const RenderPipelineId& pipelineId, bool leavePipelineStateLookup = false);
         RenderPipelinePtr GetRenderPipeline(const RenderPipelineId& pipelineId) const;
         const VQStd::vector<RenderPipelinePtr>& GetRenderPipelines() const { return m_pipelines; }
+        //! Sends OnPipelinePersistentViewChanged for a pipeline of this scene (its pipelines tell their view changes
+        //! through here); a handler connected meanwhile had the view from its replay and is passed by.
+        void TellPersistentViewChanged(RenderPipeline* pipeline, PipelineViewTag viewTag, ViewPtr view, ViewPtr previousView);
         //! Pipelines rendered by the last render preparation.
         uint16_t GetActiveRenderPipelines() const { return m_numActiveRenderPipelines; }
         //! False, keeping the old default, when no pipeline has the id.
@@ -220,5 +223,29 @@ namespace VQ::RPI
         VQ::RHI::ShaderInputNameIndex m_prevTimeInputIndex = "m_prevTime";
         float m_prevSimulationTime = 0.0f;
         uint16_t m_numActiveRenderPipelines = 0;
+
+        //! A pipeline whose addition, removal or persistent view change is being told, the notification being sent,
+        //! and the handlers that connected meanwhile: their replay told them the scene as it is, so the notifications
+        //! of that change pass them by (of an addition, those already under way).
+        struct ChangeBeingTold
+        {
+            enum class Kind
+            {
+                Addition,
+                Removal,
+                View,
+            };
+            RenderPipeline* m_pipeline = nullptr;
+            Kind m_kind = Kind::Addition;
+            bool m_tellingChange = false;
+            VQStd::vector<SceneNotification*> m_replayed;
+            ChangeBeingTold* m_outer = nullptr;
+
+            bool Replayed(SceneNotification* handler) const;
+        };
+        //! Makes `telling` the innermost change being told until the guard ends.
+        class TellingGuard;
+        //! The innermost change being told; a listener may make another change from inside.
+        ChangeBeingTold* m_changeBeingTold = nullptr;
     };
 } // namespace VQ::RPI

@@ -134,8 +134,14 @@ namespace VQ::RPI
             m_drawSrg->SetShaderVariantKeyFallbackValue(options.GetShaderVariantKeyFallbackValue());
         }
 
-        ShaderReloadNotificationBus::Handler::BusDisconnect();
-        ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
+        // A pass already listening at the id stays where it is: the reload being dispatched may be what brought it
+        // here, and connected again it would come after the other passes of the shader (the passes of one mip
+        // chain share it), which the dispatch then calls, and which call it back, for ever.
+        if (!ShaderReloadNotificationBus::Handler::BusIsConnectedId(reference.m_assetId))
+        {
+            ShaderReloadNotificationBus::Handler::BusDisconnect();
+            ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
+        }
 
         // Last: the owner's callback may let go of this pass.
         OnShaderReloadedInternal();
