@@ -226,37 +226,51 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Buffer& buffer = *request.m_buffer;
+        // Devices are joined before any is left: when one fails, the ones joined go again and the buffer stays whole
+        // on the devices it had, with their data.
+        VQStd::vector<int> joined;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
+            if (!HasBit(request.m_deviceMask, deviceIndex) || buffer.m_deviceObjects.find(deviceIndex) != buffer.m_deviceObjects.end())
+            {
+                continue;
+            }
             auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
+            Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
+            buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
+            DeviceBufferInitRequest deviceRequest;
+            deviceRequest.m_buffer = deviceBuffer.get();
+            deviceRequest.m_descriptor = buffer.GetDescriptor();
+            deviceRequest.m_initialBytes = request.m_initialBytes;
+            const ResultCode result = devicePool->InitBuffer(deviceRequest);
+            if (result != ResultCode::Success)
+            {
+                // A device buffer that failed holds no memory: it does not stay with the buffer.
+                buffer.m_deviceObjects.erase(deviceIndex);
+                for (const int joinedIndex : joined)
+                {
+                    buffer.m_deviceObjects[joinedIndex]->Shutdown();
+                    buffer.m_deviceObjects.erase(joinedIndex);
+                }
+                return result;
+            }
+            joined.push_back(deviceIndex);
+        }
+        MultiDevice::DeviceMask mask = buffer.GetDeviceMask();
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
             const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
             if (HasBit(request.m_deviceMask, deviceIndex))
             {
-                if (buffer.m_deviceObjects.find(deviceIndex) != buffer.m_deviceObjects.end())
-                {
-                    continue;
-                }
-                Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
-                buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
-                DeviceBufferInitRequest deviceRequest;
-                deviceRequest.m_buffer = deviceBuffer.get();
-                deviceRequest.m_descriptor = buffer.GetDescriptor();
-                deviceRequest.m_initialBytes = request.m_initialBytes;
-                const ResultCode result = devicePool->InitBuffer(deviceRequest);
-                if (result != ResultCode::Success)
-                {
-                    // A device buffer that failed holds no memory: it does not stay with the buffer.
-                    buffer.m_deviceObjects.erase(deviceIndex);
-                    return result;
-                }
-                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() | bit);
+                mask |= bit;
             }
             else
             {
-                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() & ~bit);
+                mask &= ~bit;
                 buffer.m_deviceObjects.erase(deviceIndex);
             }
         }
+        buffer.MultiDeviceObject::Init(mask);
         return ResultCode::Success;
     }
 

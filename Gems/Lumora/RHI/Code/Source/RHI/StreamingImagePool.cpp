@@ -130,15 +130,14 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Image& image = *request.m_image;
+        // Devices are joined before any is left: when one fails, the ones joined go again and the image stays whole
+        // on the devices it had, with their resident levels.
+        VQStd::vector<int> joined;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            if (!HasDevice(request.m_deviceMask, deviceIndex))
-            {
-                RemoveDeviceImage(image, deviceIndex);
-                continue;
-            }
             // A device image whose initialisation failed earlier is held without its bit: it is tried again.
-            if (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
+            if (!HasDevice(request.m_deviceMask, deviceIndex) ||
+                (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end()))
             {
                 continue;
             }
@@ -146,9 +145,21 @@ namespace VQ::RHI
                 image.GetDescriptor(), request.m_tailMipSlices);
             if (result != ResultCode::Success)
             {
+                LeaveJoinedDevices(image, joined);
                 return result;
             }
-            image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            joined.push_back(deviceIndex);
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (HasDevice(request.m_deviceMask, deviceIndex))
+            {
+                image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            }
+            else
+            {
+                RemoveDeviceImage(image, deviceIndex);
+            }
         }
         return ResultCode::Success;
     }
