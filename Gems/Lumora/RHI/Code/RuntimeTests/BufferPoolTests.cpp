@@ -526,6 +526,31 @@ namespace
         buffer->Shutdown();
     }
 
+    // A buffer made for fewer devices than its pool has is streamed where it lives, as it is mapped and orphaned.
+    TEST_F(BufferPoolTest, ABufferOnSomeOfThePoolsDevicesStreamsToThem)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        DevicePool(*pool, 0).SetStreamingSupported(true);
+        DevicePool(*pool, 1).SetStreamingSupported(true);
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_deviceMask = 0b10;
+        request.m_descriptor = BufferOf(16);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+
+        const uint8_t source[2] = { 9, 7 };
+        BufferStreamRequest stream;
+        stream.m_buffer = buffer.get();
+        stream.m_offset = 2;
+        stream.m_size = 2;
+        stream.m_source = source;
+        EXPECT_EQ(pool->StreamBuffer(stream), ResultCode::Success);
+        EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1))[3], 7);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.StreamBufferInternal"), 0);
+        buffer->Shutdown();
+    }
+
     TEST_F(BufferPoolTest, MapsEveryDeviceBufferOrphansAndStreams)
     {
         Ptr<BufferPool> pool = MakePool();

@@ -395,6 +395,11 @@ namespace VQ::RHI
         }
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
+            // A buffer made for fewer devices than the pool has is streamed where it lives.
+            if (!HasBit(request.m_buffer->GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
             DeviceBufferStreamRequest deviceRequest;
             const Ptr<DeviceFence> deviceFence = request.m_completionFence ? request.m_completionFence->GetDeviceFence(deviceIndex) : nullptr;
             const Ptr<DeviceBuffer> deviceBuffer = request.m_buffer->GetDeviceBuffer(deviceIndex);
