@@ -289,18 +289,19 @@ namespace VQ::RHI
 
     const HeapMemoryUsage& StreamingImagePool::GetHeapMemoryUsage(HeapMemoryLevel level) const
     {
-        int chosen = 0;
+        // Without budgets the pool's first device answers, which need not be device 0.
+        int chosen = -1;
         uint64_t largestBudget = 0;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             const uint64_t budget = static_cast<const DeviceResourcePool*>(deviceObject.get())->GetHeapMemoryUsage(level).m_budgetInBytes;
-            if (budget > largestBudget)
+            if (chosen < 0 || budget > largestBudget)
             {
                 largestBudget = budget;
                 chosen = deviceIndex;
             }
         }
-        if (const Ptr<DeviceStreamingImagePool> devicePool = GetDeviceStreamingImagePool(chosen))
+        if (const Ptr<DeviceStreamingImagePool> devicePool = chosen < 0 ? nullptr : GetDeviceStreamingImagePool(chosen))
         {
             return devicePool->GetHeapMemoryUsage(level);
         }
