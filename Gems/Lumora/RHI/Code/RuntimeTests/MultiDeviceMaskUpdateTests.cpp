@@ -3,6 +3,7 @@
 // and the objects made for the devices it was joining go again, off their device pools.
 
 #include <Lumora/RHI/BufferPool.h>
+#include <Lumora/RHI/BufferView.h>
 #include <Lumora/RHI/ImagePool.h>
 #include <Lumora/RHI/StreamingImagePool.h>
 
@@ -163,5 +164,30 @@ namespace MultiDeviceMaskUpdateTests
             subject.m_resource->Shutdown();
             subject.m_pool->Shutdown();
         }
+    }
+
+    // A view held across the move forgets its device views of the devices the resource left: they would keep the
+    // device objects of those devices, and their memory, alive for a resource that no longer lives there.
+    TEST(MultiDeviceMaskUpdate, AHeldViewLetsGoOfTheDevicesTheResourceLeft)
+    {
+        TestRhiEnvironment rhi(DeviceCount);
+        VqTest::Rhi::ValidationScope validation;
+        Subject subject = Rows[0].m_make(0b111);
+        auto& buffer = static_cast<Buffer&>(*subject.m_resource);
+        const Ptr<BufferView> view = buffer.GetBufferView(BufferViewDescriptor::CreateRaw(0, 64));
+        ASSERT_NE(view, nullptr);
+        for (int deviceIndex = 0; deviceIndex < DeviceCount; ++deviceIndex)
+        {
+            ASSERT_NE(view->GetDeviceBufferView(deviceIndex), nullptr);
+        }
+
+        ASSERT_EQ(subject.m_update(0b010), ResultCode::Success);
+        ASSERT_NE(view->GetDeviceBufferView(1), nullptr) << "the view is used on the device the buffer kept";
+        EXPECT_EQ(subject.m_devicePool(0)->GetResourceCount(), 0u);
+        EXPECT_EQ(subject.m_devicePool(1)->GetResourceCount(), 1u);
+        EXPECT_EQ(subject.m_devicePool(2)->GetResourceCount(), 0u);
+
+        subject.m_resource->Shutdown();
+        subject.m_pool->Shutdown();
     }
 } // namespace MultiDeviceMaskUpdateTests
