@@ -163,6 +163,10 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
             Ptr<DeviceBuffer> ownerBuffer = Factory::Get().CreateBuffer();
+            if (!ownerBuffer)
+            {
+                return ResultCode::Fail;
+            }
             buffer.m_deviceObjects[*owner] = ownerBuffer.get();
             DeviceBufferInitRequest ownerRequest;
             ownerRequest.m_buffer = ownerBuffer.get();
@@ -191,7 +195,14 @@ namespace VQ::RHI
                     }
                     if (buffer.m_deviceObjects.find(deviceIndex) == buffer.m_deviceObjects.end())
                     {
-                        buffer.m_deviceObjects[deviceIndex] = Factory::Get().CreateBuffer().get();
+                        // A device the factory gives no buffer for fails the buffer, as a device buffer that fails.
+                        Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
+                        if (!created)
+                        {
+                            dropDeviceBuffers();
+                            return ResultCode::Fail;
+                        }
+                        buffer.m_deviceObjects[deviceIndex] = created.get();
                     }
                     auto* deviceBuffer = static_cast<DeviceBuffer*>(buffer.m_deviceObjects[deviceIndex].get());
                     ResultCode result = ResultCode::Success;
@@ -237,12 +248,16 @@ namespace VQ::RHI
             }
             auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
             Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
-            buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
-            DeviceBufferInitRequest deviceRequest;
-            deviceRequest.m_buffer = deviceBuffer.get();
-            deviceRequest.m_descriptor = buffer.GetDescriptor();
-            deviceRequest.m_initialBytes = request.m_initialBytes;
-            const ResultCode result = devicePool->InitBuffer(deviceRequest);
+            ResultCode result = ResultCode::Fail;
+            if (deviceBuffer)
+            {
+                buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
+                DeviceBufferInitRequest deviceRequest;
+                deviceRequest.m_buffer = deviceBuffer.get();
+                deviceRequest.m_descriptor = buffer.GetDescriptor();
+                deviceRequest.m_initialBytes = request.m_initialBytes;
+                result = devicePool->InitBuffer(deviceRequest);
+            }
             if (result != ResultCode::Success)
             {
                 // A device buffer that failed holds no memory: it does not stay with the buffer.
