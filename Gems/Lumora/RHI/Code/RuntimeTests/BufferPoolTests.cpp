@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -524,6 +525,92 @@ namespace
         }
         EXPECT_TRUE(trace.Errors().empty());
         buffer->Shutdown();
+    }
+
+    // A buffer made for fewer devices than its pool has is streamed where it lives, as it is mapped and orphaned.
+    TEST_F(BufferPoolTest, ABufferOnSomeOfThePoolsDevicesStreamsToThem)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        DevicePool(*pool, 0).SetStreamingSupported(true);
+        DevicePool(*pool, 1).SetStreamingSupported(true);
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_deviceMask = 0b10;
+        request.m_descriptor = BufferOf(16);
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+
+        const uint8_t source[2] = { 9, 7 };
+        BufferStreamRequest stream;
+        stream.m_buffer = buffer.get();
+        stream.m_offset = 2;
+        stream.m_size = 2;
+        stream.m_source = source;
+        EXPECT_EQ(pool->StreamBuffer(stream), ResultCode::Success);
+        EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1))[3], 7);
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.StreamBufferInternal"), 0);
+        buffer->Shutdown();
+    }
+
+    // A factory that gives no device buffer for one device fails the call on every path that makes device buffers,
+    // with validation off too, and leaves the buffer on no device it was not on before.
+    TEST(BufferPoolFactory, NoDeviceBufferFromTheFactoryForOneDeviceFailsTheCall)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::optional<int32_t> m_owner;
+            MultiDevice::DeviceMask m_initialMask;
+            //! The call after which the factory gives no more buffers; empty for at once, before the mask update.
+            const char* m_failAfter;
+        };
+        const Case cases[] = {
+            { "each device its own buffer", std::nullopt, 0b11, "BufferPool0.InitBufferInternal" },
+            { "device 1 reaching the owner's", 0, 0b11, "BufferPool0.InitBufferInternal owned" },
+            { "device 1 joined by a mask update", std::nullopt, 0b01, "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const auto run = [&c]
+            {
+                TestRhiEnvironment rhi(2);
+                ValidationScope validationOff(false);
+                VqTest::RecordingTrace quiet;
+                Ptr<BufferPool> pool = new BufferPool();
+                BufferPoolDescriptor descriptor = PoolDescriptor(HeapMemoryLevel::Host, HostMemoryAccess::Write);
+                descriptor.m_deviceMask = 0b11;
+                if (pool->Init(descriptor) != ResultCode::Success)
+                {
+                    std::_Exit(2);
+                }
+                const auto stopCreating = [&rhi] { rhi.Log().FailOn("Factory.CreateBuffer", ResultCode::Fail); };
+                Ptr<TestBuffer> buffer = new TestBuffer();
+                BufferInitRequest request;
+                request.m_buffer = buffer.get();
+                request.m_deviceMask = c.m_initialMask;
+                request.m_descriptor = BufferOf(64);
+                request.m_descriptor.m_ownerDeviceIndex = c.m_owner;
+                if (*c.m_failAfter != '\0')
+                {
+                    rhi.Log().RunOn(c.m_failAfter, stopCreating);
+                    const ResultCode result = pool->InitBuffer(request);
+                    std::_Exit(result == ResultCode::Success ? 3 : buffer->GetDeviceObjectCount() != 0 ? 4 : 0);
+                }
+                if (pool->InitBuffer(request) != ResultCode::Success)
+                {
+                    std::_Exit(2);
+                }
+                stopCreating();
+                BufferDeviceMaskRequest update;
+                update.m_buffer = buffer.get();
+                update.m_deviceMask = 0b11;
+                const ResultCode result = pool->UpdateBufferDeviceMask(update);
+                std::_Exit(result == ResultCode::Success ? 3 : buffer->GetDeviceMask() != 0b01 || buffer->GetDeviceObjectCount() != 1 ? 4 : 0);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "a signal: the missing device buffer was used; 3: the call succeeded; 4: device buffers were left";
+        }
     }
 
     TEST_F(BufferPoolTest, MapsEveryDeviceBufferOrphansAndStreams)

@@ -142,6 +142,42 @@ namespace
         otherBuffer->Shutdown();
     }
 
+    // The device views a view hands out name the device buffer and signature of their device: when either is made
+    // anew (the buffer set up again, the signature initialised again), the view answers with the new one, never with
+    // the one it had before, which may be gone.
+    TEST_F(IndirectBufferTest, AViewFollowsTheDeviceObjectsMadeAnewUnderIt)
+    {
+        enum class Remake { Buffer, Signature };
+        for (const Remake remake : { Remake::Buffer, Remake::Signature })
+        {
+            SCOPED_TRACE(remake == Remake::Buffer ? "buffer" : "signature");
+            Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+            ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            buffer->InitOnDevices(0b11, BufferDescriptor());
+            const IndirectBufferView view(*buffer, *signature, 0, 256, 32);
+            ASSERT_EQ(view.GetDeviceIndirectBufferView(1).GetBuffer(), buffer->GetDeviceBuffer(1).get());
+
+            // The old device objects are held, so that the new ones cannot take their addresses.
+            const Ptr<DeviceBuffer> oldBuffer = buffer->GetDeviceBuffer(1);
+            const Ptr<DeviceIndirectBufferSignature> oldSignature = signature->GetDeviceIndirectBufferSignature(1);
+            if (remake == Remake::Buffer)
+            {
+                buffer->Shutdown();
+                buffer->InitOnDevices(0b11, BufferDescriptor());
+            }
+            else
+            {
+                ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+            }
+            const DeviceIndirectBufferView& device1 = view.GetDeviceIndirectBufferView(1);
+            EXPECT_EQ(device1.GetBuffer(), buffer->GetDeviceBuffer(1).get());
+            EXPECT_EQ(device1.GetSignature(), signature->GetDeviceIndirectBufferSignature(1).get());
+            EXPECT_EQ(device1.GetByteCount(), 256u);
+            buffer->Shutdown();
+        }
+    }
+
     // Each signature records into its own log, so that the state counts only its own native objects.
     struct LoggedSignature
     {

@@ -631,6 +631,29 @@ namespace
         other->Shutdown();
     }
 
+    // The factory giving no query for the second device comes after the first device's queries took their slots:
+    // they go again, as for any other refusal, and the queries can be set up later.
+    TEST(QueryPool, InitQueryWithoutAQueryFromTheFactoryForOneDeviceUndoesTheOthers)
+    {
+        TestRhiEnvironment rhi(2);
+        ValidationScope validation;
+        Ptr<QueryPool> pool = new QueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+        Ptr<Query> query = new Query();
+        rhi.Log().RunOn("QueryPool0.InitQueryInternal 0", [&rhi] { rhi.Log().FailOn("Factory.CreateQuery", ResultCode::Fail); });
+        EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::Fail);
+        rhi.Log().RunOn("QueryPool0.InitQueryInternal 0", {});
+        rhi.Log().StopFailing("Factory.CreateQuery");
+        EXPECT_EQ(rhi.Log().Count("QueryPool0.InitQueryInternal 0"), 1) << "device 0's query was set up first";
+        EXPECT_TRUE(pool->GetDeviceQueryPool(0)->GetQueries().empty()) << "device 0 keeps a slot for a query of no pool";
+        EXPECT_EQ(query->GetDeviceObjectCount(), 0u);
+        EXPECT_EQ(query->GetQueryPool(), nullptr);
+
+        EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::Success);
+        EXPECT_EQ(query->GetDeviceObjectCount(), 2u);
+        pool->Shutdown();
+    }
+
     TEST(QueryPool, InitRefusesBadDescriptorsAndUndoesFailedDevices)
     {
         struct Case

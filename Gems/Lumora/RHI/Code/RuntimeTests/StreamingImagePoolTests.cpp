@@ -230,6 +230,17 @@ namespace
         EXPECT_TRUE(m_pool->SupportTiledImage());
     }
 
+    // With no budget set, or a pool without device 0, the usage still comes from one of the pool's own devices.
+    TEST_F(StreamingImagePoolTest, HeapUsageOfAPoolWithoutBudgetsComesFromItsFirstDevice)
+    {
+        ASSERT_EQ(InitPool(0b110), ResultCode::Success);
+        DevicePool(1).SetUsedResidentBytes(64);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(&m_pool->GetHeapMemoryUsage(HeapMemoryLevel::Device), &DevicePool(1).GetHeapMemoryUsage(HeapMemoryLevel::Device));
+        EXPECT_EQ(m_pool->GetHeapMemoryUsage(HeapMemoryLevel::Device).m_usedResidentInBytes.load(), 64u);
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST_F(StreamingImagePoolTest, TheLowMemoryCallbackMayReplaceOrClearItselfWhileItRuns)
     {
         ASSERT_EQ(InitPool(0b1), ResultCode::Success);

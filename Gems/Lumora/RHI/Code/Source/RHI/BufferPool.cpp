@@ -163,6 +163,10 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
             Ptr<DeviceBuffer> ownerBuffer = Factory::Get().CreateBuffer();
+            if (!ownerBuffer)
+            {
+                return ResultCode::Fail;
+            }
             buffer.m_deviceObjects[*owner] = ownerBuffer.get();
             DeviceBufferInitRequest ownerRequest;
             ownerRequest.m_buffer = ownerBuffer.get();
@@ -191,7 +195,14 @@ namespace VQ::RHI
                     }
                     if (buffer.m_deviceObjects.find(deviceIndex) == buffer.m_deviceObjects.end())
                     {
-                        buffer.m_deviceObjects[deviceIndex] = Factory::Get().CreateBuffer().get();
+                        // A device the factory gives no buffer for fails the buffer, as a device buffer that fails.
+                        Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
+                        if (!created)
+                        {
+                            dropDeviceBuffers();
+                            return ResultCode::Fail;
+                        }
+                        buffer.m_deviceObjects[deviceIndex] = created.get();
                     }
                     auto* deviceBuffer = static_cast<DeviceBuffer*>(buffer.m_deviceObjects[deviceIndex].get());
                     ResultCode result = ResultCode::Success;
@@ -226,37 +237,55 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Buffer& buffer = *request.m_buffer;
+        // Devices are joined before any is left: when one fails, the ones joined go again and the buffer stays whole
+        // on the devices it had, with their data.
+        VQStd::vector<int> joined;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
-            const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
-            if (HasBit(request.m_deviceMask, deviceIndex))
+            if (!HasBit(request.m_deviceMask, deviceIndex) || buffer.m_deviceObjects.find(deviceIndex) != buffer.m_deviceObjects.end())
             {
-                if (buffer.m_deviceObjects.find(deviceIndex) != buffer.m_deviceObjects.end())
-                {
-                    continue;
-                }
-                Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
+                continue;
+            }
+            auto* devicePool = static_cast<DeviceBufferPool*>(deviceObject.get());
+            Ptr<DeviceBuffer> deviceBuffer = Factory::Get().CreateBuffer();
+            ResultCode result = ResultCode::Fail;
+            if (deviceBuffer)
+            {
                 buffer.m_deviceObjects[deviceIndex] = deviceBuffer.get();
                 DeviceBufferInitRequest deviceRequest;
                 deviceRequest.m_buffer = deviceBuffer.get();
                 deviceRequest.m_descriptor = buffer.GetDescriptor();
                 deviceRequest.m_initialBytes = request.m_initialBytes;
-                const ResultCode result = devicePool->InitBuffer(deviceRequest);
-                if (result != ResultCode::Success)
+                result = devicePool->InitBuffer(deviceRequest);
+            }
+            if (result != ResultCode::Success)
+            {
+                // A device buffer that failed holds no memory: it does not stay with the buffer.
+                buffer.m_deviceObjects.erase(deviceIndex);
+                for (const int joinedIndex : joined)
                 {
-                    // A device buffer that failed holds no memory: it does not stay with the buffer.
-                    buffer.m_deviceObjects.erase(deviceIndex);
-                    return result;
+                    buffer.m_deviceObjects[joinedIndex]->Shutdown();
+                    buffer.m_deviceObjects.erase(joinedIndex);
                 }
-                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() | bit);
+                return result;
+            }
+            joined.push_back(deviceIndex);
+        }
+        MultiDevice::DeviceMask mask = buffer.GetDeviceMask();
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
+            if (HasBit(request.m_deviceMask, deviceIndex))
+            {
+                mask |= bit;
             }
             else
             {
-                buffer.MultiDeviceObject::Init(buffer.GetDeviceMask() & ~bit);
+                mask &= ~bit;
                 buffer.m_deviceObjects.erase(deviceIndex);
             }
         }
+        buffer.MultiDeviceObject::Init(mask);
         return ResultCode::Success;
     }
 
@@ -381,6 +410,11 @@ namespace VQ::RHI
         }
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
+            // A buffer made for fewer devices than the pool has is streamed where it lives.
+            if (!HasBit(request.m_buffer->GetDeviceMask(), deviceIndex))
+            {
+                continue;
+            }
             DeviceBufferStreamRequest deviceRequest;
             const Ptr<DeviceFence> deviceFence = request.m_completionFence ? request.m_completionFence->GetDeviceFence(deviceIndex) : nullptr;
             const Ptr<DeviceBuffer> deviceBuffer = request.m_buffer->GetDeviceBuffer(deviceIndex);

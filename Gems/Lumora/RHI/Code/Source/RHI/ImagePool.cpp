@@ -100,23 +100,31 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Image& image = *request.m_image;
+        // Devices are joined before any is left: when one fails, the ones joined go again and the image stays whole
+        // on the devices it had, with their contents.
+        VQStd::vector<int> joined;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
+            // A device image whose initialisation failed earlier is held without its bit: it is tried again.
+            if (!HasDevice(request.m_deviceMask, deviceIndex) ||
+                (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end()))
+            {
+                continue;
+            }
+            const ResultCode result = InitDeviceImage(image, deviceIndex, *static_cast<DeviceImagePool*>(deviceObject.get()),
+                image.GetDescriptor(), request.m_optimizedClearValue);
+            if (result != ResultCode::Success)
+            {
+                LeaveJoinedDevices(image, joined);
+                return result;
+            }
+            joined.push_back(deviceIndex);
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
             if (HasDevice(request.m_deviceMask, deviceIndex))
             {
-                // A device image whose initialisation failed earlier is held without its bit: it is tried again.
-                if (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
-                {
-                    continue;
-                }
-                const ResultCode result = InitDeviceImage(image, deviceIndex, *static_cast<DeviceImagePool*>(deviceObject.get()),
-                    image.GetDescriptor(), request.m_optimizedClearValue);
-                if (result != ResultCode::Success)
-                {
-                    return result;
-                }
-                image.MultiDeviceObject::Init(image.GetDeviceMask() | bit);
+                image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
             }
             else
             {

@@ -60,6 +60,18 @@ namespace VQ::RHI
         image.m_deviceObjects.erase(deviceIndex);
     }
 
+    void ImagePoolBase::LeaveJoinedDevices(Image& image, const VQStd::vector<int>& joined)
+    {
+        for (const int deviceIndex : joined)
+        {
+            if (const auto held = image.m_deviceObjects.find(deviceIndex); held != image.m_deviceObjects.end())
+            {
+                held->second->Shutdown();
+                image.m_deviceObjects.erase(held);
+            }
+        }
+    }
+
     void ImagePoolBase::DropDeviceImages(Image& image)
     {
         for (auto& [deviceIndex, deviceImage] : image.m_deviceObjects)

@@ -76,18 +76,30 @@ namespace VQ::RHI
         VQ_Error("IndirectBufferView", m_signature != nullptr, "No IndirectBufferSignature available\n");
         VQ_Error("IndirectBufferView", m_buffer != nullptr, "No Buffer available\n");
         std::lock_guard lock(m_deviceViewsMutex);
-        if (const auto found = m_deviceViews.find(deviceIndex); found != m_deviceViews.end())
-        {
-            return found->second;
-        }
+        const auto found = m_deviceViews.find(deviceIndex);
         const Ptr<DeviceBuffer> buffer = m_buffer != nullptr ? m_buffer->GetDeviceBuffer(deviceIndex) : nullptr;
         const Ptr<DeviceIndirectBufferSignature> signature =
             m_signature != nullptr ? m_signature->GetDeviceIndirectBufferSignature(deviceIndex) : nullptr;
         if (!buffer || !signature)
         {
-            // Nothing to view on this device: an empty view, not kept, so a later request can still succeed.
+            // Nothing to view on this device: an empty view, not kept, so a later request can still succeed. A view
+            // kept from before names device objects that are gone: it is emptied in place, where callers point.
+            if (found != m_deviceViews.end())
+            {
+                found->second = DeviceIndirectBufferView();
+            }
             static const DeviceIndirectBufferView s_empty;
             return s_empty;
+        }
+        // The buffer set up again, or the signature initialised again, has new device objects: the view kept from
+        // before would name the old ones, which may be gone. It is made anew in place, where callers point.
+        if (found != m_deviceViews.end())
+        {
+            if (found->second.GetBuffer() != buffer.get() || found->second.GetSignature() != signature.get())
+            {
+                found->second = DeviceIndirectBufferView(*buffer, *signature, m_byteOffset, m_byteCount, m_byteStride);
+            }
+            return found->second;
         }
         return m_deviceViews.emplace(deviceIndex, DeviceIndirectBufferView(*buffer, *signature, m_byteOffset, m_byteCount, m_byteStride))
             .first->second;

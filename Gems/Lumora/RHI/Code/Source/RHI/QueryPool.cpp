@@ -97,6 +97,7 @@ namespace VQ::RHI
                 Ptr<DeviceQuery> deviceQuery = Factory::Get().CreateQuery();
                 if (!deviceQuery)
                 {
+                    undo();
                     return ResultCode::Fail;
                 }
                 rawQueries.push_back(deviceQuery.get());

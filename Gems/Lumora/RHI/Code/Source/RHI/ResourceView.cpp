@@ -1,6 +1,8 @@
 #include <Lumora/RHI/Resource.h>
 #include <Lumora/RHI/ResourceView.h>
 
+#include <iterator>
+
 namespace VQ::RHI
 {
     ResourceView::ResourceView(const Resource& resource)
@@ -24,6 +26,13 @@ namespace VQ::RHI
             return;
         }
         m_deviceMask = currentMask;
+        // The device views of devices the resource left would keep its device resources there, and their memory,
+        // alive; those of the devices it has may belong to device resources since replaced.
+        for (auto held = m_deviceViews.begin(); held != m_deviceViews.end();)
+        {
+            const bool kept = held->first >= 0 && held->first < 32 && (currentMask & (MultiDevice::DeviceMask(1) << held->first)) != 0;
+            held = kept ? std::next(held) : m_deviceViews.erase(held);
+        }
         MultiDeviceObject::IterateDevices(currentMask, [this](int deviceIndex) {
             m_deviceViews.erase(deviceIndex);
             return true;

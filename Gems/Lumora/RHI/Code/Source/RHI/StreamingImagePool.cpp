@@ -130,15 +130,14 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Image& image = *request.m_image;
+        // Devices are joined before any is left: when one fails, the ones joined go again and the image stays whole
+        // on the devices it had, with their resident levels.
+        VQStd::vector<int> joined;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            if (!HasDevice(request.m_deviceMask, deviceIndex))
-            {
-                RemoveDeviceImage(image, deviceIndex);
-                continue;
-            }
             // A device image whose initialisation failed earlier is held without its bit: it is tried again.
-            if (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
+            if (!HasDevice(request.m_deviceMask, deviceIndex) ||
+                (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end()))
             {
                 continue;
             }
@@ -146,9 +145,21 @@ namespace VQ::RHI
                 image.GetDescriptor(), request.m_tailMipSlices);
             if (result != ResultCode::Success)
             {
+                LeaveJoinedDevices(image, joined);
                 return result;
             }
-            image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            joined.push_back(deviceIndex);
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (HasDevice(request.m_deviceMask, deviceIndex))
+            {
+                image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            }
+            else
+            {
+                RemoveDeviceImage(image, deviceIndex);
+            }
         }
         return ResultCode::Success;
     }
@@ -278,18 +289,19 @@ namespace VQ::RHI
 
     const HeapMemoryUsage& StreamingImagePool::GetHeapMemoryUsage(HeapMemoryLevel level) const
     {
-        int chosen = 0;
+        // Without budgets the pool's first device answers, which need not be device 0.
+        int chosen = -1;
         uint64_t largestBudget = 0;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
             const uint64_t budget = static_cast<const DeviceResourcePool*>(deviceObject.get())->GetHeapMemoryUsage(level).m_budgetInBytes;
-            if (budget > largestBudget)
+            if (chosen < 0 || budget > largestBudget)
             {
                 largestBudget = budget;
                 chosen = deviceIndex;
             }
         }
-        if (const Ptr<DeviceStreamingImagePool> devicePool = GetDeviceStreamingImagePool(chosen))
+        if (const Ptr<DeviceStreamingImagePool> devicePool = chosen < 0 ? nullptr : GetDeviceStreamingImagePool(chosen))
         {
             return devicePool->GetHeapMemoryUsage(level);
         }

@@ -28,5 +28,8 @@ namespace VQ::RHI
         //! Shuts down and drops every device image of an image whose initialisation failed,
         //! so that no device pool keeps one registered.
         static void DropDeviceImages(Image& image);
+        //! Shuts down and drops the device images of the indices (ones a failed mask update had
+        //! added), so that the image stays on the devices it had.
+        static void LeaveJoinedDevices(Image& image, const VQStd::vector<int>& joined);
     };
 } // namespace VQ::RHI

@@ -46,7 +46,7 @@ namespace VQ::RHI
     private:
         //! The device resource of the index, or null with an error.
         Ptr<DeviceResource> GetDeviceResource(int deviceIndex) const;
-        //! Forgets the held device views of the devices of a changed mask.
+        //! On a changed mask, forgets every held device view: of the devices left and of the devices of the new mask.
         void RefreshDeviceMask() const;
 
         ConstPtr<Resource> m_resource;
