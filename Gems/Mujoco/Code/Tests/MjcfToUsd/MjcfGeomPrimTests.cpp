@@ -490,13 +490,41 @@ namespace
         const pxr::UsdPrim second = model.Visual("t2");
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(60u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().conversion().writtenMeshes.at("h").prim);
+        EXPECT_EQ(first, model.Importer().conversion().writtenHeightFields.at("h").prim);
         EXPECT_TRUE(second.HasAuthoredReferences());
         EXPECT_EQ(2, model.Get<int>(first, "nrow"));
         EXPECT_FALSE(first.HasAttribute(pxr::TfToken("meshScale")));
         const pxr::UsdPrim missing = model.Visual("t3");
         EXPECT_EQ("", missing.GetTypeName().GetString());
         EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
+    }
+
+    //! MuJoCo keeps meshes and height fields apart: one of each may bear the
+    //! same name, and each geom shows its own kind's data.
+    TEST(MjcfGeomPrims, HeightFieldOfAMeshsNameKeepsItsOwnData)
+    {
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            ImportConfig config;
+            config.split_usd = split;
+            GeomStage model(R"(<mujoco><asset><mesh name="ground" file="cube.obj"/>
+                <hfield name="ground" nrow="2" ncol="3" size="2 3 10 5" elevation="1 2 3 4 5 6"/></asset>
+                <worldbody><body name="b"><geom name="m" type="mesh" mesh="ground"/><geom name="h" type="hfield" hfield="ground"/>
+                </body></worldbody></mujoco>)",
+                            { { "cube.obj", Cube } }, config);
+            testing::internal::CaptureStdout();
+            model.Visual("m");
+            const pxr::UsdPrim field = model.Visual("h");
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(model.stage->Save());
+            // Composed as any reader sees it: the height field's 60 points, not the mesh's 4.
+            const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+            ASSERT_TRUE(reopened);
+            pxr::VtVec3fArray points;
+            reopened->GetPrimAtPath(field.GetPath()).GetAttribute(pxr::TfToken("points")).Get(&points);
+            EXPECT_EQ(60u, points.size());
+        }
     }
 
     TEST(MjcfGeomPrims, HeightFieldWithoutElevationsIsFlat)

@@ -394,7 +394,6 @@ namespace mujoco
             }
             const float unitsPerMeter = context.config.units_per_meter;
             const Vec3 scale = entry.scale;
-            // A height field of the mesh's name shares the written mesh data, as it always has.
             AddSharedGeometry(
                 context, context.conversion.writtenMeshes[context.geom.mesh],
                 [mesh, unitsPerMeter](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) { CreateMeshPrim(stage, path, *mesh, unitsPerMeter); },
@@ -412,7 +411,7 @@ namespace mujoco
             const MJCFHField& hfield = found->second;
             const ImportConfig& config = context.config;
             AddSharedGeometry(
-                context, context.conversion.writtenMeshes[context.geom.hfield],
+                context, context.conversion.writtenHeightFields[context.geom.hfield],
                 [&hfield, &config](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) {
                     CreateHfieldMeshPrim(stage, path, config, hfield.elevation, hfield.nrow, hfield.size[0], hfield.size[1], hfield.size[2],
                                          hfield.size[3], hfield.ncol);
