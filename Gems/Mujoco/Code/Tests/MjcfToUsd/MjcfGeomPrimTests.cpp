@@ -499,6 +499,19 @@ namespace
         EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
     }
 
+    //! A height field file of MuJoCo's binary form: rows, columns, then the heights.
+    std::string BinaryHeightField(std::int32_t rows, std::int32_t columns)
+    {
+        std::string bytes(reinterpret_cast<const char*>(&rows), sizeof rows);
+        bytes.append(reinterpret_cast<const char*>(&columns), sizeof columns);
+        for (std::int32_t i = 0; i < rows * columns; ++i)
+        {
+            const float height = static_cast<float>(i);
+            bytes.append(reinterpret_cast<const char*>(&height), sizeof height);
+        }
+        return bytes;
+    }
+
     //! MuJoCo keeps meshes and height fields apart: one of each may bear the
     //! same name, and each geom shows its own kind's data.
     TEST(MjcfGeomPrims, HeightFieldOfAMeshsNameKeepsItsOwnData)
@@ -509,14 +522,18 @@ namespace
             ImportConfig config;
             config.split_usd = split;
             GeomStage model(R"(<mujoco><asset><mesh name="ground" file="cube.obj"/>
-                <hfield name="ground" nrow="2" ncol="3" size="2 3 10 5" elevation="1 2 3 4 5 6"/></asset>
+                <hfield name="ground" file="ground.bin" size="2 3 10 5"/></asset>
                 <worldbody><body name="b"><geom name="m" type="mesh" mesh="ground"/><geom name="h" type="hfield" hfield="ground"/>
                 </body></worldbody></mujoco>)",
-                            { { "cube.obj", Cube } }, config);
+                            { { "cube.obj", Cube }, { "ground.bin", BinaryHeightField(2, 3) } }, config);
             testing::internal::CaptureStdout();
-            model.Visual("m");
+            const pxr::UsdPrim mesh = model.Visual("m");
             const pxr::UsdPrim field = model.Visual("h");
             testing::internal::GetCapturedStdout();
+            // Each geom names the copy of its own file, and both files are copied.
+            EXPECT_EQ("/robot/meshes/cube.obj", model.Get<std::string>(mesh, "meshFile"));
+            EXPECT_EQ("/robot/meshes/ground.bin", model.Get<std::string>(field, "hfieldFile"));
+            EXPECT_EQ(2u, model.Importer().conversion().assetCopies.size());
             ASSERT_TRUE(model.stage->Save());
             // Composed as any reader sees it: the height field's 60 points, not the mesh's 4.
             const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
