@@ -12,7 +12,9 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usdGeom/capsule.h>
 #include <pxr/usd/usdGeom/cylinder.h>
+#include <pxr/usd/usdGeom/imageable.h>
 #include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/sphere.h>
@@ -497,6 +499,42 @@ namespace
         const pxr::UsdPrim missing = model.Visual("t3");
         EXPECT_EQ("", missing.GetTypeName().GetString());
         EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
+    }
+
+    //! A geom that shares another's mesh data takes that data alone, not the
+    //! other geom's collision schemas, purpose or parameters.
+    TEST(MjcfGeomPrims, SharedMeshDataBringsNoneOfTheFirstGeomsOwnOpinions)
+    {
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            ImportConfig config;
+            config.split_usd = split;
+            GeomStage model(R"(<mujoco><asset><mesh name="m" file="cube.obj"/></asset>
+                <worldbody><body name="b"><geom name="heavy" type="mesh" mesh="m" mass="2" fromto="0 0 0 0 0 1"/>
+                <geom name="seen" type="mesh" mesh="m" pos="1 0 0" contype="0" conaffinity="0" group="2"/></body></worldbody></mujoco>)",
+                            { { "cube.obj", Cube } }, config);
+            testing::internal::CaptureStdout();
+            model.Collision("heavy");
+            const pxr::UsdPrim seen = model.Visual("seen");
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(model.stage->Save());
+            const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+            ASSERT_TRUE(reopened);
+            const pxr::UsdPrim prim = reopened->GetPrimAtPath(seen.GetPath());
+            pxr::VtVec3fArray points;
+            prim.GetAttribute(pxr::TfToken("points")).Get(&points);
+            EXPECT_EQ(4u, points.size());
+            EXPECT_FALSE(prim.HasAPI(pxr::TfToken("PhysicsCollisionAPI")));
+            pxr::TfToken purpose;
+            pxr::UsdGeomImageable(prim).GetPurposeAttr().Get(&purpose);
+            EXPECT_EQ(pxr::UsdGeomTokens->default_, purpose);
+            for (const char* attribute : { "mass", "from", "to", "physics:approximation" })
+            {
+                EXPECT_FALSE(prim.GetAttribute(pxr::TfToken(attribute)).HasValue()) << attribute;
+            }
+            EXPECT_FALSE(model.Get<bool>(prim, "hasMass"));
+        }
     }
 
     //! A height field file of MuJoCo's binary form: rows, columns, then the heights.
