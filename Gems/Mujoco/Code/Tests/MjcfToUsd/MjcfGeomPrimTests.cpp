@@ -12,7 +12,9 @@
 #include <pxr/usd/sdf/layer.h>
 #include <pxr/usd/usdGeom/capsule.h>
 #include <pxr/usd/usdGeom/cylinder.h>
+#include <pxr/usd/usdGeom/imageable.h>
 #include <pxr/usd/usdGeom/mesh.h>
+#include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/primvarsAPI.h>
 #include <pxr/usd/usdGeom/sphere.h>
@@ -490,13 +492,94 @@ namespace
         const pxr::UsdPrim second = model.Visual("t2");
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(60u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().conversion().writtenMeshes.at("h").prim);
+        EXPECT_EQ(first, model.Importer().conversion().writtenHeightFields.at("h").prim);
         EXPECT_TRUE(second.HasAuthoredReferences());
         EXPECT_EQ(2, model.Get<int>(first, "nrow"));
         EXPECT_FALSE(first.HasAttribute(pxr::TfToken("meshScale")));
         const pxr::UsdPrim missing = model.Visual("t3");
         EXPECT_EQ("", missing.GetTypeName().GetString());
         EXPECT_EQ("hfield", model.Get<std::string>(missing, "type"));
+    }
+
+    //! A geom that shares another's mesh data takes that data alone, not the
+    //! other geom's collision schemas, purpose or parameters.
+    TEST(MjcfGeomPrims, SharedMeshDataBringsNoneOfTheFirstGeomsOwnOpinions)
+    {
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            ImportConfig config;
+            config.split_usd = split;
+            GeomStage model(R"(<mujoco><asset><mesh name="m" file="cube.obj"/></asset>
+                <worldbody><body name="b"><geom name="heavy" type="mesh" mesh="m" mass="2" fromto="0 0 0 0 0 1"/>
+                <geom name="seen" type="mesh" mesh="m" pos="1 0 0" contype="0" conaffinity="0" group="2"/></body></worldbody></mujoco>)",
+                            { { "cube.obj", Cube } }, config);
+            testing::internal::CaptureStdout();
+            model.Collision("heavy");
+            const pxr::UsdPrim seen = model.Visual("seen");
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(model.stage->Save());
+            const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+            ASSERT_TRUE(reopened);
+            const pxr::UsdPrim prim = reopened->GetPrimAtPath(seen.GetPath());
+            pxr::VtVec3fArray points;
+            prim.GetAttribute(pxr::TfToken("points")).Get(&points);
+            EXPECT_EQ(4u, points.size());
+            EXPECT_FALSE(prim.HasAPI(pxr::TfToken("PhysicsCollisionAPI")));
+            pxr::TfToken purpose;
+            pxr::UsdGeomImageable(prim).GetPurposeAttr().Get(&purpose);
+            EXPECT_EQ(pxr::UsdGeomTokens->default_, purpose);
+            for (const char* attribute : { "mass", "from", "to", "physics:approximation" })
+            {
+                EXPECT_FALSE(prim.GetAttribute(pxr::TfToken(attribute)).HasValue()) << attribute;
+            }
+            EXPECT_FALSE(model.Get<bool>(prim, "hasMass"));
+        }
+    }
+
+    //! A height field file of MuJoCo's binary form: rows, columns, then the heights.
+    std::string BinaryHeightField(std::int32_t rows, std::int32_t columns)
+    {
+        std::string bytes(reinterpret_cast<const char*>(&rows), sizeof rows);
+        bytes.append(reinterpret_cast<const char*>(&columns), sizeof columns);
+        for (std::int32_t i = 0; i < rows * columns; ++i)
+        {
+            const float height = static_cast<float>(i);
+            bytes.append(reinterpret_cast<const char*>(&height), sizeof height);
+        }
+        return bytes;
+    }
+
+    //! MuJoCo keeps meshes and height fields apart: one of each may bear the
+    //! same name, and each geom shows its own kind's data.
+    TEST(MjcfGeomPrims, HeightFieldOfAMeshsNameKeepsItsOwnData)
+    {
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            ImportConfig config;
+            config.split_usd = split;
+            GeomStage model(R"(<mujoco><asset><mesh name="ground" file="cube.obj"/>
+                <hfield name="ground" file="ground.bin" size="2 3 10 5"/></asset>
+                <worldbody><body name="b"><geom name="m" type="mesh" mesh="ground"/><geom name="h" type="hfield" hfield="ground"/>
+                </body></worldbody></mujoco>)",
+                            { { "cube.obj", Cube }, { "ground.bin", BinaryHeightField(2, 3) } }, config);
+            testing::internal::CaptureStdout();
+            const pxr::UsdPrim mesh = model.Visual("m");
+            const pxr::UsdPrim field = model.Visual("h");
+            testing::internal::GetCapturedStdout();
+            // Each geom names the copy of its own file, and both files are copied.
+            EXPECT_EQ("/robot/meshes/cube.obj", model.Get<std::string>(mesh, "meshFile"));
+            EXPECT_EQ("/robot/meshes/ground.bin", model.Get<std::string>(field, "hfieldFile"));
+            EXPECT_EQ(2u, model.Importer().conversion().assetCopies.size());
+            ASSERT_TRUE(model.stage->Save());
+            // Composed as any reader sees it: the height field's 60 points, not the mesh's 4.
+            const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+            ASSERT_TRUE(reopened);
+            pxr::VtVec3fArray points;
+            reopened->GetPrimAtPath(field.GetPath()).GetAttribute(pxr::TfToken("points")).Get(&points);
+            EXPECT_EQ(60u, points.size());
+        }
     }
 
     TEST(MjcfGeomPrims, HeightFieldWithoutElevationsIsFlat)

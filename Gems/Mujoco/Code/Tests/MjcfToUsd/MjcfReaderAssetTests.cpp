@@ -135,8 +135,9 @@ namespace
                 EXPECT_EQ(expected, read.textures.at(c.asset).file);
                 continue;
             }
-            ASSERT_EQ(1u, read.assetFiles.count(c.asset));
-            EXPECT_EQ(expected, std::filesystem::path(read.assetFiles.at(c.asset)).lexically_normal().string());
+            const std::string key = read.hfields.count(c.asset) != 0 ? mujoco::hfieldFileKey(c.asset) : std::string(c.asset);
+            ASSERT_EQ(1u, read.assetFiles.count(key));
+            EXPECT_EQ(expected, std::filesystem::path(read.assetFiles.at(key)).lexically_normal().string());
             if (read.meshes.count(c.asset) != 0)
             {
                 EXPECT_EQ(3u, read.meshes.at(c.asset).mesh->vertices.size());
@@ -237,7 +238,7 @@ namespace
         EXPECT_EQ(3u, model.importer.model().meshes.at("tri").mesh->vertices.size());
         EXPECT_EQ(parts + "/tri.obj", model.importer.model().assetFiles.at("tri"));
         EXPECT_EQ(2, model.importer.model().hfields.at("h").ncol);
-        EXPECT_EQ(parts + "/height.png", model.importer.model().assetFiles.at("h"));
+        EXPECT_EQ(parts + "/height.png", model.importer.model().assetFiles.at(mujoco::hfieldFileKey("h")));
         EXPECT_EQ(1u, model.importer.model().materials.count("m"));
 
         // Outside the model's folder an absolute name is read as MuJoCo reads it.

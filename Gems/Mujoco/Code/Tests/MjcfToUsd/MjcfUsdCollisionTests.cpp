@@ -128,7 +128,8 @@ namespace
             GeomPrim g(c.stageFile);
             ImportConfig config;
             config.model_name = "model";
-            mujoco::addCollisionGeomParse(g.prim, geom, config, { { "part", c.source } }, { { "part", hfield } }, c.split);
+            const std::string key = c.type == mujoco::GeomMesh ? "part" : mujoco::hfieldFileKey("part");
+            mujoco::addCollisionGeomParse(g.prim, geom, config, { { key, c.source } }, { { "part", hfield } }, c.split);
             EXPECT_EQ(c.expected, g.Get<std::string>(c.attribute));
             EXPECT_EQ("part", g.Get<std::string>(c.type == mujoco::GeomMesh ? "mesh" : "hfield"));
             EXPECT_FALSE(g.Has("nrow"));

@@ -92,8 +92,11 @@ namespace mujoco
             pxr::UsdPrim prim;
             std::string usdFilePath;
         };
-        //! Mesh or height-field name to its written mesh data.
+        //! Mesh name to its written mesh data.
         std::map<std::string, WrittenMesh> writtenMeshes;
+        //! Height-field name to its written mesh data: apart from the meshes,
+        //! since a mesh and a height field may bear one name.
+        std::map<std::string, WrittenMesh> writtenHeightFields;
         //! Asset name to the path of its copy (see nameAssetCopies); the geom
         //! writers name these files on the prims, so the conversion fills it
         //! before it writes any geom.

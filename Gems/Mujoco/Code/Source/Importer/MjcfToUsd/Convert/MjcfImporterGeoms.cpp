@@ -20,10 +20,15 @@
 #include <pxr/base/gf/vec.h>
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/base/vt/types.h>
+#include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/sdf/primSpec.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/attribute.h>
 #include <pxr/usd/usd/payloads.h>
 #include <pxr/usd/usd/references.h>
+#include <pxr/usd/usd/relationship.h>
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdGeom/capsule.h>
 #include <pxr/usd/usdGeom/cylinder.h>
@@ -33,9 +38,11 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdGeom/xform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 namespace mujoco
@@ -213,6 +220,59 @@ namespace mujoco
 
         using WrittenMesh = MJCFConversionState::WrittenMesh;
 
+        //! A geom that shares the mesh data another geom wrote (a reference to
+        //! that geom's prim, or a payload of its stage file) takes the mesh data
+        //! alone: the first geom's schemas, purpose, collision parameters and
+        //! material binding are blocked on the sharing geom's own spec, where
+        //! what it writes of its own afterwards replaces the blocks.
+        void BlockFirstGeomsOpinions(const pxr::UsdPrim& prim)
+        {
+            static const pxr::TfToken meshData[] = { pxr::TfToken("points"), pxr::TfToken("faceVertexCounts"),
+                                                     pxr::TfToken("faceVertexIndices"), pxr::TfToken("normals"),
+                                                     pxr::TfToken("primvars:st"), pxr::TfToken("doubleSided") };
+            static const pxr::TfToken apiSchemas("apiSchemas");
+            const std::vector<pxr::SdfPrimSpecHandle> stack = prim.GetPrimStack();
+            const pxr::SdfPrimSpecHandle own = prim.GetStage()->GetRootLayer()->GetPrimAtPath(prim.GetPath());
+            if (!own)
+            {
+                return;
+            }
+            pxr::SdfTokenListOp ownSchemas = own->GetFieldAs<pxr::SdfTokenListOp>(apiSchemas);
+            const pxr::TfTokenVector kept = ownSchemas.ApplyOperations();
+            for (const pxr::SdfPrimSpecHandle& spec : stack)
+            {
+                if (spec == own)
+                {
+                    continue;
+                }
+                for (const pxr::TfToken& schema : spec->GetFieldAs<pxr::SdfTokenListOp>(apiSchemas).ApplyOperations())
+                {
+                    if (std::find(kept.begin(), kept.end(), schema) == kept.end())
+                    {
+                        ownSchemas.RemoveItem(schema);
+                    }
+                }
+                for (const pxr::SdfPropertySpecHandle& property : spec->GetProperties())
+                {
+                    const pxr::TfToken& name = property->GetNameToken();
+                    if (std::find(std::begin(meshData), std::end(meshData), name) != std::end(meshData) || own->GetProperty(name))
+                    {
+                        continue;
+                    }
+                    if (property->IsAttribute())
+                    {
+                        const auto& attribute = static_cast<const pxr::SdfAttributeSpec&>(*property);
+                        prim.CreateAttribute(name, attribute.GetTypeName(), property->IsCustom(), property->GetVariability()).Block();
+                    }
+                    else
+                    {
+                        prim.CreateRelationship(name, property->IsCustom()).SetTargets(pxr::SdfPathVector());
+                    }
+                }
+            }
+            own->SetField(apiSchemas, pxr::VtValue(ownSchemas));
+        }
+
         //! The geom's own stage file holding the mesh, loaded by the geom prim as a
         //! payload. The file is named after the geom, through the prim name rule,
         //! so that it stays inside the model's folder whatever the model says.
@@ -268,6 +328,7 @@ namespace mujoco
                         DebugLine("Creating meshScale attribute with value: " + ScaleText(*meshScale));
                     }
                     context.prim.GetPayloads().AddPayload(RelativeTo(entry.usdFilePath, CutAtLast(cut, '/')));
+                    BlockFirstGeomsOpinions(context.prim);
                     context.WriteAttributes(context.prim, false);
                     if (meshScale)
                     {
@@ -297,6 +358,7 @@ namespace mujoco
                 context.stage->DefinePrim(context.prim.GetPath(), pxr::TfToken("Mesh"))
                     .GetReferences()
                     .AddReference(stageFile, entry.prim.GetPath());
+                BlockFirstGeomsOpinions(context.prim);
             }
             else
             {
@@ -394,7 +456,6 @@ namespace mujoco
             }
             const float unitsPerMeter = context.config.units_per_meter;
             const Vec3 scale = entry.scale;
-            // A height field of the mesh's name shares the written mesh data, as it always has.
             AddSharedGeometry(
                 context, context.conversion.writtenMeshes[context.geom.mesh],
                 [mesh, unitsPerMeter](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) { CreateMeshPrim(stage, path, *mesh, unitsPerMeter); },
@@ -412,7 +473,7 @@ namespace mujoco
             const MJCFHField& hfield = found->second;
             const ImportConfig& config = context.config;
             AddSharedGeometry(
-                context, context.conversion.writtenMeshes[context.geom.hfield],
+                context, context.conversion.writtenHeightFields[context.geom.hfield],
                 [&hfield, &config](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) {
                     CreateHfieldMeshPrim(stage, path, config, hfield.elevation, hfield.nrow, hfield.size[0], hfield.size[1], hfield.size[2],
                                          hfield.size[3], hfield.ncol);

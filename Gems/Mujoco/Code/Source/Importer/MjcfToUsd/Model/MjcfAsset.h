@@ -102,7 +102,15 @@ namespace mujoco
     };
 
     using MeshMap = std::map<std::string, MeshInfo>;
+    //! Asset key to the file it was read from: a mesh by its name, a height
+    //! field by hfieldFileKey, a flex component's mesh by "flex:" and its file.
     using AssetFileMap = std::map<std::string, std::string>;
+    //! A height field's key in an AssetFileMap, apart from the meshes' keys:
+    //! MuJoCo lets a mesh and a height field bear one name.
+    inline std::string hfieldFileKey(const std::string& name)
+    {
+        return "hfield:" + name;
+    }
     using MaterialMap = std::map<std::string, MJCFMaterial>;
     using TextureMap = std::map<std::string, MJCFTexture>;
     using HFieldMap = std::map<std::string, MJCFHField>;

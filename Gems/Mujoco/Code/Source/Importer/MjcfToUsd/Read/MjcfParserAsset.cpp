@@ -189,7 +189,7 @@ namespace mujoco
             {
                 const std::string& dir = MeshDir(compiler);
                 const std::string path = resolveModelFilePath(baseDir, dir, compiler.AssetFile(hfield.file)).string();
-                assetFiles.emplace(name, path);
+                assetFiles.emplace(hfieldFileKey(name), path);
                 if (isBinaryHFieldFile(hfield.file))
                 {
                     BinaryHField field = ReadBinHField(ReadBinaryFile(path), path);

@@ -121,7 +121,7 @@ namespace mujoco
             // A height field given by its elevation data has no file, nor does a
             // mesh that has no geometry to write: the prim keeps what it has, and
             // nothing is wrong with the model.
-            if (const auto file = assetFiles.find(key); file != assetFiles.end())
+            if (const auto file = assetFiles.find(isHField ? hfieldFileKey(key) : key); file != assetFiles.end())
             {
                 Write(prim, isHField ? "hfieldFile" : "meshFile", types->String,
                       pxr::VtValue(CopiedFilePath(prim, file->second, isSplitStage, config.model_name)));
