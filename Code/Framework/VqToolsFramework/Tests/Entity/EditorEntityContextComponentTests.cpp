@@ -288,6 +288,28 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    // Without an ownership service there is no game to start: the start is reported and refused, the selection
+    // stays, nothing is announced, and a start once the service is back begins the game as usual.
+    TEST_F(EditorEntityContextComponentTest, PlayInEditorWithoutAnOwnershipServiceIsRefused)
+    {
+        auto* const ownership = VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get();
+        VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Unregister(ownership);
+        m_host.m_selection = { VQ::EntityId(5) };
+        m_events.m_log.clear();
+        m_trace.Clear();
+        m_context->StartPlayInEditor();
+        VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Register(ownership);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_FALSE(m_context->IsEditorRunningGame());
+        EXPECT_TRUE(m_events.m_log.empty());
+        EXPECT_TRUE(m_host.m_log.empty()) << "the selection is kept";
+
+        m_context->StartPlayInEditor();
+        EXPECT_TRUE(m_context->IsEditorRunningGame());
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "start begin", "start" }));
+        EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "deselect 1" });
+    }
+
     TEST_F(EditorEntityContextComponentTest, LoadingALevelWhilePlayingStopsTheGameFirst)
     {
         m_host.m_selection = { VQ::EntityId(5) };

@@ -418,6 +418,13 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StartPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StartPlayInEditor()");
+        // Without the service no game entities exist: announcing a game or taking the selection would leave the
+        // editor in a play mode with nothing playing.
+        if (!VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
+        {
+            VQ_Assert(false, "Start play in editor could not start because there was no implementation for PrefabEditorEntityOwnershipInterface");
+            return;
+        }
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditorBegin);
 
         m_selectedBeforeStartingGame.clear();
@@ -427,13 +434,10 @@ namespace VqToolsFramework
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::MarkEntitiesDeselected, m_selectedBeforeStartingGame);
         }
 
+        // Looked up again: a listener of the beginning may have replaced the service.
         if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
         {
             ownership->StartPlayInEditor();
-        }
-        else
-        {
-            VQ_Assert(false, "Start play in editor could not start because there was no implementation for PrefabEditorEntityOwnershipInterface");
         }
 
         m_isRunningGame = true;

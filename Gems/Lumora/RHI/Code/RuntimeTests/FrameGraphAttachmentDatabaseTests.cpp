@@ -391,7 +391,7 @@ namespace FrameGraphAttachmentDatabaseTests
         swapChain->Shutdown();
     }
 
-    TEST(FrameAttachment, ATransientAttachmentClearsOnlyTheDevicesItUsed)
+    TEST(FrameAttachment, ATransientAttachmentLeavesNoDeviceResourcePointingAtIt)
     {
         TestRhiEnvironment rhi(2);
         Ptr<Image> image = NewImage(0b11);
@@ -419,8 +419,8 @@ namespace FrameGraphAttachmentDatabaseTests
         }
         EXPECT_NE(keptOn0, nullptr);
         EXPECT_EQ(image->GetDeviceImage(1)->GetFrameAttachment(), nullptr);
-        EXPECT_EQ(image->GetDeviceImage(0)->GetFrameAttachment(), keptOn0) << "device 0 never used it";
-        image->GetDeviceImage(0)->SetFrameAttachment(nullptr);
+        EXPECT_EQ(image->GetDeviceImage(0)->GetFrameAttachment(), nullptr) << "device 0 never used it, yet it must not name the gone attachment";
+        EXPECT_FALSE(image->GetDeviceImage(0)->IsAttachment());
         image->SetFrameAttachment(nullptr, 1);
     }
 } // namespace FrameGraphAttachmentDatabaseTests

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,40 @@ namespace
 
         VQ::Data::Instance<ShaderResourceGroup> none;
         EXPECT_FALSE(state.UpdateSrgVariantFallback(none));
+    }
+
+    //! Initialises its pipeline state again when the shader reloads, as a fullscreen pass does: the state is set up
+    //! first and then the user listens, so the state comes first at the shader's id.
+    class ReinitialisingUser : public ShaderReloadNotificationBus::Handler
+    {
+    public:
+        explicit ReinitialisingUser(const VQ::Data::Instance<VQ::RPI::Shader>& shader)
+            : m_shader(shader)
+        {
+            m_state.Init(m_shader);
+            BusConnect(m_shader->GetAsset().GetId());
+        }
+        ~ReinitialisingUser() override { BusDisconnect(); }
+        void OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>&) override { m_state.Init(m_shader); }
+
+        VQ::Data::Instance<VQ::RPI::Shader> m_shader;
+        PipelineStateForDraw m_state;
+    };
+
+    // Each state's variant is looked up once by its refresh and once by its user's new Init: no more, no less.
+    TEST_F(PipelineStateForDrawTest, AReloadThatReinitialisesEachUsersStateRefreshesEachOnce)
+    {
+        ReinitialisingUser first(m_shader);
+        ReinitialisingUser second(m_shader);
+        for (int reload = 1; reload <= 2; ++reload)
+        {
+            m_finder.TakeCalls();
+            ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, m_asset);
+            const std::vector<std::string> calls = m_finder.TakeCalls();
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetByVariantId"), 4) << "reload " << reload;
+            EXPECT_TRUE(first.m_state.GetShader());
+            EXPECT_TRUE(second.m_state.GetShader());
+        }
     }
 
     TEST_F(PipelineStateForDrawTest, ShutdownReturnsToUnconfiguredAndStopsListening)

@@ -19,18 +19,12 @@ namespace VQ::RHI
         {
             return;
         }
-        if (m_lifetimeType == AttachmentLifetimeType::Transient && m_scopeInfos.empty())
+        if (m_lifetimeType == AttachmentLifetimeType::Transient)
         {
-            // No scope used it, yet with aliasing off it was made all the same, on the device of the frame's first
-            // scope; the pool keeps the resource for later frames, so it must not point back here.
+            // The pool keeps the resource for later frames, so none of its device resources may point back here,
+            // whether a scope used that device or not (with aliasing off an unused transient is made all the same).
+            // A device resource another attachment has taken since is left to that one.
             LetGoOfDeviceResources(*m_resource);
-        }
-        else if (m_lifetimeType == AttachmentLifetimeType::Transient)
-        {
-            for (const auto& [deviceIndex, info] : m_scopeInfos)
-            {
-                m_resource->SetFrameAttachment(nullptr, deviceIndex);
-            }
         }
         else
         {

@@ -68,8 +68,15 @@ namespace VQ::RPI
         m_rhiPipelineState = nullptr;
         m_shader = shader;
         UpdateShaderVaraintId(shaderVariantId);
-        ShaderReloadNotificationBus::MultiHandler::BusDisconnect();
-        ShaderReloadNotificationBus::MultiHandler::BusConnect(m_shader->GetAsset().GetId());
+        // Already listening at the id, the object stays where it is: an owner that initialises it again from inside
+        // the reload being dispatched (a fullscreen pass does) would otherwise move it behind the other listeners,
+        // and the dispatch would refresh it a second time.
+        const VQ::Data::AssetId shaderAssetId = m_shader->GetAsset().GetId();
+        if (!ShaderReloadNotificationBus::MultiHandler::BusIsConnectedId(shaderAssetId))
+        {
+            ShaderReloadNotificationBus::MultiHandler::BusDisconnect();
+            ShaderReloadNotificationBus::MultiHandler::BusConnect(shaderAssetId);
+        }
         m_initDataFromShader = true;
     }
 
