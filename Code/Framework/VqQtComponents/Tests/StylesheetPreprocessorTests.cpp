@@ -11,7 +11,8 @@ namespace
     const char* const Variables = R"json({"StylesheetVariables": {
         "Text": "#FFFFFF", "Pad": "4px", "Panel": "rgb(10, 20, 30)", "Glass": "rgba(1,2,3,4)",
         "Wide": "rgb(1,2,3,4,5)", "Short": "rgb(1,2)", "Word": "nonsense", "Number": 7,
-        "Bright": "rgb(300, 0, 0)", "Below": "rgba(0, 0, 0, -1)" }})json";
+        "Bright": "rgb(300, 0, 0)", "Below": "rgba(0, 0, 0, -1)", "Huge": "rgb(4294967296, 0, 0)",
+        "Letters": "rgb(red, 0, 0)" }})json";
 
     TEST(StylesheetPreprocessor, ReferencesAreReplaced)
     {
@@ -56,6 +57,8 @@ namespace
             { "Missing", QColor(), false },
             // Numbers a colour component cannot be are as unusable as a wrong format.
             { "Bright", QColor(), true },             { "Below", QColor(), true },
+            // Read without a check, both once came out as a black component.
+            { "Huge", QColor(), true },               { "Letters", QColor(), true },
         };
         for (const Case& c : cases)
         {

@@ -177,6 +177,22 @@ namespace
         EXPECT_EQ(text, copy);
     }
 
+    // A pair that is not two hexadecimal digits is no byte: read leniently, "-1" became 0xFF and "zz" 0x00.
+    TEST_F(DataPatchAddressTest, TextThatIsNotHexadecimalPairsLoadsNoBytes)
+    {
+        for (const char* text : { "-1", "0A-1", "+f", " f", "zz", "0x", "0A0g" })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            EXPECT_EQ(0u, m_serializer.TextToData(text, 0, stream)) << text;
+            EXPECT_TRUE(bytes.empty()) << text;
+        }
+        Bytes bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        EXPECT_EQ(2u, m_serializer.TextToData("fFa0", 0, stream));
+        EXPECT_EQ((Bytes{ 0xFF, 0xA0 }), bytes);
+    }
+
     TEST_F(DataPatchAddressTest, AMiddleDotInAMemberNameIsReportedButTheStepIsBuilt)
     {
         VQ::Serialize::ClassElement dotted = *m_member;

@@ -245,12 +245,30 @@ namespace VQ::DataPatchInternal
         {
             return input.empty() ? 0 : static_cast<std::size_t>(stream.Write(input.size(), input.data()));
         }
-        // A last unpaired hexadecimal digit carries no whole byte and is dropped.
+        // A last unpaired hexadecimal digit carries no whole byte and is dropped. A pair that is not two
+        // hexadecimal digits is no byte ("-1" is not 0xFF): such a text loads nothing.
+        const auto digit = [](char c) -> int
+        {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            return -1;
+        };
         const std::size_t pairs = input.size() / 2;
+        VQStd::vector<u8> bytes;
+        bytes.reserve(pairs);
         for (std::size_t i = 0; i < pairs; ++i)
         {
-            const char digits[3] = { input[2 * i], input[2 * i + 1], '\0' };
-            const u8 byte = static_cast<u8>(std::strtoul(digits, nullptr, 16));
+            const int high = digit(input[2 * i]);
+            const int low = digit(input[2 * i + 1]);
+            if (high < 0 || low < 0)
+            {
+                return 0;
+            }
+            bytes.push_back(static_cast<u8>((high << 4) | low));
+        }
+        for (const u8 byte : bytes)
+        {
             stream.Write(1, &byte);
         }
         return pairs;

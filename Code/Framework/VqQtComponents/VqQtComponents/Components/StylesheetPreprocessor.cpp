@@ -126,9 +126,11 @@ namespace VqQtComponents
                     usable = true;
                     for (int i = 0; i < 4; ++i)
                     {
-                        components[i] = parts[i].trimmed().toInt();
-                        // A number no colour component can be makes the value as unusable as a wrong format.
-                        usable = usable && components[i] >= 0 && components[i] <= 255;
+                        // A number no colour component can be makes the value as unusable as a wrong format; so
+                        // does text that is no int at all, which the unchecked reading takes for 0.
+                        bool isNumber = false;
+                        components[i] = parts[i].trimmed().toInt(&isNumber);
+                        usable = usable && isNumber && components[i] >= 0 && components[i] <= 255;
                     }
                     if (usable)
                     {

@@ -432,18 +432,31 @@ namespace RpiTest
         {
             VQStd::vector<VQStd::string> m_arguments;
             int m_devices;
+            bool m_refused;
         };
+        // A count beyond an int is refused with a warning: cut to its low bits, 2^32 + 2 would ask for two devices.
         const Case cases[] = {
-            { { "app" }, 1 },
-            { { "app", "--device-count=" }, 1 },
-            { { "app", "--device-count=2" }, 2 },
-            { { "app", "--device-count=2", "--device-count=1" }, 1 },
+            { { "app" }, 1, false },
+            { { "app", "--device-count=" }, 1, false },
+            { { "app", "--device-count=2" }, 2, false },
+            { { "app", "--device-count=2", "--device-count=1" }, 1, false },
+            { { "app", "--device-count=4294967298" }, 1, true },
+            { { "app", "--device-count=-4294967294" }, 1, true },
+            { { "app", "--device-count=18446744073709551618" }, 1, true },
+            { { "app", "--device-count=two" }, 1, true },
         };
         for (const Case& c : cases)
         {
             VqTest::CommandLineApplication application(c.m_arguments);
+            m_trace.Clear();
             RPISystem& system = Start();
             EXPECT_EQ(system.GetRHISystem().GetDeviceCount(), c.m_devices) << c.m_arguments.back().c_str();
+            bool warned = false;
+            for (const std::string& warning : m_trace.Warnings())
+            {
+                warned = warned || warning.find("device-count") != std::string::npos;
+            }
+            EXPECT_EQ(warned, c.m_refused) << c.m_arguments.back().c_str();
             system.Shutdown();
             m_system.reset();
         }

@@ -161,6 +161,33 @@ namespace
         EXPECT_TRUE(handler.m_ids.empty());
     }
 
+    // Digits past an attribute id's 32 bits are no id: cut to their low bits, 2^32 + 12 reached the attribute 12.
+    TEST_F(WrapperTest, ANumericAttributeNameBeyondAnIdIsANameNotAnotherId)
+    {
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_id;
+        };
+        const Case cases[] = {
+            { "12", 12u },
+            { "4294967295", 4294967295u },
+            { "-1", 4294967295u },
+            { "4294967308", VQ::u32(VQ::Crc32("4294967308")) },
+            { "18446744073709551628", VQ::u32(VQ::Crc32("18446744073709551628")) },
+            { "-4294967284", VQ::u32(VQ::Crc32("-4294967284")) },
+        };
+        for (const Case& c : cases)
+        {
+            RecordingHandler<int> handler;
+            RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+            node[VQ::Name(c.m_name)] = VQ::Dom::Value("raw", true);
+            wrapper.SetValueFromDom(node);
+            EXPECT_EQ(handler.m_ids, (std::vector<VQ::u32>{ c.m_id })) << c.m_name;
+        }
+    }
+
     TEST_F(WrapperTest, AttributesAreEvaluatedAgainstTheParentValueOfTheNode)
     {
         RecordingHandler<int> handler;

@@ -13,6 +13,7 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/PointerObject.h>
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace VqToolsFramework
@@ -75,20 +78,18 @@ namespace VqToolsFramework
             return member != node.MemberEnd() ? VQ::Dom::Utils::DomValueToTypeId(member->second) : VQ::Uuid();
         }
 
-        //! Unsigned decimal digits kept in 32 bits; a leading minus negates.
-        VQ::u32 NumericAttributeId(std::string_view name)
+        //! The id that an attribute's decimal digits spell: unsigned, or negative as a signed 32-bit id. Digits past
+        //! 32 bits are no id, and nothing is returned: cut to their low bits, 2^32 + 12 would name the attribute 12.
+        std::optional<VQ::u32> NumericAttributeId(std::string_view name)
         {
-            const bool negative = !name.empty() && name.front() == '-';
-            VQ::u64 number = 0;
-            for (char c : name.substr(negative ? 1 : 0))
+            std::size_t consumed = 0;
+            const VQ::NumberConversion::Checked<VQ::s64> number = VQ::NumberConversion::ParseLeadingInteger<VQ::s64>(name, consumed);
+            if (!number.IsSuccess() || number.GetValue() < std::numeric_limits<VQ::s32>::min() ||
+                number.GetValue() > std::numeric_limits<VQ::u32>::max())
             {
-                if (c < '0' || c > '9')
-                {
-                    break;
-                }
-                number = number * 10 + VQ::u64(c - '0');
+                return std::nullopt;
             }
-            return static_cast<VQ::u32>(negative ? (~number + 1) : number);
+            return static_cast<VQ::u32>(number.GetValue());
         }
 
         //! A reference to an attribute that lives elsewhere: an opaque attribute pointer or the attribute object form.
@@ -260,7 +261,7 @@ namespace VqToolsFramework
         if (VQ::StringFunc::LooksLikeInt(nameText.c_str()))
         {
             // A reflected attribute without a registered name travels under its id's decimal digits.
-            id = NumericAttributeId(name);
+            id = NumericAttributeId(name).value_or(id);
             if (!attribute)
             {
                 if (VQ::Attribute* referenced = ReferencedAttribute(value))

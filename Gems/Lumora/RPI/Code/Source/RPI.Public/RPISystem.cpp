@@ -21,6 +21,7 @@
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Time/ITime.h>
 
 #include <algorithm>
@@ -34,11 +35,24 @@ namespace VQ::RPI
         constexpr uint32_t SceneSrgSlot = 6;
         constexpr uint32_t BindlessSrgSlot = 7;
 
-        //! The last "device-count" value, read as strtol reads it; 1 when absent or empty.
+        //! The last "device-count" value: an int at the start of the text; 1 when absent or empty, and 1 with a warning
+        //! when it holds no number or one beyond an int, which cut to its low bits would ask for another count.
         int DeviceCountFromCommandLine()
         {
             const VQStd::string value = VQ::RHI::GetCommandLineValue("device-count");
-            return value.empty() ? 1 : static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+            if (value.empty())
+            {
+                return 1;
+            }
+            std::size_t consumed = 0;
+            const VQ::NumberConversion::Checked<int> count = VQ::NumberConversion::ParseLeadingInteger<int>(value, consumed);
+            if (!count.IsSuccess())
+            {
+                VQ_Warning("RPISystem", false, "device-count '%s' is refused (%s); one device is used", value.c_str(),
+                    count.GetError().c_str());
+                return 1;
+            }
+            return count.GetValue();
         }
 
         //! A generic product handler, registered with the asset manager as soon as it is made.
