@@ -172,9 +172,12 @@ function compiledFrames(mj, model, nameAt) {
         for (let g = 0; g < model.ngeom; g++) {
             const type = GEOM_TYPES[model.geom_type[g]];
             let frame = { xpos: slice(data.geom_xpos, g, 3), xmat: slice(data.geom_xmat, g, 9) };
+            // The scale MuJoCo applies to the vertices of the geom's mesh; 1 for every other geom.
+            let scale = [1, 1, 1];
             if (type === 'mesh' && model.geom_dataid[g] >= 0) {
                 const mesh = model.geom_dataid[g];
                 frame = givenMeshFrame(frame.xpos, frame.xmat, slice(model.mesh_pos, mesh, 3), slice(model.mesh_quat, mesh, 4));
+                scale = slice(model.mesh_scale, mesh, 3);
             }
             const rgba = slice(model.geom_rgba, g, 4);
             const matid = model.geom_matid[g];
@@ -189,6 +192,7 @@ function compiledFrames(mj, model, nameAt) {
                 // The importer writes a geom that collides with anything as "<name>_col", others as "<name>_vis".
                 collides: model.geom_contype[g] !== 0 || model.geom_conaffinity[g] !== 0,
                 ...frame,
+                scale,
                 size: slice(model.geom_size, g, 3),
                 rgba,
                 material: materialName(matid),

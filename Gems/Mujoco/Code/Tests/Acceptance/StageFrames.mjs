@@ -20,6 +20,9 @@
 //   initial pose.
 // - Sizes: the radius and height of spheres, capsules and cylinders, the
 //   extent of boxes, the corners of planes of finite size.
+// - Scales: a geom prim's scale ops that come after its pose ops scale its
+//   points in its own frame; a mesh geom's points are the mesh file's, so
+//   these must make the scale of MuJoCo's mesh, and 1 for any other geom.
 // - Colours: the "rgba" attribute holds the geom's compiled rgba; the bound
 //   material is material_<name> (or a numbered copy, material_<name>_<n>) for
 //   a geom with a material, and the
@@ -58,25 +61,50 @@ function quatRows([w, x, y, z]) {
     ];
 }
 
+const isScaleOp = (op) => op.startsWith('xformOp:scale');
+
+// How many ops at the end of the order are scales: the innermost, applied
+// to the prim's points in its own frame before any pose op.
+function ownScaleOps(order) {
+    let n = 0;
+    while (n < order.length && isScaleOp(order[order.length - 1 - n])) n++;
+    return n;
+}
+
 // The local matrix of one prim's transform ops, in USD's row-vector form
-// (v' = v · M, the translation in the last row). Scales are left out: a pose
-// is a position and a turn.
+// (v' = v · M, the translation in the last row). The prim's own scale is left
+// out (ownScale): a pose is a position and a turn. A scale among the pose ops
+// moves what lies inside it and stays in.
 function localMatrix(attributes) {
     const order = attributes.xformOpOrder?.value;
     if (!Array.isArray(order)) return IDENTITY;
     let m = IDENTITY;
     // The first op in the order is the outermost: v · M_last · … · M_first.
-    for (const op of [...order].reverse()) {
+    for (const op of order.slice(0, order.length - ownScaleOps(order)).reverse()) {
         const v = attributes[op]?.value;
         if (v === undefined) continue;
         let local = IDENTITY;
         if (op.startsWith('xformOp:transform')) local = v;
         else if (op.startsWith('xformOp:translate')) local = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [v[0], v[1], v[2], 1]];
         else if (op.startsWith('xformOp:orient')) local = quatRows(v);
+        else if (isScaleOp(op)) local = [[v[0], 0, 0, 0], [0, v[1], 0, 0], [0, 0, v[2], 0], [0, 0, 0, 1]];
         else continue;
         m = multiply(m, local);
     }
     return m;
+}
+
+// The scale a prim applies to its points in its own frame: the product of
+// its innermost scale ops.
+function ownScale(attributes) {
+    const order = attributes.xformOpOrder?.value;
+    const scale = [1, 1, 1];
+    if (!Array.isArray(order)) return scale;
+    for (const op of order.slice(order.length - ownScaleOps(order))) {
+        const v = attributes[op]?.value;
+        if (Array.isArray(v)) v.forEach((s, i) => { scale[i] *= s; });
+    }
+    return scale;
 }
 
 function normalizedRows(m) {
@@ -192,6 +220,8 @@ function geomDifferences(geom, prim, material) {
     } else if (geom.type !== 'sphere') {
         found.push(axesDifference(prim, geom.xmat));
     }
+    const scale = ownScale(prim.attributes);
+    if (!scale.every((v, i) => near(v, geom.scale[i], SIZE_TOLERANCE))) found.push(`scale ${text(scale)}, MuJoCo ${text(geom.scale)}`);
     const size = shownSize(geom, prim);
     if (size && !size.found.every((v, i) => near(v, size.expected[i], SIZE_TOLERANCE))) found.push(`size ${text(size.found)}, MuJoCo ${text(size.expected)}`);
     const rgba = value(prim, 'rgba');

@@ -51,6 +51,38 @@ namespace
         return matrix;
     }
 
+    //! The prim's frame as a reader composes it from its own and its ancestors'
+    //! operations: the first in an order is the outermost (row vectors).
+    pxr::GfMatrix4d LocalToWorld(const pxr::UsdPrim& prim)
+    {
+        pxr::GfMatrix4d world;
+        for (pxr::UsdPrim p = prim; p.IsValid() && !p.IsPseudoRoot(); p = p.GetParent())
+        {
+            pxr::GfMatrix4d local;
+            for (const pxr::UsdGeomXformOp& op : pxr::UsdGeomXformable(p).GetOrderedXformOps())
+            {
+                pxr::GfMatrix4d m;
+                if (op.GetOpType() == pxr::UsdGeomXformOp::TypeTransform)
+                {
+                    EXPECT_TRUE(op.Get(&m)) << op.GetOpName().GetString();
+                }
+                else if (op.GetOpType() == pxr::UsdGeomXformOp::TypeScale)
+                {
+                    pxr::GfVec3f scale;
+                    EXPECT_TRUE(op.Get(&scale)) << op.GetOpName().GetString();
+                    m.SetScale(pxr::GfVec3d(scale));
+                }
+                else
+                {
+                    ADD_FAILURE() << "unexpected operation " << op.GetOpName().GetString() << " on " << p.GetPath().GetString();
+                }
+                local = m * local;
+            }
+            world = world * local;
+        }
+        return world;
+    }
+
     //! Where the matrix takes a direction of the prim's own frame (row vectors, as USD has it).
     pxr::GfVec3d Direction(const pxr::GfMatrix4d& m, const pxr::GfVec3d& v)
     {
@@ -316,7 +348,7 @@ namespace
             EXPECT_EQ("m", model.Get<std::string>(prim, "mesh"));
             EXPECT_EQ("/robot/meshes/cube.obj", model.Get<std::string>(prim, "meshFile"));
         }
-        ExpectNear({ 1, 0, 0 }, Transform(second).ExtractTranslation(), "second geom's place");
+        ExpectNear({ 1, 0, 0 }, LocalToWorld(second).ExtractTranslation(), "second geom's place");
 
         // Saved and opened again, the second geom shows the first one's mesh.
         ASSERT_TRUE(model.stage->Save());
@@ -370,6 +402,67 @@ namespace
         EXPECT_EQ("/robot/meshes/cube.obj", meshFile);
         // The default grey of MJCF becomes a colour material inside the mesh's file.
         EXPECT_TRUE(split->GetPrimAtPath(pxr::SdfPath("/Looks/material_rgba")).IsValid());
+    }
+
+    //! A mesh's scale takes effect as a reader composes the stage, whichever geom
+    //! writes the mesh data and whichever shares it: in the geom's own frame,
+    //! once, a negative axis mirroring; a scale within rounding of 1 writes nothing.
+    TEST(MjcfGeomPrims, MeshScaleShowsInTheComposedPoints)
+    {
+        struct Geom
+        {
+            const char* name;
+            pxr::GfVec3d pos;
+            //! The geom's turn about z, a quarter or a half: where it takes (x, y, z).
+            std::function<pxr::GfVec3d(const pxr::GfVec3d&)> turn;
+        };
+        const Geom geoms[] = {
+            { "first", { 1, 0, 0 }, [](const pxr::GfVec3d& v) { return pxr::GfVec3d(-v[1], v[0], v[2]); } },
+            { "shared", { 0, 2, 0 }, [](const pxr::GfVec3d& v) { return pxr::GfVec3d(-v[0], -v[1], v[2]); } },
+        };
+        const pxr::GfVec3d cube[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+        for (const bool split : { false, true })
+        {
+            for (const char* scaleText : { "0.001 -2 3", "1 1 1.000001" })
+            {
+                SCOPED_TRACE(std::string(split ? "split_usd, scale " : "one stage, scale ") + scaleText);
+                ImportConfig config;
+                config.split_usd = split;
+                GeomStage model(std::string(R"(<mujoco><asset><mesh name="m" file="cube.obj" scale=")") + scaleText + R"("/></asset>
+                    <worldbody><body name="b"><geom name="first" type="mesh" mesh="m" pos="1 0 0" quat="0.70710678 0 0 0.70710678"/>
+                    <geom name="shared" type="mesh" mesh="m" pos="0 2 0" quat="0 0 0 1"/></body></worldbody></mujoco>)",
+                                { { "cube.obj", Cube } }, config);
+                const mujoco::Vec3 scale = model.Importer().model().meshes.at("m").scale;
+                const bool scaled = std::string(scaleText) != "1 1 1.000001";
+                testing::internal::CaptureStdout();
+                for (const Geom& geom : geoms)
+                {
+                    model.Visual(geom.name);
+                }
+                testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(model.stage->Save());
+                // As a reader sees it: the payloads and references loaded from the files.
+                const pxr::UsdStageRefPtr reopened = pxr::UsdStage::Open(model.stage->GetRootLayer()->GetRealPath());
+                ASSERT_TRUE(reopened);
+                for (const Geom& geom : geoms)
+                {
+                    SCOPED_TRACE(geom.name);
+                    const pxr::UsdPrim prim = reopened->GetPrimAtPath(pxr::SdfPath(BodyPrim + "/" + geom.name + "_vis"));
+                    ASSERT_TRUE(prim.IsValid());
+                    EXPECT_EQ(scaled ? 2u : 1u, pxr::UsdGeomXformable(prim).GetOrderedXformOps().size());
+                    const pxr::GfMatrix4d world = LocalToWorld(prim);
+                    pxr::VtVec3fArray points;
+                    ASSERT_TRUE(prim.GetAttribute(pxr::TfToken("points")).Get(&points));
+                    ASSERT_EQ(std::size(cube), points.size());
+                    for (std::size_t i = 0; i < points.size(); ++i)
+                    {
+                        const pxr::GfVec3d v = cube[i];
+                        const pxr::GfVec3d expected = geom.pos + geom.turn(pxr::GfVec3d(v[0] * scale[0], v[1] * scale[1], v[2] * scale[2]));
+                        ExpectNear(expected, world.Transform(pxr::GfVec3d(points[i])), "vertex " + std::to_string(i));
+                    }
+                }
+            }
+        }
     }
 
     TEST(MjcfGeomPrims, SplitStageNamesStayInsideTheModelFolder)

@@ -527,6 +527,23 @@ test('a primitive geom fitted to a mesh has the fitted size', async () => {
     assert.deepEqual(await compareSmall('fitted', model, stage(1), { 'cube.obj': CUBE_OBJ }), ['geom poses, sizes and colours']);
 });
 
+test('a mesh geom scales its points by its mesh\'s scale in its own frame', async () => {
+    const model = `<mujoco><asset><mesh name="cube" file="cube.obj" scale="0.001 -2 3"/></asset>
+  <worldbody><geom name="g" type="mesh" mesh="cube" pos="1 0 0"/></worldbody></mujoco>`;
+    const stage = (ops) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "g" { def Mesh "g_col" {
+    int[] faceVertexCounts = [3] int[] faceVertexIndices = [0, 1, 2] point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+    ${ops}
+    custom bool mjcfGeom = 1 custom string type = "mesh" custom string name = "g" custom float4 rgba = (0.5, 0.5, 0.5, 1) } } } }`;
+    const place = 'matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (1, 0, 0, 1))';
+    const cases = [
+        { name: 'the mesh\'s scale after the pose', ops: `uniform token[] xformOpOrder = ["xformOp:transform", "xformOp:scale"] ${place} float3 xformOp:scale = (0.001, -2, 3)`, expect: [] },
+        { name: 'no scale', ops: `uniform token[] xformOpOrder = ["xformOp:transform"] ${place}`, expect: ['geom poses, sizes and colours'] },
+        { name: 'another scale', ops: `uniform token[] xformOpOrder = ["xformOp:transform", "xformOp:scale"] ${place} float3 xformOp:scale = (0.001, 2, 3)`, expect: ['geom poses, sizes and colours'] },
+        { name: 'the scale outside the pose', ops: `uniform token[] xformOpOrder = ["xformOp:scale", "xformOp:transform"] ${place} float3 xformOp:scale = (0.001, -2, 3)`, expect: ['geom poses, sizes and colours'] },
+    ];
+    for (const c of cases) assert.deepEqual(await compareSmall('scale', model, stage(c.ops), { 'cube.obj': CUBE_OBJ }), c.expect, c.name);
+});
+
 test('a camera turned by its default class is compared with that turn', async () => {
     const model = `<mujoco><default><camera euler="0 90 0"/></default>
   <worldbody><geom name="g" size="0.1"/><camera name="eye" pos="0 0 1"/></worldbody></mujoco>`;

@@ -43,6 +43,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace mujoco
@@ -188,6 +189,20 @@ namespace mujoco
             points.push_back(pxr::GfVec3f(hx, -hy, 0.0f));
             mesh.CreatePointsAttr(pxr::VtValue(points));
             mesh.CreateDoubleSidedAttr(pxr::VtValue(true));
+        }
+
+        //! Within float rounding of 1 on every axis: no scale operation is written.
+        bool IsCloseToOne(const Vec3& scale)
+        {
+            const float dx = scale[0] - 1.0f;
+            const float dy = scale[1] - 1.0f;
+            const float dz = scale[2] - 1.0f;
+            return dx * dx + dy * dy + dz * dz <= 9.999999949504854e-13f;
+        }
+
+        void AddScaleOp(const pxr::UsdGeomXformable& xformable, const Vec3& scale)
+        {
+            xformable.AddScaleOp(pxr::UsdGeomXformOp::PrecisionFloat).Set(pxr::GfVec3f(scale[0], scale[1], scale[2]));
         }
 
         void SetMeshScale(const pxr::UsdPrim& prim, const Vec3& scale)
@@ -415,10 +430,7 @@ namespace mujoco
             }
 
             DebugLine("IsUsd branch - Checking scale: " + ScaleText(scale));
-            const float dx = scale[0] - 1.0f;
-            const float dy = scale[1] - 1.0f;
-            const float dz = scale[2] - 1.0f;
-            const bool closeToOne = dx * dx + dy * dy + dz * dz <= 9.999999949504854e-13f;
+            const bool closeToOne = IsCloseToOne(scale);
             DebugLine(std::string("Is close to 1.0: ") + Bool(closeToOne));
             if (closeToOne)
             {
@@ -426,11 +438,13 @@ namespace mujoco
                 return;
             }
             DebugLine("Applying ScaleOp with value: " + ScaleText(scale));
-            mount.AddScaleOp(pxr::UsdGeomXformOp::PrecisionFloat).Set(pxr::GfVec3f(scale[0], scale[1], scale[2]));
+            AddScaleOp(mount, scale);
             DebugLine("ScaleOp applied successfully");
         }
 
-        void AddMeshGeom(const GeomContext& context)
+        //! Returns the scale the geom prim itself must apply to the points it
+        //! shows: the mesh's, for a mesh whose points are written as its file has them.
+        std::optional<Vec3> AddMeshGeom(const GeomContext& context)
         {
             const auto found = context.model.meshes.find(context.geom.mesh);
             if (found == context.model.meshes.end() || !found->second.mesh)
@@ -441,7 +455,7 @@ namespace mujoco
                                                     "geom %s uses mesh %s, which has no geometry", context.geom.name.c_str(),
                                                     context.geom.mesh.c_str());
                 context.WriteAttributes(context.prim, false);
-                return;
+                return std::nullopt;
             }
             const MeshInfo& entry = found->second;
             const std::shared_ptr<Mesh> mesh = entry.mesh;
@@ -452,7 +466,7 @@ namespace mujoco
             if (isUsd)
             {
                 AddUsdMesh(context, *mesh, entry.scale);
-                return;
+                return std::nullopt;
             }
             const float unitsPerMeter = context.config.units_per_meter;
             const Vec3 scale = entry.scale;
@@ -460,6 +474,7 @@ namespace mujoco
                 context, context.conversion.writtenMeshes[context.geom.mesh],
                 [mesh, unitsPerMeter](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) { CreateMeshPrim(stage, path, *mesh, unitsPerMeter); },
                 &scale);
+            return scale;
         }
 
         void AddHfieldGeom(const GeomContext& context)
@@ -530,6 +545,7 @@ namespace mujoco
         const pxr::SdfPath path(primPath);
         const pxr::UsdPrim prim = stageRef->DefinePrim(path, pxr::TfToken());
         const float scale = importConfig.units_per_meter;
+        std::optional<Vec3> meshScale;
         const std::function<void(const pxr::UsdStageRefPtr&, const pxr::UsdPrim&)> addLook =
             [this, &geom](const pxr::UsdStageRefPtr& meshStage, const pxr::UsdPrim& meshPrim) { addGeomMaterial(meshStage, meshPrim, geom); };
 
@@ -589,7 +605,7 @@ namespace mujoco
             WritePlane(stageRef, path, geom, scale);
             break;
         case GeomMesh:
-            AddMeshGeom(GeomContext{ model(), m_conversion, stageRef, prim, geom, files, importConfig, addLook });
+            meshScale = AddMeshGeom(GeomContext{ model(), m_conversion, stageRef, prim, geom, files, importConfig, addLook });
             break;
         case GeomHField:
             AddHfieldGeom(GeomContext{ model(), m_conversion, stageRef, prim, geom, files, importConfig, addLook });
@@ -612,6 +628,13 @@ namespace mujoco
             matrix.SetTranslateOnly(pxr::GfVec3d(translation[0], translation[1], translation[2]) * static_cast<double>(scale));
             matrix.SetRotateOnly(toUsdQuat<pxr::GfQuatd>(rotation));
             setTransformOp(pxr::UsdGeomXformable(prim), matrix, true);
+            // The points are the mesh file's, shared by every geom of the mesh;
+            // a scale after the placement scales them in the geom's own frame,
+            // as MuJoCo scales the vertices, a negative axis mirroring them.
+            if (meshScale && !IsCloseToOne(*meshScale))
+            {
+                AddScaleOp(pxr::UsdGeomXformable(prim), *meshScale);
+            }
         }
         return prim;
     }
