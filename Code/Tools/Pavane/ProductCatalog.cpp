@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Pavane
 {
@@ -47,6 +50,42 @@ namespace Pavane
             }
             return productPath.empty() || (product.size() > productPath.size() && product.compare(0, productPath.size(), productPath) == 0 &&
                 product[productPath.size()] == '/');
+        }
+
+        //! Reads the catalog file, or nothing when there is none; false when what stands there is no regular
+        //! file. The name is opened without waiting and what was opened is checked: a FIFO would hold the
+        //! reader until a writer came, and a device such as /dev/zero would be read until memory ran out.
+        bool ReadCatalogFile(const std::filesystem::path& path, std::vector<char>& bytes)
+        {
+            bytes.clear();
+            const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (descriptor < 0)
+            {
+                struct stat status;
+                return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+            }
+            struct stat status;
+            if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            {
+                ::close(descriptor);
+                return false;
+            }
+            char buffer[64 * 1024];
+            for (;;)
+            {
+                const ssize_t got = ::read(descriptor, buffer, sizeof(buffer));
+                if (got < 0 && errno == EINTR)
+                {
+                    continue;
+                }
+                if (got <= 0)
+                {
+                    break;
+                }
+                bytes.insert(bytes.end(), buffer, buffer + got);
+            }
+            ::close(descriptor);
+            return true;
         }
     } // namespace
 
@@ -83,9 +122,14 @@ namespace Pavane
         m_cacheRoot = cacheRoot;
         m_registry.Clear();
 
-        std::ifstream file(m_cacheRoot / FileName, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (!bytes.empty())
+        const std::filesystem::path catalogFile = m_cacheRoot / FileName;
+        std::vector<char> bytes;
+        if (!ReadCatalogFile(catalogFile, bytes))
+        {
+            // Save replaces whatever stands at the name, so the catalog is written anew as one that does not load.
+            std::fprintf(stderr, "Pavane: the catalog %s is not a regular file; it is written anew\n", catalogFile.c_str());
+        }
+        else if (!bytes.empty())
         {
             VQ::IO::MemoryStream stream(bytes.data(), bytes.size());
             if (!VQ::Utils::LoadObjectFromStreamInPlace(stream, VqFramework::AssetSystem::GetMessageSerializeContext(),

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,44 @@ namespace
         auto missing = FileFunc::ReadTextFileByLine(temp.Path("none.txt").c_str(), [](const char*) { return true; });
         ASSERT_FALSE(missing);
         EXPECT_EQ(std::string(missing.GetError().c_str()), "Error opening file '" + temp.Path("none.txt") + "' for reading");
+    }
+
+    // A path that names no regular file: a FIFO once held the read until a writer came, and a folder read as an
+    // empty file. Each is refused, naming the file.
+    TEST(FileFunc, ReadersRefuseWhatIsNoRegularFileWithoutWaiting)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<std::string(const std::string&)> read; // the error, or "read"
+        };
+        const Case cases[] = {
+            { "lines read",
+                [](const std::string& path)
+                {
+                    auto read = FileFunc::ReadTextFileByLine(path.c_str(), [](const char*) { return true; });
+                    return read ? std::string("read") : std::string(read.GetError().c_str());
+                } },
+            { "a cfg file read",
+                [](const std::string& path)
+                {
+                    auto read = FileFunc::GetCfgFileContents(path.c_str());
+                    return read ? std::string("read") : std::string(read.GetError().c_str());
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            VqTest::SettingsTempFolder temp;
+            const std::string fifo = temp.Path("pipe.cfg");
+            const std::string fifoError = VqTest::ReadBesideFifo(fifo, [&] { return c.read(fifo); });
+            EXPECT_NE(fifoError.find("'" + fifo + "' is not a regular file"), std::string::npos) << fifoError;
+
+            const std::string folder = temp.Path("folder.cfg");
+            std::filesystem::create_directory(folder);
+            const std::string folderError = c.read(folder);
+            EXPECT_NE(folderError.find("'" + folder + "' is not a regular file"), std::string::npos) << folderError;
+        }
     }
 
     TEST(FileFunc, ValuesForKeysInCfgText)

@@ -11,13 +11,55 @@
 #include <set>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VqFramework::FileFunc
 {
     namespace
     {
         constexpr std::size_t LineBufferSize = 512;
+
+        enum class OpenedAs
+        {
+            File,
+            NotRegular,
+            Missing,
+        };
+
+        //! Opens the path for reading only when it is a regular file. It is opened without waiting and what was
+        //! opened is checked: a FIFO would hold the reader until a writer came, and a folder reads as empty.
+        std::FILE* OpenRegularFile(const char* path, OpenedAs& openedAs)
+        {
+            openedAs = OpenedAs::Missing;
+            const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            struct stat status;
+            if (descriptor < 0)
+            {
+                // A socket cannot be opened at all; it is no regular file either.
+                if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+                {
+                    openedAs = OpenedAs::NotRegular;
+                }
+                return nullptr;
+            }
+            if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            {
+                ::close(descriptor);
+                openedAs = OpenedAs::NotRegular;
+                return nullptr;
+            }
+            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+            std::FILE* file = ::fdopen(descriptor, "r");
+            if (file == nullptr)
+            {
+                ::close(descriptor);
+                return nullptr;
+            }
+            openedAs = OpenedAs::File;
+            return file;
+        }
 
         // What a key line means: the key at the very start of the text, or after a
         // line end and any white space; then spaces or tabs, '=', spaces or tabs,
@@ -203,7 +245,12 @@ namespace VqFramework::FileFunc
     VQ::Outcome<void, VQStd::string> ReadTextFileByLine(const VQStd::string& filePath, VQStd::function<bool(const char* line)> perLineCallback)
     {
         using ResultType = VQ::Outcome<void, VQStd::string>;
-        std::FILE* file = std::fopen(filePath.c_str(), "rt");
+        OpenedAs openedAs;
+        std::FILE* file = OpenRegularFile(filePath.c_str(), openedAs);
+        if (openedAs == OpenedAs::NotRegular)
+        {
+            return ResultType::Failure(VQStd::string::format("'%s' is not a regular file", filePath.c_str()));
+        }
         if (!file)
         {
             return ResultType::Failure(VQStd::string::format("Error opening file '%s' for reading", filePath.c_str()));
@@ -232,15 +279,30 @@ namespace VqFramework::FileFunc
         {
             return ResultType::Failure(VQStd::string::format("Cfg file '%s' does not exist.", filePath.c_str()));
         }
-        VQ::IO::SystemFile file;
-        if (!file.Open(filePath.c_str(), VQ::IO::SystemFile::OpenReadOnly))
+        OpenedAs openedAs;
+        std::FILE* file = OpenRegularFile(filePath.c_str(), openedAs);
+        if (openedAs == OpenedAs::NotRegular)
+        {
+            return ResultType::Failure(VQStd::string::format("Cfg file '%s' is not a regular file.", filePath.c_str()));
+        }
+        if (!file)
         {
             return ResultType::Failure(VQStd::string::format("Error reading cfg file '%s'.", filePath.c_str()));
         }
+        // Read to its end rather than to the size it had when opened: the file may change meanwhile.
         VQStd::string contents;
-        contents.resize(static_cast<std::size_t>(file.Length()));
-        contents.resize(static_cast<std::size_t>(file.Read(contents.size(), contents.data())));
-        file.Close();
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof(buffer), file)) != 0)
+        {
+            contents.append(buffer, got);
+        }
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed)
+        {
+            return ResultType::Failure(VQStd::string::format("Error reading cfg file '%s'.", filePath.c_str()));
+        }
         return ResultType::Success(std::move(contents));
     }
 

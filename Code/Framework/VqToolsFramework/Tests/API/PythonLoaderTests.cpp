@@ -4,6 +4,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,17 @@ namespace
     {
         EXPECT_EQ(Text(PythonLoader::GetPythonExecutablePath(m_engine, m_root.Path().c_str())), "");
         EXPECT_EQ(m_trace.Errors(), Strings{ "python: Missing python venv file at " + Venv() + "/pyvenv.cfg. Make sure to run python/get_python." });
+    }
+
+    //! A FIFO at the configuration's name once held the lookup until a writer came.
+    TEST_F(PythonVenvTest, AConfigurationThatIsNoRegularFileIsRefusedWithoutWaiting)
+    {
+        WriteInVenv("placeholder", "");
+        const std::string config = Venv() + "/pyvenv.cfg";
+        const std::string executable =
+            VqTest::ReadBesideFifo(config, [&] { return Text(PythonLoader::GetPythonExecutablePath(m_engine, m_root.Path().c_str())); });
+        EXPECT_EQ(executable, "");
+        EXPECT_EQ(m_trace.Errors(), Strings{ "python: Python venv file at " + config + " is not a regular file. Make sure to run python/get_python." });
     }
 
     TEST_F(PythonVenvTest, EggLinksAddTheirPathsAfterSitePackages)

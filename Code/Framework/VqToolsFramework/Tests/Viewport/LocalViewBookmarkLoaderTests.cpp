@@ -16,6 +16,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -277,6 +279,28 @@ namespace LocalViewBookmarkLoaderTests
             Bookmarks().SaveLastKnownLocation(At(2.0f));
         }
         EXPECT_FALSE(std::filesystem::exists(project.Path() / "created")) << "made outside the bookmark folder";
+    }
+
+    //! A FIFO at the bookmark file's name once held the level's opening until a writer came. What is no
+    //! regular file holds no bookmarks: the defaults are written in its place. The opening runs in a child
+    //! bounded in time, forked where the test stands.
+    TEST_F(LocalViewBookmarkLoaderTest, AFifoAtTheBookmarkFileIsReplacedWithoutWaiting)
+    {
+        VqTest::TempFolder project;
+        m_registry.Registry().Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view((project.Path() / "user").string()));
+        m_system.Deactivate();
+        m_system.Activate();
+        const std::filesystem::path folder = project.Path() / "user/Registry/ViewBookmarks";
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::mkfifo((folder / FileName).c_str(), 0600), 0);
+        const auto openAndLoad = [&]
+        {
+            ::alarm(10);
+            OpenLevel();
+            std::_Exit(Bookmarks().LoadBookmarkAtIndex(0).has_value() ? 0 : 1);
+        };
+        EXPECT_EXIT(openAndLoad(), testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / FileName)));
     }
 
     //! The file name is one key part of the registry, whatever characters the level gave it.

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace VqToolsFramework::EmbeddedPython
 {
     namespace
@@ -102,6 +104,13 @@ namespace VqToolsFramework::EmbeddedPython
     VQ::IO::FixedMaxPath PythonLoader::GetPythonExecutablePath(VQ::IO::PathView engineRoot, const char* overridePythonBaseVenvPath)
     {
         const VQ::IO::FixedMaxPath configPath = GetPythonVenvPath(engineRoot, overridePythonBaseVenvPath) / "pyvenv.cfg";
+        // Opened for reading, a FIFO would wait for a writer that may never come.
+        struct stat status;
+        if (::stat(configPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        {
+            VQ_Error("python", false, "Python venv file at %s is not a regular file. Make sure to run python/get_python.", configPath.c_str());
+            return {};
+        }
         VQ::IO::SystemFile file;
         if (!file.Open(configPath.c_str(), VQ::IO::SystemFile::OpenReadOnly))
         {

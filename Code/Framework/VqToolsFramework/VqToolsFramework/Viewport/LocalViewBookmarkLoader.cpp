@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace VqToolsFramework
 {
     namespace
@@ -189,6 +191,13 @@ namespace VqToolsFramework
         {
             VQ::IO::FixedMaxPath path;
             if (!FullPath(path, fileName))
+            {
+                return false;
+            }
+            // Opened for reading, a FIFO would wait for a writer. What is no regular file holds no bookmarks:
+            // the defaults written next replace it.
+            struct stat status;
+            if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
             {
                 return false;
             }

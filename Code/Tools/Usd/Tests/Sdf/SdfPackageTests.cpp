@@ -5,10 +5,15 @@
 #include <pxr/usd/usd/primCompositionQuery.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace
 {
@@ -171,5 +176,75 @@ namespace
         compressed[central + 10] = 8;
         EXPECT_NE(SdfZipFile::OpenFromBytes(compressed, "c.usdz").GetError().find("must be stored uncompressed"),
                   std::string::npos);
+    }
+
+    // What stands at a layer's path when it is no regular file: a FIFO once held the open for a writer, a
+    // folder read as an empty layer, and a link to a device read until memory ran out. Each open gives the
+    // error it posted, or "opened".
+    struct NotAFileCase
+    {
+        const char* what;
+        const char* name;
+        std::function<std::string(const std::string&)> open;
+    };
+
+    std::string PostedError(bool opened, const TfErrorMark& mark)
+    {
+        return opened ? "opened" : mark.GetErrors().empty() ? "no error posted" : mark.GetErrors().back();
+    }
+
+    const NotAFileCase NotAFileCases[] = {
+        { "a text layer opened", "pipe.usda",
+            [](const std::string& path) { TfErrorMark mark; return PostedError(bool(SdfLayer::FindOrOpen(path)), mark); } },
+        { "a package opened", "pipe.usdz",
+            [](const std::string& path) { TfErrorMark mark; return PostedError(bool(SdfLayer::FindOrOpen(path)), mark); } },
+        { "a layer imported", "pipe.usda",
+            [](const std::string& path) { TfErrorMark mark; return PostedError(SdfLayer::CreateAnonymous()->Import(path), mark); } },
+        { "a package read", "pipe.usdz",
+            [](const std::string& path) { const SdfZipFile zip = SdfZipFile::Open(path); return zip.IsValid() ? "opened" : zip.GetError(); } },
+    };
+
+    bool RefusedAsNoFile(const std::string& error, const fs::path& path)
+    {
+        return error.find(path.string()) != std::string::npos && error.find("not a regular file") != std::string::npos;
+    }
+
+    TEST_F(SdfPackage, AFifoOrAFolderAtALayersPathIsRefusedWithoutWaiting)
+    {
+        for (const NotAFileCase& c : NotAFileCases)
+        {
+            SCOPED_TRACE(c.what);
+            const fs::path path = dir / c.name;
+            const std::string fifoError = VqTest::ReadBesideFifo(path, [&] { return c.open(path.string()); });
+            EXPECT_TRUE(RefusedAsNoFile(fifoError, path)) << fifoError;
+            fs::remove(path);
+
+            fs::create_directory(path);
+            const std::string folderError = c.open(path.string());
+            EXPECT_TRUE(RefusedAsNoFile(folderError, path)) << folderError;
+            fs::remove(path);
+        }
+    }
+
+    using SdfPackageDeathTest = SdfPackage;
+
+    TEST_F(SdfPackageDeathTest, ALinkToADeviceIsRefusedWithoutReadingIt)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        for (const NotAFileCase& c : NotAFileCases)
+        {
+            SCOPED_TRACE(c.what);
+            const fs::path link = dir / c.name;
+            fs::create_symlink("/dev/zero", link);
+            // In a child with bounded memory: a reader of the device ends there instead of filling the machine.
+            const auto refusedInBoundedMemory = [&]
+            {
+                const rlimit limit{ 1u << 30, 1u << 30 };
+                ::setrlimit(RLIMIT_AS, &limit);
+                std::_Exit(RefusedAsNoFile(c.open(link.string()), link) ? 0 : 1);
+            };
+            EXPECT_EXIT(refusedInBoundedMemory(), ::testing::ExitedWithCode(0), "");
+            fs::remove(link);
+        }
     }
 } // namespace

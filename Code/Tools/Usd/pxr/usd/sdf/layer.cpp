@@ -3,6 +3,7 @@
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/ar/packageUtils.h>
 #include <pxr/usd/sdf/compositionRevision.h>
+#include <pxr/usd/sdf/fileRead.h>
 #include <pxr/usd/sdf/textFormat.h>
 #include <pxr/usd/sdf/zipFile.h>
 
@@ -11,10 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <tuple>
 
 #include <fcntl.h>
@@ -59,17 +58,21 @@ namespace pxr
 
         bool IsTextExtension(const std::string& ext) { return ext == ".usda" || ext == ".usd"; }
 
-        bool ReadFile(const std::string& path, std::string& out)
+        // Reads a layer's file; fills error, naming the layer, when it cannot.
+        bool ReadFile(const std::string& identifier, const std::string& path, std::string& out, std::string& error)
         {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
+            switch (Sdf_ReadRegularFile(path, out))
             {
+            case Sdf_FileReadResult::Read:
+                return true;
+            case Sdf_FileReadResult::NotRegular:
+                error = "Cannot open layer '" + identifier + "': not a regular file";
                 return false;
+            case Sdf_FileReadResult::Failed:
+                break;
             }
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            out = std::move(ss).str();
-            return !in.bad();
+            error = "Cannot open layer '" + identifier + "': the file cannot be read";
+            return false;
         }
 
         // Checks that a file's bytes are a text layer; fills error otherwise.
@@ -114,9 +117,8 @@ namespace pxr
                     error = "Cannot open layer '" + identifier + "': the path cannot be made absolute";
                     return false;
                 }
-                if (bytes && !ReadFile(realPath, *bytes))
+                if (bytes && !ReadFile(identifier, realPath, *bytes, error))
                 {
-                    error = "Cannot open layer '" + identifier + "': the file cannot be read";
                     return false;
                 }
                 return true;
@@ -398,12 +400,12 @@ namespace pxr
     bool SdfLayer::Import(const std::string& filename)
     {
         std::string bytes;
-        if (!ReadFile(filename, bytes))
+        std::string error;
+        if (!ReadFile(filename, filename, bytes, error))
         {
-            TfPostError("Cannot open layer '" + filename + "': the file cannot be read");
+            TfPostError(error);
             return false;
         }
-        std::string error;
         if (!CheckTextLayer(filename, bytes, error))
         {
             TfPostError(error);

@@ -1,8 +1,8 @@
 #include <pxr/usd/sdf/zipFile.h>
 
+#include <pxr/usd/sdf/fileRead.h>
+
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 namespace pxr
 {
@@ -18,17 +18,16 @@ namespace pxr
 
     SdfZipFile SdfZipFile::Open(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::string bytes;
+        const Sdf_FileReadResult read = Sdf_ReadRegularFile(path, bytes);
+        if (read != Sdf_FileReadResult::Read)
         {
             SdfZipFile z;
             z._name = path;
-            z._error = path + ": the file cannot be read";
+            z._error = path + (read == Sdf_FileReadResult::NotRegular ? ": not a regular file" : ": the file cannot be read");
             return z;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return OpenFromBytes(std::move(ss).str(), path);
+        return OpenFromBytes(std::move(bytes), path);
     }
 
     SdfZipFile SdfZipFile::OpenFromBytes(std::string bytes, const std::string& name)
