@@ -1,6 +1,7 @@
 #include "MjcfTestModel.h"
 
 #include <Common/SmallStack.h>
+#include <Tests/Support/ReadBesideFifo.h>
 #include <Importer/Batch/BatchConfig.h>
 #include <Importer/MjcfToUsd/Read/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
@@ -25,15 +26,11 @@ namespace
 {
     using MujocoTest::ParsedModel;
 
-    //! Runs the read with a FIFO standing at the path. Opening a FIFO for
-    //! reading waits for a writer: when the read has not ended after two
-    //! seconds, the test comes as that writer, so that a reader that opens it
-    //! fails the test instead of hanging the program. The read's error text,
-    //! or "read" when it threw none.
+    //! Runs the read with a FIFO standing at the path (bounded as the shared
+    //! helper bounds it): the read's error text, or "read" when it threw none.
     std::string ReadBesideFifo(const std::filesystem::path& fifo, const std::function<void()>& read)
     {
-        EXPECT_EQ(0, ::mkfifo(fifo.c_str(), 0600)) << fifo;
-        std::future<std::string> outcome = std::async(std::launch::async, [&read]() -> std::string {
+        return VqTest::ReadBesideFifo(fifo, [&read]() -> std::string {
             try
             {
                 read();
@@ -44,16 +41,6 @@ namespace
                 return error.what();
             }
         });
-        if (outcome.wait_for(std::chrono::seconds(2)) == std::future_status::timeout)
-        {
-            ADD_FAILURE() << "the read waited on the FIFO " << fifo;
-            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-            {
-                ::close(writer);
-            }
-        }
-        return outcome.get();
     }
 
     TEST(MjcfFileRead, AFifoNamedByTheModelIsRefusedWithoutWaiting)
