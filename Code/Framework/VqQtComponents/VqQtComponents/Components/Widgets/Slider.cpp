@@ -5,8 +5,10 @@
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
 #include <QCommonStyle>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -483,6 +485,15 @@ namespace VqQtComponents
 
     bool Slider::eventFilter(QObject* watched, QEvent* event)
     {
+        // A window that comes up while the handle is held (a prompt of the editor) takes the release. The
+        // inner slider would keep the handle, and with mouse tracking on it would follow every later move
+        // over it: it is given the release it missed.
+        if (watched == m_slider && event->type() == QEvent::WindowDeactivate && m_slider->isSliderDown())
+        {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_slider->mapFromGlobal(QCursor::pos())), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_slider, &release);
+        }
         if (isEnabled() && !m_moving)
         {
             if (event->type() == QEvent::ToolTip)
