@@ -152,6 +152,33 @@ namespace
         inner->setStyle(nullptr);
     }
 
+    TEST_F(SliderTest, AHandleHeldWhileTheSliderIsHiddenOrTurnedOffFollowsNoLaterMove)
+    {
+        const std::pair<const char*, void (*)(QWidget&)> endings[] = {
+            { "its window hidden and shown", [](QWidget& w) { w.hide(); w.show(); } },
+            { "turned off and on", [](QWidget& w) { w.setEnabled(false); w.setEnabled(true); } },
+        };
+        for (const auto& [name, end] : endings)
+        {
+            SCOPED_TRACE(name);
+            SliderInt slider;
+            slider.setRange(0, 10);
+            styleAndShow(slider);
+            QSlider* inner = innerOf(slider);
+            const int middle = inner->height() / 2;
+            QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, middle));
+            ASSERT_EQ(slider.value(), 5);
+            end(slider);
+            QCoreApplication::processEvents();
+            QMouseEvent hover(QEvent::MouseMove, QPointF(inner->width() - 1, middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(inner, &hover);
+            EXPECT_EQ(slider.value(), 5) << "the handle followed the mouse";
+            EXPECT_FALSE(slider.IsSliderBeingMoved());
+            slider.setStyle(nullptr);
+            inner->setStyle(nullptr);
+        }
+    }
+
     TEST_F(SliderTest, AHandleHeldWhenAModalDialogTakesTheReleaseIsLetGo)
     {
         // A prompt of the editor may open while the handle is held and take the release.

@@ -5,7 +5,6 @@
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
 #include <QCommonStyle>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
@@ -93,6 +92,38 @@ namespace VqQtComponents
     {
         Q_EMIT moveSlider(false);
         QSlider::mouseReleaseEvent(event);
+    }
+
+    bool CustomSlider::event(QEvent* event)
+    {
+        // A window that comes up while the handle is held (a prompt of the editor) takes the release.
+        if (event->type() == QEvent::WindowDeactivate)
+        {
+            letGoOfTheHandle();
+        }
+        return QSlider::event(event);
+    }
+
+    void CustomSlider::changeEvent(QEvent* event)
+    {
+        // Turned off, the slider sees no release either.
+        if (event->type() == QEvent::EnabledChange && !isEnabled())
+        {
+            letGoOfTheHandle();
+        }
+        QSlider::changeEvent(event);
+    }
+
+    void CustomSlider::letGoOfTheHandle()
+    {
+        // Only the release takes the handle back: without it, mouse tracking being on, the handle
+        // would follow every later move over the slider with no button held.
+        if (isSliderDown())
+        {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(mapFromGlobal(QCursor::pos())), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            mouseReleaseEvent(&release);
+        }
     }
 
     void CustomSlider::wheelEvent(QWheelEvent* event)
@@ -485,15 +516,6 @@ namespace VqQtComponents
 
     bool Slider::eventFilter(QObject* watched, QEvent* event)
     {
-        // A window that comes up while the handle is held (a prompt of the editor) takes the release. The
-        // inner slider would keep the handle, and with mouse tracking on it would follow every later move
-        // over it: it is given the release it missed.
-        if (watched == m_slider && event->type() == QEvent::WindowDeactivate && m_slider->isSliderDown())
-        {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_slider->mapFromGlobal(QCursor::pos())), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_slider, &release);
-        }
         if (isEnabled() && !m_moving)
         {
             if (event->type() == QEvent::ToolTip)

@@ -39,6 +39,11 @@ namespace VqQtComponents
         void mousePressEvent(QMouseEvent* event) override;
         void mouseReleaseEvent(QMouseEvent* event) override;
         void wheelEvent(QWheelEvent* event) override;
+        bool event(QEvent* event) override;
+        void changeEvent(QEvent* event) override;
+
+    private:
+        void letGoOfTheHandle();
     };
 
     class Slider : public QWidget
