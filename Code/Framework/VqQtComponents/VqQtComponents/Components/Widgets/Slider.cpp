@@ -96,34 +96,34 @@ namespace VqQtComponents
 
     bool CustomSlider::event(QEvent* event)
     {
-        // A window that comes up while the handle is held (a prompt of the editor) takes the release.
-        if (event->type() == QEvent::WindowDeactivate)
+        if (Slider::losesTheRelease(this, event))
         {
-            letGoOfTheHandle();
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
         }
         return QSlider::event(event);
     }
 
     void CustomSlider::changeEvent(QEvent* event)
     {
-        // Turned off, the slider sees no release either.
-        if (event->type() == QEvent::EnabledChange && !isEnabled())
+        if (Slider::losesTheRelease(this, event))
         {
-            letGoOfTheHandle();
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
         }
         QSlider::changeEvent(event);
     }
 
-    void CustomSlider::letGoOfTheHandle()
+    bool Slider::losesTheRelease(const QSlider* slider, const QEvent* event)
     {
-        // Only the release takes the handle back: without it, mouse tracking being on, the handle
-        // would follow every later move over the slider with no button held.
-        if (isSliderDown())
-        {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(mapFromGlobal(QCursor::pos())), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            mouseReleaseEvent(&release);
-        }
+        const bool lost = event->type() == QEvent::WindowDeactivate || (event->type() == QEvent::EnabledChange && !slider->isEnabled());
+        return lost && slider->isSliderDown();
+    }
+
+    QMouseEvent Slider::missedRelease(const QSlider* slider)
+    {
+        return QMouseEvent(QEvent::MouseButtonRelease, QPointF(slider->mapFromGlobal(QCursor::pos())), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
     }
 
     void CustomSlider::wheelEvent(QWheelEvent* event)
