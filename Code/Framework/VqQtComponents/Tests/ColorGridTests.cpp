@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorGrid.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ReleaseOverModal.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -92,6 +93,28 @@ namespace
         QSignalSpy released(&grid, &ColorGrid::gridReleased);
         grid.StopSelection();
         EXPECT_EQ(released.count(), 1);
+    }
+
+    // A prompt of the editor may open while the plane is held and take the release: the pick ends
+    // there, and moving over the plane afterwards with no button held picks nothing.
+    TEST_F(ColorGridTest, APickWhoseReleaseAModalDialogTookEndsThere)
+    {
+        QSignalSpy pressed(&grid, &ColorGrid::gridPressed);
+        QSignalSpy released(&grid, &ColorGrid::gridReleased);
+        VqTest::PressThenReleaseOverAModalDialog(&grid, QPoint(50, 25));
+        ASSERT_EQ(pressed.count(), 1);
+        EXPECT_EQ(released.count(), 1) << "the pick stayed on";
+        const double saturation = grid.saturation();
+        const double value = grid.value();
+        QTest::mouseMove(grid.windowHandle(), QPoint(100, 0));
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(grid.saturation(), saturation) << "hovering picked a colour";
+        EXPECT_DOUBLE_EQ(grid.value(), value);
+
+        press(QPoint(0, 50));
+        EXPECT_EQ(pressed.count(), 2);
+        EXPECT_EQ(released.count(), 2);
+        EXPECT_DOUBLE_EQ(grid.saturation(), 0.0);
     }
 
     // The picker may close on the first touch of the plane, or once a colour is picked.

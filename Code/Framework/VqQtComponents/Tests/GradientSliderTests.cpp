@@ -4,6 +4,7 @@
 #include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ReleaseOverModal.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <fstream>
+#include <functional>
 
 #include <limits>
 #include <string>
@@ -189,6 +192,42 @@ namespace
             }
             QToolTip::hideText();
             delete guard.data();
+        }
+    }
+
+    TEST_F(GradientSliderTest, AHandleHeldWhenItsReleaseIsLostFollowsNoLaterMove)
+    {
+        // A prompt of the editor may open while the handle is held and take the release, or the slider may be
+        // turned off mid-drag; mouse tracking being on, the handle would follow every later move over it.
+        const std::pair<const char*, std::function<void(GradientSlider&, const QPoint&)>> losses[] = {
+            { "a modal dialog takes the release",
+              [](GradientSlider& slider, const QPoint& at) { VqTest::PressThenReleaseOverAModalDialog(&slider, at); } },
+            { "turned off and on",
+              [](GradientSlider& slider, const QPoint& at)
+              {
+                  QTest::mousePress(slider.windowHandle(), Qt::LeftButton, {}, at);
+                  slider.setEnabled(false);
+                  QTest::mouseRelease(slider.windowHandle(), Qt::LeftButton, {}, at);
+                  slider.setEnabled(true);
+              } },
+        };
+        for (const auto& [name, lose] : losses)
+        {
+            SCOPED_TRACE(name);
+            GradientSlider slider;
+            slider.setRange(0, 100);
+            slider.setValue(50);
+            slider.resize(201, 30);
+            ASSERT_TRUE(VqTest::ShowExposed(slider));
+            QSignalSpy released(&slider, &QSlider::sliderReleased);
+            lose(slider, QPoint(100, 15)); // on the handle
+            ASSERT_EQ(slider.value(), 50);
+            EXPECT_FALSE(slider.isSliderDown());
+            EXPECT_EQ(released.count(), 1);
+            QTest::mouseMove(slider.windowHandle(), QPoint(190, 15));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(slider.value(), 50) << "the handle followed the mouse";
+            QToolTip::hideText();
         }
     }
 

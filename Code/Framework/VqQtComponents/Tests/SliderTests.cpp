@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/Slider.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ReleaseOverModal.h>
 #include <Editor/ShowWidget.h>
 
 #include <QSignalSpy>
@@ -146,6 +147,60 @@ namespace
         QToolTip::showText(slider.mapToGlobal(QPoint(0, 0)), QStringLiteral("another tip"));
         slider.setValue(8); // as an undo would
         EXPECT_EQ(QToolTip::text(), QStringLiteral("another tip")) << "a value set from outside shows no drag tip";
+        QToolTip::hideText();
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
+    }
+
+    TEST_F(SliderTest, AHandleHeldWhileTheSliderIsHiddenOrTurnedOffFollowsNoLaterMove)
+    {
+        const std::pair<const char*, void (*)(QWidget&)> endings[] = {
+            { "its window hidden and shown", [](QWidget& w) { w.hide(); w.show(); } },
+            { "turned off and on", [](QWidget& w) { w.setEnabled(false); w.setEnabled(true); } },
+        };
+        for (const auto& [name, end] : endings)
+        {
+            SCOPED_TRACE(name);
+            SliderInt slider;
+            slider.setRange(0, 10);
+            styleAndShow(slider);
+            QSlider* inner = innerOf(slider);
+            const int middle = inner->height() / 2;
+            QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, middle));
+            ASSERT_EQ(slider.value(), 5);
+            end(slider);
+            QCoreApplication::processEvents();
+            QMouseEvent hover(QEvent::MouseMove, QPointF(inner->width() - 1, middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(inner, &hover);
+            EXPECT_EQ(slider.value(), 5) << "the handle followed the mouse";
+            EXPECT_FALSE(slider.IsSliderBeingMoved());
+            slider.setStyle(nullptr);
+            inner->setStyle(nullptr);
+        }
+    }
+
+    TEST_F(SliderTest, AHandleHeldWhenAModalDialogTakesTheReleaseIsLetGo)
+    {
+        // A prompt of the editor may open while the handle is held and take the release.
+        SliderInt slider;
+        slider.setRange(0, 10);
+        styleAndShow(slider);
+        QSignalSpy released(&slider, &Slider::sliderReleased);
+        QSlider* inner = innerOf(slider);
+        const int middle = inner->height() / 2;
+        VqTest::PressThenReleaseOverAModalDialog(inner, QPoint(inner->width() / 2, middle));
+        ASSERT_EQ(slider.value(), 5);
+        EXPECT_FALSE(inner->isSliderDown());
+        EXPECT_FALSE(slider.IsSliderBeingMoved());
+        EXPECT_EQ(released.count(), 1) << "the drag never ended";
+        // Passing over the slider afterwards with no button held moves nothing.
+        QTest::mouseMove(slider.windowHandle(), inner->mapTo(&slider, QPoint(inner->width() - 1, middle)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(slider.value(), 5) << "the handle followed the mouse";
+
+        QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(inner->width() / 5, middle));
+        EXPECT_EQ(slider.value(), 2) << "the next click jumps the handle";
+        EXPECT_EQ(released.count(), 2);
         QToolTip::hideText();
         slider.setStyle(nullptr);
         inner->setStyle(nullptr);

@@ -7,6 +7,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ReleaseOverModal.h>
 
 #include <QAction>
 #include <QApplication>
@@ -462,6 +463,42 @@ namespace
                 QApplication::restoreOverrideCursor();
             }
             delete tabs.data();
+        }
+    }
+
+    // A prompt of the editor may open while a tab is held and take the release: the grabbing
+    // cursor and the drag end there, and the next press on a tab picks it as usual.
+    TEST_F(TabWidgetTest, ATabHeldWhenAModalDialogTakesTheReleaseIsLetGo)
+    {
+        const std::vector<std::pair<const char*, bool>> holds = { { "pressed", false }, { "dragged", true } };
+        for (const auto& [name, drags] : holds)
+        {
+            SCOPED_TRACE(name);
+            TabWidget tabs;
+            makeTabs(tabs, { "one", "two" });
+            tabs.show();
+            auto* bar = static_cast<TabBar*>(tabs.tabBar());
+            bar->setMovable(true);
+            const QPoint start = bar->tabRect(0).center();
+            VqTest::PressThenReleaseOverAModalDialog(bar, start, [&, drags = drags] {
+                ASSERT_NE(QApplication::overrideCursor(), nullptr);
+                if (drags)
+                {
+                    QTest::mouseMove(tabs.windowHandle(), bar->mapTo(&tabs, start + QPoint(5, 0)));
+                    ASSERT_TRUE(bar->isDragging());
+                }
+            });
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the grabbing cursor stayed";
+            QTest::qWait(700);
+            EXPECT_FALSE(bar->isDragging());
+
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            EXPECT_EQ(bar->currentIndex(), 1);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
         }
     }
 

@@ -143,6 +143,26 @@ namespace VqQtComponents
         m_ignoreWheelEvents = ignore;
     }
 
+    bool GradientSlider::event(QEvent* event)
+    {
+        if (Slider::losesTheRelease(this, event))
+        {
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
+        }
+        return QSlider::event(event);
+    }
+
+    void GradientSlider::changeEvent(QEvent* event)
+    {
+        if (Slider::losesTheRelease(this, event))
+        {
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
+        }
+        QSlider::changeEvent(event);
+    }
+
     void GradientSlider::resizeEvent(QResizeEvent* event)
     {
         QSlider::resizeEvent(event);

@@ -77,6 +77,8 @@ namespace VqQtComponents
             const Style* style, const QStyleOptionSlider* option, QPainter* painter, const QWidget* widget, const Config& config);
 
     protected:
+        bool event(QEvent* event) override;
+        void changeEvent(QEvent* event) override;
         void resizeEvent(QResizeEvent* event) override;
         void mouseMoveEvent(QMouseEvent* event) override;
         void wheelEvent(QWheelEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QCommonStyle>
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -91,6 +92,38 @@ namespace VqQtComponents
     {
         Q_EMIT moveSlider(false);
         QSlider::mouseReleaseEvent(event);
+    }
+
+    bool CustomSlider::event(QEvent* event)
+    {
+        if (Slider::losesTheRelease(this, event))
+        {
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
+        }
+        return QSlider::event(event);
+    }
+
+    void CustomSlider::changeEvent(QEvent* event)
+    {
+        if (Slider::losesTheRelease(this, event))
+        {
+            QMouseEvent release = Slider::missedRelease(this);
+            mouseReleaseEvent(&release);
+        }
+        QSlider::changeEvent(event);
+    }
+
+    bool Slider::losesTheRelease(const QSlider* slider, const QEvent* event)
+    {
+        const bool lost = event->type() == QEvent::WindowDeactivate || (event->type() == QEvent::EnabledChange && !slider->isEnabled());
+        return lost && slider->isSliderDown();
+    }
+
+    QMouseEvent Slider::missedRelease(const QSlider* slider)
+    {
+        return QMouseEvent(QEvent::MouseButtonRelease, QPointF(slider->mapFromGlobal(QCursor::pos())), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
     }
 
     void CustomSlider::wheelEvent(QWheelEvent* event)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+class QMouseEvent;
 class QSettings;
 class QStyleOption;
 class QStyleOptionSlider;
@@ -39,6 +40,8 @@ namespace VqQtComponents
         void mousePressEvent(QMouseEvent* event) override;
         void mouseReleaseEvent(QMouseEvent* event) override;
         void wheelEvent(QWheelEvent* event) override;
+        bool event(QEvent* event) override;
+        void changeEvent(QEvent* event) override;
     };
 
     class Slider : public QWidget
@@ -104,6 +107,13 @@ namespace VqQtComponents
         //! The slider's value under the point, over a track of the width (horizontal) or of the
         //! height measured up from the bottom coordinate (vertical).
         static int valueFromPosition(QSlider* slider, const QPoint& pos, int width, int height, int bottom);
+        //! Whether the event leaves a held handle without the release that would let go of it: the
+        //! slider's window deactivated (a modal window that comes up takes the release) or the slider
+        //! turned off. Only the release takes the handle back; without it, mouse tracking being on,
+        //! the handle follows every later move over the slider with no button held.
+        static bool losesTheRelease(const QSlider* slider, const QEvent* event);
+        //! The release such a slider is given instead, at the cursor.
+        static QMouseEvent missedRelease(const QSlider* slider);
 
         explicit Slider(QWidget* parent = nullptr);
         Slider(Qt::Orientation orientation, QWidget* parent = nullptr);

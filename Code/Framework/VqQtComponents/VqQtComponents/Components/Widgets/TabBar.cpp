@@ -144,6 +144,23 @@ namespace VqQtComponents
         QTabBar::paintEvent(event);
     }
 
+    bool TabBar::event(QEvent* event)
+    {
+        // A window that comes up while a tab is held (a prompt of the editor) takes the release:
+        // the grabbing cursor and the drag end here, or they would stay until the next press.
+        if (event->type() == QEvent::WindowDeactivate)
+        {
+            releaseGrabCursor();
+            if (m_dragging)
+            {
+                ++m_dragMoves;
+                m_dragging = false;
+                update();
+            }
+        }
+        return QTabBar::event(event);
+    }
+
     void TabBar::mousePressEvent(QMouseEvent* event)
     {
         if (event->buttons() & Qt::LeftButton)

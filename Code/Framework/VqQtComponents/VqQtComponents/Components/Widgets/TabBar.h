@@ -51,6 +51,7 @@ namespace VqQtComponents
 
     protected:
         QSize minimumSizeHint() const override;
+        bool event(QEvent* event) override;
         void mousePressEvent(QMouseEvent* event) override;
         void mouseReleaseEvent(QMouseEvent* event) override;
         void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,4 +1,5 @@
 #include <Editor/OutlinerTestWorld.h>
+#include <Editor/ReleaseOverModal.h>
 
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDisplayOptionsMenu.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
@@ -202,6 +203,33 @@ namespace
         EXPECT_EQ(m_model->m_drags.size(), 1u) << "hovering starts no second drag";
         QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(2));
         EXPECT_TRUE(Selected().empty()) << "nor does a late release replay the spent press as a click";
+    }
+
+    TEST_F(OutlinerTreeViewTest, APressWhoseReleaseAModalDialogTakesLeavesNothingForTheNextMoves)
+    {
+        // A prompt of the editor may open while the button is held and take the release.
+        const QPoint below(150, m_view->visualRect(m_model->GetIndexFromEntity(VQ::EntityId(4))).bottom() + 30);
+        const std::pair<const char*, QPoint> presses[] = { { "a rectangle", below }, { "a row", At(5) } };
+        for (const auto& [name, at] : presses)
+        {
+            SCOPED_TRACE(name);
+            m_view->selectionModel()->clear();
+            const bool rectangle = at == below;
+            VqTest::PressThenReleaseOverAModalDialog(Viewport(), at, [&, at = at] {
+                if (rectangle)
+                {
+                    Move(at + QPoint(0, 1));
+                }
+            });
+            QTest::mouseMove(m_view->windowHandle(), Viewport()->mapTo(m_view.get(), QPoint(20, At(3).y())));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Selected().empty()) << "hovering went on with the press";
+            EXPECT_TRUE(m_model->m_drags.empty()) << "hovering dragged the pressed row";
+
+            QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(2));
+            QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(1));
+            EXPECT_EQ(Selected(), (std::vector<VQ::u64>{ 1, 2 })) << "the next clicks are clicks";
+        }
     }
 
     TEST(OutlinerDisplayOptionsMenu, StartsManualWithBothOptionsAndReportsChoices)

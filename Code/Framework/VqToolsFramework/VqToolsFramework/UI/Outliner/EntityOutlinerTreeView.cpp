@@ -69,6 +69,18 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (event->buttons() == Qt::NoButton)
+        {
+            // The release went elsewhere (a modal window that came up took it): the held press is spent, or
+            // hovering would drag the pressed row or go on with the rectangle.
+            ClearQueuedMouseEvent();
+            if (m_isDragSelectActive)
+            {
+                m_isDragSelectActive = false;
+                update();
+            }
+            return;
+        }
         if (m_isDragSelectActive)
         {
             SelectAllEntitiesInSelectionRect();

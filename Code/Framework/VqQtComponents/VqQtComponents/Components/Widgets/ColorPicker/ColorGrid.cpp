@@ -163,6 +163,22 @@ namespace VqQtComponents
         }
     }
 
+    bool ColorGrid::event(QEvent* event)
+    {
+        // A window that comes up while the plane is held (a prompt of the editor) takes the release,
+        // and a pick left on would follow every later move over the plane with no button held.
+        if (event->type() == QEvent::WindowDeactivate && m_selecting)
+        {
+            const QPointer<ColorGrid> self(this);
+            StopSelection();
+            if (!self)
+            {
+                return true;
+            }
+        }
+        return QFrame::event(event);
+    }
+
     void ColorGrid::mousePressEvent(QMouseEvent* event)
     {
         if (event->button() != Qt::LeftButton)

@@ -60,6 +60,7 @@ namespace VqQtComponents
         void setDefaultVForHsMode(double value);
 
     protected:
+        bool event(QEvent* event) override;
         void mousePressEvent(QMouseEvent* event) override;
         void mouseReleaseEvent(QMouseEvent* event) override;
         void mouseMoveEvent(QMouseEvent* event) override;
