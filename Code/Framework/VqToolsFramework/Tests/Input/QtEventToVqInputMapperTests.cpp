@@ -451,6 +451,19 @@ namespace
         mapper->ClearOverrideCursor();
     }
 
+    //! A viewport of its own, with the mapper as its Qt child: closing the viewport destroys the mapper. The test
+    //! that makes it deletes it.
+    struct ClosableViewport
+    {
+        QWidget* m_viewport = new QWidget;
+        QtEventToVqInputMapper* m_mapper = nullptr;
+        ClosableViewport()
+        {
+            m_viewport->setGeometry(100, 50, 200, 100);
+            m_mapper = new QtEventToVqInputMapper(m_viewport, 9);
+        }
+    };
+
     TEST_F(QtEventToVqInputMapperTest, AListenerMayCloseTheViewportWhileChannelsAreStillBeingReported)
     {
         // Each trigger reports several channels in one go; the first report closes the viewport, and with it the mapper.
@@ -486,9 +499,9 @@ namespace
         };
         for (const Case& c : cases)
         {
-            auto* viewport = new QWidget;
-            viewport->setGeometry(100, 50, 200, 100);
-            auto* mapper = new QtEventToVqInputMapper(viewport, 9);
+            const ClosableViewport made;
+            QWidget* const viewport = made.m_viewport;
+            QtEventToVqInputMapper* const mapper = made.m_mapper;
             const QPointer<QWidget> alive(viewport);
             bool armed = false;
             int reports = 0;
@@ -612,9 +625,9 @@ namespace
         };
         for (const Case& c : cases)
         {
-            auto* viewport = new QWidget;
-            viewport->setGeometry(100, 50, 200, 100);
-            auto* mapper = new QtEventToVqInputMapper(viewport, 9);
+            const ClosableViewport made;
+            QWidget* const viewport = made.m_viewport;
+            QtEventToVqInputMapper* const mapper = made.m_mapper;
             const QPointer<QWidget> alive(viewport);
             ViewportCloser closer(viewport, c.m_onText);
             int reports = 0;
