@@ -1,5 +1,6 @@
 #include <ProductCatalog.h>
 
+#include <Tests/Support/BoundedAddressSpace.h>
 #include <Tests/Support/MessageContext.h>
 
 #include <VqFramework/Asset/AssetRegistry.h>
@@ -47,8 +48,7 @@ namespace
             ASSERT_EQ(c.plant(catalogFile), 0);
             const auto chooseAndSave = [&]
             {
-                const rlimit limit{ 1u << 30, 1u << 30 };
-                ::setrlimit(RLIMIT_AS, &limit);
+                VqTest::BoundAddressSpace(rlim_t(1) << 30);
                 ::alarm(10);
                 VqFrameworkTest::MessageContext messages;
                 VqFramework::AssetRegistry::ReflectSerialize(&messages.Get());

@@ -6,6 +6,7 @@
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 
+#include <Support/BoundedAddressSpace.h>
 #include <Support/Deadline.h>
 
 #include <gtest/gtest.h>
@@ -178,11 +179,7 @@ namespace
         {
             // The child process: a walk that never ends is stopped, and one that grows without bound runs out of room.
             const VqTest::Deadline deadline("propagation through circular nesting", std::chrono::seconds(10));
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-            // The sanitizers map their shadow memory into the address space, which a limit this size refuses.
-            const rlimit memory{ rlim_t(2) << 30, rlim_t(2) << 30 };
-            ::setrlimit(RLIMIT_AS, &memory);
-#endif
+            VqTest::BoundAddressSpace(rlim_t(2) << 30);
             int link = 0;
             for (const auto& [target, source] : targetsAndSources)
             {

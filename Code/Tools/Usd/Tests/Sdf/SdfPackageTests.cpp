@@ -5,6 +5,7 @@
 #include <pxr/usd/usd/primCompositionQuery.h>
 #include <pxr/usd/usd/stage.h>
 
+#include <Tests/Support/BoundedAddressSpace.h>
 #include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
@@ -239,8 +240,7 @@ namespace
             // In a child with bounded memory: a reader of the device ends there instead of filling the machine.
             const auto refusedInBoundedMemory = [&]
             {
-                const rlimit limit{ 1u << 30, 1u << 30 };
-                ::setrlimit(RLIMIT_AS, &limit);
+                VqTest::BoundAddressSpace(rlim_t(1) << 30);
                 std::_Exit(RefusedAsNoFile(c.open(link.string()), link) ? 0 : 1);
             };
             EXPECT_EXIT(refusedInBoundedMemory(), ::testing::ExitedWithCode(0), "");
