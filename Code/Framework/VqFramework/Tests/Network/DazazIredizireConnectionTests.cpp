@@ -274,6 +274,33 @@ namespace
         }
     }
 
+    // Handlers run on the receive thread while their owners remove them from another one, on their way out: once
+    // the removal returns, the handler has returned too and is not called again, so the owner may go.
+    TEST_F(ConnectionTest, ARemovalFromAnotherThreadWaitsForTheHandlerItFindsRunning)
+    {
+        constexpr VQ::u32 type = 0x53u;
+        DazazIredizireConnection connection;
+        std::atomic<int> calls{ 0 };
+        std::atomic<bool> ownerGone{ false };
+        std::atomic<bool> sawOwnerGone{ false };
+        const VQ::u32 handle = connection.AddMessageHandler(type,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                ++calls;
+                // Still at work, as one reading a long notification is, when its owner goes.
+                sawOwnerGone = WaitFor([&]() { return ownerGone.load(); }, std::chrono::milliseconds(300));
+            });
+        std::thread receiver([&]() { connection.InvokeMessageHandler(type, 0, nullptr, 0); });
+        const bool entered = WaitFor([&]() { return calls.load() == 1; });
+        connection.RemoveMessageHandler(type, handle);
+        ownerGone = true;
+        receiver.join();
+        ASSERT_TRUE(entered);
+        EXPECT_FALSE(sawOwnerGone.load());
+        connection.InvokeMessageHandler(type, 0, nullptr, 0);
+        EXPECT_EQ(calls.load(), 1);
+    }
+
     TEST_F(ConnectionTest, ARequestFromInsideAHandlerIsRefusedInsteadOfStoppingTheReceiving)
     {
         // Handlers run on the receive thread, the one thread that delivers responses: a request made there

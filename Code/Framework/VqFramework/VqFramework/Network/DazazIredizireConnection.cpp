@@ -264,21 +264,34 @@ namespace VqFramework::AssetSystem
 
     void DazazIredizireConnection::RemoveMessageHandler(VQ::u32 typeId, VQ::u32 callbackHandle)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+        std::unique_lock<std::recursive_mutex> lock(m_handlerMutex);
         if (m_dispatchDepth > 0)
         {
             m_pendingMessageHandlerRemovals.emplace_back(typeId, callbackHandle);
-            return;
         }
-        const auto range = m_messageHandlers.equal_range(typeId);
-        for (auto it = range.first; it != range.second; ++it)
+        else
         {
-            if (it->second.m_handle == callbackHandle)
+            const auto range = m_messageHandlers.equal_range(typeId);
+            for (auto it = range.first; it != range.second; ++it)
             {
-                m_messageHandlers.erase(it);
-                return;
+                if (it->second.m_handle == callbackHandle)
+                {
+                    m_messageHandlers.erase(it);
+                    break;
+                }
             }
         }
+        // Owners remove their handler on their way out, from another thread than the one it runs on: a call under
+        // way there is waited for, or it would go on in an owner that is gone. One running on this thread is the
+        // caller itself, or the handler it was called from, and goes on as it would.
+        const std::thread::id self = std::this_thread::get_id();
+        m_handlerReturned.wait(lock,
+            [&]()
+            {
+                return std::none_of(m_runningMessageHandlers.begin(), m_runningMessageHandlers.end(),
+                    [&](const RunningHandler& running)
+                    { return running.m_type == typeId && running.m_handle == callbackHandle && running.m_thread != self; });
+            });
     }
 
     void DazazIredizireConnection::AddResponseHandler(VQ::u32 typeId, VQ::u32 serial, TMessageCallback callback)
@@ -334,9 +347,10 @@ namespace VqFramework::AssetSystem
         bool* const destroyed = t_receivingFor == this ? m_destroyedWhileReceiving : nullptr;
         for (const MessageHandler& handler : handlers)
         {
+            const RunningHandler running{ typeId, handler.m_handle, std::this_thread::get_id() };
             {
                 // One removed by an earlier handler of this dispatch is not called: its owner may be gone
-                // (a component that removed it on its way out).
+                // (a component that removed it on its way out). One removed from now on waits for this call.
                 std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
                 const std::pair<VQ::u32, VQ::u32> entry(typeId, handler.m_handle);
                 if (std::find(m_pendingMessageHandlerRemovals.begin(), m_pendingMessageHandlerRemovals.end(), entry) !=
@@ -344,12 +358,18 @@ namespace VqFramework::AssetSystem
                 {
                     continue;
                 }
+                m_runningMessageHandlers.push_back(running);
             }
             handler.m_callback(typeId, serial, data, dataLength);
             if (destroyed != nullptr && *destroyed)
             {
                 return;
             }
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+                m_runningMessageHandlers.erase(std::find(m_runningMessageHandlers.begin(), m_runningMessageHandlers.end(), running));
+            }
+            m_handlerReturned.notify_all();
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         // A handler may dispatch in turn: the changes wait for the end of the outermost dispatch.

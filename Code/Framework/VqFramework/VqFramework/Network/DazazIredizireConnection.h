@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace VqFramework::AssetSystem
 {
@@ -136,6 +137,19 @@ namespace VqFramework::AssetSystem
             TMessageCallback m_callback;
         };
         std::multimap<VQ::u32, MessageHandler> m_messageHandlers;
+        //! The message handlers being called, and on which thread: a removal from another thread waits for them.
+        struct RunningHandler
+        {
+            VQ::u32 m_type;
+            VQ::u32 m_handle;
+            std::thread::id m_thread;
+            bool operator==(const RunningHandler& other) const
+            {
+                return m_type == other.m_type && m_handle == other.m_handle && m_thread == other.m_thread;
+            }
+        };
+        VQStd::vector<RunningHandler> m_runningMessageHandlers;
+        std::condition_variable_any m_handlerReturned;
         VQStd::vector<std::pair<VQ::u32, VQ::u32>> m_pendingMessageHandlerRemovals;
         VQStd::vector<std::pair<VQ::u32, MessageHandler>> m_pendingMessageHandlerAdditions;
         using ResponseKey = std::pair<VQ::u32, VQ::u32>;

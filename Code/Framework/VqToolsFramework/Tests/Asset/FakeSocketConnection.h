@@ -99,8 +99,9 @@ namespace VqToolsFrameworkTest
 
         VQ::u32 AddMessageHandler(VQ::u32 typeId, TMessageCallback callback) override
         {
-            m_handlers[{ typeId, ++m_nextHandle }] = std::move(callback);
-            return m_nextHandle;
+            // Numbered as the real connection numbers them, from 0.
+            m_handlers[{ typeId, m_nextHandle }] = std::move(callback);
+            return m_nextHandle++;
         }
         void RemoveMessageHandler(VQ::u32 typeId, VQ::u32 callbackHandle) override { m_handlers.erase({ typeId, callbackHandle }); }
 

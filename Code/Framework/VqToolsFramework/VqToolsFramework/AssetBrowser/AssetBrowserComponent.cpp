@@ -189,6 +189,7 @@ namespace VqToolsFramework::AssetBrowser
         m_fileInfoHandlerId = socket->AddMessageHandler(FileInfosNotificationMessage::MessageType,
             [this](VQ::u32 /*typeId*/, VQ::u32 /*serial*/, const void* data, VQ::u32 dataLength)
             { HandleFileInfoNotification(data, dataLength); });
+        m_fileInfoHandlerAdded = true;
     }
 
     void AssetBrowserComponent::PickAssets(AssetSelectionModel& selection, QWidget* parent)
@@ -209,11 +210,12 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         VqFramework::SocketConnection* socket = VqFramework::SocketConnection::GetInstance();
-        if (m_fileInfoHandlerId != 0 && socket)
+        if (m_fileInfoHandlerAdded && socket)
         {
             socket->RemoveMessageHandler(FileInfosNotificationMessage::MessageType, m_fileInfoHandlerId);
         }
         m_fileInfoHandlerId = 0;
+        m_fileInfoHandlerAdded = false;
 
         // The stop request always wakes the worker, also during its gathering pause.
         m_stopRequested.exchange(true);

@@ -126,6 +126,8 @@ namespace VqToolsFramework::AssetBrowser
         std::unique_ptr<AssetBrowserModel> m_model;
         std::shared_ptr<AssetEntryChangeset> m_entryChangeset;
         VQ::u32 m_fileInfoHandlerId = 0;
+        //! The id alone cannot say so: the connection hands out 0 as a handler's id like any other.
+        bool m_fileInfoHandlerAdded = false;
         std::unique_ptr<VqQtComponents::StyledBusyLabel> m_busyLabel;
     };
 } // namespace VqToolsFramework::AssetBrowser
