@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -77,6 +78,18 @@ namespace
         VQ::SliceComponent* working = transaction->GetWorkingAsset().Get()->GetComponent();
         EXPECT_NE(working->FindEntity(VQ::EntityId(42)), nullptr);
         EXPECT_EQ(working->FindEntity(FrameId), nullptr);
+    }
+
+    //! A context that knows entities but not slices cannot copy the target: no transaction without a working slice,
+    //! which its entities would otherwise be added to through a null pointer.
+    TEST_F(SliceTransactionTest, ATargetThatCannotBeCopiedGivesNoTransaction)
+    {
+        VQ::SerializeContext entitiesOnly;
+        VQ::Entity::Reflect(&entitiesOnly);
+        EXPECT_FALSE(SliceTransaction::BeginSlicePush(m_door, &entitiesOnly));
+        EXPECT_FALSE(SliceTransaction::BeginSliceOverwrite(m_door, *m_door.Get()->GetComponent(), &entitiesOnly));
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), "SliceTransaction: Unable to copy the target slice for the transaction."), 2);
     }
 
     TEST_F(SliceTransactionTest, OperationsRefuseTransactionsOfTheWrongKind)

@@ -115,17 +115,18 @@ namespace VqToolsFramework::SliceUtilities
     namespace
     {
         //! The working asset of a push or overwrite: a new asset with the target's
-        //! id whose root entity owns a copy of `source`.
+        //! id whose root entity owns a copy of `source`; empty when no copy can be made.
         SliceTransaction::SliceAssetPtr MakeWorkingCopy(
             const SliceTransaction::SliceAssetPtr& target, const VQ::SliceComponent& source, VQ::SerializeContext& serializeContext)
         {
+            VQ::SliceComponent* clone = source.Clone(serializeContext);
+            if (!clone)
+            {
+                return {};
+            }
             const VQ::Entity* targetRoot = target.Get()->GetEntity();
             auto* root = new VQ::Entity(targetRoot->GetId(), targetRoot->GetName());
-            VQ::SliceComponent* clone = source.Clone(serializeContext);
-            if (clone)
-            {
-                root->AddComponent(clone);
-            }
+            root->AddComponent(clone);
             auto* working = new VQ::SliceAsset(target.GetId());
             working->SetData(root, root->FindComponent<VQ::SliceComponent>());
             return SliceTransaction::SliceAssetPtr(working, VQ::Data::AssetLoadBehavior::QueueLoad);
@@ -163,6 +164,12 @@ namespace VqToolsFramework::SliceUtilities
         transaction->m_targetAsset = asset;
         transaction->m_transactionAsset =
             MakeWorkingCopy(asset, overwriteComponent ? *overwriteComponent : *asset.Get()->GetComponent(), *serializeContext);
+        // Without its private copy a transaction would have nothing to add entities to or to save.
+        if (!transaction->m_transactionAsset.Get())
+        {
+            VQ_Error("SliceTransaction", false, "Unable to copy the target slice for the transaction.");
+            return {};
+        }
         transaction->m_transactionType = overwriteComponent ? TransactionKind::SliceOverwrite : TransactionKind::SlicePush;
         return transaction;
     }

@@ -451,6 +451,38 @@ namespace PrefabActionsTests
             (std::vector<std::string>{ "detach 3", "instantiate /p/Project/Trees/Tree.prefab under " + std::to_string(VQ::InvalidEntityId) }));
     }
 
+    //! The action manager keeps the prefab actions when the integration goes: they are then disabled and do nothing,
+    //! rather than asking and acting on the integration that is gone.
+    TEST_F(PrefabActionsTest, TheActionsOfAnIntegrationThatIsGoneAreDisabledAndDoNothing)
+    {
+        Register();
+        VqPrefabUiTest::PrefabPickerStandIn picker;
+        VqPrefabUiTest::PickedSource tree("/p/Project/Trees/Tree.prefab");
+        picker.m_pick = &tree;
+        const char* const instantiations[] = { "zeno.action.prefabs.instantiate", "zeno.action.prefabs.batch.instantiate",
+            "zeno.action.prefabs.procedural.instantiate" };
+        for (const bool alive : { true, false })
+        {
+            SCOPED_TRACE(alive ? "with the integration" : "after the integration is gone");
+            if (!alive)
+            {
+                m_manager.reset();
+            }
+            for (const std::initializer_list<VQ::u64> selection : { std::initializer_list<VQ::u64>{}, { 2 } })
+            {
+                Select(selection);
+                for (const char* action : instantiations)
+                {
+                    EXPECT_EQ(Enabled(action), alive) << action;
+                }
+            }
+        }
+        m_tools.m_selected.clear();
+        Actions()->TriggerAction("zeno.action.prefabs.instantiate");
+        EXPECT_EQ(picker.m_requests, 0);
+        EXPECT_TRUE(m_prefabs.m_calls.empty());
+    }
+
     TEST_F(PrefabActionsTest, FocusActionsNeedTwoLevelsAndGoingUpNeedsNoComponentMode)
     {
         Register();

@@ -443,6 +443,30 @@ namespace
         EXPECT_EQ(canceled.count(), 1);
     }
 
+    //! The slice may change on disk while the push waits for its checkout: the dialog declares the push canceled,
+    //! and then neither writes the slice nor reports the push finished.
+    TEST_F(SlicePushDialogTest, ASliceReloadedWhileItsCheckoutRunsIsNotWritten)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        QSignalSpy canceled(&dialog, &SlicePushWidget::OnCanceled);
+        // Queued before the checkout's answer, so it comes while the push waits for that answer.
+        VQ::TickBus::QueueFunction(
+            [this, &dialog]
+            {
+                m_fileIO.m_readOnly.clear(); // checked out
+                dialog.OnAssetReloaded(m_door);
+            });
+        const QString box = PushAndAnswer();
+        EXPECT_TRUE(box.startsWith("Slice asset changed on disk during push configuration, transaction canceled.")) << box.toStdString();
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(canceled.count(), 1);
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     //! The window may close while a warning of the dialog waits for its answer: the warning goes with it, and
     //! the dialog neither cancels, finishes nor writes anything afterwards.
     TEST_F(SlicePushDialogTest, TheDialogMayCloseWhileAWarningIsOpen)

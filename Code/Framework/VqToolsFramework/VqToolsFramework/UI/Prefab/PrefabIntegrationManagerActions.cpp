@@ -25,6 +25,8 @@
 
 #include <VqCore/Component/Component.h>
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -284,8 +286,19 @@ namespace VqToolsFramework::Prefab
             {
                 properties.m_iconPath = action.m_iconPath;
             }
-            m_actionManagerInterface->RegisterAction(MainWindowContext, action.m_identifier, properties, std::move(action.m_trigger));
-            m_actionManagerInterface->InstallEnabledStateCallback(action.m_identifier, std::move(action.m_enabled));
+            // The action manager keeps the actions after this manager is gone, and their conditions and triggers
+            // work on it: from then on they are disabled and do nothing.
+            const QPointer<QObject> alive(&m_deferredWork);
+            m_actionManagerInterface->RegisterAction(MainWindowContext, action.m_identifier, properties,
+                [alive, trigger = std::move(action.m_trigger)]()
+                {
+                    if (alive)
+                    {
+                        trigger();
+                    }
+                });
+            m_actionManagerInterface->InstallEnabledStateCallback(
+                action.m_identifier, [alive, enabled = std::move(action.m_enabled)]() { return alive && enabled(); });
             for (const char* updater : action.m_updaters)
             {
                 m_actionManagerInterface->AddActionToUpdater(updater, action.m_identifier);

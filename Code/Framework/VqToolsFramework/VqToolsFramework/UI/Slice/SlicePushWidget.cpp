@@ -272,6 +272,7 @@ InitToolsFrameworkResources();
 
     void SlicePushWidget::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        m_canceledByReload = true;
         const QString path = AssetPath(asset.GetId());
         // The window may close with the dialog while the warning waits: then there is nobody left to cancel.
         const QPointer<SlicePushWidget> self = this;

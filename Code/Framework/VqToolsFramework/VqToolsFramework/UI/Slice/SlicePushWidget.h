@@ -193,6 +193,8 @@ namespace VqToolsFramework
         std::unordered_map<VQ::EntityId, VQ::SliceComponent*> m_entityToInvalidReferenceSlice;
         VQStd::unordered_map<VQ::Data::AssetId, EntityIdSet> m_unpushableNewChildEntityIdsPerAsset;
         EntityIdSet m_newChildEntityIds;
+        //! A watched slice changed on disk and the user was told the push is canceled: nothing is written after that.
+        bool m_canceledByReload = false;
 
     private:
         using RowMap = std::unordered_map<VQ::EntityId, FieldTreeItem*>;

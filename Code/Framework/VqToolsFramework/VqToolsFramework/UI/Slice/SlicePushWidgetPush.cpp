@@ -246,6 +246,12 @@ namespace VqToolsFramework
         {
             return false;
         }
+        // Watching stops only below: a slice that changed on disk while the checkouts or a warning ran the event
+        // loop has had the push declared canceled, and is not overwritten with what the dialog still holds.
+        if (m_canceledByReload)
+        {
+            return false;
+        }
 
         VQStd::unordered_map<VQ::Data::AssetId, SliceTransaction::TransactionPtr> transactions;
         for (const auto& [id, asset] : assets)
