@@ -15,6 +15,8 @@
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace VqTest
@@ -372,6 +374,55 @@ namespace VqTest
         EXPECT_EQ(listener.m_announced, (std::vector<VQ::EntityId>{ named, VQ::EntityId(4321) }));
         EXPECT_EQ(given, VQ::EntityId(4321));
         EXPECT_EQ(Find(named), nullptr);
+    }
+
+    TEST_F(EditorEntityContextComponentTest, AnEntityThatDoesNotJoinTheLevelIsNeitherAnnouncedNorHandedOut)
+    {
+        // Nobody takes the new entity (no prefab is focused), or its own set-up destroys it: either way
+        // there is no entity to announce, and no id to hand out as if it were in the level.
+        struct Case
+        {
+            const char* m_what;
+            bool m_focused;
+            bool m_destroyedWhenRepresented;
+        };
+        const Case cases[] = {
+            { "no focused prefab", false, false },
+            { "destroyed by its set-up", true, true },
+        };
+        using Create = std::function<VQ::EntityId()>;
+        const std::pair<const char*, Create> creators[] = {
+            { "named", [this] { return m_context->CreateNewEditorEntity("stray"); } },
+            { "with id", [this] { return m_context->CreateNewEditorEntityWithId("stray", VQ::EntityId(5150)); } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Case& c : cases)
+        {
+            for (const auto& [how, create] : creators)
+            {
+                SCOPED_TRACE(std::string(c.m_what) + ", " + how);
+                m_focus.m_focusLevelRoot = c.m_focused;
+                m_host.m_onRepresent = [&c](VQ::Entity& entity)
+                {
+                    if (c.m_destroyedWhenRepresented)
+                    {
+                        VqToolsFramework::EditorEntityContextRequestBus::Broadcast(
+                            &VqToolsFramework::EditorEntityContextRequests::DestroyEditorEntity, entity.GetId());
+                    }
+                };
+                m_events.m_log.clear();
+                m_trace.Clear();
+                EXPECT_EQ(create(), VQ::EntityId());
+                m_host.m_onRepresent = nullptr;
+                m_focus.m_focusLevelRoot = true;
+                EXPECT_EQ(std::count(m_events.m_log.begin(), m_events.m_log.end(), "created"), 0);
+                EXPECT_EQ(Find(VQ::EntityId(5150)), nullptr);
+                EXPECT_FALSE(m_trace.Asserts().empty());
+            }
+        }
+        // The id was never taken: it makes an entity now.
+        EXPECT_EQ(m_context->CreateNewEditorEntityWithId("kept", VQ::EntityId(5150)), VQ::EntityId(5150));
+        EXPECT_NE(Find(VQ::EntityId(5150)), nullptr);
     }
 
     //! Destroys the context on the first notification of the name it is given.

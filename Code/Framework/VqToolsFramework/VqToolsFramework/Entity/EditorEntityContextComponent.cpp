@@ -168,8 +168,14 @@ namespace VqToolsFramework
             return VQ::EntityId();
         }
 
-        auto* entity = new VQ::Entity(entityId, name ? name : "");
-        AddEntity(entity);
+        // As a named entity is: one that nobody took (no focused prefab) is deleted, and one that its set-up
+        // destroyed is gone; neither is announced nor its id handed out as if it were in the level.
+        VQ::Entity* entity = AddCreatedEntity(new VQ::Entity(entityId, name ? name : ""));
+        if (!entity)
+        {
+            VQ_Assert(false, "Entity with name %s couldn't be created.", name ? name : "");
+            return VQ::EntityId();
+        }
         FinalizeEditorEntity(entity);
         return entityId;
     }
