@@ -2,7 +2,11 @@
 
 #include <VqToolsFramework/Asset/AssetBundler.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -128,6 +132,22 @@ namespace
             std::string expected = c.m_error;
             expected.replace(expected.find("%s"), 2, path);
             EXPECT_EQ(loaded.GetError().c_str(), expected) << c.m_name;
+        }
+    }
+
+    TEST_F(AssetBundleSettingsTest, ASettingsPathThatIsNoRegularFileIsRefused)
+    {
+        // The path comes from the command line: a FIFO standing there would hold the load until some
+        // other program wrote to it, a folder holds no settings.
+        const std::string fifo = File("pipe.bundlesettings");
+        const auto fromFifo = VqTest::ReadBesideFifo(fifo, [&] { return AssetBundleSettings::Load(fifo); });
+        const std::string folder = File("folder.bundlesettings");
+        std::filesystem::create_directories(folder);
+        const auto fromFolder = AssetBundleSettings::Load(folder);
+        for (const auto& [path, loaded] : { std::pair(fifo, &fromFifo), std::pair(folder, &fromFolder) })
+        {
+            ASSERT_FALSE(loaded->IsSuccess()) << path;
+            EXPECT_EQ(loaded->GetError().c_str(), "Failed to load AssetBundleSettings file (" + path + ") from disk.\n");
         }
     }
 
