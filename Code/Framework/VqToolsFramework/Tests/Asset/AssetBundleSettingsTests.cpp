@@ -137,8 +137,8 @@ namespace
 
     TEST_F(AssetBundleSettingsTest, ASettingsPathThatIsNoRegularFileIsRefused)
     {
-        // The path comes from the command line: a FIFO standing there would hold the load until some
-        // other program wrote to it, a folder holds no settings.
+        // The paths come from the command line: a FIFO standing there would hold the load or the save until
+        // some other program opened its other end, a folder holds no settings.
         const std::string fifo = File("pipe.bundlesettings");
         const auto fromFifo = VqTest::ReadBesideFifo(fifo, [&] { return AssetBundleSettings::Load(fifo); });
         const std::string folder = File("folder.bundlesettings");
@@ -149,6 +149,15 @@ namespace
             ASSERT_FALSE(loaded->IsSuccess()) << path;
             EXPECT_EQ(loaded->GetError().c_str(), "Failed to load AssetBundleSettings file (" + path + ") from disk.\n");
         }
+
+        const AssetBundleSettings settings;
+        m_trace.Clear();
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("out.bundlesettings"), [&] { return AssetBundleSettings::Save(settings, File("out.bundlesettings")); }));
+        EXPECT_FALSE(AssetBundleSettings::Save(settings, folder));
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "AssetBundler: Failed to save file (" + File("out.bundlesettings") + ") to disk.",
+                "AssetBundler: Failed to save file (" + folder + ") to disk." }));
+        EXPECT_TRUE(std::filesystem::is_fifo(File("out.bundlesettings")));
     }
 
     TEST_F(AssetBundleSettingsTest, SavingRefusesWrongExtensionsAndReadOnlyFiles)

@@ -22,9 +22,9 @@ namespace VqToolsFramework
         constexpr VQ::u32 AllPlatforms = 0x1FF;
 
         //! False for a path that names something other than a regular file. A settings path comes from the
-        //! command line: opened for reading, a FIFO standing there would hold the load until another program
-        //! wrote to it. A path that names nothing is left to the load, which fails on it.
-        bool IsNoOtherKindOfFile(const VQStd::string& path)
+        //! command line: opened, a FIFO standing there would hold the load or the save until another program
+        //! opened its other end. A path that names nothing is left to the load (which fails) or the save.
+        bool IsRegularFileOrNothing(const VQStd::string& path)
         {
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             const auto resolved = fileIO ? fileIO->ResolvePath(VQ::IO::PathView(path)) : std::nullopt;
@@ -101,7 +101,7 @@ namespace VqToolsFramework
             return Result::Failure(valid.GetError());
         }
         AssetBundleSettings settings;
-        if (!IsNoOtherKindOfFile(filePath) || !VQ::Utils::LoadObjectFromFileInPlace(
+        if (!IsRegularFileOrNothing(filePath) || !VQ::Utils::LoadObjectFromFileInPlace(
                 filePath.c_str(), VQ::VqTypeInfo<AssetBundleSettings>::Uuid(), &settings, VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             return Result::Failure(VQStd::string::format("Failed to load AssetBundleSettings file (%s) from disk.\n", filePath.c_str()));
@@ -122,7 +122,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to save bundle settings file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
         }
-        if (!VQ::Utils::SaveObjectToFile(destinationFilePath.c_str(), VQ::DataStream::StreamXml, &settings,
+        if (!IsRegularFileOrNothing(destinationFilePath) || !VQ::Utils::SaveObjectToFile(destinationFilePath.c_str(), VQ::DataStream::StreamXml, &settings,
                 VQ::VqTypeInfo<AssetBundleSettings>::Uuid(), VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             VQ_Error(Window, false, "Failed to save file (%s) to disk.", destinationFilePath.c_str());
