@@ -290,6 +290,46 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    TEST_F(EditorEntityContextComponentTest, AStartWhilePlayingAndAStopWhileEditingChangeNothing)
+    {
+        // A second start would keep the selection the first one emptied and give that back at the stop; a stop
+        // with no game would take the user's selection away. Either is a no-op now.
+        struct Case
+        {
+            const char* m_what;
+            std::vector<std::string> m_calls;
+            std::vector<std::string> m_events;
+            VqToolsFramework::EntityIdList m_selectionAfter;
+        };
+        const VqToolsFramework::EntityIdList selected{ VQ::EntityId(5), VQ::EntityId(6) };
+        const Case cases[] = {
+            { "started twice", { "start", "start", "stop" }, { "start begin", "start", "stop begin", "stop" }, selected },
+            { "stopped while editing", { "stop" }, {}, selected },
+            { "stopped twice", { "start", "stop", "stop" }, { "start begin", "start", "stop begin", "stop" }, selected },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_host.m_selection = selected;
+            m_events.m_log.clear();
+            for (const std::string& call : c.m_calls)
+            {
+                if (call == "start")
+                {
+                    m_context->StartPlayInEditor();
+                    m_host.m_selection.clear(); // the host took the selection away for the game
+                }
+                else
+                {
+                    m_context->StopPlayInEditor();
+                }
+            }
+            EXPECT_EQ(m_events.m_log, c.m_events);
+            EXPECT_EQ(m_host.m_selection, c.m_selectionAfter);
+            EXPECT_FALSE(m_context->IsEditorRunningGame());
+        }
+    }
+
     // Without an ownership service there is no game to start: the start is reported and refused, the selection
     // stays, nothing is announced, and a start once the service is back begins the game as usual.
     TEST_F(EditorEntityContextComponentTest, PlayInEditorWithoutAnOwnershipServiceIsRefused)

@@ -424,6 +424,11 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StartPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StartPlayInEditor()");
+        // Already playing: taken again, the selection kept for the stop would be the one the first start emptied.
+        if (m_isRunningGame)
+        {
+            return;
+        }
         // Without the service no game entities exist: announcing a game or taking the selection would leave the
         // editor in a play mode with nothing playing.
         if (!VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
@@ -453,6 +458,11 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StopPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StopPlayInEditor()");
+        // No game to stop: giving back the selection kept at a start would take the user's present one away.
+        if (!m_isRunningGame)
+        {
+            return;
+        }
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditorBegin);
         m_isRunningGame = false;
 
