@@ -3,6 +3,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -75,6 +76,33 @@ namespace
         EXPECT_EQ(root.count(), 1);
         EXPECT_EQ(view.contextMenuPolicy(), Qt::CustomContextMenu);
         EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    TEST_F(AssetFolderTableViewTest, AFolderShownAsTheRootShowsItsOwnColumns)
+    {
+        // The folder's contents have five columns, the top level three: the header follows the root
+        // the table shows, or the last two columns of the folder could never be seen.
+        auto* folder = new QStandardItem("props");
+        QList<QStandardItem*> row;
+        for (const char* text : { "lamp.fbx", "mesh", "3 KB", "2026-12-01", "ok" })
+        {
+            row.append(new QStandardItem(text));
+        }
+        folder->appendRow(row);
+        m_model.appendRow({ folder, new QStandardItem("folder"), new QStandardItem("") });
+
+        AssetFolderTableView view;
+        view.setModel(&m_model);
+        view.resize(600, 300);
+        ASSERT_TRUE(VqTest::ShowExposed(view));
+        ASSERT_EQ(view.header()->count(), 3);
+        view.setRootIndex(folder->index());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.header()->count(), 5);
+        EXPECT_TRUE(view.visualRect(m_model.index(0, 4, folder->index())).isValid());
+        view.setRootIndex(QModelIndex());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.header()->count(), 3);
     }
 
     TEST_F(AssetFolderTableViewTest, TheListViewStretchesItsFirstColumn)

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using namespace VqQtComponents;
@@ -50,6 +52,27 @@ namespace
         EXPECT_FALSE(label.GetIsBusy());
         label.SetText("Loading");
         EXPECT_EQ(label.GetText(), "Loading");
+    }
+
+    TEST_F(BusyLabelTest, ABusyLabelGivenANewMovieGoesOnPlayingIt)
+    {
+        // A busy label plays its movie; its icon set again (the default reloaded, a new icon of the
+        // caller's) is played on, not left standing at a frame while the label says it is busy.
+        const QString gif = QStringLiteral(":/stylesheet/img/in_progress.gif");
+        const std::function<void(StyledBusyLabel&)> changes[] = {
+            [](StyledBusyLabel& label) { label.loadDefaultIcon(); },
+            [&gif](StyledBusyLabel& label) { label.SetBusyIcon(gif); },
+        };
+        for (const auto& change : changes)
+        {
+            StyledBusyLabel label;
+            label.SetIsBusy(true);
+            ASSERT_GT(label.movie()->frameCount(), 2);
+            change(label);
+            EXPECT_TRUE(label.GetIsBusy());
+            QSignalSpy frames(label.movie(), &QMovie::frameChanged);
+            EXPECT_TRUE(frames.wait(5000) && frames.wait(5000)) << "frames shown: " << frames.count();
+        }
     }
 
     TEST_F(BusyLabelTest, PolishedLabelsShowTheVectorAnimationWhileBusy)

@@ -267,4 +267,31 @@ namespace
         EXPECT_EQ(eyedropper, nullptr);
         QTest::keyClick(&m_target, Qt::Key_Escape);
     }
+
+    TEST_F(EyedropperTest, AHoverHandlerMayDoAnythingWithTheEyedropperAsItIsShown)
+    {
+        // Shown, the eyedropper reports the colour under the cursor at once; the handler of that first hover may
+        // show it again, ask it, release it or delete it.
+        VqTest::CallbackCalls<Eyedropper> calls;
+        calls.make = []
+        {
+            auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
+            eyedropper->setContextAndZoom(2, 10);
+            return eyedropper;
+        };
+        calls.subscribe = [](Eyedropper& eyedropper, std::function<void()> callback) -> VqTest::CallbackCalls<Eyedropper>::Token
+        {
+            auto* context = new QObject;
+            QObject::connect(&eyedropper, &Eyedropper::colorHovered, context, [callback] { callback(); });
+            return std::shared_ptr<QObject>(context);
+        };
+        calls.trigger = [](Eyedropper& eyedropper)
+        {
+            eyedropper.release(false);
+            eyedropper.show();
+        };
+        calls.ask = [](Eyedropper& eyedropper) { (void)eyedropper.isVisible(); };
+        calls.clear = [](Eyedropper& eyedropper) { eyedropper.release(false); };
+        VqTest::RunCallbackMatrix(calls);
+    }
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Runs a read with a FIFO standing at a path. Opening a FIFO for reading
-// waits for a writer: when the read has not ended after two seconds, the
-// test fails and comes as that writer, so that a reader that opens it ends
-// instead of hanging the program.
+// Runs a read (or a write) with a FIFO standing at a path. Opening a FIFO
+// waits for the other end: when the call has not ended after two seconds,
+// the test fails and comes as that other end, a writer for a reader and a
+// reader for a writer, so that a call that opens it ends instead of hanging
+// the program.
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,21 @@ namespace VqTest
         auto outcome = std::async(std::launch::async, read);
         if (outcome.wait_for(std::chrono::seconds(2)) == std::future_status::timeout)
         {
-            ADD_FAILURE() << "the read waited on the FIFO " << fifo;
+            ADD_FAILURE() << "the call waited on the FIFO " << fifo;
+            // The reader end first: opening the writer end without waiting needs a reader. It stays open
+            // until the call has ended, so that a released writer does not write into a closed pipe.
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0)
             {
                 ::close(writer);
             }
+            auto result = outcome.get();
+            if (reader >= 0)
+            {
+                ::close(reader);
+            }
+            return result;
         }
         return outcome.get();
     }

@@ -2,7 +2,11 @@
 
 #include <VqToolsFramework/Asset/AssetBundler.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -129,6 +133,31 @@ namespace
             expected.replace(expected.find("%s"), 2, path);
             EXPECT_EQ(loaded.GetError().c_str(), expected) << c.m_name;
         }
+    }
+
+    TEST_F(AssetBundleSettingsTest, ASettingsPathThatIsNoRegularFileIsRefused)
+    {
+        // The paths come from the command line: a FIFO standing there would hold the load or the save until
+        // some other program opened its other end, a folder holds no settings.
+        const std::string fifo = File("pipe.bundlesettings");
+        const auto fromFifo = VqTest::ReadBesideFifo(fifo, [&] { return AssetBundleSettings::Load(fifo); });
+        const std::string folder = File("folder.bundlesettings");
+        std::filesystem::create_directories(folder);
+        const auto fromFolder = AssetBundleSettings::Load(folder);
+        for (const auto& [path, loaded] : { std::pair(fifo, &fromFifo), std::pair(folder, &fromFolder) })
+        {
+            ASSERT_FALSE(loaded->IsSuccess()) << path;
+            EXPECT_EQ(loaded->GetError().c_str(), "Failed to load AssetBundleSettings file (" + path + ") from disk.\n");
+        }
+
+        const AssetBundleSettings settings;
+        m_trace.Clear();
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("out.bundlesettings"), [&] { return AssetBundleSettings::Save(settings, File("out.bundlesettings")); }));
+        EXPECT_FALSE(AssetBundleSettings::Save(settings, folder));
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "AssetBundler: Failed to save file (" + File("out.bundlesettings") + ") to disk.",
+                "AssetBundler: Failed to save file (" + folder + ") to disk." }));
+        EXPECT_TRUE(std::filesystem::is_fifo(File("out.bundlesettings")));
     }
 
     TEST_F(AssetBundleSettingsTest, SavingRefusesWrongExtensionsAndReadOnlyFiles)

@@ -15,6 +15,8 @@
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace VqTest
@@ -288,6 +290,46 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    TEST_F(EditorEntityContextComponentTest, AStartWhilePlayingAndAStopWhileEditingChangeNothing)
+    {
+        // A second start would keep the selection the first one emptied and give that back at the stop; a stop
+        // with no game would take the user's selection away. Either is a no-op now.
+        struct Case
+        {
+            const char* m_what;
+            std::vector<std::string> m_calls;
+            std::vector<std::string> m_events;
+            VqToolsFramework::EntityIdList m_selectionAfter;
+        };
+        const VqToolsFramework::EntityIdList selected{ VQ::EntityId(5), VQ::EntityId(6) };
+        const Case cases[] = {
+            { "started twice", { "start", "start", "stop" }, { "start begin", "start", "stop begin", "stop" }, selected },
+            { "stopped while editing", { "stop" }, {}, selected },
+            { "stopped twice", { "start", "stop", "stop" }, { "start begin", "start", "stop begin", "stop" }, selected },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_host.m_selection = selected;
+            m_events.m_log.clear();
+            for (const std::string& call : c.m_calls)
+            {
+                if (call == "start")
+                {
+                    m_context->StartPlayInEditor();
+                    m_host.m_selection.clear(); // the host took the selection away for the game
+                }
+                else
+                {
+                    m_context->StopPlayInEditor();
+                }
+            }
+            EXPECT_EQ(m_events.m_log, c.m_events);
+            EXPECT_EQ(m_host.m_selection, c.m_selectionAfter);
+            EXPECT_FALSE(m_context->IsEditorRunningGame());
+        }
+    }
+
     // Without an ownership service there is no game to start: the start is reported and refused, the selection
     // stays, nothing is announced, and a start once the service is back begins the game as usual.
     TEST_F(EditorEntityContextComponentTest, PlayInEditorWithoutAnOwnershipServiceIsRefused)
@@ -372,6 +414,55 @@ namespace VqTest
         EXPECT_EQ(listener.m_announced, (std::vector<VQ::EntityId>{ named, VQ::EntityId(4321) }));
         EXPECT_EQ(given, VQ::EntityId(4321));
         EXPECT_EQ(Find(named), nullptr);
+    }
+
+    TEST_F(EditorEntityContextComponentTest, AnEntityThatDoesNotJoinTheLevelIsNeitherAnnouncedNorHandedOut)
+    {
+        // Nobody takes the new entity (no prefab is focused), or its own set-up destroys it: either way
+        // there is no entity to announce, and no id to hand out as if it were in the level.
+        struct Case
+        {
+            const char* m_what;
+            bool m_focused;
+            bool m_destroyedWhenRepresented;
+        };
+        const Case cases[] = {
+            { "no focused prefab", false, false },
+            { "destroyed by its set-up", true, true },
+        };
+        using Create = std::function<VQ::EntityId()>;
+        const std::pair<const char*, Create> creators[] = {
+            { "named", [this] { return m_context->CreateNewEditorEntity("stray"); } },
+            { "with id", [this] { return m_context->CreateNewEditorEntityWithId("stray", VQ::EntityId(5150)); } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Case& c : cases)
+        {
+            for (const auto& [how, create] : creators)
+            {
+                SCOPED_TRACE(std::string(c.m_what) + ", " + how);
+                m_focus.m_focusLevelRoot = c.m_focused;
+                m_host.m_onRepresent = [&c](VQ::Entity& entity)
+                {
+                    if (c.m_destroyedWhenRepresented)
+                    {
+                        VqToolsFramework::EditorEntityContextRequestBus::Broadcast(
+                            &VqToolsFramework::EditorEntityContextRequests::DestroyEditorEntity, entity.GetId());
+                    }
+                };
+                m_events.m_log.clear();
+                m_trace.Clear();
+                EXPECT_EQ(create(), VQ::EntityId());
+                m_host.m_onRepresent = nullptr;
+                m_focus.m_focusLevelRoot = true;
+                EXPECT_EQ(std::count(m_events.m_log.begin(), m_events.m_log.end(), "created"), 0);
+                EXPECT_EQ(Find(VQ::EntityId(5150)), nullptr);
+                EXPECT_FALSE(m_trace.Asserts().empty());
+            }
+        }
+        // The id was never taken: it makes an entity now.
+        EXPECT_EQ(m_context->CreateNewEditorEntityWithId("kept", VQ::EntityId(5150)), VQ::EntityId(5150));
+        EXPECT_NE(Find(VQ::EntityId(5150)), nullptr);
     }
 
     //! Destroys the context on the first notification of the name it is given.

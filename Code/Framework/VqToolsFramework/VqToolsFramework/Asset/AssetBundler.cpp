@@ -11,12 +11,28 @@
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace VqToolsFramework
 {
     namespace
     {
         constexpr const char* Window = "AssetBundler";
         constexpr VQ::u32 AllPlatforms = 0x1FF;
+
+        //! False for a path that names something other than a regular file. A settings path comes from the
+        //! command line: opened, a FIFO standing there would hold the load or the save until another program
+        //! opened its other end. A path that names nothing is left to the load (which fails) or the save.
+        bool IsRegularFileOrNothing(const VQStd::string& path)
+        {
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            const auto resolved = fileIO ? fileIO->ResolvePath(VQ::IO::PathView(path)) : std::nullopt;
+            std::error_code error;
+            const std::filesystem::file_status status =
+                std::filesystem::status(resolved ? std::string(resolved->c_str()) : std::string(path.c_str()), error);
+            return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+        }
     } // namespace
 
     void SplitFilename(const VQStd::string& fullPath, VQStd::string& fileName, VQStd::string& platform)
@@ -85,7 +101,7 @@ namespace VqToolsFramework
             return Result::Failure(valid.GetError());
         }
         AssetBundleSettings settings;
-        if (!VQ::Utils::LoadObjectFromFileInPlace(
+        if (!IsRegularFileOrNothing(filePath) || !VQ::Utils::LoadObjectFromFileInPlace(
                 filePath.c_str(), VQ::VqTypeInfo<AssetBundleSettings>::Uuid(), &settings, VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             return Result::Failure(VQStd::string::format("Failed to load AssetBundleSettings file (%s) from disk.\n", filePath.c_str()));
@@ -106,7 +122,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to save bundle settings file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
         }
-        if (!VQ::Utils::SaveObjectToFile(destinationFilePath.c_str(), VQ::DataStream::StreamXml, &settings,
+        if (!IsRegularFileOrNothing(destinationFilePath) || !VQ::Utils::SaveObjectToFile(destinationFilePath.c_str(), VQ::DataStream::StreamXml, &settings,
                 VQ::VqTypeInfo<AssetBundleSettings>::Uuid(), VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             VQ_Error(Window, false, "Failed to save file (%s) to disk.", destinationFilePath.c_str());

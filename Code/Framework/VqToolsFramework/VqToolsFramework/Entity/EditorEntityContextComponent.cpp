@@ -168,8 +168,14 @@ namespace VqToolsFramework
             return VQ::EntityId();
         }
 
-        auto* entity = new VQ::Entity(entityId, name ? name : "");
-        AddEntity(entity);
+        // As a named entity is: one that nobody took (no focused prefab) is deleted, and one that its set-up
+        // destroyed is gone; neither is announced nor its id handed out as if it were in the level.
+        VQ::Entity* entity = AddCreatedEntity(new VQ::Entity(entityId, name ? name : ""));
+        if (!entity)
+        {
+            VQ_Assert(false, "Entity with name %s couldn't be created.", name ? name : "");
+            return VQ::EntityId();
+        }
         FinalizeEditorEntity(entity);
         return entityId;
     }
@@ -418,6 +424,11 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StartPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StartPlayInEditor()");
+        // Already playing: taken again, the selection kept for the stop would be the one the first start emptied.
+        if (m_isRunningGame)
+        {
+            return;
+        }
         // Without the service no game entities exist: announcing a game or taking the selection would leave the
         // editor in a play mode with nothing playing.
         if (!VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
@@ -447,6 +458,11 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StopPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StopPlayInEditor()");
+        // No game to stop: giving back the selection kept at a start would take the user's present one away.
+        if (!m_isRunningGame)
+        {
+            return;
+        }
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditorBegin);
         m_isRunningGame = false;
 

@@ -46,7 +46,9 @@ namespace VqQtComponents
         {
             return;
         }
-        QAbstractItemView::setRootIndex(index);
+        // The tree view's own step moves the header to the new root too: skipped, the table would keep
+        // the columns of the level it showed before.
+        TableView::setRootIndex(index);
         Q_EMIT tableRootIndexChanged(index);
     }
 

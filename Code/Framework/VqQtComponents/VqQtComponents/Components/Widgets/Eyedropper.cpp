@@ -89,7 +89,18 @@ namespace VqQtComponents
         m_screenGrabber = new ScreenGrabber(QSize(m_sampleSize, m_sampleSize), this);
         qApp->installEventFilter(this);
         QWidget::showEvent(event);
-        handleMouseMove();
+    }
+
+    void Eyedropper::setVisible(bool visible)
+    {
+        const bool wasVisible = isVisible();
+        QWidget::setVisible(visible);
+        // The first sample is taken once the show is complete, not from the show event: a hover handler may
+        // delete the eyedropper, and the show goes on touching the widget after its show event returns.
+        if (visible && !wasVisible && isVisible())
+        {
+            handleMouseMove();
+        }
     }
 
     void Eyedropper::hideEvent(QHideEvent* event)

@@ -47,6 +47,8 @@ namespace VqQtComponents
         void setContextAndZoom(int context, int zoom);
         //! Leaves the shown state, emitting colorSelected first when asked.
         void release(bool emitSelected);
+        //! Shown, it samples the screen under the cursor at once and reports the colour as hovered.
+        void setVisible(bool visible) override;
 
     Q_SIGNALS:
         void colorHovered(const QColor& color);

@@ -60,6 +60,9 @@ namespace VqQtComponents
         }
         else
         {
+            // A running movie given a new file stops its frame timer but stays Running, and start() does
+            // nothing on a running movie: stopped first, the update below starts it again when busy.
+            m_movie->stop();
             m_movie->setFileName(path);
             m_oldMovieLabel->setFixedWidth(32);
             m_movie->setScaledSize(QSize(height(), height()));

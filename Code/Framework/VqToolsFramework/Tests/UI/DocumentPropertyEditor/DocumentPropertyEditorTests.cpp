@@ -252,6 +252,36 @@ namespace
         EXPECT_FALSE(label->TextMatchesFilter());
     }
 
+    TEST_F(DocumentPropertyEditorTest, ALabelBackFromThePoolShowsNoFilterOfTheEditorItLeft)
+    {
+        // Every editor takes its labels from one pool: a label that one editor filtered and gave back must not
+        // come to the next editor still highlighting what that filter found.
+        const auto highlighted = [](QWidget* label)
+        {
+            const QImage image = label->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+            {
+                for (int x = 0; x < image.width(); ++x)
+                {
+                    count += QColor(image.pixel(x, y)) == QColor(QStringLiteral("#707070")) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        auto first = Show(Document({ Row({ Label("Lamp post") }) }));
+        m_adapter->NotifyFilterChanged("lamp");
+        QWidget* label = first->GetWidgetAtPath(Path({ 0, 0 }));
+        ASSERT_NE(label, nullptr);
+        ASSERT_GT(highlighted(label), 0) << "the filter shows in the editor that set it";
+        first->Clear();
+
+        auto second = Show(Document({ Row({ Label("Lamp post") }) }));
+        QWidget* reused = second->GetWidgetAtPath(Path({ 0, 0 }));
+        ASSERT_EQ(reused, label) << "the label comes from the pool";
+        EXPECT_EQ(highlighted(reused), 0);
+    }
+
     TEST_F(DocumentPropertyEditorTest, SavedStatesAreKeyedByTheHostsKeyAndName)
     {
         DocumentPropertyEditor idle;

@@ -114,6 +114,9 @@ namespace VqToolsFramework
                 [](VqQtComponents::ElidingLabel& label)
                 {
                     const bool blocked = label.blockSignals(true);
+                    // The pool serves every editor: a filter of the editor the label leaves is no filter of the
+                    // next one, which would show its matches highlighted.
+                    label.setFilter(QString());
                     label.hide();
                     label.setParent(nullptr);
                     label.blockSignals(blocked);
