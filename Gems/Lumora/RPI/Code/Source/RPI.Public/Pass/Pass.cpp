@@ -516,6 +516,12 @@ namespace VQ::RPI
             return;
         }
         m_flags.m_enabled = enabled;
+        // The pipeline's views collect the draw lists of enabled passes only: without being told, a pass switched on
+        // would find its list never collected, and a pass switched off would keep its list from the next pass of it.
+        if (m_flags.m_hasDrawListTag && m_renderPipeline)
+        {
+            m_renderPipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged);
+        }
         OnHierarchyChange();
     }
 
