@@ -221,6 +221,21 @@ namespace RpiTest
         EXPECT_EQ(m_manager.GetViewportContextById(7), nullptr);
     }
 
+    TEST_F(ViewportContextTest, ASuccessorMadeWhileAContextGoesKeepsItsRegistration)
+    {
+        ViewportContextPtr context = Create(nullptr);
+        ViewportContextPtr successor;
+        VQ::RPI::ViewportContext::ViewportIdEvent::Handler destroyed([this, &successor](VqFramework::ViewportId) { successor = Create(nullptr); });
+        context->ConnectAboutToBeDestroyedHandler(destroyed);
+        context.reset();
+        ASSERT_NE(successor, nullptr) << "the id of a context that goes is free again";
+        EXPECT_EQ(m_manager.GetViewportContextById(7), successor);
+        // The successor takes over the window's and the id's buses from the context that goes (reported as such).
+        m_trace.Clear();
+        successor.reset();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "the successor was no longer registered when it went";
+    }
+
     TEST_F(ViewportContextTest, CameraRequestsWorkOnTheDefaultViewAndAreSafeWithoutOne)
     {
         ViewportContextPtr context = Create(nullptr);

@@ -53,7 +53,9 @@ namespace VQ::RPI
                 leaving->RemoveFromScene();
             }
         }
-        if (m_manager)
+        // This context's entry has expired with it. A live context under the id is another one, registered while this
+        // one was going (a listener of its end may make its successor): that registration is not this context's to end.
+        if (m_manager && !m_manager->GetViewportContextById(m_id))
         {
             m_manager->UnregisterViewportContext(m_id);
         }
