@@ -118,6 +118,13 @@ namespace VQ::RPI
             VQ_Warning("RPISystem", false, "Initialize called on a running system; nothing changes");
             return;
         }
+        // The model databases and the asset handlers are the process's: a second system would make them again
+        // beside the running one's, and its Shutdown would take the running one's down.
+        if (RPISystemInterface::Get() != nullptr)
+        {
+            VQ_Error("RPISystem", false, "Another pipeline system is already running; this one stays uninitialized");
+            return;
+        }
         m_rhiSystem.InitDevices(DeviceCountFromCommandLine());
 
         ImageSystem::GetAssetHandlers(m_systemAssetHandlers);
@@ -145,6 +152,11 @@ namespace VQ::RPI
 
     void RPISystem::Shutdown()
     {
+        // Only a started system has services to end; the ones a system that never started would end are another's.
+        if (!m_registered)
+        {
+            return;
+        }
         m_viewportContextManager.Shutdown();
         m_viewSrgLayout = nullptr;
         m_sceneSrgLayout = nullptr;
