@@ -439,8 +439,11 @@ namespace RpiTest
         const int devices = running.GetRHISystem().GetDeviceCount();
         {
             RPISystem second;
+            m_trace.Clear();
             second.Initialize({});
-            EXPECT_FALSE(m_trace.Errors().empty()) << "the refused start is reported";
+            EXPECT_EQ(m_trace.Errors().size(), 1u) << "the refused start is reported once";
+            EXPECT_TRUE(m_trace.Asserts().empty()) << "the second system started what the running one holds";
+            EXPECT_EQ(RPISystemInterface::Get(), &running);
             second.Shutdown();
         }
         EXPECT_EQ(RPISystemInterface::Get(), &running);

@@ -152,11 +152,9 @@ namespace VQ::RPI
 
     void RPISystem::Shutdown()
     {
-        // Only a started system has services to end; the ones a system that never started would end are another's.
-        if (!m_registered)
-        {
-            return;
-        }
+        // The model databases are the process's, made by this system's Initialize: a system that did not start (one
+        // refused beside a running system, say) leaves the running one's alone.
+        const bool started = m_registered;
         m_viewportContextManager.Shutdown();
         m_viewSrgLayout = nullptr;
         m_sceneSrgLayout = nullptr;
@@ -171,7 +169,10 @@ namespace VQ::RPI
         m_featureProcessorFactory.Shutdown();
         m_passSystem.Shutdown();
         m_dynamicDrawSystem.Shutdown();
-        ModelSystem::Shutdown();
+        if (started)
+        {
+            ModelSystem::Shutdown();
+        }
         m_materialSystem.Shutdown();
         m_shaderSystem.Shutdown();
         m_bufferSystem.Shutdown();
