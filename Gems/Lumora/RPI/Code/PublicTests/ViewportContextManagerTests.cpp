@@ -223,6 +223,29 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetViewportContextById(7));
     }
 
+    TEST_F(ViewportContextManagerTest, AContextTakenOutOfItsManagerAsksNothingOfItAtItsEnd)
+    {
+        for (const bool managerGone : { false, true })
+        {
+            auto manager = std::make_unique<ViewportContextManager>();
+            ViewportContextRequestsInterface::CreationParameters params;
+            params.m_device = &m_rhi.Device(0);
+            params.m_windowHandle = &m_windowObjects[7];
+            ViewportContextPtr context = manager->CreateViewportContext(VQ::Name("Editor"), params);
+            ASSERT_TRUE(context);
+            manager->UnregisterViewportContext(context->GetId());
+            EXPECT_FALSE(manager->GetViewportContextById(context->GetId()));
+            if (managerGone)
+            {
+                // Reaching the manager that is gone would be a use of freed memory (shown under valgrind).
+                manager.reset();
+            }
+            m_trace.Clear();
+            context = nullptr;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << (managerGone ? "manager gone" : "manager kept");
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextMayOutliveTheManagerThatMadeIt)
     {
         // A second manager is not published (the fixture's holds the interface), but it makes contexts all the same.
