@@ -107,6 +107,15 @@ namespace RpiTest
             return m_manager.CreateViewportContext(VQ::Name(name), params);
         }
 
+        //! A context of another manager than the fixture's, on a window of its own.
+        ViewportContextPtr CreateIn(ViewportContextManager& manager)
+        {
+            ViewportContextRequestsInterface::CreationParameters params;
+            params.m_device = &m_rhi.Device(0);
+            params.m_windowHandle = &m_windowObjects[7];
+            return manager.CreateViewportContext(VQ::Name("Editor"), params);
+        }
+
         ViewGroupPtr MakeGroup(const char* viewName)
         {
             auto group = std::make_shared<ViewGroup>();
@@ -228,10 +237,7 @@ namespace RpiTest
         for (const bool managerGone : { false, true })
         {
             auto manager = std::make_unique<ViewportContextManager>();
-            ViewportContextRequestsInterface::CreationParameters params;
-            params.m_device = &m_rhi.Device(0);
-            params.m_windowHandle = &m_windowObjects[7];
-            ViewportContextPtr context = manager->CreateViewportContext(VQ::Name("Editor"), params);
+            ViewportContextPtr context = CreateIn(*manager);
             ASSERT_TRUE(context);
             manager->UnregisterViewportContext(context->GetId());
             EXPECT_FALSE(manager->GetViewportContextById(context->GetId()));
@@ -250,10 +256,7 @@ namespace RpiTest
     {
         // A second manager is not published (the fixture's holds the interface), but it makes contexts all the same.
         auto other = std::make_unique<ViewportContextManager>();
-        ViewportContextRequestsInterface::CreationParameters params;
-        params.m_device = &m_rhi.Device(0);
-        params.m_windowHandle = &m_windowObjects[7];
-        ViewportContextPtr context = other->CreateViewportContext(VQ::Name("Editor"), params);
+        ViewportContextPtr context = CreateIn(*other);
         ASSERT_TRUE(context);
         other.reset();
         m_trace.Clear();
