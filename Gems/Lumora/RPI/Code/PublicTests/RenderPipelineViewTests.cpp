@@ -97,7 +97,7 @@ namespace RpiTest
 
     TEST_F(RenderPipelineViewTest, SwitchingAPassOnOrOffReachesTheViewsAtThePipelinesNextUpdate)
     {
-        const RenderPipelinePtr pipeline =
+        RenderPipelinePtr pipeline =
             CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "MainCamera", m_shadow }, { "MainCamera", m_forward } });
         pipeline->UpdatePasses();
         const auto& children = pipeline->GetRootPass()->GetChildren();
@@ -122,6 +122,15 @@ namespace RpiTest
             ASSERT_TRUE(views.m_passesByDrawList.contains(m_forward));
             EXPECT_EQ(views.m_passesByDrawList.at(m_forward), step.m_forwardPass) << "pass " << step.m_pass;
         }
+
+        // A pass taken out of the tree and kept tells no pipeline, which may be gone (valgrind shows a use of it).
+        const Ptr<Pass> kept = children[1];
+        kept->QueueForRemoval();
+        pipeline->UpdatePasses();
+        ASSERT_EQ(kept->GetParent(), nullptr);
+        pipeline = nullptr;
+        kept->SetEnabled(false);
+        EXPECT_FALSE(kept->IsEnabled());
     }
 
     TEST_F(RenderPipelineViewTest, ARebuildKeepsPersistentViewsDropsTransientOnesAndForgetsTagsNoPassReports)
