@@ -173,6 +173,35 @@ namespace RpiTest
         EXPECT_EQ(names, std::vector<std::string>{ "Third" });
     }
 
+    TEST_F(ViewportContextTest, AListenerThatMovesTheContextOnFromTheSceneChangeLeavesEveryListenerOnTheLastScene)
+    {
+        const auto name = [](const ScenePtr& scene) { return std::string(scene ? scene->GetName().GetCStr() : "none"); };
+        // The mover may also ask again for the scene it hears, which must not be told over and over (unmended, that
+        // recursed until the stack overflowed).
+        for (const bool asksAgain : { false, true })
+        {
+            ViewportContextPtr context = Create(MakeScene("First"));
+            ScenePtr second = MakeScene("Second");
+            ScenePtr third = MakeScene("Third");
+            std::vector<std::string> laterHeard;
+            VQ::RPI::ViewportContext::SceneChangedEvent::Handler mover(
+                [&](ScenePtr scene)
+                {
+                    if (scene == second || asksAgain)
+                    {
+                        context->SetRenderScene(scene == second ? third : scene);
+                    }
+                });
+            VQ::RPI::ViewportContext::SceneChangedEvent::Handler later([&](ScenePtr scene) { laterHeard.push_back(name(scene)); });
+            context->ConnectSceneChangedHandler(mover);
+            context->ConnectSceneChangedHandler(later);
+            context->SetRenderScene(second);
+            EXPECT_EQ(context->GetRenderScene(), third);
+            EXPECT_EQ(laterHeard, (std::vector<std::string>{ "Second", "Third" }))
+                << "the last scene heard is the one the context is on (asks again: " << asksAgain << ")";
+        }
+    }
+
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
     {
         ScenePtr scene = MakeScene("World");
