@@ -7,6 +7,11 @@
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
+#include <Lumora/RPI.Public/Model/Model.h>
+#include <Lumora/RPI.Public/Model/ModelLod.h>
+#include <Lumora/RPI.Reflect/Model/ModelAsset.h>
+
+#include <LumoraCore/Instance/InstanceDatabase.h>
 
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <Lumora/RPI.Public/XR/XRRenderingInterface.h>
@@ -424,6 +429,30 @@ namespace RpiTest
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(RPISystemInterface::Get(), nullptr) << "a stopped or destroyed system stayed registered";
         EXPECT_EQ(VQ::RPI::PassSystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(RPISystemTest, ASecondSystemNeitherStartsNorEndsTheRunningOnesServices)
+    {
+        RPISystem& running = Start();
+        VQ::Data::AssetHandler* const modelHandler = VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::RPI::ModelAsset>::Uuid());
+        ASSERT_NE(modelHandler, nullptr);
+        const int devices = running.GetRHISystem().GetDeviceCount();
+        {
+            RPISystem second;
+            m_trace.Clear();
+            second.Initialize({});
+            EXPECT_EQ(m_trace.Errors().size(), 1u) << "the refused start is reported once";
+            EXPECT_TRUE(m_trace.Asserts().empty()) << "the second system started what the running one holds";
+            EXPECT_EQ(RPISystemInterface::Get(), &running);
+            second.Shutdown();
+        }
+        EXPECT_EQ(RPISystemInterface::Get(), &running);
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<VQ::RPI::Model>::IsReady()) << "the running system's model instances are gone";
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<VQ::RPI::ModelLod>::IsReady());
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::RPI::ModelAsset>::Uuid()), modelHandler);
+        EXPECT_NE(VQ::RPI::PassSystemInterface::Get(), nullptr);
+        EXPECT_NE(VQ::RPI::ShaderSystemInterface::Get(), nullptr);
+        EXPECT_EQ(running.GetRHISystem().GetDeviceCount(), devices);
     }
 
     TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)

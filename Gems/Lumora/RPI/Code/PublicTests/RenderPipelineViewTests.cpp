@@ -95,6 +95,44 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetDrawListMask(VQ::Name("MainCamera")), Mask({ m_forward, m_shadow }));
     }
 
+    TEST_F(RenderPipelineViewTest, SwitchingAPassOnOrOffReachesTheViewsAtThePipelinesNextUpdate)
+    {
+        RenderPipelinePtr pipeline =
+            CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "MainCamera", m_shadow }, { "MainCamera", m_forward } });
+        pipeline->UpdatePasses();
+        const auto& children = pipeline->GetRootPass()->GetChildren();
+        struct Step
+        {
+            std::size_t m_pass;
+            bool m_enabled;
+            VQ::RHI::DrawListMask m_mask;
+            const Pass* m_forwardPass;
+        } steps[] = {
+            { 1, false, Mask({ m_forward }), children[0].get() },
+            { 1, true, Mask({ m_forward, m_shadow }), children[0].get() },
+            // The other pass of the same list renders it while the first one is off.
+            { 0, false, Mask({ m_forward, m_shadow }), children[2].get() },
+        };
+        for (const Step& step : steps)
+        {
+            children[step.m_pass]->SetEnabled(step.m_enabled);
+            pipeline->UpdatePasses();
+            const PipelineViews& views = pipeline->GetPipelineViews().at(VQ::Name("MainCamera"));
+            EXPECT_EQ(views.m_drawListMask, step.m_mask) << "pass " << step.m_pass << " switched " << (step.m_enabled ? "on" : "off");
+            ASSERT_TRUE(views.m_passesByDrawList.contains(m_forward));
+            EXPECT_EQ(views.m_passesByDrawList.at(m_forward), step.m_forwardPass) << "pass " << step.m_pass;
+        }
+
+        // A pass taken out of the tree and kept tells no pipeline, which may be gone (valgrind shows a use of it).
+        const Ptr<Pass> kept = children[1];
+        kept->QueueForRemoval();
+        pipeline->UpdatePasses();
+        ASSERT_EQ(kept->GetParent(), nullptr);
+        pipeline = nullptr;
+        kept->SetEnabled(false);
+        EXPECT_FALSE(kept->IsEnabled());
+    }
+
     TEST_F(RenderPipelineViewTest, ARebuildKeepsPersistentViewsDropsTransientOnesAndForgetsTagsNoPassReports)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow }, { "Cube", m_shadow } });

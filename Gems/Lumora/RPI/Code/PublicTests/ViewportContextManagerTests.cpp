@@ -107,6 +107,15 @@ namespace RpiTest
             return m_manager.CreateViewportContext(VQ::Name(name), params);
         }
 
+        //! A context of another manager than the fixture's, on a window of its own.
+        ViewportContextPtr CreateIn(ViewportContextManager& manager)
+        {
+            ViewportContextRequestsInterface::CreationParameters params;
+            params.m_device = &m_rhi.Device(0);
+            params.m_windowHandle = &m_windowObjects[7];
+            return manager.CreateViewportContext(VQ::Name("Editor"), params);
+        }
+
         ViewGroupPtr MakeGroup(const char* viewName)
         {
             auto group = std::make_shared<ViewGroup>();
@@ -223,14 +232,31 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetViewportContextById(7));
     }
 
+    TEST_F(ViewportContextManagerTest, AContextTakenOutOfItsManagerAsksNothingOfItAtItsEnd)
+    {
+        for (const bool managerGone : { false, true })
+        {
+            auto manager = std::make_unique<ViewportContextManager>();
+            ViewportContextPtr context = CreateIn(*manager);
+            ASSERT_TRUE(context);
+            manager->UnregisterViewportContext(context->GetId());
+            EXPECT_FALSE(manager->GetViewportContextById(context->GetId()));
+            if (managerGone)
+            {
+                // Reaching the manager that is gone would be a use of freed memory (shown under valgrind).
+                manager.reset();
+            }
+            m_trace.Clear();
+            context = nullptr;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << (managerGone ? "manager gone" : "manager kept");
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextMayOutliveTheManagerThatMadeIt)
     {
         // A second manager is not published (the fixture's holds the interface), but it makes contexts all the same.
         auto other = std::make_unique<ViewportContextManager>();
-        ViewportContextRequestsInterface::CreationParameters params;
-        params.m_device = &m_rhi.Device(0);
-        params.m_windowHandle = &m_windowObjects[7];
-        ViewportContextPtr context = other->CreateViewportContext(VQ::Name("Editor"), params);
+        ViewportContextPtr context = CreateIn(*other);
         ASSERT_TRUE(context);
         other.reset();
         m_trace.Clear();

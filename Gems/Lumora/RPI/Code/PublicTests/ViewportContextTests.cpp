@@ -173,6 +173,35 @@ namespace RpiTest
         EXPECT_EQ(names, std::vector<std::string>{ "Third" });
     }
 
+    TEST_F(ViewportContextTest, AListenerThatMovesTheContextOnFromTheSceneChangeLeavesEveryListenerOnTheLastScene)
+    {
+        const auto name = [](const ScenePtr& scene) { return std::string(scene ? scene->GetName().GetCStr() : "none"); };
+        // The mover may also ask again for the scene it hears, which must not be told over and over (unmended, that
+        // recursed until the stack overflowed).
+        for (const bool asksAgain : { false, true })
+        {
+            ViewportContextPtr context = Create(MakeScene("First"));
+            ScenePtr second = MakeScene("Second");
+            ScenePtr third = MakeScene("Third");
+            std::vector<std::string> laterHeard;
+            VQ::RPI::ViewportContext::SceneChangedEvent::Handler mover(
+                [&](ScenePtr scene)
+                {
+                    if (scene == second || asksAgain)
+                    {
+                        context->SetRenderScene(scene == second ? third : scene);
+                    }
+                });
+            VQ::RPI::ViewportContext::SceneChangedEvent::Handler later([&](ScenePtr scene) { laterHeard.push_back(name(scene)); });
+            context->ConnectSceneChangedHandler(mover);
+            context->ConnectSceneChangedHandler(later);
+            context->SetRenderScene(second);
+            EXPECT_EQ(context->GetRenderScene(), third);
+            EXPECT_EQ(laterHeard, (std::vector<std::string>{ "Second", "Third" }))
+                << "the last scene heard is the one the context is on (asks again: " << asksAgain << ")";
+        }
+    }
+
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
     {
         ScenePtr scene = MakeScene("World");
@@ -219,6 +248,21 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::Off);
         EXPECT_TRUE(scene->GetRenderPipelines().empty());
         EXPECT_EQ(m_manager.GetViewportContextById(7), nullptr);
+    }
+
+    TEST_F(ViewportContextTest, ASuccessorMadeWhileAContextGoesKeepsItsRegistration)
+    {
+        ViewportContextPtr context = Create(nullptr);
+        ViewportContextPtr successor;
+        VQ::RPI::ViewportContext::ViewportIdEvent::Handler destroyed([this, &successor](VqFramework::ViewportId) { successor = Create(nullptr); });
+        context->ConnectAboutToBeDestroyedHandler(destroyed);
+        context.reset();
+        ASSERT_NE(successor, nullptr) << "the id of a context that goes is free again";
+        EXPECT_EQ(m_manager.GetViewportContextById(7), successor);
+        // The successor takes over the window's and the id's buses from the context that goes (reported as such).
+        m_trace.Clear();
+        successor.reset();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "the successor was no longer registered when it went";
     }
 
     TEST_F(ViewportContextTest, CameraRequestsWorkOnTheDefaultViewAndAreSafeWithoutOne)

@@ -235,6 +235,41 @@ namespace RpiTest
         EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u);
     }
 
+    TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)
+    {
+        MakeSource(Image(1920, 1080));
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        // Each frame brings its own images, as a copy made anew (its pass initialised again, its source resized) and an
+        // output following its window do.
+        const struct
+        {
+            ImageDescriptor image;
+            ImageDescriptor output;
+            float maxX, minY;
+            int32_t scissorWidth;
+            uint32_t kind;
+        } frames[] = {
+            { Image(1920, 1080), Image(1920, 1080), 768, 648, 1920, ImageAttachmentPreviewPass::Image2d },
+            { Image(512, 512, 4), Image(1920, 1080), 432, 648, 1920, ImageAttachmentPreviewPass::Image2dMs },
+            { Image(512, 512, 4), Image(1280, 720), 288, 432, 1280, ImageAttachmentPreviewPass::Image2dMs },
+        };
+        for (std::size_t index = 0; index < std::size(frames); ++index)
+        {
+            const auto& f = frames[index];
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, f.image, f.output);
+            EXPECT_FLOAT_EQ(m_preview->GetViewport().m_maxX, f.maxX) << "frame " << index;
+            EXPECT_FLOAT_EQ(m_preview->GetViewport().m_minY, f.minY) << "frame " << index;
+            EXPECT_EQ(m_preview->GetScissor().m_maxX, f.scissorWidth) << "frame " << index;
+            for (uint32_t kind = 0; kind < ImageAttachmentPreviewPass::ImageKindCount; ++kind)
+            {
+                EXPECT_EQ(m_preview->GetImageTypeInfo(static_cast<ImageAttachmentPreviewPass::ImageKind>(kind)).m_imageCount,
+                    kind == f.kind ? 1u : 0u)
+                    << "frame " << index << ", kind " << kind;
+            }
+        }
+    }
+
     TEST_F(ImageAttachmentPreviewPassTest, AnImageThatIsNotPlainTwoDimensionalIsReportedAndNotDrawn)
     {
         const ImageDescriptor volume = ImageDescriptor::Create3D(VQ::RHI::ImageBindFlags::None, 16, 16, 16, VQ::RHI::Format::R8G8B8A8_UNORM);

@@ -173,6 +173,12 @@ namespace RpiTest
         ASSERT_TRUE(again);
         EXPECT_EQ(again->RTTI_GetType(), RenderToTexturePass::RTTI_Type());
         EXPECT_EQ(again->GetName(), VQ::Name("Texture"));
+        // The pipeline recreates its root this way (a reloaded template): the new pass renders at the size the host set.
+        auto& recreated = static_cast<RenderToTexturePass&>(*again);
+        EXPECT_EQ(recreated.GetRenderToTexturePassData().m_outputWidth, 640u);
+        EXPECT_EQ(recreated.GetRenderToTexturePassData().m_outputHeight, 480u);
+        EXPECT_EQ(recreated.GetViewport().m_maxX, 640.0f);
+        EXPECT_EQ(recreated.GetScissor().m_maxY, 480);
     }
 
     TEST_F(SmallSpecificPassTest, ASelectorPassHandsOnTheChosenInputAndReportsBadChoices)

@@ -118,6 +118,13 @@ namespace VQ::RPI
             VQ_Warning("RPISystem", false, "Initialize called on a running system; nothing changes");
             return;
         }
+        // The model databases and the asset handlers are the process's: a second system would make them again
+        // beside the running one's, and its Shutdown would take the running one's down.
+        if (RPISystemInterface::Get() != nullptr)
+        {
+            VQ_Error("RPISystem", false, "Another pipeline system is already running; this one stays uninitialized");
+            return;
+        }
         m_rhiSystem.InitDevices(DeviceCountFromCommandLine());
 
         ImageSystem::GetAssetHandlers(m_systemAssetHandlers);
@@ -145,6 +152,9 @@ namespace VQ::RPI
 
     void RPISystem::Shutdown()
     {
+        // The model databases are the process's, made by this system's Initialize: a system that did not start (one
+        // refused beside a running system, say) leaves the running one's alone.
+        const bool started = m_registered;
         m_viewportContextManager.Shutdown();
         m_viewSrgLayout = nullptr;
         m_sceneSrgLayout = nullptr;
@@ -159,7 +169,10 @@ namespace VQ::RPI
         m_featureProcessorFactory.Shutdown();
         m_passSystem.Shutdown();
         m_dynamicDrawSystem.Shutdown();
-        ModelSystem::Shutdown();
+        if (started)
+        {
+            ModelSystem::Shutdown();
+        }
         m_materialSystem.Shutdown();
         m_shaderSystem.Shutdown();
         m_bufferSystem.Shutdown();

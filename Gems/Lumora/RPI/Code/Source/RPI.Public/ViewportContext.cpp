@@ -53,7 +53,9 @@ namespace VQ::RPI
                 leaving->RemoveFromScene();
             }
         }
-        if (m_manager)
+        // This context's entry has expired with it. A live context under the id is another one, registered while this
+        // one was going (a listener of its end may make its successor): that registration is not this context's to end.
+        if (m_manager && !m_manager->GetViewportContextById(m_id))
         {
             m_manager->UnregisterViewportContext(m_id);
         }
@@ -63,7 +65,8 @@ namespace VQ::RPI
 
     void ViewportContext::SetRenderScene(ScenePtr scene)
     {
-        if (scene != m_renderScene)
+        const bool changes = scene != m_renderScene;
+        if (changes)
         {
             if (m_renderScene)
             {
@@ -101,7 +104,22 @@ namespace VQ::RPI
                 }
             }
         }
-        m_sceneChangedEvent.Signal(scene);
+        // A listener that moves the context on while it hears of a scene would have the listeners after it hear the
+        // new scene before the one it left: the new scene is told once the walk is over, so it is the last one heard.
+        if (m_signallingSceneChange)
+        {
+            m_sceneChangedWhileSignalling = m_sceneChangedWhileSignalling || changes;
+            return;
+        }
+        m_signallingSceneChange = true;
+        ScenePtr told = std::move(scene);
+        do
+        {
+            m_sceneChangedWhileSignalling = false;
+            m_sceneChangedEvent.Signal(told);
+            told = m_renderScene;
+        } while (m_sceneChangedWhileSignalling);
+        m_signallingSceneChange = false;
     }
 
     void ViewportContext::UpdatePipelineView(ViewType viewType)

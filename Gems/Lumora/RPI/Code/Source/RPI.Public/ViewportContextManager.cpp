@@ -161,6 +161,13 @@ namespace VQ::RPI
                 VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
                 return;
             }
+            // A context taken out while it lives no longer belongs to this manager: its end, which may come after the
+            // manager's, asks nothing of it.
+            const ViewportContextPtr context = found->second.m_context.lock();
+            if (context && context->m_manager == this)
+            {
+                context->m_manager = nullptr;
+            }
             m_viewportContexts.erase(found);
         }
         ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, viewportId);

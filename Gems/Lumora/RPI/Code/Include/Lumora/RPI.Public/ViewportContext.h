@@ -142,6 +142,9 @@ namespace VQ::RPI
         SizeChangedEvent m_sizeChangedEvent;
         ScalarChangedEvent m_dpiScalingFactorChangedEvent;
         SceneChangedEvent m_sceneChangedEvent;
+        //! The scene-changed event is being signalled, and a listener moved the context on to another scene meanwhile.
+        bool m_signallingSceneChange = false;
+        bool m_sceneChangedWhileSignalling = false;
         PipelineChangedEvent m_currentPipelineChangedEvent;
         std::array<ViewChangedEvent, static_cast<size_t>(ViewType::Count)> m_defaultViewChangedEvents;
         ViewportIdEvent m_aboutToBeDestroyedEvent;

@@ -516,6 +516,13 @@ namespace VQ::RPI
             return;
         }
         m_flags.m_enabled = enabled;
+        // The pipeline's views collect the draw lists of enabled passes only: without being told, a pass switched on
+        // would find its list never collected, and a pass switched off would keep its list from the next pass of it.
+        // An orphan is in no pipeline's views, and its pipeline may be gone.
+        if (m_flags.m_hasDrawListTag && m_renderPipeline && (m_parent || m_flags.m_pipelineRoot))
+        {
+            m_renderPipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged);
+        }
         OnHierarchyChange();
     }
 

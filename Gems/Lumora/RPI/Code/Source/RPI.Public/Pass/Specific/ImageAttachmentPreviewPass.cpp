@@ -130,6 +130,8 @@ namespace VQ::RPI
         m_imageAttachmentId = VQ::Name();
         m_updateDrawData = true;
         m_outputColorAttachment = nullptr;
+        m_drawnImageView = nullptr;
+        m_drawnOutputView = nullptr;
     }
 
     void ImageAttachmentPreviewPass::SetOutputColorAttachment(Ptr<PassAttachment> attachment)
@@ -304,15 +306,22 @@ namespace VQ::RPI
 
     void ImageAttachmentPreviewPass::CompileResources(const VQ::RHI::FrameGraphCompileContext& context)
     {
-        if (!m_updateDrawData)
+        const VQ::RHI::ImageView* view = context.GetImageView(m_imageAttachmentId);
+        const VQ::RHI::ImageView* outputView = m_outputColorAttachment ? context.GetImageView(m_outputColorAttachment->GetAttachmentId()) : nullptr;
+        // The copy makes its image anew when its pass is initialised again or its source changes shape, and the output
+        // follows its window: draw data made from the views of an earlier frame would bind an image nobody writes any
+        // more, with the kind, rectangle and formats of that image.
+        if (!m_updateDrawData && view == m_drawnImageView.get() && outputView == m_drawnOutputView.get())
         {
             return;
         }
         m_updateDrawData = false;
+        m_drawnImageView = view;
+        m_drawnOutputView = outputView;
         ClearDrawData();
 
         float aspectRatio = 1.0f;
-        if (const VQ::RHI::ImageView* view = context.GetImageView(m_imageAttachmentId))
+        if (view)
         {
             const VQ::RHI::ImageDescriptor& image = static_cast<const VQ::RHI::Image&>(view->GetResource()).GetDescriptor();
             aspectRatio = static_cast<float>(image.m_size.m_width) / static_cast<float>(image.m_size.m_height);
@@ -341,7 +350,6 @@ namespace VQ::RPI
             VQ_Warning("RPI", false, "Image attachment [%s] doesn't have image view in current context", m_imageAttachmentId.GetCStr());
         }
 
-        const VQ::RHI::ImageView* outputView = m_outputColorAttachment ? context.GetImageView(m_outputColorAttachment->GetAttachmentId()) : nullptr;
         if (!outputView)
         {
             return;

@@ -22,7 +22,13 @@ namespace VQ::RPI
 
     Ptr<ParentPass> RenderToTexturePass::Recreate() const
     {
-        return Ptr<ParentPass>(RenderToTexturePass::Create(GetPassDescriptor()).get());
+        const Ptr<RenderToTexturePass> pass = RenderToTexturePass::Create(GetPassDescriptor());
+        // The descriptor gives the size of the pass data; the host may have resized the target since, and the
+        // new pass renders at the size this one does.
+        pass->m_passData = m_passData;
+        pass->m_scissor = m_scissor;
+        pass->m_viewport = m_viewport;
+        return Ptr<ParentPass>(pass.get());
     }
 
     void RenderToTexturePass::ResizeOutput(uint32_t width, uint32_t height)

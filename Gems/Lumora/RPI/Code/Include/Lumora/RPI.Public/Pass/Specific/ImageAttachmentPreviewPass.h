@@ -21,6 +21,7 @@
 
 #include <Lumora/RHI/DrawItem.h>
 #include <Lumora/RHI/GeometryView.h>
+#include <Lumora/RHI/ImageView.h>
 #include <Lumora/RHI/PipelineStateDescriptor.h>
 #include <Lumora/RHI/ScopeProducer.h>
 #include <Lumora/RHI.Reflect/Scissor.h>
@@ -124,6 +125,9 @@ namespace VQ::RPI
         bool m_passSrgChanged = false;
         std::array<ImageTypePreviewInfo, ImageKindCount> m_imageTypePreviewInfo;
         bool m_updateDrawData = false;
+        //! The views of the previewed image and of the output that the draw data was made from.
+        VQ::RHI::ConstPtr<VQ::RHI::ImageView> m_drawnImageView;
+        VQ::RHI::ConstPtr<VQ::RHI::ImageView> m_drawnOutputView;
         bool m_needsShaderLoad = true;
         VQ::RHI::Viewport m_viewport = VQ::RHI::Viewport(0, 0, 0, 0);
         VQ::RHI::Scissor m_scissor;
