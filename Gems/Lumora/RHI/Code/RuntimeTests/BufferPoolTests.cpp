@@ -474,6 +474,35 @@ namespace
         buffer->Shutdown();
     }
 
+    // The other devices reach the owner's memory: a buffer whose mask leaves its owner out would lose that memory
+    // while they are made (the owner first: the next device reached a buffer that was gone), so it is refused whole.
+    TEST_F(BufferPoolTest, ABufferWhoseMaskLeavesItsOwnerOutIsRefused)
+    {
+        struct Case
+        {
+            int32_t m_owner;
+            MultiDevice::DeviceMask m_mask;
+        };
+        for (const Case c : { Case{ 0, 0b10 }, Case{ 1, 0b01 } })
+        {
+            SCOPED_TRACE(testing::Message() << "owner " << c.m_owner << ", mask " << c.m_mask);
+            Ptr<BufferPool> pool = MakePool();
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            RecordingTrace trace;
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_deviceMask = c.m_mask;
+            request.m_descriptor = BufferOf(4);
+            request.m_descriptor.m_ownerDeviceIndex = c.m_owner;
+            EXPECT_EQ(pool->InitBuffer(request), ResultCode::InvalidArgument);
+            EXPECT_EQ(buffer->GetDeviceObjectCount(), 0u);
+            EXPECT_EQ(pool->GetResourceCount(), 0u);
+            EXPECT_EQ(DevicePool(*pool, 0).GetResourceCount() + DevicePool(*pool, 1).GetResourceCount(), 0u);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "BufferPool: Buffer owner device " + std::to_string(c.m_owner) +
+                " is not among the devices of the buffer's mask in pool 'Pool'." });
+        }
+    }
+
     TEST_F(BufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
     {
         const uint8_t data[4] = { 1, 2, 3, 4 };

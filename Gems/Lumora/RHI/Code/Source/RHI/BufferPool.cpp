@@ -162,6 +162,14 @@ namespace VQ::RHI
                 VQ_Error("BufferPool", false, "Buffer owner device %d has no device pool in pool '%s'.", *owner, GetName().GetCStr());
                 return ResultCode::InvalidArgument;
             }
+            // The other devices reach the owner's memory: a mask that leaves the owner out would drop that memory
+            // while they are made from it.
+            if (!HasBit(request.m_deviceMask, *owner))
+            {
+                VQ_Error("BufferPool", false, "Buffer owner device %d is not among the devices of the buffer's mask in pool '%s'.", *owner,
+                    GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
             Ptr<DeviceBuffer> ownerBuffer = Factory::Get().CreateBuffer();
             if (!ownerBuffer)
             {
