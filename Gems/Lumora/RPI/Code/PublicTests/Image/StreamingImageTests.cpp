@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -372,6 +373,33 @@ namespace
         EXPECT_EQ(image->GetUploadedChain(), 0);
         EXPECT_EQ(image->GetResidentMipLevel(), 0u);
         EXPECT_FALSE(image->IsExpanding());
+    }
+
+    // A back end completes uploads on a thread of its own, here while the image is trimmed to its tail: both let the
+    // uploaded chains go, and each chain goes once, with its marks whole, so that the image streams back to full detail.
+    TEST_F(StreamingImageTest, UploadsCompletingWhileTheImageIsTrimmedLetEachChainGoOnce)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("raced");
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 0);
+        std::thread completer([this] { DevicePool().CompleteExpansions(); });
+        image->SetTargetMip(4);
+        completer.join();
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_FALSE(image->IsMipChainAssetReady(0));
+        EXPECT_FALSE(image->IsMipChainAssetReady(1));
+        image->SetTargetMip(0);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
