@@ -503,6 +503,31 @@ namespace
         }
     }
 
+    // Nor may a mask update take the owner away from the devices made from its memory: it is refused, and the buffer
+    // stays whole on the devices it had.
+    TEST_F(BufferPoolTest, AMaskUpdateThatLeavesTheOwnerOutIsRefused)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        BufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(4);
+        request.m_descriptor.m_ownerDeviceIndex = 0;
+        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        const Ptr<DeviceBuffer> owner = buffer->GetDeviceBuffer(0);
+        RecordingTrace trace;
+        BufferDeviceMaskRequest update;
+        update.m_buffer = buffer.get();
+        update.m_deviceMask = 0b10;
+        EXPECT_EQ(pool->UpdateBufferDeviceMask(update), ResultCode::InvalidArgument);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(buffer->GetDeviceObjectCount(), 2u);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0), owner);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "BufferPool: Buffer owner device 0 is not among the devices of the buffer's mask in pool 'Pool'." });
+        buffer->Shutdown();
+    }
+
     TEST_F(BufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
     {
         const uint8_t data[4] = { 1, 2, 3, 4 };
