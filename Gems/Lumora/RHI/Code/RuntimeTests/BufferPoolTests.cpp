@@ -369,6 +369,25 @@ namespace
             return buffer;
         }
 
+        //! A request for the buffer at that size, owned by the device, on the devices of the mask.
+        static BufferInitRequest OwnedRequest(TestBuffer& buffer, int32_t owner, MultiDevice::DeviceMask deviceMask = MultiDevice::AllDevices)
+        {
+            BufferInitRequest request;
+            request.m_buffer = &buffer;
+            request.m_deviceMask = deviceMask;
+            request.m_descriptor = BufferOf(4);
+            request.m_descriptor.m_ownerDeviceIndex = owner;
+            return request;
+        }
+
+        static ResultCode UpdateMask(BufferPool& pool, Buffer& buffer, MultiDevice::DeviceMask deviceMask)
+        {
+            BufferDeviceMaskRequest request;
+            request.m_buffer = &buffer;
+            request.m_deviceMask = deviceMask;
+            return pool.UpdateBufferDeviceMask(request);
+        }
+
         TestDeviceBufferPool& DevicePool(BufferPool& pool, int deviceIndex)
         {
             return static_cast<TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(deviceIndex));
@@ -435,10 +454,7 @@ namespace
         ASSERT_NE(buffer->GetDeviceBuffer(0), nullptr);
         EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetPool(), pool->GetDeviceBufferPool(0).get());
 
-        BufferDeviceMaskRequest maskRequest;
-        maskRequest.m_buffer = buffer.get();
-        maskRequest.m_deviceMask = 0b10;
-        EXPECT_EQ(pool->UpdateBufferDeviceMask(maskRequest), ResultCode::Success);
+        EXPECT_EQ(UpdateMask(*pool, *buffer, 0b10), ResultCode::Success);
         EXPECT_EQ(buffer->GetDeviceMask(), 0b10u);
         EXPECT_EQ(buffer->GetDeviceObjectCount(), 1u);
         ASSERT_NE(buffer->GetDeviceBuffer(1), nullptr);
@@ -489,12 +505,7 @@ namespace
             Ptr<BufferPool> pool = MakePool();
             Ptr<TestBuffer> buffer = new TestBuffer();
             RecordingTrace trace;
-            BufferInitRequest request;
-            request.m_buffer = buffer.get();
-            request.m_deviceMask = c.m_mask;
-            request.m_descriptor = BufferOf(4);
-            request.m_descriptor.m_ownerDeviceIndex = c.m_owner;
-            EXPECT_EQ(pool->InitBuffer(request), ResultCode::InvalidArgument);
+            EXPECT_EQ(pool->InitBuffer(OwnedRequest(*buffer, c.m_owner, c.m_mask)), ResultCode::InvalidArgument);
             EXPECT_EQ(buffer->GetDeviceObjectCount(), 0u);
             EXPECT_EQ(pool->GetResourceCount(), 0u);
             EXPECT_EQ(DevicePool(*pool, 0).GetResourceCount() + DevicePool(*pool, 1).GetResourceCount(), 0u);
@@ -509,17 +520,10 @@ namespace
     {
         Ptr<BufferPool> pool = MakePool();
         Ptr<TestBuffer> buffer = new TestBuffer();
-        BufferInitRequest request;
-        request.m_buffer = buffer.get();
-        request.m_descriptor = BufferOf(4);
-        request.m_descriptor.m_ownerDeviceIndex = 0;
-        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        ASSERT_EQ(pool->InitBuffer(OwnedRequest(*buffer, 0)), ResultCode::Success);
         const Ptr<DeviceBuffer> owner = buffer->GetDeviceBuffer(0);
         RecordingTrace trace;
-        BufferDeviceMaskRequest update;
-        update.m_buffer = buffer.get();
-        update.m_deviceMask = 0b10;
-        EXPECT_EQ(pool->UpdateBufferDeviceMask(update), ResultCode::InvalidArgument);
+        EXPECT_EQ(UpdateMask(*pool, *buffer, 0b10), ResultCode::InvalidArgument);
         EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
         EXPECT_EQ(buffer->GetDeviceObjectCount(), 2u);
         EXPECT_EQ(buffer->GetDeviceBuffer(0), owner);

@@ -84,6 +84,19 @@ namespace
             return image;
         }
 
+        //! A streamed image the controller brought to full detail, with the uploads of its two chains still in flight.
+        VQ::Data::Instance<StreamingImage> FullDetailImage(const char* name)
+        {
+            m_rhi->Factory().SetImagesStreamable(true);
+            VQ::Data::Instance<StreamingImage> image = Image(name);
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                Pool()->Update();
+            }
+            EXPECT_EQ(image->GetUploadedChain(), 0);
+            return image;
+        }
+
         int ImageInits() const
         {
             int inits = 0;
@@ -349,13 +362,7 @@ namespace
 
     TEST_F(StreamingImageTest, AnUploadThatCompletesAfterItsChainWasTrimmedAndFetchedAgainLeavesTheNewFetchAlone)
     {
-        m_rhi->Factory().SetImagesStreamable(true);
-        const VQ::Data::Instance<StreamingImage> image = Image("stale upload");
-        for (int frame = 0; frame < 4; ++frame)
-        {
-            Pool()->Update();
-        }
-        ASSERT_EQ(image->GetUploadedChain(), 0);
+        const VQ::Data::Instance<StreamingImage> image = FullDetailImage("stale upload");
         // The two uploads are still in flight when the image is trimmed to its tail and asked for full detail again.
         image->SetTargetMip(4);
         ASSERT_EQ(image->GetRequestedChain(), 2);
@@ -379,13 +386,7 @@ namespace
     // uploaded chains go, and each chain goes once, with its marks whole, so that the image streams back to full detail.
     TEST_F(StreamingImageTest, UploadsCompletingWhileTheImageIsTrimmedLetEachChainGoOnce)
     {
-        m_rhi->Factory().SetImagesStreamable(true);
-        const VQ::Data::Instance<StreamingImage> image = Image("raced");
-        for (int frame = 0; frame < 4; ++frame)
-        {
-            Pool()->Update();
-        }
-        ASSERT_EQ(image->GetUploadedChain(), 0);
+        const VQ::Data::Instance<StreamingImage> image = FullDetailImage("raced");
         std::thread completer([this] { DevicePool().CompleteExpansions(); });
         image->SetTargetMip(4);
         completer.join();
