@@ -369,6 +369,25 @@ namespace
             return buffer;
         }
 
+        //! A request for the buffer at that size, owned by the device, on the devices of the mask.
+        static BufferInitRequest OwnedRequest(TestBuffer& buffer, int32_t owner, MultiDevice::DeviceMask deviceMask = MultiDevice::AllDevices)
+        {
+            BufferInitRequest request;
+            request.m_buffer = &buffer;
+            request.m_deviceMask = deviceMask;
+            request.m_descriptor = BufferOf(4);
+            request.m_descriptor.m_ownerDeviceIndex = owner;
+            return request;
+        }
+
+        static ResultCode UpdateMask(BufferPool& pool, Buffer& buffer, MultiDevice::DeviceMask deviceMask)
+        {
+            BufferDeviceMaskRequest request;
+            request.m_buffer = &buffer;
+            request.m_deviceMask = deviceMask;
+            return pool.UpdateBufferDeviceMask(request);
+        }
+
         TestDeviceBufferPool& DevicePool(BufferPool& pool, int deviceIndex)
         {
             return static_cast<TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(deviceIndex));
@@ -435,10 +454,7 @@ namespace
         ASSERT_NE(buffer->GetDeviceBuffer(0), nullptr);
         EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetPool(), pool->GetDeviceBufferPool(0).get());
 
-        BufferDeviceMaskRequest maskRequest;
-        maskRequest.m_buffer = buffer.get();
-        maskRequest.m_deviceMask = 0b10;
-        EXPECT_EQ(pool->UpdateBufferDeviceMask(maskRequest), ResultCode::Success);
+        EXPECT_EQ(UpdateMask(*pool, *buffer, 0b10), ResultCode::Success);
         EXPECT_EQ(buffer->GetDeviceMask(), 0b10u);
         EXPECT_EQ(buffer->GetDeviceObjectCount(), 1u);
         ASSERT_NE(buffer->GetDeviceBuffer(1), nullptr);
@@ -471,6 +487,48 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferCrossDeviceInternal from 1"), 1);
         EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferInternal"), 0);
         EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetDescriptor().m_byteCount, 4u);
+        buffer->Shutdown();
+    }
+
+    // The other devices reach the owner's memory: a buffer whose mask leaves its owner out would lose that memory
+    // while they are made (the owner first: the next device reached a buffer that was gone), so it is refused whole.
+    TEST_F(BufferPoolTest, ABufferWhoseMaskLeavesItsOwnerOutIsRefused)
+    {
+        struct Case
+        {
+            int32_t m_owner;
+            MultiDevice::DeviceMask m_mask;
+        };
+        for (const Case c : { Case{ 0, 0b10 }, Case{ 1, 0b01 } })
+        {
+            SCOPED_TRACE(testing::Message() << "owner " << c.m_owner << ", mask " << c.m_mask);
+            Ptr<BufferPool> pool = MakePool();
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            RecordingTrace trace;
+            EXPECT_EQ(pool->InitBuffer(OwnedRequest(*buffer, c.m_owner, c.m_mask)), ResultCode::InvalidArgument);
+            EXPECT_EQ(buffer->GetDeviceObjectCount(), 0u);
+            EXPECT_EQ(pool->GetResourceCount(), 0u);
+            EXPECT_EQ(DevicePool(*pool, 0).GetResourceCount() + DevicePool(*pool, 1).GetResourceCount(), 0u);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "BufferPool: Buffer owner device " + std::to_string(c.m_owner) +
+                " is not among the devices of the buffer's mask in pool 'Pool'." });
+        }
+    }
+
+    // Nor may a mask update take the owner away from the devices made from its memory: it is refused, and the buffer
+    // stays whole on the devices it had.
+    TEST_F(BufferPoolTest, AMaskUpdateThatLeavesTheOwnerOutIsRefused)
+    {
+        Ptr<BufferPool> pool = MakePool();
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        ASSERT_EQ(pool->InitBuffer(OwnedRequest(*buffer, 0)), ResultCode::Success);
+        const Ptr<DeviceBuffer> owner = buffer->GetDeviceBuffer(0);
+        RecordingTrace trace;
+        EXPECT_EQ(UpdateMask(*pool, *buffer, 0b10), ResultCode::InvalidArgument);
+        EXPECT_EQ(buffer->GetDeviceMask(), 0b11u);
+        EXPECT_EQ(buffer->GetDeviceObjectCount(), 2u);
+        EXPECT_EQ(buffer->GetDeviceBuffer(0), owner);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{
+            "BufferPool: Buffer owner device 0 is not among the devices of the buffer's mask in pool 'Pool'." });
         buffer->Shutdown();
     }
 

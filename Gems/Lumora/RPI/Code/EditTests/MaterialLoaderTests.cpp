@@ -9,6 +9,7 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/ReflectionApplicationStub.h>
+#include <Tests/Support/BoundedAddressSpace.h>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,30 @@ namespace
         const std::string badImport = Write("bad.json", R"({"$import": "nowhere.json"})");
         EXPECT_FALSE(MaterialUtils::LoadJsonSourceDataWithImports<MaterialPropertySourceData>(badImport, nullptr, &imported));
         EXPECT_FALSE(m_trace.Errors().empty());
+    }
+
+    // Each file imports the next one twice, so the resolved document doubles with every file: thirty small files and
+    // one of 100 KB asked for 2^30 copies of the last and brought the loader down. What imports bring in is bounded in
+    // all, as the file itself is; the child's memory is bounded so that the unbounded form cannot fill the machine.
+    TEST_F(MaterialLoaderTest, ImportsThatMultiplyTheirContentFail)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        constexpr int Files = 30;
+        for (int i = 0; i < Files; ++i)
+        {
+            const std::string next = "\"f" + std::to_string(i + 1) + ".json\"";
+            Write("f" + std::to_string(i) + ".json", "{\"a\": {\"$import\": " + next + "}, \"b\": {\"$import\": " + next + "}}");
+        }
+        Write("f" + std::to_string(Files) + ".json", "{\"name\": \"" + std::string(100000, 'x') + "\"}");
+        const std::string first = (m_folder / "f0.json").string();
+        const auto failsInBoundedMemory = [&]
+        {
+            VqTest::BoundAddressSpace(rlim_t(3) << 30);
+            const bool loaded = static_cast<bool>(MaterialUtils::LoadJsonSourceDataWithImports<MaterialPropertySourceData>(first));
+            const bool reported = !m_trace.Errors().empty();
+            std::_Exit(loaded ? 3 : reported ? 0 : 4);
+        };
+        EXPECT_EXIT(failsInBoundedMemory(), ::testing::ExitedWithCode(0), "") << "3: it loaded; 4: it failed without a word";
     }
 
     TEST_F(MaterialLoaderTest, MaterialTypeSourcesLoadUpgradedWithTheirUvEnums)

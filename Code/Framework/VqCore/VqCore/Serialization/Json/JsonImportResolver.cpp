@@ -131,6 +131,78 @@ namespace VQ
             return true;
         }
 
+        // What the imports of one resolution have brought in, as values plus the bytes of their strings and names.
+        // A file that imports the next one twice, which imports the one after twice, doubles the document with
+        // every file: thirty small files asked for more than a machine holds. Like the size of a read file, the
+        // content all imports of one resolution bring is bounded.
+        constexpr std::size_t MaxImportedWeight = std::size_t(64) << 20;
+        thread_local std::size_t t_importedWeight = 0;
+        thread_local std::size_t t_resolutions = 0;
+
+        // Open while a resolution runs on this thread; the outermost one starts the count of imported content.
+        class Resolution
+        {
+        public:
+            Resolution()
+            {
+                if (t_resolutions++ == 0)
+                {
+                    t_importedWeight = 0;
+                }
+            }
+            ~Resolution() { --t_resolutions; }
+            Resolution(const Resolution&) = delete;
+            Resolution& operator=(const Resolution&) = delete;
+        };
+
+        std::size_t WeightOf(const rapidjson::Value& value)
+        {
+            std::size_t weight = 0;
+            VQStd::vector<const rapidjson::Value*> pending{ &value };
+            while (!pending.empty())
+            {
+                const rapidjson::Value& next = *pending.back();
+                pending.pop_back();
+                ++weight;
+                if (next.IsString())
+                {
+                    weight += next.GetStringLength();
+                }
+                else if (next.IsArray())
+                {
+                    for (const rapidjson::Value& entry : next.GetArray())
+                    {
+                        pending.push_back(&entry);
+                    }
+                }
+                else if (next.IsObject())
+                {
+                    for (const auto& member : next.GetObject())
+                    {
+                        weight += member.name.GetStringLength();
+                        pending.push_back(&member.value);
+                    }
+                }
+            }
+            return weight;
+        }
+
+        bool ImportsTooLarge(const JsonIssueCallback& issueCallback, const rapidjson::Value& imported, IO::PathView importPath,
+                             VQStd::string_view element, ResultCode& code)
+        {
+            t_importedWeight += WeightOf(imported);
+            if (t_importedWeight <= MaxImportedWeight)
+            {
+                return false;
+            }
+            const VQStd::string_view path = importPath.Native();
+            code = Result(issueCallback,
+                          VQStd::string::format("\"%.*s\" would bring the content imported into the document past %zu values and bytes.",
+                                                static_cast<int>(path.size()), path.data(), MaxImportedWeight),
+                          Tasks::Import, Outcomes::Catastrophic, element);
+            return true;
+        }
+
         // How many containers deep the walks of this thread stand in the document being built. Each file is read
         // only if it is shallow enough, but a file can hold its import far down, and the next file as well: the
         // resolved document then grows deeper with every file, and the walks, which recurse once per level, ran
@@ -219,6 +291,10 @@ namespace VQ
                 // Nothing was imported and the callback let the walk go on: the directive stays as written.
                 return Success();
             }
+            if (ResultCode tooLarge = Success(); ImportsTooLarge(settings.m_issueCallback, holder, resolvedPath, element, tooLarge))
+            {
+                return tooLarge;
+            }
             Record(settings, element, importPath, resolvedPath);
             if (settings.m_resolveNested)
             {
@@ -274,6 +350,7 @@ namespace VQ
             return ReportNoImporter(settings, importPathStack, "Json Importer is nullptr for ResolveImports.",
                                     " Skipping resolving imports for file '%s'.", element);
         }
+        const Resolution resolution;
         const WalkLevel level;
         if (IsContainer(jsonDoc))
         {
@@ -353,6 +430,7 @@ namespace VQ
             return ReportNoImporter(settings, importPathStack, "Json Importer is nullptr for ResolveImportsInOrder.",
                                     " Cannot resolve imports in field order for file \"%s\".", element);
         }
+        const Resolution resolution;
         if (!IsContainer(source))
         {
             if (&output != &source)
@@ -570,6 +648,10 @@ namespace VQ
         }
 
         JsonApplyPatchSettings patchSettings{issueCallback};
+        if (ResultCode tooLarge = Success(); ImportsTooLarge(issueCallback, read.GetValue(), importPath, element, tooLarge))
+        {
+            return tooLarge;
+        }
         const rapidjson::Value* imported = &read.GetValue();
         rapidjson::Document patched;
         if (importDirective.IsObject())

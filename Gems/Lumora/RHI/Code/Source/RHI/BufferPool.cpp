@@ -162,6 +162,14 @@ namespace VQ::RHI
                 VQ_Error("BufferPool", false, "Buffer owner device %d has no device pool in pool '%s'.", *owner, GetName().GetCStr());
                 return ResultCode::InvalidArgument;
             }
+            // The other devices reach the owner's memory: a mask that leaves the owner out would drop that memory
+            // while they are made from it.
+            if (!HasBit(request.m_deviceMask, *owner))
+            {
+                VQ_Error("BufferPool", false, "Buffer owner device %d is not among the devices of the buffer's mask in pool '%s'.", *owner,
+                    GetName().GetCStr());
+                return ResultCode::InvalidArgument;
+            }
             Ptr<DeviceBuffer> ownerBuffer = Factory::Get().CreateBuffer();
             if (!ownerBuffer)
             {
@@ -237,6 +245,14 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Buffer& buffer = *request.m_buffer;
+        // The owner's device buffer holds the memory the others were made from: it stays while they do.
+        if (const std::optional<int32_t> owner = buffer.GetDescriptor().m_ownerDeviceIndex;
+            owner && buffer.m_deviceObjects.find(*owner) != buffer.m_deviceObjects.end() && !HasBit(request.m_deviceMask, *owner))
+        {
+            VQ_Error("BufferPool", false, "Buffer owner device %d is not among the devices of the buffer's mask in pool '%s'.", *owner,
+                GetName().GetCStr());
+            return ResultCode::InvalidArgument;
+        }
         // Devices are joined before any is left: when one fails, the ones joined go again and the buffer stays whole
         // on the devices it had, with their data.
         VQStd::vector<int> joined;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -80,6 +81,19 @@ namespace
         {
             VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset(name));
             m_images.push_back(image);
+            return image;
+        }
+
+        //! A streamed image the controller brought to full detail, with the uploads of its two chains still in flight.
+        VQ::Data::Instance<StreamingImage> FullDetailImage(const char* name)
+        {
+            m_rhi->Factory().SetImagesStreamable(true);
+            VQ::Data::Instance<StreamingImage> image = Image(name);
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                Pool()->Update();
+            }
+            EXPECT_EQ(image->GetUploadedChain(), 0);
             return image;
         }
 
@@ -348,13 +362,7 @@ namespace
 
     TEST_F(StreamingImageTest, AnUploadThatCompletesAfterItsChainWasTrimmedAndFetchedAgainLeavesTheNewFetchAlone)
     {
-        m_rhi->Factory().SetImagesStreamable(true);
-        const VQ::Data::Instance<StreamingImage> image = Image("stale upload");
-        for (int frame = 0; frame < 4; ++frame)
-        {
-            Pool()->Update();
-        }
-        ASSERT_EQ(image->GetUploadedChain(), 0);
+        const VQ::Data::Instance<StreamingImage> image = FullDetailImage("stale upload");
         // The two uploads are still in flight when the image is trimmed to its tail and asked for full detail again.
         image->SetTargetMip(4);
         ASSERT_EQ(image->GetRequestedChain(), 2);
@@ -372,6 +380,27 @@ namespace
         EXPECT_EQ(image->GetUploadedChain(), 0);
         EXPECT_EQ(image->GetResidentMipLevel(), 0u);
         EXPECT_FALSE(image->IsExpanding());
+    }
+
+    // A back end completes uploads on a thread of its own, here while the image is trimmed to its tail: both let the
+    // uploaded chains go, and each chain goes once, with its marks whole, so that the image streams back to full detail.
+    TEST_F(StreamingImageTest, UploadsCompletingWhileTheImageIsTrimmedLetEachChainGoOnce)
+    {
+        const VQ::Data::Instance<StreamingImage> image = FullDetailImage("raced");
+        std::thread completer([this] { DevicePool().CompleteExpansions(); });
+        image->SetTargetMip(4);
+        completer.join();
+        EXPECT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_FALSE(image->IsMipChainAssetReady(0));
+        EXPECT_FALSE(image->IsMipChainAssetReady(1));
+        image->SetTargetMip(0);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)

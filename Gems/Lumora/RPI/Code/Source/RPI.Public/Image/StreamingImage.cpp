@@ -181,9 +181,9 @@ namespace VQ::RPI
 
         m_requestedChain = tail;
         m_uploadedChain = tail;
-        m_evictableChains = static_cast<uint16_t>(m_evictableChains & ~(1u << tail));
-        m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << tail));
-        m_readyChains = static_cast<uint16_t>(m_readyChains | (1u << tail));
+        Unmark(m_evictableChains, tail);
+        Mark(m_activeChains, tail);
+        Mark(m_readyChains, tail);
         m_rhiPool = pool->GetRHIPool();
         m_pool = pool;
 
@@ -320,9 +320,13 @@ namespace VQ::RPI
             VQ_Assert(false, "FetchMipChainAsset called for a mip chain that was already active.");
             return;
         }
-        m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << mipChainIndex));
-        m_failedChains = static_cast<uint16_t>(m_failedChains & ~(1u << mipChainIndex));
-        m_chainFetches[mipChainIndex].fetch_add(1, std::memory_order_acq_rel);
+        {
+            // One step for an upload's completion, which drops the chain only when it was not fetched since.
+            std::lock_guard<std::mutex> lock(m_mipChainMutex);
+            Mark(m_activeChains, mipChainIndex);
+            Unmark(m_failedChains, mipChainIndex);
+            m_chainFetches[mipChainIndex].fetch_add(1, std::memory_order_acq_rel);
+        }
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(!chain.GetData(), "Asset marked as inactive, but has a valid reference.");
         Data::AssetBus::MultiHandler::BusConnect(chain.GetId());
@@ -366,7 +370,7 @@ namespace VQ::RPI
         {
             return;
         }
-        m_failedChains = static_cast<uint16_t>(m_failedChains | (1u << mipChainIndex));
+        Mark(m_failedChains, mipChainIndex);
         VQ_Error("StreamingImage", false, "Failed to load mip chain %u of streaming image %s.", static_cast<unsigned>(mipChainIndex),
             m_imageAsset.GetId().ToString().c_str());
         if (m_controller)
@@ -403,7 +407,7 @@ namespace VQ::RPI
     {
         VQ_Assert(mipChainIndex < m_mipChains.size(), "Exceeded number of mip chains.");
         VQ_Assert(IsMarked(m_activeChains, mipChainIndex), "Mip chain should be marked as active.");
-        m_readyChains = static_cast<uint16_t>(m_readyChains | (1u << mipChainIndex));
+        Mark(m_readyChains, mipChainIndex);
         if (m_controller)
         {
             m_controller->OnMipChainAssetReady(this);
@@ -505,9 +509,9 @@ namespace VQ::RPI
         {
             return;
         }
-        m_activeChains = static_cast<uint16_t>(m_activeChains & ~(1u << mipChainIndex));
-        m_readyChains = static_cast<uint16_t>(m_readyChains & ~(1u << mipChainIndex));
-        m_failedChains = static_cast<uint16_t>(m_failedChains & ~(1u << mipChainIndex));
+        Unmark(m_activeChains, mipChainIndex);
+        Unmark(m_readyChains, mipChainIndex);
+        Unmark(m_failedChains, mipChainIndex);
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(chain.GetData() && chain.GetStatus() != Data::AssetStatus::NotLoaded, "Asset marked as active, but mipChainAsset in 'NotLoaded' state.");
         // The chain keeps its id and hint for the next fetch; the reference goes with the evicted ones.
@@ -533,9 +537,13 @@ namespace VQ::RPI
         }
         const RHI::ResultCode result = m_rhiPool->TrimImage(*m_image, m_imageAsset->GetMipLevel(mipChainIndex));
         VQStd::vector<Data::Asset<ImageMipChainAsset>> evicted;
-        for (uint16_t chain = m_requestedChain; chain < mipChainIndex; ++chain)
         {
-            EvictMipChainAsset(chain, evicted);
+            // The uploads of these chains may be completing on the back end's thread, evicting them too.
+            std::lock_guard<std::mutex> lock(m_mipChainMutex);
+            for (uint16_t chain = m_requestedChain; chain < mipChainIndex; ++chain)
+            {
+                EvictMipChainAsset(chain, evicted);
+            }
         }
         LetGoOfEvictedChains(evicted);
         m_requestedChain = mipChainIndex;

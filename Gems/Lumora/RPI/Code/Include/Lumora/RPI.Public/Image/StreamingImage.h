@@ -99,20 +99,25 @@ namespace VQ::RPI
         //! Ends the expansion when a chain it needs failed to load; run by the controller's update when it has one.
         void EndFailedExpansion();
         bool IsMarked(uint16_t mask, uint16_t mipChainIndex) const { return (mask >> mipChainIndex) & 1u; }
+        static void Mark(std::atomic<uint16_t>& mask, uint16_t mipChainIndex) { mask.fetch_or(static_cast<uint16_t>(1u << mipChainIndex)); }
+        static void Unmark(std::atomic<uint16_t>& mask, uint16_t mipChainIndex) { mask.fetch_and(static_cast<uint16_t>(~(1u << mipChainIndex))); }
 
         // Asset bus: readiness of the chain products and reloads of the image's own product.
         void OnAssetReady(Data::Asset<Data::AssetData> asset) override;
         void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override;
         void OnAssetError(Data::Asset<Data::AssetData> asset) override;
 
+        //! Held by every eviction and by the marking of a fetch: an upload's completion evicts from the back end's
+        //! thread while the controller's thread trims and fetches.
         std::mutex m_mipChainMutex;
         uint16_t m_requestedChain = NoChain;
         uint16_t m_uploadedChain = NoChain;
-        uint16_t m_activeChains = 0;
-        uint16_t m_readyChains = 0;
+        // Each mask is changed bit by bit from both threads: a plain word would lose one thread's change to the other's.
+        std::atomic<uint16_t> m_activeChains{ 0 };
+        std::atomic<uint16_t> m_readyChains{ 0 };
         //! Chains whose product failed to load since they were fetched.
-        uint16_t m_failedChains = 0;
-        uint16_t m_evictableChains = 0xFFFF;
+        std::atomic<uint16_t> m_failedChains{ 0 };
+        std::atomic<uint16_t> m_evictableChains{ 0xFFFF };
         VQStd::fixed_vector<Data::Asset<ImageMipChainAsset>, StreamingImageAsset::MaxMipChains> m_mipChains;
         //! How often each chain was fetched: an upload's completion drops the chain only if it was not trimmed and fetched again since.
         std::array<std::atomic<uint32_t>, StreamingImageAsset::MaxMipChains> m_chainFetches{};
