@@ -168,21 +168,29 @@ namespace
     TEST_F(LogFileTests, ABurstOfRollOversStillKeepsAtMostFiveLogFiles)
     {
         // Far more roll-overs than files kept, all within a second or two: their backups share modification times.
-        LogFile log(m_temp.Path().c_str(), "Flood", 8);
-        for (int line = 0; line < 20; ++line)
+        // A base name with an extension of its own logs under its name with ".log" in its place, backups too.
+        for (const char* baseName : { "Flood", "Flood.txt" })
         {
-            log.AppendLog(LogFile::SEV_NORMAL, ("flood line " + std::to_string(line)).c_str());
+            SCOPED_TRACE(baseName);
+            const std::string folder = m_temp.Path(std::string("burst-") + baseName);
+            {
+                LogFile log(folder.c_str(), baseName, 8);
+                for (int line = 0; line < 20; ++line)
+                {
+                    log.AppendLog(LogFile::SEV_NORMAL, ("flood line " + std::to_string(line)).c_str());
+                }
+            }
+            int files = 0;
+            std::string all;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                ++files;
+                all += Read(entry.path().string());
+            }
+            EXPECT_LE(files, 6) << "five kept and the fresh log";
+            EXPECT_TRUE(std::filesystem::exists(folder + "/Flood.log"));
+            EXPECT_NE(all.find("flood line 19\n"), std::string::npos) << "the newest backup is one of those kept";
         }
-        int files = 0;
-        std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
-        {
-            ++files;
-            all += Read(entry.path().string());
-        }
-        EXPECT_LE(files, 6) << "five kept and the fresh log";
-        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("Flood.log")));
-        EXPECT_NE(all.find("flood line 19\n"), std::string::npos) << "the newest backup is one of those kept";
     }
 
     TEST_F(LogFileTests, TheCleanUpLeavesOtherLogsWhoseNamesShareTheBaseName)

@@ -311,8 +311,16 @@ namespace VqFramework
         {
             return;
         }
+        // The log's own names begin with its file's name less ".log": the base name itself would match none of
+        // them when it has an extension of its own (a.b logs to a.log and a.<seconds>.log) or a folder part, and
+        // its backups would then pile up without limit.
+        VQStd::string stem;
+        if (!VQ::StringFunc::Path::GetFileName(m_fileName.c_str(), stem))
+        {
+            stem = m_baseFilename;
+        }
         char filter[VQ::IO::MaxPathLength];
-        std::snprintf(filter, sizeof(filter), "%s*.log", m_baseFilename.c_str());
+        std::snprintf(filter, sizeof(filter), "%s*.log", stem.c_str());
         // Every file counts, also those that share a modification time (whole seconds): roll-overs come faster
         // than that, and files left out of the count would never be removed. Among equal times the log being
         // rolled over goes last, so that it is never taken for an old backup.
@@ -328,10 +336,10 @@ namespace VqFramework
         };
         VQStd::vector<FoundLog> found;
         m_fileIO->FindFiles(folder.c_str(), filter,
-            [this, &found](const char* path)
+            [this, &found, &stem](const char* path)
             {
                 const char* name = std::strrchr(path, '/');
-                if (IsOwnLogName(name ? name + 1 : path, m_baseFilename))
+                if (IsOwnLogName(name ? name + 1 : path, stem))
                 {
                     found.push_back({ m_fileIO->ModificationTime(path), m_fileName == path, VQStd::string(path) });
                 }
