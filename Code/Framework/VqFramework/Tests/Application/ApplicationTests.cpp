@@ -19,6 +19,9 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/BoundedAddressSpace.h>
+#include <Tests/Support/ChildProcesses.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -56,10 +59,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -430,6 +436,23 @@ namespace
             // One pump after the join; a spurious wake-up may add one, a busy loop adds thousands.
             EXPECT_LE(application.m_pumps.load(), 2) << period.count();
         }
+    }
+
+    TEST(ApplicationServices, WorkNoThreadCouldTakeIsDoneOnTheCallingThread)
+    {
+        const auto run = []()
+        {
+            const VqTest::Deadline deadline("work whose thread could not start", std::chrono::seconds(10));
+            VqTest::RecordingTrace trace;
+            PumpCountingApplication application;
+            // Room for the call, none for a new thread's stack: the system refuses to start the worker.
+            const long pages = std::atol(VqTest::ReadProcFile("/proc/self/statm").c_str());
+            VqTest::BoundAddressSpace(static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 20));
+            bool worked = false;
+            application.PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(5), [&worked]() { worked = true; }, "Refused");
+            std::_Exit(!worked ? 3 : trace.Asserts().empty() ? 4 : application.m_pumps.load() < 1 ? 5 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "3: the work was not done, 4: the refusal was not reported, 5: no pump";
     }
 
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)
