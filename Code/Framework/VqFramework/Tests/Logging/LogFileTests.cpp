@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -109,7 +110,9 @@ namespace
         const std::string longLine = "this line passes the limit" + std::string(200, 'x');
         log.AppendLog(LogFile::SEV_NORMAL, "short");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), {}), 1);
+        const long long before = static_cast<long long>(std::time(nullptr));
         log.AppendLog(LogFile::SEV_NORMAL, longLine.c_str());
+        const long long after = static_cast<long long>(std::time(nullptr));
         EXPECT_EQ(Read(m_temp.Path("Roll.log")), "") << "the fresh log is empty";
         int backups = 0;
         for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
@@ -117,7 +120,11 @@ namespace
             const std::string name = entry.path().filename().string();
             if (name != "Roll.log")
             {
-                EXPECT_TRUE(std::regex_match(name, std::regex("Roll\\.[0-9]+\\.log"))) << name;
+                std::smatch seconds;
+                ASSERT_TRUE(std::regex_match(name, seconds, std::regex("Roll\\.([0-9]+)\\.log"))) << name;
+                // The backup is named after the time it was made, in seconds since the epoch.
+                EXPECT_GE(std::stoll(seconds[1].str()), before) << name;
+                EXPECT_LE(std::stoll(seconds[1].str()), after) << name;
                 EXPECT_NE(Read(entry.path().string()).find("this line passes the limit"), std::string::npos);
                 ++backups;
             }

@@ -6,6 +6,7 @@
 #include <VqCore/std/time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -264,7 +265,10 @@ namespace VqFramework
 
     VQStd::string LogFile::CreateNewBackupFileName()
     {
-        const long long now = static_cast<long long>(VQStd::GetTimeNowSecond());
+        // Wall-clock seconds since the epoch: the monotonic clock counts from boot, and would name a backup
+        // after the machine's uptime, lower after every restart than the backups made before it.
+        const long long now = static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
         VQStd::string backupName;
         for (int attempt = 0;; ++attempt)
         {
