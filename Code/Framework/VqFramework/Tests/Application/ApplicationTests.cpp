@@ -19,11 +19,10 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
-#include <Tests/Support/BoundedAddressSpace.h>
-#include <Tests/Support/ChildProcesses.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -64,8 +63,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -445,14 +442,16 @@ namespace
             const VqTest::Deadline deadline("work whose thread could not start", std::chrono::seconds(10));
             VqTest::RecordingTrace trace;
             PumpCountingApplication application;
-            // Room for the call, none for a new thread's stack: the system refuses to start the worker.
-            const long pages = std::atol(VqTest::ReadProcFile("/proc/self/statm").c_str());
-            VqTest::BoundAddressSpace(static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 20));
+            if (!VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
             bool worked = false;
             application.PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(5), [&worked]() { worked = true; }, "Refused");
             std::_Exit(!worked ? 3 : trace.Asserts().empty() ? 4 : application.m_pumps.load() < 1 ? 5 : 0);
         };
-        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "3: the work was not done, 4: the refusal was not reported, 5: no pump";
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: the work was not done, 4: the refusal was not reported, 5: no pump, 6: threads could not be refused";
     }
 
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)
