@@ -266,6 +266,21 @@ namespace SliceContentEditingTests
         EXPECT_EQ(adopted.GetInstance()->GetEntityIdMap().at(BaseEntity), EntityId(600));
     }
 
+    TEST_F(SliceContentEditingTest, LiveEntitiesNoInstanceCouldTakeStayWithTheComponent)
+    {
+        auto* live = new VQ::Entity(EntityId(600), "live");
+        m_owner.AddEntity(live);
+        // Without a serialize context the referenced slice cannot give the new instance its ids.
+        m_base.Get()->GetComponent()->SetSerializeContext(nullptr);
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_owner.AddSliceUsingExistingEntities(m_base, { { EntityId(600), BaseEntity } }).IsValid());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("Invalid SerializeContext provided"), std::string::npos) << trace.Errors()[0];
+        EXPECT_EQ(m_owner.FindEntity(EntityId(600)), live) << "neither deleted nor lost";
+        EXPECT_EQ(m_owner.GetNewEntities(), SliceComponent::EntityList{ live });
+        EXPECT_FALSE(m_owner.FindSlice(EntityId(600)).IsValid());
+    }
+
     TEST_F(SliceContentEditingTest, TheEntitiesOfTheOnlyInstanceOfAnAssetBecomeANewInstanceOfIt)
     {
         Address old = m_owner.AddSlice(m_base);

@@ -332,9 +332,10 @@ namespace VQ
             //! Gives the entities inside `remapObject` their instance ids (own ids through the mapper or their
             //! generator, recorded base id to new id; then references through that map), indexes the instance
             //! and finds its metadata entity. Null, with an error and the instance removed, when the object, the
-            //! serialize context, the container or its metadata entities are missing.
-            SliceInstance* FinalizeCreateInstance(
-                SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context, const IdMapper& customMapper);
+            //! serialize context, the container or its metadata entities are missing; a container that adopted its
+            //! caller's entities lets go of them first, since they are still the caller's.
+            SliceInstance* FinalizeCreateInstance(SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context,
+                const IdMapper& customMapper, bool adoptedEntities = false);
             //! A new instance; in an instantiated reference filled at once with a copy of the referenced slice
             //! under new ids (through the mapper when given), otherwise left empty until instantiation.
             SliceInstance* CreateInstance(const IdMapper& customMapper = nullptr, const SliceInstanceId& instanceId = Uuid::CreateRandom());

@@ -347,7 +347,17 @@ namespace VQ
         // Taken again: entities that were the last of an instance of this same asset took that
         // instance with them, and the reference it left empty.
         SliceReference* reference = AddOrGetSliceReference(asset);
-        return SliceInstanceAddress(reference, reference->CreateInstanceFromExistingEntities(adopted, assetToLive, sliceInstanceId));
+        SliceInstance* instance = reference->CreateInstanceFromExistingEntities(adopted, assetToLive, sliceInstanceId);
+        if (!instance)
+        {
+            // Taken out of this component already: without an instance to hold them they would belong to nothing.
+            for (Entity* entity : adopted)
+            {
+                AddEntity(entity);
+            }
+            return {};
+        }
+        return SliceInstanceAddress(reference, instance);
     }
 
     void SliceComponent::AddEntity(Entity* entity)

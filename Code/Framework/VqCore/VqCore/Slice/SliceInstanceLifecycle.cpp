@@ -85,7 +85,8 @@ namespace VQ
     }
 
     SliceInstance* SliceReference::FinalizeCreateInstance(
-        SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context, const IdMapper& customMapper)
+        SliceInstance& instance, void* remapObject, const Uuid& remapTypeId, SerializeContext* context, const IdMapper& customMapper,
+        bool adoptedEntities)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::SliceReference::FinalizeCreateInstance");
         const char* window = "SliceComponent::SliceReference::FinalizeCreateInstance";
@@ -105,6 +106,10 @@ namespace VQ
         if (failure)
         {
             VQ_Error(window, false, "%s", failure);
+            if (adoptedEntities && instance.m_container)
+            {
+                instance.m_container->m_entities.clear();
+            }
             RemoveInstance(&instance);
             return nullptr;
         }
@@ -176,7 +181,7 @@ namespace VQ
         instance->m_container->m_entities = entities;
         instance->m_baseToNewIdMap = assetToLiveIdMap;
         return FinalizeCreateInstance(*instance, &instance->m_container->m_metadataEntities, SerializeGenericTypeInfo<SliceComponent::EntityList>::GetClassTypeId(),
-            referenced->GetSerializeContext(), nullptr);
+            referenced->GetSerializeContext(), nullptr, true);
     }
 
     SliceInstance* SliceReference::CloneInstance(SliceInstance* instance, EntityIdToEntityIdMap& sourceToCloneEntityIdMap)

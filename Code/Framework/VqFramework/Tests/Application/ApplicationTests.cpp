@@ -19,8 +19,10 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -56,6 +58,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -430,6 +433,25 @@ namespace
             // One pump after the join; a spurious wake-up may add one, a busy loop adds thousands.
             EXPECT_LE(application.m_pumps.load(), 2) << period.count();
         }
+    }
+
+    TEST(ApplicationServices, WorkNoThreadCouldTakeIsDoneOnTheCallingThread)
+    {
+        const auto run = []()
+        {
+            const VqTest::Deadline deadline("work whose thread could not start", std::chrono::seconds(10));
+            VqTest::RecordingTrace trace;
+            PumpCountingApplication application;
+            if (!VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            bool worked = false;
+            application.PumpSystemEventLoopWhileDoingWorkInNewThread(std::chrono::milliseconds(5), [&worked]() { worked = true; }, "Refused");
+            std::_Exit(!worked ? 3 : trace.Asserts().empty() ? 4 : application.m_pumps.load() < 1 ? 5 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: the work was not done, 4: the refusal was not reported, 5: no pump, 6: threads could not be refused";
     }
 
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)

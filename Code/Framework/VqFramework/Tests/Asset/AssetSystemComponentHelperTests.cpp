@@ -3,10 +3,13 @@
 #include <VqCore/Math/Crc.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/ChildProcesses.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <atomic>
 #include <fcntl.h>
@@ -360,6 +364,24 @@ namespace
         }
         EXPECT_EQ("SigBlk:\t0000000000000000", line);
         std::filesystem::remove_all(folder);
+    }
+
+    TEST(LaunchedProcessor, AnUntetheredOneRunsInASessionOfItsOwnAndIsNoChildOfThisProcess)
+    {
+        const std::string pidFile = std::filesystem::temp_directory_path().string() + "/untethered-" + std::to_string(getpid());
+        std::filesystem::remove(pidFile);
+        ASSERT_TRUE(StartDazazIredizireProcess({ "/bin/sh", "-c", "echo $$ > " + pidFile + "; exec sleep 30" }, false));
+        pid_t program = 0;
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&]() {
+            std::ifstream(pidFile) >> program;
+            return program > 0;
+        })) << "the program did not start";
+        std::filesystem::remove(pidFile);
+        // In this process's session, an interrupt from the terminal or the end of the session would end it too.
+        EXPECT_NE(getsid(program), getsid(0));
+        const std::vector<pid_t> children = VqTest::ChildrenOf(getpid());
+        EXPECT_EQ(std::find(children.begin(), children.end(), program), children.end()) << "it would end as this process's zombie";
+        kill(program, SIGKILL);
     }
 
     TEST(LaunchCommandLine, MissingProgramFailsToLaunch)

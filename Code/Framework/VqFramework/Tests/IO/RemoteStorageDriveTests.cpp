@@ -240,6 +240,31 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
+    TEST_F(RemoteStorageDriveTest, APathThatNamesNoFileIsNotFoundInAFreeSlot)
+    {
+        auto drive = MakeDrive(4);
+        const RequestPath held = AddFile("/held.bin", 8);
+        VQ::u8 buffer[8];
+        ASSERT_EQ(Read(*drive, held, buffer, 0, 8).m_status, Status::Completed);
+        // An empty path, and one too long to be held, both leave the path empty: so are the free slots'.
+        const std::string tooLong = "/" + std::string(VQ::IO::MaxPathLength + 10, 'l');
+        for (const char* text : { "", tooLong.c_str() })
+        {
+            SCOPED_TRACE(std::string(text).size());
+            const RequestPath nothing{ VQ::IO::PathView(text) };
+            m_next->m_queued.clear();
+            m_trace.Clear();
+            EXPECT_FALSE(Query(*drive, nothing, true).m_found);
+            EXPECT_FALSE(Query(*drive, nothing, false).m_found);
+            EXPECT_EQ(m_next->m_queued, (std::vector<std::size_t>{ ExistsKind, MetaDataKind })) << "the next stage decides";
+            for (const std::string& assertion : m_trace.Asserts())
+            {
+                EXPECT_EQ(assertion.find("doesn't have an associated file handle"), std::string::npos) << assertion;
+            }
+        }
+        EXPECT_TRUE(Query(*drive, held, true).m_found) << "a held file is still found";
+    }
+
     TEST_F(RemoteStorageDriveTest, ADriveWithoutSlotsPassesEveryReadOn)
     {
         auto drive = MakeDrive(0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -109,7 +110,9 @@ namespace
         const std::string longLine = "this line passes the limit" + std::string(200, 'x');
         log.AppendLog(LogFile::SEV_NORMAL, "short");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path()), {}), 1);
+        const long long before = static_cast<long long>(std::time(nullptr));
         log.AppendLog(LogFile::SEV_NORMAL, longLine.c_str());
+        const long long after = static_cast<long long>(std::time(nullptr));
         EXPECT_EQ(Read(m_temp.Path("Roll.log")), "") << "the fresh log is empty";
         int backups = 0;
         for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
@@ -117,7 +120,11 @@ namespace
             const std::string name = entry.path().filename().string();
             if (name != "Roll.log")
             {
-                EXPECT_TRUE(std::regex_match(name, std::regex("Roll\\.[0-9]+\\.log"))) << name;
+                std::smatch seconds;
+                ASSERT_TRUE(std::regex_match(name, seconds, std::regex("Roll\\.([0-9]+)\\.log"))) << name;
+                // The backup is named after the time it was made, in seconds since the epoch.
+                EXPECT_GE(std::stoll(seconds[1].str()), before) << name;
+                EXPECT_LE(std::stoll(seconds[1].str()), after) << name;
                 EXPECT_NE(Read(entry.path().string()).find("this line passes the limit"), std::string::npos);
                 ++backups;
             }
@@ -168,21 +175,29 @@ namespace
     TEST_F(LogFileTests, ABurstOfRollOversStillKeepsAtMostFiveLogFiles)
     {
         // Far more roll-overs than files kept, all within a second or two: their backups share modification times.
-        LogFile log(m_temp.Path().c_str(), "Flood", 8);
-        for (int line = 0; line < 20; ++line)
+        // A base name with an extension of its own logs under its name with ".log" in its place, backups too.
+        for (const char* baseName : { "Flood", "Flood.txt" })
         {
-            log.AppendLog(LogFile::SEV_NORMAL, ("flood line " + std::to_string(line)).c_str());
+            SCOPED_TRACE(baseName);
+            const std::string folder = m_temp.Path(std::string("burst-") + baseName);
+            {
+                LogFile log(folder.c_str(), baseName, 8);
+                for (int line = 0; line < 20; ++line)
+                {
+                    log.AppendLog(LogFile::SEV_NORMAL, ("flood line " + std::to_string(line)).c_str());
+                }
+            }
+            int files = 0;
+            std::string all;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                ++files;
+                all += Read(entry.path().string());
+            }
+            EXPECT_LE(files, 6) << "five kept and the fresh log";
+            EXPECT_TRUE(std::filesystem::exists(folder + "/Flood.log"));
+            EXPECT_NE(all.find("flood line 19\n"), std::string::npos) << "the newest backup is one of those kept";
         }
-        int files = 0;
-        std::string all;
-        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
-        {
-            ++files;
-            all += Read(entry.path().string());
-        }
-        EXPECT_LE(files, 6) << "five kept and the fresh log";
-        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("Flood.log")));
-        EXPECT_NE(all.find("flood line 19\n"), std::string::npos) << "the newest backup is one of those kept";
     }
 
     TEST_F(LogFileTests, TheCleanUpLeavesOtherLogsWhoseNamesShareTheBaseName)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace
@@ -204,6 +205,52 @@ namespace
         VQ::Data::AssetManager::Instance().AssignAssetData(loading);
         EXPECT_EQ(Process(), Status::NoCommandsLeft);
         EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "add a #" + id, "add b #" + id, "destroy a", "destroy b" }));
+    }
+
+    // The game may take a spawned entity down with another (a parent its child) while the ticket that spawned both
+    // despawns the first: the second is gone before the ticket comes to it.
+    TEST_F(SpawnableManagerTest, AnEntityDestroyedWhileItsTicketDespawnsAnotherIsSkipped)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({ { "a", 1 }, { "b", 2 } }));
+        m_manager->SpawnAllEntities(ticket, { {}, {}, nullptr, 0 });
+        Process();
+        ASSERT_EQ(m_game.m_entities.size(), 2u);
+        VQ::EntityId first;
+        VQ::EntityId second;
+        for (const auto& [id, entity] : m_game.m_entities)
+        {
+            (entity->GetName() == "a" ? first : second) = id;
+        }
+        // The application finds the game's entities, and the one being deleted while it is.
+        const auto dying = std::make_shared<VQ::Entity*>(nullptr);
+        m_application.m_findEntity = [this, dying](const VQ::EntityId& id) -> VQ::Entity*
+        {
+            if (*dying && (*dying)->GetId() == id)
+            {
+                return *dying;
+            }
+            const auto found = m_game.m_entities.find(id);
+            return found != m_game.m_entities.end() ? found->second.get() : nullptr;
+        };
+        // Initialized entities announce their destruction.
+        m_game.m_entities.at(first)->Init();
+        m_game.m_entities.at(second)->Init();
+        m_game.m_onDestroy = [this, first, second, dying](const VQ::EntityId& id)
+        {
+            if (id == first && m_game.m_entities.count(second))
+            {
+                *dying = m_game.m_entities.at(second).release();
+                m_game.m_entities.erase(second);
+                delete *dying;
+                *dying = nullptr;
+            }
+        };
+        m_tickets.clear();
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(m_game.m_log.back(), "destroy a") << "the entity already gone is not despawned again";
+        EXPECT_TRUE(m_game.m_entities.empty());
+        m_game.m_onDestroy = nullptr;
+        m_application.m_findEntity = nullptr;
     }
 
     TEST_F(SpawnableManagerTest, OnlyTheCommandsOfATicketStillLoadingAreDroppedAndItStaysUsable)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,10 +47,16 @@ namespace VqSpawnTest
         {
             const auto found = m_entities.find(id);
             m_log.push_back("destroy " + (found != m_entities.end() ? std::string(found->second->GetName().c_str()) : std::string("?")));
+            if (m_onDestroy)
+            {
+                m_onDestroy(id);
+            }
             OwningGame::DestroyGameEntity(id);
         }
 
         std::vector<std::string> m_log;
+        //! Called as the game destroys an entity, before it goes: a test may take others down with it.
+        std::function<void(const VQ::EntityId&)> m_onDestroy;
 
     protected:
         void OnSecondWithId(const VQ::Entity& entity) override

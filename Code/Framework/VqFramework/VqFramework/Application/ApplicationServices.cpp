@@ -128,6 +128,18 @@ namespace VqFramework
                 finished = true;
                 done.notify_all();
             });
+        if (!worker.joinable())
+        {
+            // The system refused the thread (its start reported why): nothing else would ever do the work, and the
+            // wait below would never end. The caller gets the work done all the same, here.
+            VQ_Assert(static_cast<bool>(workForNewThread), "Bad function call!");
+            if (workForNewThread)
+            {
+                workForNewThread();
+            }
+            PumpSystemEventLoopUntilEmpty();
+            return;
+        }
 
         for (;;)
         {

@@ -353,6 +353,8 @@ namespace VqFramework::AssetSystem
         launchInfo.m_commandlineParameters = commandLine;
         launchInfo.m_showWindow = false;
         launchInfo.m_tetherLifetime = tethered;
+        // Untethered it is to outlive this process: it must not end with this process's session or group.
+        launchInfo.m_ownSession = !tethered;
         ProcessData processData;
         const char* nullDevice = VQ::IO::SystemFile::GetNullFilename();
         processData.m_stdOutFileDescriptor = open(nullDevice, O_WRONLY | O_CLOEXEC);
@@ -366,7 +368,8 @@ namespace VqFramework::AssetSystem
                 close(descriptor);
             }
         }
-        if (started && childProcessId != nullptr)
+        // Untethered, the child was only the go-between and is gone: the program's id is not known here.
+        if (started && tethered && childProcessId != nullptr)
         {
             *childProcessId = processData.m_childProcessId;
         }

@@ -44,7 +44,8 @@ namespace VqFramework::AssetSystem
 
     //! Starts the asset processor with the given arguments (the first is the
     //! program), its standard output and error sent to the null device; tethered,
-    //! it is ended when this process ends. True when the program was started;
-    //! its process id is then stored where asked.
+    //! it is ended when this process ends; untethered, it runs in a session of
+    //! its own and outlives this process. True when the program was started; a
+    //! tethered one's process id is then stored where asked.
     bool StartDazazIredizireProcess(const VQStd::vector<VQStd::string>& commandLine, bool tethered, int* childProcessId = nullptr);
 } // namespace VqFramework::AssetSystem

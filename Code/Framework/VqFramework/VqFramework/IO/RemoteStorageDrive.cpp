@@ -153,10 +153,12 @@ namespace VqFramework
 
     VQ::u32 RemoteStorageDrive::FindFileInCache(const RequestPath& filePath) const
     {
+        // Only slots that hold a file: a free slot's path is empty, and so is the path of a request whose text
+        // was empty or too long to hold, which would otherwise be taken for a file held open there.
         const VQ::u32 slots = static_cast<VQ::u32>(m_filePaths.size());
         for (VQ::u32 slot = 0; slot < slots; ++slot)
         {
-            if (m_filePaths[slot] == filePath)
+            if (m_fileHandles[slot] != InvalidHandle && m_filePaths[slot] == filePath)
             {
                 return slot;
             }

@@ -6,6 +6,7 @@
 #include <VqCore/std/time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -264,7 +265,10 @@ namespace VqFramework
 
     VQStd::string LogFile::CreateNewBackupFileName()
     {
-        const long long now = static_cast<long long>(VQStd::GetTimeNowSecond());
+        // Wall-clock seconds since the epoch: the monotonic clock counts from boot, and would name a backup
+        // after the machine's uptime, lower after every restart than the backups made before it.
+        const long long now = static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
         VQStd::string backupName;
         for (int attempt = 0;; ++attempt)
         {
@@ -311,8 +315,16 @@ namespace VqFramework
         {
             return;
         }
+        // The log's own names begin with its file's name less ".log": the base name itself would match none of
+        // them when it has an extension of its own (a.b logs to a.log and a.<seconds>.log) or a folder part, and
+        // its backups would then pile up without limit.
+        VQStd::string stem;
+        if (!VQ::StringFunc::Path::GetFileName(m_fileName.c_str(), stem))
+        {
+            stem = m_baseFilename;
+        }
         char filter[VQ::IO::MaxPathLength];
-        std::snprintf(filter, sizeof(filter), "%s*.log", m_baseFilename.c_str());
+        std::snprintf(filter, sizeof(filter), "%s*.log", stem.c_str());
         // Every file counts, also those that share a modification time (whole seconds): roll-overs come faster
         // than that, and files left out of the count would never be removed. Among equal times the log being
         // rolled over goes last, so that it is never taken for an old backup.
@@ -328,10 +340,10 @@ namespace VqFramework
         };
         VQStd::vector<FoundLog> found;
         m_fileIO->FindFiles(folder.c_str(), filter,
-            [this, &found](const char* path)
+            [this, &found, &stem](const char* path)
             {
                 const char* name = std::strrchr(path, '/');
-                if (IsOwnLogName(name ? name + 1 : path, m_baseFilename))
+                if (IsOwnLogName(name ? name + 1 : path, stem))
                 {
                     found.push_back({ m_fileIO->ModificationTime(path), m_fileName == path, VQStd::string(path) });
                 }

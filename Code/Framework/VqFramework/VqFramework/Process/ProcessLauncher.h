@@ -58,6 +58,10 @@ namespace VqFramework
             bool m_showWindow = true;
             //! The child is sent SIGTERM when the parent dies.
             bool m_tetherLifetime = false;
+            //! Untethered only: the program runs in a session of its own as a grandchild that nothing here waits
+            //! for, so that it outlives this process and a signal to this process's group (an interrupt from the
+            //! terminal) does not reach it. The child between them ends at once and is reaped by the launch.
+            bool m_ownSession = false;
 
             VQStd::string GetCommandLineParametersAsString() const;
         };

@@ -82,6 +82,19 @@ namespace VqFramework::ProcessLauncher
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (info.m_ownSession && !info.m_tetherLifetime)
+            {
+                setsid();
+                const pid_t program = fork();
+                if (program < 0)
+                {
+                    ReportAndExit(statusWrite);
+                }
+                if (program > 0)
+                {
+                    _exit(0);
+                }
+            }
             if (info.m_tetherLifetime)
             {
                 prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -224,6 +237,15 @@ namespace VqFramework::ProcessLauncher
             }
         }
         close(statusPipe[0]);
+        if (childId > 0 && processLaunchInfo.m_ownSession && !processLaunchInfo.m_tetherLifetime)
+        {
+            // The child only started the program and has ended: collected here, it leaves no zombie behind.
+            int status = 0;
+            while (waitpid(childId, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            processData.m_childProcessIsDone = true;
+        }
         processData.m_childProcessId = childId;
         if (childId >= 0)
         {

@@ -540,7 +540,11 @@ namespace VqFramework
         DropDestroyedEntities(*ticket);
         for (VQ::Entity* entity : ticket->m_spawnedEntities)
         {
-            DespawnFromGame(entity);
+            // The game may take a later entity of the ticket down with an earlier one: its entry is empty by now.
+            if (entity)
+            {
+                DespawnFromGame(entity);
+            }
         }
         m_entitySpawnTicketMap.erase(ticket->m_ticketId);
         ticket->~Ticket();
