@@ -143,6 +143,57 @@ namespace
         EXPECT_EQ(trace.Asserts().front(), "Min allocation should be either equal to max allocation size or power of two");
     }
 
+    struct SmallPageTag
+    {
+    };
+
+    // Creation only reports a page too small for its sizes and goes on: a pool page that cannot hold one
+    // element of the size asked for, or whose size is not a power of two (so that masking an address does
+    // not find its page), must refuse the request instead of writing outside the page or losing the block.
+    TEST(PoolSchema, APageThatCannotHoldTheElementRefusesTheRequest)
+    {
+        struct Case
+        {
+            VQ::u64 m_pageSize;
+            VQ::u64 m_maxAllocationSize;
+            VQ::u64 m_request;
+            bool m_served;
+        };
+        const Case cases[] = {
+            { 64, 512, 512, false }, // no room behind the header for a 512-byte element
+            { 32, 8, 8, false }, // smaller than the page header itself
+            { 3000, 512, 64, false }, // not a power of two
+            { 128, 8, 8, true },
+        };
+        using Helper = VQ::ThreadPoolSchemaHelper<SmallPageTag>;
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            VQ::PoolSchema pool;
+            VQ::ThreadPoolSchema threadPool(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+            pool.Create(c.m_pageSize, 8, c.m_maxAllocationSize);
+            threadPool.Create(c.m_pageSize, 8, c.m_maxAllocationSize);
+            for (VQ::IAllocator* schema : { static_cast<VQ::IAllocator*>(&pool), static_cast<VQ::IAllocator*>(&threadPool) })
+            {
+                trace.Clear();
+                const VQ::AllocateAddress block = schema->allocate(c.m_request, 8);
+                EXPECT_EQ(block.GetAddress() != nullptr, c.m_served) << c.m_pageSize;
+                if (c.m_served)
+                {
+                    EXPECT_TRUE(trace.Asserts().empty()) << c.m_pageSize;
+                    EXPECT_EQ(schema->deallocate(block), c.m_request) << c.m_pageSize;
+                    EXPECT_TRUE(trace.Messages("error").empty()) << c.m_pageSize;
+                }
+                else
+                {
+                    EXPECT_EQ(block.GetAllocatedBytes(), 0u) << c.m_pageSize;
+                    EXPECT_FALSE(trace.Asserts().empty()) << c.m_pageSize;
+                }
+                EXPECT_EQ(schema->NumAllocatedBytes(), 0u) << c.m_pageSize;
+            }
+        }
+    }
+
     // A minimum that is not a power of two is reported at creation and the pool still serves: every block must
     // then be at least its request, aligned, and apart from every other block.
     TEST(PoolSchema, AMinimumThatIsNotAPowerOfTwoStillServesDisjointBlocks)
