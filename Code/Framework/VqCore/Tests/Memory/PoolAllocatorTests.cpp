@@ -396,6 +396,61 @@ namespace
         schema.GarbageCollect();
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
     }
+    struct EndedThreadTag
+    {
+    };
+
+    // A thread that has ended never allocates again to take back what other threads freed into its pool:
+    // garbage collection, run by any thread, must, or those pages stay taken for the schema's life. The pool
+    // of a thread that still runs is left to that thread.
+    TEST(ThreadPoolSchema, GarbageCollectionTakesBackThePoolsOfThreadsThatEnded)
+    {
+        using Helper = VQ::ThreadPoolSchemaHelper<EndedThreadTag>;
+        VQ::ThreadPoolSchema schema(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        ASSERT_TRUE(schema.Create());
+        std::mutex mutex;
+        std::condition_variable wake;
+        int step = 0;
+        void* runningBlock = nullptr;
+        std::thread running([&] {
+            std::unique_lock lock(mutex);
+            runningBlock = schema.allocate(16, 8).GetAddress();
+            step = 1;
+            wake.notify_all();
+            wake.wait(lock, [&] { return step == 2; });
+            schema.deallocate(schema.allocate(16, 8)); // takes back the remote free first
+        });
+        std::vector<void*> blocks;
+        std::thread([&] {
+            for (int i = 0; i < 600; ++i) // two pages
+            {
+                blocks.push_back(schema.allocate(8, 8).GetAddress());
+            }
+        }).join();
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return step == 1; });
+        }
+        for (void* block : blocks)
+        {
+            EXPECT_EQ(schema.deallocate(block), 8u);
+        }
+        EXPECT_EQ(schema.deallocate(runningBlock), 16u);
+        EXPECT_EQ(schema.NumAllocatedBytes(), 600u * 8 + 16);
+
+        const VQ::u64 held = SystemBytes();
+        schema.GarbageCollect();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 16u);
+        EXPECT_GE(held - SystemBytes(), 2u * 4096);
+        {
+            std::unique_lock lock(mutex);
+            step = 2;
+            wake.notify_all();
+        }
+        running.join();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
+    }
+
     // A thread keeps one entry per schema it allocates from: the entries of schemas that
     // are gone make room again, and a thread using too many live ones at once is refused.
     TEST(ThreadPoolAllocator, AThreadUsingManyAllocatorsIsServedUntilTooManyLiveOnesAreAsked)
