@@ -72,6 +72,7 @@ namespace
             ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, stream, 0, false));
         }
         EXPECT_EQ(loaded.GetId(), AssetId(Guid, 7));
+        EXPECT_EQ(loaded.GetHint(), "before"); // the element holds none
         EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::Default);
         bytes.resize(47);
         VQ::IO::ByteContainerStream shortStream(&bytes);

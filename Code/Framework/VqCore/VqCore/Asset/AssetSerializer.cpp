@@ -222,7 +222,11 @@ namespace VQ
         std::memcpy(asset->m_assetId.m_guid.m_data, id.m_guid, sizeof(id.m_guid));
         asset->m_assetId.m_subId = id.m_subId;
         asset->m_assetType = type;
-        asset->SetHint(hint);
+        if (version >= 1)
+        {
+            // An element older than the hint holds none: the reference keeps the one it has.
+            asset->SetHint(hint);
+        }
         if (version >= 2)
         {
             asset->SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));
