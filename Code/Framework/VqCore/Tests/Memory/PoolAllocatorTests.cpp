@@ -12,6 +12,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -408,18 +409,14 @@ namespace
         using Helper = VQ::ThreadPoolSchemaHelper<EndedThreadTag>;
         VQ::ThreadPoolSchema schema(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
         ASSERT_TRUE(schema.Create());
-        std::mutex mutex;
-        std::condition_variable wake;
-        int step = 0;
-        void* runningBlock = nullptr;
+        std::promise<void*> allocated;
+        std::promise<void> released;
         std::thread running([&] {
-            std::unique_lock lock(mutex);
-            runningBlock = schema.allocate(16, 8).GetAddress();
-            step = 1;
-            wake.notify_all();
-            wake.wait(lock, [&] { return step == 2; });
+            allocated.set_value(schema.allocate(16, 8).GetAddress());
+            released.get_future().wait();
             schema.deallocate(schema.allocate(16, 8)); // takes back the remote free first
         });
+        void* const runningBlock = allocated.get_future().get();
         std::vector<void*> blocks;
         std::thread([&] {
             for (int i = 0; i < 600; ++i) // two pages
@@ -427,10 +424,6 @@ namespace
                 blocks.push_back(schema.allocate(8, 8).GetAddress());
             }
         }).join();
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return step == 1; });
-        }
         for (void* block : blocks)
         {
             EXPECT_EQ(schema.deallocate(block), 8u);
@@ -442,11 +435,7 @@ namespace
         schema.GarbageCollect();
         EXPECT_EQ(schema.NumAllocatedBytes(), 16u);
         EXPECT_GE(held - SystemBytes(), 2u * 4096);
-        {
-            std::unique_lock lock(mutex);
-            step = 2;
-            wake.notify_all();
-        }
+        released.set_value();
         running.join();
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
     }
