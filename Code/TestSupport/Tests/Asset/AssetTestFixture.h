@@ -85,6 +85,10 @@ namespace VqAssetTest
         bool SaveAssetData(const Asset<AssetData>& asset, VQ::IO::GenericStream* stream) override
         {
             ++m_saves;
+            if (m_saveHook)
+            {
+                m_saveHook();
+            }
             const std::string& text = static_cast<TextAsset*>(asset.GetData())->m_text;
             return stream && stream->IsOpen() && stream->Write(text.size(), text.data()) == text.size();
         }
@@ -95,6 +99,8 @@ namespace VqAssetTest
         std::atomic<int> m_saves{ 0 };
         std::atomic<int> m_lastFilterAnswer{ -1 };
         std::chrono::milliseconds m_loadDelay{ 0 };
+        //! Runs on the saving worker before the data is written; set only while no save runs.
+        std::function<void()> m_saveHook;
         std::atomic<std::thread::id> m_lastThread;
     };
 

@@ -9,6 +9,7 @@
 
 #include <Support/CallbackMatrix.h>
 #include <Support/StressDuration.h>
+#include <Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,42 @@ namespace
         ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saveFailed") == 3; }));
         EXPECT_EQ(m_handler->m_saves.load(), 2);
         EXPECT_NE(trace.Errors().back().find("doesn't have a catalog"), std::string::npos);
+    }
+
+    // Saves of one asset are jobs on different workers, each opening the same file to write it from its start:
+    // run at once, the second cuts the file the first is still writing, and both write into it. One save writes
+    // at a time; each still delivers its own result.
+    TEST_F(AssetSave, TwoSavesOfOneAssetDoNotWriteAtOnce)
+    {
+        VqTest::RecordingTrace trace; // without a file IO the streams do not open
+        const AssetId id = AddTextAsset("overlap.txt", "to save");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+        std::atomic<int> writing{ 0 };
+        std::atomic<int> most{ 0 };
+        std::atomic<int> calls{ 0 };
+        m_handler->m_saveHook = [&]
+        {
+            const int now = ++writing;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now))
+            {
+            }
+            if (calls++ == 0)
+            {
+                // The first save gives the second every chance to start writing meanwhile.
+                VqFrameworkTest::WaitFor([&] { return writing.load() > 1; }, std::chrono::milliseconds(500));
+            }
+            --writing;
+        };
+        AssetManager::Instance().SaveAsset(asset);
+        AssetManager::Instance().SaveAsset(asset);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saveFailed") + recorder.Count("saved") == 2; }));
+        EXPECT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        m_handler->m_saveHook = nullptr;
+        EXPECT_EQ(calls.load(), 2);
+        EXPECT_EQ(most.load(), 1);
     }
 
     //! Holds its worker until released, and says when the job system deleted it.

@@ -72,6 +72,7 @@ namespace
             ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, stream, 0, false));
         }
         EXPECT_EQ(loaded.GetId(), AssetId(Guid, 7));
+        EXPECT_EQ(loaded.GetHint(), "before"); // the element holds none
         EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::Default);
         bytes.resize(47);
         VQ::IO::ByteContainerStream shortStream(&bytes);
@@ -396,6 +397,44 @@ namespace
         failing.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
         EXPECT_FALSE(AssetSerializer::PostSerializeAssetReference(failing, {}));
         EXPECT_NE(trace.Errors().back().find("could not be loaded"), std::string::npos);
+        DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
+    }
+
+
+    // Loaded in place, a field may already hold a loaded asset. The reference read names the asset it stands
+    // for: data of another asset must not stay under the new id (resolution, finding data, would never ask for
+    // the stored one), while data of the same asset stays as it is.
+    TEST_F(AssetReferenceResolve, AnInPlaceLoadOverAnotherAssetsDataResolvesTheStoredOne)
+    {
+        const AssetId first = AddTextAsset("first.txt", "first");
+        const AssetId second = AddTextAsset("second.txt", "second");
+        VQ::SerializeContext context;
+        context.Class<TypedReferenceHolder>()->Field("text", &TypedReferenceHolder::m_text);
+        TypedReferenceHolder saved;
+        saved.m_text = Asset<TextAsset>(second, TextAsset::RTTI_Type(), "second.txt");
+        saved.m_text.SetAutoLoadBehavior(AssetLoadBehavior::PreLoad);
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamBinary, &saved, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &context));
+
+        for (const AssetId& held : { first, second })
+        {
+            TypedReferenceHolder holder;
+            holder.m_text = AssetManager::Instance().GetAsset<TextAsset>(held, AssetLoadBehavior::NoLoad);
+            ASSERT_EQ(BlockUntilReady(holder.m_text), AssetStatus::Ready);
+            const AssetData* before = holder.m_text.GetData();
+            VQ::IO::ByteContainerStream in(&bytes);
+            ASSERT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid(), &holder));
+            EXPECT_EQ(holder.m_text.GetId(), second);
+            ASSERT_TRUE(holder.m_text);
+            EXPECT_EQ(holder.m_text.GetData()->GetId(), second);
+            EXPECT_EQ(holder.m_text->m_text, "second");
+            if (held == second)
+            {
+                EXPECT_EQ(holder.m_text.GetData(), before);
+            }
+        }
+        saved.m_text.Reset();
         DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
     }
 } // namespace

@@ -10,6 +10,8 @@
 #include <VqCore/Name/NameDictionary.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
@@ -975,5 +977,30 @@ namespace
             delete entity;
         }
         application.Destroy();
+    }
+} // namespace
+
+namespace
+{
+    // The descriptor's first version stored the record mode under another name and type; the load converts the
+    // element and must carry its value over, not load the converted element empty and report it.
+    TEST(ComponentApplicationDescriptor, AFirstVersionRecordModeLoadsIntoTheRecordingMode)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context;
+        VQ::ComponentApplication::Descriptor::Reflect(&context, nullptr);
+        for (const VQ::Uuid& storedType : { VQ::VqTypeInfo<VQ::u32>::Uuid(), VQ::VqTypeInfo<VQ::s32>::Uuid() })
+        {
+            const std::string text = std::string("<ObjectStream version=\"3\">\n<Class name=\"ComponentApplication::Descriptor\" version=\"1\" type=\"") +
+                VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid().ToFixedString().c_str() + "\">\n<Class name=\"int\" field=\"recordsMode\" value=\"3\" type=\"" +
+                storedType.ToFixedString().c_str() + "\"/>\n</Class>\n</ObjectStream>\n";
+            VQ::IO::MemoryStream stream(text.data(), text.size());
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_recordingMode = 1;
+            trace.Clear();
+            EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(stream, &context, VQ::ComponentApplication::Descriptor::TYPEINFO_Uuid(), &descriptor));
+            EXPECT_EQ(descriptor.m_recordingMode, 3u) << storedType.ToFixedString().c_str();
+            EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        }
     }
 } // namespace

@@ -48,6 +48,29 @@ namespace
         EXPECT_EQ(Keys(object), "abcd");
     }
 
+    // The value moved in may be a member of the very object, whose storage the growth of AddMember moves:
+    // it must be taken before the room is made, not read from the storage that was let go.
+    TEST_F(DomContainer, AddMemberTakesAMemberOfTheSameObjectBeforeItGrows)
+    {
+        const char* names[] = { "a", "b", "c", "d", "e", "f", "g", "h" };
+        for (const char* added : { "i", "a" })
+        {
+            Value object(Type::Object);
+            for (const char* name : names)
+            {
+                Value child(Type::Object);
+                child.AddMember("x", Value(VQStd::string_view(name), true));
+                object.AddMember(name, std::move(child));
+            }
+            ASSERT_EQ(object.MemberCapacity(), object.MemberCount());
+            object.AddMember(added, std::move(object["a"]));
+            ASSERT_TRUE(object[added].IsObject()) << added;
+            EXPECT_EQ(object[added]["x"].GetString(), "a") << added;
+            EXPECT_EQ(object.MemberCount(), std::string(added) == "a" ? 8u : 9u);
+            EXPECT_EQ(object["h"]["x"].GetString(), "h") << added;
+        }
+    }
+
     TEST_F(DomContainer, FastRemovalMovesTheLastMemberInOrderedRemovalKeepsOrder)
     {
         Value fast = ObjectABC();

@@ -349,6 +349,11 @@ namespace
             { "inside the P sphere", Vector3(0.0f, 0.0f, -0.5f), Vector3(0.0f, 0.0f, -5.0f), SegmentCylinderResult::StartInside, 9.0f },
             { "across the Q sphere", Vector3(-3.0f, 0.0f, 2.5f), Vector3(6.0f, 0.0f, 0.0f), SegmentCylinderResult::CapQ, (3.0f - std::sqrt(0.75f)) / 6.0f },
             { "misses", Vector3(-3.0f, 0.0f, 3.5f), Vector3(6.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            // A segment that ends before it reaches a sphere does not hit it, as no other segment test reports a hit past t = 1.
+            { "stops short of the P sphere", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f), SegmentCylinderResult::None, 9.0f },
+            { "stops short of the Q sphere", Vector3(0.0f, 0.0f, 7.0f), Vector3(0.0f, 0.0f, -1.0f), SegmentCylinderResult::None, 9.0f },
+            { "stops short beside the Q sphere", Vector3(-3.0f, 0.0f, 2.5f), Vector3(1.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            { "ends exactly on the P sphere", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 4.0f), SegmentCylinderResult::CapP, 1.0f },
         };
         for (const Case& c : capsuleCases)
         {

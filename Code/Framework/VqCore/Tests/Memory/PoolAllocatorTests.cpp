@@ -12,6 +12,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -141,6 +142,57 @@ namespace
         VQ::PoolSchema odd;
         odd.Create(4096, 24, 96);
         EXPECT_EQ(trace.Asserts().front(), "Min allocation should be either equal to max allocation size or power of two");
+    }
+
+    struct SmallPageTag
+    {
+    };
+
+    // Creation only reports a page too small for its sizes and goes on: a pool page that cannot hold one
+    // element of the size asked for, or whose size is not a power of two (so that masking an address does
+    // not find its page), must refuse the request instead of writing outside the page or losing the block.
+    TEST(PoolSchema, APageThatCannotHoldTheElementRefusesTheRequest)
+    {
+        struct Case
+        {
+            VQ::u64 m_pageSize;
+            VQ::u64 m_maxAllocationSize;
+            VQ::u64 m_request;
+            bool m_served;
+        };
+        const Case cases[] = {
+            { 64, 512, 512, false }, // no room behind the header for a 512-byte element
+            { 32, 8, 8, false }, // smaller than the page header itself
+            { 3000, 512, 64, false }, // not a power of two
+            { 128, 8, 8, true },
+        };
+        using Helper = VQ::ThreadPoolSchemaHelper<SmallPageTag>;
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            VQ::PoolSchema pool;
+            VQ::ThreadPoolSchema threadPool(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+            pool.Create(c.m_pageSize, 8, c.m_maxAllocationSize);
+            threadPool.Create(c.m_pageSize, 8, c.m_maxAllocationSize);
+            for (VQ::IAllocator* schema : { static_cast<VQ::IAllocator*>(&pool), static_cast<VQ::IAllocator*>(&threadPool) })
+            {
+                trace.Clear();
+                const VQ::AllocateAddress block = schema->allocate(c.m_request, 8);
+                EXPECT_EQ(block.GetAddress() != nullptr, c.m_served) << c.m_pageSize;
+                if (c.m_served)
+                {
+                    EXPECT_TRUE(trace.Asserts().empty()) << c.m_pageSize;
+                    EXPECT_EQ(schema->deallocate(block), c.m_request) << c.m_pageSize;
+                    EXPECT_TRUE(trace.Messages("error").empty()) << c.m_pageSize;
+                }
+                else
+                {
+                    EXPECT_EQ(block.GetAllocatedBytes(), 0u) << c.m_pageSize;
+                    EXPECT_FALSE(trace.Asserts().empty()) << c.m_pageSize;
+                }
+                EXPECT_EQ(schema->NumAllocatedBytes(), 0u) << c.m_pageSize;
+            }
+        }
     }
 
     // A minimum that is not a power of two is reported at creation and the pool still serves: every block must
@@ -345,6 +397,49 @@ namespace
         schema.GarbageCollect();
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
     }
+    struct EndedThreadTag
+    {
+    };
+
+    // A thread that has ended never allocates again to take back what other threads freed into its pool:
+    // garbage collection, run by any thread, must, or those pages stay taken for the schema's life. The pool
+    // of a thread that still runs is left to that thread.
+    TEST(ThreadPoolSchema, GarbageCollectionTakesBackThePoolsOfThreadsThatEnded)
+    {
+        using Helper = VQ::ThreadPoolSchemaHelper<EndedThreadTag>;
+        VQ::ThreadPoolSchema schema(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        ASSERT_TRUE(schema.Create());
+        std::promise<void*> allocated;
+        std::promise<void> released;
+        std::thread running([&] {
+            allocated.set_value(schema.allocate(16, 8).GetAddress());
+            released.get_future().wait();
+            schema.deallocate(schema.allocate(16, 8)); // takes back the remote free first
+        });
+        void* const runningBlock = allocated.get_future().get();
+        std::vector<void*> blocks;
+        std::thread([&] {
+            for (int i = 0; i < 600; ++i) // two pages
+            {
+                blocks.push_back(schema.allocate(8, 8).GetAddress());
+            }
+        }).join();
+        for (void* block : blocks)
+        {
+            EXPECT_EQ(schema.deallocate(block), 8u);
+        }
+        EXPECT_EQ(schema.deallocate(runningBlock), 16u);
+        EXPECT_EQ(schema.NumAllocatedBytes(), 600u * 8 + 16);
+
+        const VQ::u64 held = SystemBytes();
+        schema.GarbageCollect();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 16u);
+        EXPECT_GE(held - SystemBytes(), 2u * 4096);
+        released.set_value();
+        running.join();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
+    }
+
     // A thread keeps one entry per schema it allocates from: the entries of schemas that
     // are gone make room again, and a thread using too many live ones at once is refused.
     TEST(ThreadPoolAllocator, AThreadUsingManyAllocatorsIsServedUntilTooManyLiveOnesAreAsked)

@@ -10,6 +10,8 @@
 #include <VqCore/Jobs/JobContext.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 VQ_CVAR(bool, cl_assetLoadWarningEnable, false, nullptr, VQ::ConsoleFunctorFlags::Null,
@@ -21,6 +23,58 @@ VQ_CVAR(bool, cl_assetLoadError, false, nullptr, VQ::ConsoleFunctorFlags::Null, 
 
 namespace VQ::Data
 {
+    namespace
+    {
+        //! Saves that write one file take turns. Each opens the file to write it from its start, so a second one
+        //! running meanwhile would cut what the first is writing and both would write into it. Saves of other
+        //! files go on at the same time.
+        class SaveTurn
+        {
+        public:
+            explicit SaveTurn(const VQStd::string& streamName)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(TurnsMutex());
+                    m_entry = Turns().try_emplace(streamName).first;
+                    ++m_entry->second.m_waiting;
+                }
+                m_entry->second.m_mutex.lock();
+            }
+            ~SaveTurn()
+            {
+                m_entry->second.m_mutex.unlock();
+                std::lock_guard<std::mutex> lock(TurnsMutex());
+                if (--m_entry->second.m_waiting == 0)
+                {
+                    Turns().erase(m_entry);
+                }
+            }
+            SaveTurn(const SaveTurn&) = delete;
+            SaveTurn& operator=(const SaveTurn&) = delete;
+
+        private:
+            struct File
+            {
+                std::mutex m_mutex;
+                std::size_t m_waiting = 0;
+            };
+            using Files = std::map<VQStd::string, File>;
+
+            static std::mutex& TurnsMutex()
+            {
+                static std::mutex s_mutex;
+                return s_mutex;
+            }
+            static Files& Turns()
+            {
+                static Files s_files;
+                return s_files;
+            }
+
+            Files::iterator m_entry;
+        };
+    } // namespace
+
     AssetDatabaseJob::AssetDatabaseJob(AssetManager* owner, const Asset<AssetData>& asset, AssetHandler* assetHandler)
         : m_owner(owner)
         , m_asset(asset)
@@ -131,6 +185,7 @@ namespace VQ::Data
         const AssetStreamInfo info = m_owner->GetSaveStreamInfoForAsset(asset.GetId(), asset.GetType());
         if (!info.m_streamName.empty())
         {
+            const SaveTurn turn(info.m_streamName);
             IO::FileIOStream stream(info.m_streamName.c_str(), static_cast<IO::OpenMode>(info.m_streamFlags));
             // A file that could not be opened is the handler's failure to report, not a stream to position.
             if (stream.IsOpen())

@@ -211,10 +211,22 @@ namespace VQ
         }
 
         auto* asset = static_cast<Asset<AssetData>*>(classPtr);
+        Uuid guid;
+        std::memcpy(guid.m_data, id.m_guid, sizeof(id.m_guid));
+        if (asset->GetData() && asset->GetData()->GetId() != Data::AssetId(guid, id.m_subId))
+        {
+            // A field loaded in place may hold another asset: kept under the id read, it would stand for the
+            // wrong asset, and resolution, finding data, would never ask for the stored one.
+            asset->Release();
+        }
         std::memcpy(asset->m_assetId.m_guid.m_data, id.m_guid, sizeof(id.m_guid));
         asset->m_assetId.m_subId = id.m_subId;
         asset->m_assetType = type;
-        asset->SetHint(hint);
+        if (version >= 1)
+        {
+            // An element older than the hint holds none: the reference keeps the one it has.
+            asset->SetHint(hint);
+        }
         if (version >= 2)
         {
             asset->SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));

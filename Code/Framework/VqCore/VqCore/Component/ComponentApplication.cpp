@@ -557,22 +557,50 @@ namespace VQ
             ComponentApplication::Descriptor* m_descriptor = nullptr;
         };
 
+        //! The value of an element stored as any integer type; false when it holds none.
+        bool ReadStoredInteger(Serialize::DataElementNode& element, u64& value)
+        {
+            const auto readAs = [&element, &value](auto typed)
+            {
+                using Stored = decltype(typed);
+                Stored stored{};
+                if (element.GetId() != VqTypeInfo<Stored>::Uuid() || !element.GetData(stored))
+                {
+                    return false;
+                }
+                value = static_cast<u64>(stored);
+                return true;
+            };
+            return readAs(u32{}) || readAs(s32{}) || readAs(u64{}) || readAs(s64{}) || readAs(u16{}) || readAs(s16{}) || readAs(u8{}) ||
+                readAs(s8{});
+        }
+
         bool ConvertDescriptor(SerializeContext& context, Serialize::DataElementNode& node)
         {
             if (node.GetVersion() >= 2)
             {
                 return true;
             }
+            // Converting an element clears what it holds: the stored value is read first and written back.
             for (int i = 0; i < node.GetNumSubElements(); ++i)
             {
                 Serialize::DataElementNode& element = node.GetSubElement(i);
+                u64 value = 0;
                 if (element.GetName() == 0x764C147A)
                 {
-                    element.Convert(context, "recordingMode", VqTypeInfo<u32>::Uuid());
+                    const bool stored = ReadStoredInteger(element, value);
+                    if (element.Convert(context, "recordingMode", VqTypeInfo<u32>::Uuid()) && stored)
+                    {
+                        element.SetData(context, static_cast<u32>(value));
+                    }
                 }
                 else if (element.GetName() == 0xF8492566)
                 {
-                    element.Convert<u64>(context);
+                    const bool stored = ReadStoredInteger(element, value);
+                    if (element.Convert<u64>(context) && stored)
+                    {
+                        element.SetData(context, value);
+                    }
                 }
             }
             return true;

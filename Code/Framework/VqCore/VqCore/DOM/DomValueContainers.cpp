@@ -365,7 +365,8 @@ namespace VQ::Dom
             return *this;
         }
         Value copy;
-        Value&& placed = PlaceableInto(*members, value, copy);
+        // Taken out before the room is made: the value may be one of these members, which the growth moves.
+        Value placed(PlaceableInto(*members, value, copy));
         GrowInSteps(*members, 8);
         auto found = FindIn(*members, name);
         if (found != members->end())

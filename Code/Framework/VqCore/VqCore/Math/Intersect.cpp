@@ -756,7 +756,8 @@ namespace VQ::Intersect
             {
                 return SegmentCylinderResult::StartInside;
             }
-            hitP = true;
+            // A sphere met only past the segment's end is no hit, as for the cylinder.
+            hitP = sP <= length;
         }
 
         bool hitQ = false;
@@ -771,7 +772,7 @@ namespace VQ::Intersect
             {
                 return SegmentCylinderResult::StartInside;
             }
-            hitQ = true;
+            hitQ = sQ <= length;
         }
 
         if (hitP && hitQ)

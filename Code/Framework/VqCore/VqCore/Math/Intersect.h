@@ -97,7 +97,7 @@ namespace VQ
 
         SegmentCylinderResult IntersectSegmentCylinder(const Vector3& segmentStart, const Vector3& segmentVector, const Vector3& p,
                                                        const Vector3& q, float radius, float& t);
-        //! Sphere hits are not limited to t <= 1.
+        //! As the cylinder test, with the spheres at P and Q for the ends; nothing past t = 1 is hit.
         SegmentCylinderResult IntersectSegmentCapsule(const Vector3& segmentStart, const Vector3& segmentVector, const Vector3& p,
                                                       const Vector3& q, float radius, float& t);
         //! Convex polyhedron of planes with outward normals. A segment wholly inside gives false.

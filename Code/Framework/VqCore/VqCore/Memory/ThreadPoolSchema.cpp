@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,20 @@ namespace VQ
             }
             pools.m_count = kept;
         }
+
+        void MarkCallingThreadPoolsEnded(void*);
+
+        //! Its destructor runs when a thread that has pools ends, after the thread's own objects are gone.
+        pthread_key_t ThreadEndKey()
+        {
+            static const pthread_key_t s_key = []
+            {
+                pthread_key_t key;
+                pthread_key_create(&key, &MarkCallingThreadPoolsEnded);
+                return key;
+            }();
+            return s_key;
+        }
     } // namespace
 
     struct ThreadPoolData
@@ -126,7 +141,29 @@ namespace VQ
 
         ThreadPoolAllocation m_pool;
         std::atomic<Internal::PoolFreeNode*> m_remoteFrees{ nullptr };
+        //! Set when the owning thread has ended: the pool is then nobody's, and garbage collection takes it back.
+        std::atomic<bool> m_ended{ false };
     };
+
+    namespace
+    {
+        // Nobody else drains the blocks other threads free into an ended thread's pool, nor releases its empty
+        // pages. Only the pools of schemas that still exist are marked; a schema is removed from the live list
+        // before its pools are freed.
+        void MarkCallingThreadPoolsEnded(void*)
+        {
+            const CallingThreadPools& pools = t_pools;
+            LiveSchemas& live = Live();
+            std::lock_guard lock(live.m_mutex);
+            for (std::size_t i = 0; i < pools.m_count; ++i)
+            {
+                if (std::find(live.m_serials.begin(), live.m_serials.end(), pools.m_entries[i].m_serial) != live.m_serials.end())
+                {
+                    pools.m_entries[i].m_data->m_ended.store(true, std::memory_order_release);
+                }
+            }
+        }
+    } // namespace
 
     class ThreadPoolSchemaImpl
     {
@@ -214,6 +251,20 @@ namespace VQ
             m_numFreePages = 0;
         }
 
+        //! The calling thread's pool, for its own use. A thread still at work after it was seen ending (the
+        //! destructor of one of its objects allocates) takes it back first, once no collection works on it.
+        ThreadPoolData* OwnCallingThreadData()
+        {
+            ThreadPoolData* data = CallingThreadData();
+            if (data && data->m_ended.load(std::memory_order_acquire))
+            {
+                std::lock_guard lock(m_mutex);
+                data->m_ended.store(false, std::memory_order_relaxed);
+                pthread_setspecific(ThreadEndKey(), &t_pools);
+            }
+            return data;
+        }
+
         //! The calling thread's pool in this schema, or null before its first allocation.
         ThreadPoolData* CallingThreadData() const
         {
@@ -244,6 +295,7 @@ namespace VQ
             void* storage = VQStd::stateless_allocator().allocate(sizeof(ThreadPoolData), alignof(ThreadPoolData));
             ThreadPoolData* data = new (storage) ThreadPoolData(this, m_pageSize, m_minAllocationSize, m_maxAllocationSize);
             pools.m_entries[pools.m_count++] = ThreadPoolEntry{ m_serial, data };
+            pthread_setspecific(ThreadEndKey(), &pools);
             m_setThreadPoolData(data);
             std::lock_guard lock(m_mutex);
             m_threads.push_back(data);
@@ -322,7 +374,7 @@ namespace VQ
         {
             return {};
         }
-        ThreadPoolData* data = m_impl->CallingThreadData();
+        ThreadPoolData* data = m_impl->OwnCallingThreadData();
         if (data)
         {
             data->Drain();
@@ -342,7 +394,7 @@ namespace VQ
             return 0;
         }
         ThreadPoolData* owner = page->m_owner;
-        if (owner == m_impl->CallingThreadData())
+        if (owner == m_impl->OwnCallingThreadData())
         {
             return owner->m_pool.DeAllocate(page, ptr);
         }
@@ -388,11 +440,16 @@ namespace VQ
         {
             return;
         }
+        ThreadPoolData* own = m_impl->OwnCallingThreadData();
         std::lock_guard lock(m_impl->m_mutex);
-        if (ThreadPoolData* data = m_impl->CallingThreadData())
+        // Other threads work on their own pools without the lock; only pools of ended threads are free to take.
+        for (ThreadPoolData* data : m_impl->m_threads)
         {
-            data->Drain();
-            data->m_pool.ReleaseFreePagesInBuckets();
+            if (data == own || data->m_ended.load(std::memory_order_acquire))
+            {
+                data->Drain();
+                data->m_pool.ReleaseFreePagesInBuckets();
+            }
         }
         m_impl->ReleaseFreePages();
     }

@@ -142,6 +142,14 @@ namespace VQ::Internal
                     static_cast<unsigned long long>(m_maxAllocationSize));
                 return {};
             }
+            // Creation only reports a page too small for its sizes. Such a page must refuse the element instead
+            // of being written outside of, and only a power-of-two page is found again by masking an address.
+            if ((m_pageSize & (m_pageSize - 1)) != 0 || m_pageSize < sizeof(Page) || m_pageSize - sizeof(Page) < size)
+            {
+                VQ_Assert(false, "A pool page of %llu bytes cannot hold an element of %llu bytes!", static_cast<unsigned long long>(m_pageSize),
+                    static_cast<unsigned long long>(size));
+                return {};
+            }
             if (!m_buckets && !CreateBuckets())
             {
                 return {};
