@@ -244,6 +244,31 @@ namespace
         EXPECT_EQ(pool->GetMapRefCount(), 0u);
     }
 
+    TEST_F(DeviceBufferPoolTest, AnInitWhoseUploadFailsLeavesTheBufferFreeForTheNextInit)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+        auto& testPool = static_cast<TestDeviceBufferPool&>(*pool);
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        Ptr<DeviceBuffer> buffer = Factory::Get().CreateBuffer();
+        DeviceBufferInitRequest request;
+        request.m_buffer = buffer.get();
+        request.m_descriptor = BufferOf(4);
+        request.m_initialBytes = data;
+        m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
+        EXPECT_EQ(pool->InitBuffer(request), ResultCode::Fail);
+        m_rhi.Log().StopFailing("BufferPool0.MapBufferInternal");
+        EXPECT_EQ(buffer->GetPool(), nullptr) << "a buffer whose data never arrived is not left on the pool";
+        EXPECT_FALSE(buffer->IsInitialized());
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_TRUE(testPool.Memory(*buffer).empty()) << "its memory was given back";
+
+        EXPECT_EQ(pool->InitBuffer(request), ResultCode::Success) << "the next good call succeeds as on a fresh buffer";
+        EXPECT_EQ(testPool.Memory(*buffer), std::vector<uint8_t>(data, data + 4));
+        EXPECT_EQ(pool->GetResourceCount(), 1u);
+        buffer->Shutdown();
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+    }
+
     TEST_F(DeviceBufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
     {
         Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);

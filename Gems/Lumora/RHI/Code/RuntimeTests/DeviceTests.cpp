@@ -119,14 +119,35 @@ namespace
         EXPECT_EQ(device->BeginFrame(), ResultCode::InvalidOperation);
         EXPECT_FALSE(device->IsInitialized());
 
-        // A back end that fails leaves the device uninitialised.
-        Ptr<TestDevice> failing = new TestDevice(m_log);
-        failing->SetPendingIndex(3);
-        m_log.FailOn("Device3.InitInternal", ResultCode::Fail);
-        EXPECT_EQ(failing->Init(3, *m_adapter), ResultCode::Fail);
-        EXPECT_FALSE(failing->IsInitialized());
-        EXPECT_EQ(failing->GetDeviceIndex(), -1);
-        EXPECT_EQ(m_log.Count("Device3.PostInitInternal"), 0);
+        // A back end that fails, in its first step or its last, leaves the device uninitialised, with what the back
+        // end made given back, and the next Init starts it as a fresh device.
+        struct Case
+        {
+            const char* m_failing;
+            int m_postInits;
+            int m_shutdowns;
+        };
+        const Case cases[] = {
+            { "Device3.InitInternal", 0, 0 },
+            { "Device3.PostInitInternal", 1, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_failing);
+            m_log.Clear();
+            Ptr<TestDevice> failing = new TestDevice(m_log);
+            failing->SetPendingIndex(3);
+            m_log.FailOn(c.m_failing, ResultCode::Fail);
+            EXPECT_EQ(failing->Init(3, *m_adapter), ResultCode::Fail);
+            m_log.StopFailing(c.m_failing);
+            EXPECT_FALSE(failing->IsInitialized());
+            EXPECT_EQ(failing->GetDeviceIndex(), -1);
+            EXPECT_EQ(m_log.Count("Device3.PostInitInternal"), c.m_postInits);
+            EXPECT_EQ(m_log.Count("Device3.ShutdownInternal"), c.m_shutdowns);
+            EXPECT_EQ(failing->Init(3, *m_adapter), ResultCode::Success);
+            EXPECT_EQ(failing->GetDeviceIndex(), 3);
+            failing->Shutdown();
+        }
     }
 
     TEST_F(DeviceTest, InitTwiceAndShutdownInAFrameLeaveAUsableDevice)

@@ -295,7 +295,7 @@ namespace
         }
     }
 
-    TEST(DeviceQueryPool, ARefusedInitQueryGivesBackTheSlotsItDidNotFillAndLeavesLiveQueriesAlone)
+    TEST(DeviceQueryPool, ARefusedInitQueryGivesBackEverySlotOfItsBatchAndLeavesLiveQueriesAlone)
     {
         struct Case
         {
@@ -331,10 +331,12 @@ namespace
 
             EXPECT_EQ(fixture.queries[5]->GetHandle().GetIndex(), 0u) << "a live query keeps its handle";
             EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(0u)), fixture.queries[5].get());
-            // The first query of the batch was filled; every slot after it is free again.
-            EXPECT_EQ(fixture.pool->GetQueries().size(), 2u);
-            std::vector<DeviceQuery*> rest = fixture.Raw({ 6, 7 });
-            EXPECT_EQ(fixture.pool->InitQuery(rest.data(), 2), ResultCode::Success) << "the pool still has two free slots";
+            // The query filled before the refusal goes again with the others: nothing of the batch stays live.
+            EXPECT_EQ(fixture.pool->GetQueries().size(), 1u);
+            EXPECT_EQ(batch[0]->GetPool(), nullptr);
+            EXPECT_EQ(fixture.pool->GetResourceCount(), 1u);
+            std::vector<DeviceQuery*> again = fixture.Raw({ 0, 1, 2 });
+            EXPECT_EQ(fixture.pool->InitQuery(again.data(), 3), ResultCode::Success) << "the batch is taken whole the next time";
             EXPECT_EQ(fixture.pool->GetQueries().size(), 4u);
         }
     }

@@ -96,7 +96,14 @@ namespace VQ::RHI
         FillFormatCapabilitiesInternal(m_formatsCapabilities);
         CalculateDepthStencilNearestSupportedFormats();
         FillRemainingSupportedFormats();
-        return PostInitInternal();
+        const ResultCode postInitResult = PostInitInternal();
+        if (postInitResult != ResultCode::Success)
+        {
+            // The caller is told the device failed: kept started, the device would refuse the caller's next Init
+            // and hold the back end's device until it is let go.
+            Shutdown();
+        }
+        return postInitResult;
     }
 
     void Device::CalculateDepthStencilNearestSupportedFormats()

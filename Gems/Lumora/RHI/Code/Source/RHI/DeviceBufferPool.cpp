@@ -116,12 +116,16 @@ namespace VQ::RHI
         DeviceBufferMapRequest mapRequest(buffer, 0, descriptor.m_byteCount);
         DeviceBufferMapResponse mapResponse;
         const ResultCode mapResult = MapBufferInternal(mapRequest, mapResponse);
-        if (mapResult == ResultCode::Success)
+        if (mapResult != ResultCode::Success)
         {
-            BufferCopy(mapResponse.m_mappedData, request.m_initialBytes, static_cast<size_t>(descriptor.m_byteCount));
-            UnmapBufferInternal(buffer);
+            // The caller is told the buffer failed: left registered with memory but without its data, it would hold
+            // that memory and refuse the caller's next Init of it.
+            buffer.Shutdown();
+            return mapResult;
         }
-        return mapResult;
+        BufferCopy(mapResponse.m_mappedData, request.m_initialBytes, static_cast<size_t>(descriptor.m_byteCount));
+        UnmapBufferInternal(buffer);
+        return ResultCode::Success;
     }
 
     ResultCode DeviceBufferPool::InitBufferCrossDevice(DeviceBuffer& buffer, DeviceBuffer& sourceBuffer)

@@ -109,6 +109,12 @@ namespace VQ::RHI
                 if (result != ResultCode::Success)
                 {
                     giveBack(piece, slot);
+                    // The caller hears that the batch failed and cannot tell which of its queries were set up: those
+                    // go again with their slots, so that the batch can be asked for whole once more.
+                    for (uint32_t filled = 0; filled + 1 < next; ++filled)
+                    {
+                        queries[filled]->Shutdown();
+                    }
                     return result;
                 }
                 std::lock_guard lock(m_queriesMutex);

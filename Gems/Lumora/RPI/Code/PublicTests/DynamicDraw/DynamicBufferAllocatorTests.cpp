@@ -196,6 +196,53 @@ namespace RpiTest
         allocator.Shutdown();
     }
 
+    // A frame buffer the back end would not map leaves the Init undone: the allocator then counts as not started,
+    // and the next Init maps all three again instead of being refused for good.
+    TEST_F(DynamicBufferAllocatorTest, AnInitWhoseBufferCannotBeMappedLeavesTheNextInitFree)
+    {
+        const char* const map = "BufferPool0.MapBufferInternal";
+        struct Case
+        {
+            const char* m_name;
+            int m_failingMap; // which map of the Init fails, from 1, and the ones after it
+        };
+        const Case cases[] = { { "the first", 1 }, { "the second", 2 }, { "the third", 3 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            DynamicBufferAllocator allocator;
+            int maps = 0;
+            m_rhi->Log().RunOn(map,
+                [this, &maps, &c, map]
+                {
+                    if (++maps == c.m_failingMap)
+                    {
+                        m_rhi->Log().FailOn(map, VQ::RHI::ResultCode::Fail);
+                    }
+                });
+            m_rhi->Log().Clear();
+            allocator.Init(64);
+            m_rhi->Log().RunOn(map, {});
+            m_rhi->Log().StopFailing(map);
+            EXPECT_EQ(m_rhi->Log().Count("BufferPool0.UnmapBufferInternal"), c.m_failingMap - 1) << "no mapping is left open";
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                EXPECT_FALSE(allocator.Allocate(4, 4)) << frame;
+                allocator.FrameEnd();
+            }
+
+            m_trace.Clear();
+            allocator.Init(64);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                EXPECT_TRUE(allocator.Allocate(4, 4)) << "every frame's buffer serves: " << frame;
+                allocator.FrameEnd();
+            }
+            allocator.Shutdown();
+        }
+    }
+
     // The warnings are given once per run, so this is the one test that enables them.
     TEST_F(DynamicBufferAllocatorTest, EachFailureWarnsOncePerRunAndOnlyWithWarningsEnabled)
     {

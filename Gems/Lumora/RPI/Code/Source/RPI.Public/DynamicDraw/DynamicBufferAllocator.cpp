@@ -2,7 +2,9 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace VQ::RPI
 {
@@ -42,8 +44,11 @@ namespace VQ::RPI
 
     void DynamicBufferAllocator::Init(uint32_t poolSizeInBytes)
     {
-        // A Shutdown keeps the ring's buffers (unmapped) but cuts its source off: an Init after it starts again.
-        if (m_ringBuffer.IsCurrentBufferValid() && m_source->m_allocator.load(std::memory_order_acquire))
+        // A Shutdown keeps the ring's buffers (unmapped) but cuts its source off: an Init after it starts again. So
+        // does an Init that left no buffer mapped.
+        const bool mapped = std::any_of(std::begin(m_bufferStartAddresses), std::end(m_bufferStartAddresses),
+            [](const DynamicBuffer::AddressMap& starts) { return !starts.empty(); });
+        if (mapped && m_source->m_allocator.load(std::memory_order_acquire))
         {
             VQ_Assert(false, "DynamicBufferAllocator was already initialized");
             return;
@@ -57,15 +62,33 @@ namespace VQ::RPI
         }
         m_bufferSize = poolSizeInBytes;
         m_currentPosition = 0;
+        bool whole = true;
         for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
         {
             m_ringBuffer.CreateOrResizeCurrentBuffer(m_bufferSize);
-            // A buffer that could not be made (reported by the buffer system) leaves its map empty: no allocation from it.
+            // A buffer that could not be made or mapped (reported by the buffer system or the buffer) leaves its map
+            // empty.
             if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer())
             {
                 m_bufferStartAddresses[m_currentStartAddressIndex] = buffer->Map(m_bufferSize, 0);
             }
+            whole = whole && !m_bufferStartAddresses[m_currentStartAddressIndex].empty();
             Advance();
+        }
+        if (!whole)
+        {
+            // Kept, the buffers mapped would make the allocator count as started: every Init after it would be
+            // refused, and the frame without memory would allocate nothing for good. The Init is undone instead.
+            for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
+            {
+                DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
+                if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer(); buffer && !starts.empty())
+                {
+                    buffer->Unmap();
+                }
+                DynamicBuffer::AddressMap().swap(starts);
+                Advance();
+            }
         }
     }
 
