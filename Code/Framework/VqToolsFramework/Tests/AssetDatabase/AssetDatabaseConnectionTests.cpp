@@ -233,4 +233,16 @@ namespace
         m_connection.QueryDatabaseVersion();
         EXPECT_EQ(m_trace.Printfs().size(), 1u);
     }
+
+    TEST(AssetDatabaseConnection, LogsTheWholeRowIdOfAnInsert)
+    {
+        VqTest::RecordingTrace trace;
+        trace.SetTraceLogLevel(3);
+        AssetDatabaseConnection connection;
+        for (const VQ::s64 rowId : { VQ::s64{ 7 }, VQ::s64{ 4294967301 }, VQ::s64{ -9223372036854775807 - 1 } })
+        {
+            connection.LogResultId(rowId);
+            EXPECT_EQ(trace.Printfs().back(), "SQLiteQuery: Last Insert Row Id: " + std::to_string(rowId) + "\n");
+        }
+    }
 } // namespace

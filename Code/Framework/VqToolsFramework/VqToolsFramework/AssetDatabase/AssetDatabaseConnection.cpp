@@ -229,7 +229,7 @@ namespace VqToolsFramework::AssetDatabase
     {
         if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= InfoLogLevel)
         {
-            VQ_Printf("SQLiteQuery", "Last Insert Row Id: %d\n", static_cast<int>(rowId));
+            VQ_Printf("SQLiteQuery", "Last Insert Row Id: %lld\n", static_cast<long long>(rowId));
         }
     }
 } // namespace VqToolsFramework::AssetDatabase
