@@ -435,6 +435,12 @@ namespace VqQtComponents
         int height = 0;
         for (int column = 0; column < view->header()->count(); ++column)
         {
+            // A hidden column has no width: its text measured at none would wrap at every word and stretch
+            // the row for a cell nobody sees.
+            if (view->header()->isSectionHidden(column))
+            {
+                continue;
+            }
             const QModelIndex cell = column == index.column() ? index : index.sibling(index.row(), column);
             height = qMax(height, sizeHintForSelectedIndex(cell, view));
         }
