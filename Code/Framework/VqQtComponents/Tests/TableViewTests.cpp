@@ -134,6 +134,40 @@ namespace
         EXPECT_LE(model.selectedRowHeight(), rowHeight(2) + 2) << "a one-line text hardly grows";
     }
 
+    TEST_F(TableViewTest, WithoutExpansionTheSelectedRowKeepsOneLine)
+    {
+        const int oneLine = rowHeight(1);
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_steps;
+        };
+        const Case cases[] = {
+            { "never expanding, then resized",
+                [&] {
+                    select(1);
+                    view.header()->resizeSection(0, 120);
+                    view.resize(150, 300);
+                } },
+            { "expansion turned off",
+                [&] {
+                    view.setExpandOnSelection(true);
+                    select(1);
+                    ASSERT_GT(model.selectedRowHeight(), oneLine);
+                    view.setExpandOnSelection(false);
+                    view.header()->resizeSection(0, 100);
+                } },
+        };
+        for (const Case& testCase : cases)
+        {
+            testCase.m_steps();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(model.selectedRowHeight(), -1) << testCase.m_name;
+            EXPECT_EQ(rowHeight(1), oneLine) << testCase.m_name;
+            EXPECT_FALSE(model.index(1, 0).data(TableViewModel::IsSelectedRole).toBool()) << testCase.m_name;
+        }
+    }
+
     TEST_F(TableViewTest, AHiddenColumnAddsNothingToTheSelectedRow)
     {
         TextModel twoColumns({ QStringLiteral("short"), QStringLiteral("other") }, LongText);

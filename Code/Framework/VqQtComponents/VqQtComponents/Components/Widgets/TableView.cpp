@@ -88,7 +88,12 @@ namespace VqQtComponents
             setSelectionMode(m_previousSelectionMode);
         }
         m_expandOnSelection = expand;
-        if (selectionModel() && !selectionModel()->selectedRows(0).isEmpty())
+        if (!expand)
+        {
+            // Turned off, the expanded row goes back to one line.
+            selectRow(QModelIndex());
+        }
+        else if (selectionModel() && !selectionModel()->selectedRows(0).isEmpty())
         {
             selectRow(selectionModel()->selectedRows(0).first());
         }
@@ -115,7 +120,8 @@ namespace VqQtComponents
 
     void TableView::handleResize()
     {
-        if (!getTableViewModel() || !selectionModel())
+        // Re-measures an expanded row; without expansion there is none, and measuring would make one.
+        if (!m_expandOnSelection || !getTableViewModel() || !selectionModel())
         {
             return;
         }
