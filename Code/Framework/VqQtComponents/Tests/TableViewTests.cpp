@@ -22,21 +22,23 @@ namespace
     using VqQtComponents::TableView;
     using VqQtComponents::TableViewModel;
 
-    // One column of texts, answering the display role itself and the rest through the base.
+    // One column of texts (and, when given, a second column with one text for every row), answering the
+    // display role itself and the rest through the base.
     class TextModel : public TableViewModel
     {
     public:
-        explicit TextModel(QStringList texts)
+        explicit TextModel(QStringList texts, QString secondColumn = {})
             : m_texts(std::move(texts))
+            , m_secondColumn(std::move(secondColumn))
         {
         }
         int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_texts.size(); }
-        int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+        int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_secondColumn.isNull() ? 1 : 2; }
         QVariant data(const QModelIndex& index, int role) const override
         {
             if (role == Qt::DisplayRole && index.isValid())
             {
-                return m_texts[index.row()];
+                return index.column() == 0 ? m_texts[index.row()] : m_secondColumn;
             }
             return TableViewModel::data(index, role);
         }
@@ -62,6 +64,7 @@ namespace
 
     private:
         QStringList m_texts;
+        QString m_secondColumn;
     };
 
     const QString LongText = QStringLiteral("a text of many words that needs several lines at this narrow width");
@@ -129,6 +132,57 @@ namespace
             EXPECT_EQ(signal[2].value<QVector<int>>(), QVector<int>{ Qt::SizeHintRole });
         }
         EXPECT_LE(model.selectedRowHeight(), rowHeight(2) + 2) << "a one-line text hardly grows";
+    }
+
+    TEST_F(TableViewTest, WithoutExpansionTheSelectedRowKeepsOneLine)
+    {
+        const int oneLine = rowHeight(1);
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_steps;
+        };
+        const Case cases[] = {
+            { "never expanding, then resized",
+                [&] {
+                    select(1);
+                    view.header()->resizeSection(0, 120);
+                    view.resize(150, 300);
+                } },
+            { "expansion turned off",
+                [&] {
+                    view.setExpandOnSelection(true);
+                    select(1);
+                    ASSERT_GT(model.selectedRowHeight(), oneLine);
+                    view.setExpandOnSelection(false);
+                    view.header()->resizeSection(0, 100);
+                } },
+        };
+        for (const Case& testCase : cases)
+        {
+            testCase.m_steps();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(model.selectedRowHeight(), -1) << testCase.m_name;
+            EXPECT_EQ(rowHeight(1), oneLine) << testCase.m_name;
+            EXPECT_FALSE(model.index(1, 0).data(TableViewModel::IsSelectedRole).toBool()) << testCase.m_name;
+        }
+    }
+
+    TEST_F(TableViewTest, AHiddenColumnAddsNothingToTheSelectedRow)
+    {
+        TextModel twoColumns({ QStringLiteral("short"), QStringLiteral("other") }, LongText);
+        view.setModel(&twoColumns);
+        view.header()->resizeSection(0, 80);
+        view.header()->hideSection(1);
+        view.setExpandOnSelection(true);
+        const int oneLine = rowHeight(1);
+        select(0);
+        EXPECT_LE(twoColumns.selectedRowHeight(), oneLine + 2) << "the only column shown holds one line";
+
+        view.header()->showSection(1);
+        view.header()->resizeSection(1, 80);
+        EXPECT_GE(twoColumns.selectedRowHeight(), oneLine + view.fontMetrics().height()) << "shown, its text wraps";
+        view.setModel(&model);
     }
 
     TEST_F(TableViewTest, TheExpandedRowStaysWithItsItemWhenRowsComeAndGoBeforeIt)

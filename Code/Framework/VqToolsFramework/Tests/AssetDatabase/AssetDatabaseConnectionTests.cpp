@@ -2,6 +2,7 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseStatements.h>
 
 #include "AssetDatabase/AssetDatabaseFixture.h"
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,17 @@ namespace
         EXPECT_EQ(trace.Errors().back(),
             "Connection: There is no asset data base in the cache folder.  Cannot open the database.  Make sure Dazaz Iredizire is running.");
         EXPECT_FALSE(std::filesystem::exists(file.Path()));
+        EXPECT_EQ(connection.GetConnection(), nullptr);
+    }
+
+    TEST(AssetDatabaseConnection, ADatabasePathThatIsNoRegularFileIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::AssetDatabaseFile file;
+        AssetDatabaseConnection connection;
+        EXPECT_FALSE(VqTest::ReadBesideFifo(file.Path(), [&connection] { return connection.OpenDatabase(); }));
+        ASSERT_FALSE(trace.Warnings().empty());
+        EXPECT_EQ(trace.Warnings().back(), "Connection: Unable to open the asset database at " + file.Path() + "\n");
         EXPECT_EQ(connection.GetConnection(), nullptr);
     }
 
@@ -232,5 +244,17 @@ namespace
         m_connection.SetQueryLogging(false);
         m_connection.QueryDatabaseVersion();
         EXPECT_EQ(m_trace.Printfs().size(), 1u);
+    }
+
+    TEST(AssetDatabaseConnection, LogsTheWholeRowIdOfAnInsert)
+    {
+        VqTest::RecordingTrace trace;
+        trace.SetTraceLogLevel(3);
+        AssetDatabaseConnection connection;
+        for (const VQ::s64 rowId : { VQ::s64{ 7 }, VQ::s64{ 4294967301 }, VQ::s64{ -9223372036854775807 - 1 } })
+        {
+            connection.LogResultId(rowId);
+            EXPECT_EQ(trace.Printfs().back(), "SQLiteQuery: Last Insert Row Id: " + std::to_string(rowId) + "\n");
+        }
     }
 } // namespace

@@ -87,20 +87,50 @@ namespace
         EXPECT_EQ(m_app.m_entities.at(third.GetValue())->GetName(), "Entity3");
     }
 
-    TEST_F(PrefabCreateEntityTest, WithoutFocusTheEntityJoinsTheLevelUnderItsContainer)
+    TEST_F(PrefabCreateEntityTest, ACreationThatCannotBeRecordedLeavesNoEntityBehind)
     {
-        const PrefabEntityResult result = m_handler->CreateEntity(VQ::EntityId(), VQ::Vector3::CreateZero());
-        EXPECT_EQ(result.GetError(), "Can't find current focused prefab instance.") << "created and placed, but nothing to record against";
-        VQ::EntityId id;
-        for (const EntityAlias& alias : m_root->GetEntityAliases())
+        struct Case
         {
-            if (alias != "E")
+            VQ::u64 m_focus; // 0: nothing focused
+            VQ::u64 m_parent;
+            bool m_parentKnown;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { 0, 0, true, "Can't find current focused prefab instance." },
+            { 2, 11, false, "Parent entity cannot be found while adding an entity." },
+        };
+        for (const Case& testCase : cases)
+        {
+            if (testCase.m_focus)
             {
-                id = m_root->GetEntityId(alias);
+                Focus(testCase.m_focus);
+            }
+            VQ::Entity* parent = testCase.m_parent ? Entity(testCase.m_parent) : nullptr;
+            if (!testCase.m_parentKnown)
+            {
+                m_app.m_entities.erase(parent->GetId());
+            }
+            const std::size_t entities = m_app.m_entities.size();
+            bool called = false;
+            const PrefabEntityResult result = m_handler->CreateEntityWithComponent(
+                VQ::EntityId(testCase.m_parent ? testCase.m_parent : VQ::u64(VQ::EntityId())), VQ::Vector3::CreateZero(),
+                [&called](VQ::Entity*) { called = true; });
+            EXPECT_EQ(result.GetError(), testCase.m_error);
+            EXPECT_EQ(m_app.m_entities.size(), entities) << testCase.m_error;
+            EXPECT_EQ(m_root->GetEntityAliases().size() + m_a->GetEntityAliases().size(), 2u) << "only the two \"E\": " << testCase.m_error;
+            EXPECT_EQ(m_context.m_added, 0) << testCase.m_error;
+            EXPECT_FALSE(called) << testCase.m_error;
+            if (parent)
+            {
+                m_app.m_entities[parent->GetId()] = parent;
             }
         }
-        ASSERT_TRUE(id.IsValid());
-        EXPECT_EQ(ParentOf(id), VQ::EntityId(1));
+        Focus(2);
+        const PrefabEntityResult created = m_handler->CreateEntity(VQ::EntityId(), VQ::Vector3::CreateZero());
+        ASSERT_TRUE(created.IsSuccess()) << created.GetError();
+        EXPECT_EQ(m_app.m_entities.at(created.GetValue())->GetName(), "Entity1") << "failed creations do not count";
+        EXPECT_EQ(ParentOf(created.GetValue()), VQ::EntityId(1)) << "under the level's container";
     }
 
     TEST_F(PrefabCreateEntityTest, ClosedContainersReadOnlyParentsAndStrangersAreRefused)

@@ -178,6 +178,24 @@ namespace
             EXPECT_EQ(WriteJson(loaded.GetValue()), WriteJson(original));
         }
     }
+    TEST_F(ProceduralPrefabTest, PrefabDomDataMayTakeAValueOfItsOwnDocument)
+    {
+        struct Case
+        {
+            const char* pointer; // into the held document
+            const char* expected;
+        };
+        for (const Case& c : { Case{ "", R"({"a":{"b":[1,2],"c":"text"}})" }, Case{ "/a", R"({"b":[1,2],"c":"text"})" } })
+        {
+            VQ::Prefab::PrefabDomData data;
+            data.CopyValue(ParsePrefabDom(R"({"a":{"b":[1,2],"c":"text"}})"));
+            const PrefabDomValue* own = rapidjson::Pointer(c.pointer).Get(data.GetValue());
+            ASSERT_NE(own, nullptr) << c.pointer;
+            data.CopyValue(*own);
+            EXPECT_EQ(WriteJson(data.GetValue()), c.expected) << c.pointer;
+        }
+    }
+
     TEST_F(ProceduralPrefabTest, ASerializerCallWithoutAnObjectIsReportedInsteadOfCrashing)
     {
         const PrefabDom dom = ParsePrefabDom(R"({"a":1})");

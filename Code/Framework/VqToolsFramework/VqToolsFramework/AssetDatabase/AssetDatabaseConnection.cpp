@@ -8,6 +8,8 @@
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <sys/stat.h>
+
 namespace VqToolsFramework::AssetDatabase
 {
     namespace
@@ -75,6 +77,14 @@ namespace VqToolsFramework::AssetDatabase
         {
             VQ_Error("Connection", false, "Asset database file %s is marked read-only.  The cache should not be checked into source control.",
                 filePath.c_str());
+            return false;
+        }
+
+        // SQLite opens what it is given: a FIFO there would hold the open until some writer came.
+        struct stat status;
+        if (exists && (::stat(filePath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)))
+        {
+            VQ_Warning("Connection", false, "Unable to open the asset database at %s\n", filePath.c_str());
             return false;
         }
 
@@ -229,7 +239,7 @@ namespace VqToolsFramework::AssetDatabase
     {
         if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= InfoLogLevel)
         {
-            VQ_Printf("SQLiteQuery", "Last Insert Row Id: %d\n", static_cast<int>(rowId));
+            VQ_Printf("SQLiteQuery", "Last Insert Row Id: %lld\n", static_cast<long long>(rowId));
         }
     }
 } // namespace VqToolsFramework::AssetDatabase

@@ -77,6 +77,23 @@ namespace VqToolsFramework::Prefab
             return Refusal("Cannot add entity because the parent entity (id '%llu') is marked as read only.", parentId);
         }
         Instance& instance = owningInstance->get();
+        if (!parentId.IsValid())
+        {
+            if (auto container = instance.GetContainerEntity())
+            {
+                parentId = container->get().GetId();
+            }
+        }
+        // Both are needed to record the addition: an entity made without them would stand in the level
+        // while its prefab never learns of it, so it would be gone at the next save or reload.
+        if (!parentId.IsValid() || !GetEntityById(parentId))
+        {
+            return PrefabEntityResult::Failure("Parent entity cannot be found while adding an entity.");
+        }
+        if (!m_prefabFocusInterface || !m_prefabFocusInterface->GetFocusedPrefabInstance(contextId))
+        {
+            return PrefabEntityResult::Failure("Can't find current focused prefab instance.");
+        }
 
         const EntityAlias entityAlias = Instance::GenerateEntityAlias();
         VQ::IO::Path aliasPath = instance.GetAbsoluteInstanceAliasPath();
@@ -96,22 +113,8 @@ namespace VqToolsFramework::Prefab
 
         VQ::Transform transform = VQ::Transform::CreateIdentity();
         transform.SetTranslation(position);
-        if (!parentId.IsValid())
-        {
-            if (auto container = instance.GetContainerEntity())
-            {
-                parentId = container->get().GetId();
-            }
-        }
-        if (parentId.IsValid())
-        {
-            VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, parentId);
-            VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetLocalTM, transform);
-        }
-        else
-        {
-            VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetWorldTM, transform);
-        }
+        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, parentId);
+        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetLocalTM, transform);
 
         if (componentAdder)
         {

@@ -88,7 +88,12 @@ namespace VqQtComponents
             setSelectionMode(m_previousSelectionMode);
         }
         m_expandOnSelection = expand;
-        if (selectionModel() && !selectionModel()->selectedRows(0).isEmpty())
+        if (!expand)
+        {
+            // Turned off, the expanded row goes back to one line.
+            selectRow(QModelIndex());
+        }
+        else if (selectionModel() && !selectionModel()->selectedRows(0).isEmpty())
         {
             selectRow(selectionModel()->selectedRows(0).first());
         }
@@ -115,7 +120,8 @@ namespace VqQtComponents
 
     void TableView::handleResize()
     {
-        if (!getTableViewModel() || !selectionModel())
+        // Re-measures an expanded row; without expansion there is none, and measuring would make one.
+        if (!m_expandOnSelection || !getTableViewModel() || !selectionModel())
         {
             return;
         }
@@ -435,6 +441,12 @@ namespace VqQtComponents
         int height = 0;
         for (int column = 0; column < view->header()->count(); ++column)
         {
+            // A hidden column has no width: its text measured at none would wrap at every word and stretch
+            // the row for a cell nobody sees.
+            if (view->header()->isSectionHidden(column))
+            {
+                continue;
+            }
             const QModelIndex cell = column == index.column() ? index : index.sibling(index.row(), column);
             height = qMax(height, sizeHintForSelectedIndex(cell, view));
         }

@@ -40,11 +40,11 @@ namespace VqQtComponents
         explicit TableView(QWidget* parent = nullptr);
 
         bool expandOnSelection() const;
-        //! On: single selection and the selected row expanded; off: the previous selection mode.
+        //! On: single selection and the selected row expanded; off: the previous selection mode, and no row expanded.
         void setExpandOnSelection(bool expand);
         //! Expands the index's row (the selection itself is not changed).
         void selectRow(const QModelIndex& index);
-        //! Measures the first selected row again.
+        //! Measures the first selected row again while expansion is on; does nothing while it is off.
         void handleResize();
         bool dataModelSupportsIsSelectedRole() const;
         TableViewModel* getTableViewModel() const;

@@ -39,9 +39,11 @@ namespace VQ::Prefab
 
     void PrefabDomData::CopyValue(const VqToolsFramework::Prefab::PrefabDomValue& value)
     {
-        // A fresh document drops the old one's pool with it.
-        m_dom = VqToolsFramework::Prefab::PrefabDom();
-        m_dom.CopyFrom(value, m_dom.GetAllocator());
+        // Copied before the old document goes: the value may lie inside it. The fresh document's pool
+        // replaces the old one, which goes with it.
+        VqToolsFramework::Prefab::PrefabDom copy;
+        copy.CopyFrom(value, copy.GetAllocator());
+        m_dom = std::move(copy);
     }
 
     Result PrefabDomDataJsonSerializer::Load(
