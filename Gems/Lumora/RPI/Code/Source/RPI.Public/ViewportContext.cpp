@@ -11,6 +11,7 @@
 #include <VqCore/Math/Matrix3x4.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -18,6 +19,39 @@ namespace VQ::RPI
     {
         constexpr ViewType AllViewTypes[] = { ViewType::Default, ViewType::XrLeft, ViewType::XrRight };
     } // namespace
+
+    // A listener may let go of the last reference to the context from inside what it hears, and the scene's bus holds
+    // none while it tells the context of a pipeline: the call that announced must then return without touching the
+    // context again, and so must every call of the context it was nested in.
+    class ViewportContext::Presence
+    {
+    public:
+        explicit Presence(ViewportContext& context)
+            : m_context(context)
+            , m_outer(std::exchange(context.m_gone, &m_contextGone))
+        {
+        }
+        ~Presence()
+        {
+            if (!m_contextGone)
+            {
+                m_context.m_gone = m_outer;
+            }
+            else if (m_outer)
+            {
+                *m_outer = true;
+            }
+        }
+        Presence(const Presence&) = delete;
+        Presence& operator=(const Presence&) = delete;
+
+        bool ContextGone() const { return m_contextGone; }
+
+    private:
+        ViewportContext& m_context;
+        bool* m_outer;
+        bool m_contextGone = false;
+    };
 
     ViewportContext::ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name,
         RHI::Device& device, VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene)
@@ -40,6 +74,10 @@ namespace VQ::RPI
 
     ViewportContext::~ViewportContext()
     {
+        if (m_gone)
+        {
+            *m_gone = true;
+        }
         m_aboutToBeDestroyedEvent.Signal(m_id);
         VqFramework::WindowNotificationBus::Handler::BusDisconnect();
         VqFramework::ViewportRequestBus::Handler::BusDisconnect();
@@ -63,6 +101,7 @@ namespace VQ::RPI
 
     void ViewportContext::SetRenderScene(ScenePtr scene)
     {
+        Presence presence(*this); // not const: the destructor writes into it
         if (scene != m_renderScene)
         {
             if (m_renderScene)
@@ -87,12 +126,20 @@ namespace VQ::RPI
             m_renderScene = scene;
             if (m_renderScene)
             {
+                // The scene tells a handler that connects of the pipelines it has: the context hears of its own.
                 SceneNotificationBus::Handler::BusConnect(m_renderScene->GetId());
+                if (presence.ContextGone())
+                {
+                    return;
+                }
             }
             for (ViewType viewType : AllViewTypes)
             {
                 CurrentPipeline(viewType) = nullptr;
-                UpdatePipelineView(viewType);
+                if (!UpdatePipelineView(viewType))
+                {
+                    return;
+                }
                 // A listener of the pipeline change moved the context on to another scene, which it has announced:
                 // this one is no longer shown.
                 if (m_renderScene != scene)
@@ -104,12 +151,12 @@ namespace VQ::RPI
         m_sceneChangedEvent.Signal(scene);
     }
 
-    void ViewportContext::UpdatePipelineView(ViewType viewType)
+    bool ViewportContext::UpdatePipelineView(ViewType viewType)
     {
         const ViewPtr view = m_viewGroup->GetView(viewType);
         if (!view || !m_renderScene)
         {
-            return;
+            return true;
         }
         RenderPipelinePtr& current = CurrentPipeline(viewType);
         if (!current)
@@ -117,33 +164,54 @@ namespace VQ::RPI
             current = m_renderScene->FindRenderPipelineForWindow(GetWindowHandle(), viewType);
             if (!current)
             {
-                return;
+                return true;
             }
+            Presence presence(*this); // not const: the destructor writes into it
             m_currentPipelineChangedEvent.Signal(current);
+            if (presence.ContextGone())
+            {
+                return false;
+            }
             if (!current)
             {
-                return;
+                return true;
             }
         }
         current->UnregisterView(view);
         current->SetPersistentView(current->GetMainViewTag(), view);
+        return true;
     }
 
-    void ViewportContext::UpdateContextPipelineView(ViewType viewType)
+    bool ViewportContext::UpdateContextPipelineView(ViewType viewType)
     {
         const ViewPtr view = m_viewGroup->GetView(viewType);
         if (!view)
         {
-            return;
+            return true;
         }
         m_viewGroup->DisconnectProjectionMatrixHandler(viewType);
         m_viewGroup->DisconnectViewMatrixHandler(viewType);
-        UpdatePipelineView(viewType);
+        if (!UpdatePipelineView(viewType))
+        {
+            return false;
+        }
+        Presence presence(*this); // not const: the destructor writes into it
         m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
-        m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
-        m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        if (!presence.ContextGone())
+        {
+            m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
+        }
+        if (!presence.ContextGone())
+        {
+            m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        }
+        if (presence.ContextGone())
+        {
+            return false;
+        }
         m_viewGroup->ConnectViewMatrixChangedHandler(viewType);
         m_viewGroup->ConnectProjectionMatrixChangedHandler(viewType);
+        return true;
     }
 
     void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
@@ -151,7 +219,10 @@ namespace VQ::RPI
         m_viewGroup = std::move(viewGroup);
         for (ViewType viewType : AllViewTypes)
         {
-            UpdateContextPipelineView(viewType);
+            if (!UpdateContextPipelineView(viewType))
+            {
+                return;
+            }
         }
     }
 
