@@ -196,16 +196,20 @@ namespace VQ::RPI
             return false;
         }
         Presence presence(*this); // not const: the destructor writes into it
+        // A listener may also give the context another group: the call that did so took the context over to it, and
+        // this one, now behind, stops.
+        const ViewGroupPtr group = m_viewGroup;
+        const auto carriesOn = [&] { return !presence.ContextGone() && m_viewGroup == group; };
         m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
-        if (!presence.ContextGone())
+        if (carriesOn())
         {
             m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
         }
-        if (!presence.ContextGone())
+        if (carriesOn())
         {
             m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
         }
-        if (presence.ContextGone())
+        if (!carriesOn())
         {
             return false;
         }

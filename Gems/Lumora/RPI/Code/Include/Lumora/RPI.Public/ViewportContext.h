@@ -132,7 +132,7 @@ namespace VQ::RPI
         //! listener let the context go meanwhile: nothing of it may be touched then.
         bool UpdatePipelineView(ViewType viewType);
         //! UpdatePipelineView, then republishes the slot's view and its matrices and reconnects the group's handlers.
-        //! False as UpdatePipelineView.
+        //! False as UpdatePipelineView, and when a listener gave the context another group meanwhile.
         bool UpdateContextPipelineView(ViewType viewType);
         //! Held over a call that announces something: tells it whether a listener destroyed the context meanwhile.
         class Presence;
