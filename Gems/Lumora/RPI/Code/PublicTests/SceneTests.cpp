@@ -223,32 +223,53 @@ namespace RpiTest
             AddModifiablePipeline,
             FrameEnd,
         };
+        enum class Act
+        {
+            Enable,
+            Disable,
+            DisableAndEnableAgain,
+            DeactivateTheScene, // the sky processor is left alone
+        };
         struct Case
         {
             const char* name;
             VQStd::vector<VQStd::string> processors;
             bool activeBefore;
             const char* trigger; // the mesh processor's call that acts
-            bool enableSky;      // else it disables the sky processor
+            Act act;             // what it does to the sky processor
             Run run;
             std::vector<std::string> calls;
             std::vector<std::string> remaining;
         };
         const Case cases[] = {
-            { "enabled while the scene activates", { "MeshProcessor", "AuxGeomProcessor" }, false, "Activate", true, Run::Activate,
+            { "enabled while the scene activates", { "MeshProcessor", "AuxGeomProcessor" }, false, "Activate", Act::Enable, Run::Activate,
                 { "MeshProcessor.Activate", "SkyProcessor.Activate", "AuxGeomProcessor.Activate" },
                 { "MeshProcessor", "AuxGeomProcessor", "SkyProcessor" } },
-            { "disabled while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", false, Run::Deactivate,
+            // The new one may take the old one's place in memory: it is activated once all the same.
+            { "disabled and enabled again while the scene activates", { "MeshProcessor", "SkyProcessor" }, false, "Activate",
+                Act::DisableAndEnableAgain, Run::Activate, { "MeshProcessor.Activate", "SkyProcessor.Deactivate", "SkyProcessor.Activate" },
+                { "MeshProcessor", "SkyProcessor" } },
+            { "disabled while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::Disable, Run::Deactivate,
                 { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
-            { "disabled while all are disabled", { "MeshProcessor", "SkyProcessor" }, false, "Deactivate", false, Run::DisableAll,
+            { "deactivated again while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
+                Act::DeactivateTheScene, Run::Deactivate, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
+                { "MeshProcessor", "SkyProcessor" } },
+            // A scene on its way down starts no processor: it would stay active in an inactive scene.
+            { "enabled while the scene deactivates", { "MeshProcessor" }, true, "Deactivate", Act::Enable, Run::Deactivate,
+                { "MeshProcessor.Deactivate" }, { "MeshProcessor", "SkyProcessor" } },
+            { "disabled while all are disabled", { "MeshProcessor", "SkyProcessor" }, false, "Deactivate", Act::Disable, Run::DisableAll,
                 { "MeshProcessor.Deactivate" }, {} },
-            { "an earlier one disabled while one is disabled", { "SkyProcessor", "MeshProcessor", "AuxGeomProcessor" }, true, "Deactivate", false,
-                Run::DisableMesh, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "AuxGeomProcessor" } },
-            { "enabled while contributing passes", { "MeshProcessor" }, false, "ContributePipelinePasses Modifiable", true,
+            { "an earlier one disabled while one is disabled", { "SkyProcessor", "MeshProcessor", "AuxGeomProcessor" }, true, "Deactivate",
+                Act::Disable, Run::DisableMesh, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "AuxGeomProcessor" } },
+            { "enabled while contributing passes", { "MeshProcessor" }, false, "ContributePipelinePasses Modifiable", Act::Enable,
                 Run::AddModifiablePipeline, { "MeshProcessor.ContributePipelinePasses Modifiable", "MeshProcessor.OnPipelinePassesContributed Modifiable" },
                 { "MeshProcessor", "SkyProcessor" } },
-            { "disabled while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd", false, Run::FrameEnd,
+            { "disabled while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd", Act::Disable, Run::FrameEnd,
                 { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+            // The new one comes after the walk began: this frame's end is not its to hear.
+            { "disabled and enabled again while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd",
+                Act::DisableAndEnableAgain, Run::FrameEnd, { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate", "SkyProcessor.Activate" },
+                { "MeshProcessor", "SkyProcessor" } },
         };
         for (const Case& c : cases)
         {
@@ -266,13 +287,18 @@ namespace RpiTest
             {
                 if (call == c.trigger && !std::exchange(acted, true))
                 {
-                    if (c.enableSky)
+                    if (c.act == Act::DeactivateTheScene)
                     {
-                        scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+                        scene->Deactivate();
+                        return;
                     }
-                    else
+                    if (c.act != Act::Enable)
                     {
                         scene->DisableFeatureProcessor(VQ::Name("SkyProcessor"));
+                    }
+                    if (c.act != Act::Disable)
+                    {
+                        scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
                     }
                 }
             };

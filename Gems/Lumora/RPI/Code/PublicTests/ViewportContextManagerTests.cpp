@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,69 @@ namespace RpiTest
         m_manager.PushViewGroup(VQ::Name("Main"), nullptr);
         EXPECT_EQ(m_trace.Asserts().size(), 2u);
         EXPECT_TRUE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
+    }
+
+    TEST_F(ViewportContextManagerTest, AGroupPushedByAListenerOfAnotherGroupsViewIsTheLastOneHeard)
+    {
+        //! Hears the default view of one context id, or of the context's own event, and answers through the test.
+        class Answer final : public VQ::RPI::ViewportContextIdNotificationBus::Handler
+        {
+        public:
+            Answer(VqFramework::ViewportId id, std::function<void(ViewPtr)> answer)
+                : m_answer(std::move(answer))
+            {
+                BusConnect(id);
+            }
+            ~Answer() override { BusDisconnect(); }
+            void OnViewportDefaultViewChanged(ViewPtr view) override { m_answer(view); }
+
+            std::function<void(ViewPtr)> m_answer;
+        };
+        enum class Heard
+        {
+            ById,
+            ByTheContext,
+        };
+        for (const Heard heard : { Heard::ById, Heard::ByTheContext })
+        {
+            SCOPED_TRACE(heard == Heard::ById ? "a listener by id" : "a listener of the context");
+            ViewportContextPtr main = Create("Main");
+            ASSERT_TRUE(main);
+            Listener listener("Main", main->GetId());
+            const ViewGroupPtr camera = MakeGroup("Camera");
+            const ViewGroupPtr other = MakeGroup("Other");
+            const auto pushOther = [&](const ViewPtr& view)
+            {
+                if (ViewName(view) == "Camera")
+                {
+                    m_manager.PushViewGroup(VQ::Name("Main"), other);
+                }
+            };
+            std::optional<Answer> byId;
+            VQ::RPI::ViewportContext::ViewChangedEvent::Handler byTheContext([&](ViewPtr view) { pushOther(view); });
+            if (heard == Heard::ById)
+            {
+                byId.emplace(main->GetId(), pushOther);
+            }
+            else
+            {
+                main->ConnectDefaultViewChangedHandler(byTheContext);
+            }
+
+            m_manager.PushViewGroup(VQ::Name("Main"), camera);
+            EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), other);
+            EXPECT_EQ(main->GetViewGroup(), other);
+            const std::vector<std::string> events = listener.Take();
+            const auto otherHeard = std::find(events.begin(), events.end(), "id view Other");
+            ASSERT_NE(otherHeard, events.end());
+            EXPECT_EQ(std::count_if(otherHeard, events.end(), [](const std::string& event) { return event.ends_with("Camera"); }), 0)
+                << "the group pushed first was announced after the one that replaced it";
+            EXPECT_EQ(events.back(), "name view Other");
+            byTheContext.Disconnect();
+            byId.reset();
+            m_manager.PopViewGroup(VQ::Name("Main"), other);
+            m_manager.PopViewGroup(VQ::Name("Main"), camera);
+        }
     }
 
     TEST_F(ViewportContextManagerTest, PushingTheRootCameraMakesItCurrentAndKeepsItAtTheBottom)

@@ -229,6 +229,97 @@ namespace RpiTest
         EXPECT_EQ(context->GetCurrentPipeline(), nullptr);
     }
 
+    TEST_F(ViewportContextTest, AContextLetGoByAListenerOfWhatItAnnouncesGoesAndLeavesItsPipelinesAlone)
+    {
+        enum class Listener
+        {
+            Pipeline,
+            DefaultView,
+            ViewMatrix,
+        };
+        enum class Trigger
+        {
+            WindowPipelineAdded,
+            SceneChanged,
+            ViewGroupChanged,
+        };
+        struct Case
+        {
+            const char* name;
+            Listener listener;
+            Trigger trigger;
+        };
+        const Case cases[] = {
+            { "the pipeline of a window pipeline the scene adds", Listener::Pipeline, Trigger::WindowPipelineAdded },
+            { "the pipeline of a new scene", Listener::Pipeline, Trigger::SceneChanged },
+            { "the default view of a new view group", Listener::DefaultView, Trigger::ViewGroupChanged },
+            { "the view matrix of a new view group", Listener::ViewMatrix, Trigger::ViewGroupChanged },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScenePtr scene = MakeScene("World");
+            ScenePtr other = MakeScene("Other");
+            RenderPipelinePtr otherPipeline = AddPipeline(other, "Other", m_handle);
+            ViewportContextPtr context = Create(scene);
+            ASSERT_NE(context, nullptr);
+            ViewGroupPtr group = std::make_shared<ViewGroup>();
+            group->Init(ViewGroup::Descriptor());
+            group->CreateMainView(VQ::Name("Camera"));
+            context->SetViewGroup(group);
+            // The caller holds the context by a plain pointer only, as the scene's bus does.
+            VQ::RPI::ViewportContext* const raw = context.get();
+            ViewGroupPtr nextGroup = std::make_shared<ViewGroup>();
+            nextGroup->Init(ViewGroup::Descriptor());
+            nextGroup->CreateMainView(VQ::Name("Next camera"));
+            int heard = 0;
+            const auto letGo = [&]
+            {
+                ++heard;
+                context.reset(); // the last reference: the context goes inside its own announcement
+            };
+            VQ::RPI::ViewportContext::PipelineChangedEvent::Handler pipelineChanged([&](RenderPipelinePtr) { letGo(); });
+            VQ::RPI::ViewportContext::ViewChangedEvent::Handler viewChanged([&](ViewPtr) { letGo(); });
+            VQ::RPI::ViewportContext::MatrixChangedEvent::Handler matrixChanged([&](const VQ::Matrix4x4&) { letGo(); });
+            switch (c.listener)
+            {
+            case Listener::Pipeline:
+                raw->ConnectCurrentPipelineChangedHandler(pipelineChanged);
+                break;
+            case Listener::DefaultView:
+                raw->ConnectDefaultViewChangedHandler(viewChanged);
+                break;
+            case Listener::ViewMatrix:
+                // A listener of the group the context is to take, which hears the group's matrices as it takes it.
+                nextGroup->ConnectViewMatrixChangedEvent(matrixChanged, ViewType::Default);
+                break;
+            }
+
+            RenderPipelinePtr mine;
+            switch (c.trigger)
+            {
+            case Trigger::WindowPipelineAdded:
+                mine = AddPipeline(scene, "Mine", m_handle);
+                break;
+            case Trigger::SceneChanged:
+                raw->SetRenderScene(other);
+                mine = otherPipeline;
+                break;
+            case Trigger::ViewGroupChanged:
+                raw->SetViewGroup(nextGroup);
+                break;
+            }
+            EXPECT_EQ(heard, 1);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(m_manager.GetViewportContextById(7), nullptr);
+            if (mine)
+            {
+                EXPECT_EQ(mine->GetScene(), nullptr) << "the context took its pipeline out of the scene as it went";
+                EXPECT_EQ(mine->GetFirstView(mine->GetMainViewTag()), nullptr) << "a context already gone gave the pipeline its camera";
+            }
+        }
+    }
+
     TEST_F(ViewportContextTest, ARenderTickRendersTheWindowPipelineOnceAndDestructionTakesItOutOfTheScene)
     {
         ScenePtr scene = MakeScene("World");

@@ -287,6 +287,73 @@ namespace
         EXPECT_EQ(material->GetShaderCollection(VQ::Name("nowhere")).size(), 0u);
     }
 
+    TEST_F(MaterialTest, AWalkOverTheShaderItemsSurvivesACallbackThatReinitialisesOrLetsGoOfTheMaterial)
+    {
+        struct Case
+        {
+            const char* name;
+            bool writeable;
+            bool reinitialise; // else it lets go of the last reference
+            int visits;
+        };
+        // The items of a material initialised again are new ones: the walk ends with the callback that did it. One
+        // let go of lives until the walk is done.
+        const Case cases[] = {
+            { "re-initialised from the walk", false, true, 1 },
+            { "re-initialised from the writeable walk", true, true, 1 },
+            { "let go of from the walk", false, false, 2 },
+            { "let go of from the writeable walk", true, false, 2 },
+        };
+        const Asset<MaterialTypeAsset> type = MaterialType(
+            [&](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(MaterialShader(Layout({ Bool("o_fog", 0, 0) })), ShaderVariantId(), VQ::Name("a"));
+                c.AddShader(MaterialShader(Layout({ Bool("o_fog", 0, 0) })), ShaderVariantId(), VQ::Name("b"));
+            });
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            // Not kept by the fixture: the test's reference is the last one.
+            VQ::Data::Instance<Material> material = Material::Create(MaterialOf(type));
+            ASSERT_TRUE(material);
+            Material* const walked = material.get();
+            // Connected to an event of the material: it is let go of when the material ends.
+            Material::OnMaterialShaderVariantReadyEvent::Handler lifetime([] {});
+            walked->ConnectEvent(lifetime);
+            int visits = 0;
+            const auto visit = [&]
+            {
+                EXPECT_TRUE(lifetime.IsConnected()) << "the walk went on in a material already gone";
+                if (++visits == 1)
+                {
+                    if (c.reinitialise)
+                    {
+                        EXPECT_EQ(walked->Init(*walked->GetAsset().Get()), VQ::RHI::ResultCode::Success);
+                    }
+                    else
+                    {
+                        material = nullptr;
+                    }
+                }
+                return true;
+            };
+            if (c.writeable)
+            {
+                walked->ForAllShaderItemsWriteable([&](ShaderCollection::Item&) { return visit(); });
+            }
+            else
+            {
+                walked->ForAllShaderItems([&](const VQ::Name&, const ShaderCollection::Item&) { return visit(); });
+            }
+            EXPECT_EQ(visits, c.visits);
+            EXPECT_EQ(lifetime.IsConnected(), c.reinitialise) << "a material let go of ends once the walk is done";
+            if (material)
+            {
+                EXPECT_EQ(material->GetGeneralShaderCollection().size(), 2u);
+            }
+        }
+    }
+
     TEST_F(MaterialTest, ARenamedPropertyIsFoundUnderItsNewNameWithAWarning)
     {
         const Asset<MaterialTypeAsset> type = MaterialType(

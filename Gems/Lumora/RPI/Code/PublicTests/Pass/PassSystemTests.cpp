@@ -515,15 +515,27 @@ namespace RpiTest
         {
             const char* what;
             //! Runs inside the first pipeline's frame begin; the scene and the second pipeline, which the scene
-            //! holds alone, are those of the case.
-            std::function<void(Scene&)> change;
+            //! holds alone, are those of the case. A pipeline it adds may carry a hook of its own.
+            std::function<void(Scene&, Ptr<FrameHookPass>&)> change;
             std::vector<std::string> childrenAfter;
         };
         const std::vector<Case> cases = {
-            { "the second pipeline is removed", [](Scene& scene) { scene.RemoveRenderPipeline(VQ::Name("Second")); },
+            { "the second pipeline is removed", [](Scene& scene, Ptr<FrameHookPass>&) { scene.RemoveRenderPipeline(VQ::Name("Second")); },
               { "PassesWithoutPipeline", "First" } },
+            // The new pipeline may take the memory of the one that went: it still waits for the next frame.
+            { "the second pipeline is replaced",
+              [](Scene& scene, Ptr<FrameHookPass>& addedHook)
+              {
+                  scene.RemoveRenderPipeline(VQ::Name("Second"));
+                  RenderPipelinePtr third = MakePipeline("Third");
+                  addedHook = FrameHookPass::Create("Hook", nullptr);
+                  third->GetRootPass()->AddChild(Ptr<Pass>(addedHook.get()), false);
+                  third->GetPassTree().ProcessQueuedChanges();
+                  scene.AddRenderPipeline(third);
+              },
+              { "PassesWithoutPipeline", "First", "Third" } },
             { "pipelines are added",
-              [](Scene& scene)
+              [](Scene& scene, Ptr<FrameHookPass>&)
               {
                   for (const char* name : { "Third", "Fourth", "Fifth", "Sixth", "Seventh", "Eighth", "Ninth" })
                   {
@@ -542,12 +554,13 @@ namespace RpiTest
             scene->AddRenderPipeline(first);
             scene->AddRenderPipeline(MakePipeline("Second"));
             bool changed = false;
+            Ptr<FrameHookPass> addedHook;
             Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook",
                 [&]()
                 {
                     if (!std::exchange(changed, true))
                     {
-                        c.change(*scene);
+                        c.change(*scene, addedHook);
                     }
                 });
             first->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
@@ -556,11 +569,13 @@ namespace RpiTest
             NullFrameGraphBuilder builder;
             m_passSystem.FrameUpdate(builder);
             EXPECT_EQ(hook->m_frameBegins, 1) << c.what;
+            EXPECT_EQ(addedHook ? addedHook->m_frameBegins : 0, 0) << c.what << ": a pipeline added meanwhile began its frame";
             m_passSystem.FrameEnd();
             EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), c.childrenAfter) << c.what;
 
             m_passSystem.FrameUpdate(builder);
             EXPECT_EQ(hook->m_frameBegins, 2) << c.what;
+            EXPECT_EQ(addedHook ? addedHook->m_frameBegins : 1, 1) << c.what;
             m_passSystem.FrameEnd();
             while (!scene->GetRenderPipelines().empty())
             {

@@ -3,10 +3,12 @@
 // scene: a processor called in the walk may enable or disable processors.
 
 #include <Lumora/RPI.Public/FeatureProcessor.h>
+#include <Lumora/RPI.Public/Scene.h>
 
 #include <VqCore/std/containers.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace VQ::RPI
@@ -17,19 +19,27 @@ namespace VQ::RPI
     //! processors: one removed meanwhile is not called, one added meanwhile is not called by this walk.
     //! Returns false when a call returned false, which ends the walk.
     template<class Call>
-    bool ForEachFeatureProcessor(const FeatureProcessorList& processors, Call&& call)
+    bool Scene::ForEachFeatureProcessor(Call&& call) const
     {
-        VQStd::vector<FeatureProcessor*> walked;
-        walked.reserve(processors.size());
-        for (const auto& processor : processors)
+        struct Walked
         {
-            walked.push_back(processor.get());
+            FeatureProcessor* m_processor;
+            uint64_t m_addedAs;
+        };
+        VQStd::vector<Walked> walked;
+        walked.reserve(m_featureProcessors.size());
+        for (const auto& processor : m_featureProcessors)
+        {
+            walked.push_back({ processor.get(), processor ? processor->m_addedAs : 0 });
         }
-        for (FeatureProcessor* processor : walked)
+        for (const Walked& entry : walked)
         {
-            const bool present =
-                std::any_of(processors.begin(), processors.end(), [processor](const auto& held) { return held.get() == processor; });
-            if (present && processor && !call(*processor))
+            // One disabled meanwhile may have left its memory to one enabled meanwhile: the number each was added
+            // under tells them apart.
+            const bool present = entry.m_processor &&
+                std::any_of(m_featureProcessors.begin(), m_featureProcessors.end(),
+                    [&entry](const auto& held) { return held.get() == entry.m_processor && held->m_addedAs == entry.m_addedAs; });
+            if (present && !call(*entry.m_processor))
             {
                 return false;
             }

@@ -145,19 +145,22 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
-        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Activate(), true; });
+        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Activate(), true; });
         m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
     void Scene::Deactivate()
     {
-        if (!m_activated)
+        // A deactivation asked from a processor's Deactivate is the one already under way.
+        if (!m_activated || m_deactivating)
         {
             return;
         }
         // The tick's simulation may still be running the processors.
         WaitForSimulation();
-        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        m_deactivating = true;
+        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        m_deactivating = false;
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
@@ -210,11 +213,14 @@ namespace VQ::RPI
             return;
         }
         featureProcessor->m_parentScene = this;
+        featureProcessor->m_addedAs = ++m_featureProcessorsAdded;
         // In the list before it activates: what it looks up or enables from its Activate finds it there, rather
         // than a second processor of its name being made.
         FeatureProcessor* processor = featureProcessor.get();
         m_featureProcessors.push_back(std::move(featureProcessor));
-        if (m_activated)
+        // One enabled while the scene deactivates would stay active in an inactive scene, and be activated again
+        // with the scene.
+        if (m_activated && !m_deactivating)
         {
             processor->Activate();
             MarkModifiablePipelinesForRebuild();
@@ -259,7 +265,7 @@ namespace VQ::RPI
     void Scene::DisableAllFeatureProcessors()
     {
         WaitForSimulation();
-        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_featureProcessors.clear();
     }
 
@@ -289,7 +295,7 @@ namespace VQ::RPI
 
     void Scene::VisitFeatureProcessor(VQStd::function<bool(FeatureProcessor&)> visitor) const
     {
-        ForEachFeatureProcessor(m_featureProcessors, [&visitor](FeatureProcessor& processor) { return visitor(processor); });
+        ForEachFeatureProcessor([&visitor](FeatureProcessor& processor) { return visitor(processor); });
     }
 
     void Scene::MarkModifiablePipelinesForRebuild()
@@ -422,7 +428,7 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
-        ForEachFeatureProcessor(m_featureProcessors,
+        ForEachFeatureProcessor(
             [pipeline](FeatureProcessor& processor)
             {
                 processor.ContributePipelinePasses(pipeline);

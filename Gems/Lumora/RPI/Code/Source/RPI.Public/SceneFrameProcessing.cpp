@@ -140,7 +140,7 @@ namespace VQ::RPI
         }
         // Serial, or parallel without a job manager to run the jobs: on this thread, where a processor may enable or
         // disable processors from its Simulate.
-        ForEachFeatureProcessor(m_featureProcessors, [this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), true; });
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), true; });
     }
 
     void Scene::SimulateTaskGraph()
@@ -234,7 +234,7 @@ namespace VQ::RPI
             }
             FeatureProcessor::TransientViewList transientViews;
             const FeatureProcessor::PrepareViewsPacket prepareViewsPacket{ persistentViews };
-            ForEachFeatureProcessor(m_featureProcessors,
+            ForEachFeatureProcessor(
                 [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), true; });
             for (const auto& [tag, view] : transientViews)
             {
@@ -275,7 +275,7 @@ namespace VQ::RPI
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
-            ForEachFeatureProcessor(m_featureProcessors, [this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -447,7 +447,7 @@ namespace VQ::RPI
             pipeline->OnFrameEnd();
         }
         // On the owner's thread: a processor may enable or disable others as its frame ends.
-        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
+        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
         for (const RenderPipelinePtr& pipeline : m_pipelines)
         {
             for (const auto& [tag, record] : pipeline->GetPipelineViews())

@@ -11,6 +11,7 @@
 #include <VqCore/Math/Matrix3x4.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -18,6 +19,39 @@ namespace VQ::RPI
     {
         constexpr ViewType AllViewTypes[] = { ViewType::Default, ViewType::XrLeft, ViewType::XrRight };
     } // namespace
+
+    // A listener may let go of the last reference to the context from inside what it hears, and the scene's bus holds
+    // none while it tells the context of a pipeline: the call that announced must then return without touching the
+    // context again, and so must every call of the context it was nested in.
+    class ViewportContext::Presence
+    {
+    public:
+        explicit Presence(ViewportContext& context)
+            : m_context(context)
+            , m_outer(std::exchange(context.m_gone, &m_contextGone))
+        {
+        }
+        ~Presence()
+        {
+            if (!m_contextGone)
+            {
+                m_context.m_gone = m_outer;
+            }
+            else if (m_outer)
+            {
+                *m_outer = true;
+            }
+        }
+        Presence(const Presence&) = delete;
+        Presence& operator=(const Presence&) = delete;
+
+        bool ContextGone() const { return m_contextGone; }
+
+    private:
+        ViewportContext& m_context;
+        bool* m_outer;
+        bool m_contextGone = false;
+    };
 
     ViewportContext::ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name,
         RHI::Device& device, VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene)
@@ -40,6 +74,10 @@ namespace VQ::RPI
 
     ViewportContext::~ViewportContext()
     {
+        if (m_gone)
+        {
+            *m_gone = true;
+        }
         m_aboutToBeDestroyedEvent.Signal(m_id);
         VqFramework::WindowNotificationBus::Handler::BusDisconnect();
         VqFramework::ViewportRequestBus::Handler::BusDisconnect();
@@ -65,6 +103,7 @@ namespace VQ::RPI
 
     void ViewportContext::SetRenderScene(ScenePtr scene)
     {
+        Presence presence(*this); // not const: the destructor writes into it
         const bool changes = scene != m_renderScene;
         if (changes)
         {
@@ -90,12 +129,20 @@ namespace VQ::RPI
             m_renderScene = scene;
             if (m_renderScene)
             {
+                // The scene tells a handler that connects of the pipelines it has: the context hears of its own.
                 SceneNotificationBus::Handler::BusConnect(m_renderScene->GetId());
+                if (presence.ContextGone())
+                {
+                    return;
+                }
             }
             for (ViewType viewType : AllViewTypes)
             {
                 CurrentPipeline(viewType) = nullptr;
-                UpdatePipelineView(viewType);
+                if (!UpdatePipelineView(viewType))
+                {
+                    return;
+                }
                 // A listener of the pipeline change moved the context on to another scene, which it has announced:
                 // this one is no longer shown.
                 if (m_renderScene != scene)
@@ -117,17 +164,21 @@ namespace VQ::RPI
         {
             m_sceneChangedWhileSignalling = false;
             m_sceneChangedEvent.Signal(told);
+            if (presence.ContextGone())
+            {
+                return;
+            }
             told = m_renderScene;
         } while (m_sceneChangedWhileSignalling);
         m_signallingSceneChange = false;
     }
 
-    void ViewportContext::UpdatePipelineView(ViewType viewType)
+    bool ViewportContext::UpdatePipelineView(ViewType viewType)
     {
         const ViewPtr view = m_viewGroup->GetView(viewType);
         if (!view || !m_renderScene)
         {
-            return;
+            return true;
         }
         RenderPipelinePtr& current = CurrentPipeline(viewType);
         if (!current)
@@ -135,33 +186,58 @@ namespace VQ::RPI
             current = m_renderScene->FindRenderPipelineForWindow(GetWindowHandle(), viewType);
             if (!current)
             {
-                return;
+                return true;
             }
+            Presence presence(*this); // not const: the destructor writes into it
             m_currentPipelineChangedEvent.Signal(current);
+            if (presence.ContextGone())
+            {
+                return false;
+            }
             if (!current)
             {
-                return;
+                return true;
             }
         }
         current->UnregisterView(view);
         current->SetPersistentView(current->GetMainViewTag(), view);
+        return true;
     }
 
-    void ViewportContext::UpdateContextPipelineView(ViewType viewType)
+    bool ViewportContext::UpdateContextPipelineView(ViewType viewType)
     {
         const ViewPtr view = m_viewGroup->GetView(viewType);
         if (!view)
         {
-            return;
+            return true;
         }
         m_viewGroup->DisconnectProjectionMatrixHandler(viewType);
         m_viewGroup->DisconnectViewMatrixHandler(viewType);
-        UpdatePipelineView(viewType);
+        if (!UpdatePipelineView(viewType))
+        {
+            return false;
+        }
+        Presence presence(*this); // not const: the destructor writes into it
+        // A listener may also give the context another group: the call that did so took the context over to it, and
+        // this one, now behind, stops.
+        const ViewGroupPtr group = m_viewGroup;
+        const auto carriesOn = [&] { return !presence.ContextGone() && m_viewGroup == group; };
         m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
-        m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
-        m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        if (carriesOn())
+        {
+            m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
+        }
+        if (carriesOn())
+        {
+            m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        }
+        if (!carriesOn())
+        {
+            return false;
+        }
         m_viewGroup->ConnectViewMatrixChangedHandler(viewType);
         m_viewGroup->ConnectProjectionMatrixChangedHandler(viewType);
+        return true;
     }
 
     void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
@@ -169,7 +245,10 @@ namespace VQ::RPI
         m_viewGroup = std::move(viewGroup);
         for (ViewType viewType : AllViewTypes)
         {
-            UpdateContextPipelineView(viewType);
+            if (!UpdateContextPipelineView(viewType))
+            {
+                return;
+            }
         }
     }
 

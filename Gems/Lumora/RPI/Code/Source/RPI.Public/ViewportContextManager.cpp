@@ -341,10 +341,26 @@ namespace VQ::RPI
             context = GetViewportContextByName(contextName);
         }
         const ViewPtr view = top->GetView(ViewType::Default);
+        // A listener may push or pop a group of the name from inside: the call it made announced what is current
+        // then, and this one, now behind, says no more.
+        const auto stillCurrent = [this, &contextName, &top]
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            const auto found = m_viewportViews.find(contextName);
+            return found != m_viewportViews.end() && !found->second.empty() && found->second.back() == top;
+        };
         if (context)
         {
             context->SetViewGroup(top);
+            if (!stillCurrent())
+            {
+                return;
+            }
             ViewportContextIdNotificationBus::Event(context->GetId(), &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
+            if (!stillCurrent())
+            {
+                return;
+            }
         }
         ViewportContextNotificationBus::Event(contextName, &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
     }

@@ -623,6 +623,13 @@ namespace VQ::Render
             VQ::RPI::RenderPipeline* pipeline = GetRenderPipeline();
             VQ::RPI::SceneNotificationBus::Event(pipeline->GetScene()->GetId(), &VQ::RPI::SceneNotification::OnRenderPipelineChanged, pipeline,
                 VQ::RPI::SceneNotification::RenderPipelineChangeType::PassesChanged);
+            // Those told may have turned the feature off, or taken the pipeline out of its scene: the processor is
+            // looked up again, and without one the pass stays silent this frame as in the next.
+            if (GetRayTracingFeatureProcessor() != featureProcessor)
+            {
+                m_dispatchArgumentsCompiled = false;
+                return;
+            }
         }
 
         // Without a pipeline state there is nothing a table could name; the pass stays silent.

@@ -245,6 +245,16 @@ namespace
             return pass;
         }
 
+        //! A pass whose data names a procedural closest-hit shader (of two supervariants), made and built.
+        VQ::RHI::Ptr<OpenRayTracingPass> MakeProceduralPass()
+        {
+            m_procedural = RayShader({}, { "", "NoFloat16" });
+            auto data = Data();
+            data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
+            data->m_proceduralClosestHitShaderName = "ProceduralHit";
+            return MakePass(data);
+        }
+
         static PassSlot BufferSlot(const char* name, VQ::RHI::ScopeAttachmentUsage usage)
         {
             PassSlot slot = MakeSlot(name, PassSlotType::Input, usage);
@@ -609,12 +619,8 @@ namespace
 {
     TEST_F(RayTracingPassTest, TheRevisionRebuildsTheTableAndTheProceduralTypesRebuildThePipelineState)
     {
-        m_procedural = RayShader({}, { "", "NoFloat16" });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeProceduralPass();
         const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
-        auto data = Data();
-        data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
-        data->m_proceduralClosestHitShaderName = "ProceduralHit";
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
         ASSERT_TRUE(pass->GetRayTracingPipelineState());
         const auto& built = pass->GetRayTracingPipelineState()->GetDescriptor();
         ASSERT_EQ(built.m_shaderLibraries.size(), 4u);
@@ -664,12 +670,8 @@ namespace
 
     TEST_F(RayTracingPassTest, ProceduralTypesAddedWhileTheRebuildIsToldRebuildThePipelineStateAgain)
     {
-        m_procedural = RayShader({}, { "", "NoFloat16" });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeProceduralPass();
         const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
-        auto data = Data();
-        data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
-        data->m_proceduralClosestHitShaderName = "ProceduralHit";
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
         Frame(*pass);
 
         const auto addType = [this, &intersection](const char* name)
@@ -706,6 +708,36 @@ namespace
         recorder.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(RayTracingPassTest, AListenerOfTheRebuildThatDisablesTheFeatureLeavesThePassSilent)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeProceduralPass();
+        const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
+        Frame(*pass);
+
+        // Something told of the changed pipeline turns ray tracing off: the processor the pass compiles for goes.
+        NotificationRecorder recorder;
+        recorder.BusConnect(m_scene->GetId());
+        recorder.m_onEvent = [this](const std::string&)
+        {
+            if (m_featureProcessor)
+            {
+                m_featureProcessor = nullptr;
+                m_scene->DisableFeatureProcessor(VQ::Name("TestRayTracingFeatureProcessor"));
+            }
+        };
+        m_featureProcessor->m_types.push_back({ VQ::Name("Sphere"), VQ::RPI::Shader::FindOrCreate(intersection), VQ::Name("SphereIntersection") });
+        m_featureProcessor->m_proceduralRevision = 1;
+        DatabaseBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->CompileResources(VQ::RHI::FrameGraphCompileContext(builder.m_database, pass->GetScopeId()));
+        EXPECT_EQ(m_featureProcessor, nullptr) << "the listener was not told";
+        EXPECT_EQ(m_scene->GetFeatureProcessor<VQ::Render::RayTracingFeatureProcessorInterface>(), nullptr);
+        EXPECT_EQ(pass->GetRayTracingShaderTable(), nullptr) << "a table was built for a processor already gone";
+        pass->FrameEnd();
+        EXPECT_FALSE(pass->IsEnabled());
+        recorder.BusDisconnect();
     }
 
     TEST_F(RayTracingPassTest, AFeatureProcessorThatReplacesTheLastGetsAPipelineStateAndTableOfItsOwn)

@@ -90,5 +90,7 @@ namespace VQ::RPI
     private:
         friend class Scene;
         Scene* m_parentScene = nullptr;
+        //! Counts the scene's additions: the scene's walks tell a new processor from one gone at the same address.
+        uint64_t m_addedAs = 0;
     };
 } // namespace VQ::RPI

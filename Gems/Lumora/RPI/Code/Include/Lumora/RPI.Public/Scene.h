@@ -189,6 +189,9 @@ namespace VQ::RPI
         void OnSceneNotificationHandlerConnected(SceneNotification* handler) override;
 
         void MarkModifiablePipelinesForRebuild();
+        //! Walks the processors on the thread that owns the scene; the calls may enable or disable processors.
+        template<class Call>
+        bool ForEachFeatureProcessor(Call&& call) const;
         void WaitForSimulation();
         void SimulateTaskGraph();
         void SimulateJobs();
@@ -210,6 +213,9 @@ namespace VQ::RPI
         VQ::Uuid m_id;
         VQ::Name m_name;
         bool m_activated = false;
+        //! While the processors are deactivated: one enabled meanwhile waits for the scene's next activation.
+        bool m_deactivating = false;
+        uint64_t m_featureProcessorsAdded = 0;
         bool m_taskGraphActive = false;
         RenderPipelinePtr m_defaultPipeline;
         bool m_pipelineStatesLookupNeedsRebuild = false;

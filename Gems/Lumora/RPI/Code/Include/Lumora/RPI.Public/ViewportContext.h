@@ -128,10 +128,14 @@ namespace VQ::RPI
         friend class ViewportContextManager;
         void SetName(const VQ::Name& name) { m_name = name; }
 
-        //! Makes the slot's pipeline (found again when the slot has none) render the slot's view.
-        void UpdatePipelineView(ViewType viewType);
+        //! Makes the slot's pipeline (found again when the slot has none) render the slot's view. False when a
+        //! listener let the context go meanwhile: nothing of it may be touched then.
+        bool UpdatePipelineView(ViewType viewType);
         //! UpdatePipelineView, then republishes the slot's view and its matrices and reconnects the group's handlers.
-        void UpdateContextPipelineView(ViewType viewType);
+        //! False as UpdatePipelineView, and when a listener gave the context another group meanwhile.
+        bool UpdateContextPipelineView(ViewType viewType);
+        //! Held over a call that announces something: tells it whether a listener destroyed the context meanwhile.
+        class Presence;
         RenderPipelinePtr& CurrentPipeline(ViewType viewType) { return m_currentPipelines[static_cast<size_t>(viewType)]; }
 
         ScenePtr m_renderScene;
@@ -152,5 +156,7 @@ namespace VQ::RPI
         std::array<RenderPipelinePtr, static_cast<size_t>(ViewType::Count)> m_currentPipelines;
         VQ::Name m_name;
         VqFramework::ViewportId m_id = VqFramework::InvalidViewportId;
+        //! The innermost presence held; the destructor marks it.
+        bool* m_gone = nullptr;
     };
 } // namespace VQ::RPI

@@ -98,6 +98,7 @@ namespace VQ::RPI
     RHI::ResultCode Material::Init(MaterialAsset& materialAsset)
     {
         VQ_PROFILE_SCOPE(RPI, "Material: Init");
+        ++m_initializations;
         m_isInitializing = true;
         struct InitializingScope
         {
@@ -272,21 +273,25 @@ namespace VQ::RPI
         return found->second.m_shaderCollectionCopy;
     }
 
-    void Material::ForAllShaderItems(
-        const VQStd::function<bool(const VQ::Name& materialPipelineName, const ShaderCollection::Item& item)>& callback) const
+    template<class Self, class Call>
+    void Material::WalkShaderItems(Self& material, Call&& call)
     {
-        for (const ShaderCollection::Item& item : m_generalShaderCollection)
+        // The callbacks may let go of the last reference to the material, or initialise it again, which replaces the
+        // collections: the walk holds the material, goes by position and ends when the items were replaced.
+        const Data::Instance<Material> keepAlive(material.GetUseCount() > 0 ? const_cast<Material*>(&material) : nullptr);
+        const uint64_t initialization = material.m_initializations;
+        for (std::size_t index = 0; index < material.m_generalShaderCollection.size(); ++index)
         {
-            if (!callback(VQ::Name(), item))
+            if (!call(VQ::Name(), material.m_generalShaderCollection[index]) || material.m_initializations != initialization)
             {
                 return;
             }
         }
-        for (const auto& [pipelineName, state] : m_materialPipelineData)
+        for (auto& [pipelineName, state] : material.m_materialPipelineData)
         {
-            for (const ShaderCollection::Item& item : state.m_shaderCollectionCopy)
+            for (std::size_t index = 0; index < state.m_shaderCollectionCopy.size(); ++index)
             {
-                if (!callback(pipelineName, item))
+                if (!call(pipelineName, state.m_shaderCollectionCopy[index]) || material.m_initializations != initialization)
                 {
                     return;
                 }
@@ -294,25 +299,15 @@ namespace VQ::RPI
         }
     }
 
+    void Material::ForAllShaderItems(
+        const VQStd::function<bool(const VQ::Name& materialPipelineName, const ShaderCollection::Item& item)>& callback) const
+    {
+        WalkShaderItems(*this, callback);
+    }
+
     void Material::ForAllShaderItemsWriteable(const VQStd::function<bool(ShaderCollection::Item& item)>& callback)
     {
-        for (ShaderCollection::Item& item : m_generalShaderCollection)
-        {
-            if (!callback(item))
-            {
-                return;
-            }
-        }
-        for (auto& [pipelineName, state] : m_materialPipelineData)
-        {
-            for (ShaderCollection::Item& item : state.m_shaderCollectionCopy)
-            {
-                if (!callback(item))
-                {
-                    return;
-                }
-            }
-        }
+        WalkShaderItems(*this, [&callback](const VQ::Name&, ShaderCollection::Item& item) { return callback(item); });
     }
 
     bool Material::MaterialOwnsShaderOption(const VQ::Name& shaderOptionName) const

@@ -28,15 +28,18 @@ namespace VQ::RPI
         //! may add pipelines to their scene or remove them, which changes the list and can destroy a pipeline: the
         //! walk goes over a copy and skips a pipeline that has left the list meanwhile without touching it. One
         //! added meanwhile is not visited; it takes part from the next frame on.
-        template<class Function>
-        void ForEachPipelineStillAdded(const VQStd::vector<RenderPipeline*>& pipelines, Function&& function)
+        template<class AddedPipelines, class Function>
+        void ForEachPipelineStillAdded(const AddedPipelines& pipelines, Function&& function)
         {
-            const VQStd::vector<RenderPipeline*> walked = pipelines;
-            for (RenderPipeline* pipeline : walked)
+            const AddedPipelines walked = pipelines;
+            for (const auto& entry : walked)
             {
-                if (pipeline && std::find(pipelines.begin(), pipelines.end(), pipeline) != pipelines.end())
+                // By the addition too: a pipeline added meanwhile may stand where a destroyed one stood.
+                const bool stillAdded = std::any_of(pipelines.begin(), pipelines.end(),
+                    [&entry](const auto& added) { return added.m_pipeline == entry.m_pipeline && added.m_addedAs == entry.m_addedAs; });
+                if (entry.m_pipeline && stillAdded)
                 {
-                    function(*pipeline);
+                    function(*entry.m_pipeline);
                 }
             }
         }
@@ -194,12 +197,12 @@ namespace VQ::RPI
             return;
         }
         // Listed twice, the pipeline would begin and end its frame twice in one tick.
-        if (std::find(m_pipelines.begin(), m_pipelines.end(), renderPipeline) != m_pipelines.end())
+        if (std::any_of(m_pipelines.begin(), m_pipelines.end(), [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; }))
         {
             VQ_Assert(false, "PassSystem::AddRenderPipeline: pipeline [%s] is already added", renderPipeline->GetId().GetCStr());
             return;
         }
-        m_pipelines.push_back(renderPipeline);
+        m_pipelines.push_back({ renderPipeline, ++m_pipelinesAdded });
         if (m_rootPass)
         {
             m_rootPass->AddChild(Ptr<Pass>(renderPipeline->GetRootPass().get()), false);
@@ -222,7 +225,7 @@ namespace VQ::RPI
         root->QueueForRemoval();
         tree.ProcessQueuedChanges();
         root->SetEnabled(wasEnabled);
-        m_pipelines.erase(std::remove(m_pipelines.begin(), m_pipelines.end(), renderPipeline), m_pipelines.end());
+        std::erase_if(m_pipelines, [renderPipeline](const AddedPipeline& added) { return added.m_pipeline == renderPipeline; });
     }
 
     void PassSystem::AddPassWithoutPipeline(const Ptr<Pass>& pass)

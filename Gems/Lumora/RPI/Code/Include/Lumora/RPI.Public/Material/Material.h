@@ -110,6 +110,8 @@ namespace VQ::RPI
         const ShaderCollection& GetShaderCollection(const VQ::Name& materialPipelineName) const;
         //! The general items under the empty name, then each pipeline's; stops when the callback answers false.
         void ForAllShaderItems(const VQStd::function<bool(const VQ::Name& materialPipelineName, const ShaderCollection::Item& item)>& callback) const;
+        //! A callback may let go of the last reference to the material (it ends once the walk is done) or initialise it
+        //! again (the walk ends there: the items it would visit next were replaced).
         void ForAllShaderItemsWriteable(const VQStd::function<bool(ShaderCollection::Item& item)>& callback);
 
         bool MaterialOwnsShaderOption(const VQ::Name& shaderOptionName) const;
@@ -157,6 +159,9 @@ namespace VQ::RPI
         //! Gives the registration back to the material system, while it still exists.
         void ReleaseRegistration();
         void ReInitKeepPropertyValues();
+        //! The walk of both ForAllShaderItems, over a const or a writable material.
+        template<class Self, class Call>
+        static void WalkShaderItems(Self& material, Call&& call);
 
         void ProcessDirectConnections();
         void ProcessInternalDirectConnections();
@@ -184,6 +189,8 @@ namespace VQ::RPI
         ChangeId m_currentChangeId = 1;
         ChangeId m_compiledChangeId = 0;
         bool m_isInitializing = false;
+        //! Counts the initialisations: a walk over the shader items learns that the items it walks were replaced.
+        uint64_t m_initializations = 0;
         MaterialPropertyPsoHandling m_psoHandlingOverride = MaterialPropertyPsoHandling::Warning;
         std::recursive_mutex m_shaderVariantReadyEventMutex;
         OnMaterialShaderVariantReadyEvent m_shaderVariantReadyEvent;

@@ -21,6 +21,8 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 
+#include <cstdint>
+
 namespace VQ::RHI
 {
     class FrameGraphBuilder;
@@ -118,7 +120,15 @@ namespace VQ::RPI
         //! The tree that owns the pass: its pipeline's, else the pass system's own.
         PassTree& GetPassTreeOf(Pass& pass);
 
-        VQStd::vector<RenderPipeline*> m_pipelines;
+        //! A pipeline with the number of the addition that listed it: a frame's walk tells a pipeline added
+        //! meanwhile, perhaps where one that went was, from the pipeline it listed.
+        struct AddedPipeline
+        {
+            RenderPipeline* m_pipeline;
+            uint64_t m_addedAs;
+        };
+        VQStd::vector<AddedPipeline> m_pipelines;
+        uint64_t m_pipelinesAdded = 0;
         PassTree m_passesWithoutPipeline;
         PassLibrary m_library;
         PassFactory m_factory;
