@@ -2,6 +2,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/ThreadCount.h>
 
 #include <gtest/gtest.h>
 
@@ -459,10 +460,14 @@ namespace
         {
             VQStd::thread_desc desc;
             desc.m_isJoinable = false;
+            desc.m_name = "DetachedProbe";
             VQStd::thread detached(desc, [&done]() { done.release(1); });
             EXPECT_TRUE(done.try_acquire_for(5s));
             EXPECT_FALSE(detached.joinable());
         }
+        // Nothing joins the thread, so the test waits for it to end: its exit still tells the thread-events bus,
+        // which must not outlive the process's environment.
+        EXPECT_TRUE(VqTest::ThreadCountSettlesAt("DetachedProbe", 0));
         EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{});
     }
 
