@@ -1092,6 +1092,38 @@ namespace
         }
     }
 
+    TEST_F(FrameSchedulerTest, ARenameToTheIdOfAnotherProducerOfTheFrameIsRefusedAndChangesNothing)
+    {
+        for (const bool validation : { true, false })
+        {
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader first("First", 0, calls);
+            Reader second("Second", 0, calls);
+            Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+            image->InitOnDevices(0b11, ImageDescriptor());
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(first), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(second), ResultCode::Success);
+            first.InitScope(VQ::Name("Second"), HardwareQueueClass::Compute, 1);
+            EXPECT_EQ(trace.Errors().size(), 1u) << validation;
+            EXPECT_EQ(first.GetScopeId(), VQ::Name("First")) << validation;
+            EXPECT_EQ(first.GetScope()->GetId(), VQ::Name("First")) << validation;
+            EXPECT_EQ(first.GetScope()->GetHardwareQueueClass(), HardwareQueueClass::Graphics) << validation;
+            EXPECT_EQ(first.GetDeviceIndex(), 0) << validation;
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            std::sort(calls.begin(), calls.end());
+            EXPECT_EQ(calls,
+                (std::vector<std::string>{ "Build First on device 0", "Build Second on device 0", "Compile First with view",
+                                           "Compile Second with view", "Setup First", "Setup Second" }))
+                << validation;
+        }
+    }
+
     TEST(FrameScheduler, AProducerMadeBeforeTheBackEndIsRefusedUntilItsScopeIsInitialised)
     {
         VqTest::RecordingTrace trace;
