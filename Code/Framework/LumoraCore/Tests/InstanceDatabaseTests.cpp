@@ -128,6 +128,36 @@ namespace
         InstanceDatabase<Gadget>::Destroy();
     }
 
+    TEST(InstanceDatabaseHandler, ARequestForTheCreateFunctionTheHandlerLacksIsReportedAndCreatesNothing)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        const VQStd::any param(1);
+        for (const bool withParam : { false, true })
+        {
+            VqTest::RecordingTrace trace;
+            InstanceHandler<Gadget> handler;
+            // Only the form the request does not ask for.
+            if (withParam)
+            {
+                handler.m_createFunction = [](AssetData*) { return Instance<Gadget>(new Gadget()); };
+            }
+            else
+            {
+                handler.m_createFunctionWithParam = [](AssetData*, const VQStd::any*) { return Instance<Gadget>(new Gadget()); };
+            }
+            InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+            auto& database = InstanceDatabase<Gadget>::Instance();
+            EXPECT_FALSE(database.FindOrCreate(InstanceId::CreateName("gadget"), asset, withParam ? &param : nullptr)) << withParam;
+            EXPECT_FALSE(database.CreateInstance(asset, withParam ? &param : nullptr)) << withParam;
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Bad function call!", "Bad function call!" })) << withParam;
+            // The form it has still serves.
+            EXPECT_TRUE(database.FindOrCreate(InstanceId::CreateName("gadget"), asset, withParam ? nullptr : &param)) << withParam;
+            EXPECT_EQ(database.GetInstanceCount(), 0u) << withParam;
+            InstanceDatabase<Gadget>::Destroy();
+        }
+    }
+
     TEST_F(InstanceDatabaseTest, OneIdSharesOneInstanceUntilItsLastReferenceGoes)
     {
         EXPECT_EQ(InstanceDatabase<Widget>::GetName(), "InstanceDatabase<Widget>");

@@ -251,6 +251,13 @@ namespace VQ::Data
             {
                 return nullptr;
             }
+            if (param ? !m_handler.m_createFunctionWithParam : !m_handler.m_createFunction)
+            {
+                // Called empty, the function object throws out of the request and leaves the creation depth raised,
+                // after which a Destroy from this thread is put off for ever.
+                VQ_Assert(false, "Bad function call!");
+                return nullptr;
+            }
             Data::Instance<T> created;
             bool outermost = false;
             {
