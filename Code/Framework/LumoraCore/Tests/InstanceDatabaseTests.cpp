@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <string>
@@ -126,6 +127,32 @@ namespace
         EXPECT_EQ(deleted, 2);
         EXPECT_EQ(InstanceDatabase<Gadget>::Instance().GetInstanceCount(), 0u);
         InstanceDatabase<Gadget>::Destroy();
+    }
+
+    TEST(InstanceDatabaseHandler, ADatabaseDestroyedFromInsideItsDeleteFunctionLetsTheFunctionFinish)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        // Held by the running function's own captures: it must outlive the function's call.
+        auto capture = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = capture;
+        bool aliveAfterDestroy = false;
+        InstanceHandler<Gadget> handler;
+        handler.m_createFunction = [](AssetData*) { return Instance<Gadget>(new Gadget()); };
+        handler.m_deleteFunction = [capture, &watched, &aliveAfterDestroy](Gadget* gadget)
+        {
+            InstanceDatabase<Gadget>::Destroy();
+            aliveAfterDestroy = !watched.expired();
+            ++*capture;
+            delete gadget;
+        };
+        InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+        handler.m_deleteFunction = nullptr;
+        capture.reset();
+        InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("gadget"), asset) = nullptr;
+        EXPECT_TRUE(aliveAfterDestroy);
+        EXPECT_FALSE(InstanceDatabase<Gadget>::IsReady());
+        EXPECT_TRUE(watched.expired());
     }
 
     TEST(InstanceDatabaseHandler, ARequestForTheCreateFunctionTheHandlerLacksIsReportedAndCreatesNothing)

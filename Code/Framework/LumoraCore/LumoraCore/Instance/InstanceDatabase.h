@@ -219,7 +219,10 @@ namespace VQ::Data
         {
             if (m_handler.m_deleteFunction)
             {
-                m_handler.m_deleteFunction(instance);
+                // Called through a copy: the function may destroy this database, and with it the handler's own
+                // function object, while it still runs.
+                const auto deleteFunction = m_handler.m_deleteFunction;
+                deleteFunction(instance);
             }
             else
             {
