@@ -4,6 +4,21 @@
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        // Through a copy: the function may release the last reference to this producer, which destroys the member
+        // it was called through while it still runs.
+        template<class Function, class Argument>
+        void RunPhase(const Function& function, const Argument& argument)
+        {
+            if (function)
+            {
+                const Function running = function;
+                running(argument);
+            }
+        }
+    } // namespace
+
     ScopeProducerFunctionNoData::ScopeProducerFunctionNoData(const ScopeId& scopeId, PrepareFunction&& prepareFunction,
         CompileFunction&& compileFunction, ExecuteFunction&& executeFunction, HardwareQueueClass hardwareQueueClass, int deviceIndex)
         : ScopeProducer(scopeId, deviceIndex)
@@ -16,4 +31,19 @@ namespace VQ::RHI
 
     // The members go in reverse order (execute, compile, prepare), then the base releases the scope.
     ScopeProducerFunctionNoData::~ScopeProducerFunctionNoData() = default;
+
+    void ScopeProducerFunctionNoData::SetupFrameGraphDependencies(FrameGraphInterface frameGraph)
+    {
+        RunPhase(m_prepareFunction, frameGraph);
+    }
+
+    void ScopeProducerFunctionNoData::CompileResources(const FrameGraphCompileContext& context)
+    {
+        RunPhase(m_compileFunction, context);
+    }
+
+    void ScopeProducerFunctionNoData::BuildCommandList(const FrameGraphExecuteContext& context)
+    {
+        RunPhase(m_executeFunction, context);
+    }
 } // namespace VQ::RHI
