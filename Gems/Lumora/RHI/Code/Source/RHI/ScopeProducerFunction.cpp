@@ -4,21 +4,6 @@
 
 namespace VQ::RHI
 {
-    namespace
-    {
-        // Through a copy: the function may release the last reference to this producer, which destroys the member
-        // it was called through while it still runs.
-        template<class Function, class Argument>
-        void RunPhase(const Function& function, const Argument& argument)
-        {
-            if (function)
-            {
-                const Function running = function;
-                running(argument);
-            }
-        }
-    } // namespace
-
     ScopeProducerFunctionNoData::ScopeProducerFunctionNoData(const ScopeId& scopeId, PrepareFunction&& prepareFunction,
         CompileFunction&& compileFunction, ExecuteFunction&& executeFunction, HardwareQueueClass hardwareQueueClass, int deviceIndex)
         : ScopeProducer(scopeId, deviceIndex)
@@ -31,6 +16,19 @@ namespace VQ::RHI
 
     // The members go in reverse order (execute, compile, prepare), then the base releases the scope.
     ScopeProducerFunctionNoData::~ScopeProducerFunctionNoData() = default;
+
+    template<class Function, class Argument>
+    void ScopeProducerFunctionNoData::RunPhase(const Function& function, const Argument& argument)
+    {
+        if (!function)
+        {
+            return;
+        }
+        // Held for the call: the function may release the last reference to this producer, which would destroy
+        // the function while it still runs. Called in place, so that what a function keeps in itself lasts.
+        const std::shared_ptr<ScopeProducerFunctionNoData> self = weak_from_this().lock();
+        function(argument);
+    }
 
     void ScopeProducerFunctionNoData::SetupFrameGraphDependencies(FrameGraphInterface frameGraph)
     {

@@ -11,9 +11,13 @@
 
 #include <VqCore/std/containers.h>
 
+#include <memory>
+
 namespace VQ::RHI
 {
-    class ScopeProducerFunctionNoData final : public ScopeProducer
+    class ScopeProducerFunctionNoData final
+        : public ScopeProducer
+        , public std::enable_shared_from_this<ScopeProducerFunctionNoData>
     {
     public:
         using PrepareFunction = VQStd::function<void(FrameGraphInterface)>;
@@ -30,6 +34,9 @@ namespace VQ::RHI
         void BuildCommandList(const FrameGraphExecuteContext& context) override;
 
     private:
+        template<class Function, class Argument>
+        void RunPhase(const Function& function, const Argument& argument);
+
         PrepareFunction m_prepareFunction;
         CompileFunction m_compileFunction;
         ExecuteFunction m_executeFunction;
