@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <string>
@@ -126,6 +127,62 @@ namespace
         EXPECT_EQ(deleted, 2);
         EXPECT_EQ(InstanceDatabase<Gadget>::Instance().GetInstanceCount(), 0u);
         InstanceDatabase<Gadget>::Destroy();
+    }
+
+    TEST(InstanceDatabaseHandler, ADatabaseDestroyedFromInsideItsDeleteFunctionLetsTheFunctionFinish)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        // Held by the running function's own captures: it must outlive the function's call.
+        auto capture = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = capture;
+        bool aliveAfterDestroy = false;
+        InstanceHandler<Gadget> handler;
+        handler.m_createFunction = [](AssetData*) { return Instance<Gadget>(new Gadget()); };
+        handler.m_deleteFunction = [capture, &watched, &aliveAfterDestroy](Gadget* gadget)
+        {
+            InstanceDatabase<Gadget>::Destroy();
+            aliveAfterDestroy = !watched.expired();
+            ++*capture;
+            delete gadget;
+        };
+        InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+        handler.m_deleteFunction = nullptr;
+        capture.reset();
+        InstanceDatabase<Gadget>::Instance().FindOrCreate(InstanceId::CreateName("gadget"), asset) = nullptr;
+        EXPECT_TRUE(aliveAfterDestroy);
+        EXPECT_FALSE(InstanceDatabase<Gadget>::IsReady());
+        EXPECT_TRUE(watched.expired());
+    }
+
+    TEST(InstanceDatabaseHandler, ARequestForTheCreateFunctionTheHandlerLacksIsReportedAndCreatesNothing)
+    {
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        const VQStd::any param(1);
+        for (const bool withParam : { false, true })
+        {
+            VqTest::RecordingTrace trace;
+            InstanceHandler<Gadget> handler;
+            // Only the form the request does not ask for.
+            if (withParam)
+            {
+                handler.m_createFunction = [](AssetData*) { return Instance<Gadget>(new Gadget()); };
+            }
+            else
+            {
+                handler.m_createFunctionWithParam = [](AssetData*, const VQStd::any*) { return Instance<Gadget>(new Gadget()); };
+            }
+            InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+            auto& database = InstanceDatabase<Gadget>::Instance();
+            EXPECT_FALSE(database.FindOrCreate(InstanceId::CreateName("gadget"), asset, withParam ? &param : nullptr)) << withParam;
+            EXPECT_FALSE(database.CreateInstance(asset, withParam ? &param : nullptr)) << withParam;
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Bad function call!", "Bad function call!" })) << withParam;
+            // The form it has still serves.
+            EXPECT_TRUE(database.FindOrCreate(InstanceId::CreateName("gadget"), asset, withParam ? nullptr : &param)) << withParam;
+            EXPECT_EQ(database.GetInstanceCount(), 0u) << withParam;
+            InstanceDatabase<Gadget>::Destroy();
+        }
     }
 
     TEST_F(InstanceDatabaseTest, OneIdSharesOneInstanceUntilItsLastReferenceGoes)

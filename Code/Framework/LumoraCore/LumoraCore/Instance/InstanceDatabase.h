@@ -25,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace VQ::Data
 {
@@ -75,6 +76,12 @@ namespace VQ::Data
                 // Asked from inside its own create function: the handler still runs and the request still
                 // holds the creation lock, so the request deletes the database once the function returns.
                 database->m_destroyRequested = true;
+                return;
+            }
+            if (t_deleting == database)
+            {
+                // Asked from inside its delete function, which still runs: deleted once it returns.
+                database->m_destroyRequestedByDelete = true;
                 return;
             }
             delete database;
@@ -219,7 +226,15 @@ namespace VQ::Data
         {
             if (m_handler.m_deleteFunction)
             {
+                // The function may destroy this database, and with it the function itself while it still runs: that
+                // Destroy is put off until the outermost delete function of this thread has returned.
+                const InstanceDatabase* const outer = std::exchange(t_deleting, this);
                 m_handler.m_deleteFunction(instance);
+                t_deleting = outer;
+                if (outer != this && m_destroyRequestedByDelete)
+                {
+                    delete this;
+                }
             }
             else
             {
@@ -249,6 +264,13 @@ namespace VQ::Data
         {
             if (!MakeUsable(asset))
             {
+                return nullptr;
+            }
+            if (param ? !m_handler.m_createFunctionWithParam : !m_handler.m_createFunction)
+            {
+                // Called empty, the function object throws out of the request and leaves the creation depth raised,
+                // after which a Destroy from this thread is put off for ever.
+                VQ_Assert(false, "Bad function call!");
                 return nullptr;
             }
             Data::Instance<T> created;
@@ -324,6 +346,10 @@ namespace VQ::Data
         int m_createDepth = 0;
         //! Set by Destroy from inside a create function; the outermost request then deletes the database.
         bool m_destroyRequested = false;
+        //! Set by Destroy from inside a delete function; the outermost delete function's caller deletes it.
+        bool m_destroyRequestedByDelete = false;
+        //! The database whose delete function runs on this thread, if any.
+        static inline thread_local const InstanceDatabase* t_deleting = nullptr;
         std::unordered_map<InstanceId, T*> m_database;
         //! Orphaned instances that still live, so that the database can let go of them when it goes first.
         std::unordered_set<InstanceData*> m_orphans;

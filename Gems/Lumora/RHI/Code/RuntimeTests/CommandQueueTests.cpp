@@ -91,6 +91,23 @@ namespace
         EXPECT_EQ(Notes(), (std::vector<std::string>{ "outer begins", "inner", "outer ends" }));
     }
 
+    TEST_F(CommandQueueTest, AnEmptyCommandIsReportedWhereverItIsQueuedAndTheQueueGoesOn)
+    {
+        VqTest::RecordingTrace trace;
+        // Queued by a caller, it reaches the worker's loop; queued by a command, it is run at once.
+        m_queue->QueueCommand(TestCommandQueue::Command());
+        m_queue->QueueCommand(
+            [this](void*)
+            {
+                m_queue->QueueCommand(TestCommandQueue::Command());
+                Note("after the inner one");
+            });
+        m_queue->QueueCommand([this](void*) { Note("next"); });
+        m_queue->FlushCommands();
+        EXPECT_EQ(Notes(), (std::vector<std::string>{ "after the inner one", "next" }));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Bad function call!", "Bad function call!" }));
+    }
+
     TEST_F(CommandQueueTest, FlushWaitsForWhatWasQueuedBeforeIt)
     {
         m_queue->FlushCommands();

@@ -183,6 +183,70 @@ namespace
         EXPECT_TRUE(watch.expired());
     }
 
+    TEST_F(CopyItemTest, FunctionScopeProducerSkipsAStepWithoutAFunction)
+    {
+        ScopeProducerFunctionNoData producer(ScopeId("Empty"), {}, {}, {}, HardwareQueueClass::Graphics, -1);
+        FrameGraph frameGraph;
+        producer.SetupFrameGraphDependencies(FrameGraphInterface(frameGraph));
+        producer.CompileResources(FrameGraphCompileContext(frameGraph.GetAttachmentDatabase(), ScopeId("Empty")));
+        producer.BuildCommandList(FrameGraphExecuteContext(FrameGraphExecuteContext::Descriptor{}));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(CopyItemTest, FunctionScopeProducerReleasedByItsOwnStepLetsTheStepFinish)
+    {
+        // Each step in turn releases the last reference to its producer (a pass rebuilding itself) and then goes on
+        // with its own captures.
+        for (int step = 0; step < 3; ++step)
+        {
+            std::shared_ptr<ScopeProducerFunctionNoData> producer;
+            auto capture = std::make_shared<int>(0);
+            const std::weak_ptr<int> watched = capture;
+            bool aliveAfterRelease = false;
+            auto releaseThenUse = [capture, &producer, &watched, &aliveAfterRelease]()
+            {
+                producer.reset();
+                aliveAfterRelease = !watched.expired();
+                ++*capture;
+            };
+            ScopeProducerFunctionNoData::PrepareFunction prepare;
+            ScopeProducerFunctionNoData::CompileFunction compile;
+            ScopeProducerFunctionNoData::ExecuteFunction execute;
+            if (step == 0)
+            {
+                prepare = [run = std::move(releaseThenUse)](FrameGraphInterface) { run(); };
+            }
+            else if (step == 1)
+            {
+                compile = [run = std::move(releaseThenUse)](const FrameGraphCompileContext&) { run(); };
+            }
+            else
+            {
+                execute = [run = std::move(releaseThenUse)](const FrameGraphExecuteContext&) { run(); };
+            }
+            capture.reset();
+            producer = std::make_shared<ScopeProducerFunctionNoData>(
+                ScopeId("Rebuilt"), std::move(prepare), std::move(compile), std::move(execute), HardwareQueueClass::Graphics, -1);
+            ScopeProducer& self = *producer;
+            FrameGraph frameGraph;
+            if (step == 0)
+            {
+                self.SetupFrameGraphDependencies(FrameGraphInterface(frameGraph));
+            }
+            else if (step == 1)
+            {
+                self.CompileResources(FrameGraphCompileContext(frameGraph.GetAttachmentDatabase(), ScopeId("Rebuilt")));
+            }
+            else
+            {
+                self.BuildCommandList(FrameGraphExecuteContext(FrameGraphExecuteContext::Descriptor{}));
+            }
+            EXPECT_FALSE(producer) << step;
+            EXPECT_TRUE(aliveAfterRelease) << step;
+            EXPECT_TRUE(watched.expired()) << step;
+        }
+    }
+
     TEST_F(CopyItemTest, AnItemTurnsIntoTheDeviceFormOfItsOwnType)
     {
         CopyBufferDescriptor buffer;

@@ -98,6 +98,23 @@ namespace
             EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
         }
 
+        //! Begins a frame with the image "Image" that the readers use imported on both devices.
+        void BeginFrameWithTheReadersImage()
+        {
+            m_image = new VqTest::Rhi::TestImage();
+            m_image->InitOnDevices(0b11, ImageDescriptor());
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(m_image.get())), ResultCode::Success);
+        }
+
+        //! Compiles, records (serially) and ends the begun frame.
+        void RunTheBegunFrame()
+        {
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        }
+
         std::vector<std::string> DeviceFrameCalls()
         {
             std::vector<std::string> calls;
@@ -113,6 +130,7 @@ namespace
 
         TestRhiEnvironment m_rhi{ 2 };
         FrameScheduler m_scheduler;
+        Ptr<VqTest::Rhi::TestImage> m_image;
     };
 
     TEST_F(FrameSchedulerTest, AFrameRunsEveryProducerInOrderOnItsDevice)
@@ -1053,15 +1071,10 @@ namespace
         ValidationScope off(false);
         std::vector<std::string> calls;
         Reader producer("Twice", 0, calls);
-        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
-        image->InitOnDevices(0b11, ImageDescriptor());
-        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-        ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+        BeginFrameWithTheReadersImage();
         m_scheduler.ImportScopeProducer(producer);
         m_scheduler.ImportScopeProducer(producer);
-        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
-        m_scheduler.Execute(JobPolicy::Serial);
-        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        RunTheBegunFrame();
         EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
         EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
     }
@@ -1074,21 +1087,43 @@ namespace
             VqTest::RecordingTrace trace;
             std::vector<std::string> calls;
             Reader producer("Before", 0, calls);
-            Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
-            image->InitOnDevices(0b11, ImageDescriptor());
-            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-            ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+            BeginFrameWithTheReadersImage();
             EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::Success);
             producer.InitScope(VQ::Name("After"), HardwareQueueClass::Graphics, 0);
             if (importedAgain)
             {
                 EXPECT_EQ(m_scheduler.ImportScopeProducer(producer), ResultCode::InvalidArgument);
             }
-            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
-            m_scheduler.Execute(JobPolicy::Serial);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            RunTheBegunFrame();
             EXPECT_EQ(calls, (std::vector<std::string>{ "Setup After", "Compile After with view", "Build After on device 0" })) << importedAgain;
             EXPECT_TRUE(trace.Asserts().empty()) << importedAgain;
+        }
+    }
+
+    TEST_F(FrameSchedulerTest, ARenameToTheIdOfAnotherProducerOfTheFrameIsRefusedAndChangesNothing)
+    {
+        for (const bool validation : { true, false })
+        {
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader first("First", 0, calls);
+            Reader second("Second", 0, calls);
+            BeginFrameWithTheReadersImage();
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(first), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(second), ResultCode::Success);
+            first.InitScope(VQ::Name("Second"), HardwareQueueClass::Compute, 1);
+            EXPECT_EQ(trace.Errors().size(), 1u) << validation;
+            EXPECT_EQ(first.GetScopeId(), VQ::Name("First")) << validation;
+            EXPECT_EQ(first.GetScope()->GetId(), VQ::Name("First")) << validation;
+            EXPECT_EQ(first.GetScope()->GetHardwareQueueClass(), HardwareQueueClass::Graphics) << validation;
+            EXPECT_EQ(first.GetDeviceIndex(), 0) << validation;
+            RunTheBegunFrame();
+            std::sort(calls.begin(), calls.end());
+            EXPECT_EQ(calls,
+                (std::vector<std::string>{ "Build First on device 0", "Build Second on device 0", "Compile First with view",
+                                           "Compile Second with view", "Setup First", "Setup Second" }))
+                << validation;
         }
     }
 

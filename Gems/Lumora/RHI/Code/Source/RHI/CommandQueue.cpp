@@ -65,7 +65,13 @@ namespace VQ::RHI
     {
         if (t_workerOf == this)
         {
-            // A command queueing another: waiting for the worker would wait for itself.
+            // A command queueing another: waiting for the worker would wait for itself. An empty one is reported as
+            // the worker reports it: called, it would throw out of the worker thread and end the process.
+            if (!command)
+            {
+                VQ_Assert(false, "Bad function call!");
+                return;
+            }
             command(GetQueueHandle());
             return;
         }

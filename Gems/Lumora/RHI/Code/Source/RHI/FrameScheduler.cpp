@@ -377,7 +377,7 @@ namespace VQ::RHI
         return ResultCode::Success;
     }
 
-    void FrameScheduler::RelistScopeProducer(ScopeProducer& scopeProducer)
+    bool FrameScheduler::RelistScopeProducer(ScopeProducer& scopeProducer, const ScopeId& scopeId)
     {
         std::unique_lock lock(m_producersMutex);
         // Compiling and recording find a producer by its scope's id: left under the id it was imported with, a
@@ -385,18 +385,21 @@ namespace VQ::RHI
         // it would be listed (and recorded) twice.
         const auto listed = std::find_if(m_scopeProducerLookup.begin(), m_scopeProducerLookup.end(),
             [&scopeProducer](const auto& entry) { return entry.second == &scopeProducer; });
-        if (listed == m_scopeProducerLookup.end() || listed->first == scopeProducer.GetScopeId())
+        if (listed == m_scopeProducerLookup.end() || listed->first == scopeId)
         {
-            return;
+            return true;
         }
-        if (m_scopeProducerLookup.find(scopeProducer.GetScopeId()) != m_scopeProducerLookup.end())
+        if (m_scopeProducerLookup.find(scopeId) != m_scopeProducerLookup.end())
         {
+            // Taking the id of another producer of the frame, this one would never be compiled or recorded, and the
+            // other would be set up, compiled and recorded twice, once into this one's scope.
             lock.unlock();
-            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
-            return;
+            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeId.GetCStr());
+            return false;
         }
         m_scopeProducerLookup.erase(listed);
-        m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer);
+        m_scopeProducerLookup.emplace(scopeId, &scopeProducer);
+        return true;
     }
 
     void FrameScheduler::ForgetScopeProducer(ScopeProducer& scopeProducer)

@@ -48,12 +48,13 @@ namespace VQ::RHI
 
     void ScopeProducer::InitScope(const ScopeId& scopeId, HardwareQueueClass hardwareQueueClass, int deviceIndex)
     {
+        // Relisted first: a rename refused by the open frame leaves the producer and its scope as they were.
+        if (FrameScheduler* scheduler = m_frameScheduler.load(); scheduler != nullptr && !scheduler->RelistScopeProducer(*this, scopeId))
+        {
+            return;
+        }
         m_scopeId = scopeId;
         m_deviceIndex = deviceIndex;
-        if (FrameScheduler* scheduler = m_frameScheduler.load())
-        {
-            scheduler->RelistScopeProducer(*this);
-        }
         if (m_scope == nullptr)
         {
             // Made before the back end was up: without this the producer could never get a scope.

@@ -102,9 +102,10 @@ namespace VQ::RHI
         template<class Callback>
         void ForEachDevice(Callback&& callback) const;
 
+        //! Lists an imported producer under the id InitScope is giving it; false, with the error reported, when
+        //! another producer of the open frame holds that id.
+        bool RelistScopeProducer(ScopeProducer& scopeProducer, const ScopeId& scopeId);
         //! From the producer's destructor, on any thread: the frame goes on without it.
-        //! Lists an imported producer under the id InitScope gave it.
-        void RelistScopeProducer(ScopeProducer& scopeProducer);
         void ForgetScopeProducer(ScopeProducer& scopeProducer);
         //! The frame's producers are let go of (at its end or at a shutdown); their scopes with the second call,
         //! once the graph no longer holds them.

@@ -42,7 +42,8 @@ namespace VQ::RHI
         Scope* GetScope() { return m_scope.get(); }
         const Scope* GetScope() const { return m_scope.get(); }
 
-        //! Shuts the scope down (reporting when it is active) and initialises it again.
+        //! Shuts the scope down (reporting when it is active) and initialises it again. Refused, with an error and
+        //! nothing changed, when the producer is imported into an open frame that lists another producer under the id.
         void InitScope(const ScopeId& scopeId, HardwareQueueClass hardwareQueueClass = HardwareQueueClass::Graphics, int deviceIndex = -1);
         void SetScopeId(const ScopeId& scopeId) { InitScope(scopeId, HardwareQueueClass::Graphics, -1); }
         void SetHardwareQueueClass(HardwareQueueClass hardwareQueueClass);
