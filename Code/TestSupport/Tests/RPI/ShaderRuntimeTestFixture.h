@@ -35,7 +35,8 @@ namespace RpiTest
 
         //! The compute shader with which attachment readbacks decompose multisampled images, built in memory;
         //! a readback finds it once the catalog knows it under "shaders/decomposemsimage.vqshader".
-        VQ::Data::Asset<ShaderAsset> ReadbackDecomposeShader()
+        //! Under a fresh id unless one is given (a listener may wait at the id before the asset exists).
+        VQ::Data::Asset<ShaderAsset> ReadbackDecomposeShader(const VQ::Data::AssetId& id = VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0))
         {
             auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
             layout->SetName(VQ::Name("DecomposeSrg"));
@@ -45,7 +46,7 @@ namespace RpiTest
             layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
                 VQ::Name("m_outputImage"), VQ::RHI::ShaderInputImageAccess::ReadWrite, VQ::RHI::ShaderInputImageType::Image2DArray, 1, 1, 1));
             ShaderAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.Begin(id);
             creator.SetName(VQ::Name("DecomposeMsImage"));
             const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));

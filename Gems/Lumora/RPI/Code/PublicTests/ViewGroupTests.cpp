@@ -115,6 +115,25 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("Pointer is NULL, you can't dereference!")) << "an empty slot has nothing to connect to";
     }
 
+    // Only Init gives the slots' handlers their callbacks: an Activate before it has nothing to connect.
+    TEST_F(ViewGroupTest, AGroupActivatedBeforeItsInitConnectsNothingAndWorksOnceInitialised)
+    {
+        ViewGroup group;
+        group.SetView(View::CreateView(VQ::Name("Main"), View::UsageCameraView));
+        group.Activate();
+        group.SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(1, 0, 0)));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+        int changes = 0;
+        ViewGroup::Descriptor descriptor;
+        descriptor.m_onViewChanged = [&changes](ViewPtr) { ++changes; };
+        group.Init(descriptor);
+        group.Activate();
+        group.SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(2, 0, 0)));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(ViewGroupTest, ActiveGroupsRepublishTheirViewsChangesPerSlot)
     {
         ViewGroupPtr group = MakeGroup();

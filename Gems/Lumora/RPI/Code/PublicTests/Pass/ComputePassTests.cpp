@@ -15,6 +15,7 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace RpiTest
@@ -411,5 +412,26 @@ namespace RpiTest
                 EXPECT_TRUE(pass->GetShader()) << pass->GetName().GetCStr();
             }
         }
+    }
+
+    // A shader that failed to load (not built yet, or broken) is loaded by the pass once the fixed asset is announced.
+    TEST_F(ComputePassReloadTest, APassWhoseShaderFailedToLoadLoadsItWhenTheAssetIsReinitialized)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        auto data = std::make_shared<ComputePassData>();
+        data->m_shaderAsset.m_assetId = id;
+        data->m_shaderAsset.m_filePath = "shaders/decomposemsimage.vqshader";
+        auto passTemplate = MakeTemplate("T", "ComputePass");
+        passTemplate->m_passData = data;
+        const Ptr<ReloadCountingComputePass> pass = ReloadCountingComputePass::Create(MakeDescriptor("Early", passTemplate));
+        ASSERT_FALSE(pass->GetShader());
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), "PassSystem: [ComputePass 'Early']: Failed to load shader 'shaders/decomposemsimage.vqshader'!"),
+            errors.end());
+
+        const VQ::Data::Asset<ShaderAsset> shader = ReadbackDecomposeShader(id);
+        ShaderReloadNotificationBus::Event(id, &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        EXPECT_EQ(pass->m_reloads, 1);
+        EXPECT_TRUE(pass->GetShader());
     }
 } // namespace RpiTest

@@ -90,6 +90,7 @@ namespace VQ::RPI
             slot.m_viewMatrixHandler =
                 View::MatrixChangedEvent::Handler([this, data](const VQ::Matrix4x4& matrix) { OnMatrixChanged(*data, false, matrix); });
         }
+        m_handlersMade = true;
     }
 
     void ViewGroup::CreateMainView(const VQ::Name& name)
@@ -122,7 +123,7 @@ namespace VQ::RPI
     {
         for (ViewData& slot : m_viewData)
         {
-            if (slot.m_view)
+            if (slot.m_view && m_handlersMade)
             {
                 slot.m_view->ConnectWorldToViewMatrixChangedHandler(slot.m_viewMatrixHandler);
             }

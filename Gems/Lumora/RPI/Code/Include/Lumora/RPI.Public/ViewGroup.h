@@ -139,5 +139,7 @@ namespace VQ::RPI
         VQStd::function<void(ViewPtr)> m_onViewChanged;
         VQStd::function<void(ViewPtr)> m_onProjectionChanged;
         CallbackFrame* m_runningCallback = nullptr;
+        //! The slots' handlers get their callbacks from Init; before it Activate has nothing to connect.
+        bool m_handlersMade = false;
     };
 } // namespace VQ::RPI

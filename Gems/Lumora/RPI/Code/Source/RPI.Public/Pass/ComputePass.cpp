@@ -81,6 +81,16 @@ namespace VQ::RPI
         }
 
         const AssetReference& reference = passData->m_shaderAsset;
+        // Listening starts before the load: a shader that is not built yet, or fails to load, is announced once it is
+        // fixed, and only a pass already listening at its id would then load it.
+        // A pass already listening at the id stays where it is: the reload being dispatched may be what brought it
+        // here, and connected again it would come after the other passes of the shader (the passes of one mip
+        // chain share it), which the dispatch then calls, and which call it back, for ever.
+        if (reference.m_assetId.IsValid() && !ShaderReloadNotificationBus::Handler::BusIsConnectedId(reference.m_assetId))
+        {
+            ShaderReloadNotificationBus::Handler::BusDisconnect();
+            ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
+        }
         VQ::Data::Asset<ShaderAsset> shaderAsset;
         if (reference.m_assetId.IsValid())
         {
@@ -132,15 +142,6 @@ namespace VQ::RPI
         if (m_drawSrg && variant.UseKeyFallback())
         {
             m_drawSrg->SetShaderVariantKeyFallbackValue(options.GetShaderVariantKeyFallbackValue());
-        }
-
-        // A pass already listening at the id stays where it is: the reload being dispatched may be what brought it
-        // here, and connected again it would come after the other passes of the shader (the passes of one mip
-        // chain share it), which the dispatch then calls, and which call it back, for ever.
-        if (!ShaderReloadNotificationBus::Handler::BusIsConnectedId(reference.m_assetId))
-        {
-            ShaderReloadNotificationBus::Handler::BusDisconnect();
-            ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
         }
 
         // Last: the owner's callback may let go of this pass.
