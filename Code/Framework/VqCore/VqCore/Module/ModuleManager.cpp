@@ -568,6 +568,16 @@ namespace VQ
             // The record's own entity given again stays: deleting the old one would delete it.
             if (module->m_moduleEntity.get() != moduleEntity)
             {
+                if (const ModuleEntity* old = module->m_moduleEntity.get())
+                {
+                    // Its components go down and away with it: none may stay on the running list, and the
+                    // module starts again, on the new entity, at the next activation.
+                    std::erase_if(m_systemComponents, [old](const Component* component) { return component->GetEntity() == old; });
+                    if (module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive)
+                    {
+                        module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
+                    }
+                }
                 module->m_moduleEntity.reset(moduleEntity);
             }
             return;
