@@ -1,6 +1,7 @@
 #include <VqCore/Module/DynamicModuleHandle.h>
 #include <VqCore/Module/ModuleManager.h>
 
+#include "Common/ReflectionApplicationStub.h"
 #include "TestModuleLibrary.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -132,6 +133,49 @@ namespace
         EXPECT_EQ(visits, 1);
         EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
         EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+    }
+
+    // An unheld module started while the system entity runs goes, entity and components included, with its last
+    // reference: its components must leave the running list, or the next deactivation calls code of an unloaded library.
+    TEST_F(DynamicModuleTest, AnUnheldActiveModuleTakesItsComponentsAlongWhenReleased)
+    {
+        ReflectionApplicationStub application;
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
+        systemEntity.Init();
+        systemEntity.Activate();
+        VQ::ModuleManager manager;
+        {
+            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
+            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+            ASSERT_EQ(manager.GetModuleSystemComponents().size(), 1u);
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+        ComponentLog().clear();
+        manager.DeactivateEntities();
+        EXPECT_TRUE(ComponentLog().empty()) << "nothing of the released module is deactivated again";
+    }
+
+    // Deactivation stops the components of an unheld module too: its entity then goes down with them, so that
+    // releasing the module afterwards does not stop them a second time.
+    TEST_F(DynamicModuleTest, AnUnheldModuleDeactivatedBeforeItsReleaseIsStoppedOnce)
+    {
+        ReflectionApplicationStub application;
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
+        systemEntity.Init();
+        systemEntity.Activate();
+        VQ::ModuleManager manager;
+        {
+            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
+            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+            ComponentLog().clear();
+            manager.DeactivateEntities();
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" });
+            EXPECT_EQ(outcome.GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Init);
+        }
+        EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" });
     }
 
     TEST_F(DynamicModuleTest, AModuleThatCreatesNoObjectIsDroppedEvenWhenHeld)
