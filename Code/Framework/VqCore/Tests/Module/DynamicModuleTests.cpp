@@ -136,46 +136,35 @@ namespace
     }
 
     // An unheld module started while the system entity runs goes, entity and components included, with its last
-    // reference: its components must leave the running list, or the next deactivation calls code of an unloaded library.
-    TEST_F(DynamicModuleTest, AnUnheldActiveModuleTakesItsComponentsAlongWhenReleased)
+    // reference. Released while running, its components must leave the running list (the next deactivation would
+    // call freed objects); deactivated first, its entity must go down too (the release would stop them again).
+    TEST_F(DynamicModuleTest, AnUnheldRunningModuleIsStoppedOnceWhetherReleasedOrDeactivatedFirst)
     {
-        ReflectionApplicationStub application;
-        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
-        application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
-        systemEntity.Init();
-        systemEntity.Activate();
-        VQ::ModuleManager manager;
+        for (const bool deactivateFirst : { false, true })
         {
-            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
-            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
-            ASSERT_EQ(manager.GetModuleSystemComponents().size(), 1u);
-        }
-        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
-        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
-        ComponentLog().clear();
-        manager.DeactivateEntities();
-        EXPECT_TRUE(ComponentLog().empty()) << "nothing of the released module is deactivated again";
-    }
-
-    // Deactivation stops the components of an unheld module too: its entity then goes down with them, so that
-    // releasing the module afterwards does not stop them a second time.
-    TEST_F(DynamicModuleTest, AnUnheldModuleDeactivatedBeforeItsReleaseIsStoppedOnce)
-    {
-        ReflectionApplicationStub application;
-        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
-        application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
-        systemEntity.Init();
-        systemEntity.Activate();
-        VQ::ModuleManager manager;
-        {
-            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
-            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
-            ComponentLog().clear();
+            Calls().clear();
+            ReflectionApplicationStub application;
+            VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
+            systemEntity.Init();
+            systemEntity.Activate();
+            VQ::ModuleManager manager;
+            {
+                const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
+                ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+                ASSERT_EQ(manager.GetModuleSystemComponents().size(), 1u);
+                ComponentLog().clear();
+                if (deactivateFirst)
+                {
+                    manager.DeactivateEntities();
+                    EXPECT_EQ(outcome.GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Init);
+                }
+            }
+            EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+            EXPECT_TRUE(manager.GetModuleSystemComponents().empty()) << deactivateFirst;
             manager.DeactivateEntities();
-            EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" });
-            EXPECT_EQ(outcome.GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Init);
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" }) << deactivateFirst;
         }
-        EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" });
     }
 
     TEST_F(DynamicModuleTest, AModuleThatCreatesNoObjectIsDroppedEvenWhenHeld)
