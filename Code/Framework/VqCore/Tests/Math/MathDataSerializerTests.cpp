@@ -231,6 +231,21 @@ namespace MathDataSerializerTests
         EXPECT_FALSE(serializer.CompareValueData(&base, &far));
     }
 
+    TEST(MathDataSerializer, InfiniteComponentComparesEqualToItselfOnly)
+    {
+        SerializeContext context;
+        auto& serializer = *SerializerOf<VQ::Quaternion>(context);
+        const float inf = std::numeric_limits<float>::infinity();
+        const VQ::Quaternion infinite(inf, 0.0f, 0.0f, 1.0f);
+        const VQ::Quaternion same(inf, 0.0f, 0.0f, 1.0f);
+        const VQ::Quaternion opposite(-inf, 0.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(serializer.CompareValueData(&infinite, &same));
+        EXPECT_FALSE(serializer.CompareValueData(&infinite, &opposite));
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const VQ::Quaternion notANumber(nan, 0.0f, 0.0f, 1.0f);
+        EXPECT_FALSE(serializer.CompareValueData(&notANumber, &notANumber));
+    }
+
     TEST(MathDataSerializer, TransformLoadsEveryStoredLayout)
     {
         SerializeContext context;

@@ -1,6 +1,7 @@
 #include <VqCore/Module/DynamicModuleHandle.h>
 #include <VqCore/Module/ModuleManager.h>
 
+#include "Common/ReflectionApplicationStub.h"
 #include "TestModuleLibrary.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -132,6 +133,38 @@ namespace
         EXPECT_EQ(visits, 1);
         EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
         EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+    }
+
+    // An unheld module started while the system entity runs goes, entity and components included, with its last
+    // reference. Released while running, its components must leave the running list (the next deactivation would
+    // call freed objects); deactivated first, its entity must go down too (the release would stop them again).
+    TEST_F(DynamicModuleTest, AnUnheldRunningModuleIsStoppedOnceWhetherReleasedOrDeactivatedFirst)
+    {
+        for (const bool deactivateFirst : { false, true })
+        {
+            Calls().clear();
+            ReflectionApplicationStub application;
+            VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            application.m_findEntity = [&systemEntity](const VQ::EntityId& id) { return id == systemEntity.GetId() ? &systemEntity : nullptr; };
+            systemEntity.Init();
+            systemEntity.Activate();
+            VQ::ModuleManager manager;
+            {
+                const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, false);
+                ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+                ASSERT_EQ(manager.GetModuleSystemComponents().size(), 1u);
+                ComponentLog().clear();
+                if (deactivateFirst)
+                {
+                    manager.DeactivateEntities();
+                    EXPECT_EQ(outcome.GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Init);
+                }
+            }
+            EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+            EXPECT_TRUE(manager.GetModuleSystemComponents().empty()) << deactivateFirst;
+            manager.DeactivateEntities();
+            EXPECT_EQ(ComponentLog(), std::vector<std::string>{ "deactivate PlainSecond" }) << deactivateFirst;
+        }
     }
 
     TEST_F(DynamicModuleTest, AModuleThatCreatesNoObjectIsDroppedEvenWhenHeld)

@@ -413,6 +413,35 @@ namespace
         EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetName(), "second");
     }
 
+    // Replacing an active module entity deletes it with its components: the manager must not keep them as running
+    // system components, which the next deactivation would call on freed memory.
+    TEST_F(ModuleManagerTest, AReplacedActiveModuleEntityTakesItsComponentsAlong)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new ServiceModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        ASSERT_EQ(manager.GetModuleSystemComponents().size(), 2u);
+
+        manager.AddModuleEntity(new VQ::ModuleEntity(ServiceModule::RTTI_Type(), "second"));
+        EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
+        EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+        ComponentLog().clear();
+        manager.DeactivateEntities();
+        EXPECT_TRUE(ComponentLog().empty()) << "nothing of the deleted entity is deactivated again";
+
+        // The next activation starts the module again, now on its new entity.
+        manager.OnEntityActivated(VQ::EntityId(VQ::SystemEntityId));
+        const VQ::ModuleEntity* moduleEntity = results[0].GetValue()->GetModuleEntity();
+        ASSERT_NE(moduleEntity, nullptr);
+        EXPECT_EQ(moduleEntity->GetName(), "second");
+        EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(manager.GetModuleSystemComponents().size(), 2u);
+        manager.DeactivateEntities();
+    }
+
     TEST_F(ModuleManagerTest, AModuleEntityGivenAgainToItsOwnRecordStaysAlive)
     {
         VQ::ModuleManager manager;

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,32 @@ namespace
         const int x = 3, y = 4;
         EXPECT_FALSE(SerializerOf<int>().CompareValueData(&x, &y));
         EXPECT_TRUE(SerializerOf<int>().CompareValueData(&x, &x));
+    }
+
+    // An infinity differs from itself by NaN, yet it is the same value: a data patch or an override check must not
+    // see it as changed.
+    TEST_F(PrimitiveSerializerTest, InfinityComparesEqualToItselfOnly)
+    {
+        struct Case
+        {
+            float m_lhs;
+            float m_rhs;
+            bool m_equal;
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        const Case cases[] = {
+            { inf, inf, true },
+            { -inf, -inf, true },
+            { inf, -inf, false },
+            { inf, FLT_MAX, false },
+            { -inf, -FLT_MAX, false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(SerializerOf<float>().CompareValueData(&c.m_lhs, &c.m_rhs), c.m_equal) << c.m_lhs << " " << c.m_rhs;
+            const double lhs = c.m_lhs, rhs = c.m_rhs;
+            EXPECT_EQ(SerializerOf<double>().CompareValueData(&lhs, &rhs), c.m_equal) << lhs << " " << rhs;
+        }
     }
 
     TEST_F(PrimitiveSerializerTest, EmptySerializerWritesAndReadsNothing)

@@ -76,7 +76,8 @@ namespace VQ
             const float epsilon = GetEpsilon();
             for (std::size_t i = 0; i < N; ++i)
             {
-                if (!(std::fabs(left[i] - right[i]) <= epsilon))
+                // The same infinity on both sides differs by NaN: the exact test keeps it equal.
+                if (!(left[i] == right[i] || std::fabs(left[i] - right[i]) <= epsilon))
                 {
                     return false;
                 }

@@ -208,7 +208,17 @@ namespace VQ
         {
             m_notOwnedModules.erase(found);
         }
+        // The record's entity goes with it, stopping its components if they still run.
+        ForgetComponentsOf(module->m_moduleEntity.get());
         delete module;
+    }
+
+    void ModuleManager::ForgetComponentsOf(const Entity* moduleEntity)
+    {
+        if (moduleEntity != nullptr)
+        {
+            std::erase_if(m_systemComponents, [moduleEntity](const Component* component) { return component->GetEntity() == moduleEntity; });
+        }
     }
 
     void ModuleManager::DropHeld(const ModuleDataImpl* module)
@@ -510,8 +520,17 @@ namespace VQ
         // stops a list taken whole, until no component started meanwhile is left running.
         do
         {
-            // Held: a module entity told it goes down may have modules loaded or unloaded.
-            const VQStd::vector<std::shared_ptr<ModuleDataImpl>> held = m_ownedModules;
+            // Held: a module entity told it goes down may have modules loaded or unloaded. A module its callers
+            // hold alone runs with the others and goes down with them too, or its entity would stay active and
+            // stop its components a second time when the module is released.
+            VQStd::vector<std::shared_ptr<ModuleDataImpl>> held = m_ownedModules;
+            for (const auto& [path, weak] : m_notOwnedModules)
+            {
+                if (std::shared_ptr<ModuleDataImpl> module = weak.lock(); module && std::find(held.begin(), held.end(), module) == held.end())
+                {
+                    held.push_back(std::move(module));
+                }
+            }
             for (const std::shared_ptr<ModuleDataImpl>& module : held)
             {
                 if (module->m_moduleEntity && module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive &&
@@ -568,6 +587,16 @@ namespace VQ
             // The record's own entity given again stays: deleting the old one would delete it.
             if (module->m_moduleEntity.get() != moduleEntity)
             {
+                if (const ModuleEntity* old = module->m_moduleEntity.get())
+                {
+                    // Its components go down and away with it: none may stay on the running list, and the
+                    // module starts again, on the new entity, at the next activation.
+                    ForgetComponentsOf(old);
+                    if (module->m_lastCompletedStep == ModuleInitializationSteps::ModuleEntityActive)
+                    {
+                        module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
+                    }
+                }
                 module->m_moduleEntity.reset(moduleEntity);
             }
             return;

@@ -89,6 +89,8 @@ namespace VQ
         VQStd::vector<Uuid> GetSystemComponentsOf(const ModuleDataImpl& module, const SerializeContext* serializeContext) const;
         void ReleaseModule(const VQStd::string& path, ModuleDataImpl* module);
         void DropHeld(const ModuleDataImpl* module);
+        //! Takes the components of a module entity about to be deleted off the running list.
+        void ForgetComponentsOf(const Entity* moduleEntity);
 
         VQStd::vector<Crc32> m_systemComponentTags;
         VQStd::vector<Component*> m_systemComponents;

@@ -250,8 +250,9 @@ namespace VQ
             template<class T>
             static bool Equal(T lhs, T rhs)
             {
-                // A NaN fails the comparison and so compares unequal.
-                return std::fabs(lhs - rhs) <= std::numeric_limits<T>::epsilon();
+                // A NaN fails both tests and so compares unequal; an infinity differs from itself by NaN,
+                // which the exact test catches first.
+                return lhs == rhs || std::fabs(lhs - rhs) <= std::numeric_limits<T>::epsilon();
             }
         };
 
