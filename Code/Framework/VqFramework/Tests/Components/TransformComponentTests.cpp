@@ -461,6 +461,29 @@ TEST_F(TransformComponentTest, PartialSettersChangeOnePartAndRotationsTurnAboutT
     EXPECT_EQ(root->GetWorldX(), 1.0f);
 }
 
+TEST_F(TransformComponentTest, ALocalTurnTakesItsAxisSignFromTheScaleAndSurvivesAZeroScale)
+{
+    struct Case
+    {
+        float scale;
+        float axisSign;
+    };
+    const Case cases[] = { { 1.0f, 1.0f }, { -2.0f, -1.0f }, { 0.0f, 1.0f } };
+    const float quarter = 1.5707963f;
+    VQ::u64 id = 0;
+    for (const Case& c : cases)
+    {
+        TransformComponent* turned = Make(++id, At(0, 0, 0));
+        EntityOf(id).Activate();
+        turned->SetLocalUniformScale(c.scale);
+        turned->RotateAroundLocalZ(quarter);
+        EXPECT_TRUE(turned->GetLocalRotationQuaternion().IsFinite()) << c.scale;
+        EXPECT_TRUE(turned->GetLocalRotationQuaternion().IsClose(VQ::Quaternion::CreateRotationZ(c.axisSign * quarter))) << c.scale;
+        turned->SetLocalUniformScale(1.0f);
+        EXPECT_TRUE(turned->GetWorldTM().IsFinite()) << c.scale;
+    }
+}
+
 TEST_F(TransformComponentTest, ConfigurationsOfAnotherTypeAreRefused)
 {
     TransformComponent* root = Make(1, At(1, 0, 0), VQ::EntityId(7), true);

@@ -579,8 +579,10 @@ namespace VqFramework
 
     void TransformComponent::RotateAroundLocalAxis(int axis, float angle)
     {
+        // Only the sign of the scale can survive the normalising: a scale of 0 would make the axis, and
+        // with it the rotation kept from then on, not a number.
         VQ::Vector3 basis = VQ::Vector3::CreateZero();
-        basis.SetElement(axis, m_localTM.GetUniformScale());
+        basis.SetElement(axis, m_localTM.GetUniformScale() < 0.0f ? -1.0f : 1.0f);
         const VQ::Vector3 direction = m_localTM.GetRotation().TransformVector(basis).GetNormalized();
         const float half = 0.5f * angle;
         const float sine = std::sin(half);
