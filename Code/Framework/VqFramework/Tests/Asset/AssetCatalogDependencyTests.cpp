@@ -233,6 +233,14 @@ namespace
         ASSERT_EQ(delta->GetAssetDependencies(ProductId("robots/arm.usd")).size(), 1u);
         EXPECT_EQ(delta->GetAssetIdByPath("meshes/arm.obj"), ProductId("meshes/arm.obj"));
 
+        // Two seeds of a bundle may reach one product: it is listed once, with its dependencies once.
+        const std::string twice = File("bundle/twice.xml");
+        ASSERT_TRUE(m_catalog.CreateDeltaCatalog({ "robots/arm.usd", "Robots/Arm.usd" }, twice));
+        VQStd::shared_ptr<AssetRegistry> named = AssetCatalog::LoadCatalogFromFile(twice.c_str());
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->m_assetIdToInfo.size(), 1u);
+        EXPECT_EQ(named->GetAssetDependencies(ProductId("robots/arm.usd")).size(), 1u);
+
         VqTest::RecordingTrace trace;
         const std::string refused = File("bundle/refused.xml");
         EXPECT_FALSE(m_catalog.CreateDeltaCatalog({ "robots/arm.usd", "nowhere.usd" }, refused));
