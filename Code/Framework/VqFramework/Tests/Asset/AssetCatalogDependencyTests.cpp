@@ -225,13 +225,24 @@ namespace
         Depends("robots/arm.usd", { DependsOn("meshes/arm.obj", 0) });
         Depends("meshes/arm.obj", {});
         Depends("other.usd", {});
-        const std::string path = File("bundle/delta.xml");
-        ASSERT_TRUE(m_catalog.CreateDeltaCatalog({ "Robots/Arm.usd", "meshes/arm.obj" }, path));
-        VQStd::shared_ptr<AssetRegistry> delta = AssetCatalog::LoadCatalogFromFile(path.c_str());
-        ASSERT_TRUE(delta);
-        EXPECT_EQ(delta->m_assetIdToInfo.size(), 2u);
-        ASSERT_EQ(delta->GetAssetDependencies(ProductId("robots/arm.usd")).size(), 1u);
-        EXPECT_EQ(delta->GetAssetIdByPath("meshes/arm.obj"), ProductId("meshes/arm.obj"));
+        struct Case
+        {
+            VQStd::vector<VQStd::string> paths;
+            std::size_t products;
+        };
+        // Two seeds of a bundle may reach one product: it is listed once, with its dependencies once.
+        const Case cases[] = { { { "Robots/Arm.usd", "meshes/arm.obj" }, 2 }, { { "robots/arm.usd", "Robots/Arm.usd" }, 1 } };
+        for (const Case& c : cases)
+        {
+            const std::string path = File("bundle/delta" + std::to_string(c.products) + ".xml");
+            ASSERT_TRUE(m_catalog.CreateDeltaCatalog(c.paths, path));
+            VQStd::shared_ptr<AssetRegistry> delta = AssetCatalog::LoadCatalogFromFile(path.c_str());
+            ASSERT_TRUE(delta);
+            EXPECT_EQ(delta->m_assetIdToInfo.size(), c.products);
+            EXPECT_EQ(delta->GetAssetDependencies(ProductId("robots/arm.usd")).size(), 1u) << c.products;
+        }
+        EXPECT_EQ(AssetCatalog::LoadCatalogFromFile(File("bundle/delta2.xml").c_str())->GetAssetIdByPath("meshes/arm.obj"),
+            ProductId("meshes/arm.obj"));
 
         VqTest::RecordingTrace trace;
         const std::string refused = File("bundle/refused.xml");

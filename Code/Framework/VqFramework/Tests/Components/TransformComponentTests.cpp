@@ -141,6 +141,42 @@ TEST_F(TransformComponentTest, AnEntityCannotBeItsOwnParent)
     EXPECT_EQ(m_log.Take(), "");
 }
 
+TEST_F(TransformComponentTest, ADescendantIsRefusedAsParentAndNothingChanges)
+{
+    struct Case
+    {
+        VQ::u64 newParent;
+        bool relative;
+    };
+    // 1 > 2 > 3 > 4: entity 2 asked to hang under its child or its grandchild.
+    const Case cases[] = { { 3, false }, { 4, true } };
+    VQ::u64 base = 0;
+    for (const Case& c : cases)
+    {
+        base += 10;
+        Make(base + 1, At(1, 0, 0));
+        TransformComponent* middle = Make(base + 2, At(1, 0, 0), VQ::EntityId(base + 1));
+        Make(base + 3, At(1, 0, 0), VQ::EntityId(base + 2));
+        Make(base + 4, At(1, 0, 0), VQ::EntityId(base + 3));
+        for (VQ::u64 id = base + 1; id <= base + 4; ++id)
+        {
+            EntityOf(id).Activate();
+            m_log.BusConnect(VQ::EntityId(id));
+        }
+        m_trace.Clear();
+        m_log.Take();
+        const VQ::EntityId newParent(base + c.newParent);
+        c.relative ? middle->SetParentRelative(newParent) : middle->SetParent(newParent);
+        EXPECT_TRUE(Warned("An entity can not be set as a child of its own descendant.")) << c.newParent;
+        EXPECT_TRUE(m_trace.Errors().empty()) << c.newParent;
+        EXPECT_EQ(middle->GetParentId(), VQ::EntityId(base + 1)) << "the old parent stays";
+        EXPECT_EQ(m_log.Take(), "") << "nothing is sent for a refused parent";
+        EXPECT_EQ(middle->GetEntityAndAllDescendants().size(), 3u);
+        EXPECT_TRUE(middle->GetWorldTM().IsClose(At(2, 0, 0)));
+        m_log.BusDisconnect();
+    }
+}
+
 TEST_F(TransformComponentTest, StoredParentsThatLeadBackToTheEntityAreDroppedWhereTheLoopCloses)
 {
     // A ring of two and a ring of three, each activated in order; an entity naming itself.
@@ -423,6 +459,29 @@ TEST_F(TransformComponentTest, PartialSettersChangeOnePartAndRotationsTurnAboutT
     root->SetLocalY(9.0f);
     EXPECT_EQ(root->GetWorldY(), 9.0f);
     EXPECT_EQ(root->GetWorldX(), 1.0f);
+}
+
+TEST_F(TransformComponentTest, ALocalTurnTakesItsAxisSignFromTheScaleAndSurvivesAZeroScale)
+{
+    struct Case
+    {
+        float scale;
+        float axisSign;
+    };
+    const Case cases[] = { { 1.0f, 1.0f }, { -2.0f, -1.0f }, { 0.0f, 1.0f } };
+    const float quarter = 1.5707963f;
+    VQ::u64 id = 0;
+    for (const Case& c : cases)
+    {
+        TransformComponent* turned = Make(++id, At(0, 0, 0));
+        EntityOf(id).Activate();
+        turned->SetLocalUniformScale(c.scale);
+        turned->RotateAroundLocalZ(quarter);
+        EXPECT_TRUE(turned->GetLocalRotationQuaternion().IsFinite()) << c.scale;
+        EXPECT_TRUE(turned->GetLocalRotationQuaternion().IsClose(VQ::Quaternion::CreateRotationZ(c.axisSign * quarter))) << c.scale;
+        turned->SetLocalUniformScale(1.0f);
+        EXPECT_TRUE(turned->GetWorldTM().IsFinite()) << c.scale;
+    }
 }
 
 TEST_F(TransformComponentTest, ConfigurationsOfAnotherTypeAreRefused)

@@ -77,6 +77,26 @@ namespace
         EXPECT_EQ(manager.GetFileTagAsset(FileTagType::Include)->m_fileTagMap.size(), 1u) << "the emptied entry is gone, the pattern stays";
     }
 
+    TEST_F(FileTagTest, EmptyingAnEntryFoundThroughResolutionLeavesTheEntryNamedByTheTextAlone)
+    {
+        // Two entries added while an alias pointed elsewhere resolve to one file once it moves back.
+        FileTagManager manager;
+        const std::string file = m_temp.Path("f.txt");
+        m_fileIO.SetAlias("@moving@", m_temp.Path("elsewhere").c_str());
+        ASSERT_TRUE(manager.AddFilePatternTags("@moving@/f.txt", FilePatternType::Wildcard, FileTagType::Exclude, { "keep" }).IsSuccess());
+        ASSERT_TRUE(manager.AddFilePatternTags(file.c_str(), FilePatternType::Wildcard, FileTagType::Exclude, { "drop" }).IsSuccess());
+        const FileTagMap& map = manager.GetFileTagAsset(FileTagType::Exclude)->m_fileTagMap;
+        ASSERT_EQ(map.size(), 2u);
+        m_fileIO.SetAlias("@moving@", m_temp.Path().c_str());
+        ASSERT_EQ(ResolveTagFilePath("@moving@/f.txt"), ResolveTagFilePath(file.c_str()));
+
+        // The first entry in key order is the one found: the absolute path, whose only tag goes.
+        ASSERT_TRUE(manager.RemoveFilePatternTags("@moving@/f.txt", FilePatternType::Wildcard, FileTagType::Exclude, { "drop" }).IsSuccess());
+        ASSERT_EQ(map.size(), 2u) << "the entry named by the text is not the one emptied and keeps its tags";
+        EXPECT_TRUE(map.at(file.c_str()).m_fileTags.empty());
+        EXPECT_EQ(Tags(map.at("@moving@/f.txt").m_fileTags), (std::vector<std::string>{ "keep" }));
+    }
+
     TEST_F(FileTagTest, SavedTagFilesLoadIntoQueriesOfExactWildcardAndRegexEntries)
     {
         const std::string stone = m_temp.Path("textures/stone.dds");

@@ -284,6 +284,12 @@ namespace VqFramework
                     file.c_str());
                 return false;
             }
+            if (deltaRegistry.m_assetIdToInfo.count(id) != 0)
+            {
+                // Named again (two seeds reach it, or a path in other letter case): listed already, and its
+                // dependencies would be appended a second time.
+                continue;
+            }
             deltaRegistry.RegisterAsset(id, GetAssetInfoById(id));
             const DependencyOutcome dependencies = GetDirectProductDependencies(id);
             if (dependencies.IsSuccess())

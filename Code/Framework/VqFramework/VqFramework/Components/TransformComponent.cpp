@@ -257,9 +257,46 @@ namespace VqFramework
         return true;
     }
 
-    void TransformComponent::SetParent(VQ::EntityId id) { SetParentImpl(id, true); }
+    void TransformComponent::SetParent(VQ::EntityId id)
+    {
+        if (MayTakeParent(id))
+        {
+            SetParentImpl(id, true);
+        }
+    }
 
-    void TransformComponent::SetParentRelative(VQ::EntityId id) { SetParentImpl(id, m_isStatic); }
+    void TransformComponent::SetParentRelative(VQ::EntityId id)
+    {
+        if (MayTakeParent(id))
+        {
+            SetParentImpl(id, m_isStatic);
+        }
+    }
+
+    bool TransformComponent::LeadsBackHere(VQ::EntityId entityId) const
+    {
+        const VQ::EntityId own = OwnId();
+        bool loops = false;
+        VQ::EntityUtils::VisitParentChain(entityId, VQ::EntityUtils::GetTransformParentId,
+            [&loops, own](const VQ::EntityId& ancestor)
+            {
+                loops = ancestor == own;
+                return !loops;
+            });
+        return loops;
+    }
+
+    bool TransformComponent::MayTakeParent(VQ::EntityId parentId) const
+    {
+        // Taken and only then dropped where the loop closes, a descendant as parent would cost the entity the
+        // parent it had, and while it lasted the hierarchy would have no end for anyone walking it.
+        if (m_entity && parentId != OwnId() && LeadsBackHere(parentId))
+        {
+            VQ_Warning(Window, false, "An entity can not be set as a child of its own descendant.");
+            return false;
+        }
+        return true;
+    }
 
     void TransformComponent::SetParentImpl(VQ::EntityId parentId, bool keepWorld)
     {
@@ -395,18 +432,10 @@ namespace VqFramework
         VQ_Assert(parentId == m_parentId, "We expect to receive notifications only from the current parent!");
         // Parents named by stored data may lead back here: following such a parent, every change
         // would travel round the loop without end. The link that closes the loop is dropped.
-        const VQ::EntityId own = OwnId();
-        bool loops = false;
-        VQ::EntityUtils::VisitParentChain(parentId, VQ::EntityUtils::GetTransformParentId,
-            [&loops, own](const VQ::EntityId& ancestor)
-            {
-                loops = ancestor == own;
-                return !loops;
-            });
-        if (loops)
+        if (LeadsBackHere(parentId))
         {
             char idText[32];
-            std::snprintf(idText, sizeof(idText), "[%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(own)));
+            std::snprintf(idText, sizeof(idText), "[%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(OwnId())));
             VQ_Error(Window, false, "The parents of entity '%s' %s lead back to it; it keeps no parent.", m_entity ? m_entity->GetName().c_str() : "",
                 idText);
             SetParent(VQ::EntityId());
@@ -550,8 +579,10 @@ namespace VqFramework
 
     void TransformComponent::RotateAroundLocalAxis(int axis, float angle)
     {
+        // Only the sign of the scale can survive the normalising: a scale of 0 would make the axis, and
+        // with it the rotation kept from then on, not a number.
         VQ::Vector3 basis = VQ::Vector3::CreateZero();
-        basis.SetElement(axis, m_localTM.GetUniformScale());
+        basis.SetElement(axis, m_localTM.GetUniformScale() < 0.0f ? -1.0f : 1.0f);
         const VQ::Vector3 direction = m_localTM.GetRotation().TransformVector(basis).GetNormalized();
         const float half = 0.5f * angle;
         const float sine = std::sin(half);

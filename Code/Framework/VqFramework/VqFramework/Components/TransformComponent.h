@@ -154,6 +154,10 @@ namespace VqFramework
         void DisconnectFromParent();
         void TellParentAboutChild(VQ::EntityId parentId, VQ::ChildChangeType type);
         VQ::EntityId OwnId() const;
+        //! Whether the parents above the entity lead back to this component's entity.
+        bool LeadsBackHere(VQ::EntityId entityId) const;
+        //! False, with a warning, for a parent that would close a loop.
+        bool MayTakeParent(VQ::EntityId parentId) const;
 
         static bool ConvertOlderVersion(VQ::SerializeContext& context, VQ::Serialize::DataElementNode& node);
 

@@ -241,10 +241,11 @@ namespace VqFramework::FileTag
                 notes += Format("File tag (%s) does not exist for file/pattern (%s).\n", tag.c_str(), filePath.c_str());
             }
         }
-        if (data.m_fileTags.empty())
+        if (data.m_fileTags.empty() && entry->first == filePath)
         {
-            // Only an entry stored under this very text goes; one found through resolution stays, empty.
-            map.erase(filePath);
+            // Only the emptied entry can go, and only when it is stored under this very text: one found through
+            // resolution stays, empty. Another entry stored under the text keeps its tags, none was removed from it.
+            map.erase(entry);
         }
         return TagOutcome::Success(notes);
     }
