@@ -284,6 +284,31 @@ namespace VqTest
         EXPECT_EQ(m_log.Only("name"), (std::vector<std::string>{ "name 1 door" }));
     }
 
+    TEST_F(EditorEntityModelEntryTest, AStartStatusListenerMayDestroyTheEntity)
+    {
+        AddAll({ { 1, 0 } });
+        // Told that the entity will start inactive, a listener takes it out of the level, as the host does.
+        struct Destroyer : VqToolsFramework::EditorEntityRuntimeActivationChangeNotificationBus::Handler
+        {
+            explicit Destroyer(std::map<VQ::u64, std::unique_ptr<VQ::Entity>>& entities) : m_entities(entities) { BusConnect(); }
+            ~Destroyer() override { BusDisconnect(); }
+            void OnEntityRuntimeActivationChanged(VQ::EntityId id, bool) override
+            {
+                if (VQ::u64(id) != 1 || !m_entities.count(1))
+                {
+                    return;
+                }
+                m_entities.at(1)->Deactivate();
+                VqToolsFramework::ToolsApplicationEventBus::Broadcast(&VqToolsFramework::ToolsApplicationEvents::EntityDeregistered, id);
+                m_entities.erase(1);
+            }
+            std::map<VQ::u64, std::unique_ptr<VQ::Entity>>& m_entities;
+        } destroyer(m_entities);
+
+        EditorEntityAPIBus::Event(VQ::EntityId(1), &EditorEntityAPIRequests::SetStartStatus, EditorEntityStartStatus::StartInactive);
+        EXPECT_EQ(m_entities.count(1), 0u);
+    }
+
     TEST_F(EditorEntityModelEntryTest, ReparentingThroughTheApiMovesTheTransformAndIsSkippedForTheSameParent)
     {
         AddAll({ { 1, 0 }, { 2, 0 }, { 3, 1 } });
