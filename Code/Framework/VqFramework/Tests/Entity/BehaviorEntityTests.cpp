@@ -105,8 +105,17 @@ namespace
         entity.Activate();
         EXPECT_TRUE(entity.IsActivated());
 
+        struct Renames : VQ::EntityBus::Handler
+        {
+            ~Renames() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQStd::string& name) override { m_names.emplace_back(name.c_str()); }
+            std::vector<std::string> m_names;
+        };
+        Renames renames;
+        renames.BusConnect(VQ::EntityId(20));
         entity.SetName("hero");
         EXPECT_EQ(entity.GetName(), "hero");
+        EXPECT_EQ(renames.m_names, std::vector<std::string>{ "hero" }) << "the rename is announced once";
     }
 
     TEST_F(BehaviorEntityTest, ComponentsAreCreatedFoundAndDestroyedById)

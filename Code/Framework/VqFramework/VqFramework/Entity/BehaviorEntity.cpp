@@ -261,8 +261,8 @@ namespace VqFramework
             VQ_Warning(Window, false, "Cannot set entity name. %s", error.c_str());
             return;
         }
+        // Taking the name announces it, once.
         entity->SetName(name ? name : "");
-        entity->OnNameChanged();
     }
 
     EntityContextId BehaviorEntity::GetOwningContextId() const

@@ -10,6 +10,8 @@
 #include <VqToolsFramework/ToolsComponents/EditorLockVisibilityBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorOnlyEntityComponentBus.h>
 
+#include <functional>
+
 namespace VqTest
 {
     using VqToolsFramework::EditorEntityAPIBus;
@@ -98,6 +100,17 @@ namespace VqTest
             Result result{};
             EditorEntityInfoRequestBus::EventResult(result, VQ::EntityId(id), request);
             return result;
+        }
+        //! Takes the entity out of the level, as the host does; once.
+        void TakeOutOfLevel(VQ::u64 id)
+        {
+            if (!m_entities.count(id))
+            {
+                return;
+            }
+            m_entities.at(id)->Deactivate();
+            VqToolsFramework::ToolsApplicationEventBus::Broadcast(&VqToolsFramework::ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(id));
+            m_entities.erase(id);
         }
 
         EntityFlagsStandIn m_flags;
@@ -261,27 +274,36 @@ namespace VqTest
     TEST_F(EditorEntityModelEntryTest, ARenameListenerMayDestroyTheRenamedEntity)
     {
         AddAll({ { 1, 0 } });
-        // Told of the new name, a listener takes the entity out of the level, as the host does.
+        // Told of the new name, a listener takes the entity out of the level.
         struct Destroyer : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
         {
-            explicit Destroyer(std::map<VQ::u64, std::unique_ptr<VQ::Entity>>& entities) : m_entities(entities) { BusConnect(); }
+            Destroyer() { BusConnect(); }
             ~Destroyer() override { BusDisconnect(); }
-            void OnEntityInfoUpdatedName(VQ::EntityId id, const VQStd::string&) override
-            {
-                if (VQ::u64(id) != 1 || !m_entities.count(1))
-                {
-                    return;
-                }
-                m_entities.at(1)->Deactivate();
-                VqToolsFramework::ToolsApplicationEventBus::Broadcast(&VqToolsFramework::ToolsApplicationEvents::EntityDeregistered, id);
-                m_entities.erase(1);
-            }
-            std::map<VQ::u64, std::unique_ptr<VQ::Entity>>& m_entities;
-        } destroyer(m_entities);
+            void OnEntityInfoUpdatedName(VQ::EntityId, const VQStd::string&) override { m_destroy(); }
+            std::function<void()> m_destroy;
+        } destroyer;
+        destroyer.m_destroy = [this] { TakeOutOfLevel(1); };
 
         EditorEntityAPIBus::Event(VQ::EntityId(1), &EditorEntityAPIRequests::SetName, VQStd::string("door"));
         EXPECT_EQ(m_entities.count(1), 0u);
         EXPECT_EQ(m_log.Only("name"), (std::vector<std::string>{ "name 1 door" }));
+    }
+
+    TEST_F(EditorEntityModelEntryTest, AStartStatusListenerMayDestroyTheEntity)
+    {
+        AddAll({ { 1, 0 } });
+        // Told that the entity will start inactive, a listener takes it out of the level.
+        struct Destroyer : VqToolsFramework::EditorEntityRuntimeActivationChangeNotificationBus::Handler
+        {
+            Destroyer() { BusConnect(); }
+            ~Destroyer() override { BusDisconnect(); }
+            void OnEntityRuntimeActivationChanged(VQ::EntityId, bool) override { m_destroy(); }
+            std::function<void()> m_destroy;
+        } destroyer;
+        destroyer.m_destroy = [this] { TakeOutOfLevel(1); };
+
+        EditorEntityAPIBus::Event(VQ::EntityId(1), &EditorEntityAPIRequests::SetStartStatus, EditorEntityStartStatus::StartInactive);
+        EXPECT_EQ(m_entities.count(1), 0u);
     }
 
     TEST_F(EditorEntityModelEntryTest, ReparentingThroughTheApiMovesTheTransformAndIsSkippedForTheSameParent)

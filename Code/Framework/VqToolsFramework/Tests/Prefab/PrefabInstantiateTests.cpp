@@ -68,6 +68,15 @@ namespace
 
     TEST_F(PrefabInstantiateTest, BatchesNumberTheirContainersInPositionOrder)
     {
+        //! Each rename the entity system hears of.
+        struct Renames : VQ::EntitySystemBus::Handler
+        {
+            Renames() { BusConnect(); }
+            ~Renames() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQ::EntityId&, const VQStd::string& name) override { m_names.emplace_back(name.c_str()); }
+            std::vector<std::string> m_names;
+        };
+        Renames renames;
         Focus(11);
         const BatchInstantiatePrefabResult result = m_handler->BatchInstantiatePrefab(
             "Lamp.prefab", VQ::EntityId(11), { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(2.0f, 0.0f, 0.0f), VQ::Vector3(3.0f, 0.0f, 0.0f) },
@@ -82,6 +91,7 @@ namespace
             VQ::TransformBus::EventResult(world, result.GetValue()[index], &VQ::TransformInterface::GetWorldTranslation);
             EXPECT_EQ(world, VQ::Vector3(static_cast<float>(index + 1), 0.0f, 0.0f));
         }
+        EXPECT_EQ(renames.m_names, (std::vector<std::string>(std::begin(expected), std::end(expected)))) << "each container is renamed once";
         EXPECT_EQ(m_host.m_stack.GetTop()->GetName(), "Batch Instantiate Prefabs");
         EXPECT_EQ(m_host.m_selection, result.GetValue());
         EXPECT_EQ(m_a->GetNestedInstanceAliases(m_lamp).size(), 3u);

@@ -366,11 +366,16 @@ namespace VqToolsFramework
         {
             ScopedUndoBatch undo("Set Start Status via API");
             EditorOnlyEntityComponentRequestBus::Event(m_id, &EditorOnlyEntityComponentRequests::SetIsEditorOnlyEntity, false);
-            if (VQ::Entity* entity = GetEntityById(m_id))
+            if (GetEntityById(m_id))
             {
+                const VQ::EntityId id = m_id;
                 EditorEntityRuntimeActivationChangeNotificationBus::Broadcast(
-                    &EditorEntityRuntimeActivationChangeNotifications::OnEntityRuntimeActivationChanged, m_id, active);
-                entity->SetRuntimeActiveByDefault(active);
+                    &EditorEntityRuntimeActivationChangeNotifications::OnEntityRuntimeActivationChanged, id, active);
+                // A listener told of the change may have taken the entity away.
+                if (VQ::Entity* entity = GetEntityById(id))
+                {
+                    entity->SetRuntimeActiveByDefault(active);
+                }
             }
         }
         RefreshPropertyDisplay(RefreshEntireTree);

@@ -237,8 +237,8 @@ namespace VqToolsFramework::Prefab
                     {
                         char suffix[32];
                         std::snprintf(suffix, sizeof(suffix), "_%03d", number);
+                        // Taking the name announces it, once.
                         found->SetName(baseName + suffix);
-                        found->OnNameChanged();
                     }
                 });
             m_prefabUndoCache.UpdateCache(containerId);

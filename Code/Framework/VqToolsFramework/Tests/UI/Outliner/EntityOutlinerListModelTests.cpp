@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using VqToolsFramework::EntityOutlinerListModel;
@@ -245,6 +247,31 @@ namespace
         m_objects.erase(4);
         m_model->setData(Row(4, 0), QString("Foxtrot"), Qt::EditRole);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Outliner entry cannot locate entity with name: " });
+    }
+
+    // Taking its new name announces it; a listener may delete the entity then, and the rename marks the entity it
+    // renamed dirty by its id, without reading the deleted entity.
+    TEST_F(OutlinerModelTest, ARenameWhoseListenerDeletesTheEntityMarksItDirtyByItsId)
+    {
+        struct Deleter : VQ::EntityBus::Handler
+        {
+            ~Deleter() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQStd::string&) override { m_delete(); }
+            std::function<void()> m_delete;
+        };
+        Object(2).Init();
+        Object(2).Activate(); // an entity tells of its new name only while active
+        Deleter deleter;
+        deleter.m_delete = [this]
+        {
+            Object(2).Deactivate();
+            m_objects.erase(2);
+        };
+        deleter.BusConnect(VQ::EntityId(2));
+
+        m_model->setData(Row(2, 0), QString("Gone"), Qt::EditRole);
+        EXPECT_EQ(m_objects.count(2), 0u);
+        EXPECT_EQ(m_host.m_dirty, (VqToolsFramework::EntityIdList{ VQ::EntityId(2) }));
     }
 
     TEST_F(OutlinerModelTest, ACheckStateToggleFollowsTheColumnNotTheValue)

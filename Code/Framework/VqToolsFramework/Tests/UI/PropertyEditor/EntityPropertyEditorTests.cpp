@@ -63,6 +63,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <VqToolsFramework/Entity/EditorEntityModelBus.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -822,6 +824,34 @@ namespace
         ASSERT_FALSE(m_tools.m_log.empty());
         EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
         EXPECT_EQ(panel.GetForm()->m_statusComboBox->headerOverride(), QStringLiteral("Universal")) << "the box follows the change";
+    }
+
+    // A listener told that the entity will start active may delete it: the status goes on with the entities still there.
+    TEST_F(EntityPropertyEditorTest, AStatusChangeWhoseListenerDeletesTheEntityTouchesItNoMore)
+    {
+        struct Deleter : VqToolsFramework::EditorEntityRuntimeActivationChangeNotificationBus::Handler
+        {
+            Deleter() { BusConnect(); }
+            ~Deleter() override { BusDisconnect(); }
+            void OnEntityRuntimeActivationChanged(VQ::EntityId, bool) override { m_delete(); }
+            std::function<void()> m_delete;
+        };
+        EditorOnlyFlags flags;
+        MakeEntity(1, { new LampComponent() });
+        flags.Watch(VQ::EntityId(1));
+        flags.m_editorOnly = { 1 };
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        Deleter deleter;
+        deleter.m_delete = [this] { m_app.m_entities.pop_back(); };
+        m_tools.m_log.clear();
+
+        panel.GetForm()->m_statusComboBox->setCurrentIndex(0);
+        EXPECT_TRUE(m_app.m_entities.empty());
+        EXPECT_TRUE(flags.m_editorOnly.empty());
+        ASSERT_FALSE(m_tools.m_log.empty());
+        EXPECT_EQ(m_tools.m_log.front(), "begin Change Status");
     }
 
     TEST_F(EntityPropertyEditorTest, EitherStatusPickedForAMixedSelectionIsApplied)

@@ -184,4 +184,26 @@ namespace
         EXPECT_FALSE(view.isExpanded(Row(view, "Assets")));
         EXPECT_TRUE(view.isExpanded(Row(view, "Lib")));
     }
+
+    TEST_F(TreeViewSaverTest, ARowCollapsedAgainstItsDefaultStaysCollapsedAfterItsViewIsGone)
+    {
+        auto model = MakeModel();
+        {
+            auto view = std::make_unique<LibExpandedView>();
+            view->setModel(model.get());
+            ASSERT_TRUE(view->InitializeTreeViewSaving(14));
+            view->ApplyTreeViewSnapshot();
+            ASSERT_TRUE(view->isExpanded(Row(*view, "Lib")));
+            view->collapse(Row(*view, "Lib"));
+            view->expand(Row(*view, "Assets"));
+        } // the view goes, and its saver with it
+
+        auto otherModel = MakeModel();
+        LibExpandedView next;
+        next.setModel(otherModel.get());
+        ASSERT_TRUE(next.InitializeTreeViewSaving(14));
+        next.ApplyTreeViewSnapshot();
+        EXPECT_FALSE(next.isExpanded(Row(next, "Lib"))) << "the user closed the row that opens by default";
+        EXPECT_TRUE(next.isExpanded(Row(next, "Assets")));
+    }
 } // namespace

@@ -302,8 +302,10 @@ namespace VqToolsFramework
                     if (entity->GetName() != VQStd::string(newName.constData()))
                     {
                         ScopedUndoBatch undo("Rename Entity");
+                        // Taking the name announces it, and a listener told of it may delete the entity: it is
+                        // marked dirty by the id taken before.
                         entity->SetName(newName.constData());
-                        undo.MarkEntityDirty(entity->GetId());
+                        undo.MarkEntityDirty(entityId);
                         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTree);
                     }
                 }

@@ -163,18 +163,24 @@ namespace VqToolsFramework
         {
             ScopedUndoBatch undo("Change Status");
             const StatusType status = IndexToStatusType(index);
-            for (const VQ::EntityId& entityId : m_selectedEntityIds)
+            // The listeners told below may change the selection or delete an entity: the walk goes over the
+            // entities selected now, and an entity is looked up again after each announcement.
+            const EntityIdList selected = m_selectedEntityIds;
+            for (const VQ::EntityId& entityId : selected)
             {
                 if (status == StatusStartActive)
                 {
-                    VQ::Entity* entity = FindEntity(entityId);
+                    const bool exists = FindEntity(entityId) != nullptr;
                     EditorOnlyEntityComponentRequestBus::Event(entityId, &EditorOnlyEntityComponentRequests::SetIsEditorOnlyEntity, false);
-                    if (entity)
+                    if (exists)
                     {
                         EditorEntityRuntimeActivationChangeNotificationBus::Broadcast(
                             &EditorEntityRuntimeActivationChangeNotifications::OnEntityRuntimeActivationChanged, entityId, true);
-                        entity->SetRuntimeActiveByDefault(true);
-                        ScopedUndoBatch::MarkEntityDirty(entityId);
+                        if (VQ::Entity* entity = FindEntity(entityId))
+                        {
+                            entity->SetRuntimeActiveByDefault(true);
+                            ScopedUndoBatch::MarkEntityDirty(entityId);
+                        }
                     }
                 }
                 else

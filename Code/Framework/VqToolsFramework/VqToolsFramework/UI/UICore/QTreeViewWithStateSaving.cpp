@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/UI/UICore/QTreeViewStateSaver.h>
 
+#include <typeinfo>
+
 namespace VqToolsFramework
 {
     QTreeViewWithStateSaving::QTreeViewWithStateSaving(QWidget* parent)
@@ -11,7 +13,18 @@ namespace VqToolsFramework
 
     QTreeViewWithStateSaving::~QTreeViewWithStateSaving()
     {
-        CaptureTreeViewSnapshot();
+        if (m_treeStateSaver && m_defaultsFromSubclass)
+        {
+            // The subclass that names the rows expanded by default is gone by now, and a capture would take each
+            // such row for one that opens only when recorded: the rows the user closed would open again next time.
+            // The record is in step without it, as every expand, collapse, selection and scroll reached it at once;
+            // the saver lets go of the view first, so that it does not capture either.
+            m_treeStateSaver->Attach(nullptr, nullptr, nullptr);
+        }
+        else
+        {
+            CaptureTreeViewSnapshot();
+        }
         m_treeStateSaver.reset();
     }
 
@@ -31,6 +44,7 @@ namespace VqToolsFramework
             }
             m_treeStateSaver.reset(saver);
         }
+        m_defaultsFromSubclass = typeid(*this) != typeid(QTreeViewWithStateSaving);
         return m_treeStateSaver && m_treeStateSaver->Attach(this, model(), selectionModel());
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A tree view that owns a state saver, re-attaches it whenever its model or
 // selection model changes, and lets subclasses name the rows shown expanded
-// when nothing was recorded for them. The saver captures when the view goes.
+// when nothing was recorded for them. The saver captures when the view goes,
+// unless a subclass gave the defaults that capture would need.
 
 #include <VqCore/base.h>
 
@@ -51,5 +52,7 @@ namespace VqToolsFramework
 
     private:
         std::unique_ptr<QTreeViewStateSaver> m_treeStateSaver;
+        //! Set up by a subclass, which may name rows expanded by default and is destroyed before this view.
+        bool m_defaultsFromSubclass = false;
     };
 } // namespace VqToolsFramework
