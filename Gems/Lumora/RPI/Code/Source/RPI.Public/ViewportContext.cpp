@@ -104,22 +104,8 @@ namespace VQ::RPI
                 }
             }
         }
-        // A listener that moves the context on while it hears of a scene would have the listeners after it hear the
-        // new scene before the one it left: the new scene is told once the walk is over, so it is the last one heard.
-        if (m_signallingSceneChange)
-        {
-            m_sceneChangedWhileSignalling = m_sceneChangedWhileSignalling || changes;
-            return;
-        }
-        m_signallingSceneChange = true;
-        ScenePtr told = std::move(scene);
-        do
-        {
-            m_sceneChangedWhileSignalling = false;
-            m_sceneChangedEvent.Signal(told);
-            told = m_renderScene;
-        } while (m_sceneChangedWhileSignalling);
-        m_signallingSceneChange = false;
+        // Each pass tells the scene it began on: a listener may move the context on while the others hear of it.
+        m_sceneTelling.Tell(changes, [this] { m_sceneChangedEvent.Signal(ScenePtr(m_renderScene)); });
     }
 
     void ViewportContext::UpdatePipelineView(ViewType viewType)
@@ -149,28 +135,40 @@ namespace VQ::RPI
 
     void ViewportContext::UpdateContextPipelineView(ViewType viewType)
     {
-        const ViewPtr view = m_viewGroup->GetView(viewType);
+        // A listener may give the context another group meanwhile: this view's matrices belong to this group.
+        const ViewGroupPtr group = m_viewGroup;
+        const ViewPtr view = group->GetView(viewType);
         if (!view)
         {
             return;
         }
-        m_viewGroup->DisconnectProjectionMatrixHandler(viewType);
-        m_viewGroup->DisconnectViewMatrixHandler(viewType);
+        group->DisconnectProjectionMatrixHandler(viewType);
+        group->DisconnectViewMatrixHandler(viewType);
         UpdatePipelineView(viewType);
         m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
-        m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
-        m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
-        m_viewGroup->ConnectViewMatrixChangedHandler(viewType);
-        m_viewGroup->ConnectProjectionMatrixChangedHandler(viewType);
+        group->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
+        group->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        group->ConnectViewMatrixChangedHandler(viewType);
+        group->ConnectProjectionMatrixChangedHandler(viewType);
     }
 
     void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
     {
+        const bool changes = viewGroup != m_viewGroup;
         m_viewGroup = std::move(viewGroup);
-        for (ViewType viewType : AllViewTypes)
-        {
-            UpdateContextPipelineView(viewType);
-        }
+        m_viewGroupTelling.Tell(changes,
+            [this]
+            {
+                for (ViewType viewType : AllViewTypes)
+                {
+                    UpdateContextPipelineView(viewType);
+                    // A listener gave the context another group: the walk starts again on that one.
+                    if (m_viewGroupTelling.ChangedMeanwhile())
+                    {
+                        return;
+                    }
+                }
+            });
     }
 
     void ViewportContext::RenderTick()
@@ -268,8 +266,9 @@ namespace VQ::RPI
 
     void ViewportContext::OnDpiScaleFactorChanged(float dpiScaleFactor)
     {
+        const bool changes = dpiScaleFactor != m_viewportDpiScalingFactor;
         m_viewportDpiScalingFactor = dpiScaleFactor;
-        m_dpiScalingFactorChangedEvent.Signal(dpiScaleFactor);
+        m_dpiScalingFactorTelling.Tell(changes, [this] { m_dpiScalingFactorChangedEvent.Signal(float(m_viewportDpiScalingFactor)); });
     }
 
     namespace
