@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RpiTest
@@ -249,6 +251,44 @@ namespace RpiTest
             [](ViewportContext& c, float factor) { c.OnDpiScaleFactorChanged(factor); },
             [](ViewportContext& c) { return c.GetDpiScalingFactor(); }, same,
             [](float factor) { return std::to_string(static_cast<int>(factor * 100)); }, std::vector<float>{ 1.0f, 2.0f, 3.0f });
+    }
+
+    // The last owner may let the context go from inside the notice of a change: nothing of the context is touched
+    // afterwards (unmended, valgrind saw reads of its freed memory).
+    TEST_F(ViewportContextTest, AListenerMayLetTheContextGoWhileHearingOfAChange)
+    {
+        using VQ::RPI::ViewportContext;
+        ScenePtr other = MakeScene("Other");
+        ViewGroupPtr group = std::make_shared<ViewGroup>();
+        group->Init(ViewGroup::Descriptor());
+        group->CreateMainView(VQ::Name("Own"));
+        const std::pair<const char*, std::function<void(ViewportContext&)>> changes[] = {
+            { "scene", [&](ViewportContext& c) { c.SetRenderScene(other); } },
+            { "view group", [&](ViewportContext& c) { c.SetViewGroup(group); } },
+            { "DPI scaling factor", [](ViewportContext& c) { c.OnDpiScaleFactorChanged(2.0f); } },
+        };
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what);
+            ViewportContextPtr context = Create(MakeScene("First"));
+            ASSERT_NE(context, nullptr);
+            int heard = 0;
+            const auto letGo = [&](auto)
+            {
+                ++heard;
+                context.reset();
+            };
+            ViewportContext::SceneChangedEvent::Handler sceneHeard(letGo);
+            ViewportContext::ViewChangedEvent::Handler viewHeard(letGo);
+            ViewportContext::ScalarChangedEvent::Handler factorHeard(letGo);
+            context->ConnectSceneChangedHandler(sceneHeard);
+            context->ConnectDefaultViewChangedHandler(viewHeard);
+            context->ConnectDpiScalingFactorChangedHandler(factorHeard);
+            ViewportContext& going = *context;
+            change(going);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(heard, 1);
+        }
     }
 
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)

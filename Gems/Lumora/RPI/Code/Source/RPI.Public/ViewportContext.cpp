@@ -105,7 +105,7 @@ namespace VQ::RPI
             }
         }
         // Each pass tells the scene it began on: a listener may move the context on while the others hear of it.
-        m_sceneTelling.Tell(changes, [this] { m_sceneChangedEvent.Signal(ScenePtr(m_renderScene)); });
+        m_sceneTelling.Tell(changes, [this](const auto&) { m_sceneChangedEvent.Signal(ScenePtr(m_renderScene)); });
     }
 
     void ViewportContext::UpdatePipelineView(ViewType viewType)
@@ -135,7 +135,8 @@ namespace VQ::RPI
 
     void ViewportContext::UpdateContextPipelineView(ViewType viewType)
     {
-        // A listener may give the context another group meanwhile: this view's matrices belong to this group.
+        // A listener may give the context another group meanwhile, or let the context go: after the notice only this
+        // group, whose view it is, is told.
         const ViewGroupPtr group = m_viewGroup;
         const ViewPtr view = group->GetView(viewType);
         if (!view)
@@ -157,13 +158,13 @@ namespace VQ::RPI
         const bool changes = viewGroup != m_viewGroup;
         m_viewGroup = std::move(viewGroup);
         m_viewGroupTelling.Tell(changes,
-            [this]
+            [this](const auto& stale)
             {
                 for (ViewType viewType : AllViewTypes)
                 {
                     UpdateContextPipelineView(viewType);
-                    // A listener gave the context another group: the walk starts again on that one.
-                    if (m_viewGroupTelling.ChangedMeanwhile())
+                    // A listener gave the context another group (the walk starts again on that one) or let it go.
+                    if (stale())
                     {
                         return;
                     }
@@ -268,7 +269,7 @@ namespace VQ::RPI
     {
         const bool changes = dpiScaleFactor != m_viewportDpiScalingFactor;
         m_viewportDpiScalingFactor = dpiScaleFactor;
-        m_dpiScalingFactorTelling.Tell(changes, [this] { m_dpiScalingFactorChangedEvent.Signal(float(m_viewportDpiScalingFactor)); });
+        m_dpiScalingFactorTelling.Tell(changes, [this](const auto&) { m_dpiScalingFactorChangedEvent.Signal(float(m_viewportDpiScalingFactor)); });
     }
 
     namespace

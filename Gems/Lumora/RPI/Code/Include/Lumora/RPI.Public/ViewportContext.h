@@ -142,8 +142,21 @@ namespace VQ::RPI
         class ChangeTelling
         {
         public:
+            ChangeTelling() = default;
+            ChangeTelling(const ChangeTelling&) = delete;
+            ChangeTelling& operator=(const ChangeTelling&) = delete;
+            //! A listener may let the context go from inside the walk: the walk then touches nothing of it.
+            ~ChangeTelling()
+            {
+                if (m_gone)
+                {
+                    *m_gone = true;
+                }
+            }
+
             //! Outside a walk, runs tell until no listener changed the context meanwhile; inside one, notes the
-            //! change when it is one.
+            //! change when it is one. Tell is given a test that says when what is left of its pass is stale: a
+            //! listener changed the context meanwhile, or let it go.
             template <class Walk>
             void Tell(bool changes, Walk&& tell)
             {
@@ -152,21 +165,27 @@ namespace VQ::RPI
                     m_changedMeanwhile = m_changedMeanwhile || changes;
                     return;
                 }
+                bool gone = false;
+                m_gone = &gone;
                 m_walking = true;
+                const auto stale = [this, &gone] { return gone || m_changedMeanwhile; };
                 do
                 {
                     m_changedMeanwhile = false;
-                    tell();
+                    tell(stale);
+                    if (gone)
+                    {
+                        return;
+                    }
                 } while (m_changedMeanwhile);
                 m_walking = false;
+                m_gone = nullptr;
             }
-
-            //! A listener changed the context since this pass of the walk began: what is left of it is stale.
-            bool ChangedMeanwhile() const { return m_changedMeanwhile; }
 
         private:
             bool m_walking = false;
             bool m_changedMeanwhile = false;
+            bool* m_gone = nullptr;
         };
 
         ScenePtr m_renderScene;
