@@ -198,6 +198,9 @@ namespace
     // validate every model, and a batch with none fails with the refusal.
     TEST(ValidationAheadTest, ABatchWhoseThreadsTheSystemRefusesValidatesOnThoseThatStarted)
     {
+        // A fresh process: a forked copy would share the running MuJoCo processes of this one.
+        const std::string style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         MujocoTest::TempFolder folder;
         const std::vector<std::string> files(3, folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"));
         for (const unsigned allowed : { 0u, 1u, 2u })
@@ -238,6 +241,7 @@ namespace
                 << allowed << " threads allowed; 3: not as many workers as threads, 4: a model not validated, 5: the batch failed, 6: "
                    "threads could not be refused, 7: MuJoCo did not run";
         }
+        GTEST_FLAG_SET(death_test_style, style);
     }
 
     // The batch's first failure ends it at once: validations under way of the
