@@ -166,6 +166,19 @@ namespace
         RecordingTrace trace;
         EXPECT_EQ(buffer->Build(*table), ResultCode::InvalidOperation);
         EXPECT_EQ(trace.Errors().size(), 1u);
+
+        // Init again once the back end can: the device buffer it refused is set up, the other is left as it was, and
+        // the whole buffer builds (unmended, the set-up one refused the retry and the buffer stayed half made).
+        m_rhi.Log().StopFailing("DispatchRaysIndirectBuffer1.InitInternal");
+        trace.Clear();
+        EXPECT_EQ(buffer->Init(*pool), ResultCode::Success);
+        EXPECT_TRUE(trace.Errors().empty());
+        EXPECT_TRUE(DeviceBuffer(*buffer, 1).IsInitialized());
+        EXPECT_EQ(m_rhi.Log().Count("DispatchRaysIndirectBuffer0.InitInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("DispatchRaysIndirectBuffer1.InitInternal"), 2);
+        EXPECT_EQ(buffer->Build(*table), ResultCode::Success);
+        EXPECT_EQ(buffer->Init(*pool), ResultCode::InvalidOperation) << "a second Init of a whole buffer";
+        EXPECT_EQ(trace.Errors().size(), 1u);
     }
 
     TEST_F(DispatchRaysIndirectBufferTest, ADeviceBufferRefusesAnUninitialisedPoolAndATableOfAnotherDevice)

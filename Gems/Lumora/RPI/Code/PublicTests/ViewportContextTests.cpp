@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RpiTest
@@ -173,32 +175,119 @@ namespace RpiTest
         EXPECT_EQ(names, std::vector<std::string>{ "Third" });
     }
 
-    TEST_F(ViewportContextTest, AListenerThatMovesTheContextOnFromTheSceneChangeLeavesEveryListenerOnTheLastScene)
+    namespace
     {
-        const auto name = [](const ScenePtr& scene) { return std::string(scene ? scene->GetName().GetCStr() : "none"); };
-        // The mover may also ask again for the scene it hears, which must not be told over and over (unmended, that
-        // recursed until the stack overflowed).
-        for (const bool asksAgain : { false, true })
+        //! A listener that changes the context again from inside the change's notification leaves every listener
+        //! on the value the context holds: the ones after it hear the value it left first and the new one last. It
+        //! may also set again the value the context holds, which must not be told over and over (unmended, that
+        //! recursed until the stack overflowed).
+        template <class Event, class Value, class Connect, class Set, class Get, class Told, class Name>
+        void ExpectEveryListenerLeftOnTheHeldValue(VQ::RPI::ViewportContext& context, Connect connect, Set set, Get get, Told told, Name name,
+            const std::vector<Value>& values)
         {
-            ViewportContextPtr context = Create(MakeScene("First"));
-            ScenePtr second = MakeScene("Second");
-            ScenePtr third = MakeScene("Third");
-            std::vector<std::string> laterHeard;
-            VQ::RPI::ViewportContext::SceneChangedEvent::Handler mover(
-                [&](ScenePtr scene)
-                {
-                    if (scene == second || asksAgain)
+            const Value& first = values[0];
+            const Value& second = values[1];
+            const Value& third = values[2];
+            for (const bool asksAgain : { false, true })
+            {
+                set(context, first);
+                std::vector<std::string> laterHeard;
+                typename Event::Handler mover(
+                    [&](auto heard)
                     {
-                        context->SetRenderScene(scene == second ? third : scene);
-                    }
-                });
-            VQ::RPI::ViewportContext::SceneChangedEvent::Handler later([&](ScenePtr scene) { laterHeard.push_back(name(scene)); });
-            context->ConnectSceneChangedHandler(mover);
-            context->ConnectSceneChangedHandler(later);
-            context->SetRenderScene(second);
-            EXPECT_EQ(context->GetRenderScene(), third);
-            EXPECT_EQ(laterHeard, (std::vector<std::string>{ "Second", "Third" }))
-                << "the last scene heard is the one the context is on (asks again: " << asksAgain << ")";
+                        if (heard == told(second))
+                        {
+                            set(context, third);
+                        }
+                        else if (asksAgain)
+                        {
+                            set(context, get(context));
+                        }
+                    });
+                typename Event::Handler later([&](auto heard) { laterHeard.push_back(name(heard)); });
+                connect(context, mover);
+                connect(context, later);
+                set(context, second);
+                EXPECT_EQ(get(context), third);
+                EXPECT_EQ(laterHeard, (std::vector<std::string>{ name(told(second)), name(told(third)) }))
+                    << "the last value heard is the one the context holds (asks again: " << asksAgain << ")";
+            }
+        }
+    } // namespace
+
+    TEST_F(ViewportContextTest, AListenerThatChangesTheContextAgainFromTheChangeLeavesEveryListenerOnTheLastValue)
+    {
+        using VQ::RPI::ViewportContext;
+        ViewportContextPtr context = Create(MakeScene("First"));
+        ASSERT_NE(context, nullptr);
+        const auto same = [](const auto& value) { return value; };
+
+        SCOPED_TRACE("scene");
+        ExpectEveryListenerLeftOnTheHeldValue<ViewportContext::SceneChangedEvent>(
+            *context, [](ViewportContext& c, ViewportContext::SceneChangedEvent::Handler& h) { c.ConnectSceneChangedHandler(h); },
+            [](ViewportContext& c, const ScenePtr& scene) { c.SetRenderScene(scene); },
+            [](ViewportContext& c) { return c.GetRenderScene(); }, same,
+            [](const ScenePtr& scene) { return std::string(scene ? scene->GetName().GetCStr() : "none"); },
+            std::vector<ScenePtr>{ context->GetRenderScene(), MakeScene("Second"), MakeScene("Third") });
+
+        SCOPED_TRACE("view group");
+        std::vector<ViewGroupPtr> groups;
+        for (const char* name : { "First", "Second", "Third" })
+        {
+            groups.push_back(std::make_shared<ViewGroup>());
+            groups.back()->Init(ViewGroup::Descriptor());
+            groups.back()->CreateMainView(VQ::Name(name));
+        }
+        ExpectEveryListenerLeftOnTheHeldValue<ViewportContext::ViewChangedEvent>(
+            *context, [](ViewportContext& c, ViewportContext::ViewChangedEvent::Handler& h) { c.ConnectDefaultViewChangedHandler(h); },
+            [](ViewportContext& c, const ViewGroupPtr& group) { c.SetViewGroup(group); },
+            [](ViewportContext& c) { return c.GetViewGroup(); },
+            [](const ViewGroupPtr& group) { return group->GetView(ViewType::Default); },
+            [](const ViewPtr& view) { return std::string(view ? view->GetName().GetCStr() : "none"); }, groups);
+
+        SCOPED_TRACE("DPI scaling factor");
+        ExpectEveryListenerLeftOnTheHeldValue<ViewportContext::ScalarChangedEvent>(
+            *context, [](ViewportContext& c, ViewportContext::ScalarChangedEvent::Handler& h) { c.ConnectDpiScalingFactorChangedHandler(h); },
+            [](ViewportContext& c, float factor) { c.OnDpiScaleFactorChanged(factor); },
+            [](ViewportContext& c) { return c.GetDpiScalingFactor(); }, same,
+            [](float factor) { return std::to_string(static_cast<int>(factor * 100)); }, std::vector<float>{ 1.0f, 2.0f, 3.0f });
+    }
+
+    // The last owner may let the context go from inside the notice of a change: nothing of the context is touched
+    // afterwards (unmended, valgrind saw reads of its freed memory).
+    TEST_F(ViewportContextTest, AListenerMayLetTheContextGoWhileHearingOfAChange)
+    {
+        using VQ::RPI::ViewportContext;
+        ScenePtr other = MakeScene("Other");
+        ViewGroupPtr group = std::make_shared<ViewGroup>();
+        group->Init(ViewGroup::Descriptor());
+        group->CreateMainView(VQ::Name("Own"));
+        const std::pair<const char*, std::function<void(ViewportContext&)>> changes[] = {
+            { "scene", [&](ViewportContext& c) { c.SetRenderScene(other); } },
+            { "view group", [&](ViewportContext& c) { c.SetViewGroup(group); } },
+            { "DPI scaling factor", [](ViewportContext& c) { c.OnDpiScaleFactorChanged(2.0f); } },
+        };
+        for (const auto& [what, change] : changes)
+        {
+            SCOPED_TRACE(what);
+            ViewportContextPtr context = Create(MakeScene("First"));
+            ASSERT_NE(context, nullptr);
+            int heard = 0;
+            const auto letGo = [&](auto)
+            {
+                ++heard;
+                context.reset();
+            };
+            ViewportContext::SceneChangedEvent::Handler sceneHeard(letGo);
+            ViewportContext::ViewChangedEvent::Handler viewHeard(letGo);
+            ViewportContext::ScalarChangedEvent::Handler factorHeard(letGo);
+            context->ConnectSceneChangedHandler(sceneHeard);
+            context->ConnectDefaultViewChangedHandler(viewHeard);
+            context->ConnectDpiScalingFactorChangedHandler(factorHeard);
+            ViewportContext& going = *context;
+            change(going);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(heard, 1);
         }
     }
 

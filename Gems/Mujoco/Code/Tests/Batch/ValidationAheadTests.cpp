@@ -9,6 +9,7 @@
 #include <Common/TempFolder.h>
 #include <Support/ChildProcesses.h>
 #include <Support/StressDuration.h>
+#include <Tests/Support/RefusedThreads.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <string>
 #include <vector>
@@ -190,6 +192,56 @@ namespace
             }
             EXPECT_EQ(Mujoco::ValidationAhead::WorkersAllowed(), c.workers) << (c.text ? c.text : "unset");
         }
+    }
+
+    // The system may refuse a batch's threads halfway: the ones that started
+    // validate every model, and a batch with none fails with the refusal.
+    TEST(ValidationAheadTest, ABatchWhoseThreadsTheSystemRefusesValidatesOnThoseThatStarted)
+    {
+        // A fresh process: a forked copy would share the running MuJoCo processes of this one.
+        const std::string style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        MujocoTest::TempFolder folder;
+        const std::vector<std::string> files(3, folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"));
+        for (const unsigned allowed : { 0u, 1u, 2u })
+        {
+            const auto run = [&]()
+            {
+                // MuJoCo runs, and so does the thread that starts its processes, before any thread is refused.
+                if (!mujoco::validateMJCF(files[0]).compiled)
+                {
+                    std::_Exit(7);
+                }
+                if (!VqTest::RefuseThreadsAfter(allowed))
+                {
+                    std::_Exit(6);
+                }
+                try
+                {
+                    Mujoco::ValidationAhead validations(files, 3);
+                    if (allowed == 0 || validations.Workers() != allowed)
+                    {
+                        std::_Exit(3);
+                    }
+                    for (std::size_t i = 0; i < files.size(); ++i)
+                    {
+                        if (!validations.Take(i).compiled)
+                        {
+                            std::_Exit(4);
+                        }
+                    }
+                }
+                catch (const std::system_error&)
+                {
+                    std::_Exit(allowed == 0 ? 0 : 5);
+                }
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << allowed << " threads allowed; 3: not as many workers as threads, 4: a model not validated, 5: the batch failed, 6: "
+                   "threads could not be refused, 7: MuJoCo did not run";
+        }
+        GTEST_FLAG_SET(death_test_style, style);
     }
 
     // The batch's first failure ends it at once: validations under way of the

@@ -2,9 +2,11 @@
 
 #include <Common/TempFolder.h>
 #include <Support/ChildProcesses.h>
+#include <Tests/Support/Deadline.h>
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -119,6 +121,23 @@ namespace
         ASSERT_EQ(std::errc(), std::from_chars(line.data() + digits, line.data() + line.size(), ignored, 16).ec) << line;
         EXPECT_EQ(0u, ignored & (1ull << (SIGXFSZ - 1))) << line;
         child.Finish(In(5s));
+    }
+
+    // A forked copy of a process that has started children (a test's death
+    // test) starts its own: the parent's launcher, idle and waiting when the
+    // copy was made, is not the copy's to wait for (unmended, the copy hung).
+    TEST(MujocoChildProcess, AForkedCopyOfTheProcessStartsChildrenOfItsOwn)
+    {
+        ChildProcess before;
+        ASSERT_TRUE(before.Start("/bin/true", {"true"}));
+        EXPECT_EXIT(
+            {
+                const VqTest::Deadline deadline("a child started by a forked copy", std::chrono::seconds(10));
+                ChildProcess child;
+                std::_Exit(child.Start("/bin/true", {"true"}) ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "")
+            << "3: the child was not started";
     }
 
     TEST(MujocoChildProcess, MissingProgramIsReported)

@@ -7,6 +7,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RHI
 {
     DispatchRaysIndirectBuffer::DispatchRaysIndirectBuffer(MultiDevice::DeviceMask deviceMask)
@@ -44,8 +46,20 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
         }
+        // A device that failed leaves the ones before it set up, and their back ends cannot undo that: a later Init
+        // sets up the rest, so the buffer can still be made whole. One that has nothing left to set up is refused.
+        if (!m_deviceBuffers.empty() &&
+            std::all_of(m_deviceBuffers.begin(), m_deviceBuffers.end(), [](const auto& entry) { return entry.second->IsInitialized(); }))
+        {
+            VQ_Error("DispatchRaysIndirectBuffer", false, "DispatchRaysIndirectBuffer is already initialized.");
+            return ResultCode::InvalidOperation;
+        }
         for (const auto& [deviceIndex, deviceBuffer] : m_deviceBuffers)
         {
+            if (deviceBuffer->IsInitialized())
+            {
+                continue;
+            }
             const ResultCode result = deviceBuffer->Init(*system->GetDevice(deviceIndex), *bufferPool.GetDeviceBufferPool(deviceIndex));
             if (result != ResultCode::Success)
             {

@@ -166,6 +166,39 @@ namespace
         }
     }
 
+    // A pool the device refused, or whose hardware queries it did not all make, hands out no query (they only failed
+    // once recorded) and says so.
+    TEST_F(GpuQueryTest, APoolWhoseDeviceRefusedItOrItsQueriesHandsOutNone)
+    {
+        struct Case
+        {
+            const char* refused;
+            std::vector<std::string> asserts;
+            std::vector<std::string> errors;
+        };
+        const std::string queriesRefused =
+            "Gpu QueryPool: The device refused the 4 hardware queries of the PipelineStatisticsQueryPool: it hands out no query";
+        const Case cases[] = {
+            { "QueryPool0.InitInternal", { "Failed to create the query pool" },
+                { "RHI: The query pool changed while its queries were set up.", queriesRefused } },
+            { "QueryPool0.InitQueryInternal 0", {}, { queriesRefused } },
+            { "QueryPool0.InitQueryInternal 3", {}, { queriesRefused } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.refused);
+            m_rhi.Log().FailOn(c.refused, VQ::RHI::ResultCode::Fail);
+            auto pool = StatisticsPool(1);
+            m_rhi.Log().StopFailing(c.refused);
+            EXPECT_EQ(m_rhi.Log().Count(c.refused), 1);
+            EXPECT_EQ(pool->CreateQuery(QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Read), nullptr);
+            EXPECT_EQ(m_trace.Asserts(), c.asserts);
+            EXPECT_EQ(m_trace.Errors(), c.errors);
+            m_trace.Clear();
+            m_rhi.Log().Clear();
+        }
+    }
+
     TEST_F(GpuQueryTest, BlocksAreHandedOutFromTheTopAndAReturnedBlockIsTheNextOne)
     {
         auto pool = StatisticsPool(2);

@@ -151,26 +151,8 @@ namespace VQ::RPI
                 }
             }
         }
-        // A listener that moves the context on while it hears of a scene would have the listeners after it hear the
-        // new scene before the one it left: the new scene is told once the walk is over, so it is the last one heard.
-        if (m_signallingSceneChange)
-        {
-            m_sceneChangedWhileSignalling = m_sceneChangedWhileSignalling || changes;
-            return;
-        }
-        m_signallingSceneChange = true;
-        ScenePtr told = std::move(scene);
-        do
-        {
-            m_sceneChangedWhileSignalling = false;
-            m_sceneChangedEvent.Signal(told);
-            if (presence.ContextGone())
-            {
-                return;
-            }
-            told = m_renderScene;
-        } while (m_sceneChangedWhileSignalling);
-        m_signallingSceneChange = false;
+        // Each pass tells the scene it began on: a listener may move the context on while the others hear of it.
+        m_sceneTelling.Tell(changes, [this](const auto&) { m_sceneChangedEvent.Signal(ScenePtr(m_renderScene)); });
     }
 
     bool ViewportContext::UpdatePipelineView(ViewType viewType)
@@ -206,50 +188,57 @@ namespace VQ::RPI
 
     bool ViewportContext::UpdateContextPipelineView(ViewType viewType)
     {
-        const ViewPtr view = m_viewGroup->GetView(viewType);
+        // A listener may give the context another group meanwhile: after the notice only this group, whose view it
+        // is, is told. A listener that lets the context go ends the call.
+        const ViewGroupPtr group = m_viewGroup;
+        const ViewPtr view = group->GetView(viewType);
         if (!view)
         {
             return true;
         }
-        m_viewGroup->DisconnectProjectionMatrixHandler(viewType);
-        m_viewGroup->DisconnectViewMatrixHandler(viewType);
+        group->DisconnectProjectionMatrixHandler(viewType);
+        group->DisconnectViewMatrixHandler(viewType);
         if (!UpdatePipelineView(viewType))
         {
             return false;
         }
         Presence presence(*this); // not const: the destructor writes into it
-        // A listener may also give the context another group: the call that did so took the context over to it, and
-        // this one, now behind, stops.
-        const ViewGroupPtr group = m_viewGroup;
-        const auto carriesOn = [&] { return !presence.ContextGone() && m_viewGroup == group; };
         m_defaultViewChangedEvents[static_cast<size_t>(viewType)].Signal(view);
-        if (carriesOn())
-        {
-            m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
-        }
-        if (carriesOn())
-        {
-            m_viewGroup->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
-        }
-        if (!carriesOn())
+        if (presence.ContextGone())
         {
             return false;
         }
-        m_viewGroup->ConnectViewMatrixChangedHandler(viewType);
-        m_viewGroup->ConnectProjectionMatrixChangedHandler(viewType);
+        group->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), viewType);
+        if (presence.ContextGone())
+        {
+            return false;
+        }
+        group->SignalProjectionMatrixChangedEvent(view->GetViewToClipMatrix(), viewType);
+        if (presence.ContextGone())
+        {
+            return false;
+        }
+        group->ConnectViewMatrixChangedHandler(viewType);
+        group->ConnectProjectionMatrixChangedHandler(viewType);
         return true;
     }
 
     void ViewportContext::SetViewGroup(ViewGroupPtr viewGroup)
     {
+        const bool changes = viewGroup != m_viewGroup;
         m_viewGroup = std::move(viewGroup);
-        for (ViewType viewType : AllViewTypes)
-        {
-            if (!UpdateContextPipelineView(viewType))
+        m_viewGroupTelling.Tell(changes,
+            [this](const auto& stale)
             {
-                return;
-            }
-        }
+                for (ViewType viewType : AllViewTypes)
+                {
+                    // A listener gave the context another group (the walk starts again on that one) or let it go.
+                    if (!UpdateContextPipelineView(viewType) || stale())
+                    {
+                        return;
+                    }
+                }
+            });
     }
 
     void ViewportContext::RenderTick()
@@ -347,8 +336,9 @@ namespace VQ::RPI
 
     void ViewportContext::OnDpiScaleFactorChanged(float dpiScaleFactor)
     {
+        const bool changes = dpiScaleFactor != m_viewportDpiScalingFactor;
         m_viewportDpiScalingFactor = dpiScaleFactor;
-        m_dpiScalingFactorChangedEvent.Signal(dpiScaleFactor);
+        m_dpiScalingFactorTelling.Tell(changes, [this](const auto&) { m_dpiScalingFactorChangedEvent.Signal(float(m_viewportDpiScalingFactor)); });
     }
 
     namespace

@@ -7,6 +7,9 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <system_error>
+
 #include <sched.h>
 
 namespace Mujoco
@@ -93,11 +96,24 @@ namespace Mujoco
         {
             mujoco::MujocoUsdAssetProvider::ShareRegisteredPlugins(*worker);
         }
+        // The system may refuse a thread halfway (no room for one): each thread
+        // claims the next model, so those that started validate them all, and
+        // a lane left without a thread ends here. A batch that has none at all
+        // fails with the refusal.
         m_threads.emplace_back([this] { Run(nullptr); });
-        for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
+        std::size_t lanesRunning = 0;
+        for (; lanesRunning < m_ownWorkers.size(); ++lanesRunning)
         {
-            m_threads.emplace_back([this, own = worker.get()] { Run(own); });
+            try
+            {
+                m_threads.emplace_back([this, own = m_ownWorkers[lanesRunning].get()] { Run(own); });
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
         }
+        m_ownWorkers.erase(m_ownWorkers.begin() + static_cast<std::ptrdiff_t>(lanesRunning), m_ownWorkers.end());
     }
 
     void ValidationAhead::Abandon()

@@ -116,34 +116,34 @@ namespace mujoco
                 std::condition_variable changed;
                 const std::function<void()>* work = nullptr;
                 bool done = false;
-                pid_t process = 0;
             };
-            // Never destroyed: the thread may wait on it while the process exits.
-            static Launcher* const launcher = new Launcher;
+            // One for each process, never destroyed: its thread may wait on it
+            // while the process exits. A forked copy has the parent's as the
+            // parent's thread left it, waiting on it, and no thread: telling it
+            // would wait for that thread's part of the condition for ever. The
+            // copy makes one of its own.
+            static Launcher* launcher = nullptr;
+            static pid_t launcherProcess = 0;
             static std::mutex oneAtATime;
             const std::lock_guard serial(oneAtATime);
-            std::unique_lock lock(launcher->mutex);
-            if (launcher->process != ::getpid())
+            if (launcherProcess != ::getpid())
             {
-                launcher->process = ::getpid();
-                launcher->work = nullptr;
-                std::thread([]() {
-                    std::unique_lock threadLock(launcher->mutex);
-                    const pid_t process = launcher->process;
+                Launcher* const own = new Launcher;
+                std::thread([own]() {
+                    std::unique_lock threadLock(own->mutex);
                     for (;;)
                     {
-                        launcher->changed.wait(threadLock, []() { return launcher->work != nullptr; });
-                        if (process != ::getpid())
-                        {
-                            return;
-                        }
-                        (*launcher->work)();
-                        launcher->work = nullptr;
-                        launcher->done = true;
-                        launcher->changed.notify_all();
+                        own->changed.wait(threadLock, [own]() { return own->work != nullptr; });
+                        (*own->work)();
+                        own->work = nullptr;
+                        own->done = true;
+                        own->changed.notify_all();
                     }
                 }).detach();
+                launcher = own;
+                launcherProcess = ::getpid();
             }
+            std::unique_lock lock(launcher->mutex);
             launcher->work = &work;
             launcher->done = false;
             launcher->changed.notify_all();

@@ -31,7 +31,8 @@ namespace VQ::RHI
 
         //! Initialises every device buffer with the pool's device pool of its device. A device
         //! without one in the pool refuses the whole call before any device buffer is touched;
-        //! otherwise the first device that fails gives its result.
+        //! otherwise the first device that fails gives its result, and a later Init sets up the
+        //! device buffers still uninitialised. Refused once every device buffer is initialised.
         ResultCode Init(BufferPool& bufferPool);
 
         //! Builds every device buffer from the table's device table of its device. A device the

@@ -111,7 +111,7 @@ namespace VQ::RPI
         // WindowNotifications
         //! Signals when either side differs from the stored size (compared before a 0 is raised to 1).
         void OnResolutionChanged(uint32_t width, uint32_t height) override;
-        //! Stores and signals without comparing.
+        //! Stores and signals without comparing (a listener setting the held factor again is not told again).
         void OnDpiScaleFactorChanged(float dpiScaleFactor) override;
 
         // ViewportRequests, on the default view; without one the getters answer identity and the setters do nothing.
@@ -131,12 +131,65 @@ namespace VQ::RPI
         //! Makes the slot's pipeline (found again when the slot has none) render the slot's view. False when a
         //! listener let the context go meanwhile: nothing of it may be touched then.
         bool UpdatePipelineView(ViewType viewType);
-        //! UpdatePipelineView, then republishes the slot's view and its matrices and reconnects the group's handlers.
-        //! False as UpdatePipelineView, and when a listener gave the context another group meanwhile.
+        //! UpdatePipelineView, then republishes the slot's view and its matrices (the group's, the one held when it
+        //! began) and reconnects that group's handlers. False as UpdatePipelineView.
         bool UpdateContextPipelineView(ViewType viewType);
         //! Held over a call that announces something: tells it whether a listener destroyed the context meanwhile.
         class Presence;
         RenderPipelinePtr& CurrentPipeline(ViewType viewType) { return m_currentPipelines[static_cast<size_t>(viewType)]; }
+
+        //! The telling of one kind of change. A listener that changes the context again from inside the telling
+        //! would have the listeners after it hear the new value before the one it left: that change is noted and
+        //! told once the walk is over, so the last value every listener hears is the one the context holds. Setting
+        //! again the value held changes nothing and is not told again.
+        class ChangeTelling
+        {
+        public:
+            ChangeTelling() = default;
+            ChangeTelling(const ChangeTelling&) = delete;
+            ChangeTelling& operator=(const ChangeTelling&) = delete;
+            //! A listener may let the context go from inside the walk: the walk then touches nothing of it.
+            ~ChangeTelling()
+            {
+                if (m_gone)
+                {
+                    *m_gone = true;
+                }
+            }
+
+            //! Outside a walk, runs tell until no listener changed the context meanwhile; inside one, notes the
+            //! change when it is one. Tell is given a test that says when what is left of its pass is stale: a
+            //! listener changed the context meanwhile, or let it go.
+            template <class Walk>
+            void Tell(bool changes, Walk&& tell)
+            {
+                if (m_walking)
+                {
+                    m_changedMeanwhile = m_changedMeanwhile || changes;
+                    return;
+                }
+                bool gone = false;
+                m_gone = &gone;
+                m_walking = true;
+                const auto stale = [this, &gone] { return gone || m_changedMeanwhile; };
+                do
+                {
+                    m_changedMeanwhile = false;
+                    tell(stale);
+                    if (gone)
+                    {
+                        return;
+                    }
+                } while (m_changedMeanwhile);
+                m_walking = false;
+                m_gone = nullptr;
+            }
+
+        private:
+            bool m_walking = false;
+            bool m_changedMeanwhile = false;
+            bool* m_gone = nullptr;
+        };
 
         ScenePtr m_renderScene;
         WindowContextSharedPtr m_windowContext;
@@ -146,9 +199,9 @@ namespace VQ::RPI
         SizeChangedEvent m_sizeChangedEvent;
         ScalarChangedEvent m_dpiScalingFactorChangedEvent;
         SceneChangedEvent m_sceneChangedEvent;
-        //! The scene-changed event is being signalled, and a listener moved the context on to another scene meanwhile.
-        bool m_signallingSceneChange = false;
-        bool m_sceneChangedWhileSignalling = false;
+        ChangeTelling m_sceneTelling;
+        ChangeTelling m_viewGroupTelling;
+        ChangeTelling m_dpiScalingFactorTelling;
         PipelineChangedEvent m_currentPipelineChangedEvent;
         std::array<ViewChangedEvent, static_cast<size_t>(ViewType::Count)> m_defaultViewChangedEvents;
         ViewportIdEvent m_aboutToBeDestroyedEvent;

@@ -67,7 +67,18 @@ namespace VQ::RPI
         }
         if (!rawQueries.empty())
         {
-            m_rhiQueryPool->InitQuery(rawQueries.data(), static_cast<uint32_t>(rawQueries.size()));
+            const VQ::RHI::ResultCode queriesResult = m_rhiQueryPool->InitQuery(rawQueries.data(), static_cast<uint32_t>(rawQueries.size()));
+            // Queries over a pool the device refused, or over hardware queries it never made, would only fail once
+            // recorded, with nothing to say why: such a pool hands out none.
+            if (queriesResult != VQ::RHI::ResultCode::Success)
+            {
+                VQ_Error("Gpu QueryPool", false, "The device refused the %u hardware queries of the %sQueryPool: it hands out no query",
+                    m_rhiQueryCount, GetQueryTypeString(queryType));
+            }
+            if (result != VQ::RHI::ResultCode::Success || queriesResult != VQ::RHI::ResultCode::Success)
+            {
+                m_availableIntervals.clear();
+            }
         }
     }
 
