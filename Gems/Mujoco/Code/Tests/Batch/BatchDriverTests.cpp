@@ -186,6 +186,42 @@ namespace
         EXPECT_EQ(0, RunDriver({ twice }, errors)) << errors;
     }
 
+    TEST(BatchDriverTest, TwoNamesOfAModelFileClashExactlyWhenTheyAreTwoFiles)
+    {
+        // Whether two names are one file is the file system's answer, not their text's:
+        // "through/../robot.xml" with "through" a link into another folder is another
+        // robot, whose import overwrote the first one while the run reported both.
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path robot = folder.Write("models/robot.xml", "<mujoco/>");
+        folder.Write("elsewhere/robot.xml", "<mujoco/>");
+        std::filesystem::create_directories(folder.Path() / "elsewhere" / "deep");
+        std::filesystem::create_symlink(folder.Path() / "elsewhere" / "deep", folder.Path() / "models" / "through");
+        std::filesystem::create_symlink(robot, folder.Path() / "models" / "alias.xml");
+        const std::string models = (folder.Path() / "models").string();
+        struct Case
+        {
+            const char* what;
+            std::string second;
+            bool clash;
+        };
+        const Case cases[] = {
+            { "the same text", robot.string(), false },
+            { "a longer text of the same file", models + "/./robot.xml", false },
+            { "the same file through its own folder's link", models + "/through/../../models/robot.xml", false },
+            { "another file through a link to another folder", models + "/through/../robot.xml", true },
+            { "another file of that name", (folder.Path() / "elsewhere" / "robot.xml").string(), true },
+            { "a name that does not exist", models + "/absent/robot.xml", true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::optional<mujoco::StageNameClash> clash = mujoco::stageNameClash({ robot.string(), c.second });
+            EXPECT_EQ(c.clash, clash.has_value());
+        }
+        // A link of another name writes another stage: no clash whatever it leads to.
+        EXPECT_FALSE(mujoco::stageNameClash({ robot.string(), models + "/alias.xml" }).has_value());
+    }
+
     //! Every file below the folder, by its path there, with its bytes.
     std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder)
     {

@@ -147,34 +147,40 @@ namespace
         ExpectQuat(pxr::GfQuatf(1, 0, 0, 0), model.Get<pxr::GfQuatf>(weld, "physics:localRot1"));
     }
 
-    TEST(MjcfConvertBody, JointsShareTheFramesOfTheFirstAnchor)
+    TEST(MjcfConvertBody, EachJointIsAnchoredAtItsOwnPos)
     {
+        // Both joints once took the first one's anchor: the hinge "c" turned the
+        // arm about a point 0.3 away from the one the model names.
         struct Case
         {
             const char* bodyOrientation;
+            const char* joint;
             pxr::GfVec3f localPos0;
             pxr::GfQuatf localRot0;
+            pxr::GfVec3f localPos1;
         };
+        const pxr::GfQuatf turn(0.7071068f, 0, 0, 0.7071068f);
         const Case cases[] = {
-            { "", { 10, 0, 100 }, { 1, 0, 0, 0 } },
-            // A quarter turn about Z carries the anchor onto +Y.
-            { R"(quat="0.7071068 0 0 0.7071068")", { 0, 10, 100 }, { 0.7071068f, 0, 0, 0.7071068f } },
+            { "", "a", { 10, 0, 100 }, { 1, 0, 0, 0 }, { 10, 0, 0 } },
+            { "", "b", { 0, 0, 150 }, { 1, 0, 0, 0 }, { 0, 0, 50 } },
+            { "", "c", { 0, 30, 100 }, { 1, 0, 0, 0 }, { 0, 30, 0 } },
+            // A quarter turn about Z carries an anchor on +X onto +Y, one on +Y onto -X.
+            { R"(quat="0.7071068 0 0 0.7071068")", "a", { 0, 10, 100 }, turn, { 10, 0, 0 } },
+            { R"(quat="0.7071068 0 0 0.7071068")", "b", { 0, 0, 150 }, turn, { 0, 0, 50 } },
+            { R"(quat="0.7071068 0 0 0.7071068")", "c", { -30, 0, 100 }, turn, { 0, 30, 0 } },
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(c.bodyOrientation);
+            SCOPED_TRACE(std::string(c.bodyOrientation) + " joint " + c.joint);
             const ConvertedModel model(InWorld(std::string(R"(<body name="torso"><geom size="1"/><body name="arm" pos="0 0 1" )") +
                                                c.bodyOrientation + R"(><geom size="1"/>
-                <joint name="a" pos="0.1 0 0"/><joint name="b" type="slide" pos="0 0 0.5"/></body></body>)"),
+                <joint name="a" pos="0.1 0 0"/><joint name="b" type="slide" pos="0 0 0.5"/><joint name="c" axis="1 0 0" pos="0 0.3 0"/></body></body>)"),
                                        UnitsPerMeter(100));
-            for (const char* joint : { "a", "b" })
-            {
-                const std::string path = Torso + "/arm/joints/" + joint;
-                ExpectVec(c.localPos0, model.Get<pxr::GfVec3f>(path, "physics:localPos0"));
-                ExpectQuat(c.localRot0, model.Get<pxr::GfQuatf>(path, "physics:localRot0"));
-                ExpectVec(pxr::GfVec3f(10, 0, 0), model.Get<pxr::GfVec3f>(path, "physics:localPos1"));
-                ExpectQuat(pxr::GfQuatf(1, 0, 0, 0), model.Get<pxr::GfQuatf>(path, "physics:localRot1"));
-            }
+            const std::string path = Torso + "/arm/joints/" + c.joint;
+            ExpectVec(c.localPos0, model.Get<pxr::GfVec3f>(path, "physics:localPos0"));
+            ExpectQuat(c.localRot0, model.Get<pxr::GfQuatf>(path, "physics:localRot0"));
+            ExpectVec(c.localPos1, model.Get<pxr::GfVec3f>(path, "physics:localPos1"));
+            ExpectQuat(pxr::GfQuatf(1, 0, 0, 0), model.Get<pxr::GfQuatf>(path, "physics:localRot1"));
             EXPECT_EQ(1, model.Get<int>(Torso + "/arm/joints/b", "keyframeIndex"));
         }
     }

@@ -10,6 +10,8 @@
 
 #include "../MjcfToUsd/MjcfStageChecker.h"
 
+#include <Tests/Support/WaitFor.h>
+
 #include <QImage>
 
 #include <pxr/usd/usd/stage.h>
@@ -658,6 +660,37 @@ namespace
                 EXPECT_EQ(std::vector<std::string>{ "Importer" }, strays);
             }
         }
+    }
+
+    // The lines of a run go to a log file or a pipe more often than to a
+    // terminal: a model whose files are in place before the stop is named
+    // imported in them, not held back in a buffer the stop throws away.
+    TEST(ImportStopLines, AModelImportedBeforeAStopIsReportedImported)
+    {
+        Sandbox sandbox;
+        const fs::path first = sandbox.folder.Write("models/first.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        std::string bodies;
+        for (int i = 0; i < 1500; ++i)
+        {
+            bodies += "<body pos=\"" + std::to_string(i) + " 0 0\"><joint/><geom size=\"0.1\"/></body>";
+        }
+        const fs::path slow = sandbox.folder.Write("models/slow.xml", "<mujoco><worldbody>" + bodies + "</worldbody></mujoco>");
+        const std::string config = sandbox.folder.Write("config-two.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + first.string() +
+                                                                              "</file><file>" + slow.string() + "</file></mjcf_files></config>\n");
+        // One worker: the second import begins only once the first is reported.
+        RunSetup setup;
+        setup.arguments.push_back("--regset=/ZENO/Mujoco/Validation/MaxWorkers=1");
+        const ToolRun run = sandbox.Start(config, setup);
+        const auto secondBegun = [&] {
+            const std::vector<std::string> entries = sandbox.TmpEntries();
+            return std::any_of(entries.begin(), entries.end(), [](const std::string& name) { return name.find("_slow_") != std::string::npos; });
+        };
+        const bool begun = VqFrameworkTest::WaitFor(secondBegun);
+        ::kill(run.pid, SIGINT);
+        EXPECT_EQ(128 + SIGINT, Sandbox::Wait(run)) << Sandbox::Log(run);
+        ASSERT_TRUE(begun) << Sandbox::Log(run);
+        ASSERT_TRUE(fs::exists(sandbox.Output() / "first.usda"));
+        EXPECT_NE(std::string::npos, Sandbox::Log(run).find("Pelorus: import successful: " + first.string() + "\n")) << Sandbox::Log(run);
     }
 
     TEST_F(ImportStop, TheValidatorEndsWithAKilledImporter)

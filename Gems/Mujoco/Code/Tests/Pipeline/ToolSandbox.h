@@ -99,6 +99,7 @@ namespace MujocoTest
     struct RunSetup
     {
         std::vector<std::string> environment; //!< added to the test's own
+        std::vector<std::string> arguments;   //!< after the configuration
         rlim_t fileSizeLimit = RLIM_INFINITY;
         //! A small tmpfs mounted here in a mount namespace of the run's own (root only).
         std::filesystem::path fullFolder;
@@ -151,6 +152,7 @@ namespace MujocoTest
             run.log = folder.Path() / ("run-" + std::to_string(++m_runs) + ".log");
             const std::string tool = setup.tool.empty() ? std::string(VQ_MUJOCO_IMPORTER_PATH) : setup.tool.string();
             std::vector<std::string> arguments = { tool, "--project-path=" + Project().string(), config };
+            arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
             if (!setup.before.empty())
             {
                 arguments.insert(arguments.begin(), { "/bin/sh", "-c", setup.before + " && \"$@\"; rc=$?; " + setup.after + "; exit $rc", "sh" });

@@ -322,6 +322,10 @@ namespace Mujoco
             notes.PrintEach(std::cerr);
             ++imported;
             VQ_Printf("Pelorus", "import successful: %s", printableFileName(file).c_str());
+            // The trace writes through the C stream, which holds a pipe's or a
+            // file's lines back: a stop before the next flush would lose the
+            // news of a model whose files are in place.
+            std::fflush(stdout);
             // The stage lacks what the reader left out; the warnings say what.
             if (const std::string summary = mujoco::leftOutSummary(printableFileName(file), importConfig.left_out_elements); !summary.empty())
             {
@@ -344,6 +348,7 @@ namespace Mujoco
 
         const std::string relativePath = local ? "Assets/" + machineId + "/Importer/" + lastStageName : "Assets/Importer/" + lastStageName;
         VQ_Printf("Pelorus", "Waiting for asset processing: %s", relativePath.c_str());
+        std::fflush(stdout);
         // The asset processor serves one peer and leaves with it: a second
         // importer on the project that connected to the processor the first
         // launched lost it when the first left. The waits take turns (a lock

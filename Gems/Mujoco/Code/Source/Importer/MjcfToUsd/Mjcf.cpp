@@ -158,6 +158,19 @@ namespace mujoco
         return fileNameWithin(modelName, MaxMadeFileNameBytes) + ".usda";
     }
 
+    namespace
+    {
+        //! Whether two names lead to one file: the file system's answer when it
+        //! has one ("link/../x.xml" is not "x.xml" when "link" leads into
+        //! another folder), the names' text when neither exists.
+        bool sameModelFile(const std::string& first, const std::string& second)
+        {
+            std::error_code code;
+            const bool same = std::filesystem::equivalent(first, second, code);
+            return code ? std::filesystem::path(first).lexically_normal() == std::filesystem::path(second).lexically_normal() : same;
+        }
+    } // namespace
+
     std::optional<StageNameClash> stageNameClash(const std::vector<std::string>& files)
     {
         std::map<std::string, std::string> fileByStage;
@@ -169,7 +182,7 @@ namespace mujoco
             }
             std::string stage = stageFileName(std::filesystem::path(file).stem().string());
             const auto [found, added] = fileByStage.emplace(stage, file);
-            if (!added && std::filesystem::path(found->second).lexically_normal() != std::filesystem::path(file).lexically_normal())
+            if (!added && !sameModelFile(found->second, file))
             {
                 return StageNameClash{ found->second, file, std::move(stage) };
             }

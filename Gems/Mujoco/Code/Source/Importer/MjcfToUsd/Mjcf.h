@@ -36,7 +36,8 @@ namespace mujoco
     //! takes the name of its model file (stageFileName of its stem), so one
     //! import of the two would overwrite the other's. The first such pair, in
     //! list order, with the stage's name; none when there is none. Empty
-    //! entries, and a file named twice by the same text, clash with nothing.
+    //! entries, and one file named twice (by any names that lead to it),
+    //! clash with nothing.
     struct StageNameClash
     {
         std::string first;

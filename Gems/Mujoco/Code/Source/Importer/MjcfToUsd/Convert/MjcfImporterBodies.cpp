@@ -66,10 +66,10 @@ namespace mujoco
         }
         else if (!anchored)
         {
-            const JointFrames frames = computeJointFrames(body);
             for (std::size_t i = 0; i < body.joints.size(); ++i)
             {
                 const MJCFJoint& joint = *body.joints[i];
+                const JointFrames frames = computeJointFrames(body, joint);
                 if (joint.type == JointFree)
                 {
                     // A free body needs no joint prim; the marks let tools find its joint in keyframes.

@@ -50,9 +50,11 @@ namespace mujoco
         }
     } // namespace
 
-    JointFrames computeJointFrames(const MJCFBody& body)
+    JointFrames computeJointFrames(const MJCFBody& body, const MJCFJoint& joint)
     {
-        const Vec3 anchor = body.joints.empty() ? Vec3{} : body.joints.front()->pos;
+        // Each joint turns or slides the body about its own anchor: a shared one
+        // would move every joint after the first to where the model has none.
+        const Vec3 anchor = joint.pos;
         const Vec3 turned = QuatRotate(body.quat, anchor);
         JointFrames frames;
         frames.frame0.pos = Vec3{ body.pos[0] + turned[0], body.pos[1] + turned[1], body.pos[2] + turned[2] };

@@ -2,7 +2,7 @@
 // The joint prims of the body writer: MJCF hinge, slide and ball joints become
 // revolute, prismatic and spherical physics joints, bodies without a joint get
 // a fixed joint to their parent, and top-level bodies may be anchored to the
-// world. Every joint of a body shares the same two frames.
+// world. Each joint of a body is anchored at its own pos.
 
 #include <Importer/MjcfToUsd/Model/MjcfBody.h>
 #include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
@@ -24,9 +24,9 @@ namespace mujoco
         Pose frame1;
     };
 
-    //! The frames of every joint of a body: the anchor is the first joint's pos
-    //! (the origin without joints); the joint axis does not orient them.
-    JointFrames computeJointFrames(const MJCFBody& body);
+    //! The frames of one joint of the body: anchored at the joint's pos; the
+    //! joint axis does not orient them.
+    JointFrames computeJointFrames(const MJCFBody& body, const MJCFJoint& joint);
 
     //! Sets body0, localPos0, localRot0, body1, localPos1, localRot1 and the
     //! largest float as break force and torque; positions are scaled by unitsPerMeter.
