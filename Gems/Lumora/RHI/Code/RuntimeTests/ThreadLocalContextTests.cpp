@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -66,6 +67,29 @@ namespace
         int visited = 0;
         context.ForEachStorage([&visited](Asked&) { ++visited; });
         EXPECT_EQ(visited, 1);
+    }
+
+    TEST(ThreadLocalContext, AnInitFunctionThatThrowsLeavesTheThreadWithoutAStorage)
+    {
+        int inits = 0;
+        ThreadLocalContext<Counter> context(
+            [&inits](Counter& counter)
+            {
+                if (inits++ == 0)
+                {
+                    throw std::runtime_error("first init refused");
+                }
+                counter.m_value = 5;
+            });
+        EXPECT_THROW(context.GetThreadStorage(), std::runtime_error);
+        int listed = 0;
+        context.ForEachStorage([&listed](Counter&) { ++listed; });
+        EXPECT_EQ(listed, 0);
+        // The storage the refused init was given is gone: the next call makes and initialises another.
+        Counter& storage = context.GetThreadStorage();
+        EXPECT_EQ(inits, 2);
+        EXPECT_EQ(storage.m_value, 5);
+        EXPECT_EQ(&context.GetThreadStorage(), &storage);
     }
 
     TEST(ThreadLocalContext, ContextsOfOneTypeKeepTheirOwnStorages)

@@ -89,7 +89,16 @@ namespace VQ::RHI
             auto created = std::make_unique<T>();
             T* storage = created.get();
             Remember(storage);
-            m_initFunction(*storage);
+            try
+            {
+                m_initFunction(*storage);
+            }
+            catch (...)
+            {
+                // The storage dies with the refused init: the thread must not find it remembered next time.
+                Forget(storage);
+                throw;
+            }
             {
                 std::unique_lock lock(m_mutex);
                 m_threadIds.push_back(threadId);
@@ -151,10 +160,9 @@ namespace VQ::RHI
                 }
             }
             // The stopping thread's remembered storage dies with it.
-            if (s_lastStorage == dropped.get())
+            if (dropped)
             {
-                s_lastContextId = 0;
-                s_lastStorage = nullptr;
+                Forget(dropped.get());
             }
             if (dropped && m_stopFunction)
             {
@@ -166,6 +174,15 @@ namespace VQ::RHI
         {
             s_lastContextId = m_contextId;
             s_lastStorage = storage;
+        }
+
+        static void Forget(const T* storage)
+        {
+            if (s_lastStorage == storage)
+            {
+                s_lastContextId = 0;
+                s_lastStorage = nullptr;
+            }
         }
 
         static thread_local uint64_t s_lastContextId;
