@@ -403,6 +403,26 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // The back end's thread leaves the chain buses to the controller's thread: until the image's next trim a chain
+    // whose upload completed there still hears its bus, and a late readiness of it is no fetch of it.
+    TEST_F(StreamingImageTest, AChainLetGoByACompletedUploadIgnoresItsBusUntilTheImageLeavesIt)
+    {
+        const VQ::Data::Instance<StreamingImage> image = FullDetailImage("late readiness");
+        std::thread completer([this] { DevicePool().CompleteExpansions(); });
+        completer.join();
+        for (const Asset<VQ::Data::AssetData> chain : { m_chains[0], m_chains[1] })
+        {
+            VQ::Data::AssetBus::Event(chain.GetId(), &VQ::Data::AssetEvents::OnAssetReady, chain);
+        }
+        EXPECT_FALSE(image->IsMipChainAssetReady(0));
+        EXPECT_FALSE(image->IsMipChainAssetReady(1));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        image->SetTargetMip(4);
+        ASSERT_EQ(image->GetRequestedChain(), 2);
+        EXPECT_FALSE(image->BusIsConnectedId(m_chains[0].GetId()));
+        EXPECT_FALSE(image->BusIsConnectedId(m_chains[1].GetId()));
+    }
+
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -320,13 +320,17 @@ namespace VQ::RPI
             VQ_Assert(false, "FetchMipChainAsset called for a mip chain that was already active.");
             return;
         }
+        VQStd::vector<Data::AssetId> left;
         {
-            // One step for an upload's completion, which drops the chain only when it was not fetched since.
+            // One step for an upload's completion, which drops the chain only when it was not fetched since. The
+            // chains queued until now are left before this one is connected: a queued leave of it would cut it off.
             std::lock_guard<std::mutex> lock(m_mipChainMutex);
             Mark(m_activeChains, mipChainIndex);
             Unmark(m_failedChains, mipChainIndex);
             m_chainFetches[mipChainIndex].fetch_add(1, std::memory_order_acq_rel);
+            left.swap(m_chainsToLeave);
         }
+        LeaveChainBuses(left);
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(!chain.GetData(), "Asset marked as inactive, but has a valid reference.");
         Data::AssetBus::MultiHandler::BusConnect(chain.GetId());
@@ -354,6 +358,11 @@ namespace VQ::RPI
         {
             if (m_mipChains[chain].GetId() == asset.GetId())
             {
+                // A chain evicted on the back end's thread hears its bus until the queued leave: it waits for nothing.
+                if (!IsMarked(m_activeChains, chain))
+                {
+                    return;
+                }
                 OnMipChainAssetFailed(chain);
                 if (!m_controller)
                 {
@@ -394,7 +403,8 @@ namespace VQ::RPI
         {
             if (m_mipChains[chain].GetId() == asset.GetId())
             {
-                if (!IsMarked(m_readyChains, chain))
+                // A chain evicted on the back end's thread hears its bus until the queued leave.
+                if (IsMarked(m_activeChains, chain) && !IsMarked(m_readyChains, chain))
                 {
                     OnMipChainAssetReady(chain);
                 }
@@ -484,16 +494,19 @@ namespace VQ::RPI
         const uint32_t fetch = m_chainFetches[mipChainIndex].load(std::memory_order_acquire);
         request.m_completeCallback = [self, mipChainIndex, fetch]()
         {
+            // The reference is dropped here, after the lock; the bus connections belong to the controller's thread,
+            // which changes them unguarded, so the chain's leave is queued for it.
             VQStd::vector<Data::Asset<ImageMipChainAsset>> evicted;
+            std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
+            // A chain trimmed while its upload was in flight and fetched again since holds data still to upload.
+            if (self->m_chainFetches[mipChainIndex].load(std::memory_order_acquire) == fetch)
             {
-                std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
-                // A chain trimmed while its upload was in flight and fetched again since holds data still to upload.
-                if (self->m_chainFetches[mipChainIndex].load(std::memory_order_acquire) == fetch)
+                self->EvictMipChainAsset(mipChainIndex, evicted);
+                for (const Data::Asset<ImageMipChainAsset>& chain : evicted)
                 {
-                    self->EvictMipChainAsset(mipChainIndex, evicted);
+                    self->m_chainsToLeave.push_back(chain.GetId());
                 }
             }
-            self->LetGoOfEvictedChains(evicted);
         };
         return m_rhiPool->ExpandImage(request);
     }
@@ -521,11 +534,25 @@ namespace VQ::RPI
 
     void StreamingImage::LetGoOfEvictedChains(VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted)
     {
+        VQStd::vector<Data::AssetId> left;
+        {
+            std::lock_guard<std::mutex> lock(m_mipChainMutex);
+            left.swap(m_chainsToLeave);
+        }
         for (const Data::Asset<ImageMipChainAsset>& chain : evicted)
         {
-            Data::AssetBus::MultiHandler::BusDisconnect(chain.GetId());
+            left.push_back(chain.GetId());
         }
+        LeaveChainBuses(left);
         evicted.clear();
+    }
+
+    void StreamingImage::LeaveChainBuses(const VQStd::vector<Data::AssetId>& chains)
+    {
+        for (const Data::AssetId& chain : chains)
+        {
+            Data::AssetBus::MultiHandler::BusDisconnect(chain);
+        }
     }
 
     RHI::ResultCode StreamingImage::TrimToMipChainLevel(uint16_t mipChainIndex)

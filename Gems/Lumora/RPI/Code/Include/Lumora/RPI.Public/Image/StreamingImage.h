@@ -91,7 +91,12 @@ namespace VQ::RPI
         //! buses and drops them. The asset bus delivers this image's reload, whose shutdown takes the chain lock,
         //! while holding its own lock, so the bus is never entered with the chain lock held.
         void EvictMipChainAsset(uint16_t mipChainIndex, VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted);
+        //! Controller's thread only: the bus connections are not guarded, so they are changed by one thread alone. Also
+        //! leaves the buses of the chains an upload's completion evicted since.
         void LetGoOfEvictedChains(VQStd::vector<Data::Asset<ImageMipChainAsset>>& evicted);
+        //! Leaves the buses of chains whose upload completed on the back end's thread, taken from the queue under the
+        //! chain lock.
+        void LeaveChainBuses(const VQStd::vector<Data::AssetId>& chains);
         RHI::ResultCode UploadMipChain(uint16_t mipChainIndex);
         void OnMipChainAssetReady(uint16_t mipChainIndex);
         //! A chain being fetched whose product failed to load: reported, and the expansion that waits for it ends.
@@ -110,6 +115,9 @@ namespace VQ::RPI
         //! Held by every eviction and by the marking of a fetch: an upload's completion evicts from the back end's
         //! thread while the controller's thread trims and fetches.
         std::mutex m_mipChainMutex;
+        //! Chains an upload's completion evicted on the back end's thread: their buses are left on the controller's
+        //! thread, whose next fetch, trim or shutdown takes them. Guarded by the chain lock.
+        VQStd::vector<Data::AssetId> m_chainsToLeave;
         uint16_t m_requestedChain = NoChain;
         uint16_t m_uploadedChain = NoChain;
         // Each mask is changed bit by bit from both threads: a plain word would lose one thread's change to the other's.
