@@ -77,6 +77,9 @@ namespace
         EXPECT_EQ(FenceCalls(rhi).back(), "Fence1.ResetInternal");
         EXPECT_EQ(rhi.Log().Count("Fence0.ResetInternal"), 0);
         EXPECT_EQ(fence->GetDeviceFence(0)->GetFenceState(), FenceState::Reset) << "device 0 shares the source's signal";
+
+        fence->Shutdown();
+        EXPECT_EQ(fence->Reset(), ResultCode::Success) << "unchecked, the shut-down fence has nothing to reset";
     }
 
     TEST(Fence, AFailingDeviceFenceLeavesNoneInitialised)
@@ -104,6 +107,7 @@ namespace
             EXPECT_EQ(FenceCalls(rhi, "Init").back(), c.m_failingCall) << "no device after the failing one is initialised";
             EXPECT_EQ(FenceCalls(rhi, "ShutdownInternal").size(), FenceCalls(rhi, "Init").size() - 1)
                 << "the fences initialised before are released";
+            EXPECT_EQ(fence->Reset(), ResultCode::Success) << "unchecked, the rolled-back fence has nothing to reset";
         }
     }
 
