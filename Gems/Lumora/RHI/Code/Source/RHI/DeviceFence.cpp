@@ -132,12 +132,18 @@ namespace VQ::RHI
             VQ_Error("DeviceFence", false, "Callback is null.");
             return ResultCode::InvalidOperation;
         }
-        JoinWaitThread();
-
         VQStd::thread_desc description;
         description.m_name = "DeviceFence WaitOnCpu Thread";
-        // From the fence's own wait thread the old handle was let go above: that thread detached itself.
-        std::lock_guard<std::mutex> lock(m_waitThreadMutex);
+        // From the fence's own wait thread the old handle is let go: that thread detaches itself. While this call
+        // joins, the callback of the joined thread may start a wait of its own; that one is joined as well, so waits
+        // stay one at a time and this one comes after it.
+        std::unique_lock<std::mutex> lock(m_waitThreadMutex);
+        while (m_waitThread.joinable())
+        {
+            lock.unlock();
+            JoinWaitThread();
+            lock.lock();
+        }
         m_waitThread = VQStd::thread(description,
             [this, callback = std::move(callback)]()
             {
