@@ -265,53 +265,66 @@ namespace
         EXPECT_LT(mappings() - settled, Rounds / 4) << "the stacks of the chained wait threads stay mapped";
     }
 
-    TEST(DeviceFence, AWaitStartedFromACallbackWhileTheFrameStartsOneRunsFirst)
+    TEST(DeviceFence, AWaitStartedFromACallbackWhileTheFrameJoinsIsJoinedToo)
     {
         // The frame's call takes the running wait thread's handle to join it; that thread's callback starts a wait of
-        // its own meanwhile. The frame's wait must come after it, not replace its handle while it still runs.
-        TestRhiEnvironment rhi(1);
-        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
-        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
-        VqTest::RecordingTrace trace;
-        std::mutex orderMutex;
-        std::vector<std::string> order;
-        const auto note = [&](const char* what)
+        // its own meanwhile. The frame's next wait must come after that one, and a shut-down must not return before it.
+        for (const bool shutsDown : { false, true })
         {
-            std::lock_guard lock(orderMutex);
-            order.emplace_back(what);
-        };
-        std::atomic<bool> frameCalling{ false };
-        std::promise<void> done;
-        ASSERT_EQ(fence->WaitOnCpuAsync(
-                      [&]
-                      {
-                          while (!frameCalling)
+            TestRhiEnvironment rhi(1);
+            Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+            ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+            VqTest::RecordingTrace trace;
+            std::mutex orderMutex;
+            std::vector<std::string> order;
+            const auto note = [&](const char* what)
+            {
+                std::lock_guard lock(orderMutex);
+                order.emplace_back(what);
+            };
+            std::atomic<bool> frameCalling{ false };
+            ASSERT_EQ(fence->WaitOnCpuAsync(
+                          [&]
                           {
-                              std::this_thread::yield();
-                          }
-                          // No signal tells that the frame's call is joining this thread: give it the time to get there.
-                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                          fence->WaitOnCpuAsync(
+                              while (!frameCalling)
+                              {
+                                  std::this_thread::yield();
+                              }
+                              // No signal tells that the frame's call is joining this thread: give it the time to get there.
+                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                              fence->WaitOnCpuAsync(
+                                  [&]
+                                  {
+                                      note("chained begins");
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                      note("chained ends");
+                                  });
+                          }),
+                ResultCode::Success);
+            frameCalling = true;
+            std::vector<std::string> expected{ "chained begins", "chained ends" };
+            if (shutsDown)
+            {
+                fence->Shutdown();
+            }
+            else
+            {
+                std::promise<void> done;
+                ASSERT_EQ(fence->WaitOnCpuAsync(
                               [&]
                               {
-                                  note("chained begins");
-                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                  note("chained ends");
-                              });
-                      }),
-            ResultCode::Success);
-        frameCalling = true;
-        ASSERT_EQ(fence->WaitOnCpuAsync(
-                      [&]
-                      {
-                          note("frame's");
-                          done.set_value();
-                      }),
-            ResultCode::Success);
-        done.get_future().wait();
-        fence->Shutdown();
-        EXPECT_EQ(order, (std::vector<std::string>{ "chained begins", "chained ends", "frame's" }));
-        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+                                  note("frame's");
+                                  done.set_value();
+                              }),
+                    ResultCode::Success);
+                done.get_future().wait();
+                fence->Shutdown();
+                expected.push_back("frame's");
+            }
+            std::lock_guard lock(orderMutex);
+            EXPECT_EQ(order, expected) << (shutsDown ? "shut down" : "next wait");
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)
