@@ -77,6 +77,9 @@ namespace
         EXPECT_EQ(FenceCalls(rhi).back(), "Fence1.ResetInternal");
         EXPECT_EQ(rhi.Log().Count("Fence0.ResetInternal"), 0);
         EXPECT_EQ(fence->GetDeviceFence(0)->GetFenceState(), FenceState::Reset) << "device 0 shares the source's signal";
+
+        fence->Shutdown();
+        EXPECT_EQ(fence->Reset(), ResultCode::Success) << "unchecked, the shut-down fence has nothing to reset";
     }
 
     TEST(Fence, AFailingDeviceFenceLeavesNoneInitialised)
@@ -104,6 +107,7 @@ namespace
             EXPECT_EQ(FenceCalls(rhi, "Init").back(), c.m_failingCall) << "no device after the failing one is initialised";
             EXPECT_EQ(FenceCalls(rhi, "ShutdownInternal").size(), FenceCalls(rhi, "Init").size() - 1)
                 << "the fences initialised before are released";
+            EXPECT_EQ(fence->Reset(), ResultCode::Success) << "unchecked, the rolled-back fence has nothing to reset";
         }
     }
 
@@ -259,6 +263,68 @@ namespace
         again.get_future().wait();
         fence->Shutdown();
         EXPECT_LT(mappings() - settled, Rounds / 4) << "the stacks of the chained wait threads stay mapped";
+    }
+
+    TEST(DeviceFence, AWaitStartedFromACallbackWhileTheFrameJoinsIsJoinedToo)
+    {
+        // The frame's call takes the running wait thread's handle to join it; that thread's callback starts a wait of
+        // its own meanwhile. The frame's next wait must come after that one, and a shut-down must not return before it.
+        for (const bool shutsDown : { false, true })
+        {
+            TestRhiEnvironment rhi(1);
+            Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+            ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+            VqTest::RecordingTrace trace;
+            std::mutex orderMutex;
+            std::vector<std::string> order;
+            const auto note = [&](const char* what)
+            {
+                std::lock_guard lock(orderMutex);
+                order.emplace_back(what);
+            };
+            std::atomic<bool> frameCalling{ false };
+            ASSERT_EQ(fence->WaitOnCpuAsync(
+                          [&]
+                          {
+                              while (!frameCalling)
+                              {
+                                  std::this_thread::yield();
+                              }
+                              // No signal tells that the frame's call is joining this thread: give it the time to get there.
+                              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                              fence->WaitOnCpuAsync(
+                                  [&]
+                                  {
+                                      note("chained begins");
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                      note("chained ends");
+                                  });
+                          }),
+                ResultCode::Success);
+            frameCalling = true;
+            std::vector<std::string> expected{ "chained begins", "chained ends" };
+            if (shutsDown)
+            {
+                fence->Shutdown();
+            }
+            else
+            {
+                std::promise<void> done;
+                ASSERT_EQ(fence->WaitOnCpuAsync(
+                              [&]
+                              {
+                                  note("frame's");
+                                  done.set_value();
+                              }),
+                    ResultCode::Success);
+                done.get_future().wait();
+                fence->Shutdown();
+                expected.push_back("frame's");
+            }
+            std::lock_guard lock(orderMutex);
+            EXPECT_EQ(order, expected) << (shutsDown ? "shut down" : "next wait");
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)

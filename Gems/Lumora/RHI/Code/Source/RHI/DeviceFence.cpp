@@ -68,26 +68,30 @@ namespace VQ::RHI
 
     void DeviceFence::JoinWaitThread()
     {
-        VQStd::thread finishing;
+        // Until no wait thread is held: the callback of a thread joined here may start the next wait meanwhile.
+        for (;;)
         {
-            std::lock_guard<std::mutex> lock(m_waitThreadMutex);
-            if (!m_waitThread.joinable())
+            VQStd::thread finishing;
             {
-                return;
+                std::lock_guard<std::mutex> lock(m_waitThreadMutex);
+                if (!m_waitThread.joinable())
+                {
+                    return;
+                }
+                if (m_waitThread.get_id() == VQStd::this_thread::get_id())
+                {
+                    // From the fence's own callback (a next wait, a shut-down, the last reference dropped): the thread
+                    // cannot join itself, and a thread neither joined nor detached keeps its stack for as long as the
+                    // process lives. It detaches itself; the thread class lets a thread drop its own handle.
+                    pthread_detach(m_waitThread.native_handle());
+                    m_waitThread = VQStd::thread();
+                    return;
+                }
+                finishing = std::move(m_waitThread);
             }
-            if (m_waitThread.get_id() == VQStd::this_thread::get_id())
-            {
-                // From the fence's own callback (a next wait, a shut-down, the last reference dropped): the thread
-                // cannot join itself, and a thread neither joined nor detached keeps its stack for as long as the
-                // process lives. It detaches itself; the thread class lets a thread drop its own handle.
-                pthread_detach(m_waitThread.native_handle());
-                m_waitThread = VQStd::thread();
-                return;
-            }
-            finishing = std::move(m_waitThread);
+            // Outside the lock: the wait thread may ask for its handle before it ends.
+            finishing.join();
         }
-        // Outside the lock: the wait thread may ask for its handle before it ends.
-        finishing.join();
     }
 
     void DeviceFence::Shutdown()
@@ -132,12 +136,18 @@ namespace VQ::RHI
             VQ_Error("DeviceFence", false, "Callback is null.");
             return ResultCode::InvalidOperation;
         }
-        JoinWaitThread();
-
         VQStd::thread_desc description;
         description.m_name = "DeviceFence WaitOnCpu Thread";
-        // From the fence's own wait thread the old handle was let go above: that thread detached itself.
-        std::lock_guard<std::mutex> lock(m_waitThreadMutex);
+        // From the fence's own wait thread the old handle is let go: that thread detaches itself. While this call
+        // joins, the callback of the joined thread may start a wait of its own; that one is joined as well, so waits
+        // stay one at a time and this one comes after it.
+        std::unique_lock<std::mutex> lock(m_waitThreadMutex);
+        while (m_waitThread.joinable())
+        {
+            lock.unlock();
+            JoinWaitThread();
+            lock.lock();
+        }
         m_waitThread = VQStd::thread(description,
             [this, callback = std::move(callback)]()
             {

@@ -76,6 +76,8 @@ namespace VQ::RHI
         {
             m_deviceObjects.clear();
             MultiDeviceObject::Init(0);
+            // Rolled back whole: kept, the index sent an unchecked Reset after the source fence that was dropped.
+            m_crossDeviceIndex.reset();
             return result;
         }
         if (!GetName().IsEmpty())

@@ -23,7 +23,12 @@ namespace VQ::RHI
         ResultCode Init(MultiDevice::DeviceMask deviceMask, FenceState initialState, bool usedForCrossDevice = false,
             std::optional<int> crossDeviceIndex = std::nullopt);
 
-        void Shutdown() override { MultiDeviceObject::Shutdown(); }
+        //! Forgets the cross-device source with the device fences: a later call must not look for a source that went.
+        void Shutdown() override
+        {
+            MultiDeviceObject::Shutdown();
+            m_crossDeviceIndex.reset();
+        }
 
         //! Signals every device fence in device order.
         ResultCode SignalOnCpu();
