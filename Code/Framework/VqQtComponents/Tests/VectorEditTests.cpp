@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +62,28 @@ namespace
         EXPECT_FLOAT_EQ(edit.y(), 12.0f);
         fields(edit)[2]->setText("abc");
         EXPECT_FLOAT_EQ(edit.z(), 0.0f);
+    }
+
+    TEST_F(VectorEditTest, TypedNumbersReadTheSameUnderADecimalCommaLocale)
+    {
+        // The fields show and read numbers with a point whatever the user's locale: what they let
+        // through must read back as the number typed, never as 0.
+        struct Case
+        {
+            const char* typed;
+            QString shown;
+            float value;
+        };
+        const Case cases[] = { { "2.5", "2.5", 2.5f }, { "3,5", "35", 35.0f }, { "-1e2", "-1e2", -100.0f } };
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        for (const Case& c : cases)
+        {
+            VectorEdit edit;
+            QTest::keyClicks(fields(edit)[1], c.typed);
+            EXPECT_EQ(fields(edit)[1]->text(), c.shown) << c.typed;
+            EXPECT_FLOAT_EQ(edit.y(), c.value) << c.typed;
+        }
+        QLocale::setDefault(QLocale::c());
     }
 
     TEST_F(VectorEditTest, AxisColoursFrameTheFieldsUntilAFlavorIsSet)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/NameDictionaryScope.h"
+#include "Common/RecordingTrace.h"
 
 namespace
 {
@@ -44,6 +45,32 @@ namespace
         pool.reset();
         EXPECT_EQ(deleted, std::vector<int>{ 1 }) << "only the idle one is the pool's";
         delete b;
+    }
+
+    TEST(InstancePool, AnInstanceReleasedTwiceIsKeptIdleOnce)
+    {
+        VqTest::RecordingTrace trace;
+        std::vector<int> deleted;
+        int made = 0;
+        auto pool = std::make_shared<VQ::InstancePool<Counted>>(
+            [](Counted& instance) { ++instance.m_resets; }, [&]() { return new Counted(&deleted, ++made); });
+        Counted* a = pool->AcquireInstance();
+        pool->ReleaseInstance(a);
+        pool->ReleaseInstance(a);
+        EXPECT_TRUE(trace.HasAssert("InstancePool: an instance that is already idle was released again"));
+        EXPECT_EQ(a->m_resets, 1);
+        EXPECT_EQ(pool->IdleCount(), 1u);
+
+        // Kept twice, it would go to two users at once and be deleted twice with the pool.
+        Counted* first = pool->AcquireInstance();
+        Counted* second = pool->AcquireInstance();
+        EXPECT_EQ(first, a);
+        EXPECT_NE(first, second);
+        pool->ReleaseInstance(first);
+        pool->ReleaseInstance(second);
+        pool.reset();
+        std::sort(deleted.begin(), deleted.end());
+        EXPECT_EQ(deleted, (std::vector<int>{ 1, 2 }));
     }
 
     TEST(InstancePool, AResetThatEndsThePoolDeletesTheInstanceItWasGiven)

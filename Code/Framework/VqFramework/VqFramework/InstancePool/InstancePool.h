@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,6 +62,7 @@ namespace VQ
             {
                 T* instance = m_idle.back();
                 m_idle.pop_back();
+                m_idleSet.erase(instance);
                 return instance;
             }
             VQ_Assert(m_create, "InstancePool has no create function");
@@ -72,6 +74,12 @@ namespace VQ
         {
             if (!instance)
             {
+                return;
+            }
+            if (m_idleSet.count(instance) != 0)
+            {
+                // Kept twice, it would be handed to two users at once and deleted twice with the pool.
+                VQ_Assert(false, "InstancePool: an instance that is already idle was released again");
                 return;
             }
             if (m_reset)
@@ -94,6 +102,7 @@ namespace VQ
                 m_destroyedWhileResetting = outer;
             }
             m_idle.push_back(instance);
+            m_idleSet.insert(instance);
         }
 
         std::size_t IdleCount() const { return m_idle.size(); }
@@ -102,6 +111,7 @@ namespace VQ
         ResetFunction m_reset;
         CreateFunction m_create;
         std::vector<T*> m_idle;
+        std::unordered_set<T*> m_idleSet; //!< the same instances, to refuse a second release at once
         bool* m_destroyedWhileResetting = nullptr; //!< the innermost running reset's flag
     };
 

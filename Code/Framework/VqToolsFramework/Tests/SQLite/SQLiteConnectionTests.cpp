@@ -92,6 +92,23 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(SQLiteConnectionTest, AStatementReturnedTwiceIsPooledOnce)
+    {
+        m_connection.AddStatement("pick", "SELECT name FROM t WHERE id = 1;");
+        Statement* statement = m_connection.GetStatement("pick");
+        statement->Finalize();
+        statement->Finalize();
+        EXPECT_TRUE(m_trace.HasAssert("Invalid call to retire a statement that is not lent out."));
+
+        // Pooled twice, one statement would go to two holders and be deleted twice with its prototype.
+        Statement* first = m_connection.GetStatement("pick");
+        Statement* second = m_connection.GetStatement("pick");
+        EXPECT_EQ(first, statement);
+        EXPECT_NE(first, second);
+        first->Finalize();
+        second->Finalize();
+    }
+
     TEST_F(SQLiteConnectionTest, FindsColumnsByNameTheLaterOfTwoWinning)
     {
         m_connection.AddStatement("join", "SELECT t.id, u.id, t.name FROM t INNER JOIN u ON t.id = u.id;");

@@ -405,10 +405,14 @@ namespace VqToolsFramework::SQLite
         }
         {
             std::lock_guard lock(m_mutex);
-            if (const auto lent = std::find(m_lent.begin(), m_lent.end(), statement); lent != m_lent.end())
+            const auto lent = std::find(m_lent.begin(), m_lent.end(), statement);
+            if (lent == m_lent.end())
             {
-                m_lent.erase(lent);
+                // Already back in the pool: taking it in again would hand it to two holders and delete it twice.
+                VQ_Assert(false, "Invalid call to retire a statement that is not lent out.");
+                return;
             }
+            m_lent.erase(lent);
         }
         if (!statement->Prepared())
         {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <cmath>
 
@@ -30,7 +31,13 @@ namespace VqQtComponents
         layout->setSpacing(3);
         layout->addWidget(m_label);
         layout->addWidget(m_lineEdit);
-        m_lineEdit->setValidator(new QDoubleValidator(this));
+        // The text is read and written with a point and no grouping (toFloat, number); a validator of the
+        // user's locale, or one that takes a comma for grouping, would let a comma through that reads as 0.
+        QLocale numbers = QLocale::c();
+        numbers.setNumberOptions(QLocale::RejectGroupSeparator);
+        auto* validator = new QDoubleValidator(this);
+        validator->setLocale(numbers);
+        m_lineEdit->setValidator(validator);
         connect(m_lineEdit, &QLineEdit::textChanged, this, &VectorEditElement::valueChanged);
         m_label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     }
