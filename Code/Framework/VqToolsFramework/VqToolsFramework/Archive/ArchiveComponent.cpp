@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 namespace VqToolsFramework
@@ -396,8 +397,20 @@ namespace VqToolsFramework
     bool ArchiveComponent::Operations::ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer)
     {
         VQ::IO::FileIOBase* fileIO = m_fileIO.load();
+        if (!fileIO)
+        {
+            return false;
+        }
+        // The paths come from callers and list files: opened, a FIFO would hold this operation (and every
+        // deactivation, which waits for it) until another program opened its other end. Only regular files are read.
+        VQ::IO::FixedMaxPath resolved;
+        std::error_code error;
+        if (!fileIO->ResolvePath(resolved, VQ::IO::PathView(path)) || !std::filesystem::is_regular_file(resolved.c_str(), error))
+        {
+            return false;
+        }
         VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
-        if (!fileIO || !fileIO->Open(path, openMode, handle))
+        if (!fileIO->Open(path, openMode, handle))
         {
             return false;
         }
