@@ -370,7 +370,7 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: File list '" + Path("work/absent.txt") + "' is a directory or doesn't exist!");
     }
 
-    TEST_F(ArchiveComponentTest, AFifoNamedAsAFileToAddIsUnreadableInsteadOfHoldingTheOperation)
+    TEST_F(ArchiveComponentTest, AFifoWhereAFileOrAnArchiveIsReadIsRefusedInsteadOfWaitedOn)
     {
         // Opened, a FIFO would hold the operation's thread, and every deactivation after it, until another
         // program opened its other end.
@@ -390,6 +390,16 @@ namespace
                 Path("line.pak") },
             { "the list itself", Path("pipe.list"), [&] { return AddList(Path("list.pak"), Path("work"), Path("pipe.list")); }, true, "" },
             { "a file of a tree", Path("tree/pipe"), [&] { return Create(Path("tree.pak"), Path("tree")); }, false, Path("tree.pak") },
+            { "the archive to extract", Path("pipe.pak"), [&] { return Extract(Path("pipe.pak"), Path("out")); }, false, "" },
+            { "the archive to list", Path("pipe.pak"),
+                [&]
+                {
+                    VQStd::vector<VQStd::string> entries;
+                    bool listed = false;
+                    ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(Path("pipe.pak").c_str()), entries);
+                    return listed;
+                },
+                false, "" },
         };
         for (const auto& entry : cases)
         {
