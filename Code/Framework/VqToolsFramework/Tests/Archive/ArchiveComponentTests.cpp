@@ -4,6 +4,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ReadBesideFifo.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Archive/Archive.h>
@@ -367,6 +368,48 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: Working directory '" + Path("nowhere") + "' is not a directory or doesn't exist!");
         EXPECT_FALSE(AddOne(Path("other.pak"), Path("work"), "absent.txt"));
         EXPECT_EQ(m_trace.Errors().back(), "ArchiveComponent: File list '" + Path("work/absent.txt") + "' is a directory or doesn't exist!");
+    }
+
+    TEST_F(ArchiveComponentTest, AFifoWhereAFileOrAnArchiveIsReadIsRefusedInsteadOfWaitedOn)
+    {
+        // Opened, a FIFO would hold the operation's thread, and every deactivation after it, until another
+        // program opened its other end.
+        Write("work/a.txt", "a");
+        Write("tree/a.txt", "a");
+        Write("fifo.list", "pipe\na.txt\n");
+        const struct
+        {
+            const char* m_name;
+            std::string m_fifo;
+            std::function<bool()> m_run;
+            bool m_result;
+            std::string m_archiveWithA; // an archive that holds the one regular file afterwards
+        } cases[] = {
+            { "one file", Path("work/pipe"), [&] { return AddOne(Path("one.pak"), Path("work"), "pipe"); }, false, "" },
+            { "a line of a list", Path("work/pipe"), [&] { return AddList(Path("line.pak"), Path("work"), Path("fifo.list")); }, true,
+                Path("line.pak") },
+            { "the list itself", Path("pipe.list"), [&] { return AddList(Path("list.pak"), Path("work"), Path("pipe.list")); }, true, "" },
+            { "a file of a tree", Path("tree/pipe"), [&] { return Create(Path("tree.pak"), Path("tree")); }, false, Path("tree.pak") },
+            { "the archive to extract", Path("pipe.pak"), [&] { return Extract(Path("pipe.pak"), Path("out")); }, false, "" },
+            { "the archive to list", Path("pipe.pak"),
+                [&]
+                {
+                    VQStd::vector<VQStd::string> entries;
+                    bool listed = false;
+                    ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(Path("pipe.pak").c_str()), entries);
+                    return listed;
+                },
+                false, "" },
+        };
+        for (const auto& entry : cases)
+        {
+            EXPECT_EQ(VqTest::ReadBesideFifo(entry.m_fifo, entry.m_run), entry.m_result) << entry.m_name;
+            std::filesystem::remove(entry.m_fifo);
+            if (!entry.m_archiveWithA.empty())
+            {
+                EXPECT_EQ(Entries(entry.m_archiveWithA), (std::vector<std::string>{ "a.txt" })) << entry.m_name;
+            }
+        }
     }
 
     TEST_F(ArchiveComponentTest, EntriesThatWouldLeaveTheDestinationAreNeverWritten)

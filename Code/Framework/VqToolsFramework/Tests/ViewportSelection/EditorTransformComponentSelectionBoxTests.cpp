@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     using namespace TransformSelectionWorld;
@@ -123,6 +125,32 @@ namespace
         EXPECT_EQ(m_world.m_host.m_selection, Ids({ 1 }));
         ASSERT_TRUE(selection.GetManipulatorTransform().has_value());
         EXPECT_TRUE(Near(selection.GetManipulatorTransform()->GetTranslation(), VQ::Vector3(0.0f, 0.0f, 8.0f)));
+    }
+
+    TEST_F(EntityBoxSelectTest, EntitiesTheCameraCannotDrawAreNeverTakenIntoTheBox)
+    {
+        // Each projects into the box, mirrored from behind the camera or from nearer than its near plane, yet is not drawn.
+        const struct
+        {
+            VQ::u64 m_id;
+            VQ::Vector3 m_position;
+            const char* m_where;
+        } cases[] = {
+            { 4, VQ::Vector3(2.0f, -20.0f, 0.0f), "behind the camera, mirrored onto entity 1" },
+            { 5, VQ::Vector3(0.0f, -9.95f, 0.0f), "between the camera and its near plane" },
+        };
+        for (const auto& entry : cases)
+        {
+            m_world.Add(entry.m_id, entry.m_position);
+        }
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.BoxDrag(selection, m_from, m_to);
+        for (const auto& entry : cases)
+        {
+            EXPECT_EQ(std::count(m_world.m_host.m_selection.begin(), m_world.m_host.m_selection.end(), VQ::EntityId(entry.m_id)), 0)
+                << entry.m_where;
+        }
+        EXPECT_EQ(Sorted(m_world.m_host.m_selection), Ids({ 1, 2 }));
     }
 
     class DefaultSelectionLinkTest : public VqTest::EditorTest

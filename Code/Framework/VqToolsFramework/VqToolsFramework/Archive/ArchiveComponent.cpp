@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 namespace VqToolsFramework
@@ -100,10 +101,26 @@ namespace VqToolsFramework
         //! among them, waits for it: the component must not go while that thread still works on its handler.
         bool m_disconnecting = false;
 
+        //! The paths come from callers and list files: opened, a FIFO would hold this operation (and every
+        //! deactivation, which waits for it) until another program opened its other end. Only regular files are
+        //! read; a path that names nothing passes when the caller allows it (an archive about to be created).
+        bool NamesRegularFile(const char* path, bool orNothing) const
+        {
+            VQ::IO::FileIOBase* fileIO = m_fileIO.load();
+            VQ::IO::FixedMaxPath resolved;
+            if (!fileIO || !fileIO->ResolvePath(resolved, VQ::IO::PathView(path)))
+            {
+                return false;
+            }
+            std::error_code error;
+            const std::filesystem::file_status status = std::filesystem::status(resolved.c_str(), error);
+            return std::filesystem::is_regular_file(status) || (orNothing && status.type() == std::filesystem::file_type::not_found);
+        }
         VQ::IO::NestedArchivePtr Open(const VQStd::string& archivePath, VQ::u32 mode)
         {
             VQ::IO::IArchive* archive = m_archive.load();
-            return archive ? archive->OpenArchive(archivePath, {}, mode) : nullptr;
+            const bool created = mode != OpenReadOnly;
+            return archive && NamesRegularFile(archivePath.c_str(), created) ? archive->OpenArchive(archivePath, {}, mode) : nullptr;
         }
         //! The whole file into the buffer; a file of zero bytes counts as unreadable.
         bool ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer);
@@ -396,8 +413,12 @@ namespace VqToolsFramework
     bool ArchiveComponent::Operations::ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer)
     {
         VQ::IO::FileIOBase* fileIO = m_fileIO.load();
+        if (!fileIO || !NamesRegularFile(path, false))
+        {
+            return false;
+        }
         VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
-        if (!fileIO || !fileIO->Open(path, openMode, handle))
+        if (!fileIO->Open(path, openMode, handle))
         {
             return false;
         }

@@ -56,22 +56,6 @@ namespace VqToolsFramework
             }
         }
 
-        //! Whether a world point can be drawn: in front of the camera (its clip-space w is positive) and not nearer
-        //! than the near plane (its clip-space z is at least -w). A point behind the camera would be mirrored onto
-        //! the screen, and one nearer than the near plane, which is never drawn, projects ever farther out until
-        //! its screen coordinates no longer fit an int.
-        bool Drawable(const VQ::Vector3& worldPosition, const VQ::Matrix3x4& cameraView, const VQ::Matrix4x4& cameraProjection)
-        {
-            const VQ::Vector4 clip = cameraProjection * VQ::Vector4::CreateFromVector3AndFloat(cameraView * worldPosition, 1.0f);
-            if (!(clip.GetW() > 0.0f) || !(clip.GetZ() >= -clip.GetW()))
-            {
-                return false;
-            }
-            // Far outside the view the projection still leaves the screen's integer range.
-            constexpr float Reach = 1.0e6f;
-            return std::abs(clip.GetX()) <= Reach * clip.GetW() && std::abs(clip.GetY()) <= Reach * clip.GetW();
-        }
-
         //! An offset or target as a vertex would take it: a 2-D selection drops z.
         template<typename Vertex>
         VQ::Vector3 InVertexPlane(const VQ::Vector3& position)
@@ -166,7 +150,7 @@ namespace VqToolsFramework
                 }
                 const VQ::Vector3 worldPosition = worldFromLocal.TransformPoint(VertexAsPosition(vertex));
                 // A vertex that is not drawn is not selected.
-                if (!Drawable(worldPosition, cameraView, cameraProjection))
+                if (!IsDrawnByCamera(worldPosition, cameraView, cameraProjection))
                 {
                     continue;
                 }

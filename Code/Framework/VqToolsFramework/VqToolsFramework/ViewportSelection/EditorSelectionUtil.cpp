@@ -9,6 +9,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Math/Intersect.h>
+#include <VqCore/Math/Vector4.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
@@ -25,6 +26,19 @@ namespace VqToolsFramework
     {
         const float depth = std::fabs((cameraState.m_position - worldPosition).Dot(cameraState.m_forward));
         return std::max(depth, cameraState.m_nearClip) / 10.0f;
+    }
+
+    bool IsDrawnByCamera(const VQ::Vector3& worldPosition, const VQ::Matrix3x4& cameraView, const VQ::Matrix4x4& cameraProjection)
+    {
+        // In front: clip-space w is positive; not nearer than the near plane: clip-space z is at least -w.
+        const VQ::Vector4 clip = cameraProjection * VQ::Vector4::CreateFromVector3AndFloat(cameraView * worldPosition, 1.0f);
+        if (!(clip.GetW() > 0.0f) || !(clip.GetZ() >= -clip.GetW()))
+        {
+            return false;
+        }
+        // Far outside the view the projection still leaves the screen's integer range.
+        constexpr float Reach = 1.0e6f;
+        return std::abs(clip.GetX()) <= Reach * clip.GetW() && std::abs(clip.GetY()) <= Reach * clip.GetW();
     }
 
     VqFramework::CameraState GetCameraState(VqFramework::ViewportId viewportId)

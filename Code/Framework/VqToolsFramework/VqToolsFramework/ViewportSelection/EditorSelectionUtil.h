@@ -16,6 +16,8 @@
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Vector3.h>
 
 namespace VqToolsFramework
@@ -25,6 +27,10 @@ namespace VqToolsFramework
 
     //! The camera of that viewport, or the default camera state when nobody answers.
     VqFramework::CameraState GetCameraState(VqFramework::ViewportId viewportId);
+
+    //! Whether the camera can draw a world point: in front of it and not nearer than its near plane. Any other point
+    //! still projects onto the screen (mirrored, or ever farther out), so screen tests must ask this first.
+    bool IsDrawnByCamera(const VQ::Vector3& worldPosition, const VQ::Matrix3x4& cameraView, const VQ::Matrix4x4& cameraProjection);
 
     //! The console variable ed_defaultEntityPlacementDistance (default 10).
     float GetDefaultEntityPlacementDistance();

@@ -47,6 +47,8 @@ namespace VqToolsFramework
         }
 
         const VqFramework::CameraState cameraState = GetCameraState(viewportId);
+        const VQ::Matrix3x4 cameraView = VqFramework::CameraView(cameraState);
+        const VQ::Matrix4x4 cameraProjection = VqFramework::CameraProjection(cameraState);
         const QRect& box = *boxSelectRegion;
         // Dragging left of or above the press gives a negative size; edges belong to the box.
         const QRect normalized = box.normalized();
@@ -57,9 +59,12 @@ namespace VqToolsFramework
                 continue;
             }
             const VQ::EntityId entityId = entityDataCache.GetVisibleEntityId(index);
+            const VQ::Vector3 worldPosition = entityDataCache.GetVisibleEntityPosition(index);
+            // An entity behind the camera, or nearer than what it draws, is mirrored onto the screen: it is outside.
+            const bool drawn = IsDrawnByCamera(worldPosition, cameraView, cameraProjection);
             const VqFramework::ScreenPoint screenPosition =
-                VqFramework::WorldToScreen(entityDataCache.GetVisibleEntityPosition(index), cameraState);
-            const bool inside = normalized.contains(QPoint(screenPosition.m_x, screenPosition.m_y));
+                VqFramework::WorldToScreen(worldPosition, cameraView, cameraProjection, cameraState.m_viewportSize);
+            const bool inside = drawn && normalized.contains(QPoint(screenPosition.m_x, screenPosition.m_y));
 
             if (currentKeyboardModifiers.Ctrl())
             {
