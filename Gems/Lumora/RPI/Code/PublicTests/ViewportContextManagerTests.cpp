@@ -8,14 +8,18 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace RpiTest
@@ -495,5 +499,73 @@ namespace RpiTest
         std::sort(visited.begin(), visited.end());
         EXPECT_EQ(visited, (std::vector<std::string>{ "InScene", "Sceneless" }));
         SceneLog().Take();
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST_F(ViewportContextManagerTest, AListenerOrVisitorMayWaitOnAnotherThreadUsingTheManager)
+    {
+        //! Hears the size of one context id, as a listener that registers the viewport with a worker thread.
+        class SizeHeard final : public VQ::RPI::ViewportContextIdNotificationBus::Handler
+        {
+        public:
+            SizeHeard(VqFramework::ViewportId id, std::function<void()> heard)
+                : m_heard(std::move(heard))
+            {
+                BusConnect(id);
+            }
+            ~SizeHeard() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize) override { m_heard(); }
+
+            std::function<void()> m_heard;
+        };
+        struct Case
+        {
+            const char* name;
+            //! Makes the manager call out; the call out runs the given wait.
+            std::function<void(const std::function<void()>&)> callOut;
+        };
+        const Case cases[] = {
+            { "a size listener of a registration",
+              [this](const std::function<void()>& wait)
+              {
+                  SizeHeard heard(31, wait);
+                  EXPECT_TRUE(Create("Main", 31));
+              } },
+            { "an enumeration visitor",
+              [this](const std::function<void()>& wait)
+              {
+                  const ViewportContextPtr main = Create("Main", 31);
+                  ASSERT_TRUE(main);
+                  m_manager.EnumerateViewportContexts([&](ViewportContextPtr) { wait(); });
+              } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::optional<std::thread> worker;
+            std::atomic<bool> answered{ false };
+            bool heardInTime = false;
+            c.callOut(
+                [&]
+                {
+                    // Only the first call out waits: a worker blocked on the manager is answered once it returns.
+                    if (worker)
+                    {
+                        return;
+                    }
+                    worker.emplace(
+                        [&]
+                        {
+                            m_manager.GetViewportContextById(31);
+                            answered = true;
+                        });
+                    heardInTime = VqFrameworkTest::WaitFor([&] { return answered.load(); }, std::chrono::seconds(5));
+                });
+            ASSERT_TRUE(worker);
+            worker->join();
+            EXPECT_TRUE(heardInTime) << "the manager stayed locked while it called out";
+        }
     }
 } // namespace RpiTest

@@ -74,15 +74,10 @@ namespace VQ::RPI
                 }
             }
         }
-        else
+        else if (GetViewportContextById(id))
         {
-            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            const auto found = m_viewportContexts.find(id);
-            if (found != m_viewportContexts.end() && !found->second.m_context.expired())
-            {
-                VQ_Assert(false, "Attempted to register multiple ViewportContexts to ID %i", id);
-                return nullptr;
-            }
+            VQ_Assert(false, "Attempted to register multiple ViewportContexts to ID %i", id);
+            return nullptr;
         }
 
         VQ::Name name = contextName;
@@ -106,69 +101,103 @@ namespace VQ::RPI
 
     void ViewportContextManager::RegisterViewportContext(const VQ::Name& contextName, ViewportContextPtr viewportContext)
     {
+        if (!viewportContext)
+        {
+            VQ_Assert(false, "Attempted to register a null ViewportContext \"%s\"", Text(contextName).c_str());
+            return;
+        }
+        // Everything that reaches outside (the context's signals, the buses, the assertion) runs with the mutex
+        // released: a listener calling back in from another thread, or under its bus's lock, would otherwise take
+        // the two locks in the other order.
+        const VqFramework::ViewportId id = viewportContext->GetId();
+        bool taken = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            if (!viewportContext)
-            {
-                VQ_Assert(false, "Attempted to register a null ViewportContext \"%s\"", Text(contextName).c_str());
-                return;
-            }
-            const VqFramework::ViewportId id = viewportContext->GetId();
             ViewportContextData& entry = m_viewportContexts[id];
-            if (!entry.m_context.expired())
+            taken = !entry.m_context.expired();
+            if (!taken)
             {
-                VQ_Assert(false,
-                    "Attempted multiple registration for ViewportContext \"%s\" detected, please ensure you call "
-                    "IViewportContextManager::UnregisterViewportContext",
-                    Text(contextName).c_str());
-                return;
+                entry.m_context = viewportContext;
+                viewportContext->SetName(contextName);
+
+                entry.m_sizeChangedHandler = ViewportContext::SizeChangedEvent::Handler(
+                    [this, id](VqFramework::WindowSize size) { OnContextSizeChanged(id, size); });
+                entry.m_dpiScalingChangedHandler = ViewportContext::ScalarChangedEvent::Handler(
+                    [this, id](float dpiScalingFactor) { OnContextDpiScalingChanged(id, dpiScalingFactor); });
+                viewportContext->ConnectSizeChangedHandler(entry.m_sizeChangedHandler);
+                viewportContext->ConnectDpiScalingFactorChangedHandler(entry.m_dpiScalingChangedHandler);
             }
-            entry.m_context = viewportContext;
-            viewportContext->SetName(contextName);
-
-            entry.m_sizeChangedHandler = ViewportContext::SizeChangedEvent::Handler(
-                [this, id](VqFramework::WindowSize size) { OnContextSizeChanged(id, size); });
-            entry.m_dpiScalingChangedHandler = ViewportContext::ScalarChangedEvent::Handler(
-                [this, id](float dpiScalingFactor) { OnContextDpiScalingChanged(id, dpiScalingFactor); });
-            viewportContext->ConnectSizeChangedHandler(entry.m_sizeChangedHandler);
-            viewportContext->ConnectDpiScalingFactorChangedHandler(entry.m_dpiScalingChangedHandler);
-
-            viewportContext->SetViewGroup(GetOrCreateViewStackForContext(contextName).back());
-            // Listeners learn the size the context starts with.
-            OnContextSizeChanged(id, viewportContext->GetViewportSize());
-            // One of them may have taken the context out again: its removal is told, its addition no more.
-            const auto registered = m_viewportContexts.find(id);
-            if (registered == m_viewportContexts.end() || registered->second.m_context.lock() != viewportContext)
+        }
+        if (taken)
+        {
+            VQ_Assert(false,
+                "Attempted multiple registration for ViewportContext \"%s\" detected, please ensure you call "
+                "IViewportContextManager::UnregisterViewportContext",
+                Text(contextName).c_str());
+            return;
+        }
+        const auto stillRegistered = [this, id, &viewportContext] { return GetViewportContextById(id) == viewportContext; };
+        // The top is handed over unlocked, so a push meanwhile (here from a listener of the hand-over, or from
+        // another thread) may have handed the context its own group first: the context ends with the top there is
+        // once the stack stands still.
+        for (ViewGroupPtr top;;)
+        {
             {
-                return;
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                ViewGroupPtr current = GetOrCreateViewStackForContext(viewportContext->GetName()).back();
+                if (current == top)
+                {
+                    break;
+                }
+                top = std::move(current);
             }
+            viewportContext->SetViewGroup(top);
+            if (!stillRegistered())
+            {
+                break;
+            }
+        }
+        // Listeners learn the size the context starts with.
+        OnContextSizeChanged(id, viewportContext->GetViewportSize());
+        // One of them may have taken the context out again: its removal is told, its addition no more.
+        if (!stillRegistered())
+        {
+            return;
         }
         ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, viewportContext);
     }
 
     void ViewportContextManager::UnregisterViewportContext(VqFramework::ViewportId viewportId)
     {
+        if (viewportId == VqFramework::InvalidViewportId)
+        {
+            VQ_Assert(false, "Attempted to unregister an invalid viewport");
+            return;
+        }
+        // Declared before the lock, so let go of after it: when another thread drops its last reference meanwhile,
+        // this one is the context's end, which signals its listeners.
+        ViewportContextPtr context;
+        bool found = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            if (viewportId == VqFramework::InvalidViewportId)
+            const auto entry = m_viewportContexts.find(viewportId);
+            found = entry != m_viewportContexts.end();
+            if (found)
             {
-                VQ_Assert(false, "Attempted to unregister an invalid viewport");
-                return;
+                // A context taken out while it lives no longer belongs to this manager: its end, which may come after
+                // the manager's, asks nothing of it.
+                context = entry->second.m_context.lock();
+                if (context && context->m_manager == this)
+                {
+                    context->m_manager = nullptr;
+                }
+                m_viewportContexts.erase(entry);
             }
-            const auto found = m_viewportContexts.find(viewportId);
-            if (found == m_viewportContexts.end())
-            {
-                VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
-                return;
-            }
-            // A context taken out while it lives no longer belongs to this manager: its end, which may come after the
-            // manager's, asks nothing of it.
-            const ViewportContextPtr context = found->second.m_context.lock();
-            if (context && context->m_manager == this)
-            {
-                context->m_manager = nullptr;
-            }
-            m_viewportContexts.erase(found);
+        }
+        if (!found)
+        {
+            VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
+            return;
         }
         ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, viewportId);
     }
@@ -191,30 +220,41 @@ namespace VQ::RPI
         return found != m_viewportContexts.end() ? found->second.m_context.lock() : nullptr;
     }
 
-    VqFramework::ViewportId ViewportContextManager::GetViewportIdFromName(const VQ::Name& contextName) const
+    ViewportContextPtr ViewportContextManager::LiveContextNamed(
+        const VQ::Name& contextName, VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>>& held) const
     {
-        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-        const auto contexts = LiveContexts();
-        for (const auto& [id, context] : contexts)
+        held = LiveContexts();
+        for (const auto& [id, context] : held)
         {
             if (context && context->GetName() == contextName)
             {
-                return id;
+                return context;
             }
         }
-        return VqFramework::InvalidViewportId;
+        return nullptr;
+    }
+
+    VqFramework::ViewportId ViewportContextManager::GetViewportIdFromName(const VQ::Name& contextName) const
+    {
+        // The references outlive the lock: the last of a context let go of here ends it, and its end calls out.
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
+        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+        const ViewportContextPtr context = LiveContextNamed(contextName, held);
+        return context ? context->GetId() : VqFramework::InvalidViewportId;
     }
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByName(const VQ::Name& contextName) const
     {
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-        return GetViewportContextById(GetViewportIdFromName(contextName));
+        return LiveContextNamed(contextName, held);
     }
 
     ViewportContextPtr ViewportContextManager::GetViewportContextByScene(const Scene* scene) const
     {
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> contexts;
         std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-        const auto contexts = LiveContexts();
+        contexts = LiveContexts();
         for (const auto& [id, context] : contexts)
         {
             if (context && context->GetRenderScene().get() == scene)
@@ -227,8 +267,12 @@ namespace VQ::RPI
 
     void ViewportContextManager::EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-        const auto contexts = LiveContexts();
+        // The visitor is outside code: it runs with the mutex released.
+        const auto contexts = [this]
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            return LiveContexts();
+        }();
         for (const auto& [id, context] : contexts)
         {
             visitor(context);
@@ -258,14 +302,14 @@ namespace VQ::RPI
             VQ_Assert(false, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
             return;
         }
+        bool hasView = false;
+        for (uint32_t slot = 0; slot < viewGroup->GetNumViews(); ++slot)
+        {
+            hasView = hasView || viewGroup->GetView(static_cast<ViewType>(slot)) != nullptr;
+        }
+        VQ_Assert(hasView, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-            bool hasView = false;
-            for (uint32_t slot = 0; slot < viewGroup->GetNumViews(); ++slot)
-            {
-                hasView = hasView || viewGroup->GetView(static_cast<ViewType>(slot)) != nullptr;
-            }
-            VQ_Assert(hasView, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
             ViewStack& stack = GetOrCreateViewStackForContext(contextName);
             // The root stays at the bottom even when it is pushed: moving it up would make the group above it the
             // bottom, which no pop could take away again.
@@ -277,33 +321,53 @@ namespace VQ::RPI
 
     bool ViewportContextManager::PopViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup)
     {
+        enum class Outcome
+        {
+            Popped,
+            NotThere,
+            NoStack,
+            Root,
+        };
+        Outcome outcome = Outcome::NotThere;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             const auto found = m_viewportViews.find(contextName);
-            if (found == m_viewportViews.end())
+            if (found != m_viewportViews.end() && found->second.empty())
             {
-                return false;
+                outcome = Outcome::NoStack;
             }
-            ViewStack& stack = found->second;
-            if (stack.empty())
+            else if (found != m_viewportViews.end())
             {
-                VQ_Assert(false, "There are no associated views for context %s", Text(contextName).c_str());
-                return false;
-            }
-            // Only a pushed copy of the root can be popped; the bottom one stays.
-            const auto removed = std::remove(stack.begin() + 1, stack.end(), viewGroup);
-            if (removed == stack.end())
-            {
-                if (stack.front() == viewGroup)
+                ViewStack& stack = found->second;
+                // Only a pushed copy of the root can be popped; the bottom one stays.
+                const auto removed = std::remove(stack.begin() + 1, stack.end(), viewGroup);
+                if (removed != stack.end())
                 {
-                    VQ_Error("ViewportContextManager", false, "Attempted to pop the root view for context \"%s\"", Text(contextName).c_str());
+                    stack.erase(removed, stack.end());
+                    outcome = Outcome::Popped;
                 }
-                return false;
+                else if (stack.front() == viewGroup)
+                {
+                    outcome = Outcome::Root;
+                }
             }
-            stack.erase(removed, stack.end());
         }
-        UpdateViewForContext(contextName);
-        return true;
+        // Reported with the mutex released, as every call out of the manager is.
+        switch (outcome)
+        {
+        case Outcome::Popped:
+            UpdateViewForContext(contextName);
+            return true;
+        case Outcome::NoStack:
+            VQ_Assert(false, "There are no associated views for context %s", Text(contextName).c_str());
+            return false;
+        case Outcome::Root:
+            VQ_Error("ViewportContextManager", false, "Attempted to pop the root view for context \"%s\"", Text(contextName).c_str());
+            return false;
+        case Outcome::NotThere:
+            break;
+        }
+        return false;
     }
 
     ViewGroupPtr ViewportContextManager::GetCurrentViewGroup(const VQ::Name& contextName)
@@ -334,12 +398,14 @@ namespace VQ::RPI
     {
         ViewGroupPtr top;
         ViewportContextPtr context;
+        VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> held;
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             // A name without a stack (a rename of a context whose stack went elsewhere) gets a root group.
             top = GetOrCreateViewStackForContext(contextName).back();
-            context = GetViewportContextByName(contextName);
+            context = LiveContextNamed(contextName, held);
         }
+        held.clear();
         const ViewPtr view = top->GetView(ViewType::Default);
         // A listener may push or pop a group of the name from inside: the call it made announced what is current
         // then, and this one, now behind, says no more.

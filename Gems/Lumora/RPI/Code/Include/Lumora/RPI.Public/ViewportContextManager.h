@@ -10,9 +10,12 @@
 // later under the name continues with the same top group; only Shutdown
 // empties the stacks.
 //
-// Thread rules: both tables are used only under one recursive mutex, so
-// notification handlers and enumeration visitors may call back on the same
-// thread; automatic ids are taken by an interlocked increment outside it.
+// Thread rules: both tables are used only under one recursive mutex, and
+// nothing outside the manager (a bus, an event, a context's signalling
+// setter, an enumeration visitor, an assertion, a context's end) is called
+// while it is held, so listeners may call back from any thread or under
+// their own bus's lock; automatic ids are taken by an interlocked increment
+// outside it.
 // Construction, Shutdown and destruction take no lock: the owner calls them
 // while no other thread uses the manager. Failures are reported through
 // assertions (the pop of a root group as an error) and leave the tables as
@@ -90,6 +93,10 @@ namespace VQ::RPI
         //! The live contexts in registry order with their ids; taken under the mutex. Holding the references until
         //! the caller is done keeps a context that expires meanwhile from unregistering itself mid-walk.
         VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> LiveContexts() const;
+        //! The first live context of the name; taken under the mutex. The references land in held, which the caller
+        //! lets go of after the mutex: the last reference of a context ends it, and its end calls out of the manager.
+        ViewportContextPtr LiveContextNamed(
+            const VQ::Name& contextName, VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>>& held) const;
         //! Finds or makes the name's stack, with a root group when it is empty. Called with the mutex held.
         ViewStack& GetOrCreateViewStackForContext(const VQ::Name& contextName);
         //! Hands the top group of the name's stack to the first live context of the name and announces its default view.
