@@ -223,24 +223,31 @@ namespace
         }
     }
 
+    //! The callback matrix's eyedropper, zoomed over the test's target, and its handler of one of its signals.
+    template<class Signal>
+    void MakeAndSubscribe(VqTest::CallbackCalls<Eyedropper>& calls, Signal signal)
+    {
+        calls.make = []
+        {
+            auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
+            eyedropper->setContextAndZoom(2, 10);
+            return eyedropper;
+        };
+        calls.subscribe = [signal](Eyedropper& eyedropper, std::function<void()> callback) -> VqTest::CallbackCalls<Eyedropper>::Token
+        {
+            auto* context = new QObject;
+            QObject::connect(&eyedropper, signal, context, [callback] { callback(); });
+            return std::shared_ptr<QObject>(context);
+        };
+    }
+
     TEST_F(EyedropperTest, ASelectionHandlerMayPickAgainReleaseOrDeleteTheEyedropper)
     {
         for (const bool byMouse : { false, true })
         {
             SCOPED_TRACE(byMouse ? "a release of the button" : "Return");
             VqTest::CallbackCalls<Eyedropper> calls;
-            calls.make = []
-            {
-                auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
-                eyedropper->setContextAndZoom(2, 10);
-                return eyedropper;
-            };
-            calls.subscribe = [](Eyedropper& eyedropper, std::function<void()> callback) -> VqTest::CallbackCalls<Eyedropper>::Token
-            {
-                auto* context = new QObject;
-                QObject::connect(&eyedropper, &Eyedropper::colorSelected, context, [callback] { callback(); });
-                return std::shared_ptr<QObject>(context);
-            };
+            MakeAndSubscribe(calls, &Eyedropper::colorSelected);
             calls.trigger = [this, byMouse](Eyedropper& eyedropper)
             {
                 eyedropper.show();
@@ -273,18 +280,7 @@ namespace
         // Shown, the eyedropper reports the colour under the cursor at once; the handler of that first hover may
         // show it again, ask it, release it or delete it.
         VqTest::CallbackCalls<Eyedropper> calls;
-        calls.make = []
-        {
-            auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
-            eyedropper->setContextAndZoom(2, 10);
-            return eyedropper;
-        };
-        calls.subscribe = [](Eyedropper& eyedropper, std::function<void()> callback) -> VqTest::CallbackCalls<Eyedropper>::Token
-        {
-            auto* context = new QObject;
-            QObject::connect(&eyedropper, &Eyedropper::colorHovered, context, [callback] { callback(); });
-            return std::shared_ptr<QObject>(context);
-        };
+        MakeAndSubscribe(calls, &Eyedropper::colorHovered);
         calls.trigger = [](Eyedropper& eyedropper)
         {
             eyedropper.release(false);
