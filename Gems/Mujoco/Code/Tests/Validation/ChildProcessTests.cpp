@@ -128,6 +128,11 @@ namespace
     // copy was made, is not the copy's to wait for (unmended, the copy hung).
     TEST(MujocoChildProcess, AForkedCopyOfTheProcessStartsChildrenOfItsOwn)
     {
+#if defined(__SANITIZE_THREAD__)
+        // The copy starts the launcher's thread, and ThreadSanitizer ends any process that starts a thread after a
+        // fork of a process with threads.
+        GTEST_SKIP() << "ThreadSanitizer cannot run a thread in a forked copy of a threaded process";
+#endif
         ChildProcess before;
         ASSERT_TRUE(before.Start("/bin/true", {"true"}));
         EXPECT_EXIT(
