@@ -51,6 +51,11 @@ namespace VQ::RHI
         return static_cast<DeviceImage*>(held->second.get());
     }
 
+    bool ImagePoolBase::HasDevice(MultiDevice::DeviceMask mask, int deviceIndex)
+    {
+        return deviceIndex >= 0 && deviceIndex < 32 && (mask & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0;
+    }
+
     void ImagePoolBase::RemoveDeviceImage(Image& image, int deviceIndex)
     {
         if (deviceIndex >= 0 && deviceIndex < 32)
@@ -79,5 +84,40 @@ namespace VQ::RHI
             deviceImage->Shutdown();
         }
         image.m_deviceObjects.clear();
+    }
+
+    ResultCode ImagePoolBase::MoveImageToDevices(Image& image, MultiDevice::DeviceMask deviceMask,
+        const std::function<ResultCode(int deviceIndex, DeviceObject& devicePool)>& initDeviceImage)
+    {
+        // Devices are joined before any is left.
+        VQStd::vector<int> joined;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            // A device image whose initialisation failed earlier is held without its bit: it is tried again.
+            if (!HasDevice(deviceMask, deviceIndex) ||
+                (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end()))
+            {
+                continue;
+            }
+            const ResultCode result = initDeviceImage(deviceIndex, *deviceObject);
+            if (result != ResultCode::Success)
+            {
+                LeaveJoinedDevices(image, joined);
+                return result;
+            }
+            joined.push_back(deviceIndex);
+        }
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            if (HasDevice(deviceMask, deviceIndex))
+            {
+                image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+            }
+            else
+            {
+                RemoveDeviceImage(image, deviceIndex);
+            }
+        }
+        return ResultCode::Success;
     }
 } // namespace VQ::RHI

@@ -18,11 +18,6 @@ namespace VQ::RHI
     {
         constexpr const char* Window = "StreamingImagePool";
 
-        bool HasDevice(MultiDevice::DeviceMask mask, int deviceIndex)
-        {
-            return deviceIndex >= 0 && deviceIndex < 32 && (mask & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0;
-        }
-
         //! Shared by the device completion callbacks of one expansion; the last one to run calls the caller's.
         struct ExpandCompletion
         {
@@ -130,38 +125,11 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Image& image = *request.m_image;
-        // Devices are joined before any is left: when one fails, the ones joined go again and the image stays whole
-        // on the devices it had, with their resident levels.
-        VQStd::vector<int> joined;
-        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
-        {
-            // A device image whose initialisation failed earlier is held without its bit: it is tried again.
-            if (!HasDevice(request.m_deviceMask, deviceIndex) ||
-                (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end()))
+        return MoveImageToDevices(image, request.m_deviceMask,
+            [&](int deviceIndex, DeviceObject& devicePool)
             {
-                continue;
-            }
-            const ResultCode result = InitDeviceImage(image, deviceIndex, *static_cast<DeviceStreamingImagePool*>(deviceObject.get()),
-                image.GetDescriptor(), request.m_tailMipSlices);
-            if (result != ResultCode::Success)
-            {
-                LeaveJoinedDevices(image, joined);
-                return result;
-            }
-            joined.push_back(deviceIndex);
-        }
-        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
-        {
-            if (HasDevice(request.m_deviceMask, deviceIndex))
-            {
-                image.MultiDeviceObject::Init(image.GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
-            }
-            else
-            {
-                RemoveDeviceImage(image, deviceIndex);
-            }
-        }
-        return ResultCode::Success;
+                return InitDeviceImage(image, deviceIndex, static_cast<DeviceStreamingImagePool&>(devicePool), image.GetDescriptor(), request.m_tailMipSlices);
+            });
     }
 
     ResultCode StreamingImagePool::ExpandImage(const StreamingImageExpandRequest& request)
