@@ -251,6 +251,10 @@ namespace RpiTest
                 { "MeshProcessor", "SkyProcessor" } },
             { "disabled while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::Disable, Run::Deactivate,
                 { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+            // The processors after the one that stopped the scene are not started in a stopped scene.
+            { "deactivated while the scene activates", { "MeshProcessor", "SkyProcessor" }, false, "Activate", Act::DeactivateTheScene,
+                Run::Activate, { "MeshProcessor.Activate", "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
+                { "MeshProcessor", "SkyProcessor" } },
             { "deactivated again while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
                 Act::DeactivateTheScene, Run::Deactivate, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
                 { "MeshProcessor", "SkyProcessor" } },

@@ -145,7 +145,13 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Activate(), true; });
+        // A processor may deactivate the scene from its Activate: the processors after it then stay inactive
+        // with the scene, rather than be started in a scene that has stopped.
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Activate(), m_activated; });
+        if (!m_activated)
+        {
+            return;
+        }
         m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
