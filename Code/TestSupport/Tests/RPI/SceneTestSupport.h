@@ -72,6 +72,13 @@ namespace RpiTest
     class LoggingFeatureProcessor : public Base
     {
     public:
+        ~LoggingFeatureProcessor() override
+        {
+            if (m_onDestroy)
+            {
+                m_onDestroy();
+            }
+        }
         void Activate() override { Log("Activate"); }
         void Deactivate() override { Log("Deactivate"); }
         void ContributePipelinePasses(VQ::RPI::RenderPipeline* pipeline) override { Log("ContributePipelinePasses " + Id(pipeline)); }
@@ -109,6 +116,8 @@ namespace RpiTest
         std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
         //! Called with each call's text (as logged, without the name) once it is logged, so a test can change the scene from inside.
         std::function<void(const std::string&)> m_onCall;
+        //! Called from the destructor, so a test can ask the scene what it holds while a processor is deleted.
+        std::function<void()> m_onDestroy;
 
     private:
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }

@@ -251,6 +251,10 @@ namespace RpiTest
                 { "MeshProcessor", "SkyProcessor" } },
             { "disabled while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::Disable, Run::Deactivate,
                 { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+            // The processors after the one that stopped the scene are not started in a stopped scene.
+            { "deactivated while the scene activates", { "MeshProcessor", "SkyProcessor" }, false, "Activate", Act::DeactivateTheScene,
+                Run::Activate, { "MeshProcessor.Activate", "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
+                { "MeshProcessor", "SkyProcessor" } },
             { "deactivated again while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
                 Act::DeactivateTheScene, Run::Deactivate, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
                 { "MeshProcessor", "SkyProcessor" } },
@@ -333,6 +337,47 @@ namespace RpiTest
                     return true;
                 });
             EXPECT_EQ(remaining, c.remaining);
+        }
+    }
+
+    TEST_F(SceneTest, AProcessorThatLooksTheScenesProcessorsUpFromItsDestructorFindsTheListWhole)
+    {
+        const struct
+        {
+            const char* name;
+            VQStd::vector<VQStd::string> processors;
+            bool disableAll;
+            bool auxGeomFound;
+        } cases[] = {
+            { "one disabled before others", { "MeshProcessor", "SkyProcessor", "AuxGeomProcessor" }, false, true },
+            // The list is on its way out as a whole: nothing in it is found any more.
+            { "all disabled", { "SkyProcessor", "MeshProcessor", "AuxGeomProcessor" }, true, false },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScenePtr scene = MakeScene(c.processors);
+            scene->Activate();
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            ASSERT_NE(mesh, nullptr);
+            bool destroyed = false;
+            VQ::RPI::FeatureProcessor* found = nullptr;
+            mesh->m_onDestroy = [&]
+            {
+                destroyed = true;
+                found = scene->GetFeatureProcessor(VQ::Name("AuxGeomProcessor"));
+            };
+            if (c.disableAll)
+            {
+                scene->DisableAllFeatureProcessors();
+            }
+            else
+            {
+                scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+            }
+            EXPECT_TRUE(destroyed);
+            EXPECT_EQ(found != nullptr, c.auxGeomFound);
+            EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
         }
     }
 

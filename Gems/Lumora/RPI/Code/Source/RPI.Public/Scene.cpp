@@ -145,7 +145,13 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Activate(), true; });
+        // A processor may deactivate the scene from its Activate: the processors after it then stay inactive
+        // with the scene, rather than be started in a scene that has stopped.
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Activate(), m_activated; });
+        if (!m_activated)
+        {
+            return;
+        }
         m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
@@ -259,6 +265,9 @@ namespace VQ::RPI
                 return;
             }
         }
+        // Deleted once out of the list: deleted inside the erase, its destructor would find the list half shifted,
+        // with an empty slot where the next processor was.
+        const std::unique_ptr<FeatureProcessor> removed = std::move(*found);
         m_featureProcessors.erase(found);
     }
 
@@ -266,7 +275,11 @@ namespace VQ::RPI
     {
         WaitForSimulation();
         ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        // As in the destructor: out of the list first, so that a processor's destructor that looks the scene's
+        // processors up finds none rather than the empty slots of those already deleted.
+        FeatureProcessorList processors = std::move(m_featureProcessors);
         m_featureProcessors.clear();
+        processors.clear();
     }
 
     FeatureProcessor* Scene::GetFeatureProcessor(const FeatureProcessorId& featureProcessorId) const

@@ -75,6 +75,26 @@ namespace RpiTest
         }
     }
 
+    TEST_F(BufferAssetTest, ASecondSetBufferWithoutDataDropsTheBytesOfTheFirst)
+    {
+        const uint8_t data[16] = { 1, 2, 3 };
+        BufferAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateName("set twice"), 0));
+        creator.SetBuffer(data, sizeof(data), Bytes(sizeof(data)));
+        creator.SetBuffer(nullptr, 0, Bytes(64));
+        creator.SetBufferViewDescriptor(View(16, 4));
+        creator.SetUseCommonPool(CommonBufferPoolType::ReadWrite);
+        Asset<BufferAsset> buffer;
+        ASSERT_TRUE(creator.End(buffer));
+        EXPECT_EQ(buffer->GetBufferDescriptor().m_byteCount, 64u);
+        EXPECT_TRUE(buffer->GetBuffer().empty());
+
+        // What End accepted must load again.
+        BufferAssetHandler handler;
+        Asset<BufferAsset> loaded(new BufferAsset(), VQ::Data::AssetLoadBehavior::Default);
+        EXPECT_EQ(Load(handler, *loaded.Get(), Save(handler, *buffer.Get())), VQ::Data::AssetHandler::LoadResult::LoadComplete);
+    }
+
     TEST_F(BufferAssetTest, EndNeedsAPoolAndAViewWithElements)
     {
         struct Case

@@ -32,11 +32,17 @@ namespace VQ::RPI
             ReportError("Initial buffer data was not null but the initial size was zero.");
             return;
         }
+        auto& bytes = m_asset->m_buffer;
         if (initialData)
         {
-            auto& bytes = m_asset->m_buffer;
             bytes.assign(static_cast<std::size_t>(descriptor.m_byteCount), 0);
             std::memcpy(bytes.data(), initialData, static_cast<std::size_t>(initialSizeInBytes));
+        }
+        else
+        {
+            // Bytes of an earlier SetBuffer were sized for that call's descriptor: kept under this one, the product
+            // would be refused on load, or upload more bytes than its buffer holds.
+            bytes.clear();
         }
         m_asset->m_bufferDescriptor = descriptor;
     }
