@@ -214,6 +214,38 @@ namespace
         EXPECT_EQ(output, m_text.substr(0, 16));
     }
 
+    TEST_F(FullFileDecompressorTest, AReadPastTheEndOfAStoredEntryFailsInsteadOfReadingTheNextOne)
+    {
+        // The first 100 bytes of the archive: a stored entry of 60 bytes, and 40 more bytes that belong to no file.
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        CompressionInfo head = Entry(false, 2);
+        head.m_offset = 0;
+        head.m_compressedSize = 60;
+        head.m_uncompressedSize = 60;
+        const std::string path = Virtual("head.txt");
+        m_archives.m_entries[path] = head;
+        head.m_searchPriority = 0;
+        const std::string looseFirst = Virtual("loose_first.txt");
+        m_archives.m_entries[looseFirst] = head;
+        const std::string shadowed = Virtual("shadowed.txt");
+        m_archives.m_entries[shadowed] = head;
+        MakeFile("shadowed.txt", 5000, 8);
+        StartDecompressorStack();
+
+        std::string output;
+        ASSERT_EQ(ReadText(path, output, 50, 10), Status::Completed);
+        EXPECT_EQ(output, std::string(10, 'H'));
+        for (const auto& [offset, size] : { std::pair<u64, u64>{ 50, 11 }, { 61, 1 }, { 0, 100 } })
+        {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", size " << size);
+            EXPECT_EQ(ReadText(path, output, offset, size), Status::Failed);
+        }
+        EXPECT_EQ(ReadText(looseFirst, output, 50, 11), Status::Failed) << "no loose file serves it either";
+        ASSERT_EQ(ReadText(shadowed, output, 50, 11), Status::Completed) << "the loose file is looked for first";
+        EXPECT_TRUE(HoldsFileBytes(reinterpret_cast<const unsigned char*>(output.data()), 50, 11, 8));
+        ASSERT_EQ(ReadText(path, output, 0, 60), Status::Completed) << "the stage goes on after failures";
+    }
+
     TEST_F(FullFileDecompressorTest, SizesNoBufferCanHoldFailTheRead)
     {
         // The sizes come from the archive: one no memory can hold fails the read instead of handing a null buffer on.

@@ -139,6 +139,14 @@ namespace VQ::IO
             return;
         }
         const u8 searchPriority = info.m_searchPriority;
+        // Past the end of a stored entry lie the bytes of other files, which the archive would hand over as this
+        // file's: such a read is the archive's to refuse (a loose file may still serve it).
+        if (!info.m_isCompressed && (data.m_offset > info.m_uncompressedSize || data.m_size > info.m_uncompressedSize - data.m_offset))
+        {
+            UseArchiveUnlessLooseFile(request, data.m_path, nullptr, nullptr, searchPriority,
+                                      "Callback in FullFileDecompressor::PrepareReadRequest expected FileExistsCheck but got another command.");
+            return;
+        }
         FileRequest* archiveRequest = m_context->GetNewInternalRequest();
         FileRequest* pathStore = nullptr;
         if (info.m_isCompressed)
@@ -185,21 +193,35 @@ namespace VQ::IO
     void FullFileDecompressor::UseArchiveUnlessLooseFile(FileRequest* client, const RequestPath& path, FileRequest* archiveRequest,
                                                          FileRequest* pathStore, u8 searchPriority, const char* unexpectedCommandMessage)
     {
+        // Without an archive request the archive cannot serve the client: it fails unless a loose file does.
+        const auto useArchive = [this, client, archiveRequest]()
+        {
+            if (archiveRequest)
+            {
+                m_context->PushPreparedRequest(archiveRequest);
+                return;
+            }
+            client->SetStatus(RequestStatus::Failed);
+            m_context->MarkRequestAsCompleted(client);
+        };
         if (searchPriority != 0 || !m_next)
         {
-            m_context->PushPreparedRequest(archiveRequest);
+            useArchive();
             return;
         }
         FileRequest* check = m_context->GetNewInternalRequest();
         check->CreateFileExistsCheck(path);
         check->SetCompletionCallback(
-            [this, client, archiveRequest, pathStore, unexpectedCommandMessage](FileRequest& checkRequest)
+            [this, client, archiveRequest, pathStore, unexpectedCommandMessage, useArchive](FileRequest& checkRequest)
             {
                 const auto* exists = std::get_if<Requests::FileExistsCheckData>(&checkRequest.GetCommand());
                 VQ_Assert(exists != nullptr, "%s", unexpectedCommandMessage);
                 if (exists != nullptr && exists->m_found)
                 {
-                    m_context->RejectRequest(archiveRequest);
+                    if (archiveRequest)
+                    {
+                        m_context->RejectRequest(archiveRequest);
+                    }
                     if (pathStore)
                     {
                         m_context->RejectRequest(pathStore);
@@ -208,7 +230,7 @@ namespace VQ::IO
                 }
                 else
                 {
-                    m_context->PushPreparedRequest(archiveRequest);
+                    useArchive();
                 }
             });
         m_next->QueueRequest(check);
