@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include <sys/mman.h>
 
 namespace
 {
@@ -289,6 +292,35 @@ namespace
             EXPECT_TRUE(trace.Asserts().empty());
             EXPECT_TRUE(trace.Warnings().empty());
         }
+    }
+
+    TEST(CompressorStream, AWriteOfMoreThanFourGibibytesIsCompressedWhole)
+    {
+        // The codecs count their input in 32 bits: what a larger write holds beyond that must not be dropped.
+        constexpr u64 size = (u64(1) << 32) + 16;
+        // Untouched pages of the mapping all read as the one zero page, so the data costs no memory.
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        const auto unmap = [size](void* address) { munmap(address, size); };
+        const std::unique_ptr<void, decltype(unmap)> mapping(mapped, unmap);
+        u8* const data = static_cast<u8*>(mapped);
+        std::memcpy(data + size - 16, "the data's tail.", 16);
+
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container file;
+        {
+            ByteContainerStream bytes(&file);
+            CompressorStream writer(&bytes, false);
+            ASSERT_TRUE(writer.WriteCompressedHeader(CompressorZStd::TypeId(), 1, 0));
+            EXPECT_EQ(writer.Write(size, data), size);
+            writer.Close();
+        }
+        ByteContainerStream bytes(&file);
+        CompressorStream reader(&bytes, false);
+        ASSERT_TRUE(reader.IsCompressed());
+        EXPECT_EQ(reader.GetUncompressedLength(), size);
+        EXPECT_EQ(ReadAt(reader, size - 20, 20), std::string(4, '\0') + "the data's tail.");
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(CompressorStream, AStartWhoseHeaderWasNotWrittenLeavesTheStreamPlain)

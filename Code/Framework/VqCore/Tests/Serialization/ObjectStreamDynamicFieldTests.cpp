@@ -89,6 +89,26 @@ namespace
         EXPECT_TRUE(field.m_typeId.IsNull());
     }
 
+    TEST_F(DynamicFieldTest, FieldWithDataButNoTypeComparesAsEmpty)
+    {
+        // Without a type nothing can be done with the data, so the field counts as empty in every
+        // comparison, from either side.
+        int value = 1;
+        DynamicSerializableField untyped;
+        untyped.m_data = &value;
+        const DynamicSerializableField empty;
+        DynamicSerializableField typed;
+        int other = 1;
+        typed.Set(&other);
+
+        EXPECT_TRUE(untyped.IsEqualTo(empty, &m_context));
+        EXPECT_TRUE(empty.IsEqualTo(untyped, &m_context));
+        EXPECT_TRUE(untyped.IsEqualTo(untyped, &m_context));
+        EXPECT_FALSE(untyped.IsEqualTo(typed, &m_context));
+        EXPECT_FALSE(typed.IsEqualTo(untyped, &m_context));
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(DynamicFieldTest, CopyFromItselfOrFromAFieldInsideItsOwnObjectKeepsTheValue)
     {
         // The source is read before this field's object is destroyed: it may be this very field, or a

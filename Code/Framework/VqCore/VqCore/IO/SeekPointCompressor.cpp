@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -226,19 +227,24 @@ namespace VQ::IO
 
         m_lastReadStream = nullptr;
         const u8* input = static_cast<const u8*>(data);
-        unsigned int remaining = static_cast<unsigned int>(byteSize);
-        while (remaining > 0)
+        // The codecs count their input in 32 bits: a larger write goes to them in pieces, none of it left out.
+        for (SizeType left = byteSize; left > 0;)
         {
-            const unsigned int before = remaining;
-            const unsigned int produced =
-                seekData->Compress(input, remaining, m_compressedDataBuffer, m_compressedDataBufferSize, SeekPointCompressorData::Flush::None);
-            input += before - remaining;
-            if (produced > 0)
+            unsigned int remaining = static_cast<unsigned int>(std::min<SizeType>(left, std::numeric_limits<unsigned int>::max()));
+            left -= remaining;
+            while (remaining > 0)
             {
-                const SizeType written = stream->GetWrappedStream()->Write(produced, m_compressedDataBuffer);
-                if (written != produced)
+                const unsigned int before = remaining;
+                const unsigned int produced = seekData->Compress(
+                    input, remaining, m_compressedDataBuffer, m_compressedDataBufferSize, SeekPointCompressorData::Flush::None);
+                input += before - remaining;
+                if (produced > 0)
                 {
-                    return written;
+                    const SizeType written = stream->GetWrappedStream()->Write(produced, m_compressedDataBuffer);
+                    if (written != produced)
+                    {
+                        return written;
+                    }
                 }
             }
         }

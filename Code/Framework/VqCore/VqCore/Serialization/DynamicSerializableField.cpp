@@ -98,23 +98,26 @@ namespace VQ
             VQ_Error("DynamicSerializableField", false, "Can't find valid serialize context. Dynamic data cannot be compared without it!");
             return false;
         }
+        // Data without a type is nothing that can be compared: such a field counts as empty.
+        const void* const data = m_typeId.IsNull() ? nullptr : m_data;
+        const void* const otherData = other.m_typeId.IsNull() ? nullptr : other.m_data;
         const Serialize::ClassData* classData = sc->FindClassData(m_typeId);
         if (!classData)
         {
-            if (!m_data)
+            if (!data)
             {
-                return other.m_data == nullptr;
+                return otherData == nullptr;
             }
             VQ_Error("DynamicSerializableField", false, "Trying to compare unknown data types(%i).", static_cast<int>(m_typeId.GetHash()));
             return false;
         }
-        if (!m_data || !other.m_data)
+        if (!data || !otherData)
         {
-            return m_data == other.m_data;
+            return data == otherData;
         }
         if (classData->m_serializer)
         {
-            return classData->m_serializer->CompareValueData(m_data, other.m_data);
+            return classData->m_serializer->CompareValueData(data, otherData);
         }
         VQStd::vector<u8> mine;
         VQStd::vector<u8> theirs;

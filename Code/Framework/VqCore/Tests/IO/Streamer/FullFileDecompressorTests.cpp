@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -211,6 +212,67 @@ namespace
         EXPECT_EQ(ReadText(path, output, m_text.size() - 5, 10), Status::Failed) << "never copies beyond the decompressed bytes";
         ASSERT_EQ(ReadText(path, output, 0, 16), Status::Completed) << "the stage goes on after failures";
         EXPECT_EQ(output, m_text.substr(0, 16));
+    }
+
+    TEST_F(FullFileDecompressorTest, AReadPastTheEndOfAStoredEntryFailsInsteadOfReadingTheNextOne)
+    {
+        // The first 100 bytes of the archive: a stored entry of 60 bytes, and 40 more bytes that belong to no file.
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        CompressionInfo head = Entry(false, 2);
+        head.m_offset = 0;
+        head.m_compressedSize = 60;
+        head.m_uncompressedSize = 60;
+        const std::string path = Virtual("head.txt");
+        m_archives.m_entries[path] = head;
+        head.m_searchPriority = 0;
+        const std::string looseFirst = Virtual("loose_first.txt");
+        m_archives.m_entries[looseFirst] = head;
+        const std::string shadowed = Virtual("shadowed.txt");
+        m_archives.m_entries[shadowed] = head;
+        MakeFile("shadowed.txt", 5000, 8);
+        StartDecompressorStack();
+
+        std::string output;
+        ASSERT_EQ(ReadText(path, output, 50, 10), Status::Completed);
+        EXPECT_EQ(output, std::string(10, 'H'));
+        for (const auto& [offset, size] : { std::pair<u64, u64>{ 50, 11 }, { 61, 1 }, { 0, 100 } })
+        {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", size " << size);
+            EXPECT_EQ(ReadText(path, output, offset, size), Status::Failed);
+        }
+        EXPECT_EQ(ReadText(looseFirst, output, 50, 11), Status::Failed) << "no loose file serves it either";
+        ASSERT_EQ(ReadText(shadowed, output, 50, 11), Status::Completed) << "the loose file is looked for first";
+        EXPECT_TRUE(HoldsFileBytes(reinterpret_cast<const unsigned char*>(output.data()), 50, 11, 8));
+        ASSERT_EQ(ReadText(path, output, 0, 60), Status::Completed) << "the stage goes on after failures";
+    }
+
+    TEST_F(FullFileDecompressorTest, SizesNoBufferCanHoldFailTheRead)
+    {
+        // The sizes come from the archive: one no memory can hold fails the read instead of handing a null buffer on.
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        const u64 huge = u64(1) << 62;
+        CompressionInfo bigFile = Entry(true, 2);
+        bigFile.m_uncompressedSize = huge;
+        m_archives.m_entries[Virtual("big_file.txt")] = bigFile;
+        CompressionInfo bigData = Entry(true, 2);
+        bigData.m_compressedSize = huge;
+        m_archives.m_entries[Virtual("big_data.txt")] = bigData;
+        const std::string path = Virtual("packed.txt");
+        m_archives.m_entries[path] = Entry(true, 2);
+        VqTest::RecordingTrace trace;
+        StartDecompressorStack();
+
+        std::string output;
+        EXPECT_EQ(ReadText(Virtual("big_file.txt"), output, 10, 100), Status::Failed) << "a part of a file too large to decompress";
+        EXPECT_EQ(ReadText(Virtual("big_data.txt"), output, 0, m_text.size()), Status::Failed) << "compressed data too large to read";
+        ASSERT_EQ(ReadText(path, output, 0, 16), Status::Completed) << "the stage goes on after failures";
+        EXPECT_EQ(output, m_text.substr(0, 16));
+        VQStd::vector<VQ::IO::Statistic> statistics;
+        m_streamer->CollectStatistics(statistics);
+        const auto memory = std::find_if(statistics.begin(), statistics.end(), [](const VQ::IO::Statistic& statistic)
+            { return statistic.GetOwner() == "Full file decompressor" && statistic.GetName() == "Buffer memory"; });
+        ASSERT_NE(memory, statistics.end());
+        EXPECT_EQ(std::get<VQ::IO::Statistic::ByteSize>(memory->GetValue()).m_value, 0u) << "no buffer is counted that was never held";
     }
 
     TEST_F(FullFileDecompressorTest, ZeroReadOrJobSlotsStillDecompress)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -138,6 +139,14 @@ namespace VQ::IO
             return;
         }
         const u8 searchPriority = info.m_searchPriority;
+        // Past the end of a stored entry lie the bytes of other files, which the archive would hand over as this
+        // file's: such a read is the archive's to refuse (a loose file may still serve it).
+        if (!info.m_isCompressed && (data.m_offset > info.m_uncompressedSize || data.m_size > info.m_uncompressedSize - data.m_offset))
+        {
+            UseArchiveUnlessLooseFile(request, data.m_path, nullptr, nullptr, searchPriority,
+                                      "Callback in FullFileDecompressor::PrepareReadRequest expected FileExistsCheck but got another command.");
+            return;
+        }
         FileRequest* archiveRequest = m_context->GetNewInternalRequest();
         FileRequest* pathStore = nullptr;
         if (info.m_isCompressed)
@@ -184,21 +193,35 @@ namespace VQ::IO
     void FullFileDecompressor::UseArchiveUnlessLooseFile(FileRequest* client, const RequestPath& path, FileRequest* archiveRequest,
                                                          FileRequest* pathStore, u8 searchPriority, const char* unexpectedCommandMessage)
     {
+        // Without an archive request the archive cannot serve the client: it fails unless a loose file does.
+        const auto useArchive = [this, client, archiveRequest]()
+        {
+            if (archiveRequest)
+            {
+                m_context->PushPreparedRequest(archiveRequest);
+                return;
+            }
+            client->SetStatus(RequestStatus::Failed);
+            m_context->MarkRequestAsCompleted(client);
+        };
         if (searchPriority != 0 || !m_next)
         {
-            m_context->PushPreparedRequest(archiveRequest);
+            useArchive();
             return;
         }
         FileRequest* check = m_context->GetNewInternalRequest();
         check->CreateFileExistsCheck(path);
         check->SetCompletionCallback(
-            [this, client, archiveRequest, pathStore, unexpectedCommandMessage](FileRequest& checkRequest)
+            [this, client, archiveRequest, pathStore, unexpectedCommandMessage, useArchive](FileRequest& checkRequest)
             {
                 const auto* exists = std::get_if<Requests::FileExistsCheckData>(&checkRequest.GetCommand());
                 VQ_Assert(exists != nullptr, "%s", unexpectedCommandMessage);
                 if (exists != nullptr && exists->m_found)
                 {
-                    m_context->RejectRequest(archiveRequest);
+                    if (archiveRequest)
+                    {
+                        m_context->RejectRequest(archiveRequest);
+                    }
                     if (pathStore)
                     {
                         m_context->RejectRequest(pathStore);
@@ -207,7 +230,7 @@ namespace VQ::IO
                 }
                 else
                 {
-                    m_context->PushPreparedRequest(archiveRequest);
+                    useArchive();
                 }
             });
         m_next->QueueRequest(check);
@@ -312,8 +335,18 @@ namespace VQ::IO
         VQ_Assert(static_cast<bool>(info.m_decompressor), "FullFileDecompressor is planning to a queue a request for reading but couldn't find a decompressor.");
 
         const u32 adjustment = static_cast<u32>(info.m_offset % m_alignment);
-        const u64 bufferSize = (info.m_compressedSize + adjustment + m_alignment - 1) / m_alignment * m_alignment;
-        m_readBuffers[slot] = Allocate(bufferSize, m_alignment);
+        // The size comes from the archive: one that no buffer can hold fails the read here, before anything
+        // is read into a buffer that is not there.
+        const bool representable = info.m_compressedSize <= std::numeric_limits<u64>::max() - 2 * u64(m_alignment);
+        const u64 bufferSize = representable ? (info.m_compressedSize + adjustment + m_alignment - 1) / m_alignment * m_alignment : 0;
+        u8* const buffer = representable ? Allocate(bufferSize, m_alignment) : nullptr;
+        if (buffer == nullptr)
+        {
+            compressedRequest->SetStatus(RequestStatus::Failed);
+            m_context->MarkRequestAsCompleted(compressedRequest);
+            return;
+        }
+        m_readBuffers[slot] = buffer;
         m_readBufferSizes[slot] = bufferSize;
         m_memoryUsage += bufferSize;
 
@@ -479,18 +512,22 @@ namespace VQ::IO
             const CompressionInfo& compressionInfo = data->m_compressionInfo;
             const u64 uncompressedSize = compressionInfo.m_uncompressedSize;
             u8* decompressed = Allocate(std::max<u64>(uncompressedSize, 1), 16);
-            succeeded = compressionInfo.m_decompressor(compressionInfo, info.m_compressedData + info.m_alignmentOffset, compressionInfo.m_compressedSize,
-                                                       decompressed, uncompressedSize);
-            // A range past the end of the file fails instead of copying beyond the decompressed bytes.
-            if (data->m_readOffset > uncompressedSize || data->m_readSize > uncompressedSize - data->m_readOffset)
+            // A file too large for the temporary buffer fails: the decompressor is never handed a null output.
+            if (decompressed != nullptr)
             {
-                succeeded = false;
+                succeeded = compressionInfo.m_decompressor(compressionInfo, info.m_compressedData + info.m_alignmentOffset,
+                                                           compressionInfo.m_compressedSize, decompressed, uncompressedSize);
+                // A range past the end of the file fails instead of copying beyond the decompressed bytes.
+                if (data->m_readOffset > uncompressedSize || data->m_readSize > uncompressedSize - data->m_readOffset)
+                {
+                    succeeded = false;
+                }
+                else
+                {
+                    memcpy(data->m_output, decompressed + data->m_readOffset, data->m_readSize);
+                }
+                Free(decompressed, std::max<u64>(uncompressedSize, 1), 16);
             }
-            else
-            {
-                memcpy(data->m_output, decompressed + data->m_readOffset, data->m_readSize);
-            }
-            Free(decompressed, std::max<u64>(uncompressedSize, 1), 16);
         }
         info.m_waitRequest->SetStatus(succeeded ? RequestStatus::Completed : RequestStatus::Failed);
         context->MarkRequestAsCompletedAndWakeUp(info.m_waitRequest);
