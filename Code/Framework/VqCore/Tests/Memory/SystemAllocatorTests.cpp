@@ -382,6 +382,27 @@ namespace
         EXPECT_EQ(trace.Asserts()[0].rfind("We DO NOT support array operators", 0), 0u);
     }
 
+    // Too large for any allocator to serve: its new-expression must fail before
+    // the constructor writes the first member.
+    struct ClassTooLargeToAllocate
+    {
+        VQ_CLASS_ALLOCATOR(ClassTooLargeToAllocate, ClassTestChildAllocator)
+        int m_first = 7;
+        char m_rest[Unobtainable];
+    };
+
+    TEST(ClassAllocator, ExhaustionThrowsFromTheNewExpressionAndAnswersNullToTheNothrowForm)
+    {
+        VqTest::RecordingTrace trace;
+        ClassTestChildAllocator& allocator = VQ::AllocatorInstance<ClassTestChildAllocator>::Get();
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        EXPECT_THROW(delete new ClassTooLargeToAllocate, std::bad_alloc);
+        EXPECT_THROW(ClassAllocated::operator new(Unobtainable, std::align_val_t(64)), std::bad_alloc);
+        EXPECT_EQ(ClassAllocated::operator new(Unobtainable, std::align_val_t(64), std::nothrow), nullptr);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_TRUE(trace.HasAssert("SystemAllocator: Failed to allocate"));
+    }
+
     TEST(ContainerAllocators, ForwardToTheGlobalInstances)
     {
         VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();

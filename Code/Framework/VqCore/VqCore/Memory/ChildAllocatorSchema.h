@@ -39,7 +39,11 @@ namespace VQ
         AllocateAddress allocate(size_type byteSize, align_type alignment) override
         {
             AllocateAddress result = GetParentAllocator()->allocate(byteSize, alignment);
-            m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes());
+            // A refused request still carries its size; only memory handed out counts.
+            if (result.GetAddress())
+            {
+                m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes());
+            }
             return result;
         }
 

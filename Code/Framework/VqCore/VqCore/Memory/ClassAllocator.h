@@ -9,6 +9,20 @@
 #include <cstddef>
 #include <new>
 
+namespace VQ::ClassAllocatorDetail
+{
+    // A throwing operator new must never hand null to its new-expression: the
+    // constructor would run at address zero. Exhaustion is thrown instead.
+    inline void* OrThrow(void* address)
+    {
+        if (address == nullptr)
+        {
+            throw std::bad_alloc();
+        }
+        return address;
+    }
+} // namespace VQ::ClassAllocatorDetail
+
 #define VQ_CLASS_ALLOCATOR_ARRAY_MESSAGE                                                                                   \
     "We DO NOT support array operators, because it's really hard/impossible to handle alignment without proper tracking!\n" \
     "new[] inserts a header (platform dependent) to keep track of the array size!\n"                                        \
@@ -19,17 +33,19 @@
     {                                                                                                                            \
         VQ_Assert(size == sizeof(_Class), "Size mismatch! Did you forget to declare the macro in derived class? Size: %d sizeof(_Class): %d", \
             static_cast<int>(size), static_cast<int>(sizeof(_Class)));                                                           \
-        return ::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, alignof(_Class));                                       \
+        return ::VQ::ClassAllocatorDetail::OrThrow(::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, alignof(_Class)));  \
     }                                                                                                                            \
     static void* operator new(std::size_t size, std::align_val_t alignment)                                                      \
     {                                                                                                                            \
         VQ_Assert(size == sizeof(_Class), "Size mismatch! Did you forget to declare the macro in derived class? Size: %d sizeof(%s): %d", \
             static_cast<int>(size), #_Class, static_cast<int>(sizeof(_Class)));                                                  \
-        return ::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, static_cast<std::size_t>(alignment));                   \
+        return ::VQ::ClassAllocatorDetail::OrThrow(                                                                              \
+            ::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, static_cast<std::size_t>(alignment)));                     \
     }                                                                                                                            \
+    /* The one form allowed to answer null; the others throw, as a new-expression would otherwise construct at null. */         \
     static void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept                      \
     {                                                                                                                            \
-        return operator new(size, alignment);                                                                                    \
+        return ::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, static_cast<std::size_t>(alignment));                   \
     }                                                                                                                            \
     static void* operator new(std::size_t, void* place) noexcept { return place; }                                              \
     static void operator delete(void*, void*) noexcept {}                                                                        \
