@@ -612,6 +612,28 @@ TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
     EXPECT_EQ(Counter::s_live, live);
 }
 
+// Closing the state runs the finalizers scripts set, and one may still call a bound method on an
+// object that is not collected yet: the method's caller must outlive them.
+TEST_F(ScriptBindingTest, AFinalizerRunningAsTheContextClosesMayCallABoundMethod)
+{
+    static int s_seen = 0;
+    s_seen = 0;
+    const int live = Counter::s_live;
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        lua_pushcfunction(context.NativeContext(), [](lua_State* l) {
+            s_seen = static_cast<int>(lua_tointeger(l, 1));
+            return 0;
+        });
+        VQ::Internal::vqlua_setglobal(context.NativeContext(), "mark");
+        ASSERT_TRUE(context.Execute("counter = Counter(7) keep = setmetatable({}, { __gc = function() mark(counter:Get() + counter.Value) end })"));
+    }
+    EXPECT_EQ(s_seen, 14) << "the finalizer ran to its end";
+    EXPECT_EQ(Counter::s_live, live);
+}
+
 TEST_F(ScriptBindingTest, ConnectForwardsEventsToTheFunctionUntilLuaCollectsTheHandler)
 {
     ASSERT_TRUE(m_context.Execute(R"(
