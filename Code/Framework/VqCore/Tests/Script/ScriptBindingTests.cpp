@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <locale.h>
 
@@ -632,6 +633,22 @@ TEST_F(ScriptBindingTest, AFinalizerRunningAsTheContextClosesMayCallABoundMethod
     }
     EXPECT_EQ(s_seen, 14) << "the finalizer ran to its end";
     EXPECT_EQ(Counter::s_live, live);
+}
+
+// Lua finalizes nothing made while its state closes: an object a finalizer constructs then would
+// never be destroyed, so the construction is refused.
+TEST_F(ScriptBindingTest, AFinalizerRunningAsTheContextClosesMakesNoObject)
+{
+    const int live = Counter::s_live;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("keep = setmetatable({}, { __gc = function() made = Counter(1) end })"));
+    }
+    EXPECT_EQ(Counter::s_live, live) << "an object outlived the closed state";
+    const std::vector<std::string> warnings = m_trace.Warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Script: An object cannot be made while its script context closes."), warnings.end())
+        << ::testing::PrintToString(warnings);
 }
 
 TEST_F(ScriptBindingTest, ConnectForwardsEventsToTheFunctionUntilLuaCollectsTheHandler)
