@@ -117,6 +117,31 @@ namespace
         EXPECT_TRUE(stream.IsOpen());
     }
 
+    // The size of a read comes from the asset's catalog entry. One that no buffer can hold gets
+    // no buffer from the stream's own allocator (rounded up to the alignment it would wrap round
+    // to a few bytes, handed out as the whole size), and the read fails.
+    TEST_F(AssetDataStreamFile, ASizeNoBufferCanHoldFailsTheRead)
+    {
+        constexpr VQ::u64 Largest = std::numeric_limits<VQ::u64>::max();
+        VQ::Data::DefaultRequestMemoryAllocator allocator;
+        for (const VQ::u64 size : { Largest, Largest - 8, Largest - 15 })
+        {
+            const auto block = allocator.Allocate(size, size, 16);
+            EXPECT_EQ(block.m_address, nullptr) << size << " bytes claimed in a block of " << block.m_size;
+            allocator.Release(block.m_address);
+        }
+
+        AddTextAsset("range.bin", "0123456789");
+        const std::string path = (m_folder / "range.bin").string();
+        AssetDataStream stream;
+        std::atomic<int> seen{ -1 };
+        stream.Open(path.c_str(), 0, Largest - 8, VQ::IO::IStreamerTypes::s_noDeadline, 10, [&](Status status) { seen = static_cast<int>(status); });
+        stream.BlockUntilLoadComplete();
+        ASSERT_TRUE(DispatchUntil([&] { return seen.load() >= 0; }));
+        EXPECT_NE(seen.load(), static_cast<int>(Status::Completed));
+        EXPECT_FALSE(stream.IsOpen());
+    }
+
     // An open stream keeps what it holds: a second open is refused instead of dropping the
     // first buffer (and locking the allocator twice); a read in flight keeps the stream open.
     TEST_F(AssetDataStreamFile, OpenTwiceAndCloseDuringTheReadAreRefused)

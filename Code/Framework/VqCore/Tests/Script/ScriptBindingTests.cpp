@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <locale.h>
 
@@ -610,6 +611,44 @@ TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
         EXPECT_EQ(Counter::s_live, live + 2);
     }
     EXPECT_EQ(Counter::s_live, live);
+}
+
+// Closing the state runs the finalizers scripts set, and one may still call a bound method on an
+// object that is not collected yet: the method's caller must outlive them.
+TEST_F(ScriptBindingTest, AFinalizerRunningAsTheContextClosesMayCallABoundMethod)
+{
+    static int s_seen = 0;
+    s_seen = 0;
+    const int live = Counter::s_live;
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        lua_pushcfunction(context.NativeContext(), [](lua_State* l) {
+            s_seen = static_cast<int>(lua_tointeger(l, 1));
+            return 0;
+        });
+        VQ::Internal::vqlua_setglobal(context.NativeContext(), "mark");
+        ASSERT_TRUE(context.Execute("counter = Counter(7) keep = setmetatable({}, { __gc = function() mark(counter:Get() + counter.Value) end })"));
+    }
+    EXPECT_EQ(s_seen, 14) << "the finalizer ran to its end";
+    EXPECT_EQ(Counter::s_live, live);
+}
+
+// Lua finalizes nothing made while its state closes: an object a finalizer constructs then would
+// never be destroyed, so the construction is refused.
+TEST_F(ScriptBindingTest, AFinalizerRunningAsTheContextClosesMakesNoObject)
+{
+    const int live = Counter::s_live;
+    {
+        VQ::ScriptContext context;
+        context.BindTo(&m_behavior);
+        ASSERT_TRUE(context.Execute("keep = setmetatable({}, { __gc = function() made = Counter(1) end })"));
+    }
+    EXPECT_EQ(Counter::s_live, live) << "an object outlived the closed state";
+    const std::vector<std::string> warnings = m_trace.Warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Script: An object cannot be made while its script context closes."), warnings.end())
+        << ::testing::PrintToString(warnings);
 }
 
 TEST_F(ScriptBindingTest, ConnectForwardsEventsToTheFunctionUntilLuaCollectsTheHandler)

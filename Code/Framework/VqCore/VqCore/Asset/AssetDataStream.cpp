@@ -15,6 +15,11 @@ namespace VQ::Data
     {
         const u64 size = std::max(minimalSize, recommendedSize);
         const u64 align = std::max<u64>(alignment, alignof(std::max_align_t));
+        // Rounded up, a size this close to the largest would wrap round to a few bytes, handed out as the whole.
+        if (size > std::numeric_limits<std::size_t>::max() - (align - 1))
+        {
+            return { nullptr, 0, 0 };
+        }
         // aligned_alloc wants a size that is a multiple of the alignment.
         const u64 rounded = size == 0 ? align : ((size + align - 1) / align) * align;
         return { std::aligned_alloc(static_cast<std::size_t>(align), static_cast<std::size_t>(rounded)), size, 0 };

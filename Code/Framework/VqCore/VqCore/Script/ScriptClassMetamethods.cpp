@@ -258,6 +258,14 @@ namespace VQ::Internal
 
     int LuaClassConstruct(lua_State* l)
     {
+        // A closing context has let go of its state, which finalizes nothing made from now on: an object a
+        // finalizer constructed would never be destroyed.
+        if (!ScriptContext::FromNativeContext(l))
+        {
+            VQ_Warning("Script", false, "An object cannot be made while its script context closes.");
+            lua_pushnil(l);
+            return 1;
+        }
         if (!lua_getmetatable(l, 1))
         {
             VQ_Assert(false, "All of the registered types that implemnt __call, should have a metatatable!");

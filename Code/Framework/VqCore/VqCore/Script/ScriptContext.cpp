@@ -198,16 +198,6 @@ namespace VQ
         BusDisconnect();
         delete m_debug;
         m_debug = nullptr;
-        for (LuaCaller* caller : m_genericCallers)
-        {
-            delete caller;
-        }
-        for (LuaCaller* caller : m_typedCallers)
-        {
-            delete caller;
-        }
-        m_genericCallers.clear();
-        m_typedCallers.clear();
         if (m_lua && !m_isExternal)
         {
             luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryContext);
@@ -219,6 +209,17 @@ namespace VQ
             lua_close(m_lua);
         }
         m_lua = nullptr;
+        // Only now: the finalizers that closing runs may still call bound methods and constructors.
+        for (LuaCaller* caller : m_genericCallers)
+        {
+            delete caller;
+        }
+        for (LuaCaller* caller : m_typedCallers)
+        {
+            delete caller;
+        }
+        m_genericCallers.clear();
+        m_typedCallers.clear();
     }
 
     const char* ScriptContextImpl::ScriptName(const char* name)

@@ -17,7 +17,11 @@ namespace VQ
         {
             Interface<InstancePoolManagerInterface>::Unregister(this);
         }
-        m_poolMap.clear();
+        // A pool may ask the manager about its peers as it goes (drop one, look one up): the map is
+        // emptied before any pool is released, so that no call finds it half torn down.
+        decltype(m_poolMap) pools;
+        pools.swap(m_poolMap);
+        pools.clear();
     }
 
     bool InstancePoolManager::AddPool(const Name& name, std::shared_ptr<InstancePoolBase> pool)
