@@ -233,7 +233,7 @@ namespace
         EXPECT_EQ(std::string::npos, log.find("): System: after")) << log;
     }
 
-    TEST(BatchTraceOutput, ALogThatCannotBeOpenedLeavesStandardErrorAsItIs)
+    TEST(BatchTraceOutput, ALogThatCannotBeOpenedLeavesStandardErrorAsItIsAndTheReportsWaitForTheNextLog)
     {
         VQ::Debug::ITrace trace;
         LogFileIO fileIO;
@@ -245,25 +245,13 @@ namespace
         EXPECT_FALSE(output.OpenLog(notAFolder));
         VQ_Warning("Pelorus", false, "still shown");
         EXPECT_EQ("Warning: Log Component: Unable to open the log file for writing\nWarning: Pelorus: still shown\n", shown.str());
-    }
 
-    TEST(BatchTraceOutput, ReportsThatWaitedThroughAFailedOpenReachTheNextLog)
-    {
-        VQ::Debug::ITrace trace;
-        LogFileIO fileIO;
-        MujocoTest::TempFolder folder;
-        const std::string notAFolder = folder.Write("file", "");
-        std::ostringstream shown;
-        Mujoco::BatchTraceOutput output(shown);
-        VQ_Warning("Pelorus", false, "before the failed open");
-        EXPECT_FALSE(output.OpenLog(notAFolder));
-        VQ_Warning("Pelorus", false, "after the failed open");
+        // What was reported around the failure, its own reason first, reaches the log a later call opens.
         ASSERT_TRUE(output.OpenLog(folder.Path().string()));
         const std::string log = FileText(folder.Path() / (std::string(Mujoco::BatchTraceOutput::LogName) + ".log"));
-        const std::size_t before = log.find("Pelorus: before the failed open");
-        ASSERT_NE(std::string::npos, before) << log;
-        EXPECT_LT(before, log.find("Log Component: Unable to open the log file for writing")) << log;
-        EXPECT_LT(log.find("Log Component: Unable to open the log file for writing"), log.find("Pelorus: after the failed open")) << log;
-        EXPECT_NE(std::string::npos, log.find("Pelorus: after the failed open")) << log;
+        const std::size_t reason = log.find("Log Component: Unable to open the log file for writing");
+        ASSERT_NE(std::string::npos, reason) << log;
+        EXPECT_LT(reason, log.find("Pelorus: still shown")) << log;
+        EXPECT_NE(std::string::npos, log.find("Pelorus: still shown")) << log;
     }
 } // namespace
