@@ -10,6 +10,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Entries/RootAssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
+#include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
@@ -277,6 +278,24 @@ namespace
         EXPECT_NE(Find("a.txt", Type::Source), nullptr);
         m_component.Deactivate();
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    //! The browser's thumbnail providers serve while it is active: each activation brings its own, without a complaint.
+    TEST_F(AssetBrowserComponentTest, ItsThumbnailProvidersComeAndGoWithEachActivation)
+    {
+        VqToolsFramework::Thumbnailer::ThumbnailerComponent thumbnailer;
+        thumbnailer.Activate();
+        for (int activation = 0; activation < 2; ++activation)
+        {
+            SCOPED_TRACE(activation);
+            m_trace.Clear();
+            m_component.Activate();
+            EXPECT_EQ(thumbnailer.GetProviderCount(), 3u);
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+            m_component.Deactivate();
+            EXPECT_EQ(thumbnailer.GetProviderCount(), 0u);
+        }
+        thumbnailer.Deactivate();
     }
 
     TEST_F(AssetBrowserComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneBrowserOrNone)

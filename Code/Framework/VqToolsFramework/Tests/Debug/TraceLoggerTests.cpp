@@ -98,6 +98,25 @@ namespace
         EXPECT_EQ(Log().find("old line"), std::string::npos);
     }
 
+    TEST_F(TraceLoggerTest, AFileThatDoesNotOpenLeavesTheLoggerAsItWas)
+    {
+        // A folder where the file would go: the log file cannot be opened there.
+        std::filesystem::create_directories(m_temp.Path("user/log/folder.log"));
+        VqToolsFramework::TraceLogger logger;
+        logger.OnOutput("W", "waiting text");
+        logger.OpenLogFile("folder.log", true);
+        logger.OnOutput("W", "text after the first failure");
+        logger.OpenLogFile("trace.log", true);
+        const std::string first = Log();
+        EXPECT_NE(first.find("waiting text"), std::string::npos) << first;
+        EXPECT_NE(first.find("text after the first failure"), std::string::npos) << first;
+
+        logger.OpenLogFile("folder.log", false);
+        logger.OnOutput("W", "text after the second failure");
+        const std::string second = Log();
+        EXPECT_NE(second.find("text after the second failure"), std::string::npos) << "the open file is kept: " << second;
+    }
+
     TEST_F(TraceLoggerTest, TextsFromAnotherThreadWhileTheFileOpensOrFiltersChangeAreEachWrittenOnce)
     {
         VqToolsFramework::TraceLogger logger;

@@ -127,6 +127,34 @@ namespace VqTest
         EXPECT_TRUE(m_system.IsTemplateDirty(templateId));
     }
 
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AFailedSaveUnderAnotherNameKeepsTheLevelsName)
+    {
+        VQStd::string text(LevelText);
+        VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+        ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Town.prefab"));
+        const auto templateId = m_service->GetRootPrefabTemplateId();
+        const VQ::IO::Path levelPath = m_system.FindTemplate(templateId)->get().GetFilePath();
+        const VQ::IO::Path sourcePath = Root().GetTemplateSourcePath();
+
+        char small[8] = {};
+        VQ::IO::MemoryStream output(small, sizeof small, 0);
+        EXPECT_FALSE(m_service->SaveToStream(output, "Levels/Other.prefab"));
+        EXPECT_EQ(m_system.FindTemplate(templateId)->get().GetFilePath(), levelPath);
+        EXPECT_EQ(Root().GetTemplateSourcePath(), sourcePath);
+        EXPECT_EQ(m_system.GetTemplateIdFromFilePath(levelPath), templateId);
+        // The file that was not written is its own prefab still, not the open level.
+        ASSERT_NE(m_loader, nullptr);
+        const auto other = m_loader->LoadTemplateFromString(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Other"}})",
+            VQ::IO::PathView("Levels/Other.prefab"));
+        EXPECT_NE(other, InvalidTemplateId);
+        EXPECT_NE(other, templateId);
+
+        VQStd::string saved;
+        VQ::IO::BasicByteContainerStream<VQStd::string> good(&saved);
+        ASSERT_TRUE(m_service->SaveToStream(good, "Levels/Town.prefab"));
+        EXPECT_NE(saved.find("lamp"), VQStd::string::npos);
+    }
+
     TEST_F(PrefabEditorEntityOwnershipServiceTest, ANewLevelWithoutATemplateMarksTheRootContainerAsAPrefab)
     {
         m_service->CreateNewLevelPrefab("Levels/New.prefab", "Templates/Unknown.prefab");

@@ -176,6 +176,13 @@ namespace
         SetIsDynamic(SliceId, true);
         EXPECT_EQ(box, "Unable to Modify Slice | File is not writable.");
         EXPECT_EQ(Contents(), before);
+        // The text that could not take the slice's place is not left beside it.
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, std::vector<std::string>{ "door.slice" });
     }
 
     TEST_F(SliceDynamicFlagTest, TheRequestBusReadsAndSetsTheFlagWhileItsComponentIsActive)

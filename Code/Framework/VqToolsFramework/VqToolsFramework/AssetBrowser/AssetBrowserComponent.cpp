@@ -176,9 +176,12 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserFileCreationNotificationBus::Handler::BusConnect(VQ::Crc32(AssetBrowserFileCreationAddress));
 
         using namespace Thumbnailer;
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<FolderThumbnailCache>());
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<SourceThumbnailCache>());
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<ProductThumbnailCache>());
+        for (const SharedThumbnailProvider& provider : { SharedThumbnailProvider(std::make_shared<FolderThumbnailCache>()),
+                 SharedThumbnailProvider(std::make_shared<SourceThumbnailCache>()), SharedThumbnailProvider(std::make_shared<ProductThumbnailCache>()) })
+        {
+            m_thumbnailProviders.emplace_back(provider->GetProviderName());
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, provider);
+        }
 
         VqFramework::SocketConnection* socket = VqFramework::SocketConnection::GetInstance();
         if (!socket)
@@ -233,6 +236,14 @@ namespace VqToolsFramework::AssetBrowser
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();
+
+        // Kept, the providers would picture entries for a browser that is gone, and the next activation's would be
+        // refused as registered twice.
+        for (const VQStd::string& provider : m_thumbnailProviders)
+        {
+            Thumbnailer::ThumbnailerRequestBus::Broadcast(&Thumbnailer::ThumbnailerRequests::UnregisterThumbnailProvider, provider.c_str());
+        }
+        m_thumbnailProviders.clear();
 
         m_model.reset();
         EntryCache::DestroyInstance();

@@ -128,6 +128,8 @@ namespace VqToolsFramework::AssetBrowser
         VQ::u32 m_fileInfoHandlerId = 0;
         //! The id alone cannot say so: the connection hands out 0 as a handler's id like any other.
         bool m_fileInfoHandlerAdded = false;
+        //! The names of the thumbnail providers the activation registered, taken back by the deactivation.
+        VQStd::vector<VQStd::string> m_thumbnailProviders;
         std::unique_ptr<VqQtComponents::StyledBusyLabel> m_busyLabel;
     };
 } // namespace VqToolsFramework::AssetBrowser

@@ -81,6 +81,12 @@ namespace VqToolsFramework
 
         const VQ::IO::FixedMaxPath logPath = logFolder / logFileName.c_str();
         auto logFile = std::make_unique<VqFramework::LogFile>(logPath.c_str(), clearLogFile);
+        if (!logFile->IsOpen())
+        {
+            // The log file has said why. Switched to, it would drop the waiting texts and every later one, and
+            // close the file that was taking them: the logger goes on as it was, and a later call can still open one.
+            return;
+        }
         logFile->SetMachineReadable(false);
         std::unique_ptr<VqFramework::LogFile> previous;
         {

@@ -28,7 +28,8 @@ namespace VqToolsFramework
         //! True: the text matched a filter and is dropped.
         bool OnOutput(const char* window, const char* message) override;
 
-        //! Opens the file in "@user@/log" (the "@log@" alias) and writes what waited.
+        //! Opens the file in "@user@/log" (the "@log@" alias) and writes what waited. A file that does not open
+        //! changes nothing: the texts go on waiting, or going to the file already open.
         void OpenLogFile(const VQStd::string& logFileName, bool clearLogFile);
 
         // Case-insensitive substrings of the window name or of the message.

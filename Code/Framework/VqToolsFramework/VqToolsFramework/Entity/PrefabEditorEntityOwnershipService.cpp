@@ -10,6 +10,7 @@
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabLoader/PrefabLoaderInterface.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
+#include <VqToolsFramework/Prefab/Template/Template.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoHelpers.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
@@ -366,18 +367,39 @@ namespace VqToolsFramework
             return false;
         }
         const VQ::IO::Path relativePath = m_loaderInterface->GenerateRelativePath(VQ::IO::PathView(fileName));
-        m_rootInstance->SetTemplateSourcePath(relativePath);
         const Prefab::TemplateId templateId = m_rootInstance->GetTemplateId();
+        // The level is named after the file before it is written, so that the text holds the new name. A save that fails
+        // gives the old name back: the level is not that file, and under its name it would stand in for the file's own
+        // prefab wherever that is loaded.
+        const VQ::IO::Path previousSourcePath = m_rootInstance->GetTemplateSourcePath();
+        VQ::IO::Path previousFilePath;
+        bool ownedPreviousFilePath = false;
+        if (Prefab::TemplateReference levelTemplate = m_prefabSystemComponent->FindTemplate(templateId))
+        {
+            previousFilePath = levelTemplate->get().GetFilePath();
+            ownedPreviousFilePath = m_prefabSystemComponent->GetTemplateIdFromFilePath(previousFilePath) == templateId;
+        }
+        const auto restoreName = [&]()
+        {
+            if (ownedPreviousFilePath)
+            {
+                m_prefabSystemComponent->UpdateTemplateFilePath(templateId, previousFilePath);
+            }
+            m_rootInstance->SetTemplateSourcePath(previousSourcePath);
+        };
+        m_rootInstance->SetTemplateSourcePath(relativePath);
         m_prefabSystemComponent->UpdateTemplateFilePath(templateId, relativePath);
 
         VQStd::string text;
         if (!m_loaderInterface->SaveTemplateToString(templateId, text))
         {
+            restoreName();
             return false;
         }
         const auto bytesWritten = stream.Write(text.size(), text.data());
         if (bytesWritten != text.size())
         {
+            restoreName();
             return false;
         }
         m_prefabSystemComponent->SetTemplateDirtyFlag(templateId, false);

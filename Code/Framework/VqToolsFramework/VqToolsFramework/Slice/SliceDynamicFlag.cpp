@@ -13,6 +13,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Slice/SliceComponent.h>
 
@@ -79,13 +80,16 @@ namespace VqToolsFramework::SliceUtilities
                     if (!info.HasFlag(SourceControlFlags::Writeable))
                     {
                         WarnNotWritable(QObject::tr("File is not writable."));
-                        return;
                     }
-                    if (written && VQ::IO::SmartMove(tempPath.c_str(), fullPath.c_str()))
+                    else if (written && VQ::IO::SmartMove(tempPath.c_str(), fullPath.c_str()))
                     {
                         VqFramework::AssetSystem::AssetSystemRequestBus::Broadcast(
                             &VqFramework::AssetSystem::AssetSystemRequests::EscalateAssetBySearchTerm, fullPath);
+                        return;
                     }
+                    // A text that did not take the slice's place goes: beside it, with the slice's own extension, it
+                    // would be one more slice to the asset processor, and every refused rewrite would add another.
+                    VQ::IO::SystemFile::Delete(tempPath.c_str());
                 });
         }
     } // namespace

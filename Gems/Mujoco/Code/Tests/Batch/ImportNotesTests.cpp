@@ -230,10 +230,10 @@ namespace
             EXPECT_NE(std::string::npos, log.find(expected)) << expected << "\n" << log;
         }
         EXPECT_NE(std::string::npos, log.find("ImportNotesTests.cpp:")) << log;
-        EXPECT_EQ(std::string::npos, log.find("after")) << log;
+        EXPECT_EQ(std::string::npos, log.find("): System: after")) << log;
     }
 
-    TEST(BatchTraceOutput, ALogThatCannotBeOpenedLeavesStandardErrorAsItIs)
+    TEST(BatchTraceOutput, ALogThatCannotBeOpenedLeavesStandardErrorAsItIsAndTheReportsWaitForTheNextLog)
     {
         VQ::Debug::ITrace trace;
         LogFileIO fileIO;
@@ -245,5 +245,13 @@ namespace
         EXPECT_FALSE(output.OpenLog(notAFolder));
         VQ_Warning("Pelorus", false, "still shown");
         EXPECT_EQ("Warning: Log Component: Unable to open the log file for writing\nWarning: Pelorus: still shown\n", shown.str());
+
+        // What was reported around the failure, its own reason first, reaches the log a later call opens.
+        ASSERT_TRUE(output.OpenLog(folder.Path().string()));
+        const std::string log = FileText(folder.Path() / (std::string(Mujoco::BatchTraceOutput::LogName) + ".log"));
+        const std::size_t reason = log.find("Log Component: Unable to open the log file for writing");
+        ASSERT_NE(std::string::npos, reason) << log;
+        EXPECT_LT(reason, log.find("Pelorus: still shown")) << log;
+        EXPECT_NE(std::string::npos, log.find("Pelorus: still shown")) << log;
     }
 } // namespace

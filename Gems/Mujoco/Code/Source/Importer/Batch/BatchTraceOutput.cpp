@@ -57,7 +57,8 @@ namespace Mujoco
         }
         if (!log->IsOpen())
         {
-            m_waiting.clear();
+            // Kept for a later call, as they are kept before the first: dropped here they would be missing
+            // from the log that call opens, while reports made after this one reach it.
             return false;
         }
         for (const auto& [level, text] : m_waiting)

@@ -45,8 +45,8 @@ namespace Mujoco
         BatchTraceOutput& operator=(const BatchTraceOutput&) = delete;
 
         //! Opens LogName in the folder and writes the reports that waited; false when
-        //! it cannot be opened, and reports then reach standard error only. Once open,
-        //! a later call does nothing and returns true.
+        //! it cannot be opened, and reports then reach standard error and go on waiting
+        //! for a later call. Once open, a later call does nothing and returns true.
         bool OpenLog(const std::string& folder);
 
         bool OnPreError(const char* window, const char* fileName, int line, const char* func, const char* message) override;
