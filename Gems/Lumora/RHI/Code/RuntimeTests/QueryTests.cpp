@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -480,6 +481,59 @@ namespace
                 EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: DeviceQuery is not initialized on a query pool" });
             }
             EXPECT_TRUE(CallsWith(rhi, "Query0.").empty());
+        }
+    }
+
+    TEST(QueryPool, ReadsOfQueriesThePoolHasNoSlotForAreRefusedWithOrWithoutValidation)
+    {
+        // Without validation the pool does not ask whose a query is, but it never hands the back end a null query or
+        // a slot past its own.
+        struct Case
+        {
+            const char* m_name;
+            std::function<ResultCode(QueryPool& pool, Query& live, Query& gone, DeviceQuery& foreign, uint64_t* results)> m_read;
+        };
+        const Case cases[] = {
+            { "a query shut down, which has no device queries",
+                [](QueryPool& pool, Query&, Query& gone, DeviceQuery&, uint64_t* results)
+                { return pool.GetResults(&gone, results, 1, QueryResultFlagBits::None); } },
+            { "a null entry among the device queries",
+                [](QueryPool& pool, Query& live, Query&, DeviceQuery&, uint64_t* results)
+                {
+                    DeviceQuery* withNull[] = { live.GetDeviceQuery(0).get(), nullptr };
+                    return pool.GetDeviceQueryPool(0)->GetResults(withNull, 2, results, 2, QueryResultFlagBits::None);
+                } },
+            { "a query of a larger pool, in a slot past this pool's",
+                [](QueryPool& pool, Query&, Query&, DeviceQuery& foreign, uint64_t* results)
+                { return pool.GetDeviceQueryPool(0)->GetResults(&foreign, results, 1, QueryResultFlagBits::None); } },
+        };
+        for (const bool validation : { true, false })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (validation ? ", validation on" : ", validation off"));
+                TestRhiEnvironment rhi(1);
+                ValidationScope scope(validation);
+                Ptr<QueryPool> pool = new QueryPool();
+                ASSERT_EQ(pool->Init(Descriptor(2, QueryType::Timestamp)), ResultCode::Success);
+                Ptr<Query> live = new Query();
+                Ptr<Query> gone = new Query();
+                Query* queries[] = { live.get(), gone.get() };
+                ASSERT_EQ(pool->InitQuery(queries, 2), ResultCode::Success);
+                gone->Shutdown();
+                DevicePoolFixture larger(rhi, Descriptor(8, QueryType::Timestamp), 8);
+                std::vector<DeviceQuery*> all = larger.Raw({ 0, 1, 2, 3, 4, 5, 6, 7 });
+                ASSERT_EQ(larger.pool->InitQuery(all.data(), 8), ResultCode::Success);
+                const size_t readsBefore = CallsWith(rhi, "GetResultsInternal").size();
+
+                VqTest::RecordingTrace trace;
+                uint64_t results[2] = { 7, 7 };
+                EXPECT_EQ(c.m_read(*pool, *live, *gone, *larger.queries[5], results), ResultCode::InvalidArgument);
+                EXPECT_EQ(CallsWith(rhi, "GetResultsInternal").size(), readsBefore) << "nothing was read";
+                EXPECT_EQ(results[0], 7u);
+                EXPECT_FALSE(trace.Errors().empty()) << "a refused read is reported";
+                pool->Shutdown();
+            }
         }
     }
 
