@@ -497,6 +497,15 @@ namespace
             { "a query shut down, which has no device queries",
                 [](QueryPool& pool, Query&, Query& gone, DeviceQuery&, uint64_t* results)
                 { return pool.GetResults(&gone, results, 1, QueryResultFlagBits::None); } },
+            { "a null query",
+                [](QueryPool& pool, Query&, Query&, DeviceQuery&, uint64_t* results)
+                { return pool.GetResults(static_cast<Query*>(nullptr), results, 1, QueryResultFlagBits::None); } },
+            { "a null entry among the queries",
+                [](QueryPool& pool, Query& live, Query&, DeviceQuery&, uint64_t* results)
+                {
+                    Query* withNull[] = { &live, nullptr };
+                    return pool.GetResults(withNull, 2, results, 2, QueryResultFlagBits::None);
+                } },
             { "a null entry among the device queries",
                 [](QueryPool& pool, Query& live, Query&, DeviceQuery&, uint64_t* results)
                 {

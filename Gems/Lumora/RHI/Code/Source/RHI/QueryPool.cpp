@@ -193,6 +193,11 @@ namespace VQ::RHI
 
     ResultCode QueryPool::GetResults(Query* query, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
     {
+        if (query == nullptr)
+        {
+            VQ_Error("RHI", false, "Null query %i", 0);
+            return ResultCode::InvalidArgument;
+        }
         const uint32_t perDevice = CalculatePerDeviceResultsCount(1);
         if (!ValidateResultsCount(resultsCount, perDevice))
         {
@@ -212,6 +217,18 @@ namespace VQ::RHI
             if (const ResultCode result = ValidateQueries(queries, queryCount); result != ResultCode::Success)
             {
                 return result;
+            }
+        }
+        else
+        {
+            // Whose a query is goes unasked without validation; a null one would still be read through.
+            for (uint32_t index = 0; queries != nullptr && index < queryCount; ++index)
+            {
+                if (queries[index] == nullptr)
+                {
+                    VQ_Error("RHI", false, "Null query %i", int(index));
+                    return ResultCode::InvalidArgument;
+                }
             }
         }
         const uint32_t perDevice = CalculatePerDeviceResultsCount(queryCount);
