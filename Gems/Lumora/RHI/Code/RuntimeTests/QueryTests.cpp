@@ -669,31 +669,35 @@ namespace
 
     TEST(QueryPool, InitQueryRefusesAQueryLiveOnAPoolAndLeavesItsDeviceQueries)
     {
-        TestRhiEnvironment rhi(2);
-        ValidationScope validation;
-        Ptr<QueryPool> owner = new QueryPool();
-        Ptr<QueryPool> other = new QueryPool();
-        ASSERT_EQ(owner->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
-        ASSERT_EQ(other->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
-        Ptr<Query> query = new Query();
-        ASSERT_EQ(owner->InitQuery(query.get()), ResultCode::Success);
-        const DeviceQuery* deviceQuery = query->GetDeviceQuery(1).get();
-
-        for (QueryPool* pool : { other.get(), owner.get() })
+        for (const bool validation : { true, false })
         {
-            SCOPED_TRACE(pool == owner.get() ? "its own pool" : "another pool");
-            VqTest::RecordingTrace trace;
-            EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::InvalidArgument);
-            EXPECT_EQ(trace.Errors().size(), 1u);
-            EXPECT_EQ(query->GetDeviceQuery(1).get(), deviceQuery) << "the live device query was replaced";
-            EXPECT_EQ(query->GetQueryPool(), owner.get());
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(2);
+            ValidationScope scope(validation);
+            Ptr<QueryPool> owner = new QueryPool();
+            Ptr<QueryPool> other = new QueryPool();
+            ASSERT_EQ(owner->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+            ASSERT_EQ(other->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+            Ptr<Query> query = new Query();
+            ASSERT_EQ(owner->InitQuery(query.get()), ResultCode::Success);
+            const DeviceQuery* deviceQuery = query->GetDeviceQuery(1).get();
+
+            for (QueryPool* pool : { other.get(), owner.get() })
+            {
+                SCOPED_TRACE(pool == owner.get() ? "its own pool" : "another pool");
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::InvalidArgument);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                EXPECT_EQ(query->GetDeviceQuery(1).get(), deviceQuery) << "the live device query was replaced";
+                EXPECT_EQ(query->GetQueryPool(), owner.get());
+            }
+            EXPECT_TRUE(other->GetDeviceQueryPool(1)->GetQueries().empty()) << "the refused pool keeps slots for the query";
+            std::vector<uint64_t> results(owner->CalculateResultsCount(1), 0);
+            EXPECT_EQ(owner->GetResults(query.get(), results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
+            EXPECT_EQ(results, (std::vector<uint64_t>{ TestDeviceQueryPool::ResultOf(0, 0, 0), TestDeviceQueryPool::ResultOf(1, 0, 0) }));
+            owner->Shutdown();
+            other->Shutdown();
         }
-        EXPECT_TRUE(other->GetDeviceQueryPool(1)->GetQueries().empty()) << "the refused pool keeps slots for the query";
-        std::vector<uint64_t> results(owner->CalculateResultsCount(1), 0);
-        EXPECT_EQ(owner->GetResults(query.get(), results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
-        EXPECT_EQ(results, (std::vector<uint64_t>{ TestDeviceQueryPool::ResultOf(0, 0, 0), TestDeviceQueryPool::ResultOf(1, 0, 0) }));
-        owner->Shutdown();
-        other->Shutdown();
     }
 
     // The factory giving no query for the second device comes after the first device's queries took their slots:

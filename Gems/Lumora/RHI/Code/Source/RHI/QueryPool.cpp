@@ -57,12 +57,15 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        // A registered query is refused before its device queries are made: they would replace the live ones of its
-        // pool, and the undoing of a failure below would shut those down.
+        // A registered query is refused before its device queries are made, with validation on or off: they would
+        // replace the live ones of its pool, the undoing of a failure below would shut those down, and its
+        // registration here would be refused after all, with the query left listed by its pool over this pool's
+        // device queries. A null query would be read through.
         for (uint32_t index = 0; index < queryCount; ++index)
         {
-            if (!ValidateIsUnregistered(queries[index]))
+            if (queries[index] == nullptr || queries[index]->GetPool() != nullptr)
             {
+                VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
                 return ResultCode::InvalidArgument;
             }
         }
