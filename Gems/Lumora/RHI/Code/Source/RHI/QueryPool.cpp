@@ -63,9 +63,8 @@ namespace VQ::RHI
         // device queries. A null query would be read through.
         for (uint32_t index = 0; index < queryCount; ++index)
         {
-            if (queries[index] == nullptr || queries[index]->GetPool() != nullptr)
+            if (!ValidateIsUnregistered(queries[index]))
             {
-                VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
                 return ResultCode::InvalidArgument;
             }
         }
