@@ -31,6 +31,7 @@ namespace VqTest::Rhi
 
     VQ::RHI::ResultCode TestDeviceRayTracingShaderTable::BuildInternal()
     {
+        m_writtenInto = m_bufferPools != nullptr ? m_bufferPools->GetShaderTableBufferPool().get() : nullptr;
         return m_log.Record(CallName("ShaderTable", *this, "BuildInternal"));
     }
 

@@ -93,10 +93,14 @@ namespace VqTest::Rhi
         {
         }
 
+        //! The shader-table pool the last build wrote into, read through the table's pools as a back end would.
+        const VQ::RHI::DeviceBufferPool* GetWrittenInto() const { return m_writtenInto; }
+
     private:
         VQ::RHI::ResultCode BuildInternal() override;
 
         TestCallLog& m_log;
+        const VQ::RHI::DeviceBufferPool* m_writtenInto = nullptr;
     };
 
     class TestDeviceDispatchRaysIndirectBuffer final : public VQ::RHI::DeviceDispatchRaysIndirectBuffer

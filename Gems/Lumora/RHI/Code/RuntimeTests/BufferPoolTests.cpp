@@ -561,8 +561,12 @@ namespace
     {
         const uint8_t data[4] = { 1, 2, 3, 4 };
         const std::vector<uint8_t> larger(1024, 9);
-        for (const std::optional<int32_t> owner : { std::optional<int32_t>(), std::optional<int32_t>(1) })
+        for (const int run : { 0, 1, 2, 3 })
         {
+            const bool validation = run < 2;
+            const std::optional<int32_t> owner = run % 2 == 0 ? std::optional<int32_t>() : std::optional<int32_t>(1);
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
             Ptr<BufferPool> pool = MakePool();
             Ptr<TestBuffer> buffer = new TestBuffer();
             BufferInitRequest request;
@@ -580,8 +584,11 @@ namespace
             EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u) << owner.has_value();
             EXPECT_EQ(buffer->GetDeviceBuffer(1), onDevice1) << owner.has_value();
             EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4)) << owner.has_value();
-            BufferMapResponse response;
-            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
+            if (validation)
+            {
+                BufferMapResponse response;
+                EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
+            }
             buffer->Shutdown();
         }
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -483,6 +484,68 @@ namespace
         }
     }
 
+    TEST(QueryPool, ReadsOfQueriesThePoolHasNoSlotForAreRefusedWithOrWithoutValidation)
+    {
+        // Without validation the pool does not ask whose a query is, but it never hands the back end a null query or
+        // a slot past its own.
+        struct Case
+        {
+            const char* m_name;
+            std::function<ResultCode(QueryPool& pool, Query& live, Query& gone, DeviceQuery& foreign, uint64_t* results)> m_read;
+        };
+        const Case cases[] = {
+            { "a query shut down, which has no device queries",
+                [](QueryPool& pool, Query&, Query& gone, DeviceQuery&, uint64_t* results)
+                { return pool.GetResults(&gone, results, 1, QueryResultFlagBits::None); } },
+            { "a null query",
+                [](QueryPool& pool, Query&, Query&, DeviceQuery&, uint64_t* results)
+                { return pool.GetResults(static_cast<Query*>(nullptr), results, 1, QueryResultFlagBits::None); } },
+            { "a null entry among the queries",
+                [](QueryPool& pool, Query& live, Query&, DeviceQuery&, uint64_t* results)
+                {
+                    Query* withNull[] = { &live, nullptr };
+                    return pool.GetResults(withNull, 2, results, 2, QueryResultFlagBits::None);
+                } },
+            { "a null entry among the device queries",
+                [](QueryPool& pool, Query& live, Query&, DeviceQuery&, uint64_t* results)
+                {
+                    DeviceQuery* withNull[] = { live.GetDeviceQuery(0).get(), nullptr };
+                    return pool.GetDeviceQueryPool(0)->GetResults(withNull, 2, results, 2, QueryResultFlagBits::None);
+                } },
+            { "a query of a larger pool, in a slot past this pool's",
+                [](QueryPool& pool, Query&, Query&, DeviceQuery& foreign, uint64_t* results)
+                { return pool.GetDeviceQueryPool(0)->GetResults(&foreign, results, 1, QueryResultFlagBits::None); } },
+        };
+        for (const bool validation : { true, false })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (validation ? ", validation on" : ", validation off"));
+                TestRhiEnvironment rhi(1);
+                ValidationScope scope(validation);
+                Ptr<QueryPool> pool = new QueryPool();
+                ASSERT_EQ(pool->Init(Descriptor(2, QueryType::Timestamp)), ResultCode::Success);
+                Ptr<Query> live = new Query();
+                Ptr<Query> gone = new Query();
+                Query* queries[] = { live.get(), gone.get() };
+                ASSERT_EQ(pool->InitQuery(queries, 2), ResultCode::Success);
+                gone->Shutdown();
+                DevicePoolFixture larger(rhi, Descriptor(8, QueryType::Timestamp), 8);
+                std::vector<DeviceQuery*> all = larger.Raw({ 0, 1, 2, 3, 4, 5, 6, 7 });
+                ASSERT_EQ(larger.pool->InitQuery(all.data(), 8), ResultCode::Success);
+                const size_t readsBefore = CallsWith(rhi, "GetResultsInternal").size();
+
+                VqTest::RecordingTrace trace;
+                uint64_t results[2] = { 7, 7 };
+                EXPECT_EQ(c.m_read(*pool, *live, *gone, *larger.queries[5], results), ResultCode::InvalidArgument);
+                EXPECT_EQ(CallsWith(rhi, "GetResultsInternal").size(), readsBefore) << "nothing was read";
+                EXPECT_EQ(results[0], 7u);
+                EXPECT_FALSE(trace.Errors().empty()) << "a refused read is reported";
+                pool->Shutdown();
+            }
+        }
+    }
+
     TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)
     {
         TestRhiEnvironment rhi(3);
@@ -606,31 +669,35 @@ namespace
 
     TEST(QueryPool, InitQueryRefusesAQueryLiveOnAPoolAndLeavesItsDeviceQueries)
     {
-        TestRhiEnvironment rhi(2);
-        ValidationScope validation;
-        Ptr<QueryPool> owner = new QueryPool();
-        Ptr<QueryPool> other = new QueryPool();
-        ASSERT_EQ(owner->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
-        ASSERT_EQ(other->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
-        Ptr<Query> query = new Query();
-        ASSERT_EQ(owner->InitQuery(query.get()), ResultCode::Success);
-        const DeviceQuery* deviceQuery = query->GetDeviceQuery(1).get();
-
-        for (QueryPool* pool : { other.get(), owner.get() })
+        for (const bool validation : { true, false })
         {
-            SCOPED_TRACE(pool == owner.get() ? "its own pool" : "another pool");
-            VqTest::RecordingTrace trace;
-            EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::InvalidArgument);
-            EXPECT_EQ(trace.Errors().size(), 1u);
-            EXPECT_EQ(query->GetDeviceQuery(1).get(), deviceQuery) << "the live device query was replaced";
-            EXPECT_EQ(query->GetQueryPool(), owner.get());
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(2);
+            ValidationScope scope(validation);
+            Ptr<QueryPool> owner = new QueryPool();
+            Ptr<QueryPool> other = new QueryPool();
+            ASSERT_EQ(owner->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+            ASSERT_EQ(other->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+            Ptr<Query> query = new Query();
+            ASSERT_EQ(owner->InitQuery(query.get()), ResultCode::Success);
+            const DeviceQuery* deviceQuery = query->GetDeviceQuery(1).get();
+
+            for (QueryPool* pool : { other.get(), owner.get() })
+            {
+                SCOPED_TRACE(pool == owner.get() ? "its own pool" : "another pool");
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(pool->InitQuery(query.get()), ResultCode::InvalidArgument);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                EXPECT_EQ(query->GetDeviceQuery(1).get(), deviceQuery) << "the live device query was replaced";
+                EXPECT_EQ(query->GetQueryPool(), owner.get());
+            }
+            EXPECT_TRUE(other->GetDeviceQueryPool(1)->GetQueries().empty()) << "the refused pool keeps slots for the query";
+            std::vector<uint64_t> results(owner->CalculateResultsCount(1), 0);
+            EXPECT_EQ(owner->GetResults(query.get(), results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
+            EXPECT_EQ(results, (std::vector<uint64_t>{ TestDeviceQueryPool::ResultOf(0, 0, 0), TestDeviceQueryPool::ResultOf(1, 0, 0) }));
+            owner->Shutdown();
+            other->Shutdown();
         }
-        EXPECT_TRUE(other->GetDeviceQueryPool(1)->GetQueries().empty()) << "the refused pool keeps slots for the query";
-        std::vector<uint64_t> results(owner->CalculateResultsCount(1), 0);
-        EXPECT_EQ(owner->GetResults(query.get(), results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
-        EXPECT_EQ(results, (std::vector<uint64_t>{ TestDeviceQueryPool::ResultOf(0, 0, 0), TestDeviceQueryPool::ResultOf(1, 0, 0) }));
-        owner->Shutdown();
-        other->Shutdown();
     }
 
     // The factory giving no query for the second device comes after the first device's queries took their slots:

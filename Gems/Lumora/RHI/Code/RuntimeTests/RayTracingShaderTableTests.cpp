@@ -3,6 +3,7 @@
 #include <Lumora/RHI/RayTracingShaderTable.h>
 
 #include <Common/RecordingTrace.h>
+#include <RHI/TestRayTracing.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestShaderResourceGroup.h>
 
@@ -110,6 +111,35 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Attempting to build a DeviceRayTracingShaderTable that is not queued.",
                                        "Attempting to build a DeviceRayTracingShaderTable that is not queued." }));
         rhi.System().m_queuedShaderTables.clear();
+    }
+
+    TEST(RayTracingShaderTable, AQueuedTableKeepsItsPoolsUntilItIsWritten)
+    {
+        // The owner lets the table and its pools go after asking for a build in this frame: the build still runs
+        // later in the frame, and writes into the pools the table was made with.
+        TestRhiEnvironment rhi(1);
+        Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+        pools->Init(0b01);
+        const Ptr<DeviceBufferPool> shaderTablePool =
+            pools->GetDeviceObject<DeviceRayTracingBufferPools>(0)->GetShaderTableBufferPool();
+        ASSERT_TRUE(shaderTablePool);
+
+        Ptr<RayTracingShaderTable> table = new RayTracingShaderTable();
+        table->Init(0b01, *pools);
+        auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+        table->Build(descriptor);
+        table = nullptr;
+        pools = nullptr;
+        ASSERT_EQ(rhi.System().m_queuedShaderTables.size(), 1u);
+        EXPECT_EQ(shaderTablePool->GetUseCount(), 2) << "held here and by the device pools, which live on with the queued table";
+
+        Ptr<DeviceRayTracingShaderTable> queued = rhi.System().m_queuedShaderTables.front();
+        queued->BuildQueued();
+        EXPECT_EQ(static_cast<const TestDeviceRayTracingShaderTable&>(*queued).GetWrittenInto(), shaderTablePool.get());
+        rhi.System().m_queuedShaderTables.clear();
+        queued = nullptr;
+        EXPECT_EQ(shaderTablePool->GetUseCount(), 1) << "the pools go with the last table";
     }
 
     TEST(RayTracingShaderTable, ATableWithoutBufferPoolsIsNotWritten)

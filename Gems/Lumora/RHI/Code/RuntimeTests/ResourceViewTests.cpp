@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <RHI/ValidationScope.h>
 #include <Tests/Support/Deadline.h>
 
 #include <Lumora/RHI/ResourceEventBus.h>
@@ -175,6 +176,34 @@ namespace
         EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
         EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
         EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 0);
+    }
+
+    TEST_F(DeviceViewTest, AResourceWithoutDeviceGivesNoViewAndListsNothing)
+    {
+        // A resource that was never set up on a pool, or that its pool has shut down, has no device to make a native
+        // view on; with validation on or off.
+        Ptr<TestDeviceResource> neverSetUp(new TestDeviceResource(m_rhi.Log()));
+        Ptr<TestDeviceResource> shutDown(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(m_pool->InitResource(*shutDown), ResultCode::Success);
+        shutDown->Shutdown();
+        ASSERT_FALSE(shutDown->IsInitialized());
+        for (const bool validation : { true, false })
+        {
+            for (TestDeviceResource* resource : { neverSetUp.get(), shutDown.get() })
+            {
+                SCOPED_TRACE(std::string(resource == neverSetUp.get() ? "never set up" : "shut down") +
+                    (validation ? ", validation on" : ", validation off"));
+                const ValidationScope scope(validation);
+                VqTest::RecordingTrace trace;
+                m_rhi.Log().Clear();
+                const TestViewDescriptor descriptor{ 6, 1 };
+                EXPECT_FALSE(resource->GetResourceView(descriptor));
+                EXPECT_FALSE(resource->IsInResourceCache(descriptor));
+                EXPECT_FALSE(ResourceEventBus::HasHandlers(resource));
+                EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal") + m_rhi.Log().Count("View?.InitInternal"), 0);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+            }
+        }
     }
 
     TEST_F(DeviceViewTest, ASecondInitOnALiveViewIsRefusedAndKeepsItsResource)

@@ -4,6 +4,7 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
+#include <Lumora/RHI/ShaderResourceGroup.h>
 #include <Lumora/RHI/ShaderResourceGroupData.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,50 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_EQ(Device(2).GetLayout(), nullptr);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ShaderResourceGroupData: No DeviceShaderResourceGroupData found for device index 2\n" });
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, DataWithoutALayoutHasNoInputsAndRefusesEverySet)
+    {
+        // Default-made data (a group's before its pool sets it up), or data made for a group outside a pool.
+        const ImageView* view = MakeView(0b11);
+        const BufferView* noBuffer = nullptr;
+        const SamplerState sampler;
+        const uint32_t value = 7;
+        const ShaderInputImageIndex image(0);
+        const ShaderInputBufferIndex buffer(0);
+        const ShaderInputSamplerIndex samplerIndex(0);
+        const ShaderInputConstantIndex constant(0);
+        const Ptr<ShaderResourceGroup> outsideAPool(new ShaderResourceGroup());
+        for (const int run : { 0, 1, 2, 3 })
+        {
+            const bool fromGroup = run >= 2;
+            const bool validation = run % 2 == 0;
+            SCOPED_TRACE(std::string(fromGroup ? "of a group outside a pool" : "default-made") + (validation ? ", validation on" : ", validation off"));
+            const ValidationScope scope(validation);
+            VqTest::RecordingTrace quiet;
+            ShaderResourceGroupData data = fromGroup ? ShaderResourceGroupData(*outsideAPool) : ShaderResourceGroupData();
+            ASSERT_EQ(data.GetLayout(), nullptr);
+            EXPECT_TRUE(data.FindShaderInputImageIndex(VQ::Name("Albedo")).IsNull());
+            EXPECT_TRUE(data.FindShaderInputBufferIndex(VQ::Name("Albedo")).IsNull());
+            EXPECT_TRUE(data.FindShaderInputSamplerIndex(VQ::Name("Samplers")).IsNull());
+            EXPECT_TRUE(data.FindShaderInputConstantIndex(VQ::Name("Index")).IsNull());
+            EXPECT_FALSE(data.SetImageView(image, view));
+            EXPECT_FALSE(data.SetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex(0), Views{ view }));
+            EXPECT_FALSE(data.SetBufferView(buffer, noBuffer));
+            EXPECT_FALSE(data.SetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex(0), std::vector<const BufferView*>{ noBuffer }));
+            EXPECT_FALSE(data.SetSampler(samplerIndex, sampler));
+            EXPECT_FALSE(data.SetConstant(constant, value));
+            EXPECT_FALSE(data.SetConstantRaw(constant, &value, sizeof(value)));
+            EXPECT_EQ(data.GetImageView(image, 0), nullptr);
+            EXPECT_TRUE(data.GetImageViewArray(image).empty());
+            EXPECT_TRUE(data.GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex(0)).empty());
+            EXPECT_EQ(data.GetBufferView(buffer, 0), nullptr);
+            EXPECT_TRUE(data.GetBufferViewArray(buffer).empty());
+            EXPECT_TRUE(data.GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex(0)).empty());
+            EXPECT_EQ(data.GetSampler(samplerIndex, 0), ShaderResourceGroupData::s_nullSamplerState);
+            EXPECT_TRUE(data.GetSamplerArray(samplerIndex).empty());
+            EXPECT_TRUE(data.GetConstantRaw(constant).empty());
+        }
     }
 
     TEST_F(MultiDeviceSrgDataTest, ViewReachesOnlyTheDevicesItsImageLivesOn)

@@ -168,6 +168,27 @@ namespace VQ::RHI
         return ResultCode::Success;
     }
 
+    ResultCode DeviceQueryPool::ValidateSlots(DeviceQuery** queries, uint32_t queryCount)
+    {
+        // Whose a query is goes unasked without validation; a null query, or a handle past this pool's slots, would
+        // still be read through or handed to the back end as a slot outside its native storage.
+        std::lock_guard lock(m_queriesMutex);
+        for (uint32_t index = 0; queries != nullptr && index < queryCount; ++index)
+        {
+            if (queries[index] == nullptr)
+            {
+                VQ_Error("RHI", false, "Null query %i", int(index));
+                return ResultCode::InvalidArgument;
+            }
+            if (queries[index]->m_handle >= m_queries.size())
+            {
+                VQ_Error("RHI", false, "Invalid query handle for query %d", int(index));
+                return ResultCode::InvalidArgument;
+            }
+        }
+        return ResultCode::Success;
+    }
+
     ResultCode DeviceQueryPool::GetResults(
         DeviceQuery** queries, uint32_t queryCount, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
     {
@@ -180,6 +201,10 @@ namespace VQ::RHI
             {
                 return result;
             }
+        }
+        else if (const ResultCode result = ValidateSlots(queries, queryCount); result != ResultCode::Success)
+        {
+            return result;
         }
         // With validation on or off: the back end writes this many values, and past the count lies memory of the caller's.
         const uint64_t needed = uint64_t{ queryCount } * perQuery;

@@ -20,6 +20,14 @@ namespace VQ::RHI
             VQ_Error("DeviceResourceView", false, "DeviceResourceView '%s' is already initialized.", GetName().GetCStr());
             return ResultCode::InvalidOperation;
         }
+        // With validation on or off: a resource never set up on a pool, or shut down by it, has no device to make
+        // the native view on.
+        if (!resource.IsInitialized())
+        {
+            VQ_Error("DeviceResourceView", false, "DeviceResourceView '%s' cannot be made on the uninitialized resource '%s'.",
+                GetName().GetCStr(), resource.GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         Device& device = resource.GetDevice();
         m_resource = &resource;
         m_version = resource.GetVersion();

@@ -113,18 +113,6 @@ namespace VQ::RHI
             return allAccepted ? SetOutcome::Accepted : SetOutcome::PartlyRejected;
         }
 
-        //! A lookup in a data without a layout reports the missing layout as a dereference would, and finds nothing.
-        template<class IndexT>
-        IndexT FindInput(const ShaderResourceGroupLayout* layout, IndexT (ShaderResourceGroupLayout::*find)(const Name&) const, const Name& name)
-        {
-            if (layout == nullptr)
-            {
-                VQ_Assert(false, "You can't dereference a null pointer");
-                return IndexT();
-            }
-            return (layout->*find)(name);
-        }
-
         //! Marks the type when the list was gone through; true when nothing was rejected.
         bool Finish(SetOutcome outcome, DeviceShaderResourceGroupData& data, DeviceShaderResourceGroupData::ResourceTypeMask type)
         {

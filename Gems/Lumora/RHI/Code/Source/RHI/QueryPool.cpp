@@ -57,8 +57,10 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        // A registered query is refused before its device queries are made: they would replace the live ones of its
-        // pool, and the undoing of a failure below would shut those down.
+        // A registered query is refused before its device queries are made, with validation on or off: they would
+        // replace the live ones of its pool, the undoing of a failure below would shut those down, and its
+        // registration here would be refused after all, with the query left listed by its pool over this pool's
+        // device queries. A null query would be read through.
         for (uint32_t index = 0; index < queryCount; ++index)
         {
             if (!ValidateIsUnregistered(queries[index]))
@@ -193,6 +195,11 @@ namespace VQ::RHI
 
     ResultCode QueryPool::GetResults(Query* query, uint64_t* results, uint32_t resultsCount, QueryResultFlagBits flags)
     {
+        if (query == nullptr)
+        {
+            VQ_Error("RHI", false, "Null query %i", 0);
+            return ResultCode::InvalidArgument;
+        }
         const uint32_t perDevice = CalculatePerDeviceResultsCount(1);
         if (!ValidateResultsCount(resultsCount, perDevice))
         {
@@ -212,6 +219,18 @@ namespace VQ::RHI
             if (const ResultCode result = ValidateQueries(queries, queryCount); result != ResultCode::Success)
             {
                 return result;
+            }
+        }
+        else
+        {
+            // Whose a query is goes unasked without validation; a null one would still be read through.
+            for (uint32_t index = 0; queries != nullptr && index < queryCount; ++index)
+            {
+                if (queries[index] == nullptr)
+                {
+                    VQ_Error("RHI", false, "Null query %i", int(index));
+                    return ResultCode::InvalidArgument;
+                }
             }
         }
         const uint32_t perDevice = CalculatePerDeviceResultsCount(queryCount);

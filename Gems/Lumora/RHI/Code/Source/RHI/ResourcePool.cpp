@@ -160,7 +160,10 @@ namespace VQ::RHI
 
     bool ResourcePool::ValidateIsUnregistered(const Resource* resource) const
     {
-        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != nullptr))
+        // With validation on or off, as the registration itself refuses: the callers go on to change the resource
+        // (its descriptor, its device objects) before they register it, and a live one would be changed under its
+        // pool and then refused, the call reporting success with the resource out of step with its memory.
+        if (resource == nullptr || resource->GetPool() != nullptr)
         {
             VQ_Error("ResourcePool", false, "'%s': Resource is null or registered on another pool.", GetName().GetCStr());
             return false;

@@ -6,6 +6,8 @@
 
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <functional>
 #include <span>
 #include <type_traits>
@@ -35,6 +37,18 @@ namespace VQ::RHI::ShaderInputSlots
     inline size_t InputCount(const ShaderResourceGroupLayout& layout, ShaderInputBufferUnboundedArrayIndex)
     {
         return layout.GetShaderInputListForBufferUnboundedArrays().size();
+    }
+
+    //! A lookup in a data without a layout reports the missing layout as a dereference would, and finds nothing.
+    template<class IndexT>
+    IndexT FindInput(const ShaderResourceGroupLayout* layout, IndexT (ShaderResourceGroupLayout::*find)(const Name&) const, const Name& name)
+    {
+        if (layout == nullptr)
+        {
+            VQ_Assert(false, "You can't dereference a null pointer");
+            return IndexT();
+        }
+        return (layout->*find)(name);
     }
 
     //! The handle names an input of the layout (checked whatever the validation switch says).

@@ -48,10 +48,17 @@ namespace VQ::RHI
             return deviceViews;
         }
 
-        bool InRange(const ShaderResourceGroupLayout& layout, auto inputIndex, size_t count, uint32_t arrayIndex)
+        //! False for data without a layout (default-made, or made for a group outside a pool): it has no inputs.
+        bool InRange(const ShaderResourceGroupLayout* layout, auto inputIndex, size_t count, uint32_t arrayIndex)
         {
             uint32_t lastIndex = 0;
-            return LastArrayIndex(arrayIndex, count, lastIndex) && layout.ValidateAccess(inputIndex, lastIndex) && IsInputOf(layout, inputIndex);
+            return layout != nullptr && LastArrayIndex(arrayIndex, count, lastIndex) && layout->ValidateAccess(inputIndex, lastIndex) &&
+                IsInputOf(*layout, inputIndex);
+        }
+
+        bool IsUnboundedInput(const ShaderResourceGroupLayout* layout, auto inputIndex)
+        {
+            return layout != nullptr && layout->ValidateAccess(inputIndex) && IsInputOf(*layout, inputIndex);
         }
     } // namespace
 
@@ -104,22 +111,22 @@ namespace VQ::RHI
 
     ShaderInputBufferIndex ShaderResourceGroupData::FindShaderInputBufferIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputBufferIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputBufferIndex, name);
     }
 
     ShaderInputImageIndex ShaderResourceGroupData::FindShaderInputImageIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputImageIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputImageIndex, name);
     }
 
     ShaderInputSamplerIndex ShaderResourceGroupData::FindShaderInputSamplerIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputSamplerIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputSamplerIndex, name);
     }
 
     ShaderInputConstantIndex ShaderResourceGroupData::FindShaderInputConstantIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputConstantIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputConstantIndex, name);
     }
 
     const DeviceShaderResourceGroupData& ShaderResourceGroupData::GetDeviceShaderResourceGroupData(int deviceIndex) const
@@ -141,7 +148,7 @@ namespace VQ::RHI
 
     bool ShaderResourceGroupData::SetImageViewArray(ShaderInputImageIndex inputIndex, std::span<const ImageView* const> imageViews, uint32_t arrayIndex)
     {
-        if (!InRange(*m_shaderResourceGroupLayout, inputIndex, imageViews.size(), arrayIndex))
+        if (!InRange(m_shaderResourceGroupLayout.get(), inputIndex, imageViews.size(), arrayIndex))
         {
             return false;
         }
@@ -168,7 +175,7 @@ namespace VQ::RHI
     bool ShaderResourceGroupData::SetImageViewUnboundedArray(
         ShaderInputImageUnboundedArrayIndex inputIndex, std::span<const ImageView* const> imageViews)
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex) || !IsInputOf(*m_shaderResourceGroupLayout, inputIndex))
+        if (!IsUnboundedInput(m_shaderResourceGroupLayout.get(), inputIndex))
         {
             return false;
         }
@@ -201,7 +208,7 @@ namespace VQ::RHI
     bool ShaderResourceGroupData::SetBufferViewArray(
         ShaderInputBufferIndex inputIndex, std::span<const BufferView* const> bufferViews, uint32_t arrayIndex)
     {
-        if (!InRange(*m_shaderResourceGroupLayout, inputIndex, bufferViews.size(), arrayIndex))
+        if (!InRange(m_shaderResourceGroupLayout.get(), inputIndex, bufferViews.size(), arrayIndex))
         {
             return false;
         }
@@ -228,7 +235,7 @@ namespace VQ::RHI
     bool ShaderResourceGroupData::SetBufferViewUnboundedArray(
         ShaderInputBufferUnboundedArrayIndex inputIndex, std::span<const BufferView* const> bufferViews)
     {
-        if (!m_shaderResourceGroupLayout->ValidateAccess(inputIndex) || !IsInputOf(*m_shaderResourceGroupLayout, inputIndex))
+        if (!IsUnboundedInput(m_shaderResourceGroupLayout.get(), inputIndex))
         {
             return false;
         }
@@ -260,7 +267,7 @@ namespace VQ::RHI
 
     bool ShaderResourceGroupData::SetSamplerArray(ShaderInputSamplerIndex inputIndex, std::span<const SamplerState> samplers, uint32_t arrayIndex)
     {
-        if (!InRange(*m_shaderResourceGroupLayout, inputIndex, samplers.size(), arrayIndex))
+        if (!InRange(m_shaderResourceGroupLayout.get(), inputIndex, samplers.size(), arrayIndex))
         {
             return false;
         }
@@ -312,41 +319,73 @@ namespace VQ::RHI
 
     const ConstPtr<ImageView>& ShaderResourceGroupData::GetImageView(ShaderInputImageIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullImageView;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<ImageView>>(m_imageViews), s_nullImageView);
     }
 
     std::span<const ConstPtr<ImageView>> ShaderResourceGroupData::GetImageViewArray(ShaderInputImageIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViews));
     }
 
     std::span<const ConstPtr<ImageView>> ShaderResourceGroupData::GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<ImageView>>(m_imageViewsUnboundedArray));
     }
 
     const ConstPtr<BufferView>& ShaderResourceGroupData::GetBufferView(ShaderInputBufferIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullBufferView;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews), s_nullBufferView);
     }
 
     std::span<const ConstPtr<BufferView>> ShaderResourceGroupData::GetBufferViewArray(ShaderInputBufferIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViews));
     }
 
     std::span<const ConstPtr<BufferView>> ShaderResourceGroupData::GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<BufferView>>(m_bufferViewsUnboundedArray));
     }
 
     const SamplerState& ShaderResourceGroupData::GetSampler(ShaderInputSamplerIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullSamplerState;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const SamplerState>(m_samplers), s_nullSamplerState);
     }
 
     std::span<const SamplerState> ShaderResourceGroupData::GetSamplerArray(ShaderInputSamplerIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const SamplerState>(m_samplers));
     }
 

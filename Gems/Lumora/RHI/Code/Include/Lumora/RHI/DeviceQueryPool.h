@@ -62,6 +62,8 @@ namespace VQ::RHI
 
         //! With validation on: every query is live on this pool.
         ResultCode ValidateQueries(DeviceQuery** queries, uint32_t queryCount);
+        //! With validation off: every query is there and names one of this pool's slots.
+        ResultCode ValidateSlots(DeviceQuery** queries, uint32_t queryCount);
 
     protected:
         DeviceQueryPool() = default;

@@ -5,6 +5,7 @@
 // system builds the queued tables, later in the same frame.
 
 #include <Lumora/RHI/DeviceObject.h>
+#include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/RayTracingShaderTableDescriptor.h>
 
 #include <Lumora/RHI.Reflect/ResultCode.h>
@@ -13,8 +14,6 @@
 
 namespace VQ::RHI
 {
-    class DeviceRayTracingBufferPools;
-
     class DeviceRayTracingShaderTable : public DeviceObject
     {
     public:
@@ -41,7 +40,8 @@ namespace VQ::RHI
         virtual ResultCode BuildInternal() = 0;
 
         std::shared_ptr<DeviceRayTracingShaderTableDescriptor> m_descriptor;
-        const DeviceRayTracingBufferPools* m_bufferPools = nullptr;
+        //! Counted: the build runs later in the frame, and the table's owner may let the pools go before it.
+        ConstPtr<DeviceRayTracingBufferPools> m_bufferPools;
 
     private:
         //! A scheduler that stops drops its queue: what it dropped is queued no more.

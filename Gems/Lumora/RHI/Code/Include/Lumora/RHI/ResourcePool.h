@@ -46,9 +46,10 @@ namespace VQ::RHI
 
         uint32_t GetResourceCount() const;
 
-        // With validation off these pass without a check.
+        // With validation off the first two pass without a check.
         bool ValidateIsInitialized() const;
         bool ValidateIsRegistered(const Resource* resource) const;
+        //! Checked with validation on or off: a null resource or one registered on a pool is refused.
         bool ValidateIsUnregistered(const Resource* resource) const;
 
     protected:
