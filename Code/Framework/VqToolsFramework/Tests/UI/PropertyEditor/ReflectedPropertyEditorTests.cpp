@@ -537,6 +537,45 @@ namespace
         EXPECT_TRUE(m_notify.m_selections.empty());
     }
 
+    //! A rebuild takes the selection away and tells the owner, who may rebuild the editor again or close it then.
+    TEST_F(ReflectedPropertyEditorTest, AnOwnerThatRebuildsOrClosesTheEditorWhenARebuildDeselectsIsToldOnce)
+    {
+        for (const bool closes : { false, true })
+        {
+            m_editors.clear();
+            m_notify.m_onSelected = nullptr;
+            ReflectedPropertyEditor& editor = Editor(m_object);
+            editor.SetSelectionEnabled(true);
+            editor.InvalidateAll();
+            editor.SelectInstance(RowNamed(editor, "Mass")->GetNode());
+            m_notify.m_selections.clear();
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            m_notify.m_onSelected = [this, &editor, closes]()
+            {
+                if (closes)
+                {
+                    m_editors.clear();
+                }
+                else if (m_notify.m_selections.size() < 4) // bounded: a loop shows as four notices, not a crash
+                {
+                    editor.InvalidateAll();
+                }
+            };
+            const VqTest::ScopedFreedMemoryPoison poison;
+            editor.InvalidateAll();
+            m_notify.m_onSelected = nullptr;
+            EXPECT_EQ(m_notify.m_selections.size(), 1u) << "closes: " << closes;
+            ASSERT_FALSE(m_notify.m_selections.empty());
+            EXPECT_FALSE(m_notify.m_selections.front().second);
+            EXPECT_EQ(alive.isNull(), closes);
+            if (!closes)
+            {
+                EXPECT_EQ(editor.GetSelectedInstance(), nullptr);
+                EXPECT_EQ(Outline(editor).size(), 18u) << "the rows are there once";
+            }
+        }
+    }
+
     TEST_F(ReflectedPropertyEditorTest, AHandExpandedRowStaysExpandedAcrossRebuilds)
     {
         ReflectedPropertyEditor& editor = Editor(m_object);
