@@ -192,6 +192,18 @@ namespace
             return editor;
         }
 
+        //! A fresh editor of the object, rows built and selectable, with no owner reaction to selections yet.
+        template<class T>
+        ReflectedPropertyEditor& SelectableEditor(T& object)
+        {
+            m_editors.clear();
+            m_notify.m_onSelected = nullptr;
+            ReflectedPropertyEditor& editor = Editor(object);
+            editor.SetSelectionEnabled(true);
+            editor.InvalidateAll();
+            return editor;
+        }
+
         //! Row labels top to bottom, indented by two blanks per parent row.
         static std::vector<std::string> Outline(const ReflectedPropertyEditor& editor)
         {
@@ -542,11 +554,7 @@ namespace
     {
         for (const bool closes : { false, true })
         {
-            m_editors.clear();
-            m_notify.m_onSelected = nullptr;
-            ReflectedPropertyEditor& editor = Editor(m_object);
-            editor.SetSelectionEnabled(true);
-            editor.InvalidateAll();
+            ReflectedPropertyEditor& editor = SelectableEditor(m_object);
             editor.SelectInstance(RowNamed(editor, "Mass")->GetNode());
             m_notify.m_selections.clear();
             const QPointer<ReflectedPropertyEditor> alive(&editor);
@@ -642,11 +650,7 @@ namespace
     {
         for (const bool anotherWasSelected : { false, true })
         {
-            m_editors.clear();
-            m_notify.m_onSelected = nullptr;
-            ReflectedPropertyEditor& editor = Editor(m_object);
-            editor.SetSelectionEnabled(true);
-            editor.InvalidateAll();
+            ReflectedPropertyEditor& editor = SelectableEditor(m_object);
             editor.resize(400, 600);
             ASSERT_TRUE(VqTest::ShowExposed(editor));
             if (anotherWasSelected)
