@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,11 +211,27 @@ namespace
         }
     }
 
-    TEST(ManipulatorBound, AShapeWithoutOrientationOrAxisIsNeverHit)
+    TEST(ManipulatorBound, AShapeWithoutOrientationOrAxisOrOfNotANumberIsNeverHit)
     {
         // A view can ask for a bound before it knows its frame: a zero quaternion or a zero axis has no volume to
-        // hit, and a hit reported at 3.4e38 would still take the press from everything else.
+        // hit, and a hit reported at 3.4e38 would still take the press from everything else. A frame of a
+        // degenerate transform gives not-a-number data: a hit at not-a-number would be taken by every ray.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
         const std::pair<const char*, std::function<std::unique_ptr<BoundRequestShapeBase>()>> shapes[] = {
+            { "sphere of not-a-number radius", Make<BoundShapeSphere>([nan](auto& s) { s = Sphere(VQ::Vector3(0, 0, 0), nan); }) },
+            { "sphere of not-a-number centre", Make<BoundShapeSphere>([nan](auto& s) { s = Sphere(VQ::Vector3(nan, 0, 0), 2); }) },
+            { "quad of a not-a-number corner", Make<BoundShapeQuad>([nan](auto& q) {
+                  q.m_corner0 = VQ::Vector3(-1, -1, 0); q.m_corner1 = VQ::Vector3(1, -1, 0);
+                  q.m_corner2 = VQ::Vector3(1, 1, nan); q.m_corner3 = VQ::Vector3(-1, 1, 0); }) },
+            { "cylinder of not-a-number radius", Make<BoundShapeCylinder>([nan](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = nan; }) },
+            { "segment of a not-a-number end", Make<BoundShapeLineSegment>([nan](auto& l) {
+                  l.m_start = VQ::Vector3(0, -1, 0); l.m_end = VQ::Vector3(0, 1, nan); l.m_width = 0.1f; }) },
+            { "box of a not-a-number half extent", Make<BoundShapeBox>([nan](auto& b) { b.m_halfExtents = VQ::Vector3(1, nan, 1); }) },
+            { "cone of not-a-number radius", Make<BoundShapeCone>([nan](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateAxisZ(); c.m_height = 2; c.m_radius = nan; }) },
+            { "torus of not-a-number major radius", Make<BoundShapeTorus>([nan](auto& t) {
+                  t.m_axis = VQ::Vector3::CreateAxisZ(); t.m_majorRadius = nan; t.m_minorRadius = 0.5f; }) },
             { "box of zero orientation", Make<BoundShapeBox>([](auto& b) {
                   b.m_orientation = VQ::Quaternion::CreateFromVector3AndValue(VQ::Vector3::CreateZero(), 0.0f);
                   b.m_halfExtents = VQ::Vector3(1, 1, 1); }) },

@@ -174,6 +174,20 @@ namespace
             EXPECT_TRUE(std::isfinite(body.m_drag)) << shown;
             EXPECT_EQ(body.m_drag, shown == 2.0 ? 2000.0f : std::copysign(FLT_MAX, float(shown))) << shown;
         }
+
+        // A float slider whose field gives limits beyond a float shows values no float holds.
+        floatPropertySliderHandler sliders;
+        auto slider = Make<PropertyDoubleSliderCtrl>(sliders);
+        sliders.ConsumeAttribute(slider.get(), Attr::Min, ValueAttribute<double>(-1e39).Reader(), "Drag");
+        sliders.ConsumeAttribute(slider.get(), Attr::Max, ValueAttribute<double>(1e39).Reader(), "Drag");
+        for (const double shown : { 1e39, -1e39, 2.0 })
+        {
+            slider->setValue(shown);
+            ASSERT_EQ(slider->value(), shown);
+            sliders.WriteGUIValuesIntoProperty_Internal(slider.get(), drag);
+            EXPECT_TRUE(std::isfinite(body.m_drag)) << shown;
+            EXPECT_EQ(body.m_drag, shown == 2.0 ? 2.0f : std::copysign(FLT_MAX, float(shown))) << shown;
+        }
     }
 
     TEST_F(DoubleHandlerTest, BadAttributesWarnOnceAndRangesBeyondTheTypeAreReported)

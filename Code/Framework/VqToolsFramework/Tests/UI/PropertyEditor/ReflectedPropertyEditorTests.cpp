@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyBoolCheckBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
@@ -12,6 +14,9 @@
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
+
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
@@ -73,6 +78,16 @@ namespace
         float m_name = 0.0f;
     };
 
+    //! Two groups, each switched on and off by a bool of its own.
+    struct Lamp
+    {
+        VQ_TYPE_INFO(Lamp, "{7B1F4D62-3C5E-4F70-8B92-1D2E3F4A5B06}")
+        bool m_lights = false;
+        float m_intensity = 1.0f;
+        bool m_shadows = false;
+        float m_softness = 0.5f;
+    };
+
     class RecordingNotify : public IPropertyEditorNotify
     {
     public:
@@ -116,7 +131,19 @@ namespace
                 ->Field("mass", &Shown::m_mass)
                 ->Field("friction", &Shown::m_friction)
                 ->Field("name", &Shown::m_name);
+            serialize.Class<Lamp>()
+                ->Field("lights", &Lamp::m_lights)
+                ->Field("intensity", &Lamp::m_intensity)
+                ->Field("shadows", &Lamp::m_shadows)
+                ->Field("softness", &Lamp::m_softness);
             VQ::EditContext* edit = serialize.CreateEditContext();
+            edit->Class<Lamp>("Lamp", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)
+                ->DataElement(VQ::Crc32(InstanceDataHierarchy::GroupId), &Lamp::m_lights, "Lights", "Lights")
+                ->DataElement(0, &Lamp::m_intensity, "Intensity", "")
+                ->DataElement(VQ::Crc32(InstanceDataHierarchy::GroupId), &Lamp::m_shadows, "Shadows", "Shadows")
+                ->DataElement(0, &Lamp::m_softness, "Softness", "");
             edit->Class<First>("First", "")
                 ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
                 ->Attribute(VQ::AttributeId(DisplayOrderId), 5)
@@ -162,6 +189,18 @@ namespace
             ReflectedPropertyEditor& editor = *m_editors.back();
             editor.Setup(&m_app.Serialize(), &m_notify, false);
             editor.AddInstance(&object, VQ::VqTypeInfo<T>::Uuid());
+            return editor;
+        }
+
+        //! A fresh editor of the object, rows built and selectable, with no owner reaction to selections yet.
+        template<class T>
+        ReflectedPropertyEditor& SelectableEditor(T& object)
+        {
+            m_editors.clear();
+            m_notify.m_onSelected = nullptr;
+            ReflectedPropertyEditor& editor = Editor(object);
+            editor.SetSelectionEnabled(true);
+            editor.InvalidateAll();
             return editor;
         }
 
@@ -510,6 +549,41 @@ namespace
         EXPECT_TRUE(m_notify.m_selections.empty());
     }
 
+    //! A rebuild takes the selection away and tells the owner, who may rebuild the editor again or close it then.
+    TEST_F(ReflectedPropertyEditorTest, AnOwnerThatRebuildsOrClosesTheEditorWhenARebuildDeselectsIsToldOnce)
+    {
+        for (const bool closes : { false, true })
+        {
+            ReflectedPropertyEditor& editor = SelectableEditor(m_object);
+            editor.SelectInstance(RowNamed(editor, "Mass")->GetNode());
+            m_notify.m_selections.clear();
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            m_notify.m_onSelected = [this, &editor, closes]()
+            {
+                if (closes)
+                {
+                    m_editors.clear();
+                }
+                else if (m_notify.m_selections.size() < 4) // bounded: a loop shows as four notices, not a crash
+                {
+                    editor.InvalidateAll();
+                }
+            };
+            const VqTest::ScopedFreedMemoryPoison poison;
+            editor.InvalidateAll();
+            m_notify.m_onSelected = nullptr;
+            EXPECT_EQ(m_notify.m_selections.size(), 1u) << "closes: " << closes;
+            ASSERT_FALSE(m_notify.m_selections.empty());
+            EXPECT_FALSE(m_notify.m_selections.front().second);
+            EXPECT_EQ(alive.isNull(), closes);
+            if (!closes)
+            {
+                EXPECT_EQ(editor.GetSelectedInstance(), nullptr);
+                EXPECT_EQ(Outline(editor).size(), 18u) << "the rows are there once";
+            }
+        }
+    }
+
     TEST_F(ReflectedPropertyEditorTest, AHandExpandedRowStaysExpandedAcrossRebuilds)
     {
         ReflectedPropertyEditor& editor = Editor(m_object);
@@ -576,11 +650,7 @@ namespace
     {
         for (const bool anotherWasSelected : { false, true })
         {
-            m_editors.clear();
-            m_notify.m_onSelected = nullptr;
-            ReflectedPropertyEditor& editor = Editor(m_object);
-            editor.SetSelectionEnabled(true);
-            editor.InvalidateAll();
+            ReflectedPropertyEditor& editor = SelectableEditor(m_object);
             editor.resize(400, 600);
             ASSERT_TRUE(VqTest::ShowExposed(editor));
             if (anotherWasSelected)
@@ -650,5 +720,64 @@ namespace
         EXPECT_GE(editor.GetPropertyLabelWidth(), editor.GetMaxLabelWidth() + 10);
         editor.ClearInstances();
         EXPECT_FALSE(editor.HasVisibleNodes());
+    }
+
+    //! A group is switched by its own bool only. When that bool has no row (hidden, or filtered out), the
+    //! group row has no switch: neither the bool of a group met earlier nor one of a tree already rebuilt.
+    TEST_F(ReflectedPropertyEditorTest, AGroupWhoseSwitchHasNoRowBorrowsNoOtherSwitch)
+    {
+        VQ::DocumentPropertyEditor::PropertyEditorSystem system;
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&system);
+        Components::PropertyManagerComponent manager;
+        manager.Activate();
+        auto named = [](const char* name)
+        {
+            return [name](const InstanceDataNode* node)
+            {
+                return node->GetElementMetadata() && node->GetElementMetadata()->m_name && std::string(node->GetElementMetadata()->m_name) == name;
+            };
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<bool(const InstanceDataNode*)> m_hidden;
+            const char* m_filter;
+            const char* m_switchless; //!< the group row that must come without a switch
+        };
+        const Case cases[] = {
+            { "the second group's bool is hidden", named("shadows"), nullptr, "Shadows" },
+            { "the first group's bool is filtered out after a full build", nullptr, "intens", "Lights" },
+        };
+        for (const Case& c : cases)
+        {
+            m_editors.clear();
+            Lamp lamp;
+            ReflectedPropertyEditor& editor = Editor(lamp);
+            editor.InvalidateAll();
+            PropertyRowWidget* lights = RowNamed(editor, "Lights");
+            ASSERT_NE(lights, nullptr) << c.m_name;
+            auto* lightsSwitch = qobject_cast<PropertyCheckBoxCtrl*>(lights->GetToggleSwitch());
+            ASSERT_NE(lightsSwitch, nullptr) << c.m_name << ": a group shown with its bool has its switch";
+            if (c.m_hidden)
+            {
+                editor.SetHiddenQueryFunction(c.m_hidden);
+            }
+            const VqTest::ScopedFreedMemoryPoison poison;
+            editor.InvalidateAll(c.m_filter);
+            editor.resize(400, 300);
+            ASSERT_TRUE(VqTest::ShowExposed(editor));
+            PropertyRowWidget* group = RowNamed(editor, c.m_switchless);
+            ASSERT_NE(group, nullptr) << c.m_name;
+            EXPECT_EQ(group->GetToggleSwitch(), nullptr) << c.m_name;
+            if (auto* borrowed = qobject_cast<PropertyCheckBoxCtrl*>(group->GetToggleSwitch()))
+            {
+                borrowed->GetCheckBox()->setFocus();
+                QTest::keyClick(borrowed->GetCheckBox(), Qt::Key_Space);
+            }
+            EXPECT_FALSE(lamp.m_lights) << c.m_name << ": the switch of another group was worked";
+            m_editors.clear();
+        }
+        manager.Deactivate();
+        (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&system);
     }
 } // namespace

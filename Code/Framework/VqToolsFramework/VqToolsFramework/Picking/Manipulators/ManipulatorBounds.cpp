@@ -26,6 +26,13 @@ namespace VqToolsFramework::Picking
             return axis.IsFinite() && axis.GetLengthSq() > VQ::Constants::FloatEpsilon;
         }
 
+        //! A frame of a degenerate transform gives shape data that is not finite: the tests would read it as a
+        //! shape of any size and report hits for rays that pass nowhere near it.
+        bool Finite(float value)
+        {
+            return std::isfinite(value);
+        }
+
         //! A distance the tests may report: finite and short of the largest float they start from.
         bool Reportable(float distance)
         {
@@ -35,6 +42,10 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundSphere::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
+        if (!m_center.IsFinite() || !Finite(m_radius))
+        {
+            return false;
+        }
         const VQ::Vector3 m = rayOrigin - m_center;
         const float b = rayDirection.Dot(m);
         const float c = m.Dot(m) - m_radius * m_radius;
@@ -67,7 +78,7 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundBox::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
-        if (!Spans(m_axis1) || !Spans(m_axis2) || !Spans(m_axis3))
+        if (!Spans(m_axis1) || !Spans(m_axis2) || !Spans(m_axis3) || !m_center.IsFinite() || !m_halfExtents.IsFinite())
         {
             return false;
         }
@@ -96,7 +107,7 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundCylinder::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
-        if (!Spans(m_axis))
+        if (!Spans(m_axis) || !m_base.IsFinite() || !Finite(m_height) || !Finite(m_radius))
         {
             return false;
         }

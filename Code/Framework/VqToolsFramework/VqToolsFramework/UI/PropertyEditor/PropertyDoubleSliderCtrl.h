@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 namespace VqQtComponents
 {
     class SliderDoubleCombo;
@@ -79,7 +82,9 @@ namespace VqToolsFramework
 
         void WriteGUIValuesIntoProperty(std::size_t, PropertyDoubleSliderCtrl* widget, ValueType& instance, InstanceDataNode*) override
         {
-            instance = static_cast<ValueType>(widget->value());
+            // Limits beyond the type let the combo hold values it has no room for: converting one would be undefined.
+            constexpr double limit = std::numeric_limits<ValueType>::max();
+            instance = static_cast<ValueType>(std::clamp(widget->value(), -limit, limit));
         }
         bool ReadValuesIntoGUI(std::size_t, PropertyDoubleSliderCtrl* widget, const ValueType& instance, InstanceDataNode*) override
         {

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     ReflectedPropertyEditor::ReflectedPropertyEditor(QWidget* parent)
@@ -125,12 +127,18 @@ namespace VqToolsFramework
     void ReflectedPropertyEditor::InvalidateAll(const char* filter)
     {
         emit releasePrompt();
-        DisableUpdates();
-        if (m_impl->m_notify && m_impl->m_selectedRow)
+        // The selection is forgotten before the owner hears of it: the owner may rebuild the editor from inside
+        // the notice, which must not tell it again, or close the editor, which leaves nothing to rebuild.
+        if (PropertyRowWidget* deselected = std::exchange(m_impl->m_selectedRow, nullptr); deselected && m_impl->m_notify)
         {
-            m_impl->m_notify->SetPropertySelected(GetNodeFromWidget(m_impl->m_selectedRow), false);
+            const QPointer<ReflectedPropertyEditor> alive(this);
+            m_impl->m_notify->SetPropertySelected(GetNodeFromWidget(deselected), false);
+            if (!alive)
+            {
+                return;
+            }
         }
-        m_impl->m_selectedRow = nullptr;
+        DisableUpdates();
         m_impl->ReturnAllToPool();
         m_impl->m_nodeFilteredOut.clear();
         m_impl->m_hasFilteredOutNodes = false;

@@ -186,6 +186,9 @@ namespace VqToolsFramework
             m_widgets.clear();
             m_widgetsInDisplayOrder.clear();
             m_groupWidgets.clear();
+            // The switch nodes belong to the tree just taken down: the next build may free them.
+            m_toggleGroupWidgets.clear();
+            m_toggleGroupNode = nullptr;
         }
 
         PropertyRowWidget* GetOrCreateLogicalGroupWidget(InstanceDataNode* node, PropertyRowWidget* parentRow, int depth)
@@ -204,7 +207,10 @@ namespace VqToolsFramework
             PropertyRowWidget* row = CreateOrPullFromPool();
             m_groupWidgets[key] = row;
             row->SetFilterString(m_editor->m_filterString);
-            const bool toggle = group->m_serializeClassElement && m_toggleGroupNode;
+            // The bool last met switches this group only when it is this group's own, beside the node: when the
+            // group's bool has no row (hidden, filtered out) the group row gets no switch of another group.
+            const bool toggle = group->m_serializeClassElement && m_toggleGroupNode && m_toggleGroupNode->GetParent() == node->GetParent()
+                && m_toggleGroupNode->GetElementMetadata() == group->m_serializeClassElement;
             if (toggle)
             {
                 row->InitializeToggleGroup(text.c_str(), parentRow, depth, m_toggleGroupNode, m_propertyLabelWidth);
