@@ -249,6 +249,43 @@ namespace FilterAdapterTests
         EXPECT_EQ(Outline(m_filter->GetContents()), "pear,pear,plum(date)");
     }
 
+    TEST_F(FilterAdapterTest, LaterOperationsOfAPatchThatAddsAShownRowLandWhereTheViewHasThem)
+    {
+        // The new row reaches the view at the end of the patch: until then the view's rows are the old ones.
+        struct Case
+        {
+            const char* name;
+            Patch patch;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "relabel after an add", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::ReplaceOperation(Path(std::string_view("/2/0/Value")), VqTest::Dpe::Text("bananas")) },
+                "apple(core,seed),grape,bananas" },
+            { "relabel of the added row", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), VqTest::Dpe::Text("grapes")) },
+                "apple(core,seed),grapes,banana" },
+            { "remove after an add", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::RemoveOperation(Path(std::string_view("/2"))) },
+                "apple(core,seed),grape" },
+            { "relabel after a hidden row is replaced by a shown one",
+                Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/2")), Row("papaya")),
+                    PatchOperation::ReplaceOperation(Path(std::string_view("/2/0/Value")), VqTest::Dpe::Text("papayas")) },
+                "apple(core,seed),banana,papayas" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            View view(*m_filter);
+            m_filter->SetFilter("a");
+            ASSERT_EQ(view.Outline(), "apple(core,seed),banana");
+            m_source->RequestContentChange(c.patch);
+            EXPECT_EQ(view.Outline(), c.expected);
+            EXPECT_EQ(Outline(m_filter->GetContents()), c.expected);
+        }
+    }
+
     TEST_F(FilterAdapterTest, RowsBelowAnAddedRowAreFilteredAndTheDescendantFlagReachesTheView)
     {
         View view(*m_filter);

@@ -431,7 +431,7 @@ namespace VQ::DocumentPropertyEditor
             {
             case Dom::PatchOperation::Type::Remove:
                 {
-                    const Dom::Path filtered = MapSourcePath(path, false);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, false);
                     if (filtered.Size() != 0)
                     {
                         output.PushBack(Dom::PatchOperation::RemoveOperation(filtered));
@@ -454,7 +454,7 @@ namespace VQ::DocumentPropertyEditor
             case Dom::PatchOperation::Type::Replace:
                 {
                     const bool rowNow = sourceValue && IsRow(*sourceValue) && (rowNodeAtPath || directChild);
-                    const Dom::Path filtered = MapSourcePath(path, false);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, false);
                     if (!rowNow && !rowNodeAtPath)
                     {
                         if (filtered.Size() != 0 && sourceValue)
@@ -519,7 +519,7 @@ namespace VQ::DocumentPropertyEditor
                         }
                         break;
                     }
-                    const Dom::Path filtered = MapSourcePath(path, true);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, true);
                     if (filtered.Size() != 0 && sourceValue)
                     {
                         output.PushBack(Dom::PatchOperation::AddOperation(filtered, *sourceValue));
@@ -563,7 +563,21 @@ namespace VQ::DocumentPropertyEditor
         return MapSourcePath(sourcePath, false);
     }
 
+    Dom::Path RowFilterAdapter::MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool allowEnd) const
+    {
+        // Rows added or flipped earlier in this frame reach the listeners only with the incremental patch that
+        // ends it: the operations before it are applied to the rows the listeners had when the frame began.
+        return MapSourcePath(sourcePath, allowEnd, [this](const std::unique_ptr<MatchInfoNode>& entry)
+            { return !entry || ShownBeforeThisFrame(entry.get()); });
+    }
+
     Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const
+    {
+        return MapSourcePath(sourcePath, allowEnd, EntryShown);
+    }
+
+    template<class Shown>
+    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool allowEnd, Shown&& shown) const
     {
         if (!m_filterActive || !m_root)
         {
@@ -588,12 +602,12 @@ namespace VQ::DocumentPropertyEditor
                 VQ_Warning(Window, false, "Invalid sourcePath path sent to MapFromSourcePath!");
                 return Dom::Path();
             }
-            if (!insertAtEnd && !EntryShown(node->m_children[index]))
+            if (!insertAtEnd && !shown(node->m_children[index]))
             {
                 return Dom::Path();
             }
-            const u64 shownBefore = static_cast<u64>(std::count_if(node->m_children.begin(),
-                node->m_children.begin() + static_cast<std::ptrdiff_t>(index), [](const auto& child) { return EntryShown(child); }));
+            const u64 shownBefore = static_cast<u64>(
+                std::count_if(node->m_children.begin(), node->m_children.begin() + static_cast<std::ptrdiff_t>(index), shown));
             filtered.Push(shownBefore);
             node = insertAtEnd ? nullptr : node->m_children[index].get();
         }
