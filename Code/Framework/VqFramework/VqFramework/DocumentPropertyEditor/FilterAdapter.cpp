@@ -138,11 +138,12 @@ namespace VQ::DocumentPropertyEditor
         }
         m_root = MakeNewNode(nullptr, m_updateFrame);
         const Dom::Value contents = GetSourceAdapter()->GetContents();
+        m_sourceDocument = contents;
         for (std::size_t index = 0; index < contents.ArraySize(); ++index)
         {
             if (IsRow(contents[index]))
             {
-                PopulateNodesAtPath(Dom::Path({ Dom::PathEntry(index) }), true);
+                PopulateNodesAtPath(Dom::Path({ Dom::PathEntry(index) }), true, contents);
             }
             else
             {
@@ -151,18 +152,19 @@ namespace VQ::DocumentPropertyEditor
         }
     }
 
-    RowFilterAdapter::MatchInfoNode* RowFilterAdapter::PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState)
+    RowFilterAdapter::MatchInfoNode* RowFilterAdapter::PopulateNodesAtPath(
+        const Dom::Path& sourcePath, bool updateMatchState, const Dom::Value& document)
     {
-        if (sourcePath.Size() == 0 || GetRowPath(sourcePath) != sourcePath || !sourcePath.Back().IsIndex())
+        if (sourcePath.Size() == 0 || !sourcePath.Back().IsIndex())
         {
             return nullptr;
         }
         Dom::Path parentPath = sourcePath;
         parentPath.Pop();
+        // A match node stands for a row whose ancestors are all rows: the parent has one only then.
         MatchInfoNode* parent = GetMatchNodeAtPath(parentPath);
-        const Dom::Value contents = GetSourceAdapter()->GetContents();
-        const Dom::Value* value = contents.FindChild(sourcePath);
-        if (!parent || !value)
+        const Dom::Value* value = document.FindChild(sourcePath);
+        if (!parent || !value || !IsRow(*value))
         {
             return nullptr;
         }
@@ -404,6 +406,7 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         const Dom::Value contents = GetSourceAdapter()->GetContents();
+        Dom::Value document = m_sourceDocument;
         Dom::Patch output;
         std::unordered_set<MatchInfoNode*> queued;
         // Removed nodes live until the patch is handled, so no address is reused while sets still name them.
@@ -425,7 +428,15 @@ namespace VQ::DocumentPropertyEditor
             const bool rowNodeAtPath = path.Size() != 0 && deepest.m_depth == path.Size();
             // A direct child of a row (or of the root) that is not itself a row node.
             const bool directChild = path.Size() != 0 && deepest.m_depth + 1 == path.Size() && path.Back().IsIndex();
-            const Dom::Value* sourceValue = contents.FindChild(path);
+            if (!Dom::Patch{ operation }.ApplyInPlace(document, &Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess())
+            {
+                // The tree no longer mirrors the source: built anew, and the listeners read the document again.
+                m_root.reset();
+                GenerateFullTree();
+                NotifyResetDocument(DocumentResetType::HardReset);
+                return;
+            }
+            const Dom::Value* sourceValue = document.FindChild(path);
 
             switch (operation.GetType())
             {
@@ -481,7 +492,7 @@ namespace VQ::DocumentPropertyEditor
                     }
                     if (rowNow)
                     {
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true, document))
                         {
                             queued.insert(added);
                         }
@@ -513,7 +524,7 @@ namespace VQ::DocumentPropertyEditor
                     if (directChild && sourceValue && IsRow(*sourceValue))
                     {
                         // The new row's own rows are filtered too, as a fresh filter of the document would.
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true, document))
                         {
                             queued.insert(added);
                         }
@@ -538,6 +549,7 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        m_sourceDocument = contents;
         for (MatchInfoNode* node : queued)
         {
             if (node == m_root.get())

@@ -82,7 +82,8 @@ namespace VQ::DocumentPropertyEditor
         };
 
         void GenerateFullTree();
-        MatchInfoNode* PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState);
+        //! The document is the source's as it stands when the row at the path has just been added or replaced.
+        MatchInfoNode* PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState, const Dom::Value& document);
         void PopulateChildren(MatchInfoNode* node, const Dom::Value& value, bool updateMatchState);
         void UpdateMatchState(MatchInfoNode* node);
         void UpdateMatchDescendants(MatchInfoNode* node);
@@ -107,5 +108,8 @@ namespace VQ::DocumentPropertyEditor
         bool m_filterActive = false;
         std::unique_ptr<MatchInfoNode> m_root;
         bool m_includeAllMatchDescendants = true;
+        //! The source's document the tree mirrors: a source patch's operations are followed on it one by one,
+        //! since each addresses the document its predecessors left, not the one the whole patch leaves.
+        Dom::Value m_sourceDocument;
     };
 } // namespace VQ::DocumentPropertyEditor
