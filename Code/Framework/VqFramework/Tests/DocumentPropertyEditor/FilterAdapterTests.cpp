@@ -290,6 +290,20 @@ namespace FilterAdapterTests
         }
     }
 
+    TEST_F(FilterAdapterTest, AChildAddedBeforeAHiddenRowReachesTheView)
+    {
+        // The add opens a slot before "core", which the filter hides: the new editor is shown all the same.
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::AddOperation(Path(std::string_view("/0/2")), Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>())) });
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/4/0/Value")), VqTest::Dpe::Text("seeds")) });
+        EXPECT_EQ(view.Outline(), "apple(seeds)");
+        EXPECT_EQ(view.m_document.FindChild(Path(std::string_view("/0")))->ArraySize(), 4u);
+        EXPECT_EQ(Outline(m_filter->GetContents()), "apple(seeds)");
+    }
+
     TEST_F(FilterAdapterTest, RowsBelowAnAddedRowAreFilteredAndTheDescendantFlagReachesTheView)
     {
         View view(*m_filter);

@@ -575,21 +575,21 @@ namespace VQ::DocumentPropertyEditor
         return MapSourcePath(sourcePath, false);
     }
 
-    Dom::Path RowFilterAdapter::MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool allowEnd) const
+    Dom::Path RowFilterAdapter::MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool lastIsSlot) const
     {
         // Rows added or flipped earlier in this frame reach the listeners only with the incremental patch that
         // ends it: the operations before it are applied to the rows the listeners had when the frame began.
-        return MapSourcePath(sourcePath, allowEnd, [this](const std::unique_ptr<MatchInfoNode>& entry)
+        return MapSourcePath(sourcePath, lastIsSlot, [this](const std::unique_ptr<MatchInfoNode>& entry)
             { return !entry || ShownBeforeThisFrame(entry.get()); });
     }
 
-    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const
+    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot) const
     {
-        return MapSourcePath(sourcePath, allowEnd, EntryShown);
+        return MapSourcePath(sourcePath, lastIsSlot, EntryShown);
     }
 
     template<class Shown>
-    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool allowEnd, Shown&& shown) const
+    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot, Shown&& shown) const
     {
         if (!m_filterActive || !m_root)
         {
@@ -608,20 +608,21 @@ namespace VQ::DocumentPropertyEditor
                 continue;
             }
             const std::size_t index = entry.GetIndex();
-            const bool insertAtEnd = allowEnd && position + 1 == sourcePath.Size() && index == node->m_children.size();
-            if (index >= node->m_children.size() && !insertAtEnd)
+            // An add's last entry is the slot it opens, before whatever stands there now, shown or not.
+            const bool slot = lastIsSlot && position + 1 == sourcePath.Size();
+            if (index > node->m_children.size() || (index == node->m_children.size() && !slot))
             {
                 VQ_Warning(Window, false, "Invalid sourcePath path sent to MapFromSourcePath!");
                 return Dom::Path();
             }
-            if (!insertAtEnd && !shown(node->m_children[index]))
+            if (!slot && !shown(node->m_children[index]))
             {
                 return Dom::Path();
             }
             const u64 shownBefore = static_cast<u64>(
                 std::count_if(node->m_children.begin(), node->m_children.begin() + static_cast<std::ptrdiff_t>(index), shown));
             filtered.Push(shownBefore);
-            node = insertAtEnd ? nullptr : node->m_children[index].get();
+            node = slot ? nullptr : node->m_children[index].get();
         }
         return filtered;
     }

@@ -91,11 +91,12 @@ namespace VQ::DocumentPropertyEditor
         void GeneratePatch(PatchType type, Dom::Patch& output) const;
         void GeneratePatchLevel(PatchType type, const MatchInfoNode* node, const Dom::Value& sourceValue, const Dom::Path& filteredPath,
             Dom::Patch& output) const;
-        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const;
+        //! With lastIsSlot the last entry is where an add inserts, not a child that must be shown.
+        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot) const;
         //! The path in the document the listeners hold while a source patch is being handled.
-        Dom::Path MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool allowEnd) const;
+        Dom::Path MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool lastIsSlot) const;
         template<class Shown>
-        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool allowEnd, Shown&& shown) const;
+        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot, Shown&& shown) const;
         //! The deepest match node along the path's leading index entries.
         NodeAndDepth DeepestNode(const Dom::Path& sourcePath) const;
         bool IsStamped(const MatchInfoNode* node) const { return node->m_lastUpdateFrame == m_updateFrame; }
