@@ -404,7 +404,7 @@ namespace FilterAdapterTests
         return Row(s_words[std::uniform_int_distribution<int>(0, 5)(random)], std::move(rows));
     }
 
-    //! One source edit of a step's kind (1 to 4) on a row of the document, described into `done`.
+    //! One source edit of a step's kind (1 to 7) on a row of the document, described into `done`.
     PatchOperation RowEdit(const Value& document, const std::vector<Path>& rows, int kind, std::uint32_t pick, std::uint32_t value,
         std::ostringstream& done)
     {
@@ -433,6 +433,25 @@ namespace FilterAdapterTests
             done << "replace " << row.ToString() << " by " << Outline(AdapterNodeOf(replacement));
             return PatchOperation::ReplaceOperation(row, replacement);
         }
+        // Kinds 5 to 7 edit the row's second child, its editor unless an earlier edit changed that: added
+        // before, replaced by a row, or (when it is no row) removed; without a second child they relabel.
+        const Value& rowValue = *document.FindChild(row);
+        const Path second = row / static_cast<VQ::u64>(1);
+        if (kind == 5)
+        {
+            done << "add an editor at " << second.ToString();
+            return PatchOperation::AddOperation(second, Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>()));
+        }
+        if (kind == 6 && rowValue.ArraySize() > 1)
+        {
+            done << "replace " << second.ToString() << " by a row";
+            return PatchOperation::ReplaceOperation(second, RandomRow(made, 0));
+        }
+        if (kind == 7 && rowValue.ArraySize() > 1 && !DocumentAdapter::IsRow(rowValue[1]))
+        {
+            done << "remove the editor " << second.ToString();
+            return PatchOperation::RemoveOperation(second);
+        }
         const char* word = s_words[value % std::size(s_words)];
         done << "relabel " << row.ToString() << " " << word;
         return PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), VqTest::Dpe::Text(word));
@@ -440,7 +459,7 @@ namespace FilterAdapterTests
 
     //! Runs the steps on a filter over a copy of the start; empty when every view agrees with the
     //! expected rows after every step, else the first difference. Kind 0 sets the filter text, kinds 1
-    //! to 4 edit the source with one operation, kind 5 with two in one patch.
+    //! to 7 edit the source with one operation, kind 8 with two in one patch.
     std::string FilterMismatch(const Value& start, const std::vector<FilterStep>& steps, bool includeDescendants)
     {
         auto source = std::make_shared<BasicAdapter>(start);
@@ -462,7 +481,7 @@ namespace FilterAdapterTests
                 filter->SetFilter(text);
                 done << "filter \"" << text << "\"";
             }
-            else if (step.m_kind < 5)
+            else if (step.m_kind < 8)
             {
                 source->RequestContentChange(Patch{ RowEdit(document, rows, step.m_kind, step.m_pick, step.m_value, done) });
             }
@@ -477,7 +496,7 @@ namespace FilterAdapterTests
                     {
                         done << ", then ";
                     }
-                    const int kind = std::uniform_int_distribution<int>(1, 4)(made);
+                    const int kind = std::uniform_int_distribution<int>(1, 7)(made);
                     patch.PushBack(RowEdit(document, rows, kind, static_cast<std::uint32_t>(made()), static_cast<std::uint32_t>(made()), done));
                     (void)Patch{ patch[patch.Size() - 1] }.ApplyInPlace(document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure);
                     rows.clear();
@@ -520,7 +539,7 @@ namespace FilterAdapterTests
                 std::vector<FilterStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
                 for (FilterStep& step : steps)
                 {
-                    step = { std::uniform_int_distribution<int>(0, 5)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                    step = { std::uniform_int_distribution<int>(0, 8)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
                 return std::make_pair(Start(VqTest::Dpe::AdapterNode(std::move(rows)), round % 4 != 3), std::move(steps));
             },
