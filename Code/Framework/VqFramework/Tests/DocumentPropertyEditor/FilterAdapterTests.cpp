@@ -249,6 +249,61 @@ namespace FilterAdapterTests
         EXPECT_EQ(Outline(m_filter->GetContents()), "pear,pear,plum(date)");
     }
 
+    TEST_F(FilterAdapterTest, EveryOperationOfASourcePatchLandsWhereTheViewHasItsRows)
+    {
+        // A new row reaches the view at the end of the patch: until then the view's rows are the old ones.
+        struct Case
+        {
+            const char* name;
+            Patch patch;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "relabel after an add", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::ReplaceOperation(Path(std::string_view("/2/0/Value")), VqTest::Dpe::Text("bananas")) },
+                "apple(core,seed),grape,bananas" },
+            { "relabel of the added row", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::ReplaceOperation(Path(std::string_view("/1/0/Value")), VqTest::Dpe::Text("grapes")) },
+                "apple(core,seed),grapes,banana" },
+            { "remove after an add", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1")), Row("grape")),
+                  PatchOperation::RemoveOperation(Path(std::string_view("/2"))) },
+                "apple(core,seed),grape" },
+            // Each operation addresses the document its predecessors left, not the one the whole patch leaves.
+            { "add below a row, then a row before it", Patch{ PatchOperation::AddOperation(Path(std::string_view("/1/2")), Row("grape")),
+                  PatchOperation::AddOperation(Path(std::string_view("/1")), Row("date")) },
+                "apple(core,seed),date,banana(grape)" },
+            { "relabel after a hidden row is replaced by a shown one",
+                Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/2")), Row("papaya")),
+                    PatchOperation::ReplaceOperation(Path(std::string_view("/2/0/Value")), VqTest::Dpe::Text("papayas")) },
+                "apple(core,seed),banana,papayas" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SetUp();
+            View view(*m_filter);
+            m_filter->SetFilter("a");
+            ASSERT_EQ(view.Outline(), "apple(core,seed),banana");
+            m_source->RequestContentChange(c.patch);
+            EXPECT_EQ(view.Outline(), c.expected);
+            EXPECT_EQ(Outline(m_filter->GetContents()), c.expected);
+        }
+    }
+
+    TEST_F(FilterAdapterTest, AChildAddedBeforeAHiddenRowReachesTheView)
+    {
+        // The add opens a slot before "core", which the filter hides: the new editor is shown all the same.
+        View view(*m_filter);
+        m_filter->SetFilter("seed");
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::AddOperation(Path(std::string_view("/0/2")), Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>())) });
+        m_source->RequestContentChange(
+            Patch{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/4/0/Value")), VqTest::Dpe::Text("seeds")) });
+        EXPECT_EQ(view.Outline(), "apple(seeds)");
+        EXPECT_EQ(view.m_document.FindChild(Path(std::string_view("/0")))->ArraySize(), 4u);
+        EXPECT_EQ(Outline(m_filter->GetContents()), "apple(seeds)");
+    }
+
     TEST_F(FilterAdapterTest, RowsBelowAnAddedRowAreFilteredAndTheDescendantFlagReachesTheView)
     {
         View view(*m_filter);
@@ -349,8 +404,62 @@ namespace FilterAdapterTests
         return Row(s_words[std::uniform_int_distribution<int>(0, 5)(random)], std::move(rows));
     }
 
+    //! One source edit of a step's kind (1 to 7) on a row of the document, described into `done`.
+    PatchOperation RowEdit(const Value& document, const std::vector<Path>& rows, int kind, std::uint32_t pick, std::uint32_t value,
+        std::ostringstream& done)
+    {
+        const Path row = rows[pick % rows.size()];
+        std::mt19937 made(value);
+        if (kind == 1)
+        {
+            // Add a row before a row, or as the last row of a row.
+            Path at = row;
+            if (value % 3 == 0)
+            {
+                at = row / static_cast<VQ::u64>(document.FindChild(row)->ArraySize());
+            }
+            const Value added = RandomRow(made, 1);
+            done << "add " << Outline(AdapterNodeOf(added)) << " at " << at.ToString();
+            return PatchOperation::AddOperation(at, added);
+        }
+        if (kind == 2)
+        {
+            done << "remove " << row.ToString();
+            return PatchOperation::RemoveOperation(row);
+        }
+        if (kind == 3)
+        {
+            const Value replacement = RandomRow(made, 1);
+            done << "replace " << row.ToString() << " by " << Outline(AdapterNodeOf(replacement));
+            return PatchOperation::ReplaceOperation(row, replacement);
+        }
+        // Kinds 5 to 7 edit the row's second child, its editor unless an earlier edit changed that: added
+        // before, replaced by a row, or (when it is no row) removed; without a second child they relabel.
+        const Value& rowValue = *document.FindChild(row);
+        const Path second = row / static_cast<VQ::u64>(1);
+        if (kind == 5)
+        {
+            done << "add an editor at " << second.ToString();
+            return PatchOperation::AddOperation(second, Value::CreateNode(GetNodeTypeName<Nodes::PropertyEditor>()));
+        }
+        if (kind == 6 && rowValue.ArraySize() > 1)
+        {
+            done << "replace " << second.ToString() << " by a row";
+            return PatchOperation::ReplaceOperation(second, RandomRow(made, 0));
+        }
+        if (kind == 7 && rowValue.ArraySize() > 1 && !DocumentAdapter::IsRow(rowValue[1]))
+        {
+            done << "remove the editor " << second.ToString();
+            return PatchOperation::RemoveOperation(second);
+        }
+        const char* word = s_words[value % std::size(s_words)];
+        done << "relabel " << row.ToString() << " " << word;
+        return PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), VqTest::Dpe::Text(word));
+    }
+
     //! Runs the steps on a filter over a copy of the start; empty when every view agrees with the
-    //! expected rows after every step, else the first difference.
+    //! expected rows after every step, else the first difference. Kind 0 sets the filter text, kinds 1
+    //! to 7 edit the source with one operation, kind 8 with two in one patch.
     std::string FilterMismatch(const Value& start, const std::vector<FilterStep>& steps, bool includeDescendants)
     {
         auto source = std::make_shared<BasicAdapter>(start);
@@ -362,7 +471,7 @@ namespace FilterAdapterTests
         for (std::size_t index = 0; index < steps.size(); ++index)
         {
             const FilterStep& step = steps[index];
-            const Value document = source->GetContents();
+            Value document = source->GetContents();
             std::vector<Path> rows;
             VqTest::Dpe::RowPaths(document, Path(), rows);
             std::ostringstream done;
@@ -372,39 +481,28 @@ namespace FilterAdapterTests
                 filter->SetFilter(text);
                 done << "filter \"" << text << "\"";
             }
+            else if (step.m_kind < 8)
+            {
+                source->RequestContentChange(Patch{ RowEdit(document, rows, step.m_kind, step.m_pick, step.m_value, done) });
+            }
             else
             {
-                const Path row = rows[step.m_pick % rows.size()];
+                // The second operation is chosen on the document as the first leaves it.
                 std::mt19937 made(step.m_value);
-                if (step.m_kind == 1)
+                Patch patch;
+                for (int operation = 0; operation < 2 && !rows.empty(); ++operation)
                 {
-                    // Add a row before a row, or as the last row of a row.
-                    Path at = row;
-                    if (step.m_value % 3 == 0)
+                    if (operation != 0)
                     {
-                        at = row / static_cast<VQ::u64>(document.FindChild(row)->ArraySize());
+                        done << ", then ";
                     }
-                    const Value added = RandomRow(made, 1);
-                    source->RequestContentChange(Patch{ PatchOperation::AddOperation(at, added) });
-                    done << "add " << Outline(AdapterNodeOf(added)) << " at " << at.ToString();
+                    const int kind = std::uniform_int_distribution<int>(1, 7)(made);
+                    patch.PushBack(RowEdit(document, rows, kind, static_cast<std::uint32_t>(made()), static_cast<std::uint32_t>(made()), done));
+                    (void)Patch{ patch[patch.Size() - 1] }.ApplyInPlace(document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure);
+                    rows.clear();
+                    VqTest::Dpe::RowPaths(document, Path(), rows);
                 }
-                else if (step.m_kind == 2)
-                {
-                    source->RequestContentChange(Patch{ PatchOperation::RemoveOperation(row) });
-                    done << "remove " << row.ToString();
-                }
-                else if (step.m_kind == 3)
-                {
-                    const Value replacement = RandomRow(made, 1);
-                    source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(row, replacement) });
-                    done << "replace " << row.ToString() << " by " << Outline(AdapterNodeOf(replacement));
-                }
-                else
-                {
-                    const char* word = s_words[step.m_value % std::size(s_words)];
-                    source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view(row.ToString() + "/0/Value")), VqTest::Dpe::Text(word)) });
-                    done << "relabel " << row.ToString() << " " << word;
-                }
+                source->RequestContentChange(patch);
             }
             const std::string expected = ExpectedOutline(source->GetContents(), text, includeDescendants);
             auto fresh = std::make_shared<LabelFilter>();
@@ -441,7 +539,7 @@ namespace FilterAdapterTests
                 std::vector<FilterStep> steps(std::uniform_int_distribution<std::size_t>(1, 10)(random));
                 for (FilterStep& step : steps)
                 {
-                    step = { std::uniform_int_distribution<int>(0, 4)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
+                    step = { std::uniform_int_distribution<int>(0, 8)(random), static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()) };
                 }
                 return std::make_pair(Start(VqTest::Dpe::AdapterNode(std::move(rows)), round % 4 != 3), std::move(steps));
             },

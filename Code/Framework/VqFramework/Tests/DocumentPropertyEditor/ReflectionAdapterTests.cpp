@@ -334,6 +334,27 @@ namespace ReflectionAdapterTests
         EXPECT_EQ(sample.m_list, (VQStd::vector<int>{ 10, 30 }));
     }
 
+    TEST_F(ReflectionAdapterTest, AValueEditMayLetGoOfTheAdapterWhileItsPatchIsReported)
+    {
+        // A view that closes the editor when the edited value reaches it: the edit stands, and nothing of the
+        // adapter is used afterwards (its property change event went with it).
+        Sample sample;
+        auto adapter = std::make_unique<ReflectionAdapter>(&sample, VQ::VqTypeInfo<Sample>::Uuid());
+        const Value document = adapter->GetContents();
+        int announced = 0;
+        ReflectionAdapter::PropertyChangeEvent::Handler changes{ [&announced](const ReflectionAdapter::PropertyChangeInfo&) { ++announced; } };
+        adapter->ConnectPropertyChangeHandler(changes);
+        VQ::DocumentPropertyEditor::DocumentAdapter::ChangedEvent::Handler closing{ [&adapter](const VQ::Dom::Patch&) { adapter.reset(); } };
+        adapter->ConnectChangedHandler(closing);
+        const std::optional<Path> count = FindRow(document, "Count");
+        ASSERT_TRUE(count.has_value());
+        const Value editor = Editor(document, *count).second;
+        EXPECT_TRUE(Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(editor, Value(42), Nodes::ValueChangeType::FinishedEdit).has_value());
+        EXPECT_EQ(adapter, nullptr);
+        EXPECT_EQ(sample.m_inner.m_count, 42);
+        EXPECT_EQ(announced, 0);
+    }
+
     TEST_F(ReflectionAdapterTest, ObjectsShownWholeTakeACopiedObjectOrTheirJsonForm)
     {
         Inner other;

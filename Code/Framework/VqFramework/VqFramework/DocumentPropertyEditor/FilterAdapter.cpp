@@ -138,11 +138,12 @@ namespace VQ::DocumentPropertyEditor
         }
         m_root = MakeNewNode(nullptr, m_updateFrame);
         const Dom::Value contents = GetSourceAdapter()->GetContents();
+        m_sourceDocument = contents;
         for (std::size_t index = 0; index < contents.ArraySize(); ++index)
         {
             if (IsRow(contents[index]))
             {
-                PopulateNodesAtPath(Dom::Path({ Dom::PathEntry(index) }), true);
+                PopulateNodesAtPath(Dom::Path({ Dom::PathEntry(index) }), true, contents);
             }
             else
             {
@@ -151,18 +152,19 @@ namespace VQ::DocumentPropertyEditor
         }
     }
 
-    RowFilterAdapter::MatchInfoNode* RowFilterAdapter::PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState)
+    RowFilterAdapter::MatchInfoNode* RowFilterAdapter::PopulateNodesAtPath(
+        const Dom::Path& sourcePath, bool updateMatchState, const Dom::Value& document)
     {
-        if (sourcePath.Size() == 0 || GetRowPath(sourcePath) != sourcePath || !sourcePath.Back().IsIndex())
+        if (sourcePath.Size() == 0 || !sourcePath.Back().IsIndex())
         {
             return nullptr;
         }
         Dom::Path parentPath = sourcePath;
         parentPath.Pop();
+        // A match node stands for a row whose ancestors are all rows: the parent has one only then.
         MatchInfoNode* parent = GetMatchNodeAtPath(parentPath);
-        const Dom::Value contents = GetSourceAdapter()->GetContents();
-        const Dom::Value* value = contents.FindChild(sourcePath);
-        if (!parent || !value)
+        const Dom::Value* value = document.FindChild(sourcePath);
+        if (!parent || !value || !IsRow(*value))
         {
             return nullptr;
         }
@@ -404,6 +406,7 @@ namespace VQ::DocumentPropertyEditor
             return;
         }
         const Dom::Value contents = GetSourceAdapter()->GetContents();
+        Dom::Value document = m_sourceDocument;
         Dom::Patch output;
         std::unordered_set<MatchInfoNode*> queued;
         // Removed nodes live until the patch is handled, so no address is reused while sets still name them.
@@ -425,13 +428,21 @@ namespace VQ::DocumentPropertyEditor
             const bool rowNodeAtPath = path.Size() != 0 && deepest.m_depth == path.Size();
             // A direct child of a row (or of the root) that is not itself a row node.
             const bool directChild = path.Size() != 0 && deepest.m_depth + 1 == path.Size() && path.Back().IsIndex();
-            const Dom::Value* sourceValue = contents.FindChild(path);
+            if (!Dom::Patch{ operation }.ApplyInPlace(document, &Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess())
+            {
+                // The tree no longer mirrors the source: built anew, and the listeners read the document again.
+                m_root.reset();
+                GenerateFullTree();
+                NotifyResetDocument(DocumentResetType::HardReset);
+                return;
+            }
+            const Dom::Value* sourceValue = document.FindChild(path);
 
             switch (operation.GetType())
             {
             case Dom::PatchOperation::Type::Remove:
                 {
-                    const Dom::Path filtered = MapSourcePath(path, false);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, false);
                     if (filtered.Size() != 0)
                     {
                         output.PushBack(Dom::PatchOperation::RemoveOperation(filtered));
@@ -454,7 +465,7 @@ namespace VQ::DocumentPropertyEditor
             case Dom::PatchOperation::Type::Replace:
                 {
                     const bool rowNow = sourceValue && IsRow(*sourceValue) && (rowNodeAtPath || directChild);
-                    const Dom::Path filtered = MapSourcePath(path, false);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, false);
                     if (!rowNow && !rowNodeAtPath)
                     {
                         if (filtered.Size() != 0 && sourceValue)
@@ -481,7 +492,7 @@ namespace VQ::DocumentPropertyEditor
                     }
                     if (rowNow)
                     {
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true, document))
                         {
                             queued.insert(added);
                         }
@@ -513,13 +524,13 @@ namespace VQ::DocumentPropertyEditor
                     if (directChild && sourceValue && IsRow(*sourceValue))
                     {
                         // The new row's own rows are filtered too, as a fresh filter of the document would.
-                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true))
+                        if (MatchInfoNode* added = PopulateNodesAtPath(path, true, document))
                         {
                             queued.insert(added);
                         }
                         break;
                     }
-                    const Dom::Path filtered = MapSourcePath(path, true);
+                    const Dom::Path filtered = MapSourcePathAsListenersHaveIt(path, true);
                     if (filtered.Size() != 0 && sourceValue)
                     {
                         output.PushBack(Dom::PatchOperation::AddOperation(filtered, *sourceValue));
@@ -538,6 +549,7 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        m_sourceDocument = contents;
         for (MatchInfoNode* node : queued)
         {
             if (node == m_root.get())
@@ -563,7 +575,21 @@ namespace VQ::DocumentPropertyEditor
         return MapSourcePath(sourcePath, false);
     }
 
-    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const
+    Dom::Path RowFilterAdapter::MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool lastIsSlot) const
+    {
+        // Rows added or flipped earlier in this frame reach the listeners only with the incremental patch that
+        // ends it: the operations before it are applied to the rows the listeners had when the frame began.
+        return MapSourcePath(sourcePath, lastIsSlot, [this](const std::unique_ptr<MatchInfoNode>& entry)
+            { return !entry || ShownBeforeThisFrame(entry.get()); });
+    }
+
+    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot) const
+    {
+        return MapSourcePath(sourcePath, lastIsSlot, EntryShown);
+    }
+
+    template<class Shown>
+    Dom::Path RowFilterAdapter::MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot, Shown&& shown) const
     {
         if (!m_filterActive || !m_root)
         {
@@ -582,20 +608,21 @@ namespace VQ::DocumentPropertyEditor
                 continue;
             }
             const std::size_t index = entry.GetIndex();
-            const bool insertAtEnd = allowEnd && position + 1 == sourcePath.Size() && index == node->m_children.size();
-            if (index >= node->m_children.size() && !insertAtEnd)
+            // An add's last entry is the slot it opens, before whatever stands there now, shown or not.
+            const bool slot = lastIsSlot && position + 1 == sourcePath.Size();
+            if (index > node->m_children.size() || (index == node->m_children.size() && !slot))
             {
                 VQ_Warning(Window, false, "Invalid sourcePath path sent to MapFromSourcePath!");
                 return Dom::Path();
             }
-            if (!insertAtEnd && !EntryShown(node->m_children[index]))
+            if (!slot && !shown(node->m_children[index]))
             {
                 return Dom::Path();
             }
-            const u64 shownBefore = static_cast<u64>(std::count_if(node->m_children.begin(),
-                node->m_children.begin() + static_cast<std::ptrdiff_t>(index), [](const auto& child) { return EntryShown(child); }));
+            const u64 shownBefore = static_cast<u64>(
+                std::count_if(node->m_children.begin(), node->m_children.begin() + static_cast<std::ptrdiff_t>(index), shown));
             filtered.Push(shownBefore);
-            node = insertAtEnd ? nullptr : node->m_children[index].get();
+            node = slot ? nullptr : node->m_children[index].get();
         }
         return filtered;
     }

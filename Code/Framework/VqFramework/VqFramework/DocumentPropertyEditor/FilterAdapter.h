@@ -82,7 +82,8 @@ namespace VQ::DocumentPropertyEditor
         };
 
         void GenerateFullTree();
-        MatchInfoNode* PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState);
+        //! The document is the source's as it stands when the row at the path has just been added or replaced.
+        MatchInfoNode* PopulateNodesAtPath(const Dom::Path& sourcePath, bool updateMatchState, const Dom::Value& document);
         void PopulateChildren(MatchInfoNode* node, const Dom::Value& value, bool updateMatchState);
         void UpdateMatchState(MatchInfoNode* node);
         void UpdateMatchDescendants(MatchInfoNode* node);
@@ -90,7 +91,12 @@ namespace VQ::DocumentPropertyEditor
         void GeneratePatch(PatchType type, Dom::Patch& output) const;
         void GeneratePatchLevel(PatchType type, const MatchInfoNode* node, const Dom::Value& sourceValue, const Dom::Path& filteredPath,
             Dom::Patch& output) const;
-        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool allowEnd) const;
+        //! With lastIsSlot the last entry is where an add inserts, not a child that must be shown.
+        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot) const;
+        //! The path in the document the listeners hold while a source patch is being handled.
+        Dom::Path MapSourcePathAsListenersHaveIt(const Dom::Path& sourcePath, bool lastIsSlot) const;
+        template<class Shown>
+        Dom::Path MapSourcePath(const Dom::Path& sourcePath, bool lastIsSlot, Shown&& shown) const;
         //! The deepest match node along the path's leading index entries.
         NodeAndDepth DeepestNode(const Dom::Path& sourcePath) const;
         bool IsStamped(const MatchInfoNode* node) const { return node->m_lastUpdateFrame == m_updateFrame; }
@@ -103,5 +109,8 @@ namespace VQ::DocumentPropertyEditor
         bool m_filterActive = false;
         std::unique_ptr<MatchInfoNode> m_root;
         bool m_includeAllMatchDescendants = true;
+        //! The source's document the tree mirrors: a source patch's operations are followed on it one by one,
+        //! since each addresses the document its predecessors left, not the one the whole patch leaves.
+        Dom::Value m_sourceDocument;
     };
 } // namespace VQ::DocumentPropertyEditor

@@ -125,9 +125,20 @@ namespace VQ::DocumentPropertyEditor
                 }
                 // Copied: regenerating the document inside the callback's effects would replace it.
                 const ReflectionAdapterReflectionImpl::WriteBackCallback callback = *writeBack;
+                // The write and the patch of the shown value reach others, who may let go of the adapter (the
+                // editor closes on the edit): the edit stands, and nothing of the adapter is used afterwards.
+                const ReflectionAdapterReflectionImpl::ReportWatch watch(m_impl.get());
                 const Dom::Value stored = callback(value);
+                if (watch.Gone())
+                {
+                    return;
+                }
                 const PropertyChangeInfo changeInfo{ origin, stored, changeType };
                 UpdateDomContents(changeInfo);
+                if (watch.Gone())
+                {
+                    return;
+                }
                 NotifyPropertyChanged(changeInfo);
             }) ||
             handled(Nodes::GenericButton::OnActivate, [this, &origin]() { HandleContainerAction(origin); }) ||

@@ -82,34 +82,27 @@ namespace VQ::DocumentPropertyEditor
         {
             const Dom::Value value = GetContainerValue(impl, containerInstance, containerNode);
             // A listener of a report may let go of the adapter (the editor closes): nothing of it is used afterwards.
-            bool destroyed = false;
-            bool* const outerDestroyed = std::exchange(impl->m_destroyedWhileReporting, &destroyed);
-            const auto gone = [&destroyed, outerDestroyed]
+            ReflectionAdapter* const adapter = impl->m_adapter;
             {
-                if (destroyed && outerDestroyed)
+                const Impl::ReportWatch watch(impl);
+                // Failures mean the container's row offers no callbacks; the edit stands and the rebuild still follows.
+                (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::InProgressEdit);
+                if (watch.Gone())
                 {
-                    *outerDestroyed = true;
+                    return;
                 }
-                return destroyed;
-            };
-            // Failures mean the container's row offers no callbacks; the edit stands and the rebuild still follows.
-            (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::InProgressEdit);
-            if (gone())
-            {
-                return;
+                ReflectionAdapter::InvokeChangeNotify(containerNode);
+                if (watch.Gone())
+                {
+                    return;
+                }
+                (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::FinishedEdit);
+                if (watch.Gone())
+                {
+                    return;
+                }
             }
-            ReflectionAdapter::InvokeChangeNotify(containerNode);
-            if (gone())
-            {
-                return;
-            }
-            (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::FinishedEdit);
-            if (gone())
-            {
-                return;
-            }
-            impl->m_destroyedWhileReporting = outerDestroyed;
-            impl->m_adapter->NotifyResetDocument(DocumentResetType::SoftReset);
+            adapter->NotifyResetDocument(DocumentResetType::SoftReset);
         }
     } // namespace
 

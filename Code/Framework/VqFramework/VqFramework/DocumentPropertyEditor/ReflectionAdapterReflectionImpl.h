@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace VQ
 {
@@ -145,8 +146,42 @@ namespace VQ::DocumentPropertyEditor
         AdapterBuilder m_builder;
         Dom::DomPrefixTree<WriteBackCallback> m_writeBackCallbacks;
         Dom::DomPrefixTree<ContainerEntry> m_containerRecords;
-        //! Set by the destructor while a container edit reports itself: a listener may let go of the adapter.
+        //! Set by the destructor while an edit reports itself: a listener may let go of the adapter.
         bool* m_destroyedWhileReporting = nullptr;
+
+        //! Watches the adapter while an edit reports itself; once Gone, nothing of the adapter may be touched.
+        class ReportWatch
+        {
+        public:
+            explicit ReportWatch(ReflectionAdapterReflectionImpl* impl)
+                : m_impl(impl)
+                , m_outerDestroyed(std::exchange(impl->m_destroyedWhileReporting, &m_destroyed))
+            {
+            }
+            ~ReportWatch()
+            {
+                if (!Gone())
+                {
+                    m_impl->m_destroyedWhileReporting = m_outerDestroyed;
+                }
+            }
+            ReportWatch(const ReportWatch&) = delete;
+            ReportWatch& operator=(const ReportWatch&) = delete;
+
+            bool Gone() const
+            {
+                if (m_destroyed && m_outerDestroyed)
+                {
+                    *m_outerDestroyed = true;
+                }
+                return m_destroyed;
+            }
+
+        private:
+            ReflectionAdapterReflectionImpl* m_impl;
+            bool m_destroyed = false;
+            bool* m_outerDestroyed;
+        };
 
     private:
         template<class T>
