@@ -158,8 +158,10 @@ namespace VqFramework
             return RemoveSpawnableResult::Failure(VQStd::string::format(
                 "In-memory Spawnable '%.*s' doesn't exists.", static_cast<int>(spawnableName.size()), spawnableName.data()));
         }
-        ReleaseAndUnregister(found->second);
-        m_spawnableAssets.erase(found);
+        // Out of the table before the catalog hears of it: a listener of the catalog may remove, clear or destroy
+        // this container, and finds the entry already gone rather than releasing it a second time.
+        auto removed = m_spawnableAssets.extract(found);
+        ReleaseAndUnregister(removed.mapped());
         return RemoveSpawnableResult::Success();
     }
 
@@ -176,11 +178,13 @@ namespace VqFramework
 
     void InMemorySpawnableAssetContainer::ClearAllInMemorySpawnableAssets()
     {
-        for (auto& [name, spawnable] : m_spawnableAssets)
+        // Walked outside the table, for the same listeners: nothing of this container is touched after they ran.
+        SpawnableAssets cleared = std::move(m_spawnableAssets);
+        m_spawnableAssets.clear();
+        for (auto& [name, spawnable] : cleared)
         {
             ReleaseAndUnregister(spawnable);
         }
-        m_spawnableAssets.clear();
     }
 
     InMemorySpawnableAssetContainer::SpawnableAssets&& InMemorySpawnableAssetContainer::MoveAllInMemorySpawnableAssets()
