@@ -37,21 +37,32 @@ namespace
     public:
         CatalogRecorder() { BusConnect(); }
         ~CatalogRecorder() override { BusDisconnect(); }
-        void RegisterAsset(const AssetId& id, VQ::Data::AssetInfo& info) override { m_log.push_back("+" + std::string(info.m_relativePath.c_str()) + (id.IsValid() ? "" : "?")); }
+        void RegisterAsset(const AssetId& id, VQ::Data::AssetInfo& info) override
+        {
+            m_log.push_back("+" + std::string(info.m_relativePath.c_str()) + (id.IsValid() ? "" : "?"));
+            RunOnce(m_onRegister);
+        }
         void UnregisterAsset(const AssetId& id) override
         {
             m_log.push_back(std::string("-") + (id == LevelId ? "level" : id == DoorId ? "door" : "other"));
-            if (m_onUnregister)
-            {
-                // Once: what the hook starts may unregister more.
-                std::function<void()> hook = std::move(m_onUnregister);
-                m_onUnregister = nullptr;
-                hook();
-            }
+            RunOnce(m_onUnregister);
         }
         std::vector<std::string> m_log;
-        //! Runs inside the next removal from the catalog.
+        //! Run inside the next registration with, or removal from, the catalog (as its own listeners would be).
+        std::function<void()> m_onRegister;
         std::function<void()> m_onUnregister;
+
+    private:
+        //! Once: what the hook starts may register or unregister more.
+        static void RunOnce(std::function<void()>& hook)
+        {
+            if (hook)
+            {
+                std::function<void()> run = std::move(hook);
+                hook = nullptr;
+                run();
+            }
+        }
     };
 
     using VqTest::AliasEventCounter;
@@ -321,5 +332,55 @@ TEST_F(InMemorySpawnableTest, ACatalogListenerThatChangesTheContainerWhileItRemo
             m_container->ClearAllInMemorySpawnableAssets();
         }
         m_catalog.m_onUnregister = nullptr;
+    }
+}
+
+TEST_F(InMemorySpawnableTest, ACatalogListenerThatChangesTheContainerWhileItCreatesLeavesItWhole)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(std::unique_ptr<InMemorySpawnableAssetContainer>&)> inside;
+        bool outerKept;
+        std::vector<std::string> catalog;
+    };
+    const std::vector<Row> rows = {
+        { "the container asked about it", [](auto& container) { EXPECT_FALSE(container->HasInMemorySpawnableAsset("Level")); }, true,
+            { "+Level.spawnable" } },
+        // The name was free when the outer creation began, but it is taken before it ends: the later one wins
+        // neither the entry nor its registrations.
+        { "the same name made again",
+            [](auto& container)
+            { EXPECT_TRUE(container->CreateInMemorySpawnableAsset(new Spawnable(), DoorId, false, "Level").IsSuccess()); },
+            false, { "+Level.spawnable", "+Level.spawnable", "-level" } },
+        { "the container destroyed", [](auto& container) { container.reset(); }, false, { "+Level.spawnable" } },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_container = std::make_unique<InMemorySpawnableAssetContainer>();
+        m_catalog.m_log.clear();
+        m_catalog.m_onRegister = [this, &row] { row.inside(m_container); };
+        auto* level = new Spawnable();
+        const Asset<Spawnable> watch(level, AssetLoadBehavior::Default);
+        const auto result = m_container ? m_container->CreateInMemorySpawnableAsset(level, LevelId, false, "Level")
+                                        : InMemorySpawnableAssetContainer::CreateSpawnableResult::Failure("");
+        EXPECT_EQ(result.IsSuccess(), row.outerKept);
+        EXPECT_EQ(m_catalog.m_log, row.catalog);
+        if (row.outerKept)
+        {
+            EXPECT_EQ(result.GetValue().get().GetData(), level);
+        }
+        else
+        {
+            EXPECT_EQ(watch.Get()->GetUseCount(), 1) << "the spawnable the container did not keep is held by nobody but the test";
+        }
+        if (m_container)
+        {
+            EXPECT_EQ(m_container->GetAllInMemorySpawnableAssets().size(), 1u);
+            EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), row.outerKept ? LevelId : DoorId);
+            m_container->ClearAllInMemorySpawnableAssets();
+        }
+        m_catalog.m_onRegister = nullptr;
     }
 }

@@ -9,6 +9,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+
 namespace VqFramework
 {
     namespace
@@ -40,6 +42,44 @@ namespace VqFramework
         };
     } // namespace
 
+    class InMemorySpawnableAssetContainer::CreationWatch
+    {
+    public:
+        explicit CreationWatch(InMemorySpawnableAssetContainer& container)
+            : m_container(container)
+            , m_outer(std::exchange(container.m_destroyedWhileCreating, &m_destroyed))
+        {
+        }
+        ~CreationWatch()
+        {
+            if (!m_destroyed)
+            {
+                m_container.m_destroyedWhileCreating = m_outer;
+            }
+            else if (m_outer)
+            {
+                *m_outer = true;
+            }
+        }
+        CreationWatch(const CreationWatch&) = delete;
+        CreationWatch& operator=(const CreationWatch&) = delete;
+
+        bool Destroyed() const { return m_destroyed; }
+
+    private:
+        InMemorySpawnableAssetContainer& m_container;
+        bool m_destroyed = false;
+        bool* const m_outer;
+    };
+
+    InMemorySpawnableAssetContainer::~InMemorySpawnableAssetContainer()
+    {
+        if (m_destroyedWhileCreating)
+        {
+            *m_destroyedWhileCreating = true;
+        }
+    }
+
     InMemorySpawnableAssetContainer::CreateSpawnableResult InMemorySpawnableAssetContainer::CreateInMemorySpawnableAsset(
         AssetDataInfoContainer& assets, bool loadReferencedAssets, const VQStd::string& rootSpawnableName)
     {
@@ -58,6 +98,8 @@ namespace VqFramework
             return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' already exists.",
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }
+        // The catalog tells its listeners of every registration at once; they may use or destroy this container.
+        const CreationWatch watch(*this);
         const VQStd::string rootFileName = rootSpawnableName + SpawnableExtension;
         const VQ::Data::AssetType spawnableType = VQ::VqTypeInfo<Spawnable>::Uuid();
 
@@ -107,9 +149,22 @@ namespace VqFramework
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }
 
+        const auto dropped = [&rootSpawnableName]
+        {
+            return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' was not kept: its container was destroyed.",
+                static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
+        };
+        if (watch.Destroyed())
+        {
+            return dropped(); // as the container's own entries, the assets go with their references
+        }
         if (loadReferencedAssets)
         {
             LoadReferencedAssets(created);
+            if (watch.Destroyed())
+            {
+                return dropped();
+            }
         }
         for (const auto& [spawnable, relativePath] : spawnables)
         {
@@ -120,6 +175,13 @@ namespace VqFramework
         }
 
         created.m_assetId = created.m_assets[rootIndex].GetId();
+        if (m_spawnableAssets.count(rootSpawnableName) != 0)
+        {
+            // Taken by a listener meanwhile: the entry there is kept, and what this creation registered goes again.
+            ReleaseAndUnregister(created);
+            return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' already exists.",
+                static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
+        }
         const auto entry = m_spawnableAssets.emplace(rootSpawnableName, std::move(created)).first;
         return CreateSpawnableResult::Success(std::ref(entry->second.m_assets[rootIndex]));
     }
