@@ -8,6 +8,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -101,6 +102,10 @@ namespace VQ::DocumentPropertyEditor
     ExpanderSettings::~ExpanderSettings()
     {
         SaveAndCleanExpanderStates();
+        if (m_destroyedWhileCleaning)
+        {
+            *m_destroyedWhileCleaning = true;
+        }
     }
 
     void ExpanderSettings::SetExpanderStateForRow(const Dom::Path& rowPath, bool isExpanded)
@@ -160,7 +165,25 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        const bool cleaned = m_cleanExpanderStateCallback && m_cleanExpanderStateCallback(m_expandedStates);
+        bool cleaned = false;
+        if (m_cleanExpanderStateCallback)
+        {
+            // A copy runs: the callback may replace itself, or destroy these settings (whose destruction saves
+            // them), and keeps its own captures either way; nothing of the settings is touched after they go.
+            const CleanExpanderStateCallback clean = m_cleanExpanderStateCallback;
+            bool destroyed = false;
+            bool* const outer = std::exchange(m_destroyedWhileCleaning, &destroyed);
+            cleaned = clean(m_expandedStates);
+            if (destroyed)
+            {
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
+            }
+            m_destroyedWhileCleaning = outer;
+        }
         if (cleaned)
         {
             VQ_Warning(Window, m_settingsRegistrar.RemoveSettingFromRegistry(m_registryKey), "Failed to clean registry state %s before saving",
