@@ -5,10 +5,10 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -102,10 +102,7 @@ namespace VQ::DocumentPropertyEditor
     ExpanderSettings::~ExpanderSettings()
     {
         SaveAndCleanExpanderStates();
-        if (m_destroyedWhileCleaning)
-        {
-            *m_destroyedWhileCleaning = true;
-        }
+        DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCleaning);
     }
 
     void ExpanderSettings::SetExpanderStateForRow(const Dom::Path& rowPath, bool isExpanded)
@@ -171,18 +168,12 @@ namespace VQ::DocumentPropertyEditor
             // A copy runs: the callback may replace itself, or destroy these settings (whose destruction saves
             // them), and keeps its own captures either way; nothing of the settings is touched after they go.
             const CleanExpanderStateCallback clean = m_cleanExpanderStateCallback;
-            bool destroyed = false;
-            bool* const outer = std::exchange(m_destroyedWhileCleaning, &destroyed);
+            const DestroyedWhileCalling watch(m_destroyedWhileCleaning);
             cleaned = clean(m_expandedStates);
-            if (destroyed)
+            if (watch.Destroyed())
             {
-                if (outer)
-                {
-                    *outer = true;
-                }
                 return;
             }
-            m_destroyedWhileCleaning = outer;
         }
         if (cleaned)
         {

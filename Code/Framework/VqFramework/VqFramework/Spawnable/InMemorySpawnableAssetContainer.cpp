@@ -8,8 +8,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
-
-#include <utility>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqFramework
 {
@@ -42,42 +41,9 @@ namespace VqFramework
         };
     } // namespace
 
-    class InMemorySpawnableAssetContainer::CreationWatch
-    {
-    public:
-        explicit CreationWatch(InMemorySpawnableAssetContainer& container)
-            : m_container(container)
-            , m_outer(std::exchange(container.m_destroyedWhileCreating, &m_destroyed))
-        {
-        }
-        ~CreationWatch()
-        {
-            if (!m_destroyed)
-            {
-                m_container.m_destroyedWhileCreating = m_outer;
-            }
-            else if (m_outer)
-            {
-                *m_outer = true;
-            }
-        }
-        CreationWatch(const CreationWatch&) = delete;
-        CreationWatch& operator=(const CreationWatch&) = delete;
-
-        bool Destroyed() const { return m_destroyed; }
-
-    private:
-        InMemorySpawnableAssetContainer& m_container;
-        bool m_destroyed = false;
-        bool* const m_outer;
-    };
-
     InMemorySpawnableAssetContainer::~InMemorySpawnableAssetContainer()
     {
-        if (m_destroyedWhileCreating)
-        {
-            *m_destroyedWhileCreating = true;
-        }
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCreating);
     }
 
     InMemorySpawnableAssetContainer::CreateSpawnableResult InMemorySpawnableAssetContainer::CreateInMemorySpawnableAsset(
@@ -99,7 +65,7 @@ namespace VqFramework
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }
         // The catalog tells its listeners of every registration at once; they may use or destroy this container.
-        const CreationWatch watch(*this);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCreating);
         const VQStd::string rootFileName = rootSpawnableName + SpawnableExtension;
         const VQ::Data::AssetType spawnableType = VQ::VqTypeInfo<Spawnable>::Uuid();
 

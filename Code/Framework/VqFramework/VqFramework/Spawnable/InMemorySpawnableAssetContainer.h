@@ -70,10 +70,8 @@ namespace VqFramework
         //! Releases each asset's data and unregisters it from the catalog.
         static void ReleaseAndUnregister(SpawnableAssetData& spawnable);
 
-        //! Tells a creation under way, and those it is nested in, that the container was destroyed.
-        class CreationWatch;
-
         SpawnableAssets m_spawnableAssets;
+        //! Tells a creation under way, and those it is nested in, that the container was destroyed.
         bool* m_destroyedWhileCreating = nullptr;
     };
 } // namespace VqFramework
