@@ -347,4 +347,65 @@ namespace ExpanderSettingsTests
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->GetRegistryKey(), "/ZENO/DocumentPropertyEditor/Inspector/abc");
     }
+    TEST_F(ExpanderSettingsTest, ACleanCallbackThatReplacesRepeatsOrDestroysItsSettingsLeavesThemSound)
+    {
+        enum class Act
+        {
+            ReplaceItself,
+            SaveAgain,
+            DestroyTheSettings,
+        };
+        struct Row
+        {
+            const char* name;
+            Act act;
+            int callsOfTheFirst;
+        };
+        const std::vector<Row> rows = {
+            { "replaces itself", Act::ReplaceItself, 1 },
+            { "saves and cleans again", Act::SaveAgain, 2 },
+            { "destroys the settings", Act::DestroyTheSettings, 2 },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            std::filesystem::remove(SettingsFile("Inspector"));
+            RowsAdapter adapter;
+            auto settings = std::make_unique<ExpanderSettings>(&adapter, "abc", "Inspector");
+            settings->SetExpanderStateForRow(Path(std::string_view("/0")), true);
+            int firstCalls = 0;
+            int laterCalls = 0;
+            bool acted = false;
+            // What the callback reads after its act lives in its own closure, which a replacement frees.
+            auto label = std::make_shared<std::string>("the first callback's own state");
+            settings->SetCleanExpanderStateCallback(
+                [&, label](ExpanderSettings::StateMap&)
+                {
+                    ++firstCalls;
+                    if (!acted)
+                    {
+                        acted = true;
+                        switch (row.act)
+                        {
+                        case Act::ReplaceItself:
+                            settings->SetCleanExpanderStateCallback([&laterCalls](ExpanderSettings::StateMap&) { ++laterCalls; return false; });
+                            break;
+                        case Act::SaveAgain: settings->SaveAndCleanExpanderStates(); break;
+                        case Act::DestroyTheSettings: settings.reset(); break;
+                        }
+                    }
+                    return label->size() == 0;
+                });
+            settings->SaveAndCleanExpanderStates();
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(firstCalls, row.callsOfTheFirst);
+            EXPECT_NE(ReadFile(SettingsFile("Inspector")).find("\"/0\": true"), std::string::npos) << "the states were saved";
+            if (settings)
+            {
+                settings->SaveAndCleanExpanderStates();
+                EXPECT_EQ(laterCalls, row.act == Act::ReplaceItself ? 1 : 0) << "the replacement cleans from the next save on";
+                settings.reset();
+            }
+        }
+    }
 } // namespace ExpanderSettingsTests

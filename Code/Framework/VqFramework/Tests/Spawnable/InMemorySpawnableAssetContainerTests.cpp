@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +37,32 @@ namespace
     public:
         CatalogRecorder() { BusConnect(); }
         ~CatalogRecorder() override { BusDisconnect(); }
-        void RegisterAsset(const AssetId& id, VQ::Data::AssetInfo& info) override { m_log.push_back("+" + std::string(info.m_relativePath.c_str()) + (id.IsValid() ? "" : "?")); }
-        void UnregisterAsset(const AssetId& id) override { m_log.push_back(std::string("-") + (id == LevelId ? "level" : id == DoorId ? "door" : "other")); }
+        void RegisterAsset(const AssetId& id, VQ::Data::AssetInfo& info) override
+        {
+            m_log.push_back("+" + std::string(info.m_relativePath.c_str()) + (id.IsValid() ? "" : "?"));
+            RunOnce(m_onRegister);
+        }
+        void UnregisterAsset(const AssetId& id) override
+        {
+            m_log.push_back(std::string("-") + (id == LevelId ? "level" : id == DoorId ? "door" : "other"));
+            RunOnce(m_onUnregister);
+        }
         std::vector<std::string> m_log;
+        //! Run inside the next registration with, or removal from, the catalog (as its own listeners would be).
+        std::function<void()> m_onRegister;
+        std::function<void()> m_onUnregister;
+
+    private:
+        //! Once: what the hook starts may register or unregister more.
+        static void RunOnce(std::function<void()>& hook)
+        {
+            if (hook)
+            {
+                std::function<void()> run = std::move(hook);
+                hook = nullptr;
+                run();
+            }
+        }
     };
 
     using VqTest::AliasEventCounter;
@@ -237,5 +262,125 @@ TEST(InMemorySpawnableReferences, ReferencesAreQueuedOnlyWhenTheyNeedALoad)
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ failedText, queueText }))
             << "without an asset manager only the queue-load reference that needs a load is tried; the no-load, loading and empty ones are left";
         entry.m_assets.clear();
+    }
+}
+
+TEST_F(InMemorySpawnableTest, ACatalogListenerThatChangesTheContainerWhileItRemovesLeavesItWhole)
+{
+    // The catalog hears of every removal and tells its own listeners, which may act on the container again.
+    enum class Start
+    {
+        RemoveLevel,
+        ClearAll,
+    };
+    struct Row
+    {
+        const char* name;
+        Start start;
+        std::function<void(std::unique_ptr<InMemorySpawnableAssetContainer>&)> inside;
+        std::vector<std::string> removals;
+        bool doorLeft;
+    };
+    const std::vector<Row> rows = {
+        { "the same spawnable removed again", Start::RemoveLevel,
+            [](auto& container) { EXPECT_FALSE(container->RemoveInMemorySpawnableAsset("Level").IsSuccess()); }, { "-level" }, true },
+        { "the container asked about it", Start::RemoveLevel,
+            [](auto& container) { EXPECT_FALSE(container->HasInMemorySpawnableAsset("Level")); }, { "-level" }, true },
+        { "another spawnable removed", Start::RemoveLevel,
+            [](auto& container) { EXPECT_TRUE(container->RemoveInMemorySpawnableAsset("Door").IsSuccess()); }, { "-level", "-door" },
+            false },
+        { "all cleared", Start::RemoveLevel, [](auto& container) { container->ClearAllInMemorySpawnableAssets(); }, { "-level", "-door" },
+            false },
+        { "the container destroyed", Start::RemoveLevel, [](auto& container) { container.reset(); }, { "-level" }, true },
+        { "one removed while all are cleared", Start::ClearAll,
+            [](auto& container) { container->RemoveInMemorySpawnableAsset("Door"); container->RemoveInMemorySpawnableAsset("Level"); },
+            { "-level", "-door" }, false },
+        { "all cleared again while all are cleared", Start::ClearAll, [](auto& container) { container->ClearAllInMemorySpawnableAssets(); },
+            { "-level", "-door" }, false },
+        { "the container destroyed while all are cleared", Start::ClearAll, [](auto& container) { container.reset(); },
+            { "-level", "-door" }, false },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_container = std::make_unique<InMemorySpawnableAssetContainer>();
+        ASSERT_TRUE(m_container->CreateInMemorySpawnableAsset(new Spawnable(), LevelId, false, "Level").IsSuccess());
+        ASSERT_TRUE(m_container->CreateInMemorySpawnableAsset(new Spawnable(), DoorId, false, "Door").IsSuccess());
+        m_catalog.m_log.clear();
+        m_catalog.m_onUnregister = [this, &row] { row.inside(m_container); };
+        if (row.start == Start::RemoveLevel)
+        {
+            EXPECT_TRUE(m_container->RemoveInMemorySpawnableAsset("Level").IsSuccess());
+        }
+        else
+        {
+            m_container->ClearAllInMemorySpawnableAssets();
+        }
+        std::vector<std::string> removals = m_catalog.m_log;
+        std::sort(removals.begin(), removals.end());
+        std::vector<std::string> expected = row.removals;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(removals, expected) << "each asset leaves the catalog once";
+        if (m_container)
+        {
+            EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
+            EXPECT_EQ(m_container->HasInMemorySpawnableAsset("Door"), row.doorLeft);
+            EXPECT_EQ(m_container->GetAllInMemorySpawnableAssets().size(), row.doorLeft ? 1u : 0u);
+            // It still works: a spawnable made afterwards is kept and removed as any other.
+            ASSERT_TRUE(m_container->CreateInMemorySpawnableAsset(new Spawnable(), LevelId, false, "Level").IsSuccess());
+            EXPECT_TRUE(m_container->RemoveInMemorySpawnableAsset("Level").IsSuccess());
+            m_container->ClearAllInMemorySpawnableAssets();
+        }
+        m_catalog.m_onUnregister = nullptr;
+    }
+}
+
+TEST_F(InMemorySpawnableTest, ACatalogListenerThatChangesTheContainerWhileItCreatesLeavesItWhole)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(std::unique_ptr<InMemorySpawnableAssetContainer>&)> inside;
+        bool outerKept;
+        std::vector<std::string> catalog;
+    };
+    const std::vector<Row> rows = {
+        { "the container asked about it", [](auto& container) { EXPECT_FALSE(container->HasInMemorySpawnableAsset("Level")); }, true,
+            { "+Level.spawnable" } },
+        // The name was free when the outer creation began, but it is taken before it ends: the later one wins
+        // neither the entry nor its registrations.
+        { "the same name made again",
+            [](auto& container)
+            { EXPECT_TRUE(container->CreateInMemorySpawnableAsset(new Spawnable(), DoorId, false, "Level").IsSuccess()); },
+            false, { "+Level.spawnable", "+Level.spawnable", "-level" } },
+        { "the container destroyed", [](auto& container) { container.reset(); }, false, { "+Level.spawnable" } },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_container = std::make_unique<InMemorySpawnableAssetContainer>();
+        m_catalog.m_log.clear();
+        m_catalog.m_onRegister = [this, &row] { row.inside(m_container); };
+        auto* level = new Spawnable();
+        const Asset<Spawnable> watch(level, AssetLoadBehavior::Default);
+        const auto result = m_container ? m_container->CreateInMemorySpawnableAsset(level, LevelId, false, "Level")
+                                        : InMemorySpawnableAssetContainer::CreateSpawnableResult::Failure("");
+        EXPECT_EQ(result.IsSuccess(), row.outerKept);
+        EXPECT_EQ(m_catalog.m_log, row.catalog);
+        if (row.outerKept)
+        {
+            EXPECT_EQ(result.GetValue().get().GetData(), level);
+        }
+        else
+        {
+            EXPECT_EQ(watch.Get()->GetUseCount(), 1) << "the spawnable the container did not keep is held by nobody but the test";
+        }
+        if (m_container)
+        {
+            EXPECT_EQ(m_container->GetAllInMemorySpawnableAssets().size(), 1u);
+            EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), row.outerKept ? LevelId : DoorId);
+            m_container->ClearAllInMemorySpawnableAssets();
+        }
+        m_catalog.m_onRegister = nullptr;
     }
 }

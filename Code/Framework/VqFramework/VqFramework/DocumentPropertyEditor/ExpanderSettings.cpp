@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/PathReflect.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <cstdio>
@@ -101,6 +102,7 @@ namespace VQ::DocumentPropertyEditor
     ExpanderSettings::~ExpanderSettings()
     {
         SaveAndCleanExpanderStates();
+        DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCleaning);
     }
 
     void ExpanderSettings::SetExpanderStateForRow(const Dom::Path& rowPath, bool isExpanded)
@@ -160,7 +162,19 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        const bool cleaned = m_cleanExpanderStateCallback && m_cleanExpanderStateCallback(m_expandedStates);
+        bool cleaned = false;
+        if (m_cleanExpanderStateCallback)
+        {
+            // A copy runs: the callback may replace itself, or destroy these settings (whose destruction saves
+            // them), and keeps its own captures either way; nothing of the settings is touched after they go.
+            const CleanExpanderStateCallback clean = m_cleanExpanderStateCallback;
+            const DestroyedWhileCalling watch(m_destroyedWhileCleaning);
+            cleaned = clean(m_expandedStates);
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
         if (cleaned)
         {
             VQ_Warning(Window, m_settingsRegistrar.RemoveSettingFromRegistry(m_registryKey), "Failed to clean registry state %s before saving",

@@ -67,6 +67,8 @@ namespace VQ::DocumentPropertyEditor
     private:
         StateMap m_expandedStates;
         CleanExpanderStateCallback m_cleanExpanderStateCallback;
+        //! Set while the clean callback runs: the destructor marks it, so that the save under way ends there.
+        bool* m_destroyedWhileCleaning = nullptr;
         bool m_savedStatesLoaded = false;
         SettingsRegistrar m_settingsRegistrar;
         IO::Path m_settingsFilepath;

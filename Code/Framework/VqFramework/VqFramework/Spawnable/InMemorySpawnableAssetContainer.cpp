@@ -8,6 +8,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqFramework
 {
@@ -40,6 +41,11 @@ namespace VqFramework
         };
     } // namespace
 
+    InMemorySpawnableAssetContainer::~InMemorySpawnableAssetContainer()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCreating);
+    }
+
     InMemorySpawnableAssetContainer::CreateSpawnableResult InMemorySpawnableAssetContainer::CreateInMemorySpawnableAsset(
         AssetDataInfoContainer& assets, bool loadReferencedAssets, const VQStd::string& rootSpawnableName)
     {
@@ -58,6 +64,8 @@ namespace VqFramework
             return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' already exists.",
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }
+        // The catalog tells its listeners of every registration at once; they may use or destroy this container.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCreating);
         const VQStd::string rootFileName = rootSpawnableName + SpawnableExtension;
         const VQ::Data::AssetType spawnableType = VQ::VqTypeInfo<Spawnable>::Uuid();
 
@@ -107,9 +115,22 @@ namespace VqFramework
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }
 
+        const auto dropped = [&rootSpawnableName]
+        {
+            return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' was not kept: its container was destroyed.",
+                static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
+        };
+        if (watch.Destroyed())
+        {
+            return dropped(); // as the container's own entries, the assets go with their references
+        }
         if (loadReferencedAssets)
         {
             LoadReferencedAssets(created);
+            if (watch.Destroyed())
+            {
+                return dropped();
+            }
         }
         for (const auto& [spawnable, relativePath] : spawnables)
         {
@@ -120,6 +141,13 @@ namespace VqFramework
         }
 
         created.m_assetId = created.m_assets[rootIndex].GetId();
+        if (m_spawnableAssets.count(rootSpawnableName) != 0)
+        {
+            // Taken by a listener meanwhile: the entry there is kept, and what this creation registered goes again.
+            ReleaseAndUnregister(created);
+            return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' already exists.",
+                static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
+        }
         const auto entry = m_spawnableAssets.emplace(rootSpawnableName, std::move(created)).first;
         return CreateSpawnableResult::Success(std::ref(entry->second.m_assets[rootIndex]));
     }
@@ -158,8 +186,10 @@ namespace VqFramework
             return RemoveSpawnableResult::Failure(VQStd::string::format(
                 "In-memory Spawnable '%.*s' doesn't exists.", static_cast<int>(spawnableName.size()), spawnableName.data()));
         }
-        ReleaseAndUnregister(found->second);
-        m_spawnableAssets.erase(found);
+        // Out of the table before the catalog hears of it: a listener of the catalog may remove, clear or destroy
+        // this container, and finds the entry already gone rather than releasing it a second time.
+        auto removed = m_spawnableAssets.extract(found);
+        ReleaseAndUnregister(removed.mapped());
         return RemoveSpawnableResult::Success();
     }
 
@@ -176,11 +206,13 @@ namespace VqFramework
 
     void InMemorySpawnableAssetContainer::ClearAllInMemorySpawnableAssets()
     {
-        for (auto& [name, spawnable] : m_spawnableAssets)
+        // Walked outside the table, for the same listeners: nothing of this container is touched after they ran.
+        SpawnableAssets cleared = std::move(m_spawnableAssets);
+        m_spawnableAssets.clear();
+        for (auto& [name, spawnable] : cleared)
         {
             ReleaseAndUnregister(spawnable);
         }
-        m_spawnableAssets.clear();
     }
 
     InMemorySpawnableAssetContainer::SpawnableAssets&& InMemorySpawnableAssetContainer::MoveAllInMemorySpawnableAssets()

@@ -39,12 +39,15 @@ namespace VqFramework
         using RemoveSpawnableResult = VQ::Outcome<void, VQStd::string>;
 
         InMemorySpawnableAssetContainer() = default;
+        ~InMemorySpawnableAssetContainer();
         InMemorySpawnableAssetContainer(const InMemorySpawnableAssetContainer&) = delete;
         InMemorySpawnableAssetContainer& operator=(const InMemorySpawnableAssetContainer&) = delete;
 
         //! The root is the spawnable whose relative path is the root name followed by ".spawnable". Without one
         //! the creation fails and the assets handled so far stay registered. A name that already has an entry
         //! keeps that entry and refuses the creation before anything is registered; the data handed in is released.
+        //! The catalog's listeners may use the container meanwhile: a name they take is refused in the same words,
+        //! after this creation's registrations are undone, and a container they destroy keeps nothing.
         CreateSpawnableResult CreateInMemorySpawnableAsset(
             AssetDataInfoContainer& assets, bool loadReferencedAssets, const VQStd::string& rootSpawnableName);
         //! One spawnable under `assetId`, at the relative path "<root name>.spawnable".
@@ -68,5 +71,7 @@ namespace VqFramework
         static void ReleaseAndUnregister(SpawnableAssetData& spawnable);
 
         SpawnableAssets m_spawnableAssets;
+        //! Tells a creation under way, and those it is nested in, that the container was destroyed.
+        bool* m_destroyedWhileCreating = nullptr;
     };
 } // namespace VqFramework

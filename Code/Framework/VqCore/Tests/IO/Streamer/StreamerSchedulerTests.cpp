@@ -210,6 +210,43 @@ namespace
         allocator.Release(claimed);
     }
 
+    TEST_F(StreamerTest, ACompletionCallbackThatClearsOrReplacesItselfKeepsItsCapturesWhileItRuns)
+    {
+        const std::string path = MakeFile("self.bin", 256, 5);
+        //! Marks the moment the callback's closure, its only owner, is destroyed.
+        struct Probe
+        {
+            std::atomic<bool>* m_gone = nullptr;
+            ~Probe() { *m_gone = true; }
+        };
+        for (const bool replace : { false, true })
+        {
+            SCOPED_TRACE(replace ? "replaced by another callback" : "cleared");
+            std::vector<unsigned char> buffer(64);
+            FileRequestPtr read = m_streamer->Read(path, buffer.data(), buffer.size(), 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, 0);
+            std::atomic<bool> probeGone{ false };
+            std::atomic<bool> goneDuringCall{ true };
+            std::atomic<bool> done{ false };
+            auto probe = std::make_shared<Probe>();
+            probe->m_gone = &probeGone;
+            // A callback that holds its own request lets go of itself to end the cycle.
+            m_streamer->SetRequestCompleteCallback(read,
+                [this, &read, &probeGone, &goneDuringCall, &done, replace, probe](FileRequestHandle)
+                {
+                    m_streamer->SetRequestCompleteCallback(
+                        read, replace ? VQ::IO::IStreamer::OnCompleteCallback([](FileRequestHandle) {}) : VQ::IO::IStreamer::OnCompleteCallback{});
+                    goneDuringCall = probeGone.load();
+                    done = true;
+                });
+            probe.reset();
+            m_streamer->QueueRequest(read);
+            ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+            EXPECT_FALSE(goneDuringCall) << "the running callback was destroyed under its own feet";
+            ASSERT_TRUE(WaitFor([&] { return probeGone.load(); })) << "the callback let go of is destroyed after it returned";
+            EXPECT_EQ(buffer[0], ExpectedByte(0, 5));
+        }
+    }
+
     TEST_F(StreamerTest, SuspendedStreamerHoldsRequestsAndCancelRunsFirst)
     {
         const std::string path = MakeFile("cancel.bin", 256);

@@ -247,7 +247,10 @@ namespace VQ::IO
     {
         if (m_onCompletion)
         {
-            m_onCompletion(*this);
+            // A copy runs: a callback that holds its own request often clears or replaces itself to end the cycle,
+            // which would destroy the closure it is running in.
+            const OnCompletionCallback callback = m_onCompletion;
+            callback(*this);
         }
     }
 
