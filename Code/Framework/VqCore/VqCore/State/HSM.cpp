@@ -12,37 +12,6 @@ namespace VQ
         constexpr int MaxEntryPathLength = 10;
     } // namespace
 
-    class HSM::CallFrame
-    {
-    public:
-        explicit CallFrame(HSM& machine)
-            : m_slot(machine.m_watch.m_flag)
-            , m_outer(machine.m_watch.m_flag)
-        {
-            m_slot = &m_gone;
-        }
-        ~CallFrame()
-        {
-            if (!m_gone)
-            {
-                m_slot = m_outer;
-            }
-            else if (m_outer)
-            {
-                *m_outer = true; // the calls around this one are inside the same machine
-            }
-        }
-        CallFrame(const CallFrame&) = delete;
-        CallFrame& operator=(const CallFrame&) = delete;
-
-        bool Gone() const { return m_gone; }
-
-    private:
-        bool*& m_slot;
-        bool* const m_outer;
-        bool m_gone = false;
-    };
-
     HSM::HSM(const char* name)
         : m_name(name)
     {
@@ -171,12 +140,12 @@ namespace VQ
             VQ_Assert(false, "You must provide a valid top state (state without super state) to start a HSM!");
             return;
         }
-        const CallFrame frame(*this);
+        const DestroyedWhileCalling frame(m_watch.m_flag);
         m_curState = m_topState;
         m_nextState = NoState;
         m_inTransition = true;
         CallHandler(m_topState, StateEnterEvent);
-        if (frame.Gone())
+        if (frame.Destroyed())
         {
             return;
         }
@@ -262,14 +231,14 @@ namespace VQ
             return false;
         }
 
-        const CallFrame frame(*this);
+        const DestroyedWhileCalling frame(m_watch.m_flag);
         bool handled = false;
         StateId id = m_curState;
         for (int level = 0; id < MaxStates && level <= MaxStates; ++level, id = SuperOf(id))
         {
             m_dispatchingState = id;
             const bool handledHere = CallHandler(id, event);
-            if (frame.Gone())
+            if (frame.Destroyed())
             {
                 return handledHere;
             }
@@ -282,7 +251,7 @@ namespace VQ
             {
                 if (!OnEnterSubState())
                 {
-                    if (frame.Gone())
+                    if (frame.Destroyed())
                     {
                         return true;
                     }
@@ -326,13 +295,13 @@ namespace VQ
             return;
         }
 
-        const CallFrame frame(*this);
+        const DestroyedWhileCalling frame(m_watch.m_flag);
         m_inTransition = true;
         StateId id = m_curState;
         for (int level = 0; id < MaxStates && id != source && level <= MaxStates; ++level, id = SuperOf(id))
         {
             CallHandler(id, StateExitEvent);
-            if (frame.Gone())
+            if (frame.Destroyed())
             {
                 return;
             }
@@ -341,7 +310,7 @@ namespace VQ
         for (int exits = 0; exits < exitsFromSource && id < MaxStates; ++exits, id = SuperOf(id))
         {
             CallHandler(id, StateExitEvent);
-            if (frame.Gone())
+            if (frame.Destroyed())
             {
                 return;
             }

@@ -16,6 +16,7 @@
 // without touching the machine again.
 
 #include <VqCore/base.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/std/containers.h>
 
 namespace VQ
@@ -100,18 +101,9 @@ namespace VQ
             DestructionWatch() = default;
             DestructionWatch(const DestructionWatch&) {}
             DestructionWatch& operator=(const DestructionWatch&) { return *this; }
-            ~DestructionWatch()
-            {
-                if (m_flag)
-                {
-                    *m_flag = true;
-                }
-            }
+            ~DestructionWatch() { DestroyedWhileCalling::MarkDestroyed(m_flag); }
             bool* m_flag = nullptr;
         };
-        //! One public call's frame: learns whether a handler destroyed the machine, and tells the calls around it.
-        class CallFrame;
-
         const char* m_name;
         StateId m_curState = NoState;
         StateId m_nextState = NoState;

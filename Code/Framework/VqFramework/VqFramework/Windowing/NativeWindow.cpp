@@ -4,6 +4,7 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <limits>
@@ -40,37 +41,6 @@ namespace VqFramework
             return result;
         }
 
-        //! Watches a call that sends news: a listener may answer it by destroying the sender (its owner lets the
-        //! window go when it closes), and the call must then stop touching it. A call around it hears of it too.
-        class DestructionWatch
-        {
-        public:
-            explicit DestructionWatch(bool*& slot)
-                : m_slot(slot)
-                , m_outer(std::exchange(slot, &m_destroyed))
-            {
-            }
-            ~DestructionWatch()
-            {
-                if (!m_destroyed)
-                {
-                    m_slot = m_outer;
-                }
-                else if (m_outer)
-                {
-                    *m_outer = true;
-                }
-            }
-            DestructionWatch(const DestructionWatch&) = delete;
-            DestructionWatch& operator=(const DestructionWatch&) = delete;
-            bool Destroyed() const { return m_destroyed; }
-
-        private:
-            bool*& m_slot; // inside the watched object: not touched once it is destroyed
-            bool* m_outer;
-            bool m_destroyed = false;
-        };
-
         constexpr auto FullScreenCommandFlags = static_cast<VQ::ConsoleFunctorFlags>(0x101);
 
         void FullScreenEnter(const VQ::ConsoleCommandContainer&) { NativeWindow::SetFullScreenStateOfDefaultWindow(true); }
@@ -97,10 +67,7 @@ namespace VqFramework
 
     NativeWindow::~NativeWindow()
     {
-        if (m_destroyedWhileNotifying)
-        {
-            *m_destroyedWhileNotifying = true;
-        }
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileNotifying);
         if (m_pimpl)
         {
             Deactivate();
@@ -129,7 +96,7 @@ namespace VqFramework
             return;
         }
         NativeWindowHandle handle = m_pimpl->GetWindowHandle();
-        DestructionWatch watch(m_destroyedWhileNotifying);
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
         m_pimpl->Deactivate();
         if (watch.Destroyed())
         {
@@ -241,10 +208,7 @@ namespace VqFramework
 
     NativeWindow::Implementation::~Implementation()
     {
-        if (m_destroyedWhileNotifying)
-        {
-            *m_destroyedWhileNotifying = true;
-        }
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileNotifying);
     }
 
     void NativeWindow::Implementation::Activate()
@@ -255,7 +219,7 @@ namespace VqFramework
         }
         m_activated = true;
         NativeWindowHandle handle = GetWindowHandle();
-        DestructionWatch watch(m_destroyedWhileNotifying);
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
         WindowNotificationBus::Event(handle, &WindowNotifications::OnWindowResized, m_clientAreaSize.m_width, m_clientAreaSize.m_height);
         if (watch.Destroyed())
         {
