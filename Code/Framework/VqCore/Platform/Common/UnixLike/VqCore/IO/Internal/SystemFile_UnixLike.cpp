@@ -4,6 +4,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace VQ::IO
 {
     namespace
     {
+        //! The most one read or write is handed, under the 2 GiB - 4 KiB a system call moves.
+        constexpr u64 MaxTransferPiece = u64(1) << 30;
+
         constexpr mode_t CreatedFilePermissions = 0744;
         constexpr mode_t CreatedDirectoryPermissions = 0775;
         constexpr unsigned char DirectoryEntryType = 4;
@@ -173,8 +177,24 @@ namespace VQ::IO
         {
             return 0;
         }
-        const ssize_t count = read(m_handle, buffer, static_cast<std::size_t>(byteSize));
-        return count < 0 ? 0 : static_cast<u64>(count);
+        // One call moves at most 2 GiB - 4 KiB, so a larger read goes in pieces. A piece that comes back
+        // short ends it, as a single call would have ended: at the end of the file, or what a pipe had.
+        u64 done = 0;
+        while (done < byteSize)
+        {
+            const std::size_t piece = static_cast<std::size_t>(std::min(byteSize - done, MaxTransferPiece));
+            const ssize_t count = read(m_handle, static_cast<char*>(buffer) + done, piece);
+            if (count <= 0)
+            {
+                break;
+            }
+            done += static_cast<u64>(count);
+            if (static_cast<std::size_t>(count) < piece)
+            {
+                break;
+            }
+        }
+        return done;
     }
 
     u64 SystemFile::Write(const void* buffer, u64 byteSize)
@@ -183,8 +203,22 @@ namespace VQ::IO
         {
             return 0;
         }
-        const ssize_t count = write(m_handle, buffer, static_cast<std::size_t>(byteSize));
-        return count < 0 ? 0 : static_cast<u64>(count);
+        u64 done = 0;
+        while (done < byteSize)
+        {
+            const std::size_t piece = static_cast<std::size_t>(std::min(byteSize - done, MaxTransferPiece));
+            const ssize_t count = write(m_handle, static_cast<const char*>(buffer) + done, piece);
+            if (count <= 0)
+            {
+                break;
+            }
+            done += static_cast<u64>(count);
+            if (static_cast<std::size_t>(count) < piece)
+            {
+                break;
+            }
+        }
+        return done;
     }
 
     void SystemFile::Flush()
