@@ -141,6 +141,46 @@ namespace
         EXPECT_EQ(last, "end");
     }
 
+    TEST_F(SettingsRegistryStore, AnIndexFarPastAnArraysEndIsRefusedNotPadded)
+    {
+        // An index pads its array with nulls up to it: the largest one asked for 64 GiB of nulls and crashed
+        // the process on the failed allocation, from a key path given on the command line. Up to 2^20 nulls
+        // (16 MiB) are still padded.
+        ASSERT_TRUE(m_registry.Set("/list/2", true));
+        struct Case
+        {
+            const char* m_path;
+            bool m_written;
+        };
+        const Case cases[] = {
+            { "/list/4294967294", false },
+            { "/fresh/4294967294", false },
+            { "/list/-/4294967294", false },
+            { "/scalar/1048577", false },
+            { "/list/1048579", true },
+            { "/list/name/4294967294", false },
+        };
+        ASSERT_TRUE(m_registry.Set("/scalar", VQ::s64{4}));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_registry.Set(c.m_path, true), c.m_written);
+            if (!c.m_written)
+            {
+                ASSERT_EQ(trace.Errors().size(), 1u);
+                EXPECT_NE(trace.Errors()[0].find("nulls"), std::string::npos) << trace.Errors()[0];
+            }
+        }
+        // Nothing refused was made on the way: the list keeps its length, no other key came to be.
+        EXPECT_EQ(m_registry.GetType("/fresh"), SettingsType{});
+        EXPECT_EQ(m_registry.GetType("/scalar"), (SettingsType{ Type::Integer, Signedness::Signed }));
+        bool last = false;
+        EXPECT_TRUE(m_registry.Get(last, "/list/1048579"));
+        EXPECT_TRUE(last);
+        EXPECT_EQ(m_registry.GetType("/list/1048580"), SettingsType{});
+    }
+
     TEST_F(SettingsRegistryStore, InvalidPointersFailEverywhereAndNotifyNothing)
     {
         Record();

@@ -237,6 +237,10 @@ namespace VQ
             {
                 return false;
             }
+            if (!SettingsInternal::IsKeyPathWithinArrayPadding(m_settings, pointer))
+            {
+                return false;
+            }
             rapidjson::Value& target = pointer.Create(m_settings, m_settings.GetAllocator());
             if constexpr (std::is_same_v<T, VQStd::string_view>)
             {
@@ -304,7 +308,7 @@ namespace VQ
         {
             ScopedLock lock = LockForWriting();
             // Held here, a visit depth above 0 is this thread's own visitor writing.
-            if (m_visitDepth != 0)
+            if (m_visitDepth != 0 || !SettingsInternal::IsKeyPathWithinArrayPadding(m_settings, pointer))
             {
                 return false;
             }
