@@ -6,6 +6,7 @@
 #include "Common/RecordingTrace.h"
 #include "Math/MathJsonFixture.h"
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/ZeroPages.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,21 @@ namespace
         EXPECT_TRUE(m_registry.Get(last, "/list/1048579"));
         EXPECT_TRUE(last);
         EXPECT_EQ(m_registry.GetType("/list/1048580"), SettingsType{});
+    }
+
+    TEST_F(SettingsRegistryStore, AStringLongerThanAStoredStringHoldsIsRefusedNotCut)
+    {
+        // A stored string counts its length in 32 bits: a value of 4 GiB + 16 bytes was stored as its first
+        // 16 bytes, and the write reported done.
+        const VqTest::ZeroPages text((std::size_t(1) << 32) + 16);
+        ASSERT_NE(text.Data(), nullptr);
+        Record();
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_registry.Set("/long", VQStd::string_view(reinterpret_cast<const char*>(text.Data()), text.Size())));
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("4294967312"), std::string::npos) << trace.Errors()[0];
+        EXPECT_EQ(m_registry.GetType("/long"), SettingsType{});
+        EXPECT_TRUE(m_notifications.empty());
     }
 
     TEST_F(SettingsRegistryStore, InvalidPointersFailEverywhereAndNotifyNothing)

@@ -5,6 +5,7 @@
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
 #include <charconv>
+#include <limits>
 
 namespace VQ
 {
@@ -229,6 +230,16 @@ namespace VQ
         if (!SettingsInternal::ParseKeyPath(path, pointer) || !SettingsInternal::IsKeyPathWithinNesting(pointer))
         {
             return false;
+        }
+        if constexpr (std::is_same_v<T, VQStd::string_view>)
+        {
+            // A stored string counts its length in 32 bits; cut to them, a longer value would be stored short.
+            if (value.size() > std::numeric_limits<rapidjson::SizeType>::max())
+            {
+                VQ_Error("SettingsRegistry", false, "A string of %zu bytes is longer than a setting holds (%u bytes); nothing is written",
+                    value.size(), std::numeric_limits<rapidjson::SizeType>::max());
+                return false;
+            }
         }
         {
             ScopedLock lock = LockForWriting();
