@@ -599,6 +599,14 @@ namespace
         const SettingsType floatingPoint{Type::FloatingPoint, Signedness::None};
         EXPECT_EQ(m_registry.GetType("/speed"), floatingPoint);
         EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/speed", floatingPoint, "<in-memory>"}}));
+        // As for Set: an index far past an array's end is refused, not padded up to.
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(m_registry.SetObject("/far/4294967294", &value, VQ::VqTypeInfo<float>::Uuid()));
+            EXPECT_EQ(trace.Errors().size(), 1u);
+        }
+        EXPECT_EQ(m_registry.GetType("/far"), SettingsType{});
+        EXPECT_EQ(m_notifications.size(), 1u);
         m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
         m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
         registration.EnableRemoveReflection();
