@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include "Support/ZeroPages.h"
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/CompressorStream.h>
@@ -9,10 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
-
-#include <sys/mman.h>
 
 namespace
 {
@@ -298,12 +296,9 @@ namespace
     {
         // The codecs count their input in 32 bits: what a larger write holds beyond that must not be dropped.
         constexpr u64 size = (u64(1) << 32) + 16;
-        // Untouched pages of the mapping all read as the one zero page, so the data costs no memory.
-        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        ASSERT_NE(mapped, MAP_FAILED);
-        const auto unmap = [size](void* address) { munmap(address, size); };
-        const std::unique_ptr<void, decltype(unmap)> mapping(mapped, unmap);
-        u8* const data = static_cast<u8*>(mapped);
+        const VqTest::ZeroPages mapping(size);
+        ASSERT_NE(mapping.Data(), nullptr);
+        u8* const data = mapping.Data();
         std::memcpy(data + size - 16, "the data's tail.", 16);
 
         VqTest::RecordingTrace trace;

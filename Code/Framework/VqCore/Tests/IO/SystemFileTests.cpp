@@ -2,12 +2,14 @@
 
 #include "Common/RecordingTrace.h"
 #include <Tests/Support/OpenDescriptors.h>
+#include <Tests/Support/ZeroPages.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +223,37 @@ namespace
             char buffer[16] = {};
             EXPECT_EQ(SystemFile::Read(path.c_str(), buffer, c.m_size, c.m_offset), c.m_read) << c.m_offset;
             EXPECT_STREQ(buffer, c.m_text) << c.m_offset;
+        }
+    }
+
+    // One read or write call of the system moves at most 2 GiB - 4 KiB; what a larger request asks for
+    // beyond that must still be moved, not dropped as if the file had ended or the disk were full.
+    TEST_F(SystemFileTest, ReadsAndWritesOfMoreThanTwoGibibytesMoveEveryByte)
+    {
+        constexpr u64 Size = (u64(1) << 31) + 16;
+        const VqTest::ZeroPages buffer(Size);
+        ASSERT_NE(buffer.Data(), nullptr);
+        struct Case
+        {
+            const char* m_name;
+            const char* m_path;
+            int m_mode;
+        };
+        const Case cases[] = {
+            { "a write to /dev/null", "/dev/null", SystemFile::OpenWriteOnly },
+            { "a read of /dev/zero", "/dev/zero", SystemFile::OpenReadOnly },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            // The last bytes are marked: only a read that reaches them puts its zeros there.
+            std::memset(buffer.Data() + Size - 16, 'x', 16);
+            SystemFile file(c.m_path, c.m_mode);
+            ASSERT_TRUE(file.IsOpen());
+            const u64 moved = c.m_mode == SystemFile::OpenReadOnly ? file.Read(Size, buffer.Data()) : file.Write(buffer.Data(), Size);
+            EXPECT_EQ(moved, Size);
+            const char expectedLast = c.m_mode == SystemFile::OpenReadOnly ? '\0' : 'x';
+            EXPECT_EQ(static_cast<char>(buffer.Data()[Size - 1]), expectedLast);
         }
     }
 

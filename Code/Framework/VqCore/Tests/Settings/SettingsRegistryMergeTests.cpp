@@ -230,6 +230,7 @@ namespace
             {R"({"a": })", Format::JsonMergePatch, "", "Unable to parse data at offset 6.\nError: Invalid value."},
             {R"({"a": 1})", static_cast<Format>(7), "", "Provided format for merging settings into the Setting Registry is unsupported. Format enum value is 7"},
             {R"({"a": 1})", Format::JsonMergePatch, "/bad~5", "Anchor path \"/bad~5\" is invalid."},
+            {R"({"a": 1})", Format::JsonMergePatch, "/list/4294967294", "Anchor path \"/list/4294967294\" lies too far past the end of an array."},
             {nested.c_str(), Format::JsonMergePatch, "", "Unable to parse data: values nest deeper than 512 levels."},
         };
         for (const Case& c : cases)

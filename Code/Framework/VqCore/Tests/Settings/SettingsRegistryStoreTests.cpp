@@ -6,6 +6,7 @@
 #include "Common/RecordingTrace.h"
 #include "Math/MathJsonFixture.h"
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/ZeroPages.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,61 @@ namespace
         VQStd::string last;
         EXPECT_TRUE(m_registry.Get(last, "/list/3"));
         EXPECT_EQ(last, "end");
+    }
+
+    TEST_F(SettingsRegistryStore, AnIndexFarPastAnArraysEndIsRefusedNotPadded)
+    {
+        // An index pads its array with nulls up to it: the largest one asked for 64 GiB of nulls and crashed
+        // the process on the failed allocation, from a key path given on the command line. Up to 2^20 nulls
+        // (16 MiB) are still padded.
+        ASSERT_TRUE(m_registry.Set("/list/2", true));
+        struct Case
+        {
+            const char* m_path;
+            bool m_written;
+        };
+        const Case cases[] = {
+            { "/list/4294967294", false },
+            { "/fresh/4294967294", false },
+            { "/list/-/4294967294", false },
+            { "/scalar/1048577", false },
+            { "/list/1048579", true },
+            { "/list/name/4294967294", false },
+        };
+        ASSERT_TRUE(m_registry.Set("/scalar", VQ::s64{4}));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_registry.Set(c.m_path, true), c.m_written);
+            if (!c.m_written)
+            {
+                ASSERT_EQ(trace.Errors().size(), 1u);
+                EXPECT_NE(trace.Errors()[0].find("nulls"), std::string::npos) << trace.Errors()[0];
+            }
+        }
+        // Nothing refused was made on the way: the list keeps its length, no other key came to be.
+        EXPECT_EQ(m_registry.GetType("/fresh"), SettingsType{});
+        EXPECT_EQ(m_registry.GetType("/scalar"), (SettingsType{ Type::Integer, Signedness::Signed }));
+        bool last = false;
+        EXPECT_TRUE(m_registry.Get(last, "/list/1048579"));
+        EXPECT_TRUE(last);
+        EXPECT_EQ(m_registry.GetType("/list/1048580"), SettingsType{});
+    }
+
+    TEST_F(SettingsRegistryStore, AStringLongerThanAStoredStringHoldsIsRefusedNotCut)
+    {
+        // A stored string counts its length in 32 bits: a value of 4 GiB + 16 bytes was stored as its first
+        // 16 bytes, and the write reported done.
+        const VqTest::ZeroPages text((std::size_t(1) << 32) + 16);
+        ASSERT_NE(text.Data(), nullptr);
+        Record();
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(m_registry.Set("/long", VQStd::string_view(reinterpret_cast<const char*>(text.Data()), text.Size())));
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("4294967312"), std::string::npos) << trace.Errors()[0];
+        EXPECT_EQ(m_registry.GetType("/long"), SettingsType{});
+        EXPECT_TRUE(m_notifications.empty());
     }
 
     TEST_F(SettingsRegistryStore, InvalidPointersFailEverywhereAndNotifyNothing)
@@ -543,6 +599,14 @@ namespace
         const SettingsType floatingPoint{Type::FloatingPoint, Signedness::None};
         EXPECT_EQ(m_registry.GetType("/speed"), floatingPoint);
         EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/speed", floatingPoint, "<in-memory>"}}));
+        // As for Set: an index far past an array's end is refused, not padded up to.
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(m_registry.SetObject("/far/4294967294", &value, VQ::VqTypeInfo<float>::Uuid()));
+            EXPECT_EQ(trace.Errors().size(), 1u);
+        }
+        EXPECT_EQ(m_registry.GetType("/far"), SettingsType{});
+        EXPECT_EQ(m_notifications.size(), 1u);
         m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
         m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
         registration.EnableRemoveReflection();

@@ -5,6 +5,7 @@
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 
 #include <charconv>
+#include <limits>
 
 namespace VQ
 {
@@ -230,10 +231,24 @@ namespace VQ
         {
             return false;
         }
+        if constexpr (std::is_same_v<T, VQStd::string_view>)
+        {
+            // A stored string counts its length in 32 bits; cut to them, a longer value would be stored short.
+            if (value.size() > std::numeric_limits<rapidjson::SizeType>::max())
+            {
+                VQ_Error("SettingsRegistry", false, "A string of %zu bytes is longer than a setting holds (%u bytes); nothing is written",
+                    value.size(), std::numeric_limits<rapidjson::SizeType>::max());
+                return false;
+            }
+        }
         {
             ScopedLock lock = LockForWriting();
             // Held here, a visit depth above 0 is this thread's own visitor writing.
             if (m_visitDepth != 0)
+            {
+                return false;
+            }
+            if (!SettingsInternal::IsKeyPathWithinArrayPadding(m_settings, pointer))
             {
                 return false;
             }
@@ -304,7 +319,7 @@ namespace VQ
         {
             ScopedLock lock = LockForWriting();
             // Held here, a visit depth above 0 is this thread's own visitor writing.
-            if (m_visitDepth != 0)
+            if (m_visitDepth != 0 || !SettingsInternal::IsKeyPathWithinArrayPadding(m_settings, pointer))
             {
                 return false;
             }

@@ -549,6 +549,10 @@ namespace VQ
         bool merged = false;
         {
             ScopedLock lock = LockForWriting();
+            if (!anchorText.empty() && !SettingsInternal::IsKeyPathWithinArrayPadding(m_settings, anchorPointer))
+            {
+                return Failure(FormatText("Anchor path \"%.*s\" lies too far past the end of an array.", Length(anchorKey), anchorKey.data()));
+            }
             rapidjson::Document::AllocatorType& allocator = m_settings.GetAllocator();
             const auto anchorTarget = [&]() -> rapidjson::Value&
             {

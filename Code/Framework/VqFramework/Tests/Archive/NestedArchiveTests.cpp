@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Support/StressDuration.h>
+#include <Support/ZeroPages.h>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,49 @@ namespace
         m_archive.SetLocalizationFolder("french");
         EXPECT_EQ(m_archive.GetLocalizationRoot(), "english/");
         EXPECT_EQ(m_archive.GetLocalizationFolder(), "french/");
+    }
+
+    TEST_F(NestedArchiveTests, RawCompressCountsSizesPastThirtyTwoBits)
+    {
+        // zlib counts a call's input and output room in 32 bits. Sizes cut to their low 32 bits compressed
+        // 16 bytes of a source of 4 GiB + 16 as if they were all of it, and gave 4 bytes of room to a
+        // destination of 4 GiB + 4.
+        const VqTest::ZeroPages big((std::size_t(1) << 32) + 16);
+        ASSERT_NE(big.Data(), nullptr);
+        const std::string text = "sixteen bytes...";
+        std::vector<char> room(1 << 16);
+        struct Case
+        {
+            const char* m_name;
+            const void* m_source;
+            VQ::u64 m_sourceSize;
+            void* m_destination;
+            VQ::u64 m_capacity;
+            bool m_compresses;
+        };
+        const Case cases[] = {
+            { "a source of 4 GiB + 16 bytes is more than one call compresses", big.Data(), big.Size(), room.data(), room.size(), false },
+            { "room of 4 GiB + 4 bytes holds a few compressed bytes", text.data(), text.size(), big.Data(), (VQ::u64(1) << 32) + 4, true },
+            { "room of 64 KiB holds them too", text.data(), text.size(), room.data(), room.size(), true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VQ::u64 size = c.m_capacity;
+            const int result = m_archive.RawCompress(c.m_source, &size, c.m_destination, c.m_sourceSize, 9);
+            if (!c.m_compresses)
+            {
+                EXPECT_NE(result, 0);
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            ASSERT_LT(size, 64u);
+            std::string back(text.size(), '\0');
+            VQ::u64 backSize = back.size();
+            ASSERT_EQ(m_archive.RawUncompress(back.data(), &backSize, c.m_destination, size), 0);
+            EXPECT_EQ(backSize, text.size());
+            EXPECT_EQ(back, text);
+        }
     }
     TEST_F(NestedArchiveTests, ListingADeepEntryHoldsItsPathOnce)
     {

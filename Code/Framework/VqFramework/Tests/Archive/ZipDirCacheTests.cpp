@@ -24,10 +24,15 @@ namespace
         void SetUp() override { VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO); }
         void TearDown() override { VQ::IO::FileIOBase::SetDirectInstance(nullptr); }
 
-        CachePtr Open(const std::string& image, CacheFactory::InitMethod method = CacheFactory::DefaultInit)
+        //! The image is written after a hole of the given size: the file is that much larger, at no cost on disk.
+        CachePtr Open(const std::string& image, CacheFactory::InitMethod method = CacheFactory::DefaultInit, VQ::u64 hole = 0)
         {
             const std::string path = m_temp.Path("test.pak");
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
+            {
+                std::ofstream file(path, std::ios::binary | std::ios::trunc);
+                file.seekp(static_cast<std::streamoff>(hole));
+                file << image;
+            }
             CacheFactory factory(method, CacheFactory::OpenReadOnly);
             return factory.New(path.c_str());
         }
@@ -120,17 +125,23 @@ namespace
         {
             std::string m_image;
             const char* m_warning;
+            VQ::u64 m_hole = 0;
         };
+        // An end record 2 GiB + 256 bytes into the file, naming a directory at 2 GiB + 16 of 2 GiB: offset and
+        // size each lie within the file, their sum 16 bytes past 4 GiB does not.
+        std::string farDirectory = BuildZip({});
+        std::memcpy(farDirectory.data() + 12, "\x00\x00\x00\x80\x10\x00\x00\x80", 8);
         const Case cases[] = {
             { std::string(21, '\0'), "Archive: The file is too small(21)" },
             { BuildZip({ { "a.txt", "A" } }, "xy", 1), "Archive: ZD_ERROR_DATA_IS_CORRUPT: Central Directory Record is followed by a comment" },
             { std::string(70000, 'z'), "Archive: ZD_ERROR_NO_CDR" },
             { BuildZip({ { "a.txt", "A" } }) + std::string(65536, 'c'), "Archive: ZD_ERROR_NO_CDR" },
+            { farDirectory, "Archive: ZD_ERROR_DATA_IS_CORRUPT: The central directory offset or size are out of range", 0x80000100u },
         };
         for (const Case& c : cases)
         {
             VqTest::RecordingTrace trace;
-            EXPECT_FALSE(Open(c.m_image));
+            EXPECT_FALSE(Open(c.m_image, CacheFactory::DefaultInit, c.m_hole));
             ASSERT_FALSE(trace.Warnings().empty());
             EXPECT_EQ(trace.Warnings()[0].rfind(c.m_warning, 0), 0u) << trace.Warnings()[0];
         }

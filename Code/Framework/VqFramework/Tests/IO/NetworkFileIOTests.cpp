@@ -378,6 +378,43 @@ namespace NetworkFileIOTests
         EXPECT_EQ(written, 3u);
     }
 
+    // The asset processor drops a connection that sends a frame over its 16 MiB: a larger write sent as one
+    // request lost the connection, and with it every file the process had open there.
+    TEST_F(NetworkFileIOTest, WritesLargerThanAFrameHoldsReachTheProcessorInPieces)
+    {
+        const Bytes content = Pattern(DazazIredizireConnection::MaxPayloadSize + 1000);
+        struct Case
+        {
+            const char* m_name;
+            bool m_answered;
+        };
+        const Case cases[] = { { "answered", true }, { "one-way", false } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            NetworkFileIO fileIO;
+            VQ::IO::HandleType handle = 0;
+            ASSERT_EQ(fileIO.Open("out.bin", OpenMode::Write | OpenMode::Binary, handle), ResultCode::Success);
+            m_peer.ClearLog();
+            VQ::u64 written = 0;
+            EXPECT_EQ(fileIO.Write(handle, content.data(), content.size(), c.m_answered ? &written : nullptr), ResultCode::Success);
+            EXPECT_EQ(written, c.m_answered ? content.size() : 0u);
+            // The peer answers in order: once the position comes back, every write before it was carried out.
+            VQ::u64 position = 0;
+            EXPECT_EQ(fileIO.Tell(handle, position), ResultCode::Success);
+            EXPECT_EQ(position, content.size());
+            std::size_t writes = 0;
+            for (const FileServingPeer::Received& received : m_peer.Log())
+            {
+                EXPECT_LE(received.m_payload.size(), DazazIredizireConnection::MaxPayloadSize);
+                writes += received.m_type == FileWriteRequest::MessageType ? 1 : 0;
+            }
+            EXPECT_GT(writes, 1u);
+            EXPECT_EQ(fileIO.Close(handle), ResultCode::Success);
+            EXPECT_TRUE(m_peer.File("out.bin") == content);
+        }
+    }
+
     TEST_F(NetworkFileIOTest, WritesAndFolderOperationsReachTheAssetProcessor)
     {
         NetworkFileIO fileIO;

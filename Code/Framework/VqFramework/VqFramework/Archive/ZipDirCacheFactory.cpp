@@ -167,7 +167,7 @@ namespace VQ::IO::ZipDir
         }
         const u64 limit = static_cast<u64>(m_nCDREndPos);
         if (m_CDREnd.lCDROffset > limit || m_CDREnd.lCDRSize > limit ||
-            static_cast<u32>(m_CDREnd.lCDROffset + m_CDREnd.lCDRSize) > limit)
+            static_cast<u64>(m_CDREnd.lCDROffset) + m_CDREnd.lCDRSize > limit)
         {
             Warn("ZD_ERROR_DATA_IS_CORRUPT: The central directory offset or size are out of range, the pak is probably corrupt, try to repare "
                  "or delete the file");

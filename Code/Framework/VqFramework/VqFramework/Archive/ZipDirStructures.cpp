@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <lz4frame.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -295,11 +296,18 @@ namespace VQ::IO::ZipDir
 
     int ZipRawCompress(const void* source, u64* destinationLength, void* destination, u64 sourceLength, int level)
     {
+        // The one deflate call counts its input in 32 bits: a larger source would be compressed only as far
+        // as its size's low 32 bits reach, and reported whole. Room beyond 32 bits is more than it can fill.
+        constexpr u64 MaxCallSize = std::numeric_limits<uInt>::max();
+        if (sourceLength > MaxCallSize)
+        {
+            return Z_STREAM_ERROR;
+        }
         z_stream stream = NewStream();
         stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
         stream.avail_in = static_cast<uInt>(sourceLength);
         stream.next_out = static_cast<Bytef*>(destination);
-        stream.avail_out = static_cast<uInt>(*destinationLength);
+        stream.avail_out = static_cast<uInt>(std::min(*destinationLength, MaxCallSize));
         int result = deflateInit2_(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY, ZLibVersion, static_cast<int>(sizeof(z_stream)));
         if (result != Z_OK)
         {

@@ -208,28 +208,45 @@ namespace VQ::IO
 
     Result NetworkFileIO::Write(HandleType fileHandle, const void* buffer, u64 size, u64* bytesWritten)
     {
-        FileWriteRequest request(fileHandle, buffer, size);
-        if (bytesWritten == nullptr)
+        // The asset processor drops a connection that sends a frame over its limit, so a large write goes as
+        // requests of at most a read's chunk each, in order on the one connection.
+        const u8* cursor = static_cast<const u8*>(buffer);
+        u64 total = 0;
+        do
         {
-            if (!SendRequest(request))
+            const u64 piece = std::min(size - total, MaxWriteChunk);
+            FileWriteRequest request(fileHandle, cursor + total, piece);
+            if (bytesWritten == nullptr)
             {
-                VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send async write request. return Error", fileHandle, Wide(size));
+                if (!SendRequest(request))
+                {
+                    VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send async write request. return Error", fileHandle, Wide(size));
+                    return ResultCode::Error;
+                }
+                total += piece;
+                continue;
+            }
+            FileWriteResponse response;
+            if (!SendRequest(request, response))
+            {
+                VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send sync write request. return Error", fileHandle, Wide(size));
                 return ResultCode::Error;
             }
-            return ResultCode::Success;
-        }
-        FileWriteResponse response;
-        if (!SendRequest(request, response))
+            if (response.m_resultCode != s_resultSuccess)
+            {
+                PrintInfo(s_window, "NetworkFileIO::Write(fileHandle=%u, size=%llu) sync write request failed. return Error", fileHandle, Wide(size));
+                return FailureResult(response.m_resultCode);
+            }
+            total += std::min(response.m_bytesWritten, piece);
+            if (response.m_bytesWritten < piece)
+            {
+                break; // a short write ends it, as it would have ended one request
+            }
+        } while (total < size);
+        if (bytesWritten != nullptr)
         {
-            VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send sync write request. return Error", fileHandle, Wide(size));
-            return ResultCode::Error;
+            *bytesWritten = total;
         }
-        if (response.m_resultCode != s_resultSuccess)
-        {
-            PrintInfo(s_window, "NetworkFileIO::Write(fileHandle=%u, size=%llu) sync write request failed. return Error", fileHandle, Wide(size));
-            return FailureResult(response.m_resultCode);
-        }
-        *bytesWritten = response.m_bytesWritten;
         return ResultCode::Success;
     }
 

@@ -25,6 +25,8 @@ namespace VQ::IO
 
         //! The most bytes one read request asks for.
         static constexpr u64 MaxReadChunk = 0x40000;
+        //! The most bytes one write request carries.
+        static constexpr u64 MaxWriteChunk = MaxReadChunk;
 
         NetworkFileIO();
         //! Closes every handle still open, whether or not each close can be sent.

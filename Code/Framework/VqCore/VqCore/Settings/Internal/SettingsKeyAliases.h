@@ -30,4 +30,11 @@ namespace VQ::SettingsInternal
     //! the first). Reports and returns false for a deeper key.
     inline constexpr std::size_t MaxKeyPathTokens = 511;
     bool IsKeyPathWithinNesting(const rapidjson::Pointer& pointer);
+
+    //! The most nulls creating a key may pad an array with (16 MiB of values): an index far past an array's end
+    //! would otherwise ask for as many nulls as it names, up to 2^32 of them, and no allocation can give that.
+    inline constexpr std::size_t MaxPaddedNulls = std::size_t(1) << 20;
+    //! Whether creating the key in root, as rapidjson's pointer create does, pads no array with more than
+    //! MaxPaddedNulls nulls. Reports and returns false otherwise; reads root only.
+    bool IsKeyPathWithinArrayPadding(const rapidjson::Value& root, const rapidjson::Pointer& pointer);
 } // namespace VQ::SettingsInternal

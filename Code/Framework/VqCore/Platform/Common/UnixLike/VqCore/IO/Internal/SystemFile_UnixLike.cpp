@@ -4,6 +4,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,33 @@ namespace VQ::IO
 {
     namespace
     {
+        //! The most one read or write is handed, under the 2 GiB - 4 KiB a system call moves.
+        constexpr u64 MaxTransferPiece = u64(1) << 30;
+
+        //! Moves byteSize bytes with as many calls of move (offset, piece size) as it takes, a larger request going
+        //! in pieces. A piece that comes back short ends it, as a single call would have ended: at the end of the
+        //! file, or with what a pipe had. The bytes moved.
+        template<class Move>
+        u64 InPieces(u64 byteSize, Move&& move)
+        {
+            u64 done = 0;
+            while (done < byteSize)
+            {
+                const std::size_t piece = static_cast<std::size_t>(std::min(byteSize - done, MaxTransferPiece));
+                const ssize_t count = move(done, piece);
+                if (count <= 0)
+                {
+                    break;
+                }
+                done += static_cast<u64>(count);
+                if (static_cast<std::size_t>(count) < piece)
+                {
+                    break;
+                }
+            }
+            return done;
+        }
+
         constexpr mode_t CreatedFilePermissions = 0744;
         constexpr mode_t CreatedDirectoryPermissions = 0775;
         constexpr unsigned char DirectoryEntryType = 4;
@@ -173,8 +201,7 @@ namespace VQ::IO
         {
             return 0;
         }
-        const ssize_t count = read(m_handle, buffer, static_cast<std::size_t>(byteSize));
-        return count < 0 ? 0 : static_cast<u64>(count);
+        return InPieces(byteSize, [this, buffer](u64 done, std::size_t piece) { return read(m_handle, static_cast<char*>(buffer) + done, piece); });
     }
 
     u64 SystemFile::Write(const void* buffer, u64 byteSize)
@@ -183,8 +210,8 @@ namespace VQ::IO
         {
             return 0;
         }
-        const ssize_t count = write(m_handle, buffer, static_cast<std::size_t>(byteSize));
-        return count < 0 ? 0 : static_cast<u64>(count);
+        return InPieces(byteSize,
+            [this, buffer](u64 done, std::size_t piece) { return write(m_handle, static_cast<const char*>(buffer) + done, piece); });
     }
 
     void SystemFile::Flush()
