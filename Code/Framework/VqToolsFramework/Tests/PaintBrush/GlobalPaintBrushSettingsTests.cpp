@@ -244,6 +244,35 @@ namespace
         EXPECT_FALSE(has(shown, "Intensity"));
     }
 
+    TEST_F(PaintBrushSettingsComponentTest, AnOpenWindowLetsGoOfSettingsThatGoAndTakesUpTheNextOnes)
+    {
+        // The pane may stay open while the component that owns the settings it edits is shut down.
+        m_component.Deactivate();
+        auto owner = std::make_unique<GlobalPaintBrushSettingsSystemComponent>();
+        owner->Activate();
+        Internal::GlobalPaintBrushSettingsWindow window;
+        ReflectedPropertyEditor* editor = window.PropertyEditor();
+        ASSERT_FALSE(editor->GetWidgetsInDisplayOrder().empty());
+        // A change just before the shutdown leaves a refresh queued for the next turn of the event loop.
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetBrushColorMode, PaintBrushColorMode::FullColor);
+        owner->Deactivate();
+        owner.reset();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->GetWidgetsInDisplayOrder().empty()) << "the window still shows settings that are gone";
+
+        m_component.Activate();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(editor->GetWidgetsInDisplayOrder().empty()) << "the window did not take up the new settings";
+        GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSize, 42.0f);
+        QCoreApplication::processEvents();
+        bool sizeShown = false;
+        for (const PropertyRowWidget* row : editor->GetWidgetsInDisplayOrder())
+        {
+            sizeShown = sizeShown || row->label() == QStringLiteral("Size");
+        }
+        EXPECT_TRUE(sizeShown);
+    }
+
     TEST_F(PaintBrushSettingsComponentTest, AModeChosenInTheWindowReachesWhatFollowsTheSettings)
     {
         // The brush's circles follow the announced settings: a mode picked in the window must be announced with them.

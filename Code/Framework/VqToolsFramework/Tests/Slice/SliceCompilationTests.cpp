@@ -47,11 +47,14 @@ namespace SliceCompilationTests
         }
         void Activate() override {}
         void Deactivate() override {}
+        TwinGaugeEditor() { ++s_live; }
+        ~TwinGaugeEditor() override { --s_live; }
         void BuildGameEntity(VQ::Entity* gameEntity) override
         {
             gameEntity->AddComponent(new Gauge());
             gameEntity->AddComponent(new Gauge());
         }
+        static inline int s_live = 0;
     };
 
     constexpr VQ::u32 EditorDataId = 0xF44F1A1D;
@@ -104,6 +107,25 @@ namespace SliceCompilationTests
         return VQ::ExportedComponent(s_handsOnToItsOwnType ? static_cast<VQ::Component*>(new RelayA()) : new RelayB(), true, true);
     }
 
+    //! Its custom export callback hands over an editor component made for the export.
+    class EditorHandOver : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(EditorHandOver, "{8B4C2D61-1F3E-4A5B-9C7D-2E1F0A3B4C55}", VQ::Component);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<EditorHandOver, VQ::Component>();
+                serialize->GetEditContext()->Class<EditorHandOver>("Editor hand-over", "")->ClassElement(VQ::Crc32(EditorDataId), "")->Attribute(
+                    VQ::AttributeId(CustomExportCallbackId), &EditorHandOver::Export);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::ExportedComponent Export(VQ::Component*, const VQ::PlatformTagSet&) { return VQ::ExportedComponent(new TwinGaugeEditor(), true, true); }
+    };
+
     //! Marks chosen entities editor-only.
     class EditorOnlyStandIn : public VqToolsFramework::EditorOnlyEntityComponentRequestBus::MultiHandler
     {
@@ -130,8 +152,9 @@ namespace SliceCompilationTests
             }
             RelayA::Reflect(&serialize);
             RelayB::Reflect(&serialize);
+            EditorHandOver::Reflect(&serialize);
             m_descriptors = { Gauge::CreateDescriptor(), TwinGaugeEditor::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor(),
-                RelayA::CreateDescriptor(), RelayB::CreateDescriptor() };
+                RelayA::CreateDescriptor(), RelayB::CreateDescriptor(), EditorHandOver::CreateDescriptor() };
         }
         void TearDown() override
         {
@@ -298,5 +321,22 @@ namespace SliceCompilationTests
             SourceEntity(FrameId)->RemoveComponent(relay);
             delete relay;
         }
+    }
+
+    TEST_F(SliceCompilationTest, AnEditorComponentHandedOverForTheExportIsRefusedAndFreed)
+    {
+        auto* handOver = new EditorHandOver();
+        handOver->SetId(9);
+        SourceEntity(FrameId)->AddComponent(handOver);
+        const int live = TwinGaugeEditor::s_live;
+
+        auto result = CompileEditorSlice(m_door, {}, m_app.Serialize(), {});
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_NE(result.GetError().find("is trying to export an Editor component for runtime use."), VQStd::string::npos)
+            << result.GetError().c_str();
+        EXPECT_EQ(TwinGaugeEditor::s_live, live) << "the component handed over for the export was never freed";
+
+        SourceEntity(FrameId)->RemoveComponent(handOver);
+        delete handOver;
     }
 } // namespace SliceCompilationTests

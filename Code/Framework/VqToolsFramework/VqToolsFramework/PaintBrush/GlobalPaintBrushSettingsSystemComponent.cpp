@@ -28,12 +28,16 @@ namespace VqToolsFramework
         m_settings.SetSmoothingSpacing(m_settings.GetSmoothingSpacing());
         GlobalPaintBrushSettingsRequestBus::Handler::BusConnect();
         ActionManagerRegistrationNotificationBus::Handler::BusConnect();
+        // A settings pane left open meanwhile takes these settings up.
+        GlobalPaintBrushSettingsNotificationBus::Broadcast(&GlobalPaintBrushSettingsNotifications::OnVisiblePropertiesChanged);
     }
 
     void GlobalPaintBrushSettingsSystemComponent::Deactivate()
     {
         ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
         GlobalPaintBrushSettingsRequestBus::Handler::BusDisconnect();
+        // An open settings pane edits these settings in place: it must let go of them before they may be freed.
+        GlobalPaintBrushSettingsNotificationBus::Broadcast(&GlobalPaintBrushSettingsNotifications::OnVisiblePropertiesChanged);
     }
 
     void GlobalPaintBrushSettingsSystemComponent::OnActionRegistrationHook()

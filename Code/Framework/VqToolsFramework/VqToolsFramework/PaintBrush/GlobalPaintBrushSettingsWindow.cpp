@@ -27,14 +27,7 @@ namespace VqToolsFramework
             m_propertyEditor = new ReflectedPropertyEditor(this);
             m_propertyEditor->Setup(m_serializeContext, this, true, 200);
 
-            void* settings = nullptr;
-            GlobalPaintBrushSettingsRequestBus::BroadcastResult(settings, &GlobalPaintBrushSettingsRequests::GetSettingsPointerForPropertyEditor);
-            m_propertyEditor->ClearInstances();
-            if (settings)
-            {
-                m_propertyEditor->AddInstance(settings, static_cast<GlobalPaintBrushSettings*>(settings)->RTTI_GetType());
-            }
-            m_propertyEditor->InvalidateAll();
+            ShowSettings(CurrentSettings());
 
             m_propertyEditor->setEnabled(true);
             m_propertyEditor->setObjectName("PaintBrushSettingsPropertyEditor");
@@ -51,8 +44,33 @@ namespace VqToolsFramework
             GlobalPaintBrushSettingsNotificationBus::Handler::BusDisconnect();
         }
 
+        void* GlobalPaintBrushSettingsWindow::CurrentSettings()
+        {
+            void* settings = nullptr;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(settings, &GlobalPaintBrushSettingsRequests::GetSettingsPointerForPropertyEditor);
+            return settings;
+        }
+
+        void GlobalPaintBrushSettingsWindow::ShowSettings(void* settings)
+        {
+            m_settings = settings;
+            m_propertyEditor->ClearInstances();
+            if (settings)
+            {
+                m_propertyEditor->AddInstance(settings, static_cast<GlobalPaintBrushSettings*>(settings)->RTTI_GetType());
+            }
+            m_propertyEditor->InvalidateAll();
+        }
+
         void GlobalPaintBrushSettingsWindow::OnVisiblePropertiesChanged()
         {
+            // The settings' owner announces this too when it starts or stops: the tree must let go of settings
+            // that are about to be freed, at once, before any refresh it has queued reads them.
+            if (void* settings = CurrentSettings(); settings != m_settings)
+            {
+                ShowSettings(settings);
+                return;
+            }
             // Fields appear or disappear.
             m_propertyEditor->QueueInvalidation(PropertyModificationRefreshLevel::RefreshEntireTree);
         }

@@ -45,8 +45,14 @@ namespace VqToolsFramework
             void SetPropertyEditingComplete(InstanceDataNode*) override {}
             void SealUndoStack() override {}
 
+            //! The settings of the active owner, or null while none is active.
+            static void* CurrentSettings();
+            void ShowSettings(void* settings);
+
             ReflectedPropertyEditor* m_propertyEditor = nullptr;
             VQ::SerializeContext* m_serializeContext = nullptr;
+            //! The settings the tree shows; they belong to the owner that handed them out.
+            void* m_settings = nullptr;
         };
 
         QWidget* CreateNewPaintBrushSettingsWindow(QWidget* parent);

@@ -51,6 +51,8 @@ namespace VqToolsFramework
         {
             if (IsEditorComponent(component))
             {
+                // A component made for the export is ours to free, whether or not it goes on the entity.
+                const std::unique_ptr<VQ::Component> handedOver(deleteAfterExport ? component : nullptr);
                 return VQStd::string::format("Entity \"%s\" [0x%llu], component \"%s\" is trying to export an Editor component for runtime use.",
                     sourceEntity.GetName().c_str(), IdValue(sourceEntity), source.RTTI_GetType().ToString<VQStd::string>().c_str());
             }

@@ -227,6 +227,30 @@ namespace
         Utils::deleteWindowGroups(nullptr, false);
     }
 
+    TEST_F(DockWidgetUtilsTest, DeletingAGroupRescuesEveryDockAndTabBarWhereverTheyStandAmongItsChildren)
+    {
+        // Each rescued child leaves the group's child list while the group is being walked;
+        // docks and tab bars late in a long list are where a walk over that live list slips.
+        auto* group = new QDockWidgetGroupWindow(&m_window);
+        for (int i = 0; i < 4; ++i)
+        {
+            new QLabel("filler", group);
+        }
+        QList<QPointer<QWidget>> rescued;
+        for (int i = 0; i < 3; ++i)
+        {
+            rescued.append(new QDockWidget(QString("dock %1").arg(i), group));
+            rescued.append(new QTabBar(group));
+        }
+        Utils::deleteWindowGroups(&m_window, false);
+        EXPECT_TRUE(Utils::getDockWindowGroups(&m_window).isEmpty());
+        for (const QPointer<QWidget>& widget : rescued)
+        {
+            ASSERT_FALSE(widget.isNull());
+            EXPECT_EQ(widget->parent(), &m_window);
+        }
+    }
+
     TEST_F(DockWidgetUtilsTest, DockWidgetsAreFoundAtAnyDepthAndGroupsByClassNameOnly)
     {
         QWidget outer;

@@ -213,7 +213,9 @@ namespace VqToolsFramework::DockWidgetUtils
             {
                 continue;
             }
-            for (QObject* child : group->children())
+            // Each child moved out leaves the group's own child list, which must not be the one walked.
+            const QObjectList children = group->children();
+            for (QObject* child : children)
             {
                 if (qobject_cast<QDockWidget*>(child) || qobject_cast<QTabBar*>(child))
                 {
