@@ -140,6 +140,50 @@ namespace
         EXPECT_EQ(waiter.wait_for(5s), std::future_status::ready);
     }
 
+    TEST(AsyncWorkQueue, AnItemWaitingForACancelledItemReturnsUnreported)
+    {
+        // Cancelled just before the waiting item, or queued after it: either way the item is gone, so a wait
+        // from the worker ends as a wait from any other thread does, with nothing to report.
+        for (const bool cancelledFirst : { true, false })
+        {
+            VqTest::RecordingTrace trace;
+            Gate gate;
+            AsyncWorkQueue queue;
+            queue.Init();
+            queue.CreateAsyncWork(gate.Blocker());
+            queue.UnlockAsyncWorkQueue();
+            gate.m_entered.get_future().wait();
+
+            std::promise<AsyncWorkHandle> cancelledHandle;
+            const std::shared_future<AsyncWorkHandle> cancelledFuture = cancelledHandle.get_future().share();
+            std::atomic_bool waited{ false };
+            const auto waiter = [&queue, &waited, cancelledFuture]()
+            {
+                queue.WaitToFinish(cancelledFuture.get());
+                waited = true;
+            };
+            AsyncWorkHandle cancelled;
+            AsyncWorkHandle waiting;
+            if (cancelledFirst)
+            {
+                cancelled = queue.CreateAsyncWork([]() {});
+                waiting = queue.CreateAsyncWork(waiter);
+            }
+            else
+            {
+                waiting = queue.CreateAsyncWork(waiter);
+                cancelled = queue.CreateAsyncWork([]() {});
+            }
+            cancelledHandle.set_value(cancelled);
+            queue.CancelWork(cancelled);
+            gate.m_open.set_value();
+            queue.WaitToFinish(waiting);
+
+            EXPECT_TRUE(waited.load()) << cancelledFirst;
+            EXPECT_TRUE(trace.Asserts().empty()) << cancelledFirst << ": " << (trace.Asserts().empty() ? "" : trace.Asserts().front());
+        }
+    }
+
     TEST(AsyncWorkQueue, CancellingTheRunningItemWaitsForIt)
     {
         Gate gate;
