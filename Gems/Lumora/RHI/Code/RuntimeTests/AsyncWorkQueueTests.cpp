@@ -39,6 +39,14 @@ namespace
                 m_opened.wait();
             };
         }
+
+        //! Queues the blocker on the started queue and returns once its worker is held there.
+        void Hold(AsyncWorkQueue& queue)
+        {
+            queue.CreateAsyncWork(Blocker());
+            queue.UnlockAsyncWorkQueue();
+            m_entered.get_future().wait();
+        }
     };
 
     TEST(AsyncWorkQueue, RunsItemsInOrderWithDenseHandlesFromZero)
@@ -105,9 +113,7 @@ namespace
         Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
 
         std::atomic_bool cancelledRan{ false };
         auto captured = std::make_shared<int>(0);
@@ -128,9 +134,7 @@ namespace
         Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         const AsyncWorkHandle last = queue.CreateAsyncWork([]() {});
 
         auto waiter = std::async(std::launch::async, [&]() { queue.WaitToFinish(last); });
@@ -150,9 +154,7 @@ namespace
             Gate gate;
             AsyncWorkQueue queue;
             queue.Init();
-            queue.CreateAsyncWork(gate.Blocker());
-            queue.UnlockAsyncWorkQueue();
-            gate.m_entered.get_future().wait();
+            gate.Hold(queue);
 
             std::promise<AsyncWorkHandle> cancelledHandle;
             const std::shared_future<AsyncWorkHandle> cancelledFuture = cancelledHandle.get_future().share();
@@ -214,9 +216,7 @@ namespace
         AsyncWorkQueue queue;
         queue.ShutDown(); // not started: nothing to do
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         std::atomic_bool ran{ false };
         const AsyncWorkHandle queued = queue.CreateAsyncWork([&]() { ran = true; });
 
@@ -310,9 +310,7 @@ namespace
             ran.push_back(item);
         };
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         const AsyncWorkHandle left = queue.CreateAsyncWork([&]() { record("left"); });
         auto shutter = std::async(std::launch::async, [&]() { queue.ShutDown(); });
         std::this_thread::sleep_for(20ms);
