@@ -39,6 +39,14 @@ namespace
                 m_opened.wait();
             };
         }
+
+        //! Queues the blocker on the started queue and returns once its worker is held there.
+        void Hold(AsyncWorkQueue& queue)
+        {
+            queue.CreateAsyncWork(Blocker());
+            queue.UnlockAsyncWorkQueue();
+            m_entered.get_future().wait();
+        }
     };
 
     TEST(AsyncWorkQueue, RunsItemsInOrderWithDenseHandlesFromZero)
@@ -105,9 +113,7 @@ namespace
         Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
 
         std::atomic_bool cancelledRan{ false };
         auto captured = std::make_shared<int>(0);
@@ -128,9 +134,7 @@ namespace
         Gate gate;
         AsyncWorkQueue queue;
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         const AsyncWorkHandle last = queue.CreateAsyncWork([]() {});
 
         auto waiter = std::async(std::launch::async, [&]() { queue.WaitToFinish(last); });
@@ -138,6 +142,48 @@ namespace
         queue.CancelWork(last);
         gate.m_open.set_value();
         EXPECT_EQ(waiter.wait_for(5s), std::future_status::ready);
+    }
+
+    TEST(AsyncWorkQueue, AnItemWaitingForACancelledItemReturnsUnreported)
+    {
+        // Cancelled just before the waiting item, or queued after it: either way the item is gone, so a wait
+        // from the worker ends as a wait from any other thread does, with nothing to report.
+        for (const bool cancelledFirst : { true, false })
+        {
+            VqTest::RecordingTrace trace;
+            Gate gate;
+            AsyncWorkQueue queue;
+            queue.Init();
+            gate.Hold(queue);
+
+            std::promise<AsyncWorkHandle> cancelledHandle;
+            const std::shared_future<AsyncWorkHandle> cancelledFuture = cancelledHandle.get_future().share();
+            std::atomic_bool waited{ false };
+            const auto waiter = [&queue, &waited, cancelledFuture]()
+            {
+                queue.WaitToFinish(cancelledFuture.get());
+                waited = true;
+            };
+            AsyncWorkHandle cancelled;
+            AsyncWorkHandle waiting;
+            if (cancelledFirst)
+            {
+                cancelled = queue.CreateAsyncWork([]() {});
+                waiting = queue.CreateAsyncWork(waiter);
+            }
+            else
+            {
+                waiting = queue.CreateAsyncWork(waiter);
+                cancelled = queue.CreateAsyncWork([]() {});
+            }
+            cancelledHandle.set_value(cancelled);
+            queue.CancelWork(cancelled);
+            gate.m_open.set_value();
+            queue.WaitToFinish(waiting);
+
+            EXPECT_TRUE(waited.load()) << cancelledFirst;
+            EXPECT_TRUE(trace.Asserts().empty()) << cancelledFirst << ": " << (trace.Asserts().empty() ? "" : trace.Asserts().front());
+        }
     }
 
     TEST(AsyncWorkQueue, CancellingTheRunningItemWaitsForIt)
@@ -170,9 +216,7 @@ namespace
         AsyncWorkQueue queue;
         queue.ShutDown(); // not started: nothing to do
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         std::atomic_bool ran{ false };
         const AsyncWorkHandle queued = queue.CreateAsyncWork([&]() { ran = true; });
 
@@ -266,9 +310,7 @@ namespace
             ran.push_back(item);
         };
         queue.Init();
-        queue.CreateAsyncWork(gate.Blocker());
-        queue.UnlockAsyncWorkQueue();
-        gate.m_entered.get_future().wait();
+        gate.Hold(queue);
         const AsyncWorkHandle left = queue.CreateAsyncWork([&]() { record("left"); });
         auto shutter = std::async(std::launch::async, [&]() { queue.ShutDown(); });
         std::this_thread::sleep_for(20ms);

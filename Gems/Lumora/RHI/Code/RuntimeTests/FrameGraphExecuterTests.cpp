@@ -205,7 +205,12 @@ namespace FrameGraphExecuterTests
             return started;
         };
         calls.stop = [](Held& held) { held.m_executer->Shutdown(); };
-        calls.state = [](Held& held) { return std::to_string(held.m_executer->GetGroupCount()) + " groups"; };
+        // The back end's part counts too: each start of it must be matched by one shut-down.
+        calls.state = [this](Held& held)
+        {
+            const int backEndsStarted = m_rhi.Log().Count("Executer.InitInternal") - m_rhi.Log().Count("Executer.ShutdownInternal");
+            return std::to_string(held.m_executer->GetGroupCount()) + " groups, " + std::to_string(backEndsStarted) + " back ends started";
+        };
         VqTest::RunLifecycleMatrix(calls);
     }
 

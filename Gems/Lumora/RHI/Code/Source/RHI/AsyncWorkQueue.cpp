@@ -101,6 +101,14 @@ namespace VQ::RHI
         const uint64_t index = handle.GetIndex();
         if (t_workerOf == this && !IsFinished(index))
         {
+            {
+                // A cancelled item is gone for good: the wait is over, as it is on any other thread.
+                std::lock_guard<std::mutex> queueLock(m_queueMutex);
+                if (IsGone(index))
+                {
+                    return;
+                }
+            }
             // The worker is running the current item: neither it nor any later one can finish while it waits.
             VQ_Assert(false, "A work queue's item waited for work the queue has not run yet: its worker runs one item at a time, so the wait "
                              "would never end.");

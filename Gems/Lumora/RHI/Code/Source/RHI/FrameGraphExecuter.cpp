@@ -7,12 +7,18 @@ namespace VQ::RHI
 {
     ResultCode FrameGraphExecuter::Init(const FrameGraphExecuterDescriptor& descriptor)
     {
+        // A second start of the back end would replace what its first one made, which one shut-down then never frees.
+        if (m_isInitialized)
+        {
+            VQ_Error("FrameGraphExecuter", false, "The frame-graph executer is already initialized.");
+            return ResultCode::InvalidOperation;
+        }
         if (&descriptor != &m_descriptor)
         {
             m_descriptor = descriptor;
         }
         const ResultCode result = InitInternal(m_descriptor);
-        m_isInitialized = m_isInitialized || result == ResultCode::Success;
+        m_isInitialized = result == ResultCode::Success;
         return result;
     }
 

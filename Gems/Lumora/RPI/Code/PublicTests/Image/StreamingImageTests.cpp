@@ -515,6 +515,37 @@ namespace
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
     }
 
+    // A chain was ready and its image queued when a bias trimmed the expansion away; low memory then dropped the queue.
+    // The dropped image must be able to queue again: it reaches full detail once memory is back.
+    TEST_F(StreamingImageTest, AnImageWhoseReadyChainLowMemoryDroppedStreamsOnceMemoryIsBack)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("dropped");
+        StreamingImageController& controller = *Pool()->GetController();
+        Pool()->Update();
+        ASSERT_TRUE(image->IsExpanding());
+        ASSERT_TRUE(image->IsMipChainAssetReady(1));
+        Pool()->SetMipBias(4);
+        ASSERT_FALSE(image->IsExpanding());
+
+        DevicePool().SetUsedResidentBytes(4096);
+        EXPECT_TRUE(DevicePool().LowMemory()(8192));
+        ASSERT_TRUE(controller.IsMemoryLow());
+        Pool()->Update();
+
+        DevicePool().SetUsedResidentBytes(512);
+        Pool()->SetMipBias(0);
+        for (int update = 0; update < 6; ++update)
+        {
+            Pool()->Update();
+        }
+        EXPECT_FALSE(controller.IsMemoryLow());
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(controller.GetExpandingImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, ShutdownDetachesDropsTheChainsAndRunsOnce)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetHandler.h>
 
 #include <Tests/Common/CollidingNames.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <map>
 #include <thread>
@@ -219,6 +220,70 @@ namespace RpiTest
         EXPECT_EQ(second.Count("reloaded"), 1);
         EXPECT_EQ(first.Count("reloadError") + second.Count("reloadError"), 0);
     }
+    // The one handler listens to the chains of every image: reloads on loader threads connect it while chain answers
+    // on other threads disconnect it. Its connections stay whole whatever threads change them at once.
+    TEST_F(StreamingImageAssetHandlerTest, ChainConnectionsMadeOnSeveralThreadsAtOnceStayWhole)
+    {
+        constexpr int ThreadCount = 3;
+        constexpr int ImagesPerThread = 16;
+        std::vector<Asset<ImageMipChainAsset>> chains;
+        std::vector<std::vector<Asset<StreamingImageAsset>>> images(ThreadCount);
+        for (int thread = 0; thread < ThreadCount; ++thread)
+        {
+            for (int image = 0; image < ImagesPerThread; ++image)
+            {
+                const std::string name = "listened" + std::to_string(thread) + "_" + std::to_string(image);
+                images[thread].push_back(BuildStreamingImage(name.c_str(), chains));
+            }
+        }
+        const VqTest::StressClock clock;
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < ThreadCount; ++thread)
+        {
+            threads.emplace_back(
+                [this, &clock, &mine = images[thread]]()
+                {
+                    while (clock.Running())
+                    {
+                        for (const Asset<StreamingImageAsset>& image : mine)
+                        {
+                            m_handler.HandleMipChainAssetBuses(image, true);
+                        }
+                        for (const Asset<StreamingImageAsset>& image : mine)
+                        {
+                            m_handler.HandleMipChainAssetBuses(image, false);
+                        }
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        const auto listened = [](const Asset<StreamingImageAsset>& image)
+        {
+            int count = 0;
+            for (std::size_t chain = 0; chain < image->GetMipChainCount(); ++chain)
+            {
+                const AssetId id = image->GetMipChainAsset(chain).GetId();
+                count += id.IsValid() && VQ::Data::AssetBus::HasHandlers(id) ? 1 : 0;
+            }
+            return count;
+        };
+        for (const auto& mine : images)
+        {
+            for (const Asset<StreamingImageAsset>& image : mine)
+            {
+                EXPECT_EQ(listened(image), 0) << "left connected: " << image.GetId().ToString();
+            }
+        }
+        const Asset<StreamingImageAsset>& last = images.back().back();
+        m_handler.HandleMipChainAssetBuses(last, true);
+        EXPECT_EQ(listened(last), 2);
+        m_handler.HandleMipChainAssetBuses(last, false);
+        EXPECT_EQ(listened(last), 0);
+    }
+
     // The tags' addresses are ordered by the names' hashes, and names of two texts may share one.
     TEST_F(StreamingImageAssetHandlerTest, TagsWhoseNamesShareAHashHaveAddressesOfTheirOwn)
     {

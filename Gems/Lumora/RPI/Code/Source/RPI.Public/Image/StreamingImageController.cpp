@@ -296,7 +296,13 @@ namespace VQ::RPI
         if (m_lastLowMemory.load() != 0)
         {
             {
+                // A dropped context is no longer queued: its image may be out of the expanding set already (a bias
+                // trimmed its expansion away), and with the flag left set its next ready chain could never queue it.
                 std::lock_guard<std::mutex> lock(m_readyQueueMutex);
+                for (const VQStd::intrusive_ptr<StreamingImageContext>& context : m_readyQueue)
+                {
+                    context->m_queuedForMipExpand = false;
+                }
                 m_readyQueue.clear();
             }
             std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);

@@ -12,6 +12,7 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace VQ::RPI
 {
@@ -22,6 +23,15 @@ namespace VQ::RPI
         constexpr const char* ProcessingImagePath = "textures/defaults/processing.png.streamingimage";
         constexpr const char* ProcessingFailedImagePath = "textures/defaults/processingfailed.png.streamingimage";
         constexpr const char* UseDebugFallbackImagesKey = "/ZENO/Lumora/RPI/UseDebugFallbackImages";
+
+        //! The asset bus's own lock, which its dispatch holds. The handler's table of chain ids is unguarded, while
+        //! reloads on loader threads connect it and chain answers on other threads disconnect it; every change of
+        //! the table is made under this lock. Taking the bus's lock rather than one of the handler's keeps one order
+        //! with a dispatch that disconnects from within an answer.
+        std::unique_lock<std::recursive_mutex> LockAssetBus()
+        {
+            return std::unique_lock<std::recursive_mutex>(Data::AssetBus::GetOrCreateContext().m_mutex);
+        }
     } // namespace
 
     StreamingImageAssetHandler::~StreamingImageAssetHandler()
@@ -34,6 +44,7 @@ namespace VQ::RPI
             }
         }
         m_pendingImageAssets.clear();
+        const auto busLock = LockAssetBus();
         Data::AssetBus::MultiHandler::BusDisconnect();
     }
 
@@ -140,7 +151,10 @@ namespace VQ::RPI
         for (std::size_t i = 0; i < chainIds.size(); ++i)
         {
             const Data::AssetId& chainId = chainIds[i];
-            Data::AssetBus::MultiHandler::BusConnect(chainId);
+            {
+                const auto busLock = LockAssetBus();
+                Data::AssetBus::MultiHandler::BusConnect(chainId);
+            }
             Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
             if (found.GetData())
             {
@@ -286,6 +300,7 @@ namespace VQ::RPI
         {
             return;
         }
+        const auto busLock = LockAssetBus();
         for (const StreamingImageAsset::MipChain& chain : image->m_mipChains)
         {
             if (!chain.m_asset.GetId().IsValid())
@@ -305,6 +320,7 @@ namespace VQ::RPI
 
     void StreamingImageAssetHandler::DisconnectChains(const StreamingImageAsset& image)
     {
+        const auto busLock = LockAssetBus();
         for (const StreamingImageAsset::MipChain& chain : image.m_mipChains)
         {
             if (chain.m_asset.GetId().IsValid())
