@@ -1212,6 +1212,51 @@ namespace
             }
         }
     }
+
+    //! Claims every class and then fails the conversion, as a converter may once it sees the data.
+    class FailingConverter : public VQ::Serialize::IDataConverter
+    {
+    public:
+        bool CanConvertFromType(const Uuid&, const VQ::Serialize::ClassData&, SerializeContext&) override { return true; }
+        bool ConvertFromType(void*&, const Uuid&, void*, const VQ::Serialize::ClassData&, SerializeContext&) override { return false; }
+    };
+
+    TEST_F(ObjectStreamTest, APointerWhoseConverterFailsHoldsNoObjectAndAddsNoContainerEntry)
+    {
+        const Uuid innerId = VQ::VqTypeInfo<Inner>::Uuid();
+        const Uuid outerId = VQ::VqTypeInfo<Outer>::Uuid();
+        const Uuid numbersId = VQ::VqTypeInfo<NumberLists>::Uuid();
+        const Uuid shapesId = VQ::SerializeGenericTypeInfo<VQStd::vector<Shape*>>::GetClassTypeId();
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        FailingConverter converter;
+        SerializeContext context{ true, false };
+        ReflectShapes(context);
+        context.Class<NumberLists>()->Field("values", &NumberLists::m_values)->Field("shapes", &NumberLists::m_shapes);
+        const_cast<VQ::Serialize::ClassData*>(context.FindClassData(VQ::VqTypeInfo<Shape>::Uuid()))->m_dataConverter = &converter;
+
+        // An Inner where a Shape pointer is expected: a shape is made for it, and the conversion then fails.
+        const Bytes bytes = XmlStream(
+            XmlElement("NumberLists", nullptr, numbersId, nullptr,
+                XmlElement("vector", "shapes", shapesId, nullptr, XmlElement("Inner", "element", innerId, nullptr))) +
+            XmlElement("Outer", nullptr, outerId, nullptr, XmlElement("Inner", "shape", innerId, nullptr) + XmlElement("int", "value", intId, "77")));
+        const int shapesBefore = g_liveShapes;
+        const Loaded loaded = Load(context, bytes);
+        EXPECT_TRUE(loaded.m_result);
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                      [](const std::string& error) { return error.find("Converter switched to type") != std::string::npos; }),
+            2)
+            << ::testing::PrintToString(errors);
+        ASSERT_EQ(loaded.m_roots.size(), 2u);
+        EXPECT_EQ(static_cast<NumberLists*>(loaded.m_roots[0].first)->m_shapes.size(), 0u);
+        EXPECT_EQ(static_cast<Outer*>(loaded.m_roots[1].first)->m_shape, nullptr);
+        EXPECT_EQ(static_cast<Outer*>(loaded.m_roots[1].first)->m_value, 77);
+        for (const auto& [object, typeId] : loaded.m_roots)
+        {
+            context.FindClassData(typeId)->m_factory->Destroy(object);
+        }
+        EXPECT_EQ(g_liveShapes, shapesBefore);
+    }
 } // namespace
 
 namespace

@@ -720,15 +720,19 @@ namespace VQ
                 request.m_dataAddress = object;
                 return StorageAddressResult::Success;
             }
-            *pointer = object;
             void* converted = object;
-            if (memberClass->m_typeId != element.m_id && !memberClass->ConvertFromType(converted, element.m_id, object, *m_sc))
+            if (memberClass->m_typeId != element.m_id &&
+                (!memberClass->ConvertFromType(converted, element.m_id, object, *m_sc) || converted == nullptr))
             {
                 ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
                     IdText(classElement->m_typeId).c_str()));
                 ClearInStrict(flags, result);
+                // The element is not loaded: its object goes, and so does the container entry made for it.
+                createClass->m_factory->Destroy(object);
+                release();
                 return StorageAddressResult::Error;
             }
+            *pointer = object;
             request.m_dataAddress = converted;
             return StorageAddressResult::Success;
         }
