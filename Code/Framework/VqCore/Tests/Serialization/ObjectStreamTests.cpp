@@ -1,5 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DataOverlay.h>
+#include <VqCore/Serialization/DataOverlayTarget.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -909,6 +911,63 @@ namespace
             }
         }
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    //! Holds the data of the elements written as its overlay: hands an Inner back for the token it gave out.
+    class OverlayDataSource : public VQ::DataOverlayProviderMsgs::Handler
+    {
+    public:
+        OverlayDataSource(VQ::u32 providerId, SerializeContext& context, Inner data)
+            : m_context(context)
+            , m_data(data)
+        {
+            BusConnect(providerId);
+        }
+        ~OverlayDataSource() override { BusDisconnect(); }
+        void ProvideOverlayData(VQ::DataOverlayTarget* target, const VQ::DataOverlayToken& token) override
+        {
+            m_tokens.emplace_back(token.m_dataUri.begin(), token.m_dataUri.end());
+            target->Parse(&m_data, m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()));
+        }
+
+        std::vector<std::string> m_tokens;
+
+    private:
+        SerializeContext& m_context;
+        Inner m_data;
+    };
+
+    TEST_P(ObjectStreamEncodingTest, AMemberWrittenAsAnOverlayLoadsTheProvidersData)
+    {
+        Outer outer;
+        outer.m_value = 77;
+        Bytes bytes;
+        {
+            const OverlayProvider claim(&outer.m_inner, VQ::VqTypeInfo<Inner>::Uuid(), 7);
+            bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        }
+        // Without a provider the member keeps its defaults; the rest of the object loads either way.
+        for (const bool provided : { true, false })
+        {
+            std::optional<OverlayDataSource> source;
+            if (provided)
+            {
+                source.emplace(7, m_context, Inner{ 0.25f, 5 });
+            }
+            const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+            EXPECT_TRUE(loaded.m_result) << provided << ": " << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            const Outer& back = *static_cast<Outer*>(loaded.m_roots[0].first);
+            EXPECT_EQ(back.m_value, 77);
+            EXPECT_EQ(back.m_inner.m_count, provided ? 5 : 0);
+            EXPECT_EQ(back.m_inner.m_ratio, provided ? 0.25f : 0.0f);
+            if (source)
+            {
+                EXPECT_EQ(source->m_tokens, std::vector<std::string>{ "uri" });
+            }
+            m_context.FindClassData(VQ::VqTypeInfo<Outer>::Uuid())->m_factory->Destroy(loaded.m_roots[0].first);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace
 
