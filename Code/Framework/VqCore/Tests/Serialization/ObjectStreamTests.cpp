@@ -1,5 +1,6 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DataOverlay.h>
+#include <VqCore/Serialization/DataOverlayTarget.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -910,6 +912,63 @@ namespace
         }
         EXPECT_TRUE(m_trace.Errors().empty());
     }
+
+    //! Holds the data of the elements written as its overlay: hands an Inner back for the token it gave out.
+    class OverlayDataSource : public VQ::DataOverlayProviderMsgs::Handler
+    {
+    public:
+        OverlayDataSource(VQ::u32 providerId, SerializeContext& context, Inner data)
+            : m_context(context)
+            , m_data(data)
+        {
+            BusConnect(providerId);
+        }
+        ~OverlayDataSource() override { BusDisconnect(); }
+        void ProvideOverlayData(VQ::DataOverlayTarget* target, const VQ::DataOverlayToken& token) override
+        {
+            m_tokens.emplace_back(token.m_dataUri.begin(), token.m_dataUri.end());
+            target->Parse(&m_data, m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()));
+        }
+
+        std::vector<std::string> m_tokens;
+
+    private:
+        SerializeContext& m_context;
+        Inner m_data;
+    };
+
+    TEST_P(ObjectStreamEncodingTest, AMemberWrittenAsAnOverlayLoadsTheProvidersData)
+    {
+        Outer outer;
+        outer.m_value = 77;
+        Bytes bytes;
+        {
+            const OverlayProvider claim(&outer.m_inner, VQ::VqTypeInfo<Inner>::Uuid(), 7);
+            bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        }
+        // Without a provider the member keeps its defaults; the rest of the object loads either way.
+        for (const bool provided : { true, false })
+        {
+            std::optional<OverlayDataSource> source;
+            if (provided)
+            {
+                source.emplace(7, m_context, Inner{ 0.25f, 5 });
+            }
+            const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
+            EXPECT_TRUE(loaded.m_result) << provided << ": " << ::testing::PrintToString(m_trace.Errors());
+            ASSERT_EQ(loaded.m_roots.size(), 1u);
+            const Outer& back = *static_cast<Outer*>(loaded.m_roots[0].first);
+            EXPECT_EQ(back.m_value, 77);
+            EXPECT_EQ(back.m_inner.m_count, provided ? 5 : 0);
+            EXPECT_EQ(back.m_inner.m_ratio, provided ? 0.25f : 0.0f);
+            if (source)
+            {
+                EXPECT_EQ(source->m_tokens, std::vector<std::string>{ "uri" });
+            }
+            m_context.FindClassData(VQ::VqTypeInfo<Outer>::Uuid())->m_factory->Destroy(loaded.m_roots[0].first);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
 } // namespace
 
 namespace
@@ -1211,6 +1270,51 @@ namespace
                 }
             }
         }
+    }
+
+    //! Claims every class and then fails the conversion, as a converter may once it sees the data.
+    class FailingConverter : public VQ::Serialize::IDataConverter
+    {
+    public:
+        bool CanConvertFromType(const Uuid&, const VQ::Serialize::ClassData&, SerializeContext&) override { return true; }
+        bool ConvertFromType(void*&, const Uuid&, void*, const VQ::Serialize::ClassData&, SerializeContext&) override { return false; }
+    };
+
+    TEST_F(ObjectStreamTest, APointerWhoseConverterFailsHoldsNoObjectAndAddsNoContainerEntry)
+    {
+        const Uuid innerId = VQ::VqTypeInfo<Inner>::Uuid();
+        const Uuid outerId = VQ::VqTypeInfo<Outer>::Uuid();
+        const Uuid numbersId = VQ::VqTypeInfo<NumberLists>::Uuid();
+        const Uuid shapesId = VQ::SerializeGenericTypeInfo<VQStd::vector<Shape*>>::GetClassTypeId();
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        FailingConverter converter;
+        SerializeContext context{ true, false };
+        ReflectShapes(context);
+        context.Class<NumberLists>()->Field("values", &NumberLists::m_values)->Field("shapes", &NumberLists::m_shapes);
+        const_cast<VQ::Serialize::ClassData*>(context.FindClassData(VQ::VqTypeInfo<Shape>::Uuid()))->m_dataConverter = &converter;
+
+        // An Inner where a Shape pointer is expected: a shape is made for it, and the conversion then fails.
+        const Bytes bytes = XmlStream(
+            XmlElement("NumberLists", nullptr, numbersId, nullptr,
+                XmlElement("vector", "shapes", shapesId, nullptr, XmlElement("Inner", "element", innerId, nullptr))) +
+            XmlElement("Outer", nullptr, outerId, nullptr, XmlElement("Inner", "shape", innerId, nullptr) + XmlElement("int", "value", intId, "77")));
+        const int shapesBefore = g_liveShapes;
+        const Loaded loaded = Load(context, bytes);
+        EXPECT_TRUE(loaded.m_result);
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                      [](const std::string& error) { return error.find("Converter switched to type") != std::string::npos; }),
+            2)
+            << ::testing::PrintToString(errors);
+        ASSERT_EQ(loaded.m_roots.size(), 2u);
+        EXPECT_EQ(static_cast<NumberLists*>(loaded.m_roots[0].first)->m_shapes.size(), 0u);
+        EXPECT_EQ(static_cast<Outer*>(loaded.m_roots[1].first)->m_shape, nullptr);
+        EXPECT_EQ(static_cast<Outer*>(loaded.m_roots[1].first)->m_value, 77);
+        for (const auto& [object, typeId] : loaded.m_roots)
+        {
+            context.FindClassData(typeId)->m_factory->Destroy(object);
+        }
+        EXPECT_EQ(g_liveShapes, shapesBefore);
     }
 } // namespace
 

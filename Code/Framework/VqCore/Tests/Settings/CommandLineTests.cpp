@@ -236,6 +236,33 @@ namespace
         EXPECT_EQ(positional.GetError(), "The Parse Command Line Entry callback returned false for positional argument value=\"p\"\n");
     }
 
+    TEST(CommandLineParser, ARefusedWaitingSwitchFailsTheParseWhateverTheNextSwitchDoes)
+    {
+        // The waiting switch is reported when the next token turns out to be a switch too; a
+        // refusal there must reach the result, also when that next switch is then reported itself.
+        using Action = VQ::Settings::CommandLineParserSettings::OptionAction;
+        struct Case { Tokens tokens; Action actionOfB; };
+        const Case cases[] = {
+            {{"--a", "--b=1"}, Action::ValueFromNextNonOption}, // the next switch carries its value inline
+            {{"--a", "--b"}, Action::ValueFromNextNonOption}, // the next switch is the last token
+            {{"--a", "--b", "v"}, Action::NoValue}, // the next switch takes no value
+            {{"--a", "--b", "v"}, Action::ValueFromNextNonOption}, // the next switch waits in turn
+        };
+        const std::string refusedA = "The Parse Command Line Entry callback returned false for option argument name=\"a\"\n";
+        for (const Case& c : cases)
+        {
+            VQ::Settings::CommandLineParserSettings settings;
+            settings.m_parseEntryFunc = [](const VQ::Settings::CommandLineArgument& argument) { return argument.m_option != "a"; };
+            settings.m_optionAction = [&c](VQStd::string_view name) { return name == "b" ? c.actionOfB : Action::ValueFromNextNonOption; };
+            const auto result = VQ::Settings::ParseCommandLine(c.tokens, settings);
+            EXPECT_FALSE(result) << c.tokens[1] << " of " << c.tokens.size() << " tokens";
+            if (!result)
+            {
+                EXPECT_EQ(std::string(result.GetError().c_str()), refusedA);
+            }
+        }
+    }
+
     TEST(CommandLineParser, ErrorTextStaysWithinItsCapacity)
     {
         VqTest::RecordingTrace trace;

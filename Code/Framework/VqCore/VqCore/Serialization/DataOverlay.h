@@ -42,4 +42,22 @@ namespace VQ
         virtual void QueryOverlayInfo(DataOverlayInfo& info) = 0;
     };
     using DataOverlayInstanceMsgs = EBus<DataOverlayInstanceRequests>;
+
+    class DataOverlayTarget;
+
+    //! The provider that holds overlay data, addressed by its provider id: the object stream reader asks it for
+    //! the data behind each overlay description it reads, and the provider fills the target with that data.
+    class DataOverlayProviderRequests : public EBusTraits
+    {
+    public:
+        static constexpr EBusAddressPolicy AddressPolicy = EBusAddressPolicy::ById;
+        static constexpr EBusHandlerPolicy HandlerPolicy = EBusHandlerPolicy::Single;
+        using BusIdType = u32;
+
+        virtual ~DataOverlayProviderRequests() = default;
+
+        //! Parses the data the token names into the target; leaving it empty loads nothing.
+        virtual void ProvideOverlayData(DataOverlayTarget* dataTarget, const DataOverlayToken& dataToken) = 0;
+    };
+    using DataOverlayProviderMsgs = EBus<DataOverlayProviderRequests>;
 } // namespace VQ

@@ -2,6 +2,8 @@
 // objects behind pointers and root objects; version converters, deprecated
 // classes, dynamic fields, and what the filter flags make of bad elements.
 
+#include <VqCore/Serialization/DataOverlay.h>
+#include <VqCore/Serialization/DataOverlayTarget.h>
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
 #include <VqCore/Asset/AssetSerializer.h>
@@ -87,10 +89,16 @@ namespace VQ
             LoadItem item;
             while (!m_aborted && NextElement(level, item))
             {
-                if (ReplaceDeprecatedClass(level, item) && AcceptClass(level, item) && FindClassElement(level, item) &&
-                    UpgradeOldVersion(level, item))
+                if (ReplaceDeprecatedClass(level, item) && AcceptClass(level, item))
                 {
-                    LoadElement(level, item);
+                    if (level.m_parentClassData && item.m_classData->m_typeId == VqTypeInfo<DataOverlayInfo>::Uuid())
+                    {
+                        LoadOverlay(level, item);
+                    }
+                    else if (FindClassElement(level, item) && UpgradeOldVersion(level, item))
+                    {
+                        LoadElement(level, item);
+                    }
                 }
                 // Whatever of the element the steps left unread goes, so that the next read starts at its sibling.
                 if (item.m_childrenPending)
@@ -447,6 +455,34 @@ namespace VQ
             m_errorHandler.Pop();
         }
 
+        void ObjectStreamImpl::LoadOverlay(LoadLevel& level, LoadItem& item)
+        {
+            // The element is the description of an overlay: the member's data lives with its provider.
+            DataOverlayInfo overlay;
+            const bool described = TakeEmptyChildList(level, item) ||
+                LoadClass(item.m_childSource ? *item.m_childSource : Scratch(level.m_depth + 1).m_children, item.m_classData, &overlay,
+                    level.m_flags, level.m_depth + 1);
+            level.m_result = described && level.m_result;
+            item.m_childrenPending = false;
+
+            DataElementNode overlayNode;
+            overlayNode.m_classData = level.m_parentClassData;
+            DataOverlayTarget target(&overlayNode, m_sc, &m_errorHandler);
+            DataOverlayProviderMsgs::Event(overlay.m_providerId, &DataOverlayProviderRequests::ProvideOverlayData, &target, overlay.m_dataToken);
+            if (overlayNode.m_subElements.empty())
+            {
+                return;
+            }
+            VQ_Assert(overlayNode.m_subElements.size() == 1, "Only one node should ever be returned by the overlay provider!");
+            // The provided data takes the place of the member the description was written for.
+            DataElement& provided = overlayNode.m_subElements.front().m_element;
+            provided.m_name = item.m_element->m_name;
+            provided.m_nameCrc = item.m_element->m_nameCrc;
+            provided.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            const bool loaded = LoadClass(overlayNode, level.m_parentClassData, level.m_parentPtr, level.m_flags, level.m_depth + 1);
+            level.m_result = loaded && level.m_result;
+        }
+
         bool ObjectStreamImpl::TakeEmptyChildList(const LoadLevel& level, const LoadItem& item)
         {
             // Most elements are values without children: their list's end marker follows at once, and taken
@@ -720,15 +756,19 @@ namespace VQ
                 request.m_dataAddress = object;
                 return StorageAddressResult::Success;
             }
-            *pointer = object;
             void* converted = object;
-            if (memberClass->m_typeId != element.m_id && !memberClass->ConvertFromType(converted, element.m_id, object, *m_sc))
+            if (memberClass->m_typeId != element.m_id &&
+                (!memberClass->ConvertFromType(converted, element.m_id, object, *m_sc) || converted == nullptr))
             {
                 ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
                     IdText(classElement->m_typeId).c_str()));
                 ClearInStrict(flags, result);
+                // The element is not loaded: its object goes, and so does the container entry made for it.
+                createClass->m_factory->Destroy(object);
+                release();
                 return StorageAddressResult::Error;
             }
+            *pointer = object;
             request.m_dataAddress = converted;
             return StorageAddressResult::Success;
         }

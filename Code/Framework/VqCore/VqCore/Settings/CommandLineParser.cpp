@@ -15,6 +15,21 @@ namespace VQ::Settings
             target.insert(target.size(), text.data(), text.size());
         }
 
+        //! The result of a step that reported twice: the refusal of either report, both when both refused.
+        CommandLineParseOutcome BothReports(const CommandLineParseOutcome& first, CommandLineParseOutcome second)
+        {
+            if (first)
+            {
+                return second;
+            }
+            CommandLineParseError error = first.GetError();
+            if (!second)
+            {
+                AppendBounded(error, second.GetError());
+            }
+            return CommandLineParseOutcome::Failure(std::move(error));
+        }
+
         VQStd::string_view StripSpaces(VQStd::string_view text)
         {
             return VQ::StringFunc::StripEnds(text, " ");
@@ -155,13 +170,13 @@ namespace VQ::Settings
             {
                 if (const auto inlinePair = m_settings.m_optionDelimiter(token))
                 {
-                    return Report(inlinePair->m_option, inlinePair->m_value);
+                    return BothReports(waitingResult, Report(inlinePair->m_option, inlinePair->m_value));
                 }
             }
             const OptionAction action = ActionFor(token);
             if (isLastToken || action == OptionAction::NoValue)
             {
-                return Report(token, {});
+                return BothReports(waitingResult, Report(token, {}));
             }
             m_waitingName = token;
             m_waitingAction = action;

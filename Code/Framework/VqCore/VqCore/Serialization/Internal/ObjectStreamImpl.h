@@ -276,6 +276,7 @@ namespace VQ
             bool UpgradeOldVersion(LoadLevel& level, LoadItem& item);
             void LoadElement(LoadLevel& level, LoadItem& item);
             //! True when the element's children were an empty list in the stream, now read.
+            void LoadOverlay(LoadLevel& level, LoadItem& item);
             bool TakeEmptyChildList(const LoadLevel& level, const LoadItem& item);
             void LoadValue(LoadLevel& level, LoadItem& item, void* address);
             LevelScratch& Scratch(unsigned int depth)

@@ -49,19 +49,28 @@ namespace VQ::Utils
                 VQ_Error("os_GetEnv", false, "No environment variable name has been supplied.");
                 return;
             }
-            constexpr std::size_t ValueCapacity = 8192;
             for (VQStd::string_view name : names)
             {
                 // A name that does not fit is reported by the fixed string and left empty.
                 const VQStd::fixed_string<1024> envName(name.data(), name.size());
 
-                char value[ValueCapacity + 1];
-                const GetEnvOutcome outcome = GetEnv(std::span<char>(value, ValueCapacity), envName.c_str());
+                // The value is printed whole, however long: cut or left out, a set variable would read as
+                // empty. The buffer grows to the length that GetEnv reports.
+                VQStd::string value(8192, '\0');
+                GetEnvOutcome outcome = GetEnv(std::span<char>(value.data(), value.size()), envName.c_str());
+                if (const auto* error = std::get_if<GetEnvErrorResult>(&outcome);
+                    error && error->m_errorReason == GetEnvErrorResult::ErrorReason::BufferTooSmall)
+                {
+                    value.resize(error->m_valueSize);
+                    outcome = GetEnv(std::span<char>(value.data(), value.size()), envName.c_str());
+                }
                 const VQStd::string_view* found = std::get_if<VQStd::string_view>(&outcome);
-                value[found ? found->size() : 0] = '\0';
+                value.resize(found ? found->size() : 0);
 
-                const auto line = VQStd::fixed_string<ValueCapacity>::format(
-                    "%.*s=%s\n", static_cast<int>(envName.size()), envName.c_str(), value);
+                VQStd::string line(envName.c_str(), envName.size());
+                line += '=';
+                line += value;
+                line += '\n';
                 Debug::ITrace::Instance().Output("os_GetEnv", line.c_str());
             }
         }
