@@ -143,6 +143,27 @@ namespace
         pool->Shutdown();
     }
 
+    TEST(RayTracingCompactionQueryPool, ASecondInitOfADeviceObjectIsRefusedWithoutRunningTheBackEndAgain)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceRayTracingCompactionQueryPool> pool = new VqTest::Rhi::TestDeviceRayTracingCompactionQueryPool(rhi.Log());
+        ASSERT_EQ(pool->Init(rhi.Device(0), Descriptor(0b1)), ResultCode::Success);
+        Ptr<DeviceRayTracingCompactionQuery> query = new VqTest::Rhi::TestDeviceRayTracingCompactionQuery(rhi.Log());
+        ASSERT_EQ(query->Init(rhi.Device(0), pool.get()), ResultCode::Success);
+        Ptr<DeviceRayTracingCompactionQueryPool> other = new VqTest::Rhi::TestDeviceRayTracingCompactionQueryPool(rhi.Log());
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->Init(rhi.Device(0), Descriptor(0b11)), ResultCode::InvalidOperation);
+        EXPECT_EQ(pool->GetDescriptor().m_deviceMask, 0b1u);
+        EXPECT_EQ(query->Init(rhi.Device(0), other.get()), ResultCode::InvalidOperation);
+        EXPECT_EQ(query->GetPool(), pool.get());
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(CallsOf(rhi, "CompactionQuery"),
+            (std::vector<std::string>{ "CompactionQueryPool0.InitInternal", "CompactionQuery0.InitInternal" }));
+        query->Shutdown();
+        pool->Shutdown();
+    }
+
     TEST(RayTracingCompactionQueryPool, AFailingDevicePoolLeavesThePoolEmpty)
     {
         TestRhiEnvironment rhi(3);
