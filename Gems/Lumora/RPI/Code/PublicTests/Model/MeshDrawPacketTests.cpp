@@ -521,6 +521,43 @@ namespace RpiTest
         EXPECT_FALSE(packet.Update(*m_scene));
     }
 
+    TEST_F(MeshDrawPacketDispatchTest, ARebuildBeforeTheMaterialCompiledIsFollowedByOneFromTheCompiledMaterial)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
+                c.EndMaterialProperty();
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        // What brings the rebuild while the material's change waits for its compile: a forced update, or a setter.
+        const std::function<bool(MeshDrawPacket&)> rebuilds[] = {
+            [this](MeshDrawPacket& packet) { return packet.Update(*m_scene, true); },
+            [this](MeshDrawPacket& packet)
+            {
+                packet.SetSortKey(7);
+                return packet.Update(*m_scene);
+            },
+        };
+        float roughness = 0.25f;
+        for (size_t i = 0; i < std::size(rebuilds); ++i)
+        {
+            SCOPED_TRACE(i);
+            MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            roughness += 0.25f;
+            ASSERT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("roughness")), roughness));
+            ASSERT_TRUE(material->NeedsCompile());
+            EXPECT_TRUE(rebuilds[i](packet));
+            ASSERT_TRUE(material->Compile());
+            EXPECT_TRUE(packet.Update(*m_scene)) << "the last build read the material before it compiled";
+            EXPECT_FALSE(packet.Update(*m_scene));
+        }
+    }
+
     TEST_F(MeshDrawPacketDispatchTest, AVariantMadeReadyWhileThePacketBuildsBringsAnotherRebuild)
     {
         const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
