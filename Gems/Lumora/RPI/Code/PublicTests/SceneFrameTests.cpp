@@ -257,6 +257,46 @@ namespace RpiTest
         listener.BusDisconnect();
     }
 
+    TEST_F(SceneFrameTest, ASceneDeactivatedWhileItPreparesTheFrameRendersNothingMore)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { { "MainCamera", m_forward } });
+        // Where the scene is stopped from: a listener told the preparation begins, one told the pipeline's passes were
+        // rebuilt as its frame starts, a processor asked for its transient views.
+        const char* triggers[] = { "BeginPrepareRender", "Rebuilt First", "CollectTransientViews 1" };
+        for (const char* trigger : triggers)
+        {
+            SCOPED_TRACE(trigger);
+            m_scene->Activate();
+            m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+            NotificationRecorder listener;
+            listener.BusConnect(m_scene->GetId());
+            const auto stopOn = [this, trigger](const std::string& event)
+            {
+                if (event == trigger)
+                {
+                    m_scene->Deactivate();
+                }
+            };
+            listener.m_onEvent = stopOn;
+            m_mesh->m_onCall = stopOn;
+            pipeline->MarkPipelinePassChanges(VQ::RPI::PipelinePassChangeBits::PassesAdded);
+            SceneLog().Take();
+            m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+            listener.m_onEvent = nullptr;
+            m_mesh->m_onCall = nullptr;
+            listener.BusDisconnect();
+            const std::vector<std::string> calls = SceneLog().Take();
+            ASSERT_FALSE(m_scene->IsActivated());
+            EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+            const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+            ASSERT_NE(deactivated, calls.end()) << ::testing::PrintToString(calls);
+            // Once stopped, the processors are asked for nothing more, and the listeners hear the preparation end.
+            EXPECT_EQ(std::vector<std::string>(deactivated, calls.end()),
+                (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }));
+        }
+    }
+
     TEST_F(SceneFrameTest, TheRenderPacketsMaskKeepsEveryTagAViewHasUsed)
     {
         m_scene->Activate();
