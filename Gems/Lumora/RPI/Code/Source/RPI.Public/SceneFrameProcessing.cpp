@@ -139,8 +139,8 @@ namespace VQ::RPI
             return;
         }
         // Serial, or parallel without a job manager to run the jobs: on this thread, where a processor may enable or
-        // disable processors from its Simulate.
-        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), true; });
+        // disable processors from its Simulate, or stop the scene, whose deactivated processors then simulate no more.
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), m_activated; });
     }
 
     void Scene::SimulateTaskGraph()
