@@ -564,4 +564,32 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetDefaultView(), provider.m_view);
         provider.BusDisconnect();
     }
+
+    TEST_F(RenderPipelineTest, PassesTakenOutOfAPipelineDoNotReachBackIntoItOnceItIsGone)
+    {
+        AddParentTemplate("Root", { "A" });
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Forward", "Root"));
+        ASSERT_TRUE(pipeline);
+        Ptr<ParentPass> group = ParentPass::Create(PassDescriptor(VQ::Name("Group")));
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(group.get()), true);
+        pipeline->ProcessQueuedPassChanges();
+        const Ptr<Pass> leaf = pipeline->GetRootPass()->FindChildPass(VQ::Name("A"));
+        ASSERT_TRUE(leaf);
+        ASSERT_EQ(group->GetRenderPipeline(), pipeline.get());
+
+        // Held elsewhere (a tool that found them), the passes leave the tree and then outlive their pipeline.
+        group->QueueForRemoval();
+        leaf->QueueForRemoval();
+        pipeline->ProcessQueuedPassChanges();
+        ASSERT_EQ(group->GetParent(), nullptr);
+        ASSERT_EQ(leaf->GetParent(), nullptr);
+        pipeline = nullptr;
+        EXPECT_EQ(group->GetRenderPipeline(), nullptr);
+        EXPECT_EQ(leaf->GetRenderPipeline(), nullptr);
+
+        // What the orphans do next must not mark changes on the pipeline that went.
+        group->AddChild(leaf, true);
+        EXPECT_EQ(leaf->GetRenderPipeline(), nullptr);
+        group = nullptr;
+    }
 } // namespace RpiTest

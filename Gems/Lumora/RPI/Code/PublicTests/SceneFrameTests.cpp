@@ -257,6 +257,70 @@ namespace RpiTest
         listener.BusDisconnect();
     }
 
+    TEST_F(SceneFrameTest, ASceneDeactivatedWhileItSimulatesOrPreparesTheFrameAsksItsProcessorsNothingMore)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("First", camera, { { "MainCamera", m_forward } });
+        // Where the scene is stopped from: a processor simulating on the scene's thread, a listener told the
+        // preparation begins, one told the pipeline's passes were rebuilt as its frame starts, a processor asked for
+        // its transient views. Once stopped, the processors are asked for nothing more, and the listeners of a
+        // preparation hear it end.
+        const std::vector<std::string> deactivation = { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" };
+        std::vector<std::string> prepared = deactivation;
+        prepared.push_back("Scene.EndPrepareRender");
+        struct Case
+        {
+            const char* m_trigger;
+            bool m_simulate;
+            std::vector<std::string> m_after;
+        };
+        const Case cases[] = {
+            { "Simulate", true, deactivation },
+            { "BeginPrepareRender", false, prepared },
+            { "Rebuilt First", false, prepared },
+            { "CollectTransientViews 1", false, prepared },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_trigger);
+            m_scene->Activate();
+            m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+            NotificationRecorder listener;
+            listener.BusConnect(m_scene->GetId());
+            const auto stopOn = [this, &c](const std::string& event)
+            {
+                if (event == c.m_trigger)
+                {
+                    m_scene->Deactivate();
+                }
+            };
+            listener.m_onEvent = stopOn;
+            m_mesh->m_onCall = stopOn;
+            pipeline->MarkPipelinePassChanges(VQ::RPI::PipelinePassChangeBits::PassesAdded);
+            SceneLog().Take();
+            if (c.m_simulate)
+            {
+                m_scene->Simulate(JobPolicy::Serial, 1.0f);
+            }
+            else
+            {
+                m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+            }
+            listener.m_onEvent = nullptr;
+            m_mesh->m_onCall = nullptr;
+            listener.BusDisconnect();
+            const std::vector<std::string> calls = SceneLog().Take();
+            ASSERT_FALSE(m_scene->IsActivated());
+            const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+            ASSERT_NE(deactivated, calls.end()) << ::testing::PrintToString(calls);
+            EXPECT_EQ(std::vector<std::string>(deactivated, calls.end()), c.m_after) << ::testing::PrintToString(calls);
+            if (!c.m_simulate)
+            {
+                EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+            }
+        }
+    }
+
     TEST_F(SceneFrameTest, TheRenderPacketsMaskKeepsEveryTagAViewHasUsed)
     {
         m_scene->Activate();

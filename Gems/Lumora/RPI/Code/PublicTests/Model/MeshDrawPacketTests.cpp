@@ -314,6 +314,20 @@ namespace RpiTest
                 return shader;
             }
 
+            //! A material of one dispatch item with the float property "roughness".
+            VQ::Data::Instance<Material> MaterialWithRoughness()
+            {
+                const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+                const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+                    [&shader](MaterialTypeAssetCreator& c)
+                    {
+                        c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch);
+                        c.BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
+                        c.EndMaterialProperty();
+                    });
+                return Keep(Material::FindOrCreate(MaterialOf(type)));
+            }
+
             VQ::RHI::DrawListTag m_forward;
         };
     } // namespace
@@ -499,15 +513,7 @@ namespace RpiTest
 
     TEST_F(MeshDrawPacketDispatchTest, AMaterialChangeRebuildsOnlyOnceTheMaterialHasCompiled)
     {
-        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
-        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
-            [&shader](MaterialTypeAssetCreator& c)
-            {
-                c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch);
-                c.BeginMaterialProperty(VQ::Name("roughness"), MaterialPropertyDataType::Float);
-                c.EndMaterialProperty();
-            });
-        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        const VQ::Data::Instance<Material> material = MaterialWithRoughness();
         ASSERT_TRUE(material);
         MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
         EXPECT_TRUE(packet.Update(*m_scene));
@@ -519,6 +525,35 @@ namespace RpiTest
         ASSERT_TRUE(material->Compile());
         EXPECT_TRUE(packet.Update(*m_scene));
         EXPECT_FALSE(packet.Update(*m_scene));
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, ARebuildBeforeTheMaterialCompiledIsFollowedByOneFromTheCompiledMaterial)
+    {
+        const VQ::Data::Instance<Material> material = MaterialWithRoughness();
+        ASSERT_TRUE(material);
+        // What brings the rebuild while the material's change waits for its compile: a forced update, or a setter.
+        const std::function<bool(MeshDrawPacket&)> rebuilds[] = {
+            [this](MeshDrawPacket& packet) { return packet.Update(*m_scene, true); },
+            [this](MeshDrawPacket& packet)
+            {
+                packet.SetSortKey(7);
+                return packet.Update(*m_scene);
+            },
+        };
+        float roughness = 0.25f;
+        for (size_t i = 0; i < std::size(rebuilds); ++i)
+        {
+            SCOPED_TRACE(i);
+            MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            roughness += 0.25f;
+            ASSERT_TRUE(material->SetPropertyValue(material->FindPropertyIndex(VQ::Name("roughness")), roughness));
+            ASSERT_TRUE(material->NeedsCompile());
+            EXPECT_TRUE(rebuilds[i](packet));
+            ASSERT_TRUE(material->Compile());
+            EXPECT_TRUE(packet.Update(*m_scene)) << "the last build read the material before it compiled";
+            EXPECT_FALSE(packet.Update(*m_scene));
+        }
     }
 
     TEST_F(MeshDrawPacketDispatchTest, AVariantMadeReadyWhileThePacketBuildsBringsAnotherRebuild)

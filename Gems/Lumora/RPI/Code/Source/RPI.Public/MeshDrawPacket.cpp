@@ -136,7 +136,10 @@ namespace VQ::RPI
         DoUpdate(parentScene);
         if (m_material)
         {
-            m_materialChangeId = m_material->GetCurrentChangeId();
+            // A build made while the material's last change still waits for its compile read the material before it:
+            // the id kept is then one the material has passed, so that the compiled change brings its own rebuild.
+            const Material::ChangeId changeId = m_material->GetCurrentChangeId();
+            m_materialChangeId = m_material->NeedsCompile() ? changeId - 1 : changeId;
         }
         return true;
     }

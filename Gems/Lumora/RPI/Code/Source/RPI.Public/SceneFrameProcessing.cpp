@@ -139,8 +139,8 @@ namespace VQ::RPI
             return;
         }
         // Serial, or parallel without a job manager to run the jobs: on this thread, where a processor may enable or
-        // disable processors from its Simulate.
-        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), true; });
+        // disable processors from its Simulate, or stop the scene, whose deactivated processors then simulate no more.
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), m_activated; });
     }
 
     void Scene::SimulateTaskGraph()
@@ -182,9 +182,25 @@ namespace VQ::RPI
             return;
         }
         WaitForSimulation();
+        // Listeners, pipelines rebuilt at their frame start and processors may stop the scene while it prepares
+        // the frame: its processors, deactivated, are then asked for nothing more, and the preparation ends there.
+        const auto stopped = [this]()
+        {
+            if (m_activated)
+            {
+                return false;
+            }
+            m_numActiveRenderPipelines = 0;
+            SceneNotificationBus::Event(m_id, &SceneNotification::OnEndPrepareRender);
+            return true;
+        };
         {
             VQ_PROFILE_SCOPE(RPI, "Scene: OnBeginPrepareRender");
             SceneNotificationBus::Event(m_id, &SceneNotification::OnBeginPrepareRender);
+        }
+        if (stopped())
+        {
+            return;
         }
         VQStd::vector<RenderPipeline*> activePipelines;
         // A frame start may tell listeners that a pipeline's passes were rebuilt, and they may add or remove
@@ -195,6 +211,10 @@ namespace VQ::RPI
             VQ_PROFILE_SCOPE(RPI, "Scene: OnStartFrame");
             for (const RenderPipelinePtr& pipeline : framePipelines)
             {
+                if (!m_activated)
+                {
+                    break;
+                }
                 if (pipeline->GetScene() == this && pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
                 {
                     activePipelines.push_back(pipeline.get());
@@ -202,6 +222,10 @@ namespace VQ::RPI
                 }
             }
             std::erase_if(activePipelines, [this](const RenderPipeline* pipeline) { return pipeline->GetScene() != this; });
+        }
+        if (stopped())
+        {
+            return;
         }
         m_numActiveRenderPipelines = static_cast<uint16_t>(activePipelines.size());
         if (m_pipelineStatesLookupNeedsRebuild)
@@ -235,7 +259,11 @@ namespace VQ::RPI
             FeatureProcessor::TransientViewList transientViews;
             const FeatureProcessor::PrepareViewsPacket prepareViewsPacket{ persistentViews };
             ForEachFeatureProcessor(
-                [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), true; });
+                [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), m_activated; });
+            if (stopped())
+            {
+                return;
+            }
             for (const auto& [tag, view] : transientViews)
             {
                 // A view listed again (by another processor, for another pipeline, or persistent already) is prepared

@@ -308,9 +308,10 @@ namespace RpiTest
         EXPECT_TRUE(missed.empty());
     }
 
-    TEST_F(ModelKdTreeTest, MeshesPastTheIndexWidthAreLeftOutWithAWarning)
+    TEST_F(ModelKdTreeTest, EveryMeshOfAModelWithManyMeshesIsIndexedAndHit)
     {
-        for (const std::size_t count : { std::size_t{ 256 }, std::size_t{ 257 } })
+        // One triangle per mesh, mesh i at height i, all facing up: a ray down from above meets the last mesh first.
+        for (const std::size_t count : { std::size_t{ 256 }, std::size_t{ 257 }, std::size_t{ 300 } })
         {
             SCOPED_TRACE(count);
             m_trace.Clear();
@@ -322,8 +323,14 @@ namespace RpiTest
             ModelKdTree tree;
             const Asset<ModelAsset> model = Model({ Lod(meshes) });
             ASSERT_TRUE(tree.Build(model.Get()));
-            EXPECT_EQ(tree.GetMeshes().size(), 256u);
-            EXPECT_EQ(m_trace.Warnings().size(), count > 256 ? 1u : 0u);
+            EXPECT_EQ(tree.GetMeshes().size(), count);
+            EXPECT_TRUE(m_trace.Warnings().empty());
+
+            float distance = -1.0f;
+            VQ::Vector3 normal;
+            ASSERT_TRUE(tree.RayIntersection(VQ::Vector3(0.2f, 0.2f, 400.0f), VQ::Vector3(0, 0, -400.0f), distance, normal));
+            EXPECT_FLOAT_EQ(distance, (400.0f - static_cast<float>(count - 1)) / 400.0f);
+            EXPECT_EQ(normal, VQ::Vector3(0, 0, 1));
         }
     }
 

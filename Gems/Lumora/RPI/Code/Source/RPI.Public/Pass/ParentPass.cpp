@@ -243,15 +243,20 @@ namespace VQ::RPI
     void ParentPass::OnChildAdded(const Ptr<Pass>& child)
     {
         child->m_parent = this;
+        // The pipeline first: what the child queues on hearing of its new place goes to that pipeline's tree.
+        RenderPipeline* pipeline = GetRenderPipeline();
+        if (pipeline)
+        {
+            child->SetRenderPipeline(pipeline);
+        }
         child->OnHierarchyChange();
         if (GetPassState() != PassState::Building)
         {
             QueueForBuildAndInitialization();
         }
-        if (RenderPipeline* pipeline = GetRenderPipeline())
+        if (pipeline)
         {
             pipeline->MarkPipelinePassChanges(PassesAdded);
-            child->SetRenderPipeline(pipeline);
         }
     }
 

@@ -490,6 +490,13 @@ namespace VQ::RPI
         m_childIndex = 0;
         m_state = PassState::Orphaned;
         m_queueState = PassQueueState::NoQueue;
+        // Out of the tree, the pass and its subtree belong to no pipeline: one held elsewhere may outlive the
+        // pipeline, which forgets it, and would queue itself in, or mark changes on, a pipeline that is gone. A
+        // pipeline's root is its pipeline's own and goes back into the hierarchy with it.
+        if (!m_flags.m_pipelineRoot)
+        {
+            SetRenderPipeline(nullptr);
+        }
     }
 
     void Pass::OnDescendantChange(PassDescendantChangeFlags flags)
@@ -534,6 +541,8 @@ namespace VQ::RPI
         {
             return;
         }
+        // What it published for the pipeline it leaves would be read there after it is gone.
+        LeavePipelineGlobalConnections();
         m_renderPipeline = pipeline;
         if (!pipeline)
         {

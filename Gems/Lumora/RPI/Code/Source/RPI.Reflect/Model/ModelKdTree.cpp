@@ -73,15 +73,8 @@ namespace VQ::RPI
             return;
         }
         const std::span<const ModelLodAsset::Mesh> meshes = lod->GetMeshes();
-        if (meshes.size() > MaxMeshes)
-        {
-            VQ_Warning(Window, false,
-                "KdTree generation doesn't support models with greater than 256 meshes. RayIntersection results will be incorrect unless the "
-                "meshes are merged or broken up into multiple models");
-        }
-        const std::size_t kept = std::min(meshes.size(), MaxMeshes);
-        m_meshes.reserve(m_meshes.size() + kept);
-        for (std::size_t i = 0; i < kept; ++i)
+        m_meshes.reserve(m_meshes.size() + meshes.size());
+        for (std::size_t i = 0; i < meshes.size(); ++i)
         {
             m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]) });
         }
@@ -114,7 +107,7 @@ namespace VQ::RPI
             }
             for (const TriangleIndices& triangle : GetIndexBuffer(*m_meshes[i].m_mesh))
             {
-                triangles.emplace_back(static_cast<uint8_t>(i), triangle);
+                triangles.emplace_back(static_cast<uint32_t>(i), triangle);
             }
         }
 

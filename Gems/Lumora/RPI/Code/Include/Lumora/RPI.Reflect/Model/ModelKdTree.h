@@ -28,8 +28,6 @@ namespace VQ::RPI
     class ModelKdTree
     {
     public:
-        //! The triangle entry's mesh index is 8 bits wide.
-        static constexpr std::size_t MaxMeshes = 256;
         static constexpr std::size_t MaxTrianglesPerLeaf = 30;
         //! A split is kept while (lower + upper) / node triangles stays below this.
         static constexpr float MaxDuplicationRatio = 1.1f;
@@ -53,7 +51,9 @@ namespace VQ::RPI
         {
             uint32_t m_indices[3] = { 0, 0, 0 };
         };
-        using TriangleEntry = std::pair<uint8_t, TriangleIndices>;
+        //! The mesh index is as wide as the vertex indices: a narrower one costs the entry no bytes (it is padded to
+        //! their alignment) and would leave the meshes past its range out of every ray query.
+        using TriangleEntry = std::pair<uint32_t, TriangleIndices>;
 
         struct SSplitInfo
         {
@@ -77,7 +77,7 @@ namespace VQ::RPI
         //! Appends, in pre-order, the boxes of the nodes the ray enters or starts in.
         void GetPenetratedBoxes(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, VQStd::vector<VQ::Aabb>& outBoxes) const;
 
-        //! The meshes of LOD 0, at most MaxMeshes; the transform is not applied.
+        //! The meshes of LOD 0; the transform is not applied.
         void ConstructMeshList(const ModelAsset* model, const VQ::Transform& matParent);
 
         static std::span<const float> GetPositionsBuffer(const ModelLodAsset::Mesh& mesh);
