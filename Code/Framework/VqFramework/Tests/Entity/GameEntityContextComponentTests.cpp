@@ -7,6 +7,7 @@
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 
 #include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 
 #include <Tests/Support/SliceWorldFixture.h>
 
@@ -114,6 +115,34 @@ namespace
         GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(999));
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_TRUE(m_trace.Asserts().empty()) << "an unknown id does nothing";
+    }
+
+    //! Destroys another entity through the context as soon as the watched one has started.
+    struct DestroyOnActivation : VQ::EntityBus::MultiHandler
+    {
+        DestroyOnActivation(VqFramework::EntityContext& context, EntityId watched, EntityId doomed)
+            : m_context(context)
+            , m_doomed(doomed)
+        {
+            BusConnect(watched);
+        }
+        ~DestroyOnActivation() override { BusDisconnect(); }
+        void OnEntityActivated(const VQ::EntityId&) override { m_context.DestroyEntityById(m_doomed); }
+        VqFramework::EntityContext& m_context;
+        EntityId m_doomed;
+    };
+
+    TEST_F(GameEntityContextComponentTest, AnEntityStartingMayDestroyALaterOneOfItsBatch)
+    {
+        VQ::Entity* first = WithTransform(EntityId(30), "first", 0.0f, EntityId());
+        VQ::Entity* second = WithTransform(EntityId(31), "second", 0.0f, EntityId());
+        VQ::Entity* third = WithTransform(EntityId(32), "third", 0.0f, EntityId());
+        DestroyOnActivation destroyer(m_context, EntityId(30), EntityId(31));
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_context.GetEntityOwnershipService()->AddEntities({ first, second, third });
+        EXPECT_EQ(Exists(EntityId(31)), nullptr);
+        EXPECT_EQ(first->GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(third->GetState(), VQ::Entity::State::Active) << "the batch goes on after the one destroyed";
     }
 
     TEST_F(GameEntityContextComponentTest, DescendantsGoBeforeTheirAncestorLastFirst)

@@ -263,20 +263,60 @@ namespace
         EXPECT_FALSE(m_service->DestroyEntity(nullptr));
     }
 
+    //! The two ways an entity joins the service.
+    struct AddWay
+    {
+        const char* m_name;
+        void (*m_add)(VqFramework::SliceEntityOwnershipService&, VQ::Entity*);
+    };
+    const AddWay AddWays[] = {
+        { "AddEntity", [](VqFramework::SliceEntityOwnershipService& service, VQ::Entity* entity) { service.AddEntity(entity); } },
+        { "AddEntities",
+            [](VqFramework::SliceEntityOwnershipService& service, VQ::Entity* entity) { service.AddEntities(EntityList{ entity }); } },
+    };
+
     TEST_F(SliceEntityOwnershipServiceTest, AnEntityAddedASecondTimeIsRefusedAndOwnedOnce)
     {
-        auto* entity = new VQ::Entity(EntityId(501), "twice");
-        m_service->AddEntities(EntityList{ entity });
-        VqTest::RecordingTrace trace;
-        m_service->AddEntities(EntityList{ entity });
-        EXPECT_TRUE(trace.HasAssert("Entity already present."));
-        EntityList own;
-        m_service->GetNonPrefabEntities(own);
-        EXPECT_EQ(own, EntityList{ entity }) << "listed twice, the root slice would delete it twice";
-        EXPECT_TRUE(m_service->DestroyEntity(entity));
-        own.clear();
-        m_service->GetNonPrefabEntities(own);
-        EXPECT_TRUE(own.empty());
+        VQ::u64 id = 501;
+        for (const AddWay& first : AddWays)
+        {
+            for (const AddWay& second : AddWays)
+            {
+                SCOPED_TRACE(std::string(first.m_name) + " then " + second.m_name);
+                auto* entity = new VQ::Entity(EntityId(id++), "twice");
+                first.m_add(*m_service, entity);
+                VqTest::RecordingTrace trace;
+                second.m_add(*m_service, entity);
+                EXPECT_TRUE(trace.HasAssert("Entity already present."));
+                EntityList own;
+                m_service->GetNonPrefabEntities(own);
+                EXPECT_EQ(own, EntityList{ entity }) << "listed twice, the root slice would delete it twice";
+                EXPECT_TRUE(m_service->DestroyEntity(entity));
+                own.clear();
+                m_service->GetNonPrefabEntities(own);
+                EXPECT_TRUE(own.empty());
+            }
+        }
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, AnEntityRemovedByIdJoinsAgainEitherWay)
+    {
+        VQ::u64 id = 511;
+        for (const AddWay& again : AddWays)
+        {
+            SCOPED_TRACE(again.m_name);
+            auto* entity = new VQ::Entity(EntityId(id++), "back");
+            m_service->AddEntity(entity);
+            ASSERT_TRUE(m_service->DestroyEntityById(entity->GetId()));
+            VqTest::RecordingTrace trace;
+            again.m_add(*m_service, entity);
+            EXPECT_FALSE(trace.HasAssert("Entity already present.")) << "it left the root: nothing holds it";
+            EntityList own;
+            m_service->GetNonPrefabEntities(own);
+            EXPECT_EQ(own, EntityList{ entity }) << "refused, it would be nobody's";
+            EXPECT_EQ(m_log.m_lines.back(), "added 1");
+            EXPECT_TRUE(m_service->DestroyEntity(entity));
+        }
     }
 
     TEST_F(SliceEntityOwnershipServiceTest, RequestsCompleteOnTheNextTickInRequestOrder)

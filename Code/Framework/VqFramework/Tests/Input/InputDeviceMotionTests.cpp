@@ -3,6 +3,8 @@
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -231,5 +233,28 @@ namespace InputDeviceMotionTests
         ASSERT_EQ(Platform().m_applied.size(), 6u) << "the first, the four changes made inside, and the walk they interrupted";
         EXPECT_EQ(Platform().m_applied[4], last) << "the last change made inside hands over the whole set";
         EXPECT_EQ(Platform().m_applied[5], (Set{ "motion_acceleration_raw", "motion_orientation_current" })) << "the interrupted walk saw its own set";
+    }
+
+    // Whoever hears a sensor that reports as it is switched on may replace the platform half: the one walking the set
+    // must outlive its walk, and the new one switch on what is enabled.
+    TEST_F(Motion, APlatformReplacedWhileItAppliesTheChannelsFinishesItsWalkFirst)
+    {
+        using Set = std::set<std::string>;
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const ScriptedSensors* first = &Platform();
+        bool replaced = false;
+        Platform().m_onEach = [&](const InputChannelId&)
+        {
+            if (!replaced)
+            {
+                replaced = true;
+                VqFramework::InputDeviceImplementationRequest<InputDeviceMotion>::Bus::Event(InputDeviceMotion::Id,
+                    &VqFramework::InputDeviceImplementationRequest<InputDeviceMotion>::ReplaceImplementation, &m_factory);
+            }
+        };
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        ASSERT_TRUE(replaced);
+        ASSERT_NE(&Platform(), first);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{ "motion_acceleration_raw" } }));
     }
 } // namespace InputDeviceMotionTests

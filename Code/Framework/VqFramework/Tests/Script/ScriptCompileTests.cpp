@@ -178,3 +178,19 @@ TEST(ScriptCompile, ASavedAssetIsReplacedOnlyByACompileThatSucceeds)
     application.Serialize().EnableRemoveReflection();
     VQ::LuaScriptData::Reflect(&application.Serialize());
 }
+TEST(ScriptCompile, ASourcePathWithoutAFileNameNamesNoAsset)
+{
+    // The request has served an earlier script: its names must not stand for this one.
+    for (const char* fullPath : { "", "/" })
+    {
+        SCOPED_TRACE(fullPath);
+        VqFramework::ScriptCompileRequest request;
+        request.m_tempDirPath = "/tmp/compiled";
+        request.m_destFileName = "Earlier.luac";
+        request.m_destPath = "/tmp/compiled/Earlier.luac";
+        request.m_fullPath = fullPath;
+        EXPECT_FALSE(VqFramework::ConstructScriptAssetPaths(request));
+        EXPECT_TRUE(request.m_destFileName.empty()) << request.m_destFileName.c_str();
+        EXPECT_TRUE(request.m_destPath.empty()) << request.m_destPath.c_str();
+    }
+}

@@ -124,19 +124,23 @@ namespace
     {
         struct Case
         {
+            int m_firstPressMs;
             int m_secondPressMs;
             ScreenVector m_travel;
             Outcome m_secondUp;
         };
         const Case cases[] = {
-            { 300, { 0, 0 }, Outcome::Nil },
-            { 400, { 0, 0 }, Outcome::Click },
-            { 300, { 2, 0 }, Outcome::Click },
+            { 0, 300, { 0, 0 }, Outcome::Nil },
+            { 0, 400, { 0, 0 }, Outcome::Click },
+            { 0, 300, { 2, 0 }, Outcome::Click },
+            // The clock was set back (or replaced by one that started later): a press before the last one is no
+            // quick second press of it.
+            { 5000, 100, { 0, 0 }, Outcome::Click },
         };
         for (const Case& c : cases)
         {
             ClickDetector detector;
-            std::chrono::milliseconds now{ 0 };
+            std::chrono::milliseconds now{ c.m_firstPressMs };
             detector.OverrideTimeNowFn([&] { return now; });
             detector.DetectClick(Event::Down, {});
             EXPECT_EQ(detector.DetectClick(Event::Up, {}), Outcome::Click);

@@ -349,7 +349,7 @@ namespace VqFramework
             VQ::EntityBus::MultiHandler::BusConnect(ids.back());
             EntityIdContextQueryBus::MultiHandler::BusConnect(ids.back());
         }
-        const auto stillOwned = [this, &ids](std::size_t index) { return EntityIdContextQueryBus::MultiHandler::BusIsConnectedId(ids[index]); };
+        const auto stillOwned = [this, &ids](std::size_t index) { return StillHolds(ids[index]); };
         for (std::size_t index = 0; index < entities.size(); ++index)
         {
             if (stillOwned(index))

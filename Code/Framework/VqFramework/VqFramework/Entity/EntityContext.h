@@ -105,6 +105,8 @@ namespace VqFramework
 
         void HandleEntitiesAdded(const EntityList& entities);
         void HandleEntitiesRemoved(const EntityIdList& entityIds);
+        //! Whether the entity of the id is still held for this context: its removal (and deletion) ends that.
+        bool StillHolds(const VQ::EntityId& entityId) { return EntityIdContextQueryBus::MultiHandler::BusIsConnectedId(entityId); }
 
         //! Adds an entity this context has just made (created or cloned); one that nobody took (no
         //! service, or one without its root slice) is deleted and null returned, and so is null for

@@ -156,17 +156,26 @@ namespace VqFramework
 
     void GameEntityContextComponent::OnContextEntitiesAdded(const EntityList& entities)
     {
-        // Every entity is initialized before the first one starts, so that activation finds its peers ready.
-        for (VQ::Entity* entity : entities)
+        // Every entity is initialized before the first one starts, so that activation finds its peers ready. One
+        // entity's initialization or start may destroy another of the batch: each is used only while the context
+        // still holds it.
+        VQStd::vector<VQ::EntityId> ids;
+        ids.reserve(entities.size());
+        for (const VQ::Entity* entity : entities)
         {
-            if (entity->GetState() == VQ::Entity::State::Constructed)
+            ids.push_back(entity->GetId());
+        }
+        for (std::size_t index = 0; index < entities.size(); ++index)
+        {
+            if (StillHolds(ids[index]) && entities[index]->GetState() == VQ::Entity::State::Constructed)
             {
-                entity->Init();
+                entities[index]->Init();
             }
         }
-        for (VQ::Entity* entity : entities)
+        for (std::size_t index = 0; index < entities.size(); ++index)
         {
-            if (entity->GetState() == VQ::Entity::State::Init && entity->IsRuntimeActiveByDefault())
+            VQ::Entity* entity = entities[index];
+            if (StillHolds(ids[index]) && entity->GetState() == VQ::Entity::State::Init && entity->IsRuntimeActiveByDefault())
             {
                 entity->Activate();
             }

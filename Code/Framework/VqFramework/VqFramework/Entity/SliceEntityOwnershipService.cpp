@@ -241,34 +241,43 @@ namespace VqFramework
     void SliceEntityOwnershipService::AddEntity(VQ::Entity* entity)
     {
         VQ::SliceComponent* rootSlice = RootSliceForUse();
-        if (!rootSlice)
+        if (!rootSlice || !AdmitToRoot(*rootSlice, entity))
         {
             return;
         }
-        rootSlice->AddEntity(entity);
         HandleEntitiesAdded(EntityList{ entity });
     }
 
     void SliceEntityOwnershipService::AddEntities(const EntityList& entities)
     {
-        if (!RootSliceForUse())
+        VQ::SliceComponent* rootSlice = RootSliceForUse();
+        if (!rootSlice)
         {
             return;
         }
-        // One already present is left where it is: listed twice, the root slice would delete it twice.
         EntityList added;
         added.reserve(entities.size());
         for (VQ::Entity* entity : entities)
         {
-            if (SliceEntityRequestBus::MultiHandler::BusIsConnectedId(entity->GetId()))
+            if (AdmitToRoot(*rootSlice, entity))
             {
-                VQ_Assert(false, "Entity already present.");
-                continue;
+                added.push_back(entity);
             }
-            GetRootAsset().Get()->GetComponent()->AddEntity(entity);
-            added.push_back(entity);
         }
         HandleEntitiesAdded(added);
+    }
+
+    bool SliceEntityOwnershipService::AdmitToRoot(VQ::SliceComponent& rootSlice, VQ::Entity* entity)
+    {
+        // One already present is left where it is: listed twice, the root slice would delete it twice. What the root
+        // holds decides, not the entity's connection, which outlasts a removal by id.
+        if (entity && rootSlice.FindEntity(entity->GetId()))
+        {
+            VQ_Assert(false, "Entity already present.");
+            return false;
+        }
+        rootSlice.AddEntity(entity);
+        return entity != nullptr;
     }
 
     bool SliceEntityOwnershipService::DestroyEntity(VQ::Entity* entity)

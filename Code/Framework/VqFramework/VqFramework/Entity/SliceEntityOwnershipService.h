@@ -110,6 +110,8 @@ namespace VqFramework
         VQ::SliceComponent* RootSliceForUse();
         //! Whether the root slice holds the entity (its own or an instance's); false without a root.
         bool Holds(const VQ::EntityId& entityId);
+        //! Puts the entity into the root slice unless the root holds it already; whether it went in.
+        bool AdmitToRoot(VQ::SliceComponent& rootSlice, VQ::Entity* entity);
         //! Makes the instances of every queued request for the asset.
         void InstantiateQueued(const VQ::Data::Asset<VQ::Data::AssetData>& asset);
         void SendFailure(const SliceInstantiationTicket& ticket, const VQ::Data::AssetId& assetId, bool canceled);

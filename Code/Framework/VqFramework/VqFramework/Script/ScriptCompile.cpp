@@ -45,7 +45,15 @@ namespace VqFramework
 
     bool ConstructScriptAssetPaths(ScriptCompileRequest& request)
     {
-        VQ::StringFunc::Path::GetFullFileName(request.m_fullPath.c_str(), request.m_destFileName);
+        // A path without a file name names no asset: neither a bare ".luac" nor the names an earlier script
+        // left in the request may stand for it.
+        request.m_destFileName.clear();
+        request.m_destPath.clear();
+        if (!VQ::StringFunc::Path::GetFullFileName(request.m_fullPath.c_str(), request.m_destFileName) || request.m_destFileName.empty())
+        {
+            request.m_destFileName.clear();
+            return false;
+        }
         VQ::StringFunc::Path::ReplaceExtension(request.m_destFileName, "luac");
         return VQ::StringFunc::Path::ConstructFull(request.m_tempDirPath.c_str(), request.m_destFileName.c_str(), request.m_destPath, true);
     }

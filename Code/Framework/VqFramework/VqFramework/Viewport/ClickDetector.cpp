@@ -35,7 +35,9 @@ namespace VqFramework
         case ClickEvent::Down:
         {
             const std::chrono::milliseconds now = m_timeNowFn();
-            if (m_tryBeginTime)
+            // A press read before the last one (the clock was set back, or replaced by one that started later) is no
+            // quick second press: ignored, every press would be until the clock caught up again.
+            if (m_tryBeginTime && now >= *m_tryBeginTime)
             {
                 const float sinceLastPress = float((now - *m_tryBeginTime).count()) / 1000.0f;
                 if (sinceLastPress < m_doubleClickInterval && m_moveAccumulator < m_deadZone)

@@ -13,6 +13,8 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/GenericStreams.h>
 
+#include <functional>
+
 namespace VqTest
 {
     using VqToolsFramework::PrefabEditorEntityOwnershipService;
@@ -191,6 +193,40 @@ namespace VqTest
         loose.clear();
         m_service->GetNonPrefabEntities(loose);
         EXPECT_EQ(loose.size(), 2u);
+    }
+
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AnEntityTheInstanceRefusesIsNotReportedAdded)
+    {
+        m_focus.m_focused = Root();
+        auto* owned = new VQ::Entity("owned");
+        m_service->AddEntity(owned);
+        ASSERT_EQ(m_added.size(), 1u);
+
+        // The entity itself again, and another one under its id: the instance keeps what it has.
+        auto twin = std::make_unique<VQ::Entity>(owned->GetId(), "twin");
+        const struct
+        {
+            const char* m_name;
+            std::function<void()> m_add;
+        } cases[] = {
+            { "AddEntity, the same entity", [&] { m_service->AddEntity(owned); } },
+            { "AddEntity, another under its id", [&] { m_service->AddEntity(twin.get()); } },
+            { "AddEntities, the same entity", [&] { m_service->AddEntities({ owned }); } },
+            { "AddEntities, another under its id", [&] { m_service->AddEntities({ twin.get() }); } },
+        };
+        for (const auto& refused : cases)
+        {
+            SCOPED_TRACE(refused.m_name);
+            m_added.clear();
+            refused.m_add();
+            for (const VqFramework::EntityList& list : m_added)
+            {
+                EXPECT_TRUE(list.empty()) << "a refused entity is nobody's: the context must not take it for its own";
+            }
+            VqFramework::EntityList loose;
+            m_service->GetNonPrefabEntities(loose);
+            EXPECT_EQ(loose, VqFramework::EntityList{ owned });
+        }
     }
 
     TEST_F(PrefabEditorEntityOwnershipServiceTest, WithoutAFocusedInstanceNothingIsAdded)

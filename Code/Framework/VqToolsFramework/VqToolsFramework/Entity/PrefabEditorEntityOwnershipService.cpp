@@ -141,7 +141,12 @@ namespace VqToolsFramework
         Prefab::PrefabDom instanceDomBefore;
         Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(focused->get(), instanceDomBefore);
 
-        focused->get().AddEntity(*entity);
+        // One the instance refuses (held already, or its id taken) stays the caller's: told of it, the context would
+        // take it for its own.
+        if (!focused->get().AddEntity(*entity))
+        {
+            return;
+        }
         // Taken first: a listener of the addition may destroy the entity.
         const VQ::EntityId entityId = entity->GetId();
         HandleEntitiesAdded({ entity });
@@ -169,10 +174,9 @@ namespace VqToolsFramework
         added.reserve(entities.size());
         for (VQ::Entity* entity : entities)
         {
-            // A null entry cannot be owned; the others still join.
-            if (entity)
+            // A null entry cannot be owned, nor one the instance refuses; the others still join.
+            if (entity && focused->get().AddEntity(*entity))
             {
-                focused->get().AddEntity(*entity);
                 added.push_back(entity);
             }
         }

@@ -79,7 +79,30 @@ namespace VqFramework
             // A copy: a sensor switched on may report at once, and whoever hears it may change the channels while the
             // platform still walks the set it was given.
             const InputChannelIdSet enabled = m_enabledInputChannelIds;
-            m_implementation->ApplyEnabledInputChannels(enabled);
+            ApplyToImplementation(enabled);
+        }
+    }
+
+    void InputDeviceMotion::ApplyToImplementation(const InputChannelIdSet& channels)
+    {
+        if (m_tickingImplementation)
+        {
+            // Inside its tick or an outer walk: whoever started that swaps in a replacement once it is over.
+            m_implementation->ApplyEnabledInputChannels(channels);
+            return;
+        }
+        // Whoever hears a sensor reporting as it is switched on may replace the platform half: it waits, as during a
+        // tick, until the one walking the set has finished.
+        m_tickingImplementation = true;
+        m_implementation->ApplyEnabledInputChannels(channels);
+        m_tickingImplementation = false;
+        if (m_replacementImplementation)
+        {
+            m_implementation = std::move(m_replacementImplementation);
+            if (!m_enabledInputChannelIds.empty())
+            {
+                ApplyEnabledChannels();
+            }
         }
     }
 
@@ -111,7 +134,7 @@ namespace VqFramework
         m_suspended = true;
         if (m_implementation)
         {
-            m_implementation->ApplyEnabledInputChannels(InputChannelIdSet());
+            ApplyToImplementation(InputChannelIdSet());
         }
     }
 

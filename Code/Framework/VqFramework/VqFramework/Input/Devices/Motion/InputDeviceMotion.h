@@ -147,6 +147,8 @@ namespace VqFramework
 
         //! Tells the implementation which sensors to run: none while suspended.
         void ApplyEnabledChannels();
+        //! Hands the set to the implementation, which lives until it has walked it.
+        void ApplyToImplementation(const InputChannelIdSet& channels);
         InputDeviceImplementationRequestHandler<InputDeviceMotion> m_implementationRequestHandler;
     };
 } // namespace VqFramework
