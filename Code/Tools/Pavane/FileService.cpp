@@ -34,8 +34,41 @@ namespace Pavane
     {
     }
 
-    FileService::Outcome FileService::Handle(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const Reply& reply)
+    VQ::IO::HandleType FileService::OwnHandle(Peer peer, VQ::IO::HandleType handle) const
     {
+        std::lock_guard<std::mutex> lock(m_ownerLock);
+        const auto found = m_owners.find(handle);
+        return found != m_owners.end() && found->second == peer ? handle : VQ::IO::InvalidHandle;
+    }
+
+    void FileService::ClosePeerFiles(Peer peer)
+    {
+        std::vector<VQ::IO::HandleType> left;
+        {
+            std::lock_guard<std::mutex> lock(m_ownerLock);
+            for (auto owner = m_owners.begin(); owner != m_owners.end();)
+            {
+                if (owner->second == peer)
+                {
+                    left.push_back(owner->first);
+                    owner = m_owners.erase(owner);
+                }
+                else
+                {
+                    ++owner;
+                }
+            }
+        }
+        for (const VQ::IO::HandleType handle : left)
+        {
+            m_files.Close(handle);
+        }
+    }
+
+    FileService::Outcome FileService::Handle(Peer peer, const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload, const Reply& reply)
+    {
+        // Handles are numbered in sequence for every peer alike: one a peer did not open is not its to use.
+        const auto own = [this, peer](VQ::IO::HandleType handle) { return OwnHandle(peer, handle); };
         // A path is resolved here once; the file IO then only sees paths inside the served folders.
         const auto resolve = [this](const VQStd::string& path, bool allowRoot = false) { return m_folders.Resolve(Text(path), allowRoot); };
         // What a removal or a rename acts on: a link in the served folders itself (where it points must be served
@@ -60,7 +93,13 @@ namespace Pavane
                         return FileOpenResponse(VQ::IO::InvalidHandle, s_error);
                     }
                     const VQ::u32 code = CodeOf(m_files.Open(path.c_str(), static_cast<VQ::IO::OpenMode>(request.m_mode), handle));
-                    return FileOpenResponse(code == s_success ? handle : VQ::IO::InvalidHandle, code);
+                    if (code != s_success)
+                    {
+                        return FileOpenResponse(VQ::IO::InvalidHandle, code);
+                    }
+                    std::lock_guard<std::mutex> lock(m_ownerLock);
+                    m_owners.emplace(handle, peer);
+                    return FileOpenResponse(handle, code);
                 });
         case FileCloseRequest::MessageType:
         {
@@ -69,7 +108,20 @@ namespace Pavane
             {
                 return Outcome::Unreadable;
             }
-            m_files.Close(request.m_fileHandle); // no answer exists for a close
+            bool owned = false;
+            {
+                std::lock_guard<std::mutex> lock(m_ownerLock);
+                const auto found = m_owners.find(request.m_fileHandle);
+                owned = found != m_owners.end() && found->second == peer;
+                if (owned)
+                {
+                    m_owners.erase(found);
+                }
+            }
+            if (owned)
+            {
+                m_files.Close(request.m_fileHandle); // no answer exists for a close
+            }
             return Outcome::Handled;
         }
         case FileReadRequest::MessageType:
@@ -78,7 +130,7 @@ namespace Pavane
                 {
                     std::vector<VQ::u8> data(static_cast<std::size_t>(std::min<VQ::u64>(request.m_bytesToRead, MaxReadSize)));
                     VQ::u64 bytesRead = 0;
-                    const VQ::u32 code = CodeOf(m_files.Read(request.m_fileHandle, data.data(), data.size(), request.m_failOnFewerRead, &bytesRead));
+                    const VQ::u32 code = CodeOf(m_files.Read(own(request.m_fileHandle), data.data(), data.size(), request.m_failOnFewerRead, &bytesRead));
                     bytesRead = std::min<VQ::u64>(bytesRead, data.size());
                     return bytesRead != 0 ? FileReadResponse(code, data.data(), bytesRead) : FileReadResponse(code, nullptr, 0);
                 });
@@ -87,7 +139,7 @@ namespace Pavane
                 [&](const FileWriteRequest& request)
                 {
                     VQ::u64 written = 0;
-                    const VQ::u32 code = CodeOf(m_files.Write(request.m_fileHandle, request.m_data.data(), request.m_data.size(), &written));
+                    const VQ::u32 code = CodeOf(m_files.Write(own(request.m_fileHandle), request.m_data.data(), request.m_data.size(), &written));
                     return FileWriteResponse(code, written);
                 });
         case FileTellRequest::MessageType:
@@ -95,7 +147,7 @@ namespace Pavane
                 [&](const FileTellRequest& request)
                 {
                     VQ::u64 offset = 0;
-                    const VQ::u32 code = CodeOf(m_files.Tell(request.m_fileHandle, offset));
+                    const VQ::u32 code = CodeOf(m_files.Tell(own(request.m_fileHandle), offset));
                     return FileTellResponse(code, offset);
                 });
         case FileSeekRequest::MessageType:
@@ -106,11 +158,12 @@ namespace Pavane
                     {
                         return FileSeekResponse(s_error);
                     }
-                    return FileSeekResponse(CodeOf(m_files.Seek(request.m_fileHandle, request.m_offset, static_cast<VQ::IO::SeekType>(request.m_seekMode))));
+                    const VQ::IO::SeekType type = static_cast<VQ::IO::SeekType>(request.m_seekMode);
+                    return FileSeekResponse(CodeOf(m_files.Seek(own(request.m_fileHandle), request.m_offset, type)));
                 });
         case FileFlushRequest::MessageType:
             return ServeRequest<FileFlushRequest>(header, payload, reply,
-                [&](const FileFlushRequest& request) { return FileFlushResponse(CodeOf(m_files.Flush(request.m_fileHandle))); });
+                [&](const FileFlushRequest& request) { return FileFlushResponse(CodeOf(m_files.Flush(own(request.m_fileHandle)))); });
         case FileIsReadOnlyRequest::MessageType:
             return ServeRequest<FileIsReadOnlyRequest>(header, payload, reply,
                 [&](const FileIsReadOnlyRequest& request)

@@ -132,6 +132,14 @@ namespace Pavane
 
     int PavaneServer::Serve()
     {
+        const int exitCode = ServePeer();
+        // However the peer went, the files it opened go with it.
+        m_files.ClosePeerFiles(this);
+        return exitCode;
+    }
+
+    int PavaneServer::ServePeer()
+    {
         if (m_peerSocket < 0)
         {
             if (WaitReadable(m_listenSocket, m_idleTime) <= 0)
@@ -231,7 +239,7 @@ namespace Pavane
                 header, payload, reply, [this](std::uint32_t type, const BaseDazazIredizireMessage& notification) { Send(type, 0, notification); });
             if (outcome == RequestOutcome::NotServed)
             {
-                outcome = m_files.Handle(header, payload, reply);
+                outcome = m_files.Handle(this, header, payload, reply);
             }
             if (outcome == RequestOutcome::Unreadable)
             {

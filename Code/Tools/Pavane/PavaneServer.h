@@ -44,10 +44,11 @@ namespace Pavane
         bool Connect(std::uint16_t port, const ProjectIdentity& identity, std::string& error);
         //! Serves one peer, the connected one or the first to come; returns the process exit
         //! code: 0 when the peer left or the idle time passed, 1 on a broken or hostile stream
-        //! or a peer that refused us.
+        //! or a peer that refused us. The files the peer left open are closed once it is gone.
         int Serve();
 
     private:
+        int ServePeer();
         bool HandleFrame(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         bool HandleNegotiation(const VqFramework::MessageFrame::Header& header, const std::uint8_t* payload);
         //! The compile or status answer for one search term; a compiled stage is listed, and its product and its source's outcome announced first.

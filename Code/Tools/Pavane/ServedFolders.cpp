@@ -5,6 +5,18 @@
 
 namespace Pavane
 {
+    namespace
+    {
+        //! The peer's path as the file IO reads it: a backslash separates there, so it is checked as a separator
+        //! too; left a character of a name, it would let "..\" climb out after the check.
+        std::filesystem::path AsFileIOReadsIt(const std::string& peerPath)
+        {
+            std::string path = peerPath;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            return path;
+        }
+    } // namespace
+
     std::filesystem::path ResolveWithin(const std::filesystem::path& root, const std::filesystem::path& path, bool allowRoot)
     {
         std::error_code error;
@@ -46,7 +58,7 @@ namespace Pavane
         {
             return {};
         }
-        const std::filesystem::path asked(peerPath);
+        const std::filesystem::path asked = AsFileIOReadsIt(peerPath);
         const std::filesystem::path path = asked.is_absolute() ? asked : m_folders.front() / asked;
         for (const std::filesystem::path& folder : m_folders)
         {
@@ -69,7 +81,7 @@ namespace Pavane
         {
             return {};
         }
-        std::filesystem::path asked = std::filesystem::path(peerPath).lexically_normal();
+        std::filesystem::path asked = AsFileIOReadsIt(peerPath).lexically_normal();
         if (!asked.has_filename())
         {
             asked = asked.parent_path(); // named with a trailing separator

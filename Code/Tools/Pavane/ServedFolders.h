@@ -4,7 +4,8 @@
 // project, or as an absolute path; either way it is resolved with every
 // symbolic link followed, and served only when it still lies inside one of
 // the folders, so "..", absolute paths elsewhere and links that point out are
-// all refused alike.
+// all refused alike. A backslash in the peer's path is a separator, as the
+// file IO that does the work takes it.
 
 #include <filesystem>
 #include <string>

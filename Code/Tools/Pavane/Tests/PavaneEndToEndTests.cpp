@@ -157,9 +157,12 @@ namespace
         EXPECT_TRUE(io.DestroyPath("Assets/New"));
         EXPECT_FALSE(fs::exists(m_project / "Assets/New"));
 
-        // Nothing outside the project or the cache is read, written or even seen.
+        // Nothing outside the project or the cache is read, written or even seen; a backslash separates as the file
+        // IO takes it.
         const std::string outside = (m_root / "outside.usda").string();
-        const char* refused[] = { "../outside.usda", outside.c_str(), "Assets/Importer/link.usda", "Assets/../../outside.usda" };
+        const char* refused[] = { "../outside.usda", outside.c_str(), "Assets/Importer/link.usda", "Assets/../../outside.usda",
+            "..\\outside.usda", "Assets\\..\\..\\outside.usda", "Assets/Importer\\..\\..\\..\\outside.usda" };
+        EXPECT_TRUE(io.Exists("Assets\\Importer\\notes.txt"));
         for (const char* path : refused)
         {
             SCOPED_TRACE(path);
@@ -175,7 +178,9 @@ namespace
         }
         EXPECT_EQ(Read(m_root / "outside.usda"), "#usda 1.0\n");
         EXPECT_FALSE(io.Rename("Assets/Importer/good.usda", "../moved.usda"));
+        EXPECT_FALSE(io.Rename("Assets/Importer/good.usda", "Assets\\..\\..\\moved.usda"));
         EXPECT_FALSE(io.CreatePath("../made"));
+        EXPECT_FALSE(io.CreatePath("Assets\\..\\..\\made"));
         EXPECT_FALSE(io.FindFiles("..", "*", [](const char*) { return true; }));
         EXPECT_FALSE(io.DestroyPath("Assets/..")); // the project itself
         EXPECT_FALSE(fs::exists(m_root / "moved.usda"));
