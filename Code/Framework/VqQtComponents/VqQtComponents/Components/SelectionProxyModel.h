@@ -40,6 +40,8 @@ namespace VqQtComponents
 
     private:
         void connectSourceSelection();
+        //! Shows in this model what the source holds, without passing it back to the source.
+        void followSource(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command);
 
         QVector<QAbstractProxyModel*> m_proxyChain; //!< outermost first
         QItemSelectionModel* m_sourceSelectionModel;
@@ -47,5 +49,6 @@ namespace VqQtComponents
         bool m_reinstallingModel = false;
         int m_proxyRowsLeaving = 0; //!< inside a removal of rows or columns from the proxy
         bool m_proxyResetting = false; //!< between the proxy's announcement of a reset and its end
+        bool m_followingSource = false; //!< this model's selection is being made the source's
     };
 } // namespace VqQtComponents
