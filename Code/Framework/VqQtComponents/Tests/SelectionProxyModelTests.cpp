@@ -199,6 +199,28 @@ namespace
         EXPECT_EQ(selectedTexts(mirror), std::set<QString>{ "alpha" });
         EXPECT_EQ(mirror.currentIndex(), proxy.index(1, 0));
     }
+
+    // The view of the proxy resets its selection model when the proxy starts over, after the
+    // mirror has heard the reset's end when the mirror was made first.
+    TEST_F(SelectionProxyModelTest, AResetOfTheProxyUnderItsViewKeepsTheSourceSelection)
+    {
+        RestartingProxy proxy;
+        proxy.setSourceModel(&source);
+        auto* mirror = new SelectionProxyModel(&sourceSelection, &proxy);
+        QListView view;
+        view.setModel(&proxy);
+        view.setSelectionModel(mirror);
+        mirror->setParent(&view);
+        view.show();
+        sourceSelection.select(sourceRow(1), QItemSelectionModel::Select);
+        sourceSelection.setCurrentIndex(sourceRow(1), QItemSelectionModel::NoUpdate);
+
+        proxy.Restart();
+        EXPECT_EQ(selectedTexts(sourceSelection), std::set<QString>{ "alpha" });
+        EXPECT_EQ(sourceSelection.currentIndex(), sourceRow(1));
+        EXPECT_EQ(selectedTexts(*mirror), std::set<QString>{ "alpha" });
+        EXPECT_EQ(mirror->currentIndex(), proxy.index(1, 0));
+    }
 } // namespace
 
 namespace

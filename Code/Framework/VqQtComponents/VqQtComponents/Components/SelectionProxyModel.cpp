@@ -29,9 +29,7 @@ namespace VqQtComponents
                 [this]
                 {
                     m_proxyResetting = false;
-                    followSource(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
-                    QItemSelectionModel::setCurrentIndex(
-                        mapFromSource(m_sourceSelectionModel->currentIndex()), QItemSelectionModel::NoUpdate);
+                    showSource();
                 });
 
         connectSourceSelection();
@@ -46,6 +44,11 @@ namespace VqQtComponents
             m_proxyChain.append(proxy);
         }
 
+        showSource();
+    }
+
+    void SelectionProxyModel::showSource()
+    {
         followSource(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
         // Without a selection flag: a selecting current-index change would reach the source
         // through select() and replace its selection with the current item alone.
@@ -176,7 +179,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
     {
-        if (m_proxyResetting)
+        if (actsAlone())
         {
             // The base class's reset clears this model's selection through here.
             QItemSelectionModel::select(selection, command);
@@ -187,7 +190,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::clear()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::clear();
             return;
@@ -197,17 +200,28 @@ namespace VqQtComponents
 
     void SelectionProxyModel::reset()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::reset();
             return;
         }
-        m_sourceSelectionModel->reset();
+        // A reset is silent: passed to the source it would clear the source's selection without its views
+        // hearing of it. The view of the proxy asks for one whenever the proxy starts over, which changes
+        // nothing in the source; so only this model starts over, and shows the source's selection again.
+        m_resettingSelf = true;
+        QItemSelectionModel::reset();
+        m_resettingSelf = false;
+        showSource();
+    }
+
+    bool SelectionProxyModel::actsAlone() const
+    {
+        return m_reinstallingModel || m_proxyResetting || m_resettingSelf;
     }
 
     void SelectionProxyModel::clearCurrentIndex()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::clearCurrentIndex();
             return;

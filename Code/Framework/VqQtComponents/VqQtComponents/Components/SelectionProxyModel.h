@@ -40,6 +40,10 @@ namespace VqQtComponents
 
     private:
         void connectSourceSelection();
+        //! Whether a clear, reset or selection made through the base class concerns this model alone.
+        bool actsAlone() const;
+        //! Makes this model's selection and current index the source's.
+        void showSource();
         //! Shows in this model what the source holds, without passing it back to the source.
         void followSource(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command);
 
@@ -50,5 +54,6 @@ namespace VqQtComponents
         int m_proxyRowsLeaving = 0; //!< inside a removal of rows or columns from the proxy
         bool m_proxyResetting = false; //!< between the proxy's announcement of a reset and its end
         bool m_followingSource = false; //!< this model's selection is being made the source's
+        bool m_resettingSelf = false; //!< inside this model's own reset
     };
 } // namespace VqQtComponents
