@@ -2,8 +2,9 @@
 // Shares one selection between a view of a model and a view of the same model
 // through one or more proxies (sorting, filtering): a selection model on the
 // outermost proxy that mirrors the source model's selection model both ways.
-// Calls made on it act on the source selection model, and its own selection
-// follows the source's, mapped through the chain of proxies fixed at
+// Calls made on it act on the source selection model (a silent reset, which a
+// view asks for when its model starts over, concerns it alone), and its own
+// selection follows the source's, mapped through the chain of proxies fixed at
 // construction. Neither the source selection model nor the proxies are owned;
 // they must outlive this model. GUI thread only.
 
