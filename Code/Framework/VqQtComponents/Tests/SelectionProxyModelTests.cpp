@@ -199,4 +199,115 @@ namespace
         EXPECT_EQ(selectedTexts(mirror), std::set<QString>{ "alpha" });
         EXPECT_EQ(mirror.currentIndex(), proxy.index(1, 0));
     }
+
+    // The view of the proxy resets its selection model when the proxy starts over, after the
+    // mirror has heard the reset's end when the mirror was made first.
+    TEST_F(SelectionProxyModelTest, AResetOfTheProxyUnderItsViewKeepsTheSourceSelection)
+    {
+        RestartingProxy proxy;
+        proxy.setSourceModel(&source);
+        auto* mirror = new SelectionProxyModel(&sourceSelection, &proxy);
+        QListView view;
+        view.setModel(&proxy);
+        view.setSelectionModel(mirror);
+        mirror->setParent(&view);
+        view.show();
+        sourceSelection.select(sourceRow(1), QItemSelectionModel::Select);
+        sourceSelection.setCurrentIndex(sourceRow(1), QItemSelectionModel::NoUpdate);
+
+        proxy.Restart();
+        EXPECT_EQ(selectedTexts(sourceSelection), std::set<QString>{ "alpha" });
+        EXPECT_EQ(sourceSelection.currentIndex(), sourceRow(1));
+        EXPECT_EQ(selectedTexts(*mirror), std::set<QString>{ "alpha" });
+        EXPECT_EQ(mirror->currentIndex(), proxy.index(1, 0));
+    }
+} // namespace
+
+namespace
+{
+    //! The source's rows shown in a list view with extended selection, clicked as a person would.
+    struct ClickedView
+    {
+        ClickedView(QAbstractItemModel& model, QItemSelectionModel* selection)
+        {
+            view.setModel(&model);
+            if (selection)
+            {
+                view.setSelectionModel(selection);
+            }
+            view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view.show();
+        }
+        void Click(int row, Qt::KeyboardModifiers modifiers = {})
+        {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(view.model()->index(row, 0)).center());
+        }
+        QListView view;
+    };
+
+    // Shrinking a shift-click range works in either view while the other mirrors it.
+    TEST_F(SelectionProxyModelTest, AShiftClickRangeShrinksInEitherView)
+    {
+        const struct
+        {
+            const char* name;
+            bool inSourceView;
+            int anchor, far, near;
+            std::set<QString> shrunk;
+        } cases[] = {
+            { "source view", true, 1, 3, 2, { "alpha", "charlie" } }, // source rows: delta alpha charlie bravo
+            { "proxy view", false, 0, 3, 1, { "alpha", "bravo" } }, // sorted rows: alpha bravo charlie delta
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QItemSelectionModel shared(&source);
+            ClickedView sourceView(source, &shared);
+            ClickedView proxyView(sorted, nullptr);
+            auto* mirror = new SelectionProxyModel(&shared, &sorted, &proxyView.view);
+            proxyView.view.setSelectionModel(mirror);
+            ClickedView& clicked = c.inSourceView ? sourceView : proxyView;
+
+            clicked.Click(c.anchor);
+            clicked.Click(c.far, Qt::ShiftModifier);
+            clicked.Click(c.near, Qt::ShiftModifier);
+            EXPECT_EQ(selectedTexts(shared), c.shrunk);
+            EXPECT_EQ(selectedTexts(*mirror), c.shrunk);
+        }
+    }
+
+    // Rows a filter lets through again show the source's selection without changing it: a
+    // shift-click range is not cut down to the current row, nor is an unselected current row selected.
+    TEST_F(SelectionProxyModelTest, RowsLetThroughAgainLeaveTheSourceSelectionAsItWas)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(ClickedView&)> clicks;
+            std::set<QString> selected;
+        } cases[] = {
+            { "shift-click range, bravo current", [](ClickedView& v) { v.Click(1); v.Click(3, Qt::ShiftModifier); },
+              { "alpha", "charlie", "bravo" } },
+            { "bravo current and unselected", [](ClickedView& v) { v.Click(1); v.Click(3, Qt::ControlModifier); v.Click(3, Qt::ControlModifier); },
+              { "alpha" } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QItemSelectionModel shared(&source);
+            ClickedView sourceView(source, &shared);
+            QSortFilterProxyModel filter;
+            filter.setSourceModel(&source);
+            SelectionProxyModel mirror(&shared, &filter);
+            c.clicks(sourceView);
+            ASSERT_EQ(selectedTexts(shared), c.selected);
+            ASSERT_EQ(shared.currentIndex(), sourceRow(3));
+
+            filter.setFilterRegularExpression(QStringLiteral("^[acd]")); // bravo leaves
+            filter.setFilterRegularExpression(QString());
+            EXPECT_EQ(selectedTexts(shared), c.selected);
+            EXPECT_EQ(selectedTexts(mirror), c.selected);
+            EXPECT_EQ(mirror.currentIndex(), mirror.mapFromSource(sourceRow(3)));
+        }
+    }
 } // namespace

@@ -29,9 +29,7 @@ namespace VqQtComponents
                 [this]
                 {
                     m_proxyResetting = false;
-                    QItemSelectionModel::select(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
-                    QItemSelectionModel::setCurrentIndex(
-                        mapFromSource(m_sourceSelectionModel->currentIndex()), QItemSelectionModel::NoUpdate);
+                    showSource();
                 });
 
         connectSourceSelection();
@@ -46,11 +44,26 @@ namespace VqQtComponents
             m_proxyChain.append(proxy);
         }
 
-        QItemSelectionModel::select(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
+        showSource();
+    }
+
+    void SelectionProxyModel::showSource()
+    {
+        followSource(mapFromSource(m_sourceSelectionModel->selection()), QItemSelectionModel::ClearAndSelect);
         // Without a selection flag: a selecting current-index change would reach the source
         // through select() and replace its selection with the current item alone.
         QItemSelectionModel::setCurrentIndex(
             mapFromSource(m_sourceSelectionModel->currentIndex()), QItemSelectionModel::NoUpdate);
+    }
+
+    void SelectionProxyModel::followSource(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+    {
+        // Passed back, the source's own items would be selected in it once more, which commits the range
+        // that a shift-click is still extending: a second shift-click could then no longer shrink it.
+        const bool outer = m_followingSource;
+        m_followingSource = true;
+        QItemSelectionModel::select(selection, command);
+        m_followingSource = outer;
     }
 
     void SelectionProxyModel::connectSourceSelection()
@@ -101,8 +114,8 @@ namespace VqQtComponents
 
     void SelectionProxyModel::OnSourceSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
     {
-        QItemSelectionModel::select(mapFromSource(selected), QItemSelectionModel::Select);
-        QItemSelectionModel::select(mapFromSource(deselected), QItemSelectionModel::Deselect);
+        followSource(mapFromSource(selected), QItemSelectionModel::Select);
+        followSource(mapFromSource(deselected), QItemSelectionModel::Deselect);
     }
 
     void SelectionProxyModel::OnSourceSelectionCurrentChanged(const QModelIndex& current, const QModelIndex&)
@@ -115,7 +128,9 @@ namespace VqQtComponents
         const QModelIndex current = mapFromSource(m_sourceSelectionModel->currentIndex());
         if (current != currentIndex())
         {
-            QItemSelectionModel::setCurrentIndex(current, QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+            // Without a selection flag: through select() it would reach the source, cut a range being extended
+            // there down to the current row or select a current row that is not selected. The selection follows.
+            QItemSelectionModel::setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         }
         const QItemSelection mapped = mapFromSource(m_sourceSelectionModel->selection());
         const QItemSelection own = selection();
@@ -126,13 +141,13 @@ namespace VqQtComponents
         }
         if (!same)
         {
-            QItemSelectionModel::select(mapped, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            followSource(mapped, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
     }
 
     void SelectionProxyModel::OnProxySelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
     {
-        if (m_proxyRowsLeaving > 0)
+        if (m_proxyRowsLeaving > 0 || m_followingSource)
         {
             return;
         }
@@ -164,7 +179,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
     {
-        if (m_proxyResetting)
+        if (actsAlone())
         {
             // The base class's reset clears this model's selection through here.
             QItemSelectionModel::select(selection, command);
@@ -175,7 +190,7 @@ namespace VqQtComponents
 
     void SelectionProxyModel::clear()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::clear();
             return;
@@ -185,17 +200,28 @@ namespace VqQtComponents
 
     void SelectionProxyModel::reset()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::reset();
             return;
         }
-        m_sourceSelectionModel->reset();
+        // A reset is silent: passed to the source it would clear the source's selection without its views
+        // hearing of it. The view of the proxy asks for one whenever the proxy starts over, which changes
+        // nothing in the source; so only this model starts over, and shows the source's selection again.
+        m_resettingSelf = true;
+        QItemSelectionModel::reset();
+        m_resettingSelf = false;
+        showSource();
+    }
+
+    bool SelectionProxyModel::actsAlone() const
+    {
+        return m_reinstallingModel || m_proxyResetting || m_resettingSelf;
     }
 
     void SelectionProxyModel::clearCurrentIndex()
     {
-        if (m_reinstallingModel || m_proxyResetting)
+        if (actsAlone())
         {
             QItemSelectionModel::clearCurrentIndex();
             return;

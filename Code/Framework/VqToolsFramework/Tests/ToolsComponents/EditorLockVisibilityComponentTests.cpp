@@ -209,6 +209,55 @@ namespace
         }
     }
 
+    //! Destroys the entity when it hears of the change, as a listener that deletes what the user just locked or hid.
+    class DestroyingListener
+        : public EditorEntityLockComponentNotificationBus::Handler
+        , public EditorEntityVisibilityNotificationBus::Handler
+    {
+    public:
+        explicit DestroyingListener(std::unique_ptr<VQ::Entity>& entity)
+            : m_entity(entity)
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusConnect(entity->GetId());
+            EditorEntityVisibilityNotificationBus::Handler::BusConnect(entity->GetId());
+        }
+        ~DestroyingListener() override
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+        }
+        void OnEntityLockFlagChanged(bool) override { Heard(); }
+        void OnEntityVisibilityFlagChanged(bool) override { Heard(); }
+        void Heard()
+        {
+            ++m_heard;
+            m_entity.reset();
+        }
+        std::unique_ptr<VQ::Entity>& m_entity;
+        int m_heard = 0;
+    };
+
+    TEST(EditorLockVisibility, AListenerMayDestroyTheEntityWhileItsChangeIsAnnounced)
+    {
+        for (const Flag& flag : kFlags)
+        {
+            SCOPED_TRACE(flag.name);
+            VQ::ComponentDescriptor* descriptor = flag.createDescriptor();
+            {
+                VqTest::RecordingToolsApplication host;
+                auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(27));
+                flag.create(*entity);
+                entity->Init();
+                DestroyingListener listener(entity);
+                flag.set(VQ::EntityId(27), !flag.initial);
+                EXPECT_EQ(entity, nullptr);
+                EXPECT_EQ(listener.m_heard, 1);
+                EXPECT_EQ(flag.get(VQ::EntityId(27), flag.initial), flag.initial) << "the destroyed flag answers no more";
+            }
+            descriptor->ReleaseDescriptor();
+        }
+    }
+
     TEST(EditorLockVisibility, UnchangedFlagsAreSavedWithTheirInitialValues)
     {
         VQ::SerializeContext serialize;

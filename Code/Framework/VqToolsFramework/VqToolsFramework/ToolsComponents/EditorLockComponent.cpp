@@ -11,6 +11,10 @@ namespace VqToolsFramework::Components
     EditorLockComponent::~EditorLockComponent()
     {
         EditorLockComponentRequestBus::Handler::BusDisconnect();
+        if (m_destroyedWhileAnnouncing)
+        {
+            *m_destroyedWhileAnnouncing = true;
+        }
     }
 
     void EditorLockComponent::Reflect(VQ::ReflectContext* context)
@@ -54,17 +58,22 @@ namespace VqToolsFramework::Components
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, GetEntityId());
         // A listener may set the flag again while it is announced: that change is announced after this
         // one has reached every listener, so all of them hear the changes in order and the last is the flag.
-        if (m_announcing)
+        if (m_destroyedWhileAnnouncing)
         {
             return;
         }
-        m_announcing = true;
+        bool destroyed = false;
+        m_destroyedWhileAnnouncing = &destroyed;
         bool announced = !m_locked;
         while (announced != m_locked)
         {
             announced = m_locked;
             EditorEntityLockComponentNotificationBus::Event(GetEntityId(), &EditorEntityLockComponentNotifications::OnEntityLockFlagChanged, announced);
+            if (destroyed)
+            {
+                return; // nothing of this component is left to read
+            }
         }
-        m_announcing = false;
+        m_destroyedWhileAnnouncing = nullptr;
     }
 } // namespace VqToolsFramework::Components

@@ -30,6 +30,7 @@ namespace VqToolsFramework::Components
 
     private:
         bool m_visible = true;
-        bool m_announcing = false; //!< a change is being announced
+        //! Set while a change is announced, to a flag the destructor raises: a listener may destroy the entity.
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 } // namespace VqToolsFramework::Components
