@@ -5,7 +5,9 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,50 @@ namespace
             std::_Exit(changing.IsQueuedForCompile() && watching.IsQueuedForCompile() ? 0 : 4);
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the two threads deadlocked";
+    }
+
+    // A group released on one thread while the frame thread delivers the invalidation of an image the group
+    // uses: the delivery must not queue the group again after its release took it out of the queue, or the
+    // next compile phase walks a group that may be gone.
+    TEST_F(SrgPoolTest, AGroupReleasedDuringAnInvalidationItWatchesStaysOutOfTheQueue)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView image = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(image.m_view));
+        ASSERT_TRUE(group.IsQueuedForCompile());
+
+        //! Called before the registry, it holds the delivery open until the release has taken the group out of
+        //! the queue, or for a while if the release waits for the delivery instead.
+        struct HeldDelivery : ResourceEventBus::Handler
+        {
+            explicit HeldDelivery(const TestDeviceShaderResourceGroup& group)
+                : m_group(group)
+            {
+            }
+            int GetResourceEventPriority() const override { return 3; }
+            ResultCode OnResourceInvalidate() override
+            {
+                m_entered = true;
+                VqFrameworkTest::WaitFor([this] { return !m_group.IsQueuedForCompile(); }, std::chrono::seconds(1));
+                return ResultCode::Success;
+            }
+            const TestDeviceShaderResourceGroup& m_group;
+            std::atomic_bool m_entered{ false };
+        } held(group);
+        held.BusConnect(image.m_image.get());
+
+        const VqTest::Deadline deadline("the release beside a delivered invalidation");
+        image.m_image->InvalidateViews();
+        std::thread frame([]() { ResourceEventBus::ExecuteQueuedEvents(); });
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&held] { return held.m_entered.load(); }));
+        group.Shutdown();
+        frame.join();
+        held.BusDisconnect();
+
+        EXPECT_FALSE(group.IsQueuedForCompile()) << "the released group was queued again";
+        m_pool->CompileGroupsBegin();
+        EXPECT_EQ(m_pool->GetGroupsToCompileCount(), 0u);
+        m_pool->CompileGroupsEnd();
     }
 
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)

@@ -308,7 +308,9 @@ namespace VQ::RHI
     void DeviceShaderResourceGroupPool::ShutdownResourceInternal(DeviceResource& resource)
     {
         auto& group = static_cast<DeviceShaderResourceGroup&>(resource);
-        UnqueueForCompile(group);
+        // The registry lets go of the group before the queue does: an invalidation delivered meanwhile on
+        // another thread queues the groups the registry still names, and would put back a group already
+        // taken out of the queue, for the next compile phase to walk after its release.
         if (m_hasImageGroup || m_hasBufferGroup)
         {
             std::lock_guard<std::mutex> lock(m_registryMutex);
@@ -327,6 +329,7 @@ namespace VQ::RHI
                 }
             }
         }
+        UnqueueForCompile(group);
         group.m_data = DeviceShaderResourceGroupData();
     }
 
