@@ -235,6 +235,56 @@ namespace RpiTest
         EXPECT_FALSE(RenderPipeline::EnablePass(pipeline.get(), VQ::Name("SMAA1xApplyLinearHDRColorPass"), true));
     }
 
+    namespace
+    {
+        //! A pass that also runs only while something outside it allows, as the resolve and ray-tracing passes do.
+        class GatedPass : public TestPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(GatedPass, VQ::SystemAllocator)
+
+            static Ptr<GatedPass> Create(const char* name) { return new GatedPass(PassDescriptor(VQ::Name(name))); }
+            bool IsEnabled() const override { return m_open && Pass::IsEnabled(); }
+
+            bool m_open = true;
+
+        private:
+            using TestPass::TestPass;
+        };
+    } // namespace
+
+    // A method switch sets the pass's own switch: a pass that merely cannot run at the moment would otherwise keep
+    // its switch on, and run beside the method chosen once it can.
+    TEST_F(RenderPipelineTest, SwitchingMethodsSetsTheOwnSwitchOfAPassThatCannotRunNow)
+    {
+        AddParentTemplate("Root", { "SMAA1xApplyLinearHDRColorPass", "ContrastAdaptiveSharpeningPass" });
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "Root"));
+        ASSERT_TRUE(pipeline);
+        const Ptr<GatedPass> taa = GatedPass::Create("TaaPass");
+        ASSERT_TRUE(pipeline->AddPassAfter(Ptr<Pass>(taa.get()), VQ::Name("SMAA1xApplyLinearHDRColorPass")));
+
+        struct Case
+        {
+            const char* m_method;
+            bool m_openWhileSwitching;
+            bool m_ownSwitch;
+        };
+        for (const Case& c : { Case{ "SMAA", false, false }, Case{ "TAA", false, true }, Case{ "MSAA", false, false },
+                 Case{ "TAA", true, true }, Case{ "SMAA", true, false } })
+        {
+            taa->SetEnabled(!c.m_ownSwitch);
+            taa->m_open = c.m_openWhileSwitching;
+            EXPECT_TRUE(pipeline->SetActiveAAMethod(c.m_method)) << c.m_method;
+            taa->m_open = true;
+            EXPECT_EQ(taa->IsEnabled(), c.m_ownSwitch) << c.m_method << " " << c.m_openWhileSwitching;
+        }
+        taa->SetEnabled(true);
+        taa->m_open = false;
+        EXPECT_TRUE(RenderPipeline::EnablePass(pipeline.get(), VQ::Name("TaaPass"), false));
+        taa->m_open = true;
+        EXPECT_FALSE(taa->IsEnabled()) << "a pass switched off stays off";
+    }
+
     TEST_F(RenderPipelineTest, PassesAreFoundOnlyInTheirPipeline)
     {
         AddParentTemplate("Root", { "A", "B" });

@@ -895,7 +895,9 @@ namespace VQ::RPI
         {
             return false;
         }
-        if (pass->IsEnabled() != enable)
+        // The pass's own switch, not whether it runs: a pass may also wait on something outside it (a multisampled
+        // target, a feature), and one switched off only by that would come back on beside another method.
+        if (pass->Pass::IsEnabled() != enable)
         {
             pass->SetEnabled(enable);
         }
