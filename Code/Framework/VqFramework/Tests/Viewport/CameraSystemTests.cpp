@@ -339,6 +339,24 @@ namespace
         EXPECT_TRUE(camera.Translation().IsClose(VQ::Vector3(1, 2, 3)));
     }
 
+    TEST(CameraConversions, AnglesTakenFromATransformDoNotDependOnItsScale)
+    {
+        // A scaled transform must give the camera the same pitch and yaw as an unscaled one: the scale stretches
+        // the sine the pitch is read from, which with a scale of 4 lands in the straight-up branch.
+        const VQ::Quaternion rotation = VQ::Quaternion::CreateRotationZ(0.5f) * VQ::Quaternion::CreateRotationX(0.3f);
+        for (const float scale : { 0.5f, 2.0f, 4.0f })
+        {
+            SCOPED_TRACE(scale);
+            VQ::Transform transform = VQ::Transform::CreateFromQuaternionAndTranslation(rotation, VQ::Vector3(1, 2, 3));
+            transform.SetUniformScale(scale);
+            Camera camera;
+            VqFramework::UpdateCameraFromTransform(camera, transform);
+            EXPECT_NEAR(camera.m_yaw, 0.5f, 1e-5f);
+            EXPECT_NEAR(camera.m_pitch, 0.3f, 1e-5f);
+            EXPECT_TRUE(camera.Translation().IsClose(VQ::Vector3(1, 2, 3)));
+        }
+    }
+
     InputState Cursor(int x, int y, bool captured)
     {
         InputState state;

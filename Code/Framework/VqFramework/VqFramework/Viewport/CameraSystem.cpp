@@ -48,7 +48,10 @@ namespace VqFramework
 
     void UpdateCameraFromTransform(Camera& camera, const VQ::Transform& transform)
     {
-        UpdateCameraFromTranslationAndRotation(camera, transform.GetTranslation(), EulerAngles(VQ::Matrix3x3::CreateFromTransform(transform)));
+        // The angles come from the rotation alone: a scale would stretch the sine the pitch is read from, and from a
+        // scale above one on it would tip the camera into the straight-up case.
+        UpdateCameraFromTranslationAndRotation(
+            camera, transform.GetTranslation(), EulerAngles(VQ::Matrix3x3::CreateFromQuaternion(transform.GetRotation())));
     }
 
     void UpdateCameraFromTranslationAndRotation(Camera& camera, const VQ::Vector3& translation, const VQ::Vector3& eulerAngles)
