@@ -4,7 +4,11 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/SystemFile.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQ::Utils
 {
@@ -18,15 +22,87 @@ namespace VQ::Utils
             return text;
         }
 
-        //! Whether the path names a pipe on disk (through the file IO's aliases when one is installed): a pipe has
-        //! no content to read as a file, and opening it for reading waits for a writer that may never come.
-        bool NamesAPipe(const char* path)
+        //! What the name holds on disk, through the file IO's aliases when one is installed; false when nothing.
+        bool StatusOf(const char* path, struct stat& info)
         {
             char resolved[IO::MaxPathLength];
             IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
             const char* native = fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? resolved : path;
+            return ::stat(native, &info) == 0;
+        }
+
+        //! A pipe has no content to read as a file, and opening it for reading waits for a writer that may never come.
+        bool NamesAPipe(const char* path)
+        {
             struct stat info;
-            return ::stat(native, &info) == 0 && S_ISFIFO(info.st_mode);
+            return StatusOf(path, info) && S_ISFIFO(info.st_mode);
+        }
+
+        //! A device or a pipe takes the bytes written into it and is never replaced by a file.
+        bool NamesAnOtherThanRegularFile(const char* path)
+        {
+            struct stat info;
+            return StatusOf(path, info) && !S_ISREG(info.st_mode);
+        }
+
+        //! A name beside `path` that no other write of this process picks.
+        VQStd::string TemporaryBeside(const char* path)
+        {
+            static std::atomic<unsigned> counter{ 0 };
+            char suffix[48];
+            std::snprintf(suffix, sizeof(suffix), ".%ld.%u.part", static_cast<long>(::getpid()), counter.fetch_add(1));
+            return VQStd::string(path) + suffix;
+        }
+
+        //! Writes the bytes into the file at `path`, made or emptied, and closes it; false when any of it failed.
+        bool WriteInto(const char* path, std::span<const std::byte> bytes)
+        {
+            const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
+            // Before any file IO is installed the name can only be a file-system path.
+            if (IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance())
+            {
+                IO::HandleType handle = IO::InvalidHandle;
+                if (!fileIO->Open(path, mode, handle))
+                {
+                    return false;
+                }
+                u64 written = 0;
+                bool complete = fileIO->Write(handle, bytes.data(), bytes.size(), &written) && written == bytes.size();
+                complete = fileIO->Flush(handle) && complete;
+                return fileIO->Close(handle) && complete;
+            }
+            IO::SystemFileStream stream(path, mode);
+            return stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size();
+        }
+
+        bool Exists(const char* path)
+        {
+            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+            return fileIO ? fileIO->Exists(path) : IO::SystemFile::Exists(path);
+        }
+
+        bool IsReadOnly(const char* path)
+        {
+            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+            return fileIO ? fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path);
+        }
+
+        bool Rename(const char* from, const char* to)
+        {
+            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+            return fileIO ? static_cast<bool>(fileIO->Rename(from, to)) : IO::SystemFile::Rename(from, to, true);
+        }
+
+        void Remove(const char* path)
+        {
+            if (IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance())
+            {
+                fileIO->Remove(path);
+            }
+            else
+            {
+                IO::SystemFile::Delete(path);
+            }
         }
     } // namespace
 
@@ -34,22 +110,25 @@ namespace VQ::Utils
     {
         // A path the fixed path refuses is reported there and then fails to open.
         const IO::FixedMaxPath filePath(path);
-        const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
-        // Before any file IO is installed the name can only be a file-system path.
-        VQStd::unique_ptr<IO::GenericStream> stream;
-        if (IO::FileIOBase::GetInstance())
+        const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
+        if (filePath.empty() || NamesAnOtherThanRegularFile(filePath.c_str()))
         {
-            stream = VQStd::make_unique<IO::FileIOStream>(filePath.c_str(), mode);
+            return WriteInto(filePath.c_str(), bytes) ? FileWriteOutcome::Success() : failed();
         }
-        else
+        // Written beside the file and renamed over it once whole: a write cut short (a full disk, a size limit) then
+        // leaves the file saved before as it was, where emptying it first would lose it. A read-only file (one
+        // source control has not opened for edit) is refused, as writing into it would be.
+        if (Exists(filePath.c_str()) && IsReadOnly(filePath.c_str()))
         {
-            stream = VQStd::make_unique<IO::SystemFileStream>(filePath.c_str(), mode);
+            return failed();
         }
-        if (stream->IsOpen() && stream->Write(bytes.size(), bytes.data()) == bytes.size())
+        const VQStd::string temporary = TemporaryBeside(filePath.c_str());
+        if (!WriteInto(temporary.c_str(), bytes) || !Rename(temporary.c_str(), filePath.c_str()))
         {
-            return FileWriteOutcome::Success();
+            Remove(temporary.c_str());
+            return failed();
         }
-        return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'"));
+        return FileWriteOutcome::Success();
     }
 
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path)
