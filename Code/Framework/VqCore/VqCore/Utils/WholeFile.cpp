@@ -22,11 +22,10 @@ namespace VQ::Utils
             return text;
         }
 
-        //! What the name holds on disk, through the file IO's aliases when one is installed; false when nothing.
-        bool StatusOf(const char* path, struct stat& info)
+        //! What the name holds on disk, through the file IO's aliases when there is one; false when nothing.
+        bool StatusOf(IO::FileIOBase* fileIO, const char* path, struct stat& info)
         {
             char resolved[IO::MaxPathLength];
-            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
             const char* native = fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? resolved : path;
             return ::stat(native, &info) == 0;
         }
@@ -35,14 +34,7 @@ namespace VQ::Utils
         bool NamesAPipe(const char* path)
         {
             struct stat info;
-            return StatusOf(path, info) && S_ISFIFO(info.st_mode);
-        }
-
-        //! A device or a pipe takes the bytes written into it and is never replaced by a file.
-        bool NamesAnOtherThanRegularFile(const char* path)
-        {
-            struct stat info;
-            return StatusOf(path, info) && !S_ISREG(info.st_mode);
+            return StatusOf(IO::FileIOBase::GetInstance(), path, info) && S_ISFIFO(info.st_mode);
         }
 
         //! A name beside `path` that no other write of this process picks.
@@ -54,81 +46,98 @@ namespace VQ::Utils
             return VQStd::string(path) + suffix;
         }
 
-        //! Writes the bytes into the file at `path`, made or emptied, and closes it; false when any of it failed.
-        bool WriteInto(const char* path, std::span<const std::byte> bytes)
+        //! The files of one file IO, or the file system's own names when there is none.
+        class Files
         {
-            const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
-            // Before any file IO is installed the name can only be a file-system path.
-            if (IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance())
+        public:
+            explicit Files(IO::FileIOBase* fileIO)
+                : m_fileIO(fileIO)
             {
-                IO::HandleType handle = IO::InvalidHandle;
-                if (!fileIO->Open(path, mode, handle))
+            }
+
+            //! Writes the bytes into the file at `path`, made or emptied, and closes it; false when any of it failed.
+            bool WriteInto(const char* path, std::span<const std::byte> bytes) const
+            {
+                const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
+                if (m_fileIO)
                 {
-                    return false;
+                    IO::HandleType handle = IO::InvalidHandle;
+                    if (!m_fileIO->Open(path, mode, handle))
+                    {
+                        return false;
+                    }
+                    u64 written = 0;
+                    bool complete = m_fileIO->Write(handle, bytes.data(), bytes.size(), &written) && written == bytes.size();
+                    complete = m_fileIO->Flush(handle) && complete;
+                    return m_fileIO->Close(handle) && complete;
                 }
-                u64 written = 0;
-                bool complete = fileIO->Write(handle, bytes.data(), bytes.size(), &written) && written == bytes.size();
-                complete = fileIO->Flush(handle) && complete;
-                return fileIO->Close(handle) && complete;
+                IO::SystemFileStream stream(path, mode);
+                return stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size();
             }
-            IO::SystemFileStream stream(path, mode);
-            return stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size();
-        }
 
-        bool Exists(const char* path)
-        {
-            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
-            return fileIO ? fileIO->Exists(path) : IO::SystemFile::Exists(path);
-        }
-
-        bool IsReadOnly(const char* path)
-        {
-            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
-            return fileIO ? fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path);
-        }
-
-        bool Rename(const char* from, const char* to)
-        {
-            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
-            return fileIO ? static_cast<bool>(fileIO->Rename(from, to)) : IO::SystemFile::Rename(from, to, true);
-        }
-
-        void Remove(const char* path)
-        {
-            if (IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance())
+            //! A device or a pipe takes the bytes written into it and is never replaced by a file.
+            bool HoldsOtherThanARegularFile(const char* path) const
             {
-                fileIO->Remove(path);
+                struct stat info;
+                return StatusOf(m_fileIO, path, info) && !S_ISREG(info.st_mode);
             }
-            else
+            bool Exists(const char* path) const { return m_fileIO ? m_fileIO->Exists(path) : IO::SystemFile::Exists(path); }
+            bool IsReadOnly(const char* path) const { return m_fileIO ? m_fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path); }
+            bool Rename(const char* from, const char* to) const
             {
-                IO::SystemFile::Delete(path);
+                return m_fileIO ? static_cast<bool>(m_fileIO->Rename(from, to)) : IO::SystemFile::Rename(from, to, true);
             }
+            void Remove(const char* path) const
+            {
+                if (m_fileIO)
+                {
+                    m_fileIO->Remove(path);
+                }
+                else
+                {
+                    IO::SystemFile::Delete(path);
+                }
+            }
+
+        private:
+            IO::FileIOBase* m_fileIO;
+        };
+
+        FileWriteOutcome WriteThrough(const Files& files, std::span<const std::byte> bytes, IO::PathView path)
+        {
+            // A path the fixed path refuses is reported there and then fails to open.
+            const IO::FixedMaxPath filePath(path);
+            const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
+            if (filePath.empty() || files.HoldsOtherThanARegularFile(filePath.c_str()))
+            {
+                return files.WriteInto(filePath.c_str(), bytes) ? FileWriteOutcome::Success() : failed();
+            }
+            // Written beside the file and renamed over it once whole: a write cut short (a full disk, a size limit)
+            // then leaves the file saved before as it was, where emptying it first would lose it. A read-only file
+            // (one source control has not opened for edit) is refused, as writing into it would be.
+            if (files.Exists(filePath.c_str()) && files.IsReadOnly(filePath.c_str()))
+            {
+                return failed();
+            }
+            const VQStd::string temporary = TemporaryBeside(filePath.c_str());
+            if (!files.WriteInto(temporary.c_str(), bytes) || !files.Rename(temporary.c_str(), filePath.c_str()))
+            {
+                files.Remove(temporary.c_str());
+                return failed();
+            }
+            return FileWriteOutcome::Success();
         }
     } // namespace
 
     FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path)
     {
-        // A path the fixed path refuses is reported there and then fails to open.
-        const IO::FixedMaxPath filePath(path);
-        const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
-        if (filePath.empty() || NamesAnOtherThanRegularFile(filePath.c_str()))
-        {
-            return WriteInto(filePath.c_str(), bytes) ? FileWriteOutcome::Success() : failed();
-        }
-        // Written beside the file and renamed over it once whole: a write cut short (a full disk, a size limit) then
-        // leaves the file saved before as it was, where emptying it first would lose it. A read-only file (one
-        // source control has not opened for edit) is refused, as writing into it would be.
-        if (Exists(filePath.c_str()) && IsReadOnly(filePath.c_str()))
-        {
-            return failed();
-        }
-        const VQStd::string temporary = TemporaryBeside(filePath.c_str());
-        if (!WriteInto(temporary.c_str(), bytes) || !Rename(temporary.c_str(), filePath.c_str()))
-        {
-            Remove(temporary.c_str());
-            return failed();
-        }
-        return FileWriteOutcome::Success();
+        // Before any file IO is installed the name can only be a file-system path.
+        return WriteThrough(Files(IO::FileIOBase::GetInstance()), bytes, path);
+    }
+
+    FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path)
+    {
+        return WriteThrough(Files(nullptr), bytes, path);
     }
 
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path)
