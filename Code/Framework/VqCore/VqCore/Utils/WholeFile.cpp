@@ -50,15 +50,16 @@ namespace VQ::Utils
         class Files
         {
         public:
-            explicit Files(IO::FileIOBase* fileIO)
+            Files(IO::FileIOBase* fileIO, MissingFolders folders)
                 : m_fileIO(fileIO)
+                , m_mode(folders == MissingFolders::Create ? IO::OpenMode::Write | IO::OpenMode::CreatePath : IO::OpenMode::Write)
             {
             }
 
             //! Writes the bytes into the file at `path`, made or emptied, and closes it; false when any of it failed.
             bool WriteInto(const char* path, std::span<const std::byte> bytes) const
             {
-                const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
+                const IO::OpenMode mode = m_mode;
                 if (m_fileIO)
                 {
                     IO::HandleType handle = IO::InvalidHandle;
@@ -101,6 +102,7 @@ namespace VQ::Utils
 
         private:
             IO::FileIOBase* m_fileIO;
+            IO::OpenMode m_mode;
         };
 
         FileWriteOutcome WriteThrough(const Files& files, std::span<const std::byte> bytes, IO::PathView path)
@@ -129,15 +131,15 @@ namespace VQ::Utils
         }
     } // namespace
 
-    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path)
+    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)
     {
         // Before any file IO is installed the name can only be a file-system path.
-        return WriteThrough(Files(IO::FileIOBase::GetInstance()), bytes, path);
+        return WriteThrough(Files(IO::FileIOBase::GetInstance(), folders), bytes, path);
     }
 
-    FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path)
+    FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)
     {
-        return WriteThrough(Files(nullptr), bytes, path);
+        return WriteThrough(Files(nullptr, folders), bytes, path);
     }
 
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path)

@@ -670,7 +670,8 @@ namespace VqToolsFramework::AssetEditor
             &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});
         // Replaced only once every byte is down: a full disk or a size limit keeps the file saved before whole. The
         // edits then stay unsaved, and this file's listing is not awaited.
-        if (!VQ::Utils::WriteFile(std::as_bytes(std::span<const VQ::u8>(bytes.data(), bytes.size())), VQ::IO::PathView(filePath)))
+        if (!VQ::Utils::WriteFile(std::as_bytes(std::span<const VQ::u8>(bytes.data(), bytes.size())), VQ::IO::PathView(filePath),
+                                  VQ::Utils::MissingFolders::Refuse))
         {
             m_pendingSavePath = std::move(awaitedBefore);
             VQ_Warning("Asset Editor Widget", false, "Could not write the whole file (%s).", filePath.c_str());

@@ -444,12 +444,8 @@ namespace VqToolsFramework
         const VQStd::string text = WriteSearchFilter(m_filterOperator, criteria);
         // A filter goes only into a folder that is there, and replaces the one saved before only once it is whole: a
         // full disk keeps the filter the user had.
-        const VQ::IO::PathView filePath(path);
-        const VQ::IO::FixedMaxPath folder(filePath.HasParentPath() ? filePath.ParentPath() : VQ::IO::PathView("."));
-        if (VQ::IO::SystemFile::IsDirectory(folder.c_str()))
-        {
-            VQ::Utils::WriteNativeFile(std::as_bytes(std::span<const char>(text.data(), text.size())), filePath);
-        }
+        VQ::Utils::WriteNativeFile(
+            std::as_bytes(std::span<const char>(text.data(), text.size())), VQ::IO::PathView(path), VQ::Utils::MissingFolders::Refuse);
     }
 
     void SearchCriteriaWidget::LoadFilter(const char* path)
