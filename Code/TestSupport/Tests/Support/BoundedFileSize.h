@@ -4,7 +4,9 @@
 // byte the test chooses: past it every write fails with EFBIG. The signal the
 // kernel would send instead is ignored, so the writer sees the error.
 // The body runs in the child: it reports through its result alone, never
-// through test assertions, which would be lost with the child.
+// through test assertions, which would be lost with the child. Where the
+// writer works on threads that a child would not have (jobs, workers), the
+// bound is set on the test's own process for a scope instead.
 
 #include <cerrno>
 #include <functional>
@@ -17,6 +19,42 @@
 
 namespace VqTest
 {
+    //! Bounds the files of this whole process, every thread, until the scope ends. Whatever else the process
+    //! writes meanwhile (a log file past the bound) is refused too.
+    class ScopedFileSizeBound
+    {
+    public:
+        explicit ScopedFileSizeBound(rlim_t bytes)
+        {
+            m_set = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+            if (m_set)
+            {
+                m_signal = ::signal(SIGXFSZ, SIG_IGN);
+                rlimit bound = m_before;
+                bound.rlim_cur = bytes;
+                m_set = ::setrlimit(RLIMIT_FSIZE, &bound) == 0;
+            }
+        }
+        ~ScopedFileSizeBound()
+        {
+            if (m_set)
+            {
+                ::setrlimit(RLIMIT_FSIZE, &m_before);
+            }
+            ::signal(SIGXFSZ, m_signal);
+        }
+        ScopedFileSizeBound(const ScopedFileSizeBound&) = delete;
+        ScopedFileSizeBound& operator=(const ScopedFileSizeBound&) = delete;
+
+        //! Whether the bound holds; a test cannot show anything without it.
+        bool Holds() const { return m_set; }
+
+    private:
+        rlimit m_before{};
+        sighandler_t m_signal = SIG_DFL;
+        bool m_set = false;
+    };
+
     //! What `body` returned in a child whose files stop at `bytes`; nothing when the child could not run it.
     inline std::optional<bool> RunWithFileSizeBound(rlim_t bytes, const std::function<bool()>& body)
     {
