@@ -324,15 +324,11 @@ namespace
         VqTest::TempFolder folder("vqpalette-");
         const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
         const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
-        rlimit before{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = before;
-        tiny.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
         bool toPath = true;
         bool toDevice = true;
         {
+            const VqTest::ScopedFileSizeBound bound(16);
+            ASSERT_TRUE(bound.Holds());
             toPath = palette.save(path);
             QFile file(path);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -340,8 +336,6 @@ namespace
                 toDevice = palette.save(&file);
             }
         }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, oldSignal);
         EXPECT_FALSE(toPath) << "saved to a path";
         EXPECT_FALSE(toDevice) << "saved to an open file";
     }
