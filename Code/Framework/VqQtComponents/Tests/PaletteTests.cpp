@@ -2,6 +2,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include "PaletteColors.h"
 
@@ -15,9 +16,12 @@
 
 #include <cmath>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -320,15 +324,11 @@ namespace
         VqTest::TempFolder folder("vqpalette-");
         const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
         const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
-        rlimit before{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit tiny = before;
-        tiny.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
         bool toPath = true;
         bool toDevice = true;
         {
+            const VqTest::ScopedFileSizeBound bound(16);
+            ASSERT_TRUE(bound.Holds());
             toPath = palette.save(path);
             QFile file(path);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -336,10 +336,30 @@ namespace
                 toDevice = palette.save(&file);
             }
         }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, oldSignal);
         EXPECT_FALSE(toPath) << "saved to a path";
         EXPECT_FALSE(toDevice) << "saved to an open file";
+    }
+
+    // A save over a palette the user kept, refused part-way (a full disk, a size limit), keeps that palette whole.
+    TEST(PaletteTest, ASaveCutShortKeepsThePaletteSavedBefore)
+    {
+        VqTest::TempFolder folder("vqpalette-");
+        const QString path = QString::fromStdString((folder.Path() / "colours.pal").string());
+        ASSERT_TRUE(Palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1) }).save(path));
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray saved = before.readAll();
+        before.close();
+
+        const Palette palette(QVector<VQ::Color>{ VQ::Color(0.25f, 0.5f, 0.75f, 1), VQ::Color(0, 0, 0, 0.5f) });
+        const std::optional<bool> reported = VqTest::RunWithFileSizeBound(16, [&] { return !palette.save(path); });
+        ASSERT_TRUE(reported.has_value());
+        EXPECT_TRUE(*reported) << "the save cut short is reported as a failure";
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the palette";
     }
 
     TEST(PaletteTest, FilesAndMimeDataCarryTheSameForm)

@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/PointerObject.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,33 @@ namespace
         Unrelated target;
         EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
         EXPECT_EQ(target.m_value, 77);
+        std::filesystem::remove_all(root);
+    }
+
+    // A save refused part-way (a full disk, a size limit) is reported and keeps the object file saved before whole.
+    TEST_F(ObjectStreamUtilsTest, ASaveCutShortKeepsTheFileSavedBefore)
+    {
+        const std::filesystem::path root = std::filesystem::temp_directory_path() / "objstream_utils_cut_test";
+        std::filesystem::remove_all(root);
+        const std::string path = (root / "object.xml").string();
+        Unrelated source;
+        source.m_value = 77;
+        ASSERT_TRUE(VQ::Utils::SaveObjectToFile(path.c_str(), DataStream::StreamXml, &source, VQ::VqTypeInfo<Unrelated>::Uuid(), &m_context));
+        const auto contents = [&path]
+        {
+            std::ifstream file(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), {});
+        };
+        const std::string saved = contents();
+
+        source.m_value = 78;
+        const std::optional<bool> reported = VqTest::RunWithFileSizeBound(16,
+            [&] { return !VQ::Utils::SaveObjectToFile(path.c_str(), DataStream::StreamXml, &source, VQ::VqTypeInfo<Unrelated>::Uuid(), &m_context); });
+        ASSERT_TRUE(reported.has_value());
+        EXPECT_TRUE(*reported) << "the save cut short is reported as a failure";
+        EXPECT_EQ(contents(), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the file";
         std::filesystem::remove_all(root);
     }
 

@@ -1,12 +1,14 @@
 #include <VqCore/Utils/WholeFile.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -111,6 +113,25 @@ namespace
         const auto failed = VQ::Utils::WriteFile(VQStd::string_view("text"), PathOf("new").c_str());
         ASSERT_FALSE(failed.IsSuccess());
         EXPECT_EQ(std::string(failed.GetError().c_str()), "Could not write to file '" + PathOf("new") + "'");
+    }
+
+    // A write refused part-way (a full disk, a size limit) is reported, and the file saved before it stays whole:
+    // emptying the file before the new bytes were safely down would lose the data it held.
+    TEST_F(WholeFile, AWriteCutShortKeepsTheFileSavedBefore)
+    {
+        const std::string saved(300, 'o');
+        WriteText("kept.txt", saved);
+        const std::string text(1000, 'n');
+        const std::optional<bool> reported = VqTest::RunWithFileSizeBound(100,
+            [&] { return !VQ::Utils::WriteFile(VQStd::string_view(text.data(), text.size()), PathOf("kept.txt").c_str()).IsSuccess(); });
+        ASSERT_TRUE(reported.has_value());
+        EXPECT_TRUE(*reported) << "the write cut short is reported as a failure";
+        EXPECT_EQ(ReadText("kept.txt"), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the file";
+
+        ASSERT_TRUE(VQ::Utils::WriteFile(VQStd::string_view(text.data(), text.size()), PathOf("kept.txt").c_str()).IsSuccess());
+        EXPECT_EQ(ReadText("kept.txt"), text) << "unbounded, the same write replaces the file";
     }
 
     TEST_F(WholeFile, OverlongPathsAreReportedAndFail)

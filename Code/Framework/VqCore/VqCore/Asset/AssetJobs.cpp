@@ -6,8 +6,10 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Jobs/JobContext.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <chrono>
 #include <map>
@@ -186,13 +188,30 @@ namespace VQ::Data
         if (!info.m_streamName.empty())
         {
             const SaveTurn turn(info.m_streamName);
-            IO::FileIOStream stream(info.m_streamName.c_str(), static_cast<IO::OpenMode>(info.m_streamFlags));
-            // A file that could not be opened is the handler's failure to report, not a stream to position.
-            if (stream.IsOpen())
+            const auto mode = static_cast<IO::OpenMode>(info.m_streamFlags);
+            // A save that replaces the whole file is written aside first and replaces the file only once whole: a
+            // handler or a disk that fails part-way then keeps the file saved before, where opening it to write
+            // would have emptied it at once.
+            if (IO::FileIOBase::GetInstance() && info.m_dataOffset == 0 && IO::AnyFlag(mode, IO::OpenMode::Write) &&
+                !IO::AnyFlag(mode, IO::OpenMode::Append | IO::OpenMode::Update))
             {
-                stream.Seek(static_cast<IO::OffsetType>(info.m_dataOffset), IO::GenericStream::SeekMode::Begin);
+                VQStd::vector<u8> bytes;
+                IO::ByteContainerStream memory(&bytes);
+                const Utils::MissingFolders folders =
+                    IO::AnyFlag(mode, IO::OpenMode::CreatePath) ? Utils::MissingFolders::Create : Utils::MissingFolders::Refuse;
+                success = m_assetHandler->SaveAssetData(asset, &memory) &&
+                    Utils::WriteFile(std::as_bytes(std::span<const u8>(bytes.data(), bytes.size())), IO::PathView(info.m_streamName), folders);
             }
-            success = m_assetHandler->SaveAssetData(asset, &stream);
+            else
+            {
+                IO::FileIOStream stream(info.m_streamName.c_str(), mode);
+                // A file that could not be opened is the handler's failure to report, not a stream to position.
+                if (stream.IsOpen())
+                {
+                    stream.Seek(static_cast<IO::OffsetType>(info.m_dataOffset), IO::GenericStream::SeekMode::Begin);
+                }
+                success = m_assetHandler->SaveAssetData(asset, &stream);
+            }
         }
         AssetBus::QueueEvent(asset.GetId(), &AssetEvents::OnAssetSaved, asset, success);
     }

@@ -3,8 +3,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
-#include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <cstring>
 
@@ -72,12 +72,10 @@ namespace VQ::Utils
         {
             filePath = resolved;
         }
-        IO::SystemFile file;
-        if (!file.Open(filePath, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath, platformFlags))
-        {
-            return false;
-        }
-        return file.Write(streamData.data(), streamData.size()) == streamData.size();
+        // Replaced only once the whole stream is down: a save cut short (a full disk) keeps the file saved before.
+        // The platform flags choose nothing for this platform's files.
+        VQ_UNUSED(platformFlags);
+        return Utils::WriteNativeFile(std::as_bytes(std::span<const u8>(streamData.data(), streamData.size())), IO::PathView(filePath)).IsSuccess();
     }
 
     void* LoadObjectFromStream(

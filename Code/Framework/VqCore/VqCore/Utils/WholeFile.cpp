@@ -4,7 +4,11 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/SystemFile.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQ::Utils
 {
@@ -18,38 +22,124 @@ namespace VQ::Utils
             return text;
         }
 
-        //! Whether the path names a pipe on disk (through the file IO's aliases when one is installed): a pipe has
-        //! no content to read as a file, and opening it for reading waits for a writer that may never come.
-        bool NamesAPipe(const char* path)
+        //! What the name holds on disk, through the file IO's aliases when there is one; false when nothing.
+        bool StatusOf(IO::FileIOBase* fileIO, const char* path, struct stat& info)
         {
             char resolved[IO::MaxPathLength];
-            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
             const char* native = fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? resolved : path;
+            return ::stat(native, &info) == 0;
+        }
+
+        //! A pipe has no content to read as a file, and opening it for reading waits for a writer that may never come.
+        bool NamesAPipe(const char* path)
+        {
             struct stat info;
-            return ::stat(native, &info) == 0 && S_ISFIFO(info.st_mode);
+            return StatusOf(IO::FileIOBase::GetInstance(), path, info) && S_ISFIFO(info.st_mode);
+        }
+
+        //! A name beside `path` that no other write of this process picks.
+        VQStd::string TemporaryBeside(const char* path)
+        {
+            static std::atomic<unsigned> counter{ 0 };
+            char suffix[48];
+            std::snprintf(suffix, sizeof(suffix), ".%ld.%u.part", static_cast<long>(::getpid()), counter.fetch_add(1));
+            return VQStd::string(path) + suffix;
+        }
+
+        //! The files of one file IO, or the file system's own names when there is none.
+        class Files
+        {
+        public:
+            Files(IO::FileIOBase* fileIO, MissingFolders folders)
+                : m_fileIO(fileIO)
+                , m_mode(folders == MissingFolders::Create ? IO::OpenMode::Write | IO::OpenMode::CreatePath : IO::OpenMode::Write)
+            {
+            }
+
+            //! Writes the bytes into the file at `path`, made or emptied, and closes it; false when any of it failed.
+            bool WriteInto(const char* path, std::span<const std::byte> bytes) const
+            {
+                const IO::OpenMode mode = m_mode;
+                if (m_fileIO)
+                {
+                    IO::HandleType handle = IO::InvalidHandle;
+                    if (!m_fileIO->Open(path, mode, handle))
+                    {
+                        return false;
+                    }
+                    u64 written = 0;
+                    bool complete = m_fileIO->Write(handle, bytes.data(), bytes.size(), &written) && written == bytes.size();
+                    complete = m_fileIO->Flush(handle) && complete;
+                    return m_fileIO->Close(handle) && complete;
+                }
+                IO::SystemFileStream stream(path, mode);
+                return stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size();
+            }
+
+            //! A device or a pipe takes the bytes written into it and is never replaced by a file.
+            bool HoldsOtherThanARegularFile(const char* path) const
+            {
+                struct stat info;
+                return StatusOf(m_fileIO, path, info) && !S_ISREG(info.st_mode);
+            }
+            bool Exists(const char* path) const { return m_fileIO ? m_fileIO->Exists(path) : IO::SystemFile::Exists(path); }
+            bool IsReadOnly(const char* path) const { return m_fileIO ? m_fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path); }
+            bool Rename(const char* from, const char* to) const
+            {
+                return m_fileIO ? static_cast<bool>(m_fileIO->Rename(from, to)) : IO::SystemFile::Rename(from, to, true);
+            }
+            void Remove(const char* path) const
+            {
+                if (m_fileIO)
+                {
+                    m_fileIO->Remove(path);
+                }
+                else
+                {
+                    IO::SystemFile::Delete(path);
+                }
+            }
+
+        private:
+            IO::FileIOBase* m_fileIO;
+            IO::OpenMode m_mode;
+        };
+
+        FileWriteOutcome WriteThrough(const Files& files, std::span<const std::byte> bytes, IO::PathView path)
+        {
+            // A path the fixed path refuses is reported there and then fails to open.
+            const IO::FixedMaxPath filePath(path);
+            const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
+            if (filePath.empty() || files.HoldsOtherThanARegularFile(filePath.c_str()))
+            {
+                return files.WriteInto(filePath.c_str(), bytes) ? FileWriteOutcome::Success() : failed();
+            }
+            // Written beside the file and renamed over it once whole: a write cut short (a full disk, a size limit)
+            // then leaves the file saved before as it was, where emptying it first would lose it. A read-only file
+            // (one source control has not opened for edit) is refused, as writing into it would be.
+            if (files.Exists(filePath.c_str()) && files.IsReadOnly(filePath.c_str()))
+            {
+                return failed();
+            }
+            const VQStd::string temporary = TemporaryBeside(filePath.c_str());
+            if (!files.WriteInto(temporary.c_str(), bytes) || !files.Rename(temporary.c_str(), filePath.c_str()))
+            {
+                files.Remove(temporary.c_str());
+                return failed();
+            }
+            return FileWriteOutcome::Success();
         }
     } // namespace
 
-    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path)
+    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)
     {
-        // A path the fixed path refuses is reported there and then fails to open.
-        const IO::FixedMaxPath filePath(path);
-        const IO::OpenMode mode = IO::OpenMode::Write | IO::OpenMode::CreatePath;
         // Before any file IO is installed the name can only be a file-system path.
-        VQStd::unique_ptr<IO::GenericStream> stream;
-        if (IO::FileIOBase::GetInstance())
-        {
-            stream = VQStd::make_unique<IO::FileIOStream>(filePath.c_str(), mode);
-        }
-        else
-        {
-            stream = VQStd::make_unique<IO::SystemFileStream>(filePath.c_str(), mode);
-        }
-        if (stream->IsOpen() && stream->Write(bytes.size(), bytes.data()) == bytes.size())
-        {
-            return FileWriteOutcome::Success();
-        }
-        return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'"));
+        return WriteThrough(Files(IO::FileIOBase::GetInstance(), folders), bytes, path);
+    }
+
+    FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)
+    {
+        return WriteThrough(Files(nullptr, folders), bytes, path);
     }
 
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path)

@@ -19,9 +19,19 @@ namespace VQ::Utils
     template<class Container>
     using FileReadOutcome = Outcome<Container, VQStd::string>;
 
-    //! Creates the file's missing folders; an existing file is replaced.
-    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path);
+    enum class MissingFolders
+    {
+        Create,
+        //! A file whose folder is missing is not written.
+        Refuse
+    };
+
+    //! Creates the file's missing folders unless told not to; an existing file is replaced once the new bytes are
+    //! whole, so a write that fails part-way leaves it as it was.
+    FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders = MissingFolders::Create);
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path);
+    //! The same for a file-system path, which no installed file IO reaches.
+    FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders = MissingFolders::Create);
 
     //! Fails for a file that does not open, is empty or is longer than maxFileSize bytes.
     template<class Container>

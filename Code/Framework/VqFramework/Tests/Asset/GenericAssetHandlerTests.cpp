@@ -5,6 +5,8 @@
 
 #include "AssetTypesFixture.h"
 
+#include <Tests/Support/BoundedFileSize.h>
+
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/IO/ByteContainerStream.h>
@@ -412,6 +414,30 @@ namespace
             std::ifstream file(path + ".saved", std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.saved ? "written" : "") << c.name;
         }
+    }
+    // A save whose write is refused part-way (a full disk, a size limit) fails and keeps the file saved before whole.
+    TEST_F(AssetSaveFileTest, ASaveCutShortKeepsTheFileSavedBefore)
+    {
+        const AssetId id(VQ::Uuid::CreateName("cut short"), 0);
+        const std::string path = (m_folder / "text.txt").string();
+        m_catalog->Add(id, path, TextAsset::RTTI_Type());
+        const std::string saved = "the text saved before";
+        std::ofstream(path + ".saved", std::ios::binary) << saved;
+        auto* data = new TextAsset(id);
+        data->m_text = std::string(1000, 'n').c_str();
+        const Asset<AssetData> asset(data, AssetLoadBehavior::Default);
+        AssetEventRecorder recorder(id);
+        {
+            const VqTest::ScopedFileSizeBound bound(4);
+            ASSERT_TRUE(bound.Holds());
+            AssetManager::Instance().SaveAsset(asset);
+            ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saved") + recorder.Count("saveFailed") == 1; }));
+        }
+        EXPECT_EQ(recorder.Count("saveFailed"), 1);
+        std::ifstream file(path + ".saved", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the file";
     }
     // The save job hands over the file even when it did not open; writing into it would be a misuse of the stream.
     TEST_F(AssetSaveFileTest, AGenericHandlerGivenAFileThatDidNotOpenFailsWithoutAssertions)

@@ -23,6 +23,7 @@
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
 #include "Editor/HostileNames.h"
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,24 @@ namespace
         EXPECT_TRUE(tab->IsDirty());
         EXPECT_FALSE(tab->GetAssetId().IsValid());
         EXPECT_EQ(StatusAfterEvents(), tab->GetAssetName() + QStringLiteral(" - Failed to save asset due to validation error, check the log!"));
+    }
+
+    // A save whose write is refused part-way (a full disk, a size limit) fails and keeps the file saved before whole.
+    TEST_F(AssetEditorTabTest, ASaveCutShortKeepsTheFileSavedBefore)
+    {
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+        ASSERT_NE(tab, nullptr);
+        const std::string saved(300, 'o');
+        std::ofstream(m_sourceFile, std::ios::binary) << saved;
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = std::string(1000, 'n').c_str();
+        const std::optional<bool> reported = VqTest::RunWithFileSizeBound(16, [&] { return !tab->SaveAssetToPath(m_sourceFile.string()); });
+        ASSERT_TRUE(reported.has_value());
+        EXPECT_TRUE(*reported) << "the save cut short is reported as a failure";
+        std::ifstream onDisk(m_sourceFile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(onDisk), {}), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the file";
     }
 
     TEST_F(AssetEditorTabTest, AFailedCheckoutLeavesTheFileUnwrittenAndTheTabDirtyWithTheReason)

@@ -35,6 +35,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/EnginePaths.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -658,12 +659,6 @@ namespace VqToolsFramework::AssetEditor
             SetStatusText(SaveFailedText());
             return false;
         }
-        VQ::IO::FileIOStream file(filePath.c_str(), VQ::IO::OpenMode::Write);
-        if (!file.IsOpen())
-        {
-            VQ_Warning("Asset Editor Widget", false, "Could not open file for writing - invalid path (%s).", filePath.c_str());
-            return false;
-        }
         VqFramework::ApplicationRequestBus::Broadcast(&VqFramework::ApplicationRequests::NormalizePathKeepCase, filePath);
         VQStd::string awaitedBefore = std::move(m_pendingSavePath);
         m_pendingSavePath = filePath;
@@ -673,9 +668,11 @@ namespace VqToolsFramework::AssetEditor
         }
         SourceControlCommandBus::Broadcast(
             &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});
-        if (file.Write(bytes.size(), bytes.data()) != bytes.size())
+        // Replaced only once every byte is down: a full disk or a size limit keeps the file saved before whole. The
+        // edits then stay unsaved, and this file's listing is not awaited.
+        if (!VQ::Utils::WriteFile(std::as_bytes(std::span<const VQ::u8>(bytes.data(), bytes.size())), VQ::IO::PathView(filePath),
+                                  VQ::Utils::MissingFolders::Refuse))
         {
-            // A full disk takes the open but not every byte: the edits stay unsaved, and this file's listing is not awaited.
             m_pendingSavePath = std::move(awaitedBefore);
             VQ_Warning("Asset Editor Widget", false, "Could not write the whole file (%s).", filePath.c_str());
             SetStatusText(SaveFailedText());

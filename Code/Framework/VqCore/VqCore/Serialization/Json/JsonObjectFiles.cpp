@@ -165,16 +165,11 @@ namespace VQ::JsonSerializationUtils
         {
             return saved;
         }
-        IO::FileIOStream file(filePath.c_str(), IO::OpenMode::Write | IO::OpenMode::Text | IO::OpenMode::CreatePath);
-        if (!file.IsOpen())
-        {
-            return WriteOutcome::Failure(Format("Error opening file '%s' for writing", filePath.c_str()));
-        }
-        // A full disk or a device that takes no bytes opens for writing and then refuses the text: the save did
-        // not happen, so it is not reported as done.
-        const IO::SizeType written = file.Write(buffer.size(), buffer.data());
-        file.Close();
-        if (written != buffer.size())
+        // Replaced only once the whole text is down: a save cut short (a full disk) is reported and keeps the file
+        // saved before.
+        Utils::FileWriteOutcome written =
+            Utils::WriteFile(std::span<const std::byte>(reinterpret_cast<const std::byte*>(buffer.data()), buffer.size()), IO::PathView(filePath));
+        if (!written)
         {
             return WriteOutcome::Failure(Format("Error writing file '%s'", filePath.c_str()));
         }

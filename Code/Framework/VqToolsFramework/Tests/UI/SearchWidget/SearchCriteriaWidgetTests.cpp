@@ -5,6 +5,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -538,6 +541,27 @@ namespace
         m_widget.SaveFilter(path.c_str());
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_EQ(Criteria(), QStringList{ "a" });
+    }
+
+    // A save over a filter the user kept, refused part-way (a full disk, a size limit), keeps that filter whole.
+    TEST_F(SearchCriteriaWidgetTest, ASaveCutShortKeepsTheFilterSavedBefore)
+    {
+        const std::string path = m_temp.Path("kept/x.sff");
+        std::filesystem::create_directories(m_temp.Path("kept"));
+        const std::string saved = "Filter text that the user kept before";
+        std::ofstream(path, std::ios::binary) << saved;
+        Type(QString(300, QLatin1Char('a')));
+        const std::optional<bool> ran = VqTest::RunWithFileSizeBound(4,
+            [&]
+            {
+                m_widget.SaveFilter(path.c_str());
+                return true;
+            });
+        ASSERT_EQ(ran, std::optional<bool>(true));
+        std::ifstream onDisk(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(onDisk), {}), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_temp.Path("kept")), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the filter";
     }
 
     TEST_F(SearchCriteriaWidgetTest, LeavingTheEntryBoxFinishesTheCriterionAndSelectingItSelectsItsText)

@@ -4,6 +4,7 @@
 
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <VqQtComponents/Components/Widgets/FlowLayout.h>
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
@@ -441,12 +442,10 @@ namespace VqToolsFramework
         VQStd::vector<VQStd::string> criteria;
         ForEachCriteria([&criteria](SearchCriteriaButton* chip) { criteria.push_back(chip->Criteria().toUtf8().constData()); });
         const VQStd::string text = WriteSearchFilter(m_filterOperator, criteria);
-        VQ::IO::SystemFile file;
-        if (file.Open(path, VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate))
-        {
-            file.Write(text.data(), text.size());
-            file.Close();
-        }
+        // A filter goes only into a folder that is there, and replaces the one saved before only once it is whole: a
+        // full disk keeps the filter the user had.
+        VQ::Utils::WriteNativeFile(
+            std::as_bytes(std::span<const char>(text.data(), text.size())), VQ::IO::PathView(path), VQ::Utils::MissingFolders::Refuse);
     }
 
     void SearchCriteriaWidget::LoadFilter(const char* path)

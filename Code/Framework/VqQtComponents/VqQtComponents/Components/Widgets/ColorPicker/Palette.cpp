@@ -1,5 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
 
+#include <VqCore/Utils/WholeFile.h>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QDebug>
@@ -251,13 +253,16 @@ namespace VqQtComponents
 
     bool Palette::save(const QString& path) const
     {
-        QFile file(path);
-        if (!regularFileOrNone(path) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!regularFileOrNone(path))
         {
             return false;
         }
-        // The file keeps what it is given until the flush, which is where a full disk shows.
-        return save(&file) && file.flush();
+        // Replaced only once the whole palette is down: a full disk keeps the palette saved before.
+        const QByteArray bytes = toXml(m_colors);
+        const QByteArray name = QFile::encodeName(path);
+        return VQ::Utils::WriteNativeFile(std::as_bytes(std::span<const char>(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+                   VQ::IO::PathView(name.constData()), VQ::Utils::MissingFolders::Refuse)
+            .IsSuccess();
     }
 
     bool Palette::save(QIODevice* device) const
