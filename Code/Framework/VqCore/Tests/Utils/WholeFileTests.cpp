@@ -134,6 +134,28 @@ namespace
         EXPECT_EQ(ReadText("kept.txt"), text) << "unbounded, the same write replaces the file";
     }
 
+    // A save replaces the file's bytes, not what the user made of the file: its permission bits stay, and a link
+    // stays a link to the file it named, which is the one written.
+    TEST_F(WholeFile, AReplacedFileKeepsItsModeAndALinkKeepsLeadingToIt)
+    {
+        WriteText("script.sh", "old");
+        std::filesystem::permissions(PathOf("script.sh"), std::filesystem::perms(0750));
+        ASSERT_TRUE(VQ::Utils::WriteFile(VQStd::string_view("new"), PathOf("script.sh").c_str()).IsSuccess());
+        EXPECT_EQ(ReadText("script.sh"), "new");
+        EXPECT_EQ(std::filesystem::status(PathOf("script.sh")).permissions(), std::filesystem::perms(0750));
+
+        std::filesystem::create_directory(PathOf("real"));
+        WriteText("real/settings.json", "old");
+        std::filesystem::create_symlink(PathOf("real/settings.json"), PathOf("settings.json"));
+        ASSERT_TRUE(VQ::Utils::WriteNativeFile(std::as_bytes(std::span<const char>("new", 3)), PathOf("settings.json").c_str()).IsSuccess());
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("settings.json")));
+        EXPECT_EQ(ReadText("real/settings.json"), "new");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), std::filesystem::directory_iterator()), 3)
+            << "nothing is left beside the link";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("real")), std::filesystem::directory_iterator()), 1)
+            << "nothing is left beside the file";
+    }
+
     TEST_F(WholeFile, OverlongPathsAreReportedAndFail)
     {
         VqTest::RecordingTrace trace;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +23,17 @@ namespace VQ::Utils
             return text;
         }
 
+        //! The file-system name behind `path`, through the file IO's aliases when there is one.
+        VQStd::string NativeOf(IO::FileIOBase* fileIO, const char* path)
+        {
+            char resolved[IO::MaxPathLength];
+            return fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? VQStd::string(resolved) : VQStd::string(path);
+        }
+
         //! What the name holds on disk, through the file IO's aliases when there is one; false when nothing.
         bool StatusOf(IO::FileIOBase* fileIO, const char* path, struct stat& info)
         {
-            char resolved[IO::MaxPathLength];
-            const char* native = fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? resolved : path;
-            return ::stat(native, &info) == 0;
+            return ::stat(NativeOf(fileIO, path).c_str(), &info) == 0;
         }
 
         //! A pipe has no content to read as a file, and opening it for reading waits for a writer that may never come.
@@ -82,6 +88,30 @@ namespace VQ::Utils
                 struct stat info;
                 return StatusOf(m_fileIO, path, info) && !S_ISREG(info.st_mode);
             }
+            //! The file a symbolic link at `path` leads to, which a save replaces instead of the link; empty when
+            //! `path` is no link or leads nowhere.
+            VQStd::string LinkTarget(const char* path) const
+            {
+                const VQStd::string native = NativeOf(m_fileIO, path);
+                struct stat info;
+                if (::lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+                {
+                    return {};
+                }
+                char* target = ::realpath(native.c_str(), nullptr);
+                VQStd::string result(target ? target : "");
+                std::free(target);
+                return result;
+            }
+            //! Gives the new file the permission bits of the one it replaces.
+            void KeepModeOf(const char* replaced, const char* replacement) const
+            {
+                struct stat info;
+                if (StatusOf(m_fileIO, replaced, info))
+                {
+                    ::chmod(NativeOf(m_fileIO, replacement).c_str(), info.st_mode & 07777);
+                }
+            }
             bool Exists(const char* path) const { return m_fileIO ? m_fileIO->Exists(path) : IO::SystemFile::Exists(path); }
             bool IsReadOnly(const char* path) const { return m_fileIO ? m_fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path); }
             bool Rename(const char* from, const char* to) const
@@ -108,7 +138,12 @@ namespace VQ::Utils
         FileWriteOutcome WriteThrough(const Files& files, std::span<const std::byte> bytes, IO::PathView path)
         {
             // A path the fixed path refuses is reported there and then fails to open.
-            const IO::FixedMaxPath filePath(path);
+            IO::FixedMaxPath filePath(path);
+            // A link stays a link: the file it leads to is the one saved.
+            if (const VQStd::string target = files.LinkTarget(filePath.c_str()); !target.empty())
+            {
+                filePath = IO::FixedMaxPath(IO::PathView(target.c_str()));
+            }
             const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
             if (filePath.empty() || files.HoldsOtherThanARegularFile(filePath.c_str()))
             {
@@ -122,7 +157,12 @@ namespace VQ::Utils
                 return failed();
             }
             const VQStd::string temporary = TemporaryBeside(filePath.c_str());
-            if (!files.WriteInto(temporary.c_str(), bytes) || !files.Rename(temporary.c_str(), filePath.c_str()))
+            const bool written = files.WriteInto(temporary.c_str(), bytes);
+            if (written && files.Exists(filePath.c_str()))
+            {
+                files.KeepModeOf(filePath.c_str(), temporary.c_str());
+            }
+            if (!written || !files.Rename(temporary.c_str(), filePath.c_str()))
             {
                 files.Remove(temporary.c_str());
                 return failed();
