@@ -170,6 +170,37 @@ namespace
         EXPECT_EQ(fcntl(moved, F_GETFD), -1);
     }
 
+    // A descriptor the file was told not to close (a standard stream, one the caller keeps) belongs to someone
+    // else: replacing it must let go of it, not close it, or the next descriptor opened would take its number
+    // and receive what its owner writes.
+    TEST_F(SystemFileTest, ReplacingADescriptorItDoesNotOwnLeavesItOpen)
+    {
+        VqTest::RecordingTrace trace;
+        WriteText("a", "a");
+        WriteText("b", "b");
+        const struct
+        {
+            const char* m_name;
+            void (*m_replace)(SystemFile& file, const std::string& other);
+        } cases[] = {
+            { "move assignment", [](SystemFile& file, const std::string& other) { file = SystemFile(other.c_str(), SystemFile::OpenReadOnly); } },
+            { "open over it", [](SystemFile& file, const std::string& other) { file.Open(other.c_str(), SystemFile::OpenReadOnly); } },
+        };
+        for (const auto& c : cases)
+        {
+            SystemFile file(PathOf("a").c_str(), SystemFile::OpenReadOnly | SystemFile::SkipCloseOnDestruction);
+            const int borrowed = file.NativeHandle();
+            c.m_replace(file, PathOf("b"));
+            EXPECT_NE(fcntl(borrowed, F_GETFD), -1) << c.m_name;
+            ASSERT_TRUE(file.IsOpen()) << c.m_name;
+            EXPECT_NE(file.NativeHandle(), borrowed) << c.m_name;
+            char byte = 0;
+            EXPECT_EQ(file.Read(1, &byte), 1u) << c.m_name;
+            EXPECT_EQ(byte, 'b') << c.m_name;
+            close(borrowed);
+        }
+    }
+
     TEST_F(SystemFileTest, StdinIsDescriptorZeroAndStaysOpen)
     {
         {

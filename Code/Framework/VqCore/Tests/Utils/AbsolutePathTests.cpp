@@ -88,6 +88,21 @@ namespace
         EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(VQ::IO::PathView(std::string_view(relative))).has_value());
     }
 
+    // A path as long as a fixed path holds is a path like any other: the conversion into a fixed path must
+    // not refuse it for want of room for the terminator.
+    TEST_F(AbsolutePath, APathThatFillsAFixedPathConverts)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string absolute = "/" + std::string(VQ::IO::MaxPathLength - 1, 'f');
+        const auto converted = VQ::Utils::ConvertToAbsolutePath(VQ::IO::PathView(std::string_view(absolute)));
+        ASSERT_TRUE(converted.has_value());
+        EXPECT_EQ(converted->Native(), absolute);
+        VQ::IO::FixedMaxPath out;
+        EXPECT_TRUE(VQ::Utils::ConvertToAbsolutePath(out, VQ::IO::PathView(std::string_view(absolute))));
+        EXPECT_EQ(out.Native(), absolute);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(AbsolutePath, FailuresLeaveNoResult)
     {
         VqTest::RecordingTrace trace;

@@ -33,7 +33,13 @@ namespace VQ::IO
     {
         if (this != &other)
         {
-            Close();
+            // A descriptor this file was told not to close belongs to someone else (a standard stream, one
+            // the caller keeps): closed here, its number would go to the next file opened, which would then
+            // receive what its owner writes. It is let go instead.
+            if (m_closeOnDestruction)
+            {
+                Close();
+            }
             m_handle = other.m_handle;
             m_fileName = std::move(other.m_fileName);
             m_closeOnDestruction = other.m_closeOnDestruction;
@@ -70,7 +76,12 @@ namespace VQ::IO
         {
             // Opening over an open descriptor would leak it: close it first.
             VQ_Assert(false, "This file (%s) is already open!", m_fileName.c_str());
-            Close();
+            // Closed when it is this file's own; a descriptor it was told not to close is only let go.
+            if (m_closeOnDestruction)
+            {
+                Close();
+            }
+            m_handle = -1;
         }
         m_closeOnDestruction = (mode & SkipCloseOnDestruction) == 0;
         return PlatformOpen(mode, platformFlags);

@@ -71,7 +71,8 @@ namespace VQ::Utils
         {
             return false;
         }
-        char buffer[IO::MaxPathLength];
+        // Room for a result as long as the fixed path holds, and its terminator.
+        char buffer[IO::MaxPathLength + 1];
         if (!ConvertToAbsolutePath(text.c_str(), buffer, sizeof(buffer)))
         {
             return false;
