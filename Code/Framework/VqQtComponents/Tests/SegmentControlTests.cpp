@@ -121,6 +121,27 @@ namespace
         EXPECT_EQ(bar.currentIndex(), 0);
     }
 
+    TEST_F(SegmentControlTest, ATabWithoutAPageIsNotAdded)
+    {
+        // The stack takes no null page: a tab for it would shift every later tab onto the page before its own.
+        SegmentControl control;
+        EXPECT_EQ(control.addTab(nullptr, "none"), -1);
+        EXPECT_EQ(control.insertTab(0, nullptr, "none"), -1);
+        EXPECT_EQ(control.count(), 0);
+        auto* first = new QLabel("first");
+        auto* second = new QLabel("second");
+        EXPECT_EQ(control.addTab(first, "a"), 0);
+        EXPECT_EQ(control.addTab(second, "b"), 1);
+        ASSERT_TRUE(VqTest::ShowExposed(control));
+        QTest::mouseClick(control.tabBar()->button(1), Qt::LeftButton);
+        EXPECT_EQ(control.currentWidget(), second);
+        EXPECT_TRUE(second->isVisible());
+        control.removeTab(1);
+        EXPECT_EQ(control.count(), 1);
+        EXPECT_EQ(control.currentWidget(), first);
+        delete second;
+    }
+
     TEST_F(SegmentControlTest, ButtonsCarryTheirPlaceAndShareTheWidestWidth)
     {
         SegmentBar bar;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqQtComponents::SliderCombo;
@@ -100,6 +102,29 @@ namespace
         combo.setNumSteps(1000);
         combo.setMaximum(20.0);
         EXPECT_EQ(combo.slider()->numSteps(), 100);
+    }
+
+    TEST_F(SliderComboTest, ASoftBoundThatIsNoNumberLeavesTheSliderOnTheHardOne)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        struct Case
+        {
+            double softMinimum;
+            double softMaximum;
+            double sliderMinimum;
+            double sliderMaximum;
+        };
+        for (const Case& c : { Case{ nan, 5.0, 0.0, 5.0 }, Case{ 2.0, nan, 2.0, 10.0 } })
+        {
+            SliderDoubleCombo combo;
+            combo.setRange(0.0, 10.0);
+            combo.setSoftRange(c.softMinimum, c.softMaximum);
+            EXPECT_DOUBLE_EQ(combo.slider()->minimum(), c.sliderMinimum);
+            EXPECT_DOUBLE_EQ(combo.slider()->maximum(), c.sliderMaximum);
+            // Dragging the handle half way picks the middle of that span.
+            innerOf(combo)->setValue(50);
+            EXPECT_DOUBLE_EQ(combo.value(), (c.sliderMinimum + c.sliderMaximum) / 2);
+        }
     }
 
     TEST_F(SliderComboTest, ASliderStepOfOneComboLeavesAnotherComboFreeToFollowItsValue)

@@ -373,6 +373,12 @@ namespace VqQtComponents
 
     int SegmentControl::insertTab(int index, QWidget* page, const QIcon& icon, const QString& text)
     {
+        // The stack cannot hold a null page, and a tab without one would show the page of its neighbour.
+        if (!page)
+        {
+            qWarning("SegmentControl::insertTab: the page must not be null");
+            return -1;
+        }
         const int position = m_tabBar->insertTab(index, icon, text);
         m_stack->insertWidget(position, page);
         m_stack->setCurrentIndex(m_tabBar->currentIndex());

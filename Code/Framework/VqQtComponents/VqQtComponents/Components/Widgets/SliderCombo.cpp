@@ -349,8 +349,12 @@ namespace VqQtComponents
     {
         const QSignalBlocker sliderBlocker(m_slider);
         const QSignalBlocker boxBlocker(m_spinBox);
-        const double lower = qMax(m_useSoftMinimum ? m_softMinimum : m_minimum, SmallestInt);
-        const double upper = qMin(m_useSoftMaximum ? m_softMaximum : m_maximum, LargestInt);
+        // A soft range given with one good bound stores the other as passed; one that is no number bounds
+        // nothing, and the hard bound stands (it would turn every slider position into no number at all).
+        const bool softLower = m_useSoftMinimum && !std::isnan(m_softMinimum);
+        const bool softUpper = m_useSoftMaximum && !std::isnan(m_softMaximum);
+        const double lower = qMax(softLower ? m_softMinimum : m_minimum, SmallestInt);
+        const double upper = qMin(softUpper ? m_softMaximum : m_maximum, LargestInt);
         m_slider->setRange(lower, upper, 100);
         m_spinBox->setRange(m_minimum, m_maximum);
     }
