@@ -152,10 +152,14 @@ namespace
             { "set up again", Interruption::SetupAgain },
             { "destroyed", Interruption::Destruction },
         };
+        // The press reaches the handle straight, or as in the viewport through the manager, which then holds the
+        // drag and ends it itself when the handle is unregistered.
+        for (const bool throughManager : { false, true })
         for (const Row& row : rows)
         {
             UnitTest::ManipulatorTestViewport viewport;
             ManipulatorManager manager(TestManagerId);
+            VqFramework::DebugDisplayRequests display;
             std::vector<std::string> log;
             auto edit = std::make_unique<SphereViewportEdit>();
             edit->InstallGetSphereRadius([] { return 1.0f; });
@@ -166,15 +170,26 @@ namespace
             ViewportInteraction::MouseInteraction press;
             press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
             press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
-            edit->RadiusManipulator()->OnLeftMouseDown(press, 10.0f);
-            ASSERT_EQ(log, std::vector<std::string>{ "begin" }) << row.m_what;
+            press.m_mouseButtons.m_mouseButtons = static_cast<VQ::u32>(ViewportInteraction::MouseButton::Left);
+            if (throughManager)
+            {
+                manager.DrawManipulators(display, viewport.m_camera, press);
+                ASSERT_TRUE(manager.ConsumeViewportMousePress(press)) << row.m_what;
+                ASSERT_TRUE(manager.IsInteracting()) << row.m_what;
+            }
+            else
+            {
+                edit->RadiusManipulator()->OnLeftMouseDown(press, 10.0f);
+            }
+            ASSERT_EQ(log, std::vector<std::string>{ "begin" }) << row.m_what << (throughManager ? " (through the manager)" : "");
             switch (row.m_interruption)
             {
             case Interruption::Teardown: edit->Teardown(); break;
             case Interruption::SetupAgain: edit->Setup(TestManagerId); break;
             case Interruption::Destruction: edit.reset(); break;
             }
-            EXPECT_EQ(log, (std::vector<std::string>{ "begin", "end" })) << row.m_what << ": the edit is ended as a release would end it";
+            EXPECT_EQ(log, (std::vector<std::string>{ "begin", "end" }))
+                << row.m_what << (throughManager ? " (through the manager)" : "") << ": the edit is ended once, as a release would end it";
             if (const auto old = handle.lock())
             {
                 EXPECT_FALSE(old->PerformingAction()) << row.m_what;

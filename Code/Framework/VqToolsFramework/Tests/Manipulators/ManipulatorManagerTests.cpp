@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -308,6 +309,50 @@ namespace ManipulatorManagerTests
         EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left)));
         EXPECT_TRUE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Right)));
         EXPECT_EQ(rightOnly->m_calls.back(), "right up");
+    }
+
+    TEST_F(ManipulatorManagerTest, APressThatHandsTheDragToAnotherManipulatorEndsTheFirstDrag)
+    {
+        // Each row: the button of the first drag, that of the press on the second manipulator, and what the first hears.
+        const struct Row
+        {
+            VQ::u32 m_first;
+            VQ::u32 m_second;
+            const char* m_firstUp;
+        } rows[] = {
+            { Right, Left, "right up" },
+            { Left, Right, "left up" },
+        };
+        for (const Row& row : rows)
+        {
+            auto first = Make(VQ::Vector3(0, 0, 0), true, true);
+            auto second = Make(VQ::Vector3(5, 0, 0), true, true);
+            RecordingEditor editor{ VQ::EntityId(42) };
+            Draw();
+            ASSERT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), row.m_first)));
+            ASSERT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(5, 0, 10), row.m_second)));
+            EXPECT_EQ(first->m_calls.size(), 2u) << row.m_firstUp;
+            EXPECT_EQ(first->m_calls.back(), row.m_firstUp) << "the first drag ends as at its release";
+            EXPECT_FALSE(first->PerformingAction());
+            EXPECT_TRUE(second->PerformingAction());
+            EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(5, 0, 10), row.m_first))) << "the first drag's button no longer ends anything";
+            EXPECT_TRUE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(5, 0, 10), row.m_second)));
+            // Every undo batch opened is closed, the first before the second opens.
+            const std::vector<std::string> batches = [&editor]
+            {
+                std::vector<std::string> kept;
+                std::copy_if(editor.m_log.begin(), editor.m_log.end(), std::back_inserter(kept),
+                             [](const std::string& entry) { return entry == "end" || entry.rfind("begin ", 0) == 0; });
+                return kept;
+            }();
+            ASSERT_EQ(batches.size(), 4u) << row.m_firstUp;
+            EXPECT_EQ(batches[1], "end") << row.m_firstUp;
+            EXPECT_EQ(batches[3], "end") << row.m_firstUp;
+            first->Unregister();
+            second->Unregister();
+            m_owned.clear();
+        }
+        EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
     TEST_F(ManipulatorManagerTest, LaterBoundWinsAtEqualDistanceAndHoverFollowsTheRay)

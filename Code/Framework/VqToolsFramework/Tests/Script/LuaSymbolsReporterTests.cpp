@@ -45,6 +45,17 @@ namespace LuaSymbolsReporterTests
 
     using FakeScriptSystem = VqTest::TestScriptSystem;
 
+    template<class Symbols>
+    Strings Printed(const Symbols& symbols)
+    {
+        Strings printed;
+        for (const auto& symbol : symbols)
+        {
+            printed.push_back(symbol.ToString().c_str());
+        }
+        return printed;
+    }
+
     TEST(LuaSymbols, RecordsPrintThemselves)
     {
         EXPECT_EQ(LuaPropertySymbol({ "pos", true, false }).ToString(), "pos [R/_]");
@@ -79,17 +90,6 @@ namespace LuaSymbolsReporterTests
         {
             m_reporter.Deactivate();
             m_context.GarbageCollect();
-        }
-
-        template<class Symbols>
-        static Strings Printed(const Symbols& symbols)
-        {
-            Strings printed;
-            for (const auto& symbol : symbols)
-            {
-                printed.push_back(symbol.ToString().c_str());
-            }
-            return printed;
         }
 
         VqTest::RecordingTrace m_trace;
@@ -180,6 +180,37 @@ namespace LuaSymbolsReporterTests
         }
         EXPECT_EQ(twices(), 1) << "each global function is listed once";
         context.GarbageCollect();
+    }
+
+    TEST(LuaSymbolsReporter, AfterAReactivationTheListsComeFromTheScriptSystemsNewContext)
+    {
+        // The script system deletes its contexts when it deactivates and makes new ones when it activates again;
+        // the reporter, which depends on it, goes down and up around it. The context it used before must not be
+        // used again (here the old one is kept alive, so that reading it shows as a wrong list, not as a crash).
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext before;
+        before.Method("Twice", &Twice); // no global property: the list stays empty and is gathered again later
+        VQ::ScriptContext oldContext;
+        oldContext.BindTo(&before);
+        VQ::BehaviorContext after;
+        after.Property("Counter", +[]() { return g_counter; }, +[](const int& value) { g_counter = value; });
+        VQ::ScriptContext newContext;
+        newContext.BindTo(&after);
+
+        LuaSymbolsReporterSystemComponent reporter;
+        {
+            FakeScriptSystem system(&oldContext);
+            reporter.Activate();
+            EXPECT_TRUE(reporter.GetListOfGlobalProperties().empty());
+            reporter.Deactivate();
+        }
+        FakeScriptSystem system(&newContext);
+        reporter.Activate();
+        EXPECT_EQ(Printed(reporter.GetListOfGlobalProperties()), (Strings{ "Counter [R/W]" }));
+        reporter.Deactivate();
+        EXPECT_TRUE(trace.Errors().empty());
+        oldContext.GarbageCollect();
+        newContext.GarbageCollect();
     }
 
     TEST(LuaSymbolsReporter, WithoutAScriptContextTheListsStayEmpty)

@@ -7,6 +7,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -106,19 +107,29 @@ namespace VqToolsFramework
         views.emplace_back(CreateManipulatorViewQuadBillboard(VqFramework::ViewportColors::DefaultManipulatorHandleColor, HandleSize));
         m_radiusManipulator->SetViews(std::move(views));
 
-        m_radiusManipulator->InstallLeftMouseDownCallback([this](const LinearManipulator::Action&) { BeginEditing(); });
+        m_radiusManipulator->InstallLeftMouseDownCallback(
+            [this](const LinearManipulator::Action&)
+            {
+                m_editingOpen = true;
+                BeginEditing();
+            });
         m_radiusManipulator->InstallMouseMoveCallback([this](const LinearManipulator::Action& action) { OnRadiusManipulatorMoved(action); });
-        m_radiusManipulator->InstallLeftMouseUpCallback([this](const LinearManipulator::Action&) { EndEditing(); });
+        m_radiusManipulator->InstallLeftMouseUpCallback(
+            [this](const LinearManipulator::Action&)
+            {
+                m_editingOpen = false;
+                EndEditing();
+            });
     }
 
     void SphereViewportEdit::Teardown()
     {
         if (m_radiusManipulator)
         {
-            // A handle taken away mid-drag gets no release: the editing its press began is ended here instead.
-            const bool dragging = m_radiusManipulator->PerformingAction();
+            // A manager that holds the drag releases the handle as it is unregistered, and the release ends the
+            // editing; one that does not gives no release, and the editing its press began is ended here instead.
             m_radiusManipulator->Unregister();
-            if (dragging)
+            if (std::exchange(m_editingOpen, false))
             {
                 EndEditing();
             }

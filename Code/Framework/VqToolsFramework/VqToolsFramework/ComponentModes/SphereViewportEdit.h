@@ -45,5 +45,7 @@ namespace VqToolsFramework
         VQStd::shared_ptr<LinearManipulator> m_radiusManipulator;
         VQStd::function<float()> m_getSphereRadius;
         VQStd::function<void(float)> m_setSphereRadius;
+        //! A press of the handle began editing that no release has ended yet.
+        bool m_editingOpen = false;
     };
 } // namespace VqToolsFramework

@@ -219,6 +219,21 @@ namespace VqToolsFramework
                 }
                 return true;
             };
+            // A press that another manipulator takes during a drag hands the drag over. The earlier one is released
+            // first, as at its button's release: left without it, it would stay in its action (its hover frozen) and
+            // keep its undo batch open, the new one's and every later batch nesting inside.
+            BaseManipulator& pressed = *hit->m_manipulator;
+            const bool takes = (interaction.m_mouseButtons.Left() && pressed.m_leftMouseDownEnabled) ||
+                (interaction.m_mouseButtons.Right() && pressed.m_rightMouseDownEnabled);
+            if (takes && m_activeManipulator && m_activeManipulator.get() != &pressed)
+            {
+                ReleaseActiveManipulator();
+                if (!IsRegisteredHere(pressed))
+                {
+                    // Its owner let it go on hearing of the release.
+                    return m_activeManipulator != nullptr;
+                }
+            }
             if (interaction.m_mouseButtons.Left() && hit->m_manipulator->OnLeftMouseDown(interaction, hit->m_distance))
             {
                 return takeDrag(MouseButton::Left);

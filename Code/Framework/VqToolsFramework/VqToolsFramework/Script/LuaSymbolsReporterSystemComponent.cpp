@@ -233,7 +233,13 @@ namespace VqToolsFramework::Script
 
     void LuaSymbolsReporterSystemComponent::Activate() { LuaSymbolsReporterBus::Handler::BusConnect(); }
 
-    void LuaSymbolsReporterSystemComponent::Deactivate() { LuaSymbolsReporterBus::Handler::BusDisconnect(); }
+    void LuaSymbolsReporterSystemComponent::Deactivate()
+    {
+        LuaSymbolsReporterBus::Handler::BusDisconnect();
+        // The script system this component depends on goes down after it and deletes its contexts; after an
+        // activation the context is asked for again rather than used from memory.
+        m_scriptContext = nullptr;
+    }
 
     VQ::ScriptContext* LuaSymbolsReporterSystemComponent::InitScriptContext()
     {
