@@ -78,6 +78,15 @@ namespace
             }
         }
 
+        //! A buffer that holds the index view whole.
+        static BufferDescriptor IndexBufferDescriptor()
+        {
+            BufferDescriptor descriptor;
+            descriptor.m_bindFlags = BufferBindFlags::ShaderRead;
+            descriptor.m_byteCount = 64 * 4;
+            return descriptor;
+        }
+
         BufferViewDescriptor IndexViewDescriptor() const
         {
             BufferViewDescriptor descriptor;
@@ -90,6 +99,7 @@ namespace
         const DeviceBufferView* DeviceIndirectBuffer(IndirectBufferDevicePool& pool)
         {
             Ptr<TestDeviceBuffer> buffer(new TestDeviceBuffer);
+            buffer->SetDescriptor(IndexBufferDescriptor());
             EXPECT_EQ(pool.Add(*buffer), ResultCode::Success);
             Ptr<DeviceResourceView> view = buffer->GetResourceView(IndexViewDescriptor());
             m_keep.push_back(buffer.get());
@@ -188,9 +198,7 @@ namespace
     TEST_F(BindlessTest, EachDeviceWritesOnlyTheIndicesAskedOfIt)
     {
         Ptr<TestBuffer> buffer(new TestBuffer);
-        BufferDescriptor descriptor;
-        descriptor.m_bindFlags = BufferBindFlags::ShaderRead;
-        ASSERT_EQ(m_pool->Add(*buffer, descriptor), ResultCode::Success);
+        ASSERT_EQ(m_pool->Add(*buffer, IndexBufferDescriptor()), ResultCode::Success);
         for (int device = 0; device < 2; ++device)
         {
             ASSERT_EQ(m_devicePools[device]->Add(*buffer->GetDeviceBuffer(device)), ResultCode::Success);
@@ -238,9 +246,7 @@ namespace
         // The image lives on device 0 only: device 1 has no device view to read an index from, so its index is left
         // as it was (and reported) instead of being read through a null view.
         Ptr<TestBuffer> buffer(new TestBuffer);
-        BufferDescriptor descriptor;
-        descriptor.m_bindFlags = BufferBindFlags::ShaderRead;
-        ASSERT_EQ(m_pool->Add(*buffer, descriptor), ResultCode::Success);
+        ASSERT_EQ(m_pool->Add(*buffer, IndexBufferDescriptor()), ResultCode::Success);
         for (int device = 0; device < 2; ++device)
         {
             ASSERT_EQ(m_devicePools[device]->Add(*buffer->GetDeviceBuffer(device)), ResultCode::Success);

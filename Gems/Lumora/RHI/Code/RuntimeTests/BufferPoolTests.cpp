@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,6 +111,8 @@ namespace
         }
     }
 
+    // The bounds hold with validation off too: a map past the end would hand out a pointer beyond the buffer's memory.
+    // Only the zero-byte warning is left to validation, since such a map reaches no byte.
     TEST_F(DeviceBufferPoolTest, MapRequestsMustStayInsideTheBuffer)
     {
         Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
@@ -121,31 +124,48 @@ namespace
             ResultCode m_result;
             std::vector<std::string> m_errors;
             std::vector<std::string> m_warnings;
+            bool m_validationOnly;
         };
         const Case cases[] = {
-            { 240, 16, ResultCode::Success, {}, {} },
-            { 241, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {} },
-            { 0, 0, ResultCode::InvalidArgument, {}, { "DeviceBufferPool: Trying to map zero bytes from buffer 'Buffer'." } },
+            { 240, 16, ResultCode::Success, {}, {}, false },
+            { 241, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {}, false },
+            { 0, 0, ResultCode::InvalidArgument, {}, { "DeviceBufferPool: Trying to map zero bytes from buffer 'Buffer'." }, true },
             // An offset that would wrap past the end when added to the count is refused too.
-            { ~0ull - 7, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {} },
+            { ~0ull - 7, 16, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {}, false },
+            { 256, 1, ResultCode::InvalidArgument, { "DeviceBufferPool: Unable to map buffer 'Buffer', overrunning the size of the buffer." }, {}, false },
         };
-        for (const Case& c : cases)
+        for (const bool validation : { true, false })
         {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                if (c.m_validationOnly && !validation)
+                {
+                    continue;
+                }
+                RecordingTrace trace;
+                const int mapsBefore = m_rhi.Log().Count("BufferPool0.MapBufferInternal");
+                DeviceBufferMapResponse response;
+                EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, c.m_offset, c.m_count), response), c.m_result) << c.m_offset;
+                EXPECT_EQ(trace.Errors(), c.m_errors) << c.m_offset;
+                EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_offset;
+                EXPECT_EQ(m_rhi.Log().Count("BufferPool0.MapBufferInternal") - mapsBefore, c.m_result == ResultCode::Success ? 1 : 0) << c.m_offset;
+                if (c.m_result == ResultCode::Success)
+                {
+                    EXPECT_NE(response.m_mappedData, nullptr);
+                    pool->UnmapBuffer(*buffer);
+                }
+                else
+                {
+                    EXPECT_EQ(response.m_mappedData, nullptr) << c.m_offset;
+                }
+            }
             RecordingTrace trace;
             DeviceBufferMapResponse response;
-            EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, c.m_offset, c.m_count), response), c.m_result) << c.m_offset;
-            EXPECT_EQ(trace.Errors(), c.m_errors) << c.m_offset;
-            EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_offset;
-            if (c.m_result == ResultCode::Success)
-            {
-                EXPECT_NE(response.m_mappedData, nullptr);
-                pool->UnmapBuffer(*buffer);
-            }
+            EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(), response), ResultCode::InvalidArgument);
+            EXPECT_EQ(buffer->GetMapRefCount(), 0u);
         }
-        RecordingTrace trace;
-        DeviceBufferMapResponse response;
-        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(), response), ResultCode::InvalidArgument);
-        EXPECT_EQ(buffer->GetMapRefCount(), 0u);
     }
 
     TEST_F(DeviceBufferPoolTest, MapsAreCountedAndAnUnmatchedUnmapNeverReachesTheBackEnd)
@@ -271,22 +291,91 @@ namespace
 
     TEST_F(DeviceBufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
     {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+            const uint8_t data[4] = { 1, 2, 3, 4 };
+            Ptr<DeviceBuffer> buffer = MakeBuffer(*pool, 4, data);
+            const std::vector<uint8_t> larger(1024, 9);
+            DeviceBufferInitRequest again;
+            again.m_buffer = buffer.get();
+            again.m_descriptor = BufferOf(larger.size());
+            again.m_initialBytes = larger.data();
+            RecordingTrace trace;
+            EXPECT_EQ(pool->InitBuffer(again), ResultCode::InvalidArgument);
+            EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u);
+            EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*pool).Memory(*buffer), std::vector<uint8_t>(data, data + 4));
+            // The size the memory has is still the one maps are checked against.
+            DeviceBufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument);
+            EXPECT_EQ(response.m_mappedData, nullptr);
+            buffer->Shutdown();
+        }
+    }
+
+    // A buffer of another pool is refused by every call that takes a registered one, with validation on or off: the
+    // back end of this pool would map, orphan or stream memory that it does not hold.
+    TEST_F(DeviceBufferPoolTest, ABufferOfAnotherPoolIsRefusedWithValidationOnOrOff)
+    {
         Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
-        const uint8_t data[4] = { 1, 2, 3, 4 };
-        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool, 4, data);
-        const std::vector<uint8_t> larger(1024, 9);
-        DeviceBufferInitRequest again;
-        again.m_buffer = buffer.get();
-        again.m_descriptor = BufferOf(larger.size());
-        again.m_initialBytes = larger.data();
-        RecordingTrace trace;
-        EXPECT_EQ(pool->InitBuffer(again), ResultCode::InvalidArgument);
-        EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u);
-        EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*pool).Memory(*buffer), std::vector<uint8_t>(data, data + 4));
-        // The size the memory has is still the one maps are checked against.
-        DeviceBufferMapResponse response;
-        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument);
-        buffer->Shutdown();
+        Ptr<DeviceBufferPool> other = MakePool(HeapMemoryLevel::Host);
+        static_cast<TestDeviceBufferPool&>(*pool).SetStreamingSupported(true);
+        Ptr<DeviceBuffer> foreign = MakeBuffer(*other, 16);
+        const uint8_t source[4] = { 1, 2, 3, 4 };
+        struct Case
+        {
+            const char* m_call;
+            //! The call's result; none for the unmap, which has no result.
+            std::function<std::optional<ResultCode>()> m_run;
+        };
+        const Case cases[] = {
+            { "MapBufferInternal",
+                [&]() -> std::optional<ResultCode>
+                {
+                    DeviceBufferMapResponse response;
+                    const ResultCode result = pool->MapBuffer(DeviceBufferMapRequest(*foreign, 8, 4), response);
+                    EXPECT_EQ(response.m_mappedData, nullptr);
+                    return result;
+                } },
+            { "UnmapBufferInternal",
+                [&]() -> std::optional<ResultCode>
+                {
+                    pool->UnmapBuffer(*foreign);
+                    return std::nullopt;
+                } },
+            { "OrphanBufferInternal", [&]() -> std::optional<ResultCode> { return pool->OrphanBuffer(*foreign); } },
+            { "StreamBufferInternal",
+                [&]() -> std::optional<ResultCode>
+                {
+                    DeviceBufferStreamRequest stream;
+                    stream.m_buffer = foreign.get();
+                    stream.m_size = 4;
+                    stream.m_source = source;
+                    return pool->StreamBuffer(stream);
+                } },
+        };
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                RecordingTrace trace;
+                const int before = m_rhi.Log().Count(std::string("BufferPool0.") + c.m_call);
+                const std::optional<ResultCode> result = c.m_run();
+                if (result.has_value())
+                {
+                    EXPECT_EQ(*result, ResultCode::InvalidArgument) << c.m_call;
+                }
+                EXPECT_EQ(m_rhi.Log().Count(std::string("BufferPool0.") + c.m_call), before) << c.m_call;
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourcePool: 'Pool': DeviceResource is not registered on this pool." })
+                    << c.m_call;
+            }
+        }
+        EXPECT_EQ(foreign->GetPool(), other.get());
+        EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*other).Memory(*foreign), std::vector<uint8_t>(16, 0));
     }
 
     TEST(DeviceBufferPoolStatistics, EachPoolOfTheCompilingDeviceReportsItselfAndInDetailItsBuffers)
@@ -584,11 +673,9 @@ namespace
             EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u) << owner.has_value();
             EXPECT_EQ(buffer->GetDeviceBuffer(1), onDevice1) << owner.has_value();
             EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4)) << owner.has_value();
-            if (validation)
-            {
-                BufferMapResponse response;
-                EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
-            }
+            BufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
+            EXPECT_TRUE(response.m_mappedData.empty()) << owner.has_value();
             buffer->Shutdown();
         }
     }

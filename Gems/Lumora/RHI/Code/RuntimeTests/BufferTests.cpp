@@ -80,21 +80,32 @@ namespace
             { "bind flags", Elements(0, 16, 16, BufferBindFlags::ShaderWrite), ResultCode::InvalidOperation,
                 { "DeviceBufferView: Buffer view has bind flags that are incompatible with the underlying buffer." }, false },
         };
-        ValidationScope validation;
         const Ptr<TestDeviceBuffer> buffer = DeviceBuffer(Bytes(256));
-        for (const Case& c : cases)
+        // The bounds hold with validation off too: a view past the end has the back end read and write past the
+        // buffer's memory. The bind flags are a rule of use, checked only with validation.
+        for (const bool checks : { true, false })
         {
-            VqTest::RecordingTrace trace;
-            Ptr<TestDeviceBufferView> view(new TestDeviceBufferView(m_rhi.Log()));
-            EXPECT_EQ(view->Init(*buffer, c.m_view), c.m_result) << c.m_name;
-            EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_name;
-            EXPECT_EQ(view->IsInitialized(), c.m_result == ResultCode::Success) << c.m_name;
-            if (view->IsInitialized())
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
             {
-                EXPECT_EQ(view->IsFullView(), c.m_full) << c.m_name;
-                view->Shutdown();
+                if (!checks && c.m_result == ResultCode::InvalidOperation)
+                {
+                    continue;
+                }
+                VqTest::RecordingTrace trace;
+                Ptr<TestDeviceBufferView> view(new TestDeviceBufferView(m_rhi.Log()));
+                EXPECT_EQ(view->Init(*buffer, c.m_view), c.m_result) << c.m_name;
+                EXPECT_EQ(trace.Warnings(), c.m_warnings) << c.m_name;
+                EXPECT_EQ(view->IsInitialized(), c.m_result == ResultCode::Success) << c.m_name;
+                if (view->IsInitialized())
+                {
+                    EXPECT_EQ(view->IsFullView(), c.m_full) << c.m_name;
+                    view->Shutdown();
+                }
             }
         }
+        ValidationScope validation;
 
         VqTest::RecordingTrace trace;
         Ptr<TestDeviceBufferView> view(new TestDeviceBufferView(m_rhi.Log()));

@@ -116,8 +116,23 @@ namespace
         EXPECT_EQ(device->Init(0, *m_adapter), ResultCode::InvalidOperation);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Device: Device is already initialized." });
         device->Shutdown();
-        EXPECT_EQ(device->BeginFrame(), ResultCode::InvalidOperation);
         EXPECT_FALSE(device->IsInitialized());
+        // A device that is shut down (or never started) is refused with validation off too: its back end has let its
+        // native device go, and would begin, end, wait on or report a device that is not there.
+        m_log.Clear();
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            trace.Clear();
+            EXPECT_EQ(device->BeginFrame(), ResultCode::InvalidOperation);
+            EXPECT_EQ(device->EndFrame(), ResultCode::InvalidOperation);
+            EXPECT_EQ(device->WaitForIdle(), ResultCode::InvalidOperation);
+            EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(),
+                std::vector<std::string>(4, "Device: Device is not initialized. This operation is invalid on an uninitialized device."));
+        }
+        EXPECT_EQ(m_log.Calls(), std::vector<std::string>{}) << "the back end of a device that is not there was reached";
 
         // A back end that fails, in its first step or its last, leaves the device uninitialised, with what the back
         // end made given back, and the next Init starts it as a fresh device.

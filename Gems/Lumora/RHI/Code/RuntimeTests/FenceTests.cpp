@@ -120,14 +120,23 @@ namespace
         EXPECT_EQ(fence->SignalOnCpu(), ResultCode::InvalidOperation);
         EXPECT_EQ(fence->Reset(), ResultCode::InvalidOperation);
 
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>(2, "Fence: Fence is not initialized!"));
+
+        // A device fence is refused with validation off too: it has no native fence for the back end to signal, reset
+        // or wait on (a wait on one never signalled would never return).
         Ptr<DeviceFence> deviceFence = Factory::Get().CreateFence();
-        EXPECT_EQ(deviceFence->SignalOnCpu(), ResultCode::InvalidOperation);
-        EXPECT_EQ(deviceFence->WaitOnCpuAsync([] {}), ResultCode::InvalidOperation);
-        EXPECT_EQ(deviceFence->GetFenceState(), FenceState::Reset);
-        EXPECT_EQ(trace.Errors(),
-            (std::vector<std::string>{ "Fence: Fence is not initialized!", "Fence: Fence is not initialized!",
-                "DeviceFence: DeviceFence is not initialized!", "DeviceFence: DeviceFence is not initialized!",
-                "DeviceFence: DeviceFence is not initialized!" }));
+        for (const bool checks : { true, false })
+        {
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            trace.Clear();
+            EXPECT_EQ(deviceFence->SignalOnCpu(), ResultCode::InvalidOperation);
+            EXPECT_EQ(deviceFence->WaitOnCpu(), ResultCode::InvalidOperation);
+            EXPECT_EQ(deviceFence->WaitOnCpuAsync([] {}), ResultCode::InvalidOperation);
+            EXPECT_EQ(deviceFence->Reset(), ResultCode::InvalidOperation);
+            EXPECT_EQ(deviceFence->GetFenceState(), FenceState::Reset);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>(5, "DeviceFence: DeviceFence is not initialized!"));
+        }
 
         ASSERT_EQ(deviceFence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
         trace.Clear();

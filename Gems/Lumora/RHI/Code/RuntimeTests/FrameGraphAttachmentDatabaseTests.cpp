@@ -99,23 +99,30 @@ namespace FrameGraphAttachmentDatabaseTests
         transient.m_attachmentId = VQ::Name("Depth");
         transient.m_supportedQueueMask = HardwareQueueClassMask::Graphics | HardwareQueueClassMask::Compute;
         transient.m_imageDescriptor = Image2D(16);
-        ASSERT_EQ(database.CreateTransientImage(transient), ResultCode::Success) << "validation off: no duplicate check";
-        transient.m_imageDescriptor = Image2D(32);
         ASSERT_EQ(database.CreateTransientImage(transient), ResultCode::Success);
-        EXPECT_EQ(database.GetTransientImageAttachments().size(), 2u);
-        EXPECT_EQ(database.GetImageDescriptor(VQ::Name("Depth")).m_size.m_width, 16u);
-        {
-            ValidationScope validation;
-            VqTest::RecordingTrace trace;
-            EXPECT_EQ(database.CreateTransientImage(transient), ResultCode::InvalidArgument);
-            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "AttachmentDatabase: Attachment with 'id' Depth is already registered!" });
-        }
-        EXPECT_EQ(database.GetImageAttachments().size(), 3u);
-
+        transient.m_imageDescriptor = Image2D(32);
         TransientBufferDescriptor transientBuffer;
         transientBuffer.m_attachmentId = VQ::Name("Lights");
         transientBuffer.m_bufferDescriptor.m_byteCount = 256;
         ASSERT_EQ(database.CreateTransientBuffer(transientBuffer), ResultCode::Success);
+        // A taken id is refused with validation off too: the second attachment would be listed, and given memory,
+        // beside the first while the id finds only the first.
+        for (const bool validation : { false, true })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(database.CreateTransientImage(transient), ResultCode::InvalidArgument);
+            EXPECT_EQ(database.CreateTransientBuffer(transientBuffer), ResultCode::InvalidArgument);
+            EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AttachmentDatabase: Attachment with 'id' Depth is already registered!",
+                                          "AttachmentDatabase: Attachment with 'id' Lights is already registered!" }));
+            EXPECT_EQ(database.GetTransientImageAttachments().size(), 1u);
+            EXPECT_EQ(database.GetTransientBufferAttachments().size(), 1u);
+            EXPECT_EQ(database.GetImageDescriptor(VQ::Name("Depth")).m_size.m_width, 16u);
+        }
+        EXPECT_EQ(database.GetImageAttachments().size(), 2u);
+        EXPECT_EQ(database.GetAttachments().size(), 3u);
+
         ASSERT_EQ(database.ImportBuffer(VQ::Name("Bones"), NewBuffer(1)), ResultCode::Success);
 
         struct Case

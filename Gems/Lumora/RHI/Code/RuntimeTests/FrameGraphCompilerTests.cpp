@@ -90,13 +90,27 @@ namespace
         Use("A", { "T" });
         ASSERT_EQ(m_graph.End(), ResultCode::Success);
 
-        FrameGraphCompileRequest noGraph;
-        EXPECT_EQ(m_compiler->Compile(noGraph).GetError(), "FrameGraph is null. Skipping compilation...");
-        EXPECT_EQ(Compile(Flags::None, false).GetError(),
-            "DeviceTransientAttachmentPool is null, but transient attachments are in the graph. Skipping compilation...");
+        // With validation off too: a null graph is read through, a compiled one would have its scopes and transient
+        // attachments compiled over again, and transients without a pool are left without memory for the views.
+        const bool modes[] = { true, false };
+        for (const bool checks : modes)
+        {
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            FrameGraphCompileRequest noGraph;
+            EXPECT_EQ(m_compiler->Compile(noGraph).GetError(), "FrameGraph is null. Skipping compilation...");
+            EXPECT_EQ(Compile(Flags::None, false).GetError(),
+                "DeviceTransientAttachmentPool is null, but transient attachments are in the graph. Skipping compilation...");
+        }
         m_graph.SetCompiled();
-        EXPECT_EQ(Compile().GetError(), "FrameGraph already compiled. Skipping compilation...");
+        for (const bool checks : modes)
+        {
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            EXPECT_EQ(Compile().GetError(), "FrameGraph already compiled. Skipping compilation...");
+        }
         EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 1"), 0);
+        EXPECT_TRUE(PoolCalls().empty());
     }
 
     TEST_F(FrameGraphCompilerTest, ScopesAreLinkedWithinAndAcrossQueues)

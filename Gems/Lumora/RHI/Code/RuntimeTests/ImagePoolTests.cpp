@@ -156,16 +156,21 @@ namespace ImagePoolTests
         EXPECT_EQ(m_image->GetDescriptor().m_arraySize, 2);
         ASSERT_EQ(m_image->GetDeviceImage(0), onDevice);
 
-        DeviceImageInitRequest again;
-        again.m_image = onDevice.get();
-        again.m_descriptor = Image2D(5, 4);
+        for (const bool checks : { true, false })
         {
-            VqTest::RecordingTrace quiet;
-            EXPECT_EQ(DevicePool(0).InitImage(again), ResultCode::InvalidArgument);
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            DeviceImageInitRequest again;
+            again.m_image = onDevice.get();
+            again.m_descriptor = Image2D(5, 4);
+            {
+                VqTest::RecordingTrace quiet;
+                EXPECT_EQ(DevicePool(0).InitImage(again), ResultCode::InvalidArgument);
+            }
+            EXPECT_EQ(onDevice->GetDescriptor().m_mipLevels, 3);
+            EXPECT_EQ(onDevice->GetDescriptor().m_arraySize, 2);
+            EXPECT_EQ(m_rhi.Log().Count("ImagePool0.InitImageInternal"), 1);
         }
-        EXPECT_EQ(onDevice->GetDescriptor().m_mipLevels, 3);
-        EXPECT_EQ(onDevice->GetDescriptor().m_arraySize, 2);
-        EXPECT_EQ(m_rhi.Log().Count("ImagePool0.InitImageInternal"), 1);
     }
 
     TEST_F(ImagePoolTest, DeviceMaskUpdatesAddAndDropDeviceImages)
@@ -256,12 +261,19 @@ namespace ImagePoolTests
             { 3, 0, "ImagePool: Updating subresource (array: 0, mip: 3), but the image dimensions are (arraySize: 2, mipLevels: 3)" },
             { 1, 2, "ImagePool: Updating subresource (array: 2, mip: 1), but the image dimensions are (arraySize: 2, mipLevels: 3)" },
         };
-        for (const Case& c : cases)
+        // A mip or slice the image lacks is refused with validation off too: the back end would write past its memory.
+        for (const bool checks : { true, false })
         {
-            VqTest::RecordingTrace trace;
-            EXPECT_EQ(m_pool->UpdateImageContents(UpdateOf(c.m_mip, c.m_arraySlice)), ResultCode::InvalidArgument);
-            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(m_pool->UpdateImageContents(UpdateOf(c.m_mip, c.m_arraySlice)), ResultCode::InvalidArgument);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+            }
         }
+        EXPECT_EQ(m_rhi.Log().Count("ImagePool0.UpdateImageContentsInternal"), 0);
 
         VqTest::RecordingTrace trace;
         ImageUpdateRequest missing = UpdateOf(0, 0);
@@ -279,13 +291,17 @@ namespace ImagePoolTests
         request.m_image = m_image->GetDeviceImage(0).get();
         request.m_imageSubresource = ImageSubresource(3, 0);
 
-        ValidationScope validation;
+        for (const bool checks : { false, true })
         {
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
             VqTest::RecordingTrace trace;
             EXPECT_EQ(DevicePool(0).UpdateImageContents(request), ResultCode::InvalidArgument);
             EXPECT_EQ(trace.Errors(), std::vector<std::string>{
                 "DeviceImagePool: Updating subresource (array: 0, mip: 3), but the image dimensions are (arraySize: 2, mipLevels: 3)" });
+            EXPECT_EQ(m_rhi.Log().Count("ImagePool0.UpdateImageContentsInternal"), 0);
         }
+        ValidationScope validation;
         request.m_imageSubresource = ImageSubresource(2, 1);
         DevicePool(0).OnFrameCompile();
         {

@@ -62,12 +62,19 @@ namespace
             { IndirectCommandIndex(), "Invalid index" },
             { IndirectCommandIndex(2), "Index 2 is greater than the number of commands on the layout" },
         };
-        for (const Case& c : cases)
+        // With validation off too: the back end looks the offset up in its own table of the layout's commands. Without
+        // validation the multi-device form leaves the check to its two device signatures, each reporting it.
+        for (const bool validation : { true, false })
         {
-            trace.Clear();
-            EXPECT_EQ(signature->GetOffset(c.m_index), 0u);
-            EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(0)->GetOffset(c.m_index), 0u);
-            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ c.m_assert, c.m_assert }));
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                trace.Clear();
+                EXPECT_EQ(signature->GetOffset(c.m_index), 0u);
+                EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(0)->GetOffset(c.m_index), 0u);
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>(validation ? 2 : 3, c.m_assert));
+            }
         }
 
         trace.Clear();

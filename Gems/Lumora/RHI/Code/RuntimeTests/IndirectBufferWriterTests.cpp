@@ -134,14 +134,23 @@ namespace
                 { "Byte stride (24) is smaller than the minimum required stride (32)" } },
             { "no sequences", 0, 32, 0, ResultCode::InvalidArgument, { "Invalid max sequences count" } },
         };
-        for (const Case& c : cases)
+        // With validation off too: a stride below the signature's, or no sequence at all, has the commands written past
+        // the range the writer maps, and a range past the buffer maps memory beyond it.
+        for (const bool validation : { true, false })
         {
-            RecordingTrace trace;
-            Ptr<DeviceIndirectBufferWriter> writer = NewDeviceWriter();
-            EXPECT_EQ(writer->Init(deviceBuffer, c.m_byteOffset, c.m_byteStride, c.m_maxSequences, deviceSignature), c.m_result) << c.m_name;
-            EXPECT_EQ(trace.Asserts(), c.m_asserts) << c.m_name;
-            EXPECT_EQ(writer->IsInitialized(), c.m_result == ResultCode::Success) << c.m_name;
-            EXPECT_EQ(writer->GetTargetMemory() != nullptr, c.m_result == ResultCode::Success) << c.m_name;
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                RecordingTrace trace;
+                const int mapsBefore = Calls("BufferPool0.MapBufferInternal");
+                Ptr<DeviceIndirectBufferWriter> writer = NewDeviceWriter();
+                EXPECT_EQ(writer->Init(deviceBuffer, c.m_byteOffset, c.m_byteStride, c.m_maxSequences, deviceSignature), c.m_result) << c.m_name;
+                EXPECT_EQ(trace.Asserts(), c.m_asserts) << c.m_name;
+                EXPECT_EQ(writer->IsInitialized(), c.m_result == ResultCode::Success) << c.m_name;
+                EXPECT_EQ(writer->GetTargetMemory() != nullptr, c.m_result == ResultCode::Success) << c.m_name;
+                EXPECT_EQ(Calls("BufferPool0.MapBufferInternal") - mapsBefore, c.m_result == ResultCode::Success ? 1 : 0) << c.m_name;
+            }
         }
 
         RecordingTrace trace;
@@ -253,22 +262,31 @@ namespace
             DeviceIndirectBufferWriter* (*m_write)(DeviceIndirectBufferWriter&, const uint8_t*);
             DeviceIndirectBufferWriter* m_writer;
             const char* m_assert;
+            //! Refused with validation off too, silently, where the refusal only reports a misuse that writes nothing.
+            bool m_reportedOnlyWithValidation;
         };
         const Case cases[] = {
             { "a command the layout lacks", [](DeviceIndirectBufferWriter& w, const uint8_t*) { return w.Dispatch(DispatchDirect()); }, first.get(),
-                "Command is not included in the Indirect Buffer Layout" },
+                "Command is not included in the Indirect Buffer Layout", true },
+            // Constants of another size than the command's room are written over the next command or past the range.
             { "constants short of the next command", [](DeviceIndirectBufferWriter& w, const uint8_t* c) { return w.SetRootConstants(c, 12); },
-                first.get(), "Size of inline constants command doesn't match the expected size from the signature." },
+                first.get(), "Size of inline constants command doesn't match the expected size from the signature.", false },
             { "constants past the signature's stride", [](DeviceIndirectBufferWriter& w, const uint8_t* c) { return w.SetRootConstants(c, 32); },
-                last.get(), "Size of inline constants command doesn't match the expected size from the signature." },
+                last.get(), "Size of inline constants command doesn't match the expected size from the signature.", false },
             { "a writer never initialised", [](DeviceIndirectBufferWriter& w, const uint8_t*) { return w.Draw(DrawLinear(3, 0), {}); },
-                uninitialised.get(), "DeviceIndirectBufferWriter must be initialized when calling this method." },
+                uninitialised.get(), "DeviceIndirectBufferWriter must be initialized when calling this method.", true },
         };
-        for (const Case& c : cases)
+        for (const bool validation : { true, false })
         {
-            RecordingTrace trace;
-            EXPECT_EQ(c.m_write(*c.m_writer, constants), c.m_writer) << c.m_name;
-            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.m_assert }) << c.m_name;
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                RecordingTrace trace;
+                EXPECT_EQ(c.m_write(*c.m_writer, constants), c.m_writer) << c.m_name;
+                EXPECT_EQ(trace.Asserts(), validation || !c.m_reportedOnlyWithValidation ? std::vector<std::string>{ c.m_assert } : std::vector<std::string>{})
+                    << c.m_name;
+            }
         }
         EXPECT_EQ(Calls("IndirectWriter.DispatchInternal") + Calls("IndirectWriter.SetRootConstantsInternal") + Calls("IndirectWriter.DrawInternal"), 0);
         EXPECT_EQ(std::count(std::begin(memory), std::end(memory), 0), 256) << "nothing was written";

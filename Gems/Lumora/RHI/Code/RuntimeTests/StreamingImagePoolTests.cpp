@@ -128,19 +128,34 @@ namespace
             size_t m_tailCount;
             ImageBindFlags m_bindFlags;
             std::string m_error;
+            //! The tail counts hold with validation off too: the back end uploads each tail slice into a mip of the
+            //! image, and a tail of none leaves the resident level past the last mip.
+            bool m_validationOnly;
         };
         const Case cases[] = {
-            { 0, ImageBindFlags::ShaderRead, "No tail mip slices were provided. You must provide at least one tail mip slice." },
-            { 11, ImageBindFlags::ShaderRead, "Tail mip array exceeds the number of mip levels in the image." },
-            { 1, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite | ImageBindFlags::Color, "Streaming images may only contain read-only bind flags." },
-            { 1, ImageBindFlags::ShaderWrite, "Streaming images may only contain read-only bind flags." },
+            { 0, ImageBindFlags::ShaderRead, "No tail mip slices were provided. You must provide at least one tail mip slice.", false },
+            { 11, ImageBindFlags::ShaderRead, "Tail mip array exceeds the number of mip levels in the image.", false },
+            { 1, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite | ImageBindFlags::Color, "Streaming images may only contain read-only bind flags.", true },
+            { 1, ImageBindFlags::ShaderWrite, "Streaming images may only contain read-only bind flags.", true },
         };
-        for (const Case& c : cases)
+        for (const bool checks : { true, false })
         {
-            VqTest::RecordingTrace trace;
-            EXPECT_EQ(InitImage(c.m_tailCount, Streamable(10, c.m_bindFlags)), ResultCode::InvalidArgument) << c.m_error;
-            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "StreamingImagePool: " + c.m_error });
+            SCOPED_TRACE(checks ? "validation on" : "validation off");
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
+            {
+                if (c.m_validationOnly && !checks)
+                {
+                    continue;
+                }
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(InitImage(c.m_tailCount, Streamable(10, c.m_bindFlags)), ResultCode::InvalidArgument) << c.m_error;
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "StreamingImagePool: " + c.m_error });
+                EXPECT_EQ(m_image->GetPool(), nullptr) << c.m_error;
+            }
         }
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.InitImageInternal 0"), 0);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.InitImageInternal 11"), 0);
         EXPECT_EQ(InitImage(1, Streamable(10, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite)), ResultCode::Success);
     }
 

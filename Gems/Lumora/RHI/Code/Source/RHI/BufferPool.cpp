@@ -61,16 +61,15 @@ namespace VQ::RHI
 
     bool BufferPool::ValidateMapRequest(const BufferMapRequest& request) const
     {
-        if (!Validation::s_isEnabled)
-        {
-            return true;
-        }
+        // The null buffer and the bounds are checked with validation on or off: the back end hands out a pointer at the
+        // offset without looking, and past the end it points beyond the buffer's memory. Only the zero-byte warning,
+        // a map that reaches no byte, is left to validation.
         if (!request.m_buffer)
         {
             VQ_Error("BufferPool", false, "Trying to map a null buffer.");
             return false;
         }
-        if (request.m_size == 0)
+        if (Validation::s_isEnabled && request.m_size == 0)
         {
             VQ_Warning("BufferPool", false, "Trying to map zero bytes from buffer '%s'.", request.m_buffer->GetName().GetCStr());
             return false;

@@ -238,7 +238,9 @@ namespace VQ::RHI
 
     bool Device::ValidateIsInitialized() const
     {
-        if (Validation::s_isEnabled && !IsInitialized())
+        // With validation on or off: a device never started, or shut down, has no native device for its back end to
+        // begin or end a frame on, wait on or report. The frame brackets below are rules of use, left to validation.
+        if (!IsInitialized())
         {
             VQ_Error("Device", false, "Device is not initialized. This operation is invalid on an uninitialized device.");
             return false;

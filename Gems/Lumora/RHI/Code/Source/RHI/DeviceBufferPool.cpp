@@ -52,16 +52,15 @@ namespace VQ::RHI
 
     bool DeviceBufferPool::ValidateMapRequest(const DeviceBufferMapRequest& request) const
     {
-        if (!Validation::s_isEnabled)
-        {
-            return true;
-        }
+        // The null buffer and the bounds are checked with validation on or off: the back end hands out a pointer at the
+        // offset without looking, and past the end it points beyond the buffer's memory. Only the zero-byte warning,
+        // a map that reaches no byte, is left to validation.
         if (!request.m_buffer)
         {
             VQ_Error("DeviceBufferPool", false, "Trying to map a null buffer.");
             return false;
         }
-        if (request.m_size == 0)
+        if (Validation::s_isEnabled && request.m_size == 0)
         {
             VQ_Warning("DeviceBufferPool", false, "Trying to map zero bytes from buffer '%s'.", request.m_buffer->GetName().GetCStr());
             return false;
@@ -169,11 +168,6 @@ namespace VQ::RHI
         }
         if (!ValidateIsRegistered(request.m_buffer) || !ValidateMapRequest(request))
         {
-            return ResultCode::InvalidArgument;
-        }
-        if (!request.m_buffer)
-        {
-            // Validation is off and there is nothing to map: the back end must not see a null buffer.
             return ResultCode::InvalidArgument;
         }
         const ResultCode result = MapBufferInternal(request, response);

@@ -50,7 +50,8 @@ namespace VQ::RHI
             // Refused by the base, before the live view's descriptor and hash are replaced.
             return DeviceResourceView::Init(buffer);
         }
-        if (Validation::s_isEnabled)
+        // With validation on or off: the back end reads and writes the whole view, and past the buffer's end that is
+        // not its memory.
         {
             // The end of the view can pass even 64 bits (an offset and a count near 2^32 elements of
             // nearly 4 GiB); such an end lies past every buffer and must not wrap around to a small one.

@@ -1,6 +1,5 @@
 #include <Lumora/RHI/DeviceFence.h>
 #include <Lumora/RHI/RHIBudget.h>
-#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -14,7 +13,9 @@ namespace VQ::RHI
 
     bool DeviceFence::ValidateIsInitialized() const
     {
-        if (Validation::s_isEnabled && !IsInitialized())
+        // With validation on or off: an uninitialised fence has no device and no native fence for the back end to
+        // signal, reset or wait on, and a wait on one never signalled would never return.
+        if (!IsInitialized())
         {
             VQ_Error("DeviceFence", false, "DeviceFence is not initialized!");
             return false;

@@ -10,10 +10,8 @@ namespace VQ::RHI
     bool DeviceIndirectBufferWriter::ValidateArguments(
         uint32_t byteStride, uint32_t maxCommandSequences, const DeviceIndirectBufferSignature& signature) const
     {
-        if (!Validation::s_isEnabled)
-        {
-            return true;
-        }
+        // With validation on or off: the commands are written at the signature's offsets one stride apart, so an
+        // unfinished layout, a stride below the signature's or no sequence at all has them written past the range.
         if (!signature.GetLayout().IsFinalized())
         {
             VQ_Assert(false, "Layout is not finalized");
@@ -60,7 +58,9 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        if (Validation::s_isEnabled && byteOffset + uint64_t(byteStride) * maxCommandSequences > buffer.GetDescriptor().m_byteCount)
+        // With validation on or off: the range is mapped and written, and past the buffer's end it is not its memory.
+        if (byteOffset > buffer.GetDescriptor().m_byteCount ||
+            uint64_t(byteStride) * maxCommandSequences > buffer.GetDescriptor().m_byteCount - byteOffset)
         {
             VQ_Assert(false, "DeviceBuffer is too small to contain the required commands");
             return ResultCode::InvalidArgument;
@@ -219,7 +219,8 @@ namespace VQ::RHI
         {
             return this;
         }
-        if (Validation::s_isEnabled)
+        // With validation on or off: constants of another size than the command's room are written over the next
+        // command, or past the range for the last one.
         {
             const uint32_t nextIndex = index.GetIndex() + 1;
             const uint32_t end = nextIndex < m_signature->GetLayout().GetCommands().size() ? m_signature->GetOffset(IndirectCommandIndex(nextIndex))

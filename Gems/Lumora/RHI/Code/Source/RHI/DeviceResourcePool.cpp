@@ -190,7 +190,9 @@ namespace VQ::RHI
 
     bool DeviceResourcePool::ValidateIsRegistered(const DeviceResource* resource) const
     {
-        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != this))
+        // With validation on or off: the callers hand the resource to this pool's back end, which would map, orphan or
+        // shut down memory another pool holds, or read through a null one.
+        if (resource == nullptr || resource->GetPool() != this)
         {
             VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is not registered on this pool.", GetName().GetCStr());
             return false;
@@ -200,7 +202,9 @@ namespace VQ::RHI
 
     bool DeviceResourcePool::ValidateIsUnregistered(const DeviceResource* resource) const
     {
-        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != nullptr))
+        // With validation on or off, as the registration itself refuses: the callers change the resource (a buffer's or
+        // an image's descriptor) before they register it, and a live one would be left out of step with its memory.
+        if (resource == nullptr || resource->GetPool() != nullptr)
         {
             VQ_Error("DeviceResourcePool", false, "'%s': DeviceResource is null or registered on another pool.", GetName().GetCStr());
             return false;

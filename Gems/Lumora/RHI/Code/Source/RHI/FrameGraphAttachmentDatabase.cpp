@@ -1,5 +1,4 @@
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
-#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -12,7 +11,9 @@ namespace VQ::RHI
 
     bool FrameGraphAttachmentDatabase::ValidateAttachmentIsUnregistered(const AttachmentId& attachmentId) const
     {
-        if (Validation::s_isEnabled && IsAttachmentValid(attachmentId))
+        // With validation on or off: a second attachment of the id would be listed, and given memory, beside the first
+        // while the lookup keeps finding only the first, so scopes would use the one and the pool fill the other.
+        if (IsAttachmentValid(attachmentId))
         {
             VQ_Error("AttachmentDatabase", false, "Attachment with 'id' %s is already registered!", attachmentId.GetCStr());
             return false;

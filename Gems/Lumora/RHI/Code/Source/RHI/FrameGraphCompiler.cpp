@@ -3,7 +3,6 @@
 #include <Lumora/RHI/RHISystemInterface.h>
 #include <Lumora/RHI/RHIUtils.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
-#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
@@ -73,10 +72,9 @@ namespace VQ::RHI
 
     FrameGraphCompiler::CompileOutcome FrameGraphCompiler::ValidateCompileRequest(const FrameGraphCompileRequest& request) const
     {
-        if (!Validation::s_isEnabled)
-        {
-            return CompileOutcome::Success();
-        }
+        // With validation on or off: a null graph would be read through, a compiled one would have its scopes and
+        // transient attachments compiled (and given memory) over again, and transients without a pool would reach the
+        // view compile without memory.
         if (request.m_frameGraph == nullptr)
         {
             return CompileOutcome::Failure("FrameGraph is null. Skipping compilation...");

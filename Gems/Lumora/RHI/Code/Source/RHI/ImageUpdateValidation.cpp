@@ -1,17 +1,13 @@
 #include "ImageUpdateValidation.h"
 
-#include <Lumora/RHI.Reflect/Validation.h>
-
 #include <VqCore/Debug/Report.h>
 
 namespace VQ::RHI
 {
     bool ValidateImageUpdateSubresource(const ImageDescriptor& image, const ImageSubresource& subresource, const char* window)
     {
-        if (!Validation::s_isEnabled)
-        {
-            return true;
-        }
+        // With validation on or off: the back end writes the mip and slice it is given, and one the image lacks lies
+        // past its memory.
         if (subresource.m_mipSlice >= image.m_mipLevels || subresource.m_arraySlice >= image.m_arraySize)
         {
             VQ_Error(window, false, "Updating subresource (array: %d, mip: %d), but the image dimensions are (arraySize: %d, mipLevels: %d)",

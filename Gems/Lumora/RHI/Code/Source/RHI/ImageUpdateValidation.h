@@ -1,7 +1,7 @@
 #pragma once
 // The one check of an update request against its image, shared by the device
 // and multi-device image pools: the subresource must lie inside the image's
-// mips and array slices. Passes without a check while validation is off.
+// mips and array slices, with validation on or off.
 
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageSubresource.h>

@@ -12,13 +12,12 @@ namespace VQ::RHI
 {
     namespace
     {
-        //! The index checks of both forms; false (after the assertion) when the index names no command.
+        //! The index checks of both forms; false (after the assertion) when the index names no command. The device
+        //! form makes them with validation on or off: the back end looks the offset up among the layout's commands,
+        //! and for an index that names none it reads past them (a null index came back as an offset near 4 GiB). The
+        //! multi-device form asks only its device signatures, so it checks only with validation on.
         bool ValidateIndex(const IndirectBufferLayout& layout, IndirectCommandIndex index)
         {
-            if (!Validation::s_isEnabled)
-            {
-                return true;
-            }
             if (index.IsNull())
             {
                 VQ_Assert(false, "Invalid index");
@@ -143,7 +142,7 @@ namespace VQ::RHI
     uint32_t IndirectBufferSignature::GetOffset(IndirectCommandIndex index) const
     {
         VQ_Assert(IsInitialized(), "Signature is not initialized");
-        if (!ValidateIndex(m_descriptor.m_layout, index))
+        if (Validation::s_isEnabled && !ValidateIndex(m_descriptor.m_layout, index))
         {
             return 0;
         }

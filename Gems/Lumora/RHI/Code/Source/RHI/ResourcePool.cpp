@@ -150,7 +150,9 @@ namespace VQ::RHI
 
     bool ResourcePool::ValidateIsRegistered(const Resource* resource) const
     {
-        if (Validation::s_isEnabled && (resource == nullptr || resource->GetPool() != this))
+        // With validation on or off: the callers walk the resource's device objects through this pool's device pools,
+        // which would take a resource of another pool, or read through a null one.
+        if (resource == nullptr || resource->GetPool() != this)
         {
             VQ_Error("ResourcePool", false, "'%s': Resource is not registered on this pool.", GetName().GetCStr());
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The checks of a streaming image's init request, shared by the device and
 // multi-device streaming pools, and the smallest memory budget a back end is
-// given. Both checks pass without a test while validation is off.
+// given. The tail counts are checked with validation on or off; the bind
+// flags only while validation is on.
 
 #include <Lumora/RHI/StreamingImageRequests.h>
 

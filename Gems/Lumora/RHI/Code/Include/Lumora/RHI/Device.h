@@ -119,9 +119,9 @@ namespace VQ::RHI
         //! Lets the back end finish its GPU work before the system releases the device.
         virtual void PrepareForShutdown() = 0;
 
-        //! Refused (InvalidOperation) before Init and inside a frame, while validation is on.
+        //! Refused (InvalidOperation) before Init, and inside a frame while validation is on.
         ResultCode BeginFrame();
-        //! Refused before Init and outside a frame, while validation is on.
+        //! Refused before Init, and outside a frame while validation is on.
         ResultCode EndFrame();
         bool IsProcessingFrame() const { return m_isProcessingFrame; }
         //! Outside a frame only.
@@ -144,6 +144,7 @@ namespace VQ::RHI
         void SetDeviceRemoved();
         bool WasDeviceRemoved() const { return m_removed.load(); }
 
+        //! Checked with validation on or off; the two frame checks only with validation on.
         bool ValidateIsInitialized() const;
         bool ValidateIsInFrame() const;
         bool ValidateIsNotInFrame() const;

@@ -19,7 +19,7 @@ namespace VQ::RHI
         VQ_RTTI(DeviceBufferView, "{E2A4C6E8-3F5B-4B7A-9C2D-8F0A4B6D3E19}", DeviceResourceView);
 
         //! InvalidOperation when the view cannot be made of the buffer, OutOfMemory (with validation
-        //! on) when it reaches past the buffer's bytes; otherwise keeps the descriptor and binds the view.
+        //! on or off) when it reaches past the buffer's bytes; otherwise keeps the descriptor and binds the view.
         ResultCode Init(const DeviceBuffer& buffer, const BufferViewDescriptor& descriptor);
         //! With validation on: the view is new, the buffer initialised and the view's bind flags the buffer's.
         bool ValidateForInit(const DeviceBuffer& buffer, const BufferViewDescriptor& descriptor) const;

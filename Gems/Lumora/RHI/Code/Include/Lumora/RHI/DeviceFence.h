@@ -61,10 +61,10 @@ namespace VQ::RHI
         //! the wait failed. Blocks first while an earlier wait is still running.
         ResultCode WaitOnCpuAsync(SignalCallback callback);
         ResultCode Reset();
-        //! Reset on an uninitialised fence (with validation on).
+        //! Reset on an uninitialised fence.
         FenceState GetFenceState() const;
 
-        //! With validation on: reports and answers false on an uninitialised fence.
+        //! With validation on or off: reports and answers false on an uninitialised fence.
         bool ValidateIsInitialized() const;
 
     protected:

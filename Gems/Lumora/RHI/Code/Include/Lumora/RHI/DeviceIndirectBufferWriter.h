@@ -31,9 +31,10 @@ namespace VQ::RHI
     public:
         VQ_RTTI(DeviceIndirectBufferWriter, "{5C8E2B71-4D9A-4F36-A1E7-0B3D6F9C2A58}", Object);
 
-        //! Maps [byteOffset, byteOffset + byteStride x maxCommandSequences) of the buffer. Under
-        //! validation an initialised writer gives InvalidOperation and a range past the buffer's end
-        //! InvalidArgument; bad arguments give InvalidArgument; a failed map returns the pool's result.
+        //! Maps [byteOffset, byteOffset + byteStride x maxCommandSequences) of the buffer. An initialised
+        //! writer gives InvalidOperation; a range past the buffer's end and bad arguments (an unfinished
+        //! layout, a stride below the signature's, no sequence) give InvalidArgument, with validation on
+        //! or off; a failed map returns the pool's result.
         ResultCode Init(DeviceBuffer& buffer, uint64_t byteOffset, uint32_t byteStride, uint32_t maxCommandSequences,
             const DeviceIndirectBufferSignature& signature);
         //! Writes into memory of at least byteStride x maxCommandSequences bytes; null memory gives InvalidArgument.
@@ -44,8 +45,8 @@ namespace VQ::RHI
         DeviceIndirectBufferWriter* Draw(const DrawLinear& arguments, const DrawInstanceArguments& drawInstanceArgs);
         DeviceIndirectBufferWriter* DrawIndexed(const VQ::RHI::DrawIndexed& arguments, const DrawInstanceArguments& drawInstanceArgs);
         DeviceIndirectBufferWriter* Dispatch(const DispatchDirect& arguments);
-        //! Under validation the byte count must be the command's room in the sequence: up to the
-        //! next command, or to the signature's stride for the last one.
+        //! With validation on or off the byte count must be the command's room in the sequence: up to
+        //! the next command, or to the signature's stride for the last one.
         DeviceIndirectBufferWriter* SetRootConstants(const uint8_t* data, uint32_t byteSize);
 
         //! Moves to the next sequence; false, staying, at the last one.

@@ -135,11 +135,13 @@ namespace VQ::RHI
         const PoolMemoryUsage& GetMemoryUsage() const { return m_memoryUsage; }
         const HeapMemoryUsage& GetHeapMemoryUsage(HeapMemoryLevel level) const;
 
-        // With validation off these pass without a check.
+        //! With validation off these two pass without a check.
         bool ValidateIsInitialized() const;
-        bool ValidateIsRegistered(const DeviceResource* resource) const;
-        bool ValidateIsUnregistered(const DeviceResource* resource) const;
         bool ValidateNotProcessingFrame() const;
+        //! Checked with validation on or off: a null resource, or one not registered on this pool, is refused.
+        bool ValidateIsRegistered(const DeviceResource* resource) const;
+        //! Checked with validation on or off: a null resource or one registered on a pool is refused.
+        bool ValidateIsUnregistered(const DeviceResource* resource) const;
 
     protected:
         DeviceResourcePool();

@@ -31,13 +31,13 @@ namespace VQ::RHI
         FrameGraphAttachmentDatabase(const FrameGraphAttachmentDatabase&) = delete;
         FrameGraphAttachmentDatabase& operator=(const FrameGraphAttachmentDatabase&) = delete;
 
-        //! With validation on, an id registered already is refused with InvalidArgument.
+        //! With validation on or off, an id registered already is refused with InvalidArgument.
         ResultCode ImportSwapChain(const AttachmentId& attachmentId, Ptr<SwapChain> swapChain);
         //! Importing the resource an id already imports changes nothing and succeeds; another resource, or an id
         //! taken by a swap chain or a transient, is refused with an error and keeps the first.
         ResultCode ImportImage(const AttachmentId& attachmentId, Ptr<Image> image);
         ResultCode ImportBuffer(const AttachmentId& attachmentId, Ptr<Buffer> buffer);
-        //! With validation on, an id registered already is refused with InvalidArgument.
+        //! With validation on or off, an id registered already is refused with InvalidArgument.
         ResultCode CreateTransientImage(const TransientImageDescriptor& descriptor);
         ResultCode CreateTransientBuffer(const TransientBufferDescriptor& descriptor);
 

@@ -53,7 +53,7 @@ namespace VQ::RHI
         //! A rejected request leaves the frame graph untouched; after that the back end's outcome.
         CompileOutcome Compile(const FrameGraphCompileRequest& request);
 
-        //! Only with validation on.
+        //! With validation on or off: a null or compiled graph, or transients without a pool, are refused.
         CompileOutcome ValidateCompileRequest(const FrameGraphCompileRequest& request) const;
 
         void CompileQueueCentricScopeGraph(FrameGraph& frameGraph, FrameSchedulerCompileFlags compileFlags);

@@ -7,8 +7,9 @@
 // a command at the same offset.
 //
 // Asking an uninitialised signature for its stride or an offset is asserted
-// (always); under validation a null or out-of-range command index is
-// asserted and gives offset 0.
+// (always); so is a null or out-of-range command index, and it gives offset
+// 0: by the device form with validation on or off, by the multi-device form
+// (which asks the device forms) only with validation on.
 
 #include <Lumora/RHI/DeviceObject.h>
 #include <Lumora/RHI/MultiDeviceObject.h>

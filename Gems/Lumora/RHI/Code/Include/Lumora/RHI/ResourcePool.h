@@ -46,8 +46,9 @@ namespace VQ::RHI
 
         uint32_t GetResourceCount() const;
 
-        // With validation off the first two pass without a check.
+        //! With validation off this passes without a check.
         bool ValidateIsInitialized() const;
+        //! Checked with validation on or off: a null resource, or one not registered on this pool, is refused.
         bool ValidateIsRegistered(const Resource* resource) const;
         //! Checked with validation on or off: a null resource or one registered on a pool is refused.
         bool ValidateIsUnregistered(const Resource* resource) const;
