@@ -396,6 +396,20 @@ namespace
         EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.25f);
     }
 
+    TEST_F(MaterialPropertyCollectionTest, AnOverrideKeepsItsNameAcrossAnInitOfNoLayout)
+    {
+        // The failed Init leaves the values and their override bits, but no layout: the next Init must still know
+        // which property each value belonged to, not hand the override of "f" to the "g" now at its index.
+        InitDefaults();
+        EXPECT_TRUE(m_collection.SetPropertyValue(At(3), 7.0f));
+        EXPECT_FALSE(m_collection.Init(nullptr, m_defaults));
+        auto inserted = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("b", DataType::Bool), MakeDescriptor("i", DataType::Int),
+            MakeDescriptor("u", DataType::UInt), MakeDescriptor("g", DataType::Float), MakeDescriptor("f", DataType::Float) });
+        EXPECT_TRUE(m_collection.Init(inserted.get(), { Value(false), Value(int32_t(0)), Value(uint32_t(0)), Value(0.25f), Value(1.0f) }));
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(4)), 7.0f) << "f keeps its override";
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.25f) << "g was never overridden";
+    }
+
     TEST_F(MaterialPropertyCollectionTest, ReInitWithItsOwnValuesKeepsThemAsTheNewDefaults)
     {
         // An owner that settles the current values as the defaults hands the collection what it holds.

@@ -129,21 +129,25 @@ namespace RpiTest
             uint16_t m_descriptorMips;
             StreamingImageFlags m_flags;
             bool m_chainWithoutId;
+            uint16_t m_secondChainMips;
             const char* m_error;
         };
         const Case cases[] = {
-            { "too few mips added", 6, StreamingImageFlags::None, false, "Expected 6 mip levels, but 5 were added through mip chains." },
-            { "not streamable with two chains", 5, StreamingImageFlags::NotStreamable, false,
+            { "too few mips added", 6, StreamingImageFlags::None, false, 2, "Expected 6 mip levels, but 5 were added through mip chains." },
+            { "not streamable with two chains", 5, StreamingImageFlags::NotStreamable, false, 2,
               "Expected only one mip chain asset for non-streamable streaming image" },
-            { "chain without id", 5, StreamingImageFlags::None, true, "ImageMipChainAsset does not have a valid id. A valid id is required." },
-            { "too many mips", 16, StreamingImageFlags::None, false, "Exceeded the maximum number of mip levels supported by the RHI." },
+            { "chain without id", 5, StreamingImageFlags::None, true, 2, "ImageMipChainAsset does not have a valid id. A valid id is required." },
+            { "too many mips", 16, StreamingImageFlags::None, false, 2, "Exceeded the maximum number of mip levels supported by the RHI." },
+            // The mip counts add up, but the tail holds no mip: the loader refuses such a product.
+            { "tail chain without mips", 3, StreamingImageFlags::None, false, 0,
+              "The mip chains do not tile the image's 3 mip levels with at least one mip each." },
         };
         for (const Case& c : cases)
         {
             m_trace.Clear();
             const VQ::Uuid guid = VQ::Uuid::CreateName(c.m_name);
             Asset<ImageMipChainAsset> first = Chain(AssetId(guid, 1), 0, 3);
-            Asset<ImageMipChainAsset> second = Chain(AssetId(guid, 2), 3, 2);
+            Asset<ImageMipChainAsset> second = Chain(AssetId(guid, 2), 3, c.m_secondChainMips);
             Asset<ImageMipChainAsset> anonymous(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
             StreamingImageAssetCreator creator;
             creator.Begin(AssetId(guid, 0));

@@ -297,14 +297,14 @@ namespace VQ::RPI
 
     bool MaterialPropertyCollection::Init(LayoutPtr layout, const VQStd::vector<MaterialPropertyValue>& values)
     {
-        // Names the overridden values below, when it had them.
-        const LayoutPtr previousLayout = m_layout;
         m_layout = std::move(layout);
         if (!m_layout)
         {
             VQ_Error(Window, false, "MaterialPropertiesLayout is invalid");
             return false;
         }
+        // Names the overridden values below, when they had names.
+        const VQStd::vector<VQ::Name> previousNames = std::move(m_propertyValueNames);
 
         const MaterialPropertyFlags previousOverrides = m_propertyOverrideFlags;
         const VQStd::vector<MaterialPropertyValue> previousValues = m_propertyValues;
@@ -313,6 +313,14 @@ namespace VQ::RPI
 
         m_propertyValues.clear();
         m_propertyValues.resize(defaults.size());
+        m_propertyValueNames.assign(defaults.size(), VQ::Name());
+        for (std::size_t i = 0; i < defaults.size(); ++i)
+        {
+            if (const MaterialPropertyDescriptor* descriptor = m_layout->GetPropertyDescriptor(MaterialPropertyIndex(static_cast<uint32_t>(i))))
+            {
+                m_propertyValueNames[i] = descriptor->GetName();
+            }
+        }
         VQ_Assert(defaults.size() == m_layout->GetPropertyCount(), "The number of properties in this material doesn't match the property layout");
         VQ_Assert(defaults.size() <= MaterialPropertyFlagCount, "Too many material properties. Max is %d.", static_cast<int>(MaterialPropertyFlagCount));
 
@@ -338,10 +346,9 @@ namespace VQ::RPI
             // An override belongs to its property: a new layout that inserts, removes or reorders properties
             // must not hand it to whichever property now stands at its old index.
             MaterialPropertyIndex target(static_cast<uint32_t>(i));
-            const MaterialPropertyDescriptor* previous = previousLayout ? previousLayout->GetPropertyDescriptor(target) : nullptr;
-            if (previous)
+            if (i < previousNames.size() && !previousNames[i].IsEmpty())
             {
-                target = m_layout->FindPropertyIndex(previous->GetName());
+                target = m_layout->FindPropertyIndex(previousNames[i]);
                 if (target.IsNull())
                 {
                     continue;

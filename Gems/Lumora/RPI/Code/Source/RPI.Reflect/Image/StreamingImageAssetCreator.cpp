@@ -136,6 +136,14 @@ namespace VQ::RPI
             ReportError("Expected only one mip chain asset for non-streamable streaming image");
             return false;
         }
+        // The loader refuses a product whose chains break the tables (a chain of no mips, an image of none): built
+        // here, it would pass for an image while its tail holds nothing to show.
+        if (!asset.IsConsistent())
+        {
+            ReportError("The mip chains do not tile the image's %u mip levels with at least one mip each.",
+                static_cast<unsigned>(asset.m_imageDescriptor.m_mipLevels));
+            return false;
+        }
         asset.SetReady();
         return EndCommon(result);
     }

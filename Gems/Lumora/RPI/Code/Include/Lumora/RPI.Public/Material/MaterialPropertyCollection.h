@@ -76,5 +76,8 @@ namespace VQ::RPI
         VQStd::vector<MaterialPropertyValue> m_propertyValues;
         MaterialPropertyFlags m_propertyDirtyFlags;
         MaterialPropertyFlags m_propertyOverrideFlags;
+        //! The property name of each value, from the layout the values were stored under: an Init given no layout
+        //! keeps the values, and the next Init carries their overrides by these names.
+        VQStd::vector<VQ::Name> m_propertyValueNames;
     };
 } // namespace VQ::RPI
