@@ -82,53 +82,7 @@ namespace VQ::Utils
                 return stream.IsOpen() && stream.Write(bytes.size(), bytes.data()) == bytes.size();
             }
 
-            //! A device or a pipe takes the bytes written into it and is never replaced by a file.
-            bool HoldsOtherThanARegularFile(const char* path) const
-            {
-                struct stat info;
-                return StatusOf(m_fileIO, path, info) && !S_ISREG(info.st_mode);
-            }
-            //! The file a symbolic link at `path` leads to, which a save replaces instead of the link; empty when
-            //! `path` is no link or leads nowhere.
-            VQStd::string LinkTarget(const char* path) const
-            {
-                const VQStd::string native = NativeOf(m_fileIO, path);
-                struct stat info;
-                if (::lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-                {
-                    return {};
-                }
-                char* target = ::realpath(native.c_str(), nullptr);
-                VQStd::string result(target ? target : "");
-                std::free(target);
-                return result;
-            }
-            //! Gives the new file the permission bits of the one it replaces.
-            void KeepModeOf(const char* replaced, const char* replacement) const
-            {
-                struct stat info;
-                if (StatusOf(m_fileIO, replaced, info))
-                {
-                    ::chmod(NativeOf(m_fileIO, replacement).c_str(), info.st_mode & 07777);
-                }
-            }
-            bool Exists(const char* path) const { return m_fileIO ? m_fileIO->Exists(path) : IO::SystemFile::Exists(path); }
-            bool IsReadOnly(const char* path) const { return m_fileIO ? m_fileIO->IsReadOnly(path) : !IO::SystemFile::IsWritable(path); }
-            bool Rename(const char* from, const char* to) const
-            {
-                return m_fileIO ? static_cast<bool>(m_fileIO->Rename(from, to)) : IO::SystemFile::Rename(from, to, true);
-            }
-            void Remove(const char* path) const
-            {
-                if (m_fileIO)
-                {
-                    m_fileIO->Remove(path);
-                }
-                else
-                {
-                    IO::SystemFile::Delete(path);
-                }
-            }
+            IO::FileIOBase* FileIO() const { return m_fileIO; }
 
         private:
             IO::FileIOBase* m_fileIO;
@@ -138,38 +92,93 @@ namespace VQ::Utils
         FileWriteOutcome WriteThrough(const Files& files, std::span<const std::byte> bytes, IO::PathView path)
         {
             // A path the fixed path refuses is reported there and then fails to open.
-            IO::FixedMaxPath filePath(path);
-            // A link stays a link: the file it leads to is the one saved.
-            if (const VQStd::string target = files.LinkTarget(filePath.c_str()); !target.empty())
-            {
-                filePath = IO::FixedMaxPath(IO::PathView(target.c_str()));
-            }
-            const auto failed = [&filePath] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", filePath.Native(), "'")); };
-            if (filePath.empty() || files.HoldsOtherThanARegularFile(filePath.c_str()))
-            {
-                return files.WriteInto(filePath.c_str(), bytes) ? FileWriteOutcome::Success() : failed();
-            }
-            // Written beside the file and renamed over it once whole: a write cut short (a full disk, a size limit)
-            // then leaves the file saved before as it was, where emptying it first would lose it. A read-only file
-            // (one source control has not opened for edit) is refused, as writing into it would be.
-            if (files.Exists(filePath.c_str()) && files.IsReadOnly(filePath.c_str()))
+            const IO::FixedMaxPath filePath(path);
+            FileReplacement replacement(files.FileIO(), filePath.c_str());
+            const auto failed = [&replacement] { return FileWriteOutcome::Failure(Quoted("Could not write to file '", replacement.Destination(), "'")); };
+            if (replacement.Refused())
             {
                 return failed();
             }
-            const VQStd::string temporary = TemporaryBeside(filePath.c_str());
-            const bool written = files.WriteInto(temporary.c_str(), bytes);
-            if (written && files.Exists(filePath.c_str()))
-            {
-                files.KeepModeOf(filePath.c_str(), temporary.c_str());
-            }
-            if (!written || !files.Rename(temporary.c_str(), filePath.c_str()))
-            {
-                files.Remove(temporary.c_str());
-                return failed();
-            }
-            return FileWriteOutcome::Success();
+            return files.WriteInto(replacement.WritePath(), bytes) && replacement.Commit() ? FileWriteOutcome::Success() : failed();
         }
     } // namespace
+
+    FileReplacement::FileReplacement(IO::FileIOBase* fileIO, const char* path)
+        : m_fileIO(fileIO)
+        , m_destination(path ? path : "")
+    {
+        if (m_destination.empty())
+        {
+            return;
+        }
+        // A link stays a link: the file it leads to is the one replaced.
+        const VQStd::string native = NativeOf(m_fileIO, m_destination.c_str());
+        struct stat info;
+        if (::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        {
+            if (char* target = ::realpath(native.c_str(), nullptr))
+            {
+                m_destination = target;
+                std::free(target);
+            }
+        }
+        // A device or a pipe takes the bytes written into it and is never replaced by a file.
+        if (StatusOf(m_fileIO, m_destination.c_str(), info) && !S_ISREG(info.st_mode))
+        {
+            return;
+        }
+        m_temporary = TemporaryBeside(m_destination.c_str());
+    }
+
+    FileReplacement::~FileReplacement()
+    {
+        if (!m_committed && !m_temporary.empty())
+        {
+            Remove(m_temporary.c_str());
+        }
+    }
+
+    bool FileReplacement::Exists(const char* path) const
+    {
+        return m_fileIO ? m_fileIO->Exists(path) : IO::SystemFile::Exists(path);
+    }
+
+    void FileReplacement::Remove(const char* path) const
+    {
+        if (m_fileIO)
+        {
+            m_fileIO->Remove(path);
+        }
+        else
+        {
+            IO::SystemFile::Delete(path);
+        }
+    }
+
+    bool FileReplacement::Refused() const
+    {
+        if (m_temporary.empty() || !Exists(m_destination.c_str()))
+        {
+            return false;
+        }
+        return m_fileIO ? m_fileIO->IsReadOnly(m_destination.c_str()) : !IO::SystemFile::IsWritable(m_destination.c_str());
+    }
+
+    bool FileReplacement::Commit()
+    {
+        if (m_temporary.empty() || m_committed)
+        {
+            return true;
+        }
+        struct stat info;
+        if (StatusOf(m_fileIO, m_destination.c_str(), info))
+        {
+            ::chmod(NativeOf(m_fileIO, m_temporary.c_str()).c_str(), info.st_mode & 07777);
+        }
+        m_committed = m_fileIO ? static_cast<bool>(m_fileIO->Rename(m_temporary.c_str(), m_destination.c_str()))
+                               : IO::SystemFile::Rename(m_temporary.c_str(), m_destination.c_str(), true);
+        return m_committed;
+    }
 
     FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)
     {

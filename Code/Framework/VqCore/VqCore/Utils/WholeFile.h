@@ -13,6 +13,11 @@
 #include <limits>
 #include <span>
 
+namespace VQ::IO
+{
+    class FileIOBase;
+}
+
 namespace VQ::Utils
 {
     using FileWriteOutcome = Outcome<void, VQStd::string>;
@@ -32,6 +37,39 @@ namespace VQ::Utils
     FileWriteOutcome WriteFile(VQStd::string_view text, IO::PathView path);
     //! The same for a file-system path, which no installed file IO reaches.
     FileWriteOutcome WriteNativeFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders = MissingFolders::Create);
+
+    //! A file replaced only once its new content is whole: the content goes into a temporary beside the file, which
+    //! Commit renames over it, so a write cut short (a full disk, a size limit, a failed read of what is written)
+    //! leaves the file that was there as it was; a temporary never committed is removed. A link is followed to the
+    //! file it leads to, which is the one replaced, and the replaced file's permission bits are kept. A device or a
+    //! pipe is written into directly. Names go through `fileIO`, with its aliases; without one they are file-system paths.
+    class FileReplacement
+    {
+    public:
+        FileReplacement(IO::FileIOBase* fileIO, const char* path);
+        ~FileReplacement();
+        FileReplacement(const FileReplacement&) = delete;
+        FileReplacement& operator=(const FileReplacement&) = delete;
+
+        //! The file replaced: the one named, or the file its link leads to.
+        const char* Destination() const { return m_destination.c_str(); }
+        //! Where the new content is written.
+        const char* WritePath() const { return m_temporary.empty() ? m_destination.c_str() : m_temporary.c_str(); }
+        //! A read-only file (one source control has not opened for edit) is not replaced, as writing into it would fail.
+        bool Refused() const;
+        //! Puts what was written in place of the destination; false when that failed.
+        bool Commit();
+
+    private:
+        bool Exists(const char* path) const;
+        void Remove(const char* path) const;
+
+        IO::FileIOBase* m_fileIO;
+        VQStd::string m_destination;
+        //! Empty where the destination is written directly.
+        VQStd::string m_temporary;
+        bool m_committed = false;
+    };
 
     //! Fails for a file that does not open, is empty or is longer than maxFileSize bytes.
     template<class Container>

@@ -6,6 +6,7 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 #include <Tests/Support/Deadline.h>
 #include <VqFramework/Archive/ArchiveNotifications.h>
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +343,33 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_EQ(m_archiveFileIO.Copy(Game("textures/t.png").c_str(), Game("textures/t.png").c_str()), VQ::IO::ResultCode::Error);
         EXPECT_EQ(onDisk(), "png");
+    }
+
+    TEST_F(ArchiveTests, ArchiveFileIOCopyCutShortKeepsTheFileItWasToReplace)
+    {
+        m_temp.Write("game/models/disk.txt", std::string(64, 'd'));
+        m_temp.Write("out/kept.txt", "precious");
+        const auto kept = [this] {
+            std::ifstream in(m_temp.Path("out/kept.txt"), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        // A pack entry and a disk file, both longer than the 16 bytes past which every write fails.
+        for (const std::string& source : { Game("models/robot.xml"), Game("models/disk.txt") })
+        {
+            const std::optional<bool> failed = RunWithFileSizeBound(16,
+                [&] { return m_archiveFileIO.Copy(source.c_str(), m_temp.Path("out/kept.txt").c_str()) == VQ::IO::ResultCode::Error; });
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_TRUE(*failed) << source;
+            EXPECT_EQ(kept(), "precious") << source;
+            std::vector<std::string> names;
+            for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_temp.Path("out")))
+            {
+                names.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(names, std::vector<std::string>{ "kept.txt" }) << "no partial copy left beside; " << source;
+        }
+        EXPECT_EQ(m_archiveFileIO.Copy(Game("models/disk.txt").c_str(), m_temp.Path("out/kept.txt").c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_EQ(kept(), std::string(64, 'd'));
     }
 
     TEST_F(ArchiveTests, FilesMissingFromThePacksAreReportedByTheConfiguredLevel)

@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,41 @@ namespace LocalFileIOTests
         }
         EXPECT_EQ(ReadFile(temp.Path("copied.txt")), "precious");
         EXPECT_TRUE(std::filesystem::exists(temp.Path("copied-empty.txt")));
+    }
+
+    TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)
+    {
+        namespace fs = std::filesystem;
+        VqTest::SettingsTempFolder temp;
+        temp.Write("dir/source.txt", std::string(64, 's'));
+        temp.Write("dir/kept.txt", "precious");
+        fs::permissions(temp.Path("dir/kept.txt"), fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink("kept.txt", temp.Path("dir/link.txt"));
+        LocalFileIO fileIO;
+        const std::string source = temp.Path("dir/source.txt");
+        for (const char* destination : { "dir/kept.txt", "dir/link.txt" })
+        {
+            const std::string target = temp.Path(destination);
+            // Past 16 bytes every write fails, as on a full disk.
+            const std::optional<bool> failed =
+                VqTest::RunWithFileSizeBound(16, [&] { return fileIO.Copy(source.c_str(), target.c_str()) == ResultCode::Error; });
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_TRUE(*failed) << destination;
+            EXPECT_EQ(ReadFile(temp.Path("dir/kept.txt")), "precious") << destination;
+        }
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp.Path("dir")))
+        {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{ "kept.txt", "link.txt", "source.txt" })) << "no partial copy left beside";
+
+        // A whole copy replaces the file a link leads to, and the replaced file's permissions stay.
+        EXPECT_EQ(fileIO.Copy(source.c_str(), temp.Path("dir/link.txt").c_str()), ResultCode::Success);
+        EXPECT_TRUE(fs::is_symlink(temp.Path("dir/link.txt")));
+        EXPECT_EQ(ReadFile(temp.Path("dir/kept.txt")), std::string(64, 's'));
+        EXPECT_EQ(fs::status(temp.Path("dir/kept.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
 
     TEST(LocalFileIO, DestroyPathRemovesALinkToAFolderButNothingItPointsAt)

@@ -4,6 +4,7 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <cstring>
 
@@ -299,8 +300,11 @@ namespace VQ::IO
         }
         const FixedMaxPath destinationFolder(PathView(destinationFilePath).ParentPath());
         CreatePath(destinationFolder.c_str());
+        // Copied beside the destination and put in its place once whole, so a copy cut short keeps the file there.
+        // What is replaced is the disk file: a pack entry of the same name is no file to refuse or rename over.
+        Utils::FileReplacement replacement(Direct(), destinationFilePath);
         HandleType destination = InvalidHandle;
-        if (!Open(destinationFilePath, OpenMode::Write | OpenMode::Binary, destination))
+        if (replacement.Refused() || !Open(replacement.WritePath(), OpenMode::Write | OpenMode::Binary, destination))
         {
             Close(source);
             return ResultCode::Error;
@@ -323,8 +327,8 @@ namespace VQ::IO
             }
         }
         Close(source);
-        Close(destination);
-        return !failed && remaining == 0 ? ResultCode::Success : ResultCode::Error;
+        failed = !Close(destination) || failed;
+        return !failed && remaining == 0 && replacement.Commit() ? ResultCode::Success : ResultCode::Error;
     }
 
     Result ArchiveFileIO::FindFiles(const char* filePath, const char* filter, FindFilesCallbackType callback)

@@ -1,6 +1,7 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <cerrno>
 #include <dirent.h>
@@ -316,7 +317,14 @@ namespace VQ::IO
             VQ_Error("FileIO", false, "Cannot copy %s onto %s: they are the same file", source.c_str(), destination.c_str());
             return ResultCode::Error;
         }
-        std::ofstream destinationStream(destination.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+        // Copied beside the destination and put in its place once whole: a copy cut short (a full disk, a size
+        // limit, a failed read of the source) then leaves the file that was there, where emptying it first would lose it.
+        Utils::FileReplacement replacement(nullptr, destination.c_str());
+        if (replacement.Refused())
+        {
+            return ResultCode::Error;
+        }
+        std::ofstream destinationStream(replacement.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
         if (!destinationStream.is_open())
         {
             return ResultCode::Error;
@@ -328,7 +336,7 @@ namespace VQ::IO
         }
         // A write that failed (a full disk) shows only here, once the last bytes have gone out.
         destinationStream.close();
-        return destinationStream.fail() || sourceStream.bad() ? ResultCode::Error : ResultCode::Success;
+        return destinationStream.fail() || sourceStream.bad() || !replacement.Commit() ? ResultCode::Error : ResultCode::Success;
     }
 
     Result LocalFileIO::CreatePath(const char* filePath)

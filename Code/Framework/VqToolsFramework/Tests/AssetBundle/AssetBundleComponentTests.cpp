@@ -1,6 +1,7 @@
 #include "Asset/SeedManagerFixture.h"
 
 #include <Archive/ZipTestImage.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <VqToolsFramework/Archive/ArchiveComponent.h>
 #include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
@@ -15,6 +16,7 @@
 
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace
@@ -271,6 +273,78 @@ namespace
         EXPECT_EQ(m_trace.Errors(),
             (std::vector<std::string>{ retry, retry, retry, "AssetBundle: Failed to insert file (a.bin) into bundle (" + File("x.pak") + ") after 4 retries." }));
         m_archiveComponent.Activate();
+    }
+
+    //! Passes the archive commands on to the archive component, first ending a file size bound on the list's writer:
+    //! the bundle itself is then written whole, so only the list file meets the bound.
+    class BoundEndingArchive : public ArchiveCommandsBus::Handler
+    {
+    public:
+        BoundEndingArchive(ArchiveComponent& archive, std::optional<VqTest::ScopedFileSizeBound>& bound)
+            : m_archive(archive)
+            , m_bound(bound)
+        {
+            m_archive.ArchiveCommandsBus::Handler::BusDisconnect();
+            BusConnect();
+        }
+        ~BoundEndingArchive() override
+        {
+            BusDisconnect();
+            m_archive.ArchiveCommandsBus::Handler::BusConnect();
+        }
+        std::future<bool> CreateArchive(const VQStd::string& archivePath, const VQStd::string& folder) override
+        {
+            return Unbound().CreateArchive(archivePath, folder);
+        }
+        std::future<bool> ExtractArchive(const VQStd::string& archivePath, const VQStd::string& destination) override
+        {
+            return Unbound().ExtractArchive(archivePath, destination);
+        }
+        std::future<bool> ExtractFile(const VQStd::string& archivePath, const VQStd::string& file, const VQStd::string& destination) override
+        {
+            return Unbound().ExtractFile(archivePath, file, destination);
+        }
+        bool ListFilesInArchive(const VQStd::string& archivePath, VQStd::vector<VQStd::string>& entries) override
+        {
+            return Unbound().ListFilesInArchive(archivePath, entries);
+        }
+        std::future<bool> AddFileToArchive(const VQStd::string& archivePath, const VQStd::string& folder, const VQStd::string& file) override
+        {
+            return Unbound().AddFileToArchive(archivePath, folder, file);
+        }
+        std::future<bool> AddFilesToArchive(const VQStd::string& archivePath, const VQStd::string& folder, const VQStd::string& listFile) override
+        {
+            return Unbound().AddFilesToArchive(archivePath, folder, listFile);
+        }
+
+    private:
+        ArchiveComponent& Unbound()
+        {
+            m_bound.reset();
+            return m_archive;
+        }
+
+        ArchiveComponent& m_archive;
+        std::optional<VqTest::ScopedFileSizeBound>& m_bound;
+    };
+
+    TEST_F(AssetBundleComponentTest, AListFileCutShortFailsTheBundleInsteadOfLeavingEntriesOut)
+    {
+        Products({ { "a.bin", 10 }, { "sub/b.bin", 20 } });
+        std::optional<VqTest::ScopedFileSizeBound> bound;
+        {
+            BoundEndingArchive archive(m_archiveComponent, bound);
+            // The list "a.bin\nsub/b.bin\n" stops after its first line.
+            bound.emplace(6);
+            ASSERT_TRUE(bound->Holds());
+            m_trace.Clear();
+            EXPECT_FALSE(AssetBundleComponent::InjectFiles({ "a.bin", "sub/b.bin" }, File("engine/out/game.pak").c_str(), File("Cache/pc").c_str()));
+            bound.reset();
+        }
+        const std::string scratch = File("engine/out/game_temp/ListFile.txt");
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "FileIOStream: Write failed.",
+                                      "AssetBundle: Failed to write list file (" + scratch + ") for adding files in the bundle (" + File("engine/out/game.pak") + ").\n" }));
+        EXPECT_FALSE(std::filesystem::exists(File("engine/out/game.pak"))) << "no bundle short of an entry";
     }
 
     TEST_F(AssetBundleComponentTest, AnExistingArchiveGetsACatalogAndAManifestOnce)

@@ -462,7 +462,13 @@ namespace VqToolsFramework
                     bundlePath.c_str());
                 return false;
             }
-            listFile.Write(text.size(), text.data());
+            // A list cut short (a full disk) would leave its last entries out of a bundle built without complaint.
+            if (listFile.Write(text.size(), text.data()) != text.size())
+            {
+                VQ_Error(Window, false, "Failed to write list file (%s) for adding files in the bundle (%s).\n", listFilePath.c_str(),
+                    bundlePath.c_str());
+                return false;
+            }
         }
         const VQStd::string folder = workingDirectory != nullptr ? workingDirectory : "";
         const bool added = RunArchive(&ArchiveCommands::AddFilesToArchive, bundlePath, folder, listFilePath);
