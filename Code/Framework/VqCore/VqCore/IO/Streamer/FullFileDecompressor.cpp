@@ -595,7 +595,7 @@ namespace VQ::IO
         auto decompressionTime = [microsecondsPerByte](const FileRequest* request) -> s64
         {
             const auto* data = request ? std::get_if<Requests::CompressedReadData>(&request->GetCommand()) : nullptr;
-            return data ? static_cast<s64>(static_cast<double>(data->m_compressionInfo.m_compressedSize) * microsecondsPerByte) : 0;
+            return data ? EstimatedMicroseconds(data->m_compressionInfo.m_compressedSize, microsecondsPerByte) : 0;
         };
 
         s64 smallestRemaining = std::numeric_limits<s64>::max();

@@ -5,7 +5,6 @@
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -135,11 +134,7 @@ namespace VQ::IO
             const u64 bytesInWindow = m_readSizeAverage.GetTotal();
             const double microsecondsPerByte =
                 bytesInWindow == 0 ? 1.0 : static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(bytesInWindow);
-            // A size no read can have (one taken from a damaged catalog or archive) would overflow the clock; the
-            // estimate only orders requests, so it is held at a bound no real read comes near.
-            constexpr double MaxTransferNanoseconds = 1e18;
-            const double transferNanoseconds = static_cast<double>(readSize) * microsecondsPerByte * 1000.0;
-            startTime += std::chrono::nanoseconds(static_cast<s64>(std::min(transferNanoseconds, MaxTransferNanoseconds)));
+            startTime += std::chrono::microseconds(EstimatedMicroseconds(readSize, microsecondsPerByte));
             activeOffset = offset + readSize;
         }
         request->SetEstimatedCompletion(startTime);

@@ -2,8 +2,16 @@
 
 #include <VqCore/IO/Streamer/StreamerContext.h>
 
+#include <algorithm>
+
 namespace VQ::IO
 {
+    s64 StreamStackEntry::EstimatedMicroseconds(u64 bytes, double microsecondsPerByte)
+    {
+        constexpr double MaxTransferMicroseconds = 1e15; // about thirty years
+        return static_cast<s64>(std::clamp(static_cast<double>(bytes) * microsecondsPerByte, 0.0, MaxTransferMicroseconds));
+    }
+
     StreamStackEntry::StreamStackEntry(VQStd::string name)
         : m_name(std::move(name))
     {

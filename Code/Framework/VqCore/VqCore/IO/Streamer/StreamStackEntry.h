@@ -41,6 +41,10 @@ namespace VQ::IO
         virtual void CollectStatistics(VQStd::vector<Statistic>& statistics) const;
 
     protected:
+        //! The time a transfer of `bytes` takes at `microsecondsPerByte`, held at a bound no real transfer comes near:
+        //! a size taken from damaged data would otherwise overflow the estimates, which only order requests.
+        static s64 EstimatedMicroseconds(u64 bytes, double microsecondsPerByte);
+
         //! The report line that names the stage after this one, "<None>" for the last.
         Statistic NextNodeStatistic() const;
 
