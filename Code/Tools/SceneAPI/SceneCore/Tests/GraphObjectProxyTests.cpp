@@ -68,6 +68,25 @@ namespace
         int VertexCount() const { return 3; }
     };
 
+    // A second base of graph content lies at another address than the IGraphObject part.
+    class Labelled
+    {
+    public:
+        VQ_RTTI(Labelled, "{C3D93B6E-7A41-4F0C-9E25-6B8D1F4A7E02}");
+        virtual ~Labelled() = default;
+        int Label() const { return m_label; }
+        int m_label = 17;
+    };
+
+    class LabelledJoint
+        : public IGraphObject
+        , public Labelled
+    {
+    public:
+        VQ_RTTI(LabelledJoint, "{0F6A2C58-91B7-4D3E-A8C4-5E7B9D2F1A63}", IGraphObject, Labelled);
+        double m_weight = 2.5;
+    };
+
     class GraphObjectProxyTest : public SceneCoreTest::ScriptHostTest
     {
     protected:
@@ -100,6 +119,9 @@ namespace
                 ->Property("angle", +[](const Joint* joint) { return joint->m_angle; }, nullptr)
                 ->Property("writeOnly", nullptr, +[](Joint* joint, int angle) { joint->m_angle = angle; });
             behavior.Class<Mesh>("Mesh")->Method("VertexCount", &Mesh::VertexCount);
+            behavior.Class<Labelled>("Labelled")
+                ->Method("Label", &Labelled::Label)
+                ->Property("label", +[](const Labelled* labelled) { return labelled->m_label; }, nullptr);
         }
 
         GraphObjectProxy CastJoint()
@@ -184,6 +206,17 @@ namespace
         ASSERT_NE(VQStd::any_cast<bool>(&touched), nullptr);
         EXPECT_TRUE(VQStd::any_cast<bool>(touched));
         EXPECT_EQ(m_joint->m_touched, 1);
+    }
+
+    TEST_F(GraphObjectProxyTest, CallsReachTheCastClassPartOfTheObject)
+    {
+        GraphObjectProxy proxy(VQStd::make_shared<LabelledJoint>());
+        ASSERT_TRUE(proxy.CastWithTypeName("Labelled"));
+        for (const VQStd::any& label : { proxy.Invoke("Label", {}), proxy.Fetch("label") })
+        {
+            ASSERT_NE(VQStd::any_cast<int>(&label), nullptr);
+            EXPECT_EQ(VQStd::any_cast<int>(label), 17);
+        }
     }
 
     TEST_F(GraphObjectProxyTest, ValueResultsMustFitTheSlotBuffer)

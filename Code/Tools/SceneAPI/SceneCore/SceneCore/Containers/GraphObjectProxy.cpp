@@ -259,8 +259,10 @@ namespace VQ::SceneAPI::Containers
         const bool objectFirst = TakesObjectFirst(*method, *m_behaviorClass);
         const std::size_t offset = objectFirst ? 1 : 0;
 
-        // Scripts only read graph content; the call interface is not const-aware.
-        void* objectAddress = const_cast<void*>(static_cast<const void*>(m_graphObject.get()));
+        // The cast class may be a second base of the content, away from its IGraphObject part: the methods
+        // get the address of that class within the object. Scripts only read graph content; the call
+        // interface is not const-aware.
+        void* objectAddress = const_cast<void*>(m_graphObject->RTTI_AddressOf(m_behaviorClass->m_rttiHelper->GetTypeId()));
         if (objectFirst)
         {
             const VQ::BehaviorParameter* self = method->GetArgument(0);
