@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -31,6 +32,30 @@ namespace
         unsigned char m_last = 0;
     };
     static_assert(sizeof(Bytes32) == 32);
+
+    // A result type the serializer cannot make: it notes every assignment to storage that holds none of
+    // its objects, which for a type like a container frees or keeps whatever those bytes point at.
+    struct Tracked
+    {
+        VQ_TYPE_INFO(Tracked, "{9D4E1B27-6C3A-4F58-B0E2-7A1C5D8F3E46}");
+        Tracked() { Live().insert(this); }
+        Tracked(const Tracked&) { Live().insert(this); }
+        ~Tracked() { Live().erase(this); }
+        Tracked& operator=(const Tracked&)
+        {
+            if (!Live().contains(this))
+            {
+                ++s_assignedToRawBytes;
+            }
+            return *this;
+        }
+        static std::set<const Tracked*>& Live()
+        {
+            static std::set<const Tracked*> live;
+            return live;
+        }
+        static inline int s_assignedToRawBytes = 0;
+    };
 
     class Joint : public IGraphObject
     {
@@ -56,6 +81,7 @@ namespace
         }
         Bytes32 Large() const { return {}; }
         VQStd::vector<int> Angles() const { return { 10, 20, 30 }; }
+        Tracked Unserializable() const { return {}; }
 
         int m_angle = 45;
         mutable int m_touched = 0;
@@ -101,6 +127,7 @@ namespace
             VQ::SceneAPI::Containers::SceneGraph::Reflect(&behavior);
             behavior.Class<Bytes31>();
             behavior.Class<Bytes32>();
+            behavior.Class<Tracked>();
             behavior.Class<Joint>("Joint")
                 ->Method("EchoFloat", &Joint::EchoFloat)
                 ->Method("EchoInt", &Joint::EchoInt)
@@ -115,6 +142,7 @@ namespace
                 ->Method("Small", &Joint::Small)
                 ->Method("Large", &Joint::Large)
                 ->Method("Angles", &Joint::Angles)
+                ->Method("Unserializable", &Joint::Unserializable)
                 ->Method("Doubled", +[](const Joint* joint, int factor) { return joint->m_angle * factor; })
                 ->Property("angle", +[](const Joint* joint) { return joint->m_angle; }, nullptr)
                 ->Property("writeOnly", nullptr, +[](Joint* joint, int angle) { joint->m_angle = angle; });
@@ -239,6 +267,15 @@ namespace
             ASSERT_NE(VQStd::any_cast<VQStd::vector<int>>(&angles), nullptr);
             EXPECT_EQ(VQStd::any_cast<VQStd::vector<int>>(angles), (VQStd::vector<int>{ 10, 20, 30 }));
         }
+    }
+
+    TEST_F(GraphObjectProxyTest, AResultTheSerializerCannotMakeIsDroppedByTheCall)
+    {
+        GraphObjectProxy proxy = CastJoint();
+        Tracked::s_assignedToRawBytes = 0;
+        EXPECT_FALSE(proxy.Invoke("Unserializable", {}).has_value());
+        EXPECT_EQ(Tracked::s_assignedToRawBytes, 0);
+        EXPECT_TRUE(Tracked::Live().empty());
     }
 
     TEST_F(GraphObjectProxyTest, MissingMembersAreReportedByName)

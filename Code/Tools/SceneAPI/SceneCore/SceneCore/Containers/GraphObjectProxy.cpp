@@ -318,10 +318,9 @@ namespace VQ::SceneAPI::Containers
                 valueResult = serializeContext->CreateAny(result.m_typeId);
                 result.m_value = VQ::Serialize::GetAnyValueAddress(valueResult);
             }
-            if (!result.m_value && (resultParameter->m_traits & (VQ::BehaviorParameter::Pointer | VQ::BehaviorParameter::Reference)) == 0)
-            {
-                result.m_value = result.m_conversionBuffer.allocate(size == 0 ? 1 : size, SlotAlignment);
-            }
+            // Without a live object to take it, a value result has no target: the call then drops it itself.
+            // Raw slot bytes would be assigned to as if they held an object of the type; the result could
+            // not come back anyway, since the serialize context cannot make an any of its type.
         }
 
         if (!method->Call(slots, static_cast<VQ::u32>(offset + converted), hasResult ? &result : nullptr))
