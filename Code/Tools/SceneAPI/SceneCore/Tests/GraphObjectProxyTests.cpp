@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -31,6 +32,30 @@ namespace
         unsigned char m_last = 0;
     };
     static_assert(sizeof(Bytes32) == 32);
+
+    // A result type the serializer cannot make: it notes every assignment to storage that holds none of
+    // its objects, which for a type like a container frees or keeps whatever those bytes point at.
+    struct Tracked
+    {
+        VQ_TYPE_INFO(Tracked, "{9D4E1B27-6C3A-4F58-B0E2-7A1C5D8F3E46}");
+        Tracked() { Live().insert(this); }
+        Tracked(const Tracked&) { Live().insert(this); }
+        ~Tracked() { Live().erase(this); }
+        Tracked& operator=(const Tracked&)
+        {
+            if (!Live().contains(this))
+            {
+                ++s_assignedToRawBytes;
+            }
+            return *this;
+        }
+        static std::set<const Tracked*>& Live()
+        {
+            static std::set<const Tracked*> live;
+            return live;
+        }
+        static inline int s_assignedToRawBytes = 0;
+    };
 
     class Joint : public IGraphObject
     {
@@ -56,6 +81,7 @@ namespace
         }
         Bytes32 Large() const { return {}; }
         VQStd::vector<int> Angles() const { return { 10, 20, 30 }; }
+        Tracked Unserializable() const { return {}; }
 
         int m_angle = 45;
         mutable int m_touched = 0;
@@ -66,6 +92,25 @@ namespace
     public:
         VQ_RTTI(Mesh, "{5E2D7C1A-9B3F-4E8D-A6C2-1F0B8D7E6A5C}", IGraphObject);
         int VertexCount() const { return 3; }
+    };
+
+    // A second base of graph content lies at another address than the IGraphObject part.
+    class Labelled
+    {
+    public:
+        VQ_RTTI(Labelled, "{C3D93B6E-7A41-4F0C-9E25-6B8D1F4A7E02}");
+        virtual ~Labelled() = default;
+        int Label() const { return m_label; }
+        int m_label = 17;
+    };
+
+    class LabelledJoint
+        : public IGraphObject
+        , public Labelled
+    {
+    public:
+        VQ_RTTI(LabelledJoint, "{0F6A2C58-91B7-4D3E-A8C4-5E7B9D2F1A63}", IGraphObject, Labelled);
+        double m_weight = 2.5;
     };
 
     class GraphObjectProxyTest : public SceneCoreTest::ScriptHostTest
@@ -82,6 +127,7 @@ namespace
             VQ::SceneAPI::Containers::SceneGraph::Reflect(&behavior);
             behavior.Class<Bytes31>();
             behavior.Class<Bytes32>();
+            behavior.Class<Tracked>();
             behavior.Class<Joint>("Joint")
                 ->Method("EchoFloat", &Joint::EchoFloat)
                 ->Method("EchoInt", &Joint::EchoInt)
@@ -96,10 +142,14 @@ namespace
                 ->Method("Small", &Joint::Small)
                 ->Method("Large", &Joint::Large)
                 ->Method("Angles", &Joint::Angles)
+                ->Method("Unserializable", &Joint::Unserializable)
                 ->Method("Doubled", +[](const Joint* joint, int factor) { return joint->m_angle * factor; })
                 ->Property("angle", +[](const Joint* joint) { return joint->m_angle; }, nullptr)
                 ->Property("writeOnly", nullptr, +[](Joint* joint, int angle) { joint->m_angle = angle; });
             behavior.Class<Mesh>("Mesh")->Method("VertexCount", &Mesh::VertexCount);
+            behavior.Class<Labelled>("Labelled")
+                ->Method("Label", &Labelled::Label)
+                ->Property("label", +[](const Labelled* labelled) { return labelled->m_label; }, nullptr);
         }
 
         GraphObjectProxy CastJoint()
@@ -186,6 +236,17 @@ namespace
         EXPECT_EQ(m_joint->m_touched, 1);
     }
 
+    TEST_F(GraphObjectProxyTest, CallsReachTheCastClassPartOfTheObject)
+    {
+        GraphObjectProxy proxy(VQStd::make_shared<LabelledJoint>());
+        ASSERT_TRUE(proxy.CastWithTypeName("Labelled"));
+        for (const VQStd::any& label : { proxy.Invoke("Label", {}), proxy.Fetch("label") })
+        {
+            ASSERT_NE(VQStd::any_cast<int>(&label), nullptr);
+            EXPECT_EQ(VQStd::any_cast<int>(label), 17);
+        }
+    }
+
     TEST_F(GraphObjectProxyTest, ValueResultsMustFitTheSlotBuffer)
     {
         GraphObjectProxy proxy = CastJoint();
@@ -206,6 +267,15 @@ namespace
             ASSERT_NE(VQStd::any_cast<VQStd::vector<int>>(&angles), nullptr);
             EXPECT_EQ(VQStd::any_cast<VQStd::vector<int>>(angles), (VQStd::vector<int>{ 10, 20, 30 }));
         }
+    }
+
+    TEST_F(GraphObjectProxyTest, AResultTheSerializerCannotMakeIsDroppedByTheCall)
+    {
+        GraphObjectProxy proxy = CastJoint();
+        Tracked::s_assignedToRawBytes = 0;
+        EXPECT_FALSE(proxy.Invoke("Unserializable", {}).has_value());
+        EXPECT_EQ(Tracked::s_assignedToRawBytes, 0);
+        EXPECT_TRUE(Tracked::Live().empty());
     }
 
     TEST_F(GraphObjectProxyTest, MissingMembersAreReportedByName)

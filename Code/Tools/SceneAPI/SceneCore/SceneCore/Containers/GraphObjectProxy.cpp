@@ -259,8 +259,10 @@ namespace VQ::SceneAPI::Containers
         const bool objectFirst = TakesObjectFirst(*method, *m_behaviorClass);
         const std::size_t offset = objectFirst ? 1 : 0;
 
-        // Scripts only read graph content; the call interface is not const-aware.
-        void* objectAddress = const_cast<void*>(static_cast<const void*>(m_graphObject.get()));
+        // The cast class may be a second base of the content, away from its IGraphObject part: the methods
+        // get the address of that class within the object. Scripts only read graph content; the call
+        // interface is not const-aware.
+        void* objectAddress = const_cast<void*>(m_graphObject->RTTI_AddressOf(m_behaviorClass->m_rttiHelper->GetTypeId()));
         if (objectFirst)
         {
             const VQ::BehaviorParameter* self = method->GetArgument(0);
@@ -316,10 +318,9 @@ namespace VQ::SceneAPI::Containers
                 valueResult = serializeContext->CreateAny(result.m_typeId);
                 result.m_value = VQ::Serialize::GetAnyValueAddress(valueResult);
             }
-            if (!result.m_value && (resultParameter->m_traits & (VQ::BehaviorParameter::Pointer | VQ::BehaviorParameter::Reference)) == 0)
-            {
-                result.m_value = result.m_conversionBuffer.allocate(size == 0 ? 1 : size, SlotAlignment);
-            }
+            // Without a live object to take it, a value result has no target: the call then drops it itself.
+            // Raw slot bytes would be assigned to as if they held an object of the type; the result could
+            // not come back anyway, since the serialize context cannot make an any of its type.
         }
 
         if (!method->Call(slots, static_cast<VQ::u32>(offset + converted), hasResult ? &result : nullptr))
