@@ -9,6 +9,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestDevice.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -373,5 +374,67 @@ namespace RpiTest
         context->FillWindowState(33000, 12);
         EXPECT_EQ(context->GetScissor().m_maxX, 33000);
         EXPECT_EQ(context->GetViewport().m_maxY, 12.0f);
+    }
+
+    // A live context is refused a second start, on its own window or another: started again, the back end would make
+    // a second swap chain for a window the first still presents into, and the handlers would move off the window
+    // whose close ends the first. Once the window closed, a start makes its swap chains anew.
+    TEST_F(WindowContextTest, ASecondInitializeOfALiveContextIsRefusedAndAClosedOneStartsAgain)
+    {
+        int otherObject = 0;
+        const VqFramework::NativeWindowHandle other = &otherObject;
+        TestWindow otherWindow{ other };
+        otherWindow.SetSize(320, 200);
+        struct Case
+        {
+            const char* m_label;
+            VqFramework::NativeWindowHandle m_second;
+        };
+        const Case cases[] = { { "on its own window", m_handle }, { "on another window", other } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            const auto context = Make();
+            const VQ::RHI::Ptr<VQ::RHI::SwapChain> first = context->GetSwapChain();
+            m_rhi.Log().Clear();
+            m_trace.Clear();
+            context->Initialize(Device(), c.m_second);
+            EXPECT_EQ(m_rhi.Log().Count("SwapChain0.InitInternal"), 0) << "the back end made a second swap chain";
+            EXPECT_EQ(context->GetSwapChain(), first);
+            EXPECT_EQ(context->GetSwapChainAttachmentId().GetStringView(), WindowAttachmentId(m_handle));
+            EXPECT_TRUE(VqFramework::ExclusiveFullScreenRequestBus::HasHandlers(m_handle));
+            EXPECT_FALSE(VqFramework::ExclusiveFullScreenRequestBus::HasHandlers(other));
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "WindowContext: WindowContext is already initialized." });
+
+            VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowClosed);
+            m_rhi.Log().Clear();
+            context->Initialize(Device(), c.m_second);
+            EXPECT_EQ(m_rhi.Log().Count("SwapChain0.InitInternal"), 1);
+            ASSERT_TRUE(context->GetSwapChain());
+            EXPECT_EQ(context->GetSwapChainAttachmentId().GetStringView(), WindowAttachmentId(c.m_second));
+            EXPECT_TRUE(VqFramework::ExclusiveFullScreenRequestBus::HasHandlers(c.m_second));
+            context->Shutdown();
+        }
+    }
+
+    TEST_F(WindowContextTest, LifecycleMatrix)
+    {
+        VqTest::LifecycleCalls<WindowContext> calls;
+        calls.make = [] { return std::make_unique<WindowContext>(); };
+        calls.start = [this](WindowContext& context)
+        {
+            context.Initialize(Device(), m_handle);
+            return context.GetSwapChainsSize() == 1 && context.GetSwapChain() && context.GetSwapChain()->IsInitialized();
+        };
+        calls.stop = [](WindowContext& context) { context.Shutdown(); };
+        calls.state = [this](WindowContext& context)
+        {
+            const bool live = context.GetSwapChainsSize() != 0 && context.GetSwapChain();
+            return "entries " + std::to_string(context.GetSwapChainsSize()) + ", default " + (live ? SizeOf(context.GetSwapChain()) : "none") +
+                ", listening " + std::to_string(VqFramework::ExclusiveFullScreenRequestBus::HasHandlers(m_handle));
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace RpiTest

@@ -52,6 +52,14 @@ namespace VQ::RPI
 
     void WindowContext::Initialize(RHI::Device& device, VqFramework::NativeWindowHandle windowHandle)
     {
+        // A live context is refused: started again, the back end would make a second swap chain for a window the
+        // first still presents into, and the handlers would move off the window whose close ends the first. Closed
+        // or shut down, its buses are let go and it starts again.
+        if (VqFramework::WindowNotificationBus::Handler::BusIsConnected())
+        {
+            VQ_Error("WindowContext", false, "WindowContext is already initialized.");
+            return;
+        }
         m_windowHandle = windowHandle;
         const uint32_t scalingFlags = device.GetFeatures().m_swapchainScalingFlags;
         m_swapChainScalingMode = (scalingFlags & ScalingAspectRatioStretch) ? 2u : (scalingFlags & ScalingStretch) ? 1u : 0u;
