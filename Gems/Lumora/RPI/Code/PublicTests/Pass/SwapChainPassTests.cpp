@@ -136,6 +136,38 @@ namespace RpiTest
             "SwapChainPass: Render pipeline requires 'CopyToSwapChain' pass with 'Output' slot to support swapchain resize" });
     }
 
+    TEST_F(SwapChainPassTest, APassOutsideAnyPipelineLeavesAnotherPipelinesCopyPassAlone)
+    {
+        // The copy pass of another window's pipeline writes that window's swap chain: a pass of no pipeline has no
+        // copy pass of its own, and must not take that one over.
+        auto copyTemplate = MakeTemplate("CopyTemplate", "ParentPass");
+        copyTemplate->m_slots = { MakeSlot("Output", PassSlotType::Output) };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(copyTemplate->m_name, copyTemplate));
+        auto rootTemplate = MakeTemplate("OtherRoot", "ParentPass");
+        rootTemplate->m_passRequests = { MakeRequest("CopyToSwapChain", "CopyTemplate") };
+        ASSERT_TRUE(m_passSystem.AddPassTemplate(rootTemplate->m_name, rootTemplate));
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "Other";
+        descriptor.m_rootPassTemplate = "OtherRoot";
+        const RenderPipelinePtr other = RenderPipeline::CreateRenderPipeline(descriptor);
+        ASSERT_TRUE(other);
+        m_passSystem.AddRenderPipeline(other.get());
+        other->GetPassTree().ProcessQueuedChanges();
+        Pass* copy = m_passSystem.FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), other.get()));
+        ASSERT_NE(copy, nullptr);
+        copy->SetEnabled(false);
+
+        m_window.SetRenderResolution(VqFramework::WindowSize{ 320, 240 });
+        Ptr<SwapChainPass> pass = MakeSwapChainPass();
+        ASSERT_EQ(pass->GetRenderPipeline(), nullptr);
+        const PassAttachmentBinding* copyOutput = copy->FindAttachmentBinding(VQ::Name("Output"));
+        ASSERT_NE(copyOutput, nullptr);
+        EXPECT_FALSE(copy->IsEnabled());
+        EXPECT_EQ(copyOutput->m_attachment, nullptr);
+        EXPECT_EQ(CountErrors("Render pipeline requires 'CopyToSwapChain' pass with 'Output' slot"), 1u);
+        m_passSystem.RemoveRenderPipeline(other.get());
+    }
+
     TEST_F(SwapChainPassTest, AnEmptyRenderResolutionRendersStraightIntoTheSwapChain)
     {
         // A window that knows no render resolution (yet) answers an empty one: an output of no texels is no output.

@@ -100,4 +100,19 @@ namespace BuiltInAssetHandlerTests
         EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(MadeAsset::RTTI_Type()), nullptr) << "destruction leaves the manager";
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    TEST_F(BuiltInAssetHandlerTest, ARegistrationTheManagerRefusedIsNotReportedAsMade)
+    {
+        BuiltInAssetHandler first(MadeAsset::RTTI_Type(), [] { return new MadeAsset(); });
+        BuiltInAssetHandler second(MadeAsset::RTTI_Type(), [] { return new MadeAsset(); });
+        first.Register();
+        second.Register();
+        EXPECT_TRUE(first.IsRegistered());
+        EXPECT_FALSE(second.IsRegistered()) << "the manager kept the first handler of the type";
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(MadeAsset::RTTI_Type()), &first);
+        first.Unregister();
+        second.Register();
+        EXPECT_TRUE(second.IsRegistered()) << "the type is free again";
+        second.Unregister();
+    }
 } // namespace BuiltInAssetHandlerTests

@@ -154,9 +154,12 @@ namespace VQ::RPI
 
         if (m_separatePipelineOutput)
         {
+            // Only the copy pass of this pass's own pipeline writes this swap chain: a filter of no pipeline would
+            // match the copy pass of any pipeline, and take another window's output over.
             PassSystemInterface* passSystem = PassSystemInterface::Get();
-            Pass* copyPass = passSystem
-                ? passSystem->FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), GetRenderPipeline()))
+            RenderPipeline* pipeline = GetRenderPipeline();
+            Pass* copyPass = passSystem && pipeline
+                ? passSystem->FindFirstPass(PassFilter::CreateWithPassName(VQ::Name("CopyToSwapChain"), pipeline))
                 : nullptr;
             PassAttachmentBinding* copyOutput = copyPass ? copyPass->FindAttachmentBinding(VQ::Name("Output")) : nullptr;
             if (copyOutput)

@@ -38,7 +38,8 @@ namespace VQ::RPI
             return;
         }
         VQ::Data::AssetManager::Instance().RegisterHandler(this, m_assetType);
-        m_isRegistered = true;
+        // The manager keeps the first handler of a type and refuses the others.
+        m_isRegistered = VQ::Data::AssetManager::Instance().GetHandler(m_assetType) == this;
     }
 
     void BuiltInAssetHandler::Unregister()
