@@ -4,6 +4,8 @@
 
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -299,6 +301,14 @@ namespace
         const std::string expected = "AssetSeedManager: Invalid Seed List file path ( " + File("robots.seeds") +
             " ). Invalid file extension, Seed List files can only have ( .seed ) extension.\n";
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ expected, expected }));
+    }
+
+    TEST_F(AssetSeedManagerTest, AFifoNamedAsASeedFileIsRefusedWithoutWaiting)
+    {
+        m_manager.AddSeedAsset(ProductId("a"), Pc, "a");
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("load.seed").c_str(), [&] { return m_manager.Load(File("load.seed")); }));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("save.seed").c_str(), [&] { return m_manager.Save(File("save.seed")); }));
+        EXPECT_EQ(m_manager.GetAssetSeedList().size(), 1u);
     }
 
     TEST_F(AssetSeedManagerTest, ReadOnlySeedFilesAreNotOverwritten)

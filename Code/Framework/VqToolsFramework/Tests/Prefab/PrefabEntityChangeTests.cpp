@@ -172,6 +172,29 @@ namespace
         EXPECT_TRUE(m_b->FindInstanceAndAlias(VQ::EntityId(11)).first == m_b) << "the entity now belongs to the nested prefab";
     }
 
+    // A move refused because something it carries belongs to no prefab leaves the entity where it was moved to;
+    // once that is put right, the next change must still see it leave its prefab, not edit it in place.
+    TEST_F(PrefabEntityChangeTest, AMoveThatFailsKeepsTheParentForTheNextChange)
+    {
+        Focus(11);
+        Place(Live(*m_b), 20);
+        VQ::Entity& house = Live(*m_a);
+        Place(house, 10);
+        VQ::Entity loose(VQ::EntityId(99), "loose");
+        m_app.m_entities[loose.GetId()] = &loose;
+        VqTest::EntityChildren children;
+        children.Set(11, { loose.GetId() });
+        VQ::TransformBus::Event(house.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(21));
+        EXPECT_FALSE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        ASSERT_TRUE(m_batch.GetChildren().empty());
+
+        children.Set(11, {});
+        m_app.m_entities.erase(loose.GetId());
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{ "Undo Updating Entity", "Update prior prefab instance", "Update new prefab instance" }));
+        EXPECT_TRUE(m_b->FindInstanceAndAlias(VQ::EntityId(11)).first == m_b) << "the entity now belongs to the nested prefab";
+    }
+
     TEST_F(PrefabEntityChangeTest, AMovedEntityTakesTheNestedPrefabsItCarriesAlongWithTheirLinks)
     {
         Focus(11);

@@ -11,28 +11,12 @@
 #include <VqCore/StringFunc/StringFunc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace VqToolsFramework
 {
     namespace
     {
         constexpr const char* Window = "AssetBundler";
         constexpr VQ::u32 AllPlatforms = 0x1FF;
-
-        //! False for a path that names something other than a regular file. A settings path comes from the
-        //! command line: opened, a FIFO standing there would hold the load or the save until another program
-        //! opened its other end. A path that names nothing is left to the load (which fails) or the save.
-        bool IsRegularFileOrNothing(const VQStd::string& path)
-        {
-            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-            const auto resolved = fileIO ? fileIO->ResolvePath(VQ::IO::PathView(path)) : std::nullopt;
-            std::error_code error;
-            const std::filesystem::file_status status =
-                std::filesystem::status(resolved ? std::string(resolved->c_str()) : std::string(path.c_str()), error);
-            return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-        }
     } // namespace
 
     void SplitFilename(const VQStd::string& fullPath, VQStd::string& fileName, VQStd::string& platform)

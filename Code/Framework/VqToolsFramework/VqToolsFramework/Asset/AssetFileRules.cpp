@@ -3,6 +3,9 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace VqToolsFramework
 {
     VQ::Outcome<void, VQStd::string> ValidateFileExtension(const VQStd::string& path, const char* extension, const char* failureFormat)
@@ -18,5 +21,15 @@ namespace VqToolsFramework
     {
         VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
         return fileIO != nullptr && fileIO->Exists(path.c_str()) && fileIO->IsReadOnly(path.c_str());
+    }
+
+    bool IsRegularFileOrNothing(const VQStd::string& path)
+    {
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        const auto resolved = fileIO ? fileIO->ResolvePath(VQ::IO::PathView(path)) : std::nullopt;
+        std::error_code error;
+        const std::filesystem::file_status status =
+            std::filesystem::status(resolved ? std::string(resolved->c_str()) : std::string(path.c_str()), error);
+        return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
     }
 } // namespace VqToolsFramework

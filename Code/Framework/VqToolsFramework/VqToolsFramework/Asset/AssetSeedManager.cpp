@@ -438,6 +438,10 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to save seed file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
         }
+        if (!IsRegularFileOrNothing(destinationFilePath))
+        {
+            return false;
+        }
         VQ::JsonSerializerSettings settings;
         settings.m_serializeContext = VQ::EntityUtils::GetApplicationSerializeContext();
         return VQ::JsonSerializationUtils::SaveObjectToFileByType(
@@ -462,6 +466,10 @@ namespace VqToolsFramework
         if (auto valid = ValidateSeedFileExtension(seedFilePath); !valid)
         {
             VQ_Error(Window, false, "%s", valid.GetError().c_str());
+            return false;
+        }
+        if (!IsRegularFileOrNothing(seedFilePath))
+        {
             return false;
         }
         VQ::IO::FileIOStream file(seedFilePath.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);

@@ -56,6 +56,15 @@ namespace VqToolsFramework::Prefab
         m_instanceDomGeneratorInterface->GetEntityDomFromTemplate(beforeState, *entity);
         VQ::EntityId beforeParentId;
         const bool parentWasCached = m_prefabUndoCache.Retrieve(entityId, beforeParentId);
+        // A change that records nothing must leave the parent the entity had for the next change to compare with,
+        // or a move under another prefab would be taken for an edit inside the one it leaves.
+        auto keepParentForNextChange = [&]
+        {
+            if (parentWasCached)
+            {
+                m_prefabUndoCache.Store(entityId, beforeParentId);
+            }
+        };
 
         PrefabDom afterState;
         m_instanceToTemplateInterface->GenerateEntityDomBySerializing(afterState, *entity);
@@ -66,12 +75,7 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Warning("Prefab", false,
                 "GenerateUndoNodesForEntityChangeAndUpdateCache - The before or after DOM state of the dirty entity is not a valid JSON object.");
-            // Nothing was recorded: the next change must still compare with the parent the entity had, or a move
-            // under another prefab would be taken for an edit inside the one it leaves.
-            if (parentWasCached)
-            {
-                m_prefabUndoCache.Store(entityId, beforeParentId);
-            }
+            keepParentForNextChange();
             return PrefabOperationResult::Success();
         }
 
@@ -105,6 +109,7 @@ namespace VqToolsFramework::Prefab
                         RetrieveAndSortPrefabEntitiesAndInstances({ entity }, *beforeOwner, entities, instancesToExamine);
                     if (!sorted.IsSuccess())
                     {
+                        keepParentForNextChange();
                         return sorted;
                     }
                 }

@@ -108,9 +108,10 @@ namespace
         reader.ListPrefabs(
             [&](const PrefabDocument& document)
             {
-                listed.emplace_back(document.GetName().c_str());
                 const std::string name = "Added" + std::to_string(added++);
                 EXPECT_TRUE(context.AddPrefab(PrefabDocument(name.c_str())));
+                // The document handed over stays where it is while the callback runs, also after an addition.
+                listed.emplace_back(document.GetName().c_str());
             });
         EXPECT_EQ(listed, (std::vector<std::string>{ "A", "B", "C", "D" }));
         listed.clear();

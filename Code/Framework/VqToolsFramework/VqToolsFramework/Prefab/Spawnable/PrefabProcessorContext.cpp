@@ -50,7 +50,14 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             return false;
         }
-        (m_isIterating ? m_pendingPrefabAdditions : m_prefabs).push_back(std::move(document));
+        if (m_isIterating)
+        {
+            m_pendingPrefabAdditions.push_back(std::move(document));
+        }
+        else
+        {
+            m_prefabs.push_back(std::move(document));
+        }
         return true;
     }
 
@@ -79,8 +86,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     void PrefabProcessorContext::ListPrefabs(const VQStd::function<void(const PrefabDocument&)>& callback) const
     {
-        // A caller that also holds the context for change may add a document from inside; the list may then
-        // move, so it is walked by position, over the documents that were there when the walk began.
+        // A caller that also holds the context for change may add a document from inside: the walk goes by
+        // position, over the documents that were there when it began, and none of them moves.
         const std::size_t count = m_prefabs.size();
         for (std::size_t index = 0; index < count && index < m_prefabs.size(); ++index)
         {

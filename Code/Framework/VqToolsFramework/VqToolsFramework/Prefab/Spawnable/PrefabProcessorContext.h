@@ -20,6 +20,7 @@
 #include <VqCore/std/containers.h>
 
 #include <cstdint>
+#include <deque>
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
@@ -141,7 +142,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     private:
         VQStd::unordered_map<VQ::EntityId, VQ::IO::Path> m_entityIdToHashedPathMap;
-        VQStd::vector<PrefabDocument> m_prefabs;
+        //! A deque: a document added while a read-only listing runs must not move the one its callback holds.
+        std::deque<PrefabDocument> m_prefabs;
         VQStd::vector<PrefabDocument> m_pendingPrefabAdditions;
         VQStd::unordered_set<VQStd::string> m_prefabNames;
         VQStd::vector<EntityAliasStore> m_entityAliases;
