@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqTest::EditorTest;
@@ -67,6 +69,28 @@ namespace
         EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 75, 300, 150));
         widget.resize(100, 300);
         EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 125, 100, 50));
+    }
+
+    // A layout may ask for any width it can hold; a tall picture must not turn the answer negative.
+    TEST_F(SmallEditorWidgetsTest, HeightForWidthStaysWithinWhatAWidgetCanBe)
+    {
+        struct Case
+        {
+            QSize pixmap;
+            int width;
+            int height;
+        };
+        const Case cases[] = {
+            { QSize(10, 20), 1'500'000'000, QWIDGETSIZE_MAX },
+            { QSize(1, 2), std::numeric_limits<int>::max(), QWIDGETSIZE_MAX },
+            { QSize(400, 100), 200, 50 },
+        };
+        for (const Case& c : cases)
+        {
+            VqToolsFramework::AspectRatioAwarePixmapWidget widget;
+            widget.setPixmap(Filled(c.pixmap.width(), c.pixmap.height(), Qt::red));
+            EXPECT_EQ(widget.heightForWidth(c.width), c.height) << c.pixmap.width() << "x" << c.pixmap.height() << " at " << c.width;
+        }
     }
 
     TEST_F(SmallEditorWidgetsTest, ALabelIsClickedOnlyByAPressAndAReleaseOverIt)
