@@ -281,6 +281,24 @@ namespace
         EXPECT_EQ(drawn.width(), 2 * drawn.height()) << drawn.width() << "x" << drawn.height();
         EXPECT_LE(drawn.width(), 16);
     }
+    // A button that its own click disables (a save done, a step taken) still has the pointer over it:
+    // it must not look as if it could be pressed again.
+    TEST_F(SmallEditorWidgetsTest, AnIconButtonDisabledUnderThePointerIsNotHighlighted)
+    {
+        VqToolsFramework::IconButton button;
+        button.setIcon(QIcon(Filled(16, 16, QColor(0, 0, 200))));
+        button.resize(32, 32);
+        ASSERT_TRUE(VqTest::ShowExposed(button));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&button, &enter);
+        ASSERT_GT(button.grab().toImage().pixelColor(16, 16).red(), 100) << "lightened while hovered";
+
+        button.setEnabled(false);
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 0, 200));
+        button.setEnabled(true);
+        EXPECT_GT(button.grab().toImage().pixelColor(16, 16).red(), 100) << "enabled again with the pointer still over it";
+    }
+
     TEST_F(SmallEditorWidgetsTest, AnIconButtonShowsItsIconAfterTheTwoIconsSwap)
     {
         // A toggle may swap the icon and the highlighted icon: the pictures must follow each icon,
