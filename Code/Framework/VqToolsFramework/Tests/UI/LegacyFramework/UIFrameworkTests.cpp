@@ -465,6 +465,20 @@ namespace
         EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S"))) << "nothing is live before acceptance";
     }
 
+    // A hotkey without a key holds none: clearing another one's key takes nothing from it and asks nothing.
+    TEST_F(HotkeyTest, HotkeysWithoutAKeyDoNotShareOne)
+    {
+        for (const VQ::u32 unbound : { SameGroupKey, GlobalKey })
+        {
+            SCOPED_TRACE(unbound == GlobalKey ? "application-wide" : "same group");
+            Item(unbound)->m_hotkey.m_desc.m_currentKey.clear();
+            Item(SaveKey)->m_hotkey.m_desc.m_currentKey = "Ctrl+S";
+            EXPECT_TRUE(Apply(SaveKey, "", QMessageBox::Cancel));
+            EXPECT_EQ(Key(SaveKey), "");
+            EXPECT_EQ(Key(unbound), "");
+        }
+    }
+
     TEST_F(HotkeyTest, CancelOnALaterConflictKeepsTheKeysOfTheEarlierOnes)
     {
         // Two hotkeys hold the key; the user agrees to take it from the first and then cancels at the second.

@@ -124,6 +124,33 @@ namespace
         Leave();
     }
 
+    // A group of the property grid folds up, or its panel closes, under the pointer: the control hides without
+    // a leave, and its previews are windows of their own that nothing else would take away.
+    TEST_F(ThumbnailPropertyCtrlTest, APreviewGoesWhenWhatHoldsTheControlHides)
+    {
+        for (const bool custom : { false, true })
+        {
+            SCOPED_TRACE(custom ? "custom picture" : "thumbnail");
+            auto* group = new QWidget(m_window.get());
+            auto* control = new ThumbnailPropertyCtrl(group);
+            group->move(300, 100);
+            group->resize(50, 30);
+            group->show();
+            control->SetThumbnailKey(std::make_shared<RedKey>());
+            control->SetCustomThumbnailEnabled(custom);
+            QWidget* preview = custom ? static_cast<QWidget*>(control->GetEnlargedCustomThumbnail()) : control->GetEnlargedThumbnail();
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(control, &enter);
+            ASSERT_TRUE(preview->isVisible());
+
+            group->hide();
+            EXPECT_FALSE(preview->isVisible());
+            group->show();
+            EXPECT_FALSE(preview->isVisible()) << "shown again without the pointer over it";
+            delete group;
+        }
+    }
+
     TEST_F(ThumbnailPropertyCtrlTest, TheArrowWidensTheControlAndOnlyAnEnabledControlReportsClicks)
     {
         ASSERT_TRUE(VqTest::ShowExposed(*m_window));

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqTest::EditorTest;
@@ -67,6 +69,28 @@ namespace
         EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 75, 300, 150));
         widget.resize(100, 300);
         EXPECT_EQ(Extent(widget.grab().toImage(), Qt::red), QRect(0, 125, 100, 50));
+    }
+
+    // A layout may ask for any width it can hold; a tall picture must not turn the answer negative.
+    TEST_F(SmallEditorWidgetsTest, HeightForWidthStaysWithinWhatAWidgetCanBe)
+    {
+        struct Case
+        {
+            QSize pixmap;
+            int width;
+            int height;
+        };
+        const Case cases[] = {
+            { QSize(10, 20), 1'500'000'000, QWIDGETSIZE_MAX },
+            { QSize(1, 2), std::numeric_limits<int>::max(), QWIDGETSIZE_MAX },
+            { QSize(400, 100), 200, 50 },
+        };
+        for (const Case& c : cases)
+        {
+            VqToolsFramework::AspectRatioAwarePixmapWidget widget;
+            widget.setPixmap(Filled(c.pixmap.width(), c.pixmap.height(), Qt::red));
+            EXPECT_EQ(widget.heightForWidth(c.width), c.height) << c.pixmap.width() << "x" << c.pixmap.height() << " at " << c.width;
+        }
     }
 
     TEST_F(SmallEditorWidgetsTest, ALabelIsClickedOnlyByAPressAndAReleaseOverIt)
@@ -257,6 +281,24 @@ namespace
         EXPECT_EQ(drawn.width(), 2 * drawn.height()) << drawn.width() << "x" << drawn.height();
         EXPECT_LE(drawn.width(), 16);
     }
+    // A button that its own click disables (a save done, a step taken) still has the pointer over it:
+    // it must not look as if it could be pressed again.
+    TEST_F(SmallEditorWidgetsTest, AnIconButtonDisabledUnderThePointerIsNotHighlighted)
+    {
+        VqToolsFramework::IconButton button;
+        button.setIcon(QIcon(Filled(16, 16, QColor(0, 0, 200))));
+        button.resize(32, 32);
+        ASSERT_TRUE(VqTest::ShowExposed(button));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&button, &enter);
+        ASSERT_GT(button.grab().toImage().pixelColor(16, 16).red(), 100) << "lightened while hovered";
+
+        button.setEnabled(false);
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 0, 200));
+        button.setEnabled(true);
+        EXPECT_GT(button.grab().toImage().pixelColor(16, 16).red(), 100) << "enabled again with the pointer still over it";
+    }
+
     TEST_F(SmallEditorWidgetsTest, AnIconButtonShowsItsIconAfterTheTwoIconsSwap)
     {
         // A toggle may swap the icon and the highlighted icon: the pictures must follow each icon,

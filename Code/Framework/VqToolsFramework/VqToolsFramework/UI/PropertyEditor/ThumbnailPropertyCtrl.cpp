@@ -124,6 +124,12 @@ namespace VqToolsFramework
             emit clicked();
             return true;
         }
+        // Hidden with what holds it (a group folding up, a panel closing), the control hears no leave, and the
+        // previews are windows of their own that would stay on screen.
+        if (event->type() == QEvent::Hide)
+        {
+            EndHover();
+        }
         return QWidget::event(event);
     }
 
@@ -155,10 +161,15 @@ namespace VqToolsFramework
 
     void ThumbnailPropertyCtrl::leaveEvent(QEvent* event)
     {
+        EndHover();
+        QWidget::leaveEvent(event);
+    }
+
+    void ThumbnailPropertyCtrl::EndHover()
+    {
         m_dropDownArrow->setPixmap(QPixmap(QStringLiteral(":/stylesheet/img/triangle0.png")));
         m_thumbnailEnlarged->hide();
         m_customThumbnailEnlarged->hide();
-        QWidget::leaveEvent(event);
     }
 
     void ThumbnailPropertyCtrl::paintEvent(QPaintEvent* event)

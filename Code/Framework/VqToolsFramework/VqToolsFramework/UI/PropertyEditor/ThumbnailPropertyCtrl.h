@@ -54,6 +54,7 @@ namespace VqToolsFramework
         void paintEvent(QPaintEvent* event) override;
 
     private:
+        void EndHover();
         VQStd::shared_ptr<Thumbnailer::ThumbnailKey> m_key;
         Thumbnailer::ThumbnailWidget* m_thumbnail = nullptr;
         Thumbnailer::ThumbnailWidget* m_thumbnailEnlarged = nullptr;

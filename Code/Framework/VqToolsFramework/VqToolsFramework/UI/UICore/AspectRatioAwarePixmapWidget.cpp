@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     AspectRatioAwarePixmapWidget::AspectRatioAwarePixmapWidget(QWidget* parent)
@@ -28,7 +30,10 @@ namespace VqToolsFramework
             return -1;
         }
         const float ratio = static_cast<float>(m_pixmap.width()) / static_cast<float>(m_pixmap.height());
-        return static_cast<int>(static_cast<float>(width) * (1.0f / ratio));
+        // A tall picture at a wide width gives more than an int holds, and converting that is undefined;
+        // no widget is taller than the largest size Qt allows, nor less than empty.
+        const float height = static_cast<float>(width) * (1.0f / ratio);
+        return static_cast<int>(std::clamp(height, 0.0f, static_cast<float>(QWIDGETSIZE_MAX)));
     }
 
     void AspectRatioAwarePixmapWidget::paintEvent(QPaintEvent* event)

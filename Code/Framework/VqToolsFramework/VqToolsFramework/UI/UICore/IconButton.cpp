@@ -78,7 +78,9 @@ namespace VqToolsFramework
         target.moveTo((width() - 1) / 2 - (target.width() - 1) / 2, (height() - 1) / 2 - (target.height() - 1) / 2);
 
         QPainter painter(this);
-        if (m_mouseOver)
+        // Disabled while the pointer stays over it (its own click may do that), the button hears no leave;
+        // it must not look pressable until it is enabled again.
+        if (m_mouseOver && isEnabled())
         {
             painter.setCompositionMode(QPainter::CompositionMode_Overlay);
             painter.drawPixmap(target, m_highlightedPixmap);

@@ -154,7 +154,8 @@ namespace VqToolsFramework
         {
             VQPreferencesItem* other = m_items[row];
             const HotkeyDescription& otherDesc = other->m_hotkey.m_desc;
-            if (other == item || QString::fromUtf8(otherDesc.m_currentKey.c_str()).compare(newKey, Qt::CaseInsensitive) != 0)
+            // No key is no key to share: clearing one takes nothing from the hotkeys that have none.
+            if (other == item || newKey.isEmpty() || QString::fromUtf8(otherDesc.m_currentKey.c_str()).compare(newKey, Qt::CaseInsensitive) != 0)
             {
                 continue;
             }
