@@ -85,6 +85,13 @@ namespace JsonPatchTests
             {"[1,3]", "[1,2]", R::Greater},       {"\"ab\"", "\"abc\"", R::Less},
             {"\"b\"", "\"abc\"", R::Greater},     {"\"abc\"", "\"abc\"", R::Equal},
             {"{\"a\":{\"x\":[1,{\"q\":null}]}}", "{\"a\":{\"x\":[1,{\"q\":null}]}}", R::Equal},
+            // Integers beyond a double's 53 bits keep their own order: as doubles they would be equal.
+            {"9007199254740993", "9007199254740992", R::Greater},
+            {"18446744073709551614", "18446744073709551615", R::Less},
+            {"-9223372036854775807", "-9223372036854775808", R::Greater},
+            {"-1", "18446744073709551615", R::Less},
+            {"18446744073709551615", "-9223372036854775808", R::Greater},
+            {"9007199254740993", "9007199254740993", R::Equal},
         };
         for (const Case& c : cases)
         {

@@ -151,6 +151,25 @@ namespace VQ
             case rapidjson::kStringType: return JsonSerialization::CompareString(lhs, rhs);
             case rapidjson::kNumberType:
             {
+                if (!lhs.IsDouble() && !rhs.IsDouble())
+                {
+                    // Two integers are compared as integers: read as doubles, distinct keys above 2^53
+                    // compare equal, and a multimap's grouping then merges them under one key.
+                    if (lhs.IsInt64() && rhs.IsInt64())
+                    {
+                        const int64_t a = lhs.GetInt64();
+                        const int64_t b = rhs.GetInt64();
+                        return a < b ? JsonSerializerCompareResult::Less : a == b ? JsonSerializerCompareResult::Equal : JsonSerializerCompareResult::Greater;
+                    }
+                    if (lhs.IsUint64() && rhs.IsUint64())
+                    {
+                        const uint64_t a = lhs.GetUint64();
+                        const uint64_t b = rhs.GetUint64();
+                        return a < b ? JsonSerializerCompareResult::Less : a == b ? JsonSerializerCompareResult::Equal : JsonSerializerCompareResult::Greater;
+                    }
+                    // One is negative, the other above the signed range.
+                    return lhs.IsInt64() ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+                }
                 const double a = lhs.GetDouble();
                 const double b = rhs.GetDouble();
                 // A NaN compares with nothing, and answering "greater" from both sides gave it no place: sorted
