@@ -390,3 +390,58 @@ TEST_F(BehaviorMethodImplTest, ClassMetadataNamesTheObjectArgument)
     EXPECT_TRUE(add->Call(&objectArgument, 1, nullptr));
     EXPECT_EQ(counter.m_total, 2);
 }
+
+// A call through an argument that addresses nothing, or on no object, is refused: the
+// invoker reads every argument through its address and calls the member on the object.
+TEST_F(BehaviorMethodImplTest, ArgumentsThatAddressNothingAreRefused)
+{
+    BehaviorMethodImpl add(&Counter::Add, &m_context, "Counter::Add");
+    BehaviorMethodImpl sum(&Sum3, &m_context, "Sum3");
+    BehaviorMethodImpl bump(&Bump, &m_context, "Bump");
+    BehaviorMethodImpl readB(&ReadB, &m_context, "ReadB");
+    VQ::BehaviorObject noObject(nullptr, VQ::GetRttiHelper<Counter>());
+    int one = 1;
+    VQ::BehaviorArgument missing = ValueArgument(one);
+    missing.m_value = nullptr;
+    VQ::BehaviorArgument missingPointer;
+    missingPointer.m_typeId = VQ::VqTypeInfo<BaseB>::Uuid();
+    missingPointer.m_traits = VQ::BehaviorParameter::Pointer;
+    missingPointer.m_name = "BaseB*";
+
+    struct Case
+    {
+        const BehaviorMethodImpl* m_method;
+        std::vector<VQ::BehaviorArgument> m_arguments;
+        const char* m_warning;
+    };
+    const Case cases[] = {
+        { &add, { VQ::BehaviorArgument(&noObject), ValueArgument(one) },
+            "Behavior: First parameter should be the 'this' pointer for the member function! Counter::Add" },
+        { &sum, { ValueArgument(one), missing, ValueArgument(one) }, "Behavior: Argument 1 of method 'Sum3' has no value to read" },
+        { &bump, { missing }, "Behavior: Argument 0 of method 'Bump' has no value to read" },
+        { &readB, { missingPointer }, "Behavior: Argument 0 of method 'ReadB' has no value to read" },
+    };
+    for (const Case& c : cases)
+    {
+        m_trace.Clear();
+        std::vector<VQ::BehaviorArgument> arguments = c.m_arguments;
+        int result = -7;
+        VQ::BehaviorArgument resultSlot = ValueArgument(result);
+        EXPECT_FALSE(c.m_method->Call(VQStd::span<VQ::BehaviorArgument>(arguments.data(), arguments.size()), &resultSlot)) << c.m_warning;
+        EXPECT_EQ(result, -7) << c.m_warning;
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ c.m_warning });
+        arguments = c.m_arguments;
+        const auto outcome = c.m_method->IsCallable(VQStd::span<VQ::BehaviorArgument>(arguments.data(), arguments.size()), nullptr);
+        ASSERT_FALSE(outcome.IsSuccess()) << c.m_warning;
+        EXPECT_EQ("Behavior: " + std::string(outcome.GetError().c_str()), c.m_warning);
+    }
+
+    // A null pointer passed for a pointer parameter is a value like any other.
+    BaseB* none = nullptr;
+    VQ::BehaviorArgument nullPointer = missingPointer;
+    nullPointer.m_value = &none;
+    int result = 0;
+    VQ::BehaviorArgument resultSlot = ValueArgument(result);
+    EXPECT_TRUE(readB.Call(&nullPointer, 1, &resultSlot));
+    EXPECT_EQ(result, -1);
+}

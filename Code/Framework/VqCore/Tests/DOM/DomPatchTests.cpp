@@ -83,6 +83,8 @@ namespace
         const Case cases[] = {
             { R"({"op":"move","from":"/a","path":"/a/b"})", R"({"a":{"b":1},"c":2})" },
             { R"({"op":"move","from":"/list/0","path":"/list/2"})", R"({"list":[1,2]})" },
+            { R"({"op":"move","from":"/a","path":"/missing/x"})", R"({"a":1,"b":2})" },
+            { R"({"op":"move","from":"/a","path":"/b/5"})", R"({"a":1,"b":[]})" },
         };
         for (const Case& c : cases)
         {

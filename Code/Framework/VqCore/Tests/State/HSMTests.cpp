@@ -550,3 +550,87 @@ namespace
         EXPECT_TRUE(m_hsm.IsInState(A));
     }
 } // namespace
+
+namespace
+{
+    // Once a handler asks for a transition its exits have run: the transition is carried out
+    // even when the handler then declines the event, and the states already exited are not
+    // asked about the event any more. Left pending, the machine would stay in the common root
+    // and refuse every later transition.
+    TEST_F(HsmFixture, ATransitionAskedForByAHandlerThatDeclinesTheEventStillEntersTheTarget)
+    {
+        Add(A, None, B);
+        Add(B, A, C);
+        Add(D, A, None);
+        int declinedBelowTheRoot = 0;
+        m_hsm.SetStateHandler(C, "C",
+            [this](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id == Poke)
+                {
+                    machine.Transition(m_target);
+                    return false;
+                }
+                m_log.push_back(std::string(event.m_id == HSM::StateEnterEvent ? "enter " : "exit ") + "C");
+                return true;
+            },
+            B);
+        m_hsm.SetStateHandler(B, "B",
+            [this, &declinedBelowTheRoot](HSM&, const HSM::Event& event)
+            {
+                if (event.m_id == Poke)
+                {
+                    ++declinedBelowTheRoot;
+                    return false;
+                }
+                m_log.push_back(std::string(event.m_id == HSM::StateEnterEvent ? "enter " : "exit ") + "B");
+                return true;
+            },
+            A, C);
+        m_hsm.Start();
+        m_log.clear();
+        m_target = D;
+        Poked();
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "exit C", "exit B", "enter D" }));
+        EXPECT_EQ(declinedBelowTheRoot, 0);
+        EXPECT_TRUE(m_hsm.IsInState(D));
+
+        // The machine goes on taking transitions.
+        m_log.clear();
+        m_handler = D;
+        m_target = B;
+        EXPECT_TRUE(Poked());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "exit D", "enter B", "enter C" }));
+        EXPECT_TRUE(m_hsm.IsInState(C));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // An event dispatched by an enter handler while the machine starts is refused like any
+    // dispatch from inside a handler: handling it would run the entry still under way a second
+    // time and leave the machine in no state at all.
+    TEST_F(HsmFixture, ADispatchFromAnEnterHandlerWhileStartingIsRefused)
+    {
+        Add(A, None, B);
+        Add(C, B, None);
+        int enteredB = 0;
+        bool innerHandled = true;
+        m_hsm.SetStateHandler(B, "B",
+            [&](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id == HSM::StateEnterEvent)
+                {
+                    ++enteredB;
+                    innerHandled = machine.Dispatch(HSM::Event{ Poke, nullptr });
+                }
+                return event.m_id != Poke;
+            },
+            A, C);
+        m_handler = A;
+        m_hsm.Start();
+        EXPECT_EQ(enteredB, 1);
+        EXPECT_FALSE(innerHandled);
+        EXPECT_TRUE(m_hsm.IsInState(C));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+            "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events" }));
+    }
+} // namespace

@@ -364,6 +364,10 @@ namespace VQ::Dom
 
     PatchOutcome PatchOperation::ApplyMove(Value& rootElement) const
     {
+        // A copy shares the containers until the mutable lookups below detach the ones on the source's
+        // path; it is what a failed move puts back, members in their order, which inserting the value
+        // again at its key would not keep. Taken first, so that no context points into shared containers.
+        Value before = rootElement;
         LookupOutcome source = LookupPath(rootElement, GetSourcePath(), PathMustExist);
         if (!source.IsSuccess())
         {
@@ -387,15 +391,11 @@ namespace VQ::Dom
         }
 
         // The destination is read after the removal, as in JSON Patch: the removal may have shifted indices.
-        // When it does not resolve, the value goes back where it was, so a failed move loses nothing.
+        // When it does not resolve, the target goes back to what it was, so a failed move changes nothing.
         LookupOutcome destination = LookupPath(rootElement, m_destinationPath, AllowInsertPosition);
         if (!destination.IsSuccess())
         {
-            LookupOutcome back = LookupPath(rootElement, sourcePath, AllowInsertPosition);
-            if (back.IsSuccess())
-            {
-                InsertAt(const_cast<PathContext&>(back.GetValue()), std::move(moved));
-            }
+            rootElement = std::move(before);
             return Failure(destination.GetError());
         }
         InsertAt(const_cast<PathContext&>(destination.GetValue()), std::move(moved));

@@ -203,7 +203,9 @@ namespace VQ::Internal
             }
             return false;
         }
-        if (m_isMember && !arguments[0].ConvertTo(m_parameters[1].m_typeId))
+        // The invoker calls the member on the object the first argument points at: without one there is none.
+        if (m_isMember && (!arguments[0].ConvertTo(m_parameters[1].m_typeId) || !arguments[0].m_value ||
+                              !*static_cast<void* const*>(arguments[0].m_value)))
         {
             Refuse(failure, "First parameter should be the 'this' pointer for the member function! %s", m_name.c_str());
             return false;
@@ -212,6 +214,12 @@ namespace VQ::Internal
         {
             BehaviorArgument& argument = arguments[p - 1];
             const BehaviorParameter& parameter = m_parameters[p];
+            // Every native argument is read through this address, a pointer parameter's pointer as well.
+            if (!argument.m_value)
+            {
+                Refuse(failure, "Argument %zu of method '%s' has no value to read", p - 1, m_name.c_str());
+                return false;
+            }
             if (!argument.ConvertTo(parameter.m_typeId))
             {
                 Refuse(failure, "Invalid parameter type for method '%s'! Can not convert method parameter %zu from %s(%s) to %s(%s)",

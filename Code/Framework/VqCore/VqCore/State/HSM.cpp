@@ -222,8 +222,10 @@ namespace VQ
     {
         VQ_Assert(event.m_id >= 0, "Events <0 are reserved for internal oprations!");
         // Refused: the inner dispatch would end the outer one's handling state under its handler,
-        // and a transition that handler asks for afterwards would have no source.
-        const bool nested = m_dispatchingState != NoState;
+        // and a transition that handler asks for afterwards would have no source. An enter or exit
+        // handler counts as inside a dispatch even while Start runs it: an event handled there would
+        // enter the states of the entry under way a second time.
+        const bool nested = m_dispatchingState != NoState || m_inTransition;
         VQ_Assert(!nested,
             "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events");
         if (nested)
@@ -242,11 +244,13 @@ namespace VQ
             {
                 return handledHere;
             }
-            if (!handledHere)
+            // A handler that asked for a transition has had its exits run, whatever it answers: the
+            // transition is finished here, and the states above it, exited already, are not asked.
+            if (!handledHere && m_nextState == NoState)
             {
                 continue;
             }
-            handled = true;
+            handled = handledHere;
             while (m_nextState != NoState)
             {
                 if (!OnEnterSubState())

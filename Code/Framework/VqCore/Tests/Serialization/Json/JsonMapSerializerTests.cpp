@@ -10,6 +10,7 @@ namespace MapSerializerTests
     using UnorderedTextToInt = VQStd::unordered_map<VQStd::string, int>;
     using MultiTextToInt = VQStd::unordered_multimap<VQStd::string, int>;
     using MultiIntToInt = VQStd::unordered_multimap<int, int>;
+    using MultiWideToInt = VQStd::unordered_multimap<VQ::u64, int>;
     using IntSet = VQStd::unordered_set<int>;
     using TextSet = VQStd::unordered_set<VQStd::string>;
 
@@ -21,6 +22,7 @@ namespace MapSerializerTests
         UnorderedTextToInt m_unordered;
         MultiTextToInt m_multi;
         MultiIntToInt m_multiByNumber;
+        MultiWideToInt m_multiByWideNumber;
         IntSet m_numbers;
         TextSet m_words;
     };
@@ -37,6 +39,7 @@ namespace MapSerializerTests
                 ->Field("unordered", &Maps::m_unordered)
                 ->Field("multi", &Maps::m_multi)
                 ->Field("multiByNumber", &Maps::m_multiByNumber)
+                ->Field("multiByWideNumber", &Maps::m_multiByWideNumber)
                 ->Field("numbers", &Maps::m_numbers)
                 ->Field("words", &Maps::m_words);
         }
@@ -162,6 +165,14 @@ namespace MapSerializerTests
         MultiIntToInt loadedByNumber;
         Load(loadedByNumber, arrayText.c_str());
         EXPECT_EQ(byNumber, loadedByNumber);
+
+        // Keys that a double cannot tell apart are still two keys.
+        const MultiWideToInt wide{ { 9007199254740993ull, 2 }, { 9007199254740992ull, 1 } };
+        const std::string wideText = Store(wide);
+        EXPECT_EQ(R"([{"Key":9007199254740992,"Value":[1]},{"Key":9007199254740993,"Value":[2]}])", wideText);
+        MultiWideToInt loadedWide;
+        Load(loadedWide, wideText.c_str());
+        EXPECT_EQ(wide, loadedWide);
 
         loaded.clear();
         Load(loaded, R"({"a":5})");

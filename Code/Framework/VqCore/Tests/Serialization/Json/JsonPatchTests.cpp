@@ -85,12 +85,29 @@ namespace JsonPatchTests
             {"[1,3]", "[1,2]", R::Greater},       {"\"ab\"", "\"abc\"", R::Less},
             {"\"b\"", "\"abc\"", R::Greater},     {"\"abc\"", "\"abc\"", R::Equal},
             {"{\"a\":{\"x\":[1,{\"q\":null}]}}", "{\"a\":{\"x\":[1,{\"q\":null}]}}", R::Equal},
+            // Integers beyond a double's 53 bits keep their own order: as doubles they would be equal.
+            {"9007199254740993", "9007199254740992", R::Greater},
+            {"18446744073709551614", "18446744073709551615", R::Less},
+            {"-9223372036854775807", "-9223372036854775808", R::Greater},
+            {"-1", "18446744073709551615", R::Less},
+            {"18446744073709551615", "-9223372036854775808", R::Greater},
+            {"9007199254740993", "9007199254740993", R::Equal},
+            // An integer and a double are compared exactly too, so that the order stays one order: 2^53 + 1
+            // equal to the double 2^53, which equals the integer 2^53, would make sorting undefined.
+            {"9007199254740993", "9007199254740992.0", R::Greater},
+            {"9007199254740992", "9007199254740992.0", R::Equal},
+            {"3", "2.5", R::Greater},                 {"-3", "-2.5", R::Less},
+            {"18446744073709551615", "1e300", R::Less},     {"18446744073709551615", "-0.5", R::Greater},
+            {"-9223372036854775808", "-1e300", R::Greater},
+            {"0", "-0.5", R::Greater},
         };
+        const auto mirrored = [](R result) { return result == R::Less ? R::Greater : result == R::Greater ? R::Less : result; };
         for (const Case& c : cases)
         {
             const rapidjson::Document lhs = Parse(c.lhs);
             const rapidjson::Document rhs = Parse(c.rhs);
             EXPECT_EQ(c.result, JsonSerialization::Compare(lhs, rhs)) << c.lhs << " vs " << c.rhs;
+            EXPECT_EQ(mirrored(c.result), JsonSerialization::Compare(rhs, lhs)) << c.rhs << " vs " << c.lhs;
         }
     }
 

@@ -128,6 +128,77 @@ namespace VQ
             return JsonSerializerCompareResult::Equal;
         }
 
+        template<class T>
+        JsonSerializerCompareResult Order(T a, T b)
+        {
+            return a < b ? JsonSerializerCompareResult::Less : a == b ? JsonSerializerCompareResult::Equal : JsonSerializerCompareResult::Greater;
+        }
+
+        JsonSerializerCompareResult Mirrored(JsonSerializerCompareResult result)
+        {
+            return result == JsonSerializerCompareResult::Less      ? JsonSerializerCompareResult::Greater
+                : result == JsonSerializerCompareResult::Greater ? JsonSerializerCompareResult::Less
+                                                                 : result;
+        }
+
+        // An integer against a double that is not a NaN, without rounding either.
+        JsonSerializerCompareResult CompareIntegerWithDouble(const rapidjson::Value& integer, double d)
+        {
+            constexpr double TwoTo63 = 9223372036854775808.0;
+            constexpr double TwoTo64 = 18446744073709551616.0;
+            const double whole = std::floor(d);
+            const bool fraction = whole != d;
+            if (integer.IsInt64())
+            {
+                if (d >= TwoTo63)
+                {
+                    return JsonSerializerCompareResult::Less;
+                }
+                if (whole < -TwoTo63)
+                {
+                    return JsonSerializerCompareResult::Greater;
+                }
+                const int64_t i = integer.GetInt64();
+                const int64_t w = static_cast<int64_t>(whole);
+                return i != w ? Order(i, w) : fraction ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Equal;
+            }
+            // Above the signed range, so never below a negative double.
+            if (d < 0.0)
+            {
+                return JsonSerializerCompareResult::Greater;
+            }
+            if (d >= TwoTo64)
+            {
+                return JsonSerializerCompareResult::Less;
+            }
+            const uint64_t u = integer.GetUint64();
+            const uint64_t w = static_cast<uint64_t>(whole);
+            return u != w ? Order(u, w) : fraction ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Equal;
+        }
+
+        // Two numbers of which at least one is an integer.
+        JsonSerializerCompareResult CompareExactly(const rapidjson::Value& lhs, const rapidjson::Value& rhs)
+        {
+            if (lhs.IsDouble())
+            {
+                return Mirrored(CompareIntegerWithDouble(rhs, lhs.GetDouble()));
+            }
+            if (rhs.IsDouble())
+            {
+                return CompareIntegerWithDouble(lhs, rhs.GetDouble());
+            }
+            if (lhs.IsInt64() && rhs.IsInt64())
+            {
+                return Order(lhs.GetInt64(), rhs.GetInt64());
+            }
+            if (lhs.IsUint64() && rhs.IsUint64())
+            {
+                return Order(lhs.GetUint64(), rhs.GetUint64());
+            }
+            // One is negative, the other above the signed range.
+            return lhs.IsInt64() ? JsonSerializerCompareResult::Less : JsonSerializerCompareResult::Greater;
+        }
+
         JsonSerializerCompareResult CompareAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth)
         {
             if (depth > JsonMerger::MaxNestingDepth)
@@ -151,6 +222,21 @@ namespace VQ
             case rapidjson::kStringType: return JsonSerialization::CompareString(lhs, rhs);
             case rapidjson::kNumberType:
             {
+                if (!lhs.IsDouble() || !rhs.IsDouble())
+                {
+                    // An integer is compared exactly, with another integer or with a double: read as doubles,
+                    // distinct keys above 2^53 compare equal, and a multimap's grouping merges them under one
+                    // key. Exact on every pair, the order also stays one order for sorting.
+                    if (lhs.IsDouble() && std::isnan(lhs.GetDouble()))
+                    {
+                        return JsonSerializerCompareResult::Greater;
+                    }
+                    if (rhs.IsDouble() && std::isnan(rhs.GetDouble()))
+                    {
+                        return JsonSerializerCompareResult::Less;
+                    }
+                    return CompareExactly(lhs, rhs);
+                }
                 const double a = lhs.GetDouble();
                 const double b = rhs.GetDouble();
                 // A NaN compares with nothing, and answering "greater" from both sides gave it no place: sorted
