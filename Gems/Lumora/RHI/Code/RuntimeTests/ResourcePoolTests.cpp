@@ -149,6 +149,40 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // The back end's release of one resource may let go of the last holder of any resource of the pool: the one it
+    // releases or one the shut-down has not reached yet. Each lives until the pool is done with it.
+    TEST_F(DevicePoolTest, AShutdownSurvivesTheBackEndLettingGoOfItsResources)
+    {
+        VqTest::RecordingTrace trace;
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        std::vector<Ptr<TestDeviceResource>> holders;
+        for (int index = 0; index < 3; ++index)
+        {
+            holders.emplace_back(new TestDeviceResource(m_rhi.Log()));
+            ASSERT_EQ(pool->InitResource(*holders.back()), ResultCode::Success);
+        }
+        m_rhi.Log().RunOn("Resource0.ShutdownInternal",
+            [&]()
+            {
+                if (!holders.empty())
+                {
+                    std::vector<Ptr<TestDeviceResource>> released;
+                    released.swap(holders);
+                    released.clear();
+                    EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while the pool shuts it down";
+                }
+            });
+
+        pool->Shutdown();
+        m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 3);
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 3);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_TRUE(PoolsOf(m_device).empty());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     // Validation off: a registered resource is still refused by its own pool and by another, or two registries would
     // list it and the one it leaves last would keep its address after it is gone.
     TEST_F(DevicePoolTest, ARegisteredResourceIsRefusedWithValidationOff)

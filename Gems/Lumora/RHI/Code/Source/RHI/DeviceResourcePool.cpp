@@ -111,13 +111,36 @@ namespace VQ::RHI
         FrameEventBus::Handler::BusDisconnect();
         MemoryStatisticsEventBus::Handler::BusDisconnect();
 
-        // Resources others still hold stay alive, without pool or device.
-        VQStd::vector<DeviceResource*> resources(m_registry.begin(), m_registry.end());
-        for (DeviceResource* resource : resources)
+        // Resources others still hold stay alive, without pool or device. The back end's release of one may let go
+        // of the last holder of it or of one not reached yet: each is held through the walk, and one that went
+        // through the pool meanwhile is not released twice. One that no reference counts is its owner's to keep.
+        struct Entry
         {
-            resource->SetPool(nullptr);
-            ShutdownResourceInternal(*resource);
-            resource->Shutdown();
+            DeviceResource* m_resource = nullptr;
+            Ptr<DeviceResource> m_held;
+        };
+        VQStd::vector<Entry> resources;
+        resources.reserve(m_registry.size());
+        for (DeviceResource* resource : m_registry)
+        {
+            if (resource->try_add_ref())
+            {
+                resources.push_back({ resource, Ptr<DeviceResource>(resource, false) });
+            }
+            else if (resource->GetUseCount() == 0)
+            {
+                resources.push_back({ resource, nullptr });
+            }
+        }
+        for (const Entry& entry : resources)
+        {
+            if (!IsRegistered(entry.m_resource))
+            {
+                continue;
+            }
+            entry.m_resource->SetPool(nullptr);
+            ShutdownResourceInternal(*entry.m_resource);
+            entry.m_resource->Shutdown();
         }
         ShutdownInternal();
 
