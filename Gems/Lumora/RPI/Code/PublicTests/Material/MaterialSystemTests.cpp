@@ -412,6 +412,37 @@ namespace
         EXPECT_EQ(words[stride / 4 + 1], 1u);
     }
 
+    // A parameter buffer that could not grow for a new instance holds no room for its bytes: the frame that failed
+    // must not count them as uploaded, and the buffer grows at a later frame though no material comes or goes.
+    TEST_F(MaterialSystemTest, AParameterBufferThatCouldNotGrowGrowsAtALaterCompile)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.5f) } })));
+        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(0);
+        ASSERT_TRUE(parameters);
+        const uint64_t stride = parameters->GetBufferSize();
+
+        const Instance<Material> second = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.75f) } })));
+        const std::string bufferInit = "BufferPool0.InitBufferInternal";
+        m_rhi->Log().FailOn(bufferInit, VQ::RHI::ResultCode::OutOfMemory);
+        m_materialSystem->Compile();
+        m_rhi->Log().StopFailing(bufferInit);
+        ASSERT_EQ(parameters->GetBufferSize(), stride) << "the failure did not reach the buffer";
+
+        m_materialSystem->Compile();
+        ASSERT_EQ(parameters->GetBufferSize(), 2 * stride);
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_EQ(words.size(), 2 * stride / 4);
+        float values[2] = {};
+        std::memcpy(&values[0], &words[2], 4);
+        std::memcpy(&values[1], &words[stride / 4 + 2], 4);
+        EXPECT_EQ(values[0], 0.5f);
+        EXPECT_EQ(values[1], 0.75f);
+    }
+
     // A frame whose parameter buffer could not be made uploaded nothing: the materials' bytes are still owed to the
     // buffer made at a later frame, though they have not changed since.
     TEST_F(MaterialSystemTest, ParametersCompiledWhileTheirBufferCouldNotBeMadeReachTheBufferMadeLater)
