@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -149,38 +150,75 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
-    // The back end's release of one resource may let go of the last holder of any resource of the pool: the one it
-    // releases or one the shut-down has not reached yet. Each lives until the pool is done with it.
-    TEST_F(DevicePoolTest, AShutdownSurvivesTheBackEndLettingGoOfItsResources)
+    // The back end's release of one resource runs from inside the pool's shut-down: it may let go of the last holder of
+    // the resource it releases or of one not reached yet, of the pool itself, or shut the pool down again. Whatever it
+    // lets go of lives until the pool is done with it, and each resource and the pool are released once.
+    TEST_F(DevicePoolTest, AShutdownSurvivesWhatTheBackEndDoesFromInsideIt)
     {
-        VqTest::RecordingTrace trace;
-        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
-        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
-        std::vector<Ptr<TestDeviceResource>> holders;
-        for (int index = 0; index < 3; ++index)
+        struct Case
         {
-            holders.emplace_back(new TestDeviceResource(m_rhi.Log()));
-            ASSERT_EQ(pool->InitResource(*holders.back()), ResultCode::Success);
-        }
-        m_rhi.Log().RunOn("Resource0.ShutdownInternal",
-            [&]()
+            const char* m_what;
+            bool m_releaseResources;
+            bool m_releasePool;
+            bool m_shutDownAgain;
+        };
+        const Case cases[] = {
+            { "the last holders of the resources let go", true, false, false },
+            { "the last reference to the pool let go", false, true, false },
+            { "the pool shut down again", false, false, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            TestDeviceResourcePool* const shutDown = pool.get();
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+            std::vector<Ptr<TestDeviceResource>> holders;
+            for (int index = 0; index < 3; ++index)
             {
-                if (!holders.empty())
+                holders.emplace_back(new TestDeviceResource(m_rhi.Log()));
+                ASSERT_EQ(pool->InitResource(*holders.back()), ResultCode::Success);
+            }
+            const std::vector<Ptr<TestDeviceResource>> kept = c.m_releaseResources ? std::vector<Ptr<TestDeviceResource>>{} : holders;
+            bool acted = false;
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]()
                 {
-                    std::vector<Ptr<TestDeviceResource>> released;
-                    released.swap(holders);
-                    released.clear();
+                    if (std::exchange(acted, true))
+                    {
+                        return;
+                    }
+                    if (c.m_releaseResources)
+                    {
+                        std::vector<Ptr<TestDeviceResource>> released;
+                        released.swap(holders);
+                        released.clear();
+                    }
+                    if (c.m_releasePool)
+                    {
+                        pool.reset();
+                    }
+                    if (c.m_shutDownAgain)
+                    {
+                        pool->Shutdown();
+                    }
                     EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while the pool shuts it down";
-                }
-            });
+                    EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
+                });
 
-        pool->Shutdown();
-        m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
-        EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 3);
-        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 3);
-        EXPECT_EQ(pool->GetResourceCount(), 0u);
-        EXPECT_TRUE(PoolsOf(m_device).empty());
-        EXPECT_TRUE(trace.Asserts().empty());
+            shutDown->Shutdown();
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 3);
+            EXPECT_EQ(m_rhi.Log().Count("Pool0.ShutdownInternal"), 1);
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), c.m_releaseResources ? 3 : 0);
+            EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), c.m_releasePool ? 1 : 0);
+            EXPECT_TRUE(PoolsOf(m_device).empty());
+            EXPECT_TRUE(trace.Asserts().empty());
+            holders.clear();
+            pool.reset();
+        }
     }
 
     // Validation off: a registered resource is still refused by its own pool and by another, or two registries would

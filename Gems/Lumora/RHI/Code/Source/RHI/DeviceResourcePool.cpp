@@ -102,10 +102,14 @@ namespace VQ::RHI
         {
             VQ_Assert(false, "Shutting down a pool while the frame is processing is undefined behavior.");
         }
-        if (!IsInitialized())
+        if (!IsInitialized() || m_isShuttingDown)
         {
             return;
         }
+        // Declared first, let go last: the back end's hooks called below may let go of the last reference to the
+        // pool, whose release would shut it down and free it while this walk still runs.
+        const Ptr<DeviceResourcePool> self = try_add_ref() ? Ptr<DeviceResourcePool>(this, false) : nullptr;
+        m_isShuttingDown = true;
 
         GetDevice().GetResourcePoolDatabase().DetachPool(this);
         FrameEventBus::Handler::BusDisconnect();
@@ -150,6 +154,7 @@ namespace VQ::RHI
         // The pool no longer hears the frame end; a pool initialised again starts outside a frame.
         m_isProcessingFrame.exchange(false);
         DeviceObject::Shutdown();
+        m_isShuttingDown = false;
     }
 
     void DeviceResourcePool::Register(DeviceResource& resource)
