@@ -602,6 +602,40 @@ namespace
         EXPECT_EQ(pool->GetResourceCount(), 0u);
     }
 
+    // A resource's shut-down runs the back end's code, from which the last reference to the pool may go: the pool and
+    // its device pools live until its own shut-down is over.
+    TEST(RhiResourcePool, AShutdownSurvivesTheLastReferenceToThePoolGoingInsideIt)
+    {
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        TestResourcePool* const shutDown = pool.get();
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        std::vector<Ptr<TestResource>> resources;
+        for (int index = 0; index < 2; ++index)
+        {
+            resources.emplace_back(new TestResource);
+            ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+        }
+        rhi.Log().RunOn("Resource0.ShutdownInternal",
+            [&]()
+            {
+                if (pool)
+                {
+                    pool.reset();
+                    EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
+                }
+            });
+        shutDown->Shutdown();
+        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 2);
+        EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 2) << "the device pools go with the pool";
+        for (const Ptr<TestResource>& resource : resources)
+        {
+            EXPECT_EQ(resource->GetPool(), nullptr);
+            EXPECT_FALSE(resource->IsInitialized());
+        }
+    }
+
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
     {
         TestRhiEnvironment rhi(2);

@@ -94,6 +94,9 @@ namespace VQ::RHI
         {
             return;
         }
+        // Declared first, let go last: the back end's code run below may let go of the last reference to the pool,
+        // whose release would shut it down and free it, with its device pools, under this walk.
+        const Ptr<ResourcePool> self = try_add_ref() ? Ptr<ResourcePool>(this, false) : nullptr;
         // A resource's shutdown runs the back end's code, from which the last holder of this resource or of one not
         // reached yet may let it go: each is held through the walk. One already going (no holder left) shuts itself
         // down through the pool.
