@@ -161,11 +161,13 @@ namespace
             bool m_releaseResources;
             bool m_releasePool;
             bool m_shutDownAgain;
+            bool m_initialiseAnother;
         };
         const Case cases[] = {
-            { "the last holders of the resources let go", true, false, false },
-            { "the last reference to the pool let go", false, true, false },
-            { "the pool shut down again", false, false, true },
+            { "the last holders of the resources let go", true, false, false, false },
+            { "the last reference to the pool let go", false, true, false, false },
+            { "the pool shut down again", false, false, true, false },
+            { "another resource initialised", false, false, false, true },
         };
         for (const Case& c : cases)
         {
@@ -181,7 +183,8 @@ namespace
                 holders.emplace_back(new TestDeviceResource(m_rhi.Log()));
                 ASSERT_EQ(pool->InitResource(*holders.back()), ResultCode::Success);
             }
-            const std::vector<Ptr<TestDeviceResource>> kept = c.m_releaseResources ? std::vector<Ptr<TestDeviceResource>>{} : holders;
+            Ptr<TestDeviceResource> spare(new TestDeviceResource(m_rhi.Log()));
+            ResultCode spareResult = ResultCode::Success;
             bool acted = false;
             m_rhi.Log().RunOn("Resource0.ShutdownInternal",
                 [&]()
@@ -204,6 +207,10 @@ namespace
                     {
                         pool->Shutdown();
                     }
+                    if (c.m_initialiseAnother)
+                    {
+                        spareResult = shutDown->InitResource(*spare);
+                    }
                     EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while the pool shuts it down";
                     EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
                 });
@@ -216,6 +223,12 @@ namespace
             EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), c.m_releasePool ? 1 : 0);
             EXPECT_TRUE(PoolsOf(m_device).empty());
             EXPECT_TRUE(trace.Asserts().empty());
+            if (c.m_initialiseAnother)
+            {
+                EXPECT_EQ(spareResult, ResultCode::InvalidOperation) << "a pool on its way down takes no resource";
+                EXPECT_EQ(spare->GetPool(), nullptr);
+                EXPECT_FALSE(spare->IsInitialized());
+            }
             holders.clear();
             pool.reset();
         }

@@ -55,6 +55,13 @@ namespace VQ::RHI
             VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
             return ResultCode::InvalidOperation;
         }
+        // Asked from the back end's code that a shut-down runs: the shut-down would let go of the registry with the
+        // resource in it, never shut down, pointing at a pool that has stopped.
+        if (m_isShuttingDown)
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool is shutting down.");
+            return ResultCode::InvalidOperation;
+        }
         // With validation on or off: a resource still registered would be set up by the back end again and listed
         // by two pools, and the one it left last would keep its address after it is gone.
         if (resource == nullptr || resource->GetPool() != nullptr)
