@@ -615,37 +615,59 @@ namespace
         EXPECT_EQ(pool->GetResourceCount(), 0u);
     }
 
-    // A resource's shut-down runs the back end's code, from which the last reference to the pool may go: the pool and
-    // its device pools live until its own shut-down is over.
-    TEST(RhiResourcePool, AShutdownSurvivesTheLastReferenceToThePoolGoingInsideIt)
+    // A resource's shut-down runs the back end's code. The last reference to the pool may go from there: the pool and
+    // its device pools live until its own shut-down is over. A resource initialised from there is refused: the
+    // shut-down would let go of it unreleased, pointing at the stopped pool.
+    TEST(RhiResourcePool, AShutdownSurvivesWhatTheBackEndDoesFromInsideIt)
     {
-        TestRhiEnvironment rhi(2);
-        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
-        TestResourcePool* const shutDown = pool.get();
-        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
-        std::vector<Ptr<TestResource>> resources;
-        for (int index = 0; index < 2; ++index)
+        for (const bool releasePool : { true, false })
         {
-            resources.emplace_back(new TestResource);
-            ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
-        }
-        rhi.Log().RunOn("Resource0.ShutdownInternal",
-            [&]()
+            SCOPED_TRACE(releasePool ? "the last reference to the pool let go" : "another resource initialised");
+            TestRhiEnvironment rhi(2);
+            Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+            TestResourcePool* const shutDown = pool.get();
+            ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+            std::vector<Ptr<TestResource>> resources;
+            for (int index = 0; index < 2; ++index)
             {
-                if (pool)
+                resources.emplace_back(new TestResource);
+                ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+            }
+            Ptr<TestResource> spare(new TestResource);
+            ResultCode spareResult = ResultCode::Success;
+            bool acted = false;
+            rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]()
                 {
-                    pool.reset();
-                    EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
-                }
-            });
-        shutDown->Shutdown();
-        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
-        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 2);
-        EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 2) << "the device pools go with the pool";
-        for (const Ptr<TestResource>& resource : resources)
-        {
-            EXPECT_EQ(resource->GetPool(), nullptr);
-            EXPECT_FALSE(resource->IsInitialized());
+                    if (std::exchange(acted, true))
+                    {
+                        return;
+                    }
+                    if (releasePool)
+                    {
+                        pool.reset();
+                        EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
+                    }
+                    else
+                    {
+                        spareResult = shutDown->InitResource(*spare);
+                    }
+                });
+            shutDown->Shutdown();
+            rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 2);
+            EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 2) << "the device pools go with the pool";
+            for (const Ptr<TestResource>& resource : resources)
+            {
+                EXPECT_EQ(resource->GetPool(), nullptr);
+                EXPECT_FALSE(resource->IsInitialized());
+            }
+            if (!releasePool)
+            {
+                EXPECT_EQ(spareResult, ResultCode::InvalidOperation) << "a pool on its way down takes no resource";
+                EXPECT_EQ(spare->GetPool(), nullptr);
+                EXPECT_EQ(spare->GetDeviceMask(), 0u);
+            }
         }
     }
 
