@@ -179,6 +179,26 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You must call this function within a CompileGroups{Begin, End} region!" });
     }
 
+    // A group shut down and initialised again has new native descriptors, written by none of its earlier compiles:
+    // its first compile writes the views it is given, though they hash as the ones it compiled before.
+    TEST_F(SrgPoolTest, AGroupInitialisedAgainWritesItsViewsAtItsFirstCompile)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView albedo = MakeImageView();
+        DeviceShaderResourceGroupData data = DataWith(albedo.m_view);
+        EXPECT_EQ(m_pool->Compile(group, data), ResultCode::Success);
+        EXPECT_EQ(CompileCalls(ImageViewMask), 1);
+        // As the owner of the data does once it is compiled.
+        data.ResetUpdateMask();
+        EXPECT_EQ(m_pool->Compile(group, data), ResultCode::Success);
+        EXPECT_EQ(CompileCalls(ImageViewMask), 1) << "nothing changed since the last compile";
+
+        group.Shutdown();
+        ASSERT_EQ(m_pool->InitGroup(group), ResultCode::Success);
+        EXPECT_EQ(m_pool->Compile(group, data), ResultCode::Success);
+        EXPECT_EQ(CompileCalls(ImageViewMask), 2);
+    }
+
     TEST_F(SrgPoolTest, AnInvalidatedImageQueuesTheGroupsThatStillUseIt)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();

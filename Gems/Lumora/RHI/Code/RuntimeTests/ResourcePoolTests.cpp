@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -147,6 +148,90 @@ namespace
 
         pool.reset();
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // The back end's release of one resource runs from inside the pool's shut-down: it may let go of the last holder of
+    // the resource it releases or of one not reached yet, of the pool itself, or shut the pool down again. Whatever it
+    // lets go of lives until the pool is done with it, and each resource and the pool are released once.
+    TEST_F(DevicePoolTest, AShutdownSurvivesWhatTheBackEndDoesFromInsideIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_releaseResources;
+            bool m_releasePool;
+            bool m_shutDownAgain;
+            bool m_initialiseAnother;
+        };
+        const Case cases[] = {
+            { "the last holders of the resources let go", true, false, false, false },
+            { "the last reference to the pool let go", false, true, false, false },
+            { "the pool shut down again", false, false, true, false },
+            { "another resource initialised", false, false, false, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            TestDeviceResourcePool* const shutDown = pool.get();
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+            std::vector<Ptr<TestDeviceResource>> holders;
+            for (int index = 0; index < 3; ++index)
+            {
+                holders.emplace_back(new TestDeviceResource(m_rhi.Log()));
+                ASSERT_EQ(pool->InitResource(*holders.back()), ResultCode::Success);
+            }
+            Ptr<TestDeviceResource> spare(new TestDeviceResource(m_rhi.Log()));
+            ResultCode spareResult = ResultCode::Success;
+            bool acted = false;
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]()
+                {
+                    if (std::exchange(acted, true))
+                    {
+                        return;
+                    }
+                    if (c.m_releaseResources)
+                    {
+                        std::vector<Ptr<TestDeviceResource>> released;
+                        released.swap(holders);
+                        released.clear();
+                    }
+                    if (c.m_releasePool)
+                    {
+                        pool.reset();
+                    }
+                    if (c.m_shutDownAgain)
+                    {
+                        pool->Shutdown();
+                    }
+                    if (c.m_initialiseAnother)
+                    {
+                        spareResult = shutDown->InitResource(*spare);
+                    }
+                    EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while the pool shuts it down";
+                    EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
+                });
+
+            shutDown->Shutdown();
+            m_rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_EQ(m_rhi.Log().Count("Resource0.ShutdownInternal"), 3);
+            EXPECT_EQ(m_rhi.Log().Count("Pool0.ShutdownInternal"), 1);
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), c.m_releaseResources ? 3 : 0);
+            EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), c.m_releasePool ? 1 : 0);
+            EXPECT_TRUE(PoolsOf(m_device).empty());
+            EXPECT_TRUE(trace.Asserts().empty());
+            if (c.m_initialiseAnother)
+            {
+                EXPECT_EQ(spareResult, ResultCode::InvalidOperation) << "a pool on its way down takes no resource";
+                EXPECT_EQ(spare->GetPool(), nullptr);
+                EXPECT_FALSE(spare->IsInitialized());
+            }
+            holders.clear();
+            pool.reset();
+        }
     }
 
     // Validation off: a registered resource is still refused by its own pool and by another, or two registries would
@@ -528,6 +613,62 @@ namespace
         EXPECT_FALSE(resource->IsInitialized());
         EXPECT_EQ(pool->GetDeviceMask(), 0u);
         EXPECT_EQ(pool->GetResourceCount(), 0u);
+    }
+
+    // A resource's shut-down runs the back end's code. The last reference to the pool may go from there: the pool and
+    // its device pools live until its own shut-down is over. A resource initialised from there is refused: the
+    // shut-down would let go of it unreleased, pointing at the stopped pool.
+    TEST(RhiResourcePool, AShutdownSurvivesWhatTheBackEndDoesFromInsideIt)
+    {
+        for (const bool releasePool : { true, false })
+        {
+            SCOPED_TRACE(releasePool ? "the last reference to the pool let go" : "another resource initialised");
+            TestRhiEnvironment rhi(2);
+            Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+            TestResourcePool* const shutDown = pool.get();
+            ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+            std::vector<Ptr<TestResource>> resources;
+            for (int index = 0; index < 2; ++index)
+            {
+                resources.emplace_back(new TestResource);
+                ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+            }
+            Ptr<TestResource> spare(new TestResource);
+            ResultCode spareResult = ResultCode::Success;
+            bool acted = false;
+            rhi.Log().RunOn("Resource0.ShutdownInternal",
+                [&]()
+                {
+                    if (std::exchange(acted, true))
+                    {
+                        return;
+                    }
+                    if (releasePool)
+                    {
+                        pool.reset();
+                        EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it shuts down";
+                    }
+                    else
+                    {
+                        spareResult = shutDown->InitResource(*spare);
+                    }
+                });
+            shutDown->Shutdown();
+            rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+            EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 2);
+            EXPECT_EQ(rhi.Log().Count("Pool.Destroyed"), 2) << "the device pools go with the pool";
+            for (const Ptr<TestResource>& resource : resources)
+            {
+                EXPECT_EQ(resource->GetPool(), nullptr);
+                EXPECT_FALSE(resource->IsInitialized());
+            }
+            if (!releasePool)
+            {
+                EXPECT_EQ(spareResult, ResultCode::InvalidOperation) << "a pool on its way down takes no resource";
+                EXPECT_EQ(spare->GetPool(), nullptr);
+                EXPECT_EQ(spare->GetDeviceMask(), 0u);
+            }
+        }
     }
 
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)

@@ -138,6 +138,14 @@ namespace
         ShaderVariantKey key;
         EXPECT_TRUE(untyped.Set(key, ShaderOptionValue(1u)));
         EXPECT_TRUE(key.none());
+
+        // An option made without arguments has no bits: it clears none of the options beside it.
+        const ShaderOptionDescriptor none;
+        EXPECT_EQ(none.GetBitMaskNot(), ~ShaderVariantKey());
+        EXPECT_TRUE(group.SetValue(VQ::Name("flag"), ShaderOptionValue(1u)));
+        EXPECT_TRUE(none.Set(group, ShaderOptionValue(1u)));
+        none.Clear(group);
+        EXPECT_EQ(group.GetValue(VQ::Name("flag")).GetIndex(), 1u);
     }
 
     // Finalize sorts the options by their order: a name must still lead to its own option, whatever order the

@@ -55,6 +55,13 @@ namespace VQ::RHI
             VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
             return ResultCode::InvalidOperation;
         }
+        // Asked from the back end's code that a shut-down runs: the shut-down would let go of the registry with the
+        // resource in it, never shut down, pointing at a pool that has stopped.
+        if (m_isShuttingDown)
+        {
+            VQ_Error("DeviceResourcePool", false, "DeviceResource pool is shutting down.");
+            return ResultCode::InvalidOperation;
+        }
         // With validation on or off: a resource still registered would be set up by the back end again and listed
         // by two pools, and the one it left last would keep its address after it is gone.
         if (resource == nullptr || resource->GetPool() != nullptr)
@@ -102,22 +109,49 @@ namespace VQ::RHI
         {
             VQ_Assert(false, "Shutting down a pool while the frame is processing is undefined behavior.");
         }
-        if (!IsInitialized())
+        if (!IsInitialized() || m_isShuttingDown)
         {
             return;
         }
+        // Declared first, let go last: the back end's hooks called below may let go of the last reference to the
+        // pool, whose release would shut it down and free it while this walk still runs.
+        const Ptr<DeviceResourcePool> self = try_add_ref() ? Ptr<DeviceResourcePool>(this, false) : nullptr;
+        m_isShuttingDown = true;
 
         GetDevice().GetResourcePoolDatabase().DetachPool(this);
         FrameEventBus::Handler::BusDisconnect();
         MemoryStatisticsEventBus::Handler::BusDisconnect();
 
-        // Resources others still hold stay alive, without pool or device.
-        VQStd::vector<DeviceResource*> resources(m_registry.begin(), m_registry.end());
-        for (DeviceResource* resource : resources)
+        // Resources others still hold stay alive, without pool or device. The back end's release of one may let go
+        // of the last holder of it or of one not reached yet: each is held through the walk, and one that went
+        // through the pool meanwhile is not released twice. One that no reference counts is its owner's to keep.
+        struct Entry
         {
-            resource->SetPool(nullptr);
-            ShutdownResourceInternal(*resource);
-            resource->Shutdown();
+            DeviceResource* m_resource = nullptr;
+            Ptr<DeviceResource> m_held;
+        };
+        VQStd::vector<Entry> resources;
+        resources.reserve(m_registry.size());
+        for (DeviceResource* resource : m_registry)
+        {
+            if (resource->try_add_ref())
+            {
+                resources.push_back({ resource, Ptr<DeviceResource>(resource, false) });
+            }
+            else if (resource->GetUseCount() == 0)
+            {
+                resources.push_back({ resource, nullptr });
+            }
+        }
+        for (const Entry& entry : resources)
+        {
+            if (!IsRegistered(entry.m_resource))
+            {
+                continue;
+            }
+            entry.m_resource->SetPool(nullptr);
+            ShutdownResourceInternal(*entry.m_resource);
+            entry.m_resource->Shutdown();
         }
         ShutdownInternal();
 
@@ -127,6 +161,7 @@ namespace VQ::RHI
         // The pool no longer hears the frame end; a pool initialised again starts outside a frame.
         m_isProcessingFrame.exchange(false);
         DeviceObject::Shutdown();
+        m_isShuttingDown = false;
     }
 
     void DeviceResourcePool::Register(DeviceResource& resource)

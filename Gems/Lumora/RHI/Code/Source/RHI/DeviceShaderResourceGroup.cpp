@@ -42,6 +42,13 @@ namespace VQ::RHI
         }
     }
 
+    void DeviceShaderResourceGroup::ForgetCompilations()
+    {
+        m_rhiUpdateMask = 0;
+        m_resourceTypeIteration.fill(0);
+        m_viewHash.clear();
+    }
+
     HashValue64 DeviceShaderResourceGroup::GetViewHash(const Name& shaderInputName)
     {
         return m_viewHash.try_emplace(shaderInputName, HashValue64(0)).first->second;

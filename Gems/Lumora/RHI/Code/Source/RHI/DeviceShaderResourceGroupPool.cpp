@@ -89,6 +89,9 @@ namespace VQ::RHI
         if (result == ResultCode::Success)
         {
             group.m_data = DeviceShaderResourceGroupData(GetLayout());
+            // A group initialised again keeps the view hashes of its earlier life; its native descriptors, made
+            // new, would then never receive views that hash as the ones compiled before.
+            group.ForgetCompilations();
             group.m_bindingSlot = GetLayout() != nullptr ? GetLayout()->GetBindingSlot() : group.m_bindingSlot;
         }
         return result;

@@ -50,6 +50,13 @@ namespace VQ::RHI
             VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
             return ResultCode::InvalidOperation;
         }
+        // Asked from the back end's code that a shut-down runs: the shut-down would let go of the registry with the
+        // resource in it, never shut down, pointing at a pool that has stopped.
+        if (m_isShuttingDown)
+        {
+            VQ_Error("ResourcePool", false, "Resource pool is shutting down.");
+            return ResultCode::InvalidOperation;
+        }
         // With validation on or off: a resource still registered would have its device resources replaced and be
         // listed by two pools, and the one it left last would keep its address after it is gone.
         if (resource == nullptr || resource->GetPool() != nullptr)
@@ -94,6 +101,10 @@ namespace VQ::RHI
         {
             return;
         }
+        // Declared first, let go last: the back end's code run below may let go of the last reference to the pool,
+        // whose release would shut it down and free it, with its device pools, under this walk.
+        const Ptr<ResourcePool> self = try_add_ref() ? Ptr<ResourcePool>(this, false) : nullptr;
+        m_isShuttingDown = true;
         // A resource's shutdown runs the back end's code, from which the last holder of this resource or of one not
         // reached yet may let it go: each is held through the walk. One already going (no holder left) shuts itself
         // down through the pool.
@@ -116,6 +127,7 @@ namespace VQ::RHI
         }
         m_registry.clear();
         MultiDeviceObject::Shutdown();
+        m_isShuttingDown = false;
     }
 
     void ResourcePool::Register(Resource& resource)

@@ -388,28 +388,42 @@ namespace
         m_materialSystem->Init();
     }
 
+    // A buffer that could not grow for a new instance holds no room for its bytes: the frame that failed must not
+    // count them as uploaded, and the buffer grows at a later frame though no material comes or goes.
     TEST_F(MaterialSystemTest, AGrowingParameterBufferUploadsEveryInstanceAgain)
     {
         AddSceneShader();
-        const Asset<MaterialTypeAsset> shared = SharedType();
-        const Instance<Material> first = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.5f) } })));
-        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
-        m_materialSystem->Compile();
-        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(0);
-        ASSERT_TRUE(parameters);
-        const uint64_t stride = parameters->GetBufferSize();
+        for (const bool refusedOnce : { false, true })
+        {
+            SCOPED_TRACE(refusedOnce ? "growth refused once" : "growth granted");
+            const Asset<MaterialTypeAsset> shared = SharedType();
+            const Instance<Material> first = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.5f) } })));
+            ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+            m_materialSystem->Compile();
+            const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(first->GetMaterialTypeId());
+            ASSERT_TRUE(parameters);
+            const uint64_t stride = parameters->GetBufferSize();
 
-        const Instance<Material> second = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.75f) } })));
-        m_materialSystem->Compile();
-        EXPECT_EQ(parameters->GetBufferSize(), 2 * stride);
-        const std::vector<uint32_t> words = Words(Memory(*parameters));
-        ASSERT_EQ(words.size(), 2 * stride / 4);
-        float values[2] = {};
-        std::memcpy(&values[0], &words[2], 4);
-        std::memcpy(&values[1], &words[stride / 4 + 2], 4);
-        EXPECT_EQ(values[0], 0.5f) << "the first instance's bytes are written again into the new buffer";
-        EXPECT_EQ(values[1], 0.75f);
-        EXPECT_EQ(words[stride / 4 + 1], 1u);
+            const Instance<Material> second = Keep(Material::Create(MaterialOf(shared, { { "roughness", MaterialPropertyValue(0.75f) } })));
+            if (refusedOnce)
+            {
+                const std::string bufferInit = "BufferPool0.InitBufferInternal";
+                m_rhi->Log().FailOn(bufferInit, VQ::RHI::ResultCode::OutOfMemory);
+                m_materialSystem->Compile();
+                m_rhi->Log().StopFailing(bufferInit);
+                ASSERT_EQ(parameters->GetBufferSize(), stride) << "the failure did not reach the buffer";
+            }
+            m_materialSystem->Compile();
+            ASSERT_EQ(parameters->GetBufferSize(), 2 * stride);
+            const std::vector<uint32_t> words = Words(Memory(*parameters));
+            ASSERT_EQ(words.size(), 2 * stride / 4);
+            float values[2] = {};
+            std::memcpy(&values[0], &words[2], 4);
+            std::memcpy(&values[1], &words[stride / 4 + 2], 4);
+            EXPECT_EQ(values[0], 0.5f) << "the first instance's bytes are written again into the new buffer";
+            EXPECT_EQ(values[1], 0.75f);
+            EXPECT_EQ(words[stride / 4 + 1], 1u);
+        }
     }
 
     // A frame whose parameter buffer could not be made uploaded nothing: the materials' bytes are still owed to the

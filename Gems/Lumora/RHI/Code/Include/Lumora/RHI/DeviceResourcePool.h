@@ -169,5 +169,7 @@ namespace VQ::RHI
         VQStd::unordered_set<DeviceResource*> m_registry;
         std::unique_ptr<ResourcePoolResolver> m_resolver;
         std::atomic<bool> m_isProcessingFrame{ false };
+        //! Set while Shutdown runs: the back end's hooks it calls may ask for it again.
+        bool m_isShuttingDown = false;
     };
 } // namespace VQ::RHI

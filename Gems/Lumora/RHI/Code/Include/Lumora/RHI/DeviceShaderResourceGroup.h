@@ -83,6 +83,9 @@ namespace VQ::RHI
 
         void SetQueuedForCompile(bool isQueued) { m_isQueuedForCompile = isQueued; }
 
+        //! For a group given new native descriptors: no type counts as written and no view as compiled.
+        void ForgetCompilations();
+
         uint32_t GetResourceTypeIteration(ResourceType resourceType) const
         {
             return m_resourceTypeIteration[static_cast<uint32_t>(resourceType)];

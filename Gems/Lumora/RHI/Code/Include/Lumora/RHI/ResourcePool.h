@@ -59,5 +59,7 @@ namespace VQ::RHI
     private:
         mutable VQStd::shared_spin_mutex m_registryMutex;
         VQStd::unordered_set<Resource*> m_registry;
+        //! Set while Shutdown runs: the back end's code it runs may ask the pool for a resource.
+        bool m_isShuttingDown = false;
     };
 } // namespace VQ::RHI

@@ -439,8 +439,10 @@ namespace VQ::RPI
         }
         if (m_parameterBuffersDirty)
         {
-            PrepareMaterialParameterBuffers();
-            if (UpdateSceneMaterialSrg())
+            // A buffer that could not be made or grown is tried again at the next Compile: no registration need
+            // come first.
+            const bool buffersReady = PrepareMaterialParameterBuffers();
+            if (UpdateSceneMaterialSrg() && buffersReady)
             {
                 m_parameterBuffersDirty = false;
                 sceneSrgChanged = true;
@@ -493,8 +495,9 @@ namespace VQ::RPI
         return 0;
     }
 
-    void MaterialSystem::PrepareMaterialParameterBuffers()
+    bool MaterialSystem::PrepareMaterialParameterBuffers()
     {
+        bool ready = true;
         BufferSystemInterface* bufferSystem = BufferSystemInterface::Get();
         for (std::size_t t = 0; t < m_materialTypeData.size(); ++t)
         {
@@ -513,6 +516,7 @@ namespace VQ::RPI
             {
                 if (!bufferSystem)
                 {
+                    ready = false;
                     continue;
                 }
                 CommonBufferDescriptor descriptor;
@@ -524,6 +528,7 @@ namespace VQ::RPI
                 type.m_parameterBuffer = bufferSystem->CreateBufferFromCommonPool(descriptor);
                 if (!type.m_parameterBuffer)
                 {
+                    ready = false;
                     continue;
                 }
                 type.m_parameterBufferView = type.m_parameterBuffer->GetRHIBuffer()->GetBufferView(
@@ -535,6 +540,12 @@ namespace VQ::RPI
                 if (type.m_parameterBuffer->GetBufferSize() < needed)
                 {
                     type.m_parameterBuffer->Resize(needed);
+                    // Refused, the buffer keeps the size and the view it had.
+                    if (type.m_parameterBuffer->GetBufferSize() < needed)
+                    {
+                        ready = false;
+                        continue;
+                    }
                     type.m_parameterBufferView = type.m_parameterBuffer->GetRHIBuffer()->GetBufferView(
                         RHI::BufferViewDescriptor::CreateRaw(0, static_cast<uint32_t>(type.m_parameterBuffer->GetBufferSize())));
                     for (InternalMaterialInstanceData& slot : type.m_instanceData)
@@ -552,6 +563,7 @@ namespace VQ::RPI
                 }
             }
         }
+        return ready;
     }
 
     bool MaterialSystem::UpdateSceneMaterialSrg()
@@ -658,9 +670,11 @@ namespace VQ::RPI
                     {
                         continue;
                     }
-                    if (slot.m_materialShaderParameter && size > 0)
+                    // Bytes the buffer took no room for are still owed to it.
+                    if (slot.m_materialShaderParameter && size > 0 &&
+                        !type.m_parameterBuffer->UpdateData(slot.m_materialShaderParameter->GetStructuredBufferData(), size, i * size))
                     {
-                        type.m_parameterBuffer->UpdateData(slot.m_materialShaderParameter->GetStructuredBufferData(), size, i * size);
+                        continue;
                     }
                     slot.m_lastCompiledChangeId = slot.m_material->GetCurrentChangeId();
                     continue;

@@ -122,7 +122,8 @@ namespace VQ::RPI
         void CreateSceneMaterialSrg();
         //! Points every registered material on the shared path, its slot and its shader parameters at the scene SRG.
         void MoveSharedMaterialsToSceneMaterialSrg();
-        void PrepareMaterialParameterBuffers();
+        //! False while a type on the shared path has no buffer, or one without room for each of its instances.
+        bool PrepareMaterialParameterBuffers();
         bool UpdateSceneMaterialSrg();
         bool UpdateSharedSamplerStates();
         void UpdateChangedMaterialParameters();

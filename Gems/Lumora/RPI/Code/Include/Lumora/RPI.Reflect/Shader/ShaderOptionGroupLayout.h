@@ -135,7 +135,8 @@ namespace VQ::RPI
         uint32_t m_order = 0;
         uint32_t m_costEstimate = 1;
         ShaderVariantKey m_bitMask;
-        ShaderVariantKey m_bitMaskNot;
+        //! Kept the complement of the mask from the start: clearing an option without bits keeps every other one.
+        ShaderVariantKey m_bitMaskNot = ~ShaderVariantKey();
         VQ::HashValue64 m_hash = VQ::HashValue64{ 0 };
         VQ::RHI::NameIdReflectionMap<ShaderOptionValue> m_nameReflectionForValues;
         int m_specializationId = -1;
