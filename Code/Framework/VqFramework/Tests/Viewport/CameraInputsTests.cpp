@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string>
@@ -241,6 +242,40 @@ namespace
         EXPECT_FLOAT_EQ(next.m_pitch, -0.3f);
         EXPECT_TRUE(focus.Ending());
         EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
+    // A point that is no number, or so far that its distance overflows, gave a look direction of non-numbers: the
+    // arrival test compared them and never held, so the focus stayed on and handed the viewport that camera each step.
+    TEST(FocusCameraInput, APointBeyondTheNumbersEndsAtOnceAndLeavesTheCamera)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const VQ::Vector3 points[] = { VQ::Vector3(nan, 0, 0), VQ::Vector3(0, 0, nan), VQ::Vector3(inf, 0, 0), VQ::Vector3(0, -inf, 0),
+            VQ::Vector3(1e20f, 1e20f, 0), VQ::Vector3(std::numeric_limits<float>::max(), 0, 0),
+            VQ::Vector3(-std::numeric_limits<float>::max(), 0, 0) };
+        for (const VQ::Vector3& point : points)
+        {
+            SCOPED_TRACE(::testing::Message() << point.GetX() << ", " << point.GetY() << ", " << point.GetZ());
+            auto focus = std::make_shared<FocusCameraInput>(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance, 0); });
+            focus->SetPivotFn([point] { return std::optional<VQ::Vector3>(point); });
+            Cameras cameras;
+            cameras.AddCamera(focus);
+            Camera start;
+            start.m_offset = VQ::Vector3(0, -5, 0);
+            start.m_yaw = 0.7f;
+            start.m_pitch = -0.3f;
+            focus->HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+            Camera target = start;
+            for (int step = 0; step < 3 && !focus->Idle(); ++step)
+            {
+                target = cameras.StepCamera(target, {}, 0.0f, 0.016f);
+            }
+            EXPECT_TRUE(focus->Idle());
+            EXPECT_FLOAT_EQ(target.m_yaw, 0.7f);
+            EXPECT_FLOAT_EQ(target.m_pitch, -0.3f);
+            EXPECT_TRUE(target.m_offset == start.m_offset);
+            EXPECT_TRUE(target.m_pivot == start.m_pivot);
+        }
     }
 
     TEST(CustomCameraInput, CallsItsSuppliedFunctions)
