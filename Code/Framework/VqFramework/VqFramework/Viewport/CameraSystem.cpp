@@ -69,7 +69,15 @@ namespace VqFramework
         camera.m_pivot = pivot;
     }
 
-    float SmoothValueTime(float smoothness, float deltaTime) { return std::exp2(-std::exp2(smoothness) * deltaTime); }
+    float SmoothValueTime(float smoothness, float deltaTime)
+    {
+        // The fraction stays within [0, 1], or the visible camera would leave the way between where it was and the
+        // target: a frame time below 0 gives more than 1, and a smoothness or time that is no number (or 2^smoothness
+        // overflowing against a time of 0) gives no number, which each later frame would mix in again. Such a frame
+        // goes to the target.
+        const float time = std::exp2(-std::exp2(smoothness) * deltaTime);
+        return std::isnan(time) ? 0.0f : std::min(time, 1.0f);
+    }
 
     float SmoothValue(float value, float target, float time) { return value + (target - value) * time; }
 
