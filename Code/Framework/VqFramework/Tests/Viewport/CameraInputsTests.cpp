@@ -278,6 +278,109 @@ namespace
         }
     }
 
+    // A speed that is no number or infinite (the owner binds the tuning to its settings) gave a camera of no numbers
+    // or at infinity. Each step starts from the last one, so the camera stayed there after the speed was mended. An
+    // infinite dolly still stops short of the pivot, as a huge one does.
+    TEST(Cameras, AStepBeyondTheNumbersLeavesTheCameraWhereItWas)
+    {
+        const auto moveBy = [](Camera& camera, const VQ::Vector3& delta) { camera.m_pivot += delta; };
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::shared_ptr<CameraInput>(float speed)> m_make;
+            std::vector<std::pair<InputState, ScreenVector>> m_begin;
+        };
+        const std::vector<std::pair<InputState, ScreenVector>> drag = { { Discrete(LeftButton, InputChannel::State::Began), {} },
+            { InputState{}, { 3, 0 } } };
+        const Case cases[] = {
+            { "rotate",
+                [](float speed)
+                {
+                    auto input = std::make_shared<RotateCameraInput>(LeftButton);
+                    input->m_rotateSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                drag },
+            { "pan",
+                [moveBy](float speed)
+                {
+                    auto input = std::make_shared<PanCameraInput>(
+                        LeftButton, [](const Camera&) { return PanAxes{ VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1) }; }, moveBy);
+                    input->m_panSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                drag },
+            { "translate",
+                [moveBy](float speed)
+                {
+                    const TranslateCameraInputChannelIds keys{ Key::AlphanumericW, Key::AlphanumericS, Key::AlphanumericA,
+                        Key::AlphanumericD, Key::AlphanumericQ, Key::AlphanumericE, Key::ModifierShiftL };
+                    auto input = std::make_shared<TranslateCameraInput>(
+                        keys, [](const Camera&) { return VQ::Matrix3x3::CreateIdentity(); }, moveBy);
+                    input->m_translateSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                { { Discrete(Key::AlphanumericW, InputChannel::State::Began), {} } } },
+            { "scroll dolly",
+                [](float speed)
+                {
+                    auto input = std::make_shared<OrbitScrollDollyCameraInput>();
+                    input->m_scrollSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                { { Scroll(1.0f), {} } } },
+            { "motion dolly",
+                [](float speed)
+                {
+                    auto input = std::make_shared<OrbitMotionDollyCameraInput>(LeftButton);
+                    input->m_motionSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                drag },
+            { "look scroll",
+                [](float speed)
+                {
+                    auto input = std::make_shared<LookScrollTranslationCameraInput>();
+                    input->m_scrollSpeedFn = [speed] { return speed; };
+                    return input;
+                },
+                { { Scroll(1.0f), {} } } },
+        };
+        for (const Case& c : cases)
+        {
+            for (float speed : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity() })
+            {
+                SCOPED_TRACE(::testing::Message() << c.m_name << " at " << speed);
+                Cameras cameras;
+                cameras.AddCamera(c.m_make(speed));
+                for (const auto& [event, delta] : c.m_begin)
+                {
+                    cameras.HandleEvents(event, delta, 1.0f);
+                }
+                Camera start;
+                start.m_pivot = VQ::Vector3(1, 2, 3);
+                start.m_offset = VQ::Vector3(0, -5, 0);
+                start.m_yaw = 0.5f;
+                start.m_pitch = 0.25f;
+                Camera camera = start;
+                for (int step = 0; step < 2; ++step)
+                {
+                    camera = cameras.StepCamera(camera, { 10, 10 }, 1.0f, 0.016f);
+                }
+                EXPECT_TRUE(camera.m_pivot.IsFinite() && camera.m_offset.IsFinite() && std::isfinite(camera.m_yaw) &&
+                    std::isfinite(camera.m_pitch));
+                if (std::isnan(speed))
+                {
+                    EXPECT_TRUE(camera.m_pivot == start.m_pivot);
+                    EXPECT_TRUE(camera.m_offset == start.m_offset);
+                    EXPECT_EQ(camera.m_yaw, start.m_yaw);
+                    EXPECT_EQ(camera.m_pitch, start.m_pitch);
+                }
+            }
+        }
+    }
+
     TEST(CustomCameraInput, CallsItsSuppliedFunctions)
     {
         auto custom = std::make_shared<CustomCameraInput>();

@@ -16,6 +16,11 @@ namespace VqFramework
         constexpr float TwoPi = 6.2831855f;
         constexpr float HalfPi = 1.5707964f;
 
+        bool IsFinite(const Camera& camera)
+        {
+            return camera.m_pivot.IsFinite() && camera.m_offset.IsFinite() && std::isfinite(camera.m_yaw) && std::isfinite(camera.m_pitch);
+        }
+
         bool Holds(const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<CameraInput>& input)
         {
             return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
@@ -268,7 +273,13 @@ namespace VqFramework
         const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
         for (const auto& input : stepping)
         {
-            nextCamera = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
+            const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
+            // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step
+            // starts from the last camera, so it would stay there for good: that input's step is dropped instead.
+            if (IsFinite(stepped))
+            {
+                nextCamera = stepped;
+            }
         }
 
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
