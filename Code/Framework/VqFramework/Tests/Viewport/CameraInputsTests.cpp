@@ -292,58 +292,45 @@ namespace
         };
         const std::vector<std::pair<InputState, ScreenVector>> drag = { { Discrete(LeftButton, InputChannel::State::Began), {} },
             { InputState{}, { 3, 0 } } };
+        //! Makes the input, its speed tuning returning the speed given to the maker.
+        const auto tuned = [](auto speedMember, auto make)
+        {
+            return [speedMember, make](float speed) -> std::shared_ptr<CameraInput>
+            {
+                auto input = make();
+                (*input).*speedMember = [speed] { return speed; };
+                return input;
+            };
+        };
+        const TranslateCameraInputChannelIds keys{ Key::AlphanumericW, Key::AlphanumericS, Key::AlphanumericA, Key::AlphanumericD,
+            Key::AlphanumericQ, Key::AlphanumericE, Key::ModifierShiftL };
         const Case cases[] = {
-            { "rotate",
-                [](float speed)
-                {
-                    auto input = std::make_shared<RotateCameraInput>(LeftButton);
-                    input->m_rotateSpeedFn = [speed] { return speed; };
-                    return input;
-                },
-                drag },
+            { "rotate", tuned(&RotateCameraInput::m_rotateSpeedFn, [] { return std::make_shared<RotateCameraInput>(LeftButton); }), drag },
             { "pan",
-                [moveBy](float speed)
-                {
-                    auto input = std::make_shared<PanCameraInput>(
-                        LeftButton, [](const Camera&) { return PanAxes{ VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1) }; }, moveBy);
-                    input->m_panSpeedFn = [speed] { return speed; };
-                    return input;
-                },
+                tuned(&PanCameraInput::m_panSpeedFn,
+                    [moveBy]
+                    {
+                        return std::make_shared<PanCameraInput>(
+                            LeftButton, [](const Camera&) { return PanAxes{ VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1) }; }, moveBy);
+                    }),
                 drag },
             { "translate",
-                [moveBy](float speed)
-                {
-                    const TranslateCameraInputChannelIds keys{ Key::AlphanumericW, Key::AlphanumericS, Key::AlphanumericA,
-                        Key::AlphanumericD, Key::AlphanumericQ, Key::AlphanumericE, Key::ModifierShiftL };
-                    auto input = std::make_shared<TranslateCameraInput>(
-                        keys, [](const Camera&) { return VQ::Matrix3x3::CreateIdentity(); }, moveBy);
-                    input->m_translateSpeedFn = [speed] { return speed; };
-                    return input;
-                },
+                tuned(&TranslateCameraInput::m_translateSpeedFn,
+                    [moveBy, keys]
+                    {
+                        return std::make_shared<TranslateCameraInput>(
+                            keys, [](const Camera&) { return VQ::Matrix3x3::CreateIdentity(); }, moveBy);
+                    }),
                 { { Discrete(Key::AlphanumericW, InputChannel::State::Began), {} } } },
             { "scroll dolly",
-                [](float speed)
-                {
-                    auto input = std::make_shared<OrbitScrollDollyCameraInput>();
-                    input->m_scrollSpeedFn = [speed] { return speed; };
-                    return input;
-                },
+                tuned(&OrbitScrollDollyCameraInput::m_scrollSpeedFn, [] { return std::make_shared<OrbitScrollDollyCameraInput>(); }),
                 { { Scroll(1.0f), {} } } },
             { "motion dolly",
-                [](float speed)
-                {
-                    auto input = std::make_shared<OrbitMotionDollyCameraInput>(LeftButton);
-                    input->m_motionSpeedFn = [speed] { return speed; };
-                    return input;
-                },
+                tuned(&OrbitMotionDollyCameraInput::m_motionSpeedFn, [] { return std::make_shared<OrbitMotionDollyCameraInput>(LeftButton); }),
                 drag },
             { "look scroll",
-                [](float speed)
-                {
-                    auto input = std::make_shared<LookScrollTranslationCameraInput>();
-                    input->m_scrollSpeedFn = [speed] { return speed; };
-                    return input;
-                },
+                tuned(&LookScrollTranslationCameraInput::m_scrollSpeedFn,
+                    [] { return std::make_shared<LookScrollTranslationCameraInput>(); }),
                 { { Scroll(1.0f), {} } } },
         };
         for (const Case& c : cases)
