@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqQtComponents::AdjustGamma;
@@ -124,6 +126,13 @@ namespace
             { 0.29, 2, false, false, "0.29" },
             { 1234.57, 2, true, false, "1,234.57" },
             { -0.7, 1, false, false, "-0.7" },
+            // A count of decimals far beyond a double's digits (a slider's decimals, which it keeps as given) made
+            // Qt's formatter size its buffer past int and abort.
+            { 1234.5, std::numeric_limits<int>::max(), false, true, "1234.5" },
+            { 1234.5, std::numeric_limits<int>::max(), false, false, "1234.5" },
+            { -0.75, 1000000, true, true, "-0.75" },
+            { 2, 100000, false, false, "2.0" },
+            { std::numeric_limits<double>::denorm_min(), std::numeric_limits<int>::max(), false, true, "0.0" },
         };
         for (const Case& c : cases)
         {

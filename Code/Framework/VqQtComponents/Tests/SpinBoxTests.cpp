@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -395,6 +396,43 @@ namespace
         EXPECT_EQ(textOf(box)->text(), QStringLiteral("42"));
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(textOf(box)->selectedText(), QStringLiteral("42"));
+    }
+
+    // The box clamps what it is given, but kept the given value as its last value and tool tip: a value that is no
+    // number or beyond the range showed one figure in the field and another in the tip, and Escape went back to it.
+    TEST_F(SpinBoxTest, AValueTheBoxClampsIsTheLastValueAndTheTip)
+    {
+        const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+            1e9, -1e9, -0.0, std::numeric_limits<double>::denorm_min(), 42.5 };
+        real->setRange(-100, 100);
+        real->setKeyboardTracking(false);
+        for (double value : values)
+        {
+            SCOPED_TRACE(value);
+            other->setFocus();
+            real->setValue(7.0);
+            real->setValue(value);
+            const double held = real->value();
+            EXPECT_TRUE(held >= -100 && held <= 100) << held;
+            EXPECT_EQ(real->lastValue(), held);
+            EXPECT_EQ(real->toolTip(), real->stringValue(held));
+
+            real->setFocus();
+            textOf(real)->selectAll();
+            QTest::keyClicks(textOf(real), QStringLiteral("3"));
+            QTest::keyClick(real, Qt::Key_Escape);
+            EXPECT_EQ(real->value(), held);
+            EXPECT_EQ(textOf(real)->text(), real->stringValue(held));
+        }
+
+        const int counts[] = { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 5000, -1, 500 };
+        for (int count : counts)
+        {
+            SCOPED_TRACE(count);
+            box->setValue(count);
+            EXPECT_EQ(box->lastValue(), box->value());
+        }
     }
 
     TEST_F(SpinBoxTest, TheContextMenuStepsAndPastesOverTheWholeNumber)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <memory>
@@ -205,6 +207,37 @@ namespace
         input.setValuebyIndex(0.126, 1);
         EXPECT_DOUBLE_EQ(input.getElements()[0]->getSpinBox()->value(), 50.0);
         EXPECT_DOUBLE_EQ(input.getElements()[1]->getSpinBox()->value(), 0.126);
+    }
+
+    // An element kept the value it was given while its box clamped it: a value that is no number read back as such
+    // and was announced over a box showing the maximum, and a value beyond the range, given again once the range
+    // allowed it, was taken as no change, so the box went on showing the clamp.
+    TEST_F(VectorInputTest, AnElementHoldsAndAnnouncesWhatItsBoxClampsAValueTo)
+    {
+        const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), 50.0,
+            -50.0 };
+        for (double value : values)
+        {
+            SCOPED_TRACE(value);
+            VectorInput input(nullptr, 2);
+            input.setMaximum(10.0);
+            input.setMinimum(-10.0);
+            VectorElement* element = input.getElements()[0];
+            QSignalSpy changed(element, &VectorElement::valueChanged);
+            input.setValuebyIndex(value, 0);
+            const double shown = element->getSpinBox()->value();
+            EXPECT_TRUE(shown >= -10.0 && shown <= 10.0) << shown;
+            EXPECT_EQ(element->getValue(), shown);
+            EXPECT_EQ(changed.count(), 1);
+            EXPECT_EQ(changed.isEmpty() ? 0.0 : changed.front().front().toDouble(), shown);
+
+            input.setMaximum(100.0);
+            input.setMinimum(-100.0);
+            input.setValuebyIndex(std::isnan(value) ? 50.0 : std::clamp(value, -100.0, 100.0), 0);
+            EXPECT_EQ(element->getSpinBox()->value(), element->getValue());
+            EXPECT_EQ(element->getValue(), std::isnan(value) ? 50.0 : std::clamp(value, -100.0, 100.0));
+        }
     }
 
     TEST_F(VectorInputTest, PolishedLabelsSitInsideTheBoxAndTheEditFieldMakesRoom)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace
 {
     using VqFramework::PaintBrushSettings;
@@ -74,6 +77,51 @@ namespace
         EXPECT_FLOAT_EQ(settings.GetDistancePercent(), 400.0f);
         settings.SetSize(5000.0f);
         EXPECT_FLOAT_EQ(settings.GetSize(), 1024.0f);
+    }
+
+    // A value that is no number passes every clamp of the setters unchanged (each comparison with it is false), and
+    // a size bound of no number let later sizes past both bounds: a size of -5 was stored.
+    TEST(PaintBrushSettings, SettersKeepTheirValueForOneThatIsNoNumber)
+    {
+        using Setter = std::function<void(PaintBrushSettings&, float)>;
+        struct Case
+        {
+            const char* m_name;
+            Setter m_set;
+        };
+        const Case cases[] = {
+            { "size", [](PaintBrushSettings& s, float v) { s.SetSize(v); } },
+            { "size minimum", [](PaintBrushSettings& s, float v) { s.SetSizeRange(v, 300.0f); } },
+            { "size maximum", [](PaintBrushSettings& s, float v) { s.SetSizeRange(2.0f, v); } },
+            { "hardness", [](PaintBrushSettings& s, float v) { s.SetHardnessPercent(v); } },
+            { "flow", [](PaintBrushSettings& s, float v) { s.SetFlowPercent(v); } },
+            { "distance", [](PaintBrushSettings& s, float v) { s.SetDistancePercent(v); } },
+        };
+        for (const Case& c : cases)
+        {
+            for (float nan : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() })
+            {
+                SCOPED_TRACE(c.m_name);
+                ObservedSettings settings;
+                settings.SetSizeRange(2.0f, 300.0f);
+                settings.SetSize(40.0f);
+                settings.SetHardnessPercent(30.0f);
+                settings.SetFlowPercent(60.0f);
+                settings.SetDistancePercent(25.0f);
+                c.m_set(settings, nan);
+                EXPECT_FLOAT_EQ(settings.GetSizeMin(), 2.0f);
+                EXPECT_FLOAT_EQ(settings.GetSizeMax(), 300.0f);
+                EXPECT_FLOAT_EQ(settings.GetSizeStep(), 2.98f);
+                EXPECT_FLOAT_EQ(settings.GetSize(), 40.0f);
+                EXPECT_FLOAT_EQ(settings.GetHardnessPercent(), 30.0f);
+                EXPECT_FLOAT_EQ(settings.GetFlowPercent(), 60.0f);
+                EXPECT_FLOAT_EQ(settings.GetDistancePercent(), 25.0f);
+                settings.SetSize(-5.0f);
+                EXPECT_FLOAT_EQ(settings.GetSize(), 2.0f);
+                settings.SetSize(1e30f);
+                EXPECT_FLOAT_EQ(settings.GetSize(), 300.0f);
+            }
+        }
     }
 
     TEST(PaintBrushSettings, ColourIntensityAndOpacityStayConsistent)

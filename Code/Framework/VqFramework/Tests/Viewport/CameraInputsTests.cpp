@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string>
@@ -241,6 +242,130 @@ namespace
         EXPECT_FLOAT_EQ(next.m_pitch, -0.3f);
         EXPECT_TRUE(focus.Ending());
         EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
+    // A point that is no number, or so far that its distance overflows, gave a look direction of non-numbers: the
+    // arrival test compared them and never held, so the focus stayed on and handed the viewport that camera each step.
+    TEST(FocusCameraInput, APointBeyondTheNumbersEndsAtOnceAndLeavesTheCamera)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const VQ::Vector3 points[] = { VQ::Vector3(nan, 0, 0), VQ::Vector3(0, 0, nan), VQ::Vector3(inf, 0, 0), VQ::Vector3(0, -inf, 0),
+            VQ::Vector3(1e20f, 1e20f, 0), VQ::Vector3(std::numeric_limits<float>::max(), 0, 0),
+            VQ::Vector3(-std::numeric_limits<float>::max(), 0, 0) };
+        for (const VQ::Vector3& point : points)
+        {
+            SCOPED_TRACE(::testing::Message() << point.GetX() << ", " << point.GetY() << ", " << point.GetZ());
+            auto focus = std::make_shared<FocusCameraInput>(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance, 0); });
+            focus->SetPivotFn([point] { return std::optional<VQ::Vector3>(point); });
+            Cameras cameras;
+            cameras.AddCamera(focus);
+            Camera start;
+            start.m_offset = VQ::Vector3(0, -5, 0);
+            start.m_yaw = 0.7f;
+            start.m_pitch = -0.3f;
+            focus->HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+            Camera target = start;
+            for (int step = 0; step < 3 && !focus->Idle(); ++step)
+            {
+                target = cameras.StepCamera(target, {}, 0.0f, 0.016f);
+            }
+            EXPECT_TRUE(focus->Idle());
+            EXPECT_FLOAT_EQ(target.m_yaw, 0.7f);
+            EXPECT_FLOAT_EQ(target.m_pitch, -0.3f);
+            EXPECT_TRUE(target.m_offset == start.m_offset);
+            EXPECT_TRUE(target.m_pivot == start.m_pivot);
+        }
+    }
+
+    // A speed that is no number or infinite (the owner binds the tuning to its settings) gave a camera of no numbers
+    // or at infinity. Each step starts from the last one, so the camera stayed there after the speed was mended. An
+    // infinite dolly still stops short of the pivot, as a huge one does.
+    TEST(Cameras, AStepBeyondTheNumbersLeavesTheCameraWhereItWas)
+    {
+        const auto moveBy = [](Camera& camera, const VQ::Vector3& delta) { camera.m_pivot += delta; };
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::shared_ptr<CameraInput>(float speed)> m_make;
+            std::vector<std::pair<InputState, ScreenVector>> m_begin;
+        };
+        const std::vector<std::pair<InputState, ScreenVector>> drag = { { Discrete(LeftButton, InputChannel::State::Began), {} },
+            { InputState{}, { 3, 0 } } };
+        //! Makes the input, its speed tuning returning the speed given to the maker.
+        const auto tuned = [](auto speedMember, auto make)
+        {
+            return [speedMember, make](float speed) -> std::shared_ptr<CameraInput>
+            {
+                auto input = make();
+                (*input).*speedMember = [speed] { return speed; };
+                return input;
+            };
+        };
+        const TranslateCameraInputChannelIds keys{ Key::AlphanumericW, Key::AlphanumericS, Key::AlphanumericA, Key::AlphanumericD,
+            Key::AlphanumericQ, Key::AlphanumericE, Key::ModifierShiftL };
+        const Case cases[] = {
+            { "rotate", tuned(&RotateCameraInput::m_rotateSpeedFn, [] { return std::make_shared<RotateCameraInput>(LeftButton); }), drag },
+            { "pan",
+                tuned(&PanCameraInput::m_panSpeedFn,
+                    [moveBy]
+                    {
+                        return std::make_shared<PanCameraInput>(
+                            LeftButton, [](const Camera&) { return PanAxes{ VQ::Vector3(1, 0, 0), VQ::Vector3(0, 0, 1) }; }, moveBy);
+                    }),
+                drag },
+            { "translate",
+                tuned(&TranslateCameraInput::m_translateSpeedFn,
+                    [moveBy, keys]
+                    {
+                        return std::make_shared<TranslateCameraInput>(
+                            keys, [](const Camera&) { return VQ::Matrix3x3::CreateIdentity(); }, moveBy);
+                    }),
+                { { Discrete(Key::AlphanumericW, InputChannel::State::Began), {} } } },
+            { "scroll dolly",
+                tuned(&OrbitScrollDollyCameraInput::m_scrollSpeedFn, [] { return std::make_shared<OrbitScrollDollyCameraInput>(); }),
+                { { Scroll(1.0f), {} } } },
+            { "motion dolly",
+                tuned(&OrbitMotionDollyCameraInput::m_motionSpeedFn, [] { return std::make_shared<OrbitMotionDollyCameraInput>(LeftButton); }),
+                drag },
+            { "look scroll",
+                tuned(&LookScrollTranslationCameraInput::m_scrollSpeedFn,
+                    [] { return std::make_shared<LookScrollTranslationCameraInput>(); }),
+                { { Scroll(1.0f), {} } } },
+        };
+        for (const Case& c : cases)
+        {
+            for (float speed : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity() })
+            {
+                SCOPED_TRACE(::testing::Message() << c.m_name << " at " << speed);
+                Cameras cameras;
+                cameras.AddCamera(c.m_make(speed));
+                for (const auto& [event, delta] : c.m_begin)
+                {
+                    cameras.HandleEvents(event, delta, 1.0f);
+                }
+                Camera start;
+                start.m_pivot = VQ::Vector3(1, 2, 3);
+                start.m_offset = VQ::Vector3(0, -5, 0);
+                start.m_yaw = 0.5f;
+                start.m_pitch = 0.25f;
+                Camera camera = start;
+                for (int step = 0; step < 2; ++step)
+                {
+                    camera = cameras.StepCamera(camera, { 10, 10 }, 1.0f, 0.016f);
+                }
+                EXPECT_TRUE(camera.m_pivot.IsFinite() && camera.m_offset.IsFinite() && std::isfinite(camera.m_yaw) &&
+                    std::isfinite(camera.m_pitch));
+                if (std::isnan(speed))
+                {
+                    EXPECT_TRUE(camera.m_pivot == start.m_pivot);
+                    EXPECT_TRUE(camera.m_offset == start.m_offset);
+                    EXPECT_EQ(camera.m_yaw, start.m_yaw);
+                    EXPECT_EQ(camera.m_pitch, start.m_pitch);
+                }
+            }
+        }
     }
 
     TEST(CustomCameraInput, CallsItsSuppliedFunctions)

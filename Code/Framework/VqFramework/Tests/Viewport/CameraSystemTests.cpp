@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -318,6 +320,39 @@ namespace
         EXPECT_TRUE(snapped.m_pivot.IsClose(target.m_pivot));
         EXPECT_FLOAT_EQ(VqFramework::SmoothValueTime(0.0f, 1.0f), 0.5f);
         EXPECT_FLOAT_EQ(VqFramework::SmoothValue(2.0f, 4.0f, 0.25f), 2.5f);
+    }
+
+    // A smoothness that is no number, or 2^smoothness overflowing against a frame time of 0, made the fraction that
+    // remains no number, and a frame time below 0 made it greater than 1. One such frame left the visible camera at
+    // no number or pushed it past where it was, and each later frame mixed that camera in again, so it never recovered.
+    TEST(CameraSmoothing, AFrameOfOddSmoothnessOrTimeLeavesTheCameraBetweenWhereItWasAndTheTarget)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const std::pair<float, float> frames[] = { { nan, 0.016f }, { 5.0f, nan }, { inf, 0.0f }, { 200.0f, 0.0f }, { -inf, inf },
+            { 5.0f, -1.0f }, { 200.0f, -0.016f }, { std::numeric_limits<float>::max(), -std::numeric_limits<float>::denorm_min() } };
+        for (const auto& [smoothness, deltaTime] : frames)
+        {
+            SCOPED_TRACE(::testing::Message() << smoothness << " over " << deltaTime);
+            const float time = VqFramework::SmoothValueTime(smoothness, deltaTime);
+            EXPECT_TRUE(time >= 0.0f && time <= 1.0f) << time;
+
+            VqFramework::CameraProps props{ [s = smoothness] { return s; }, [s = smoothness] { return s; }, [] { return true; },
+                [] { return true; } };
+            Camera current;
+            current.m_yaw = 0.5f;
+            current.m_pitch = 0.2f;
+            Camera target;
+            target.m_yaw = 1.5f;
+            target.m_pitch = -0.2f;
+            target.m_pivot = VQ::Vector3(10, 0, 0);
+            target.m_offset = VQ::Vector3(0, -4, 0);
+            const Camera next = VqFramework::SmoothCamera(current, target, props, deltaTime);
+            EXPECT_TRUE(next.m_yaw >= 0.5f && next.m_yaw <= 1.5f) << next.m_yaw;
+            EXPECT_TRUE(next.m_pitch >= -0.2f && next.m_pitch <= 0.2f) << next.m_pitch;
+            EXPECT_TRUE(next.m_pivot.GetX() >= 0.0f && next.m_pivot.GetX() <= 10.0f) << next.m_pivot.GetX();
+            EXPECT_TRUE(next.m_offset.GetY() >= -4.0f && next.m_offset.GetY() <= 0.0f) << next.m_offset.GetY();
+        }
     }
 
     TEST(CameraConversions, EulerAnglesAndPivotMoves)

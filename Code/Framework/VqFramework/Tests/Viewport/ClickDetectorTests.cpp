@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -166,32 +167,37 @@ namespace
         const VqFramework::WindowSize m_window{ 1921, 1081 };
     };
 
-    TEST_F(InputEvents, MouseMotionScrollAndCursorBecomeTheirKinds)
+    //! The mouse's cursor, motion and wheel channels.
+    struct MouseEvents : InputEvents
     {
-        auto position = std::make_shared<VqFramework::InputChannel::PositionData2D>();
-        auto& cursor = m_mouse.Add<VqFramework::InputChannelDeltaWithSharedPosition2D>("mouse_system_cursor_position", position);
-        auto& deltaX = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_x");
-        auto& deltaY = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_y");
-        auto& wheel = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_z");
+        std::shared_ptr<VqFramework::InputChannel::PositionData2D> m_position = std::make_shared<VqFramework::InputChannel::PositionData2D>();
+        VqFramework::InputChannelDeltaWithSharedPosition2D& m_cursor =
+            m_mouse.Add<VqFramework::InputChannelDeltaWithSharedPosition2D>("mouse_system_cursor_position", m_position);
+        VqFramework::InputChannelDelta& m_deltaX = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_x");
+        VqFramework::InputChannelDelta& m_deltaY = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_y");
+        VqFramework::InputChannelDelta& m_wheel = m_mouse.Add<VqFramework::InputChannelDelta>("mouse_delta_z");
+    };
 
+    TEST_F(MouseEvents, MouseMotionScrollAndCursorBecomeTheirKinds)
+    {
         // Inactive: no event and no modifiers.
-        VqFramework::InputState state = VqFramework::BuildInputEvent(deltaX, m_shift, m_window);
+        VqFramework::InputState state = VqFramework::BuildInputEvent(m_deltaX, m_shift, m_window);
         EXPECT_EQ(state.m_inputEvent.index(), 0u);
         EXPECT_FALSE(state.m_modifiers.IsActive(VqFramework::ModifierKeyMask::ShiftL));
 
-        cursor.ProcessRawInputEvent(0.1f);
-        state = VqFramework::BuildInputEvent(cursor, m_shift, m_window);
+        m_cursor.ProcessRawInputEvent(0.1f);
+        state = VqFramework::BuildInputEvent(m_cursor, m_shift, m_window);
         ASSERT_EQ(state.m_inputEvent.index(), 3u);
         EXPECT_EQ(std::get<VqFramework::CursorEvent>(state.m_inputEvent).m_position, (VqFramework::ScreenPoint{ 961, 541 }));
         EXPECT_FALSE(std::get<VqFramework::CursorEvent>(state.m_inputEvent).m_captured);
         EXPECT_TRUE(state.m_modifiers.IsActive(VqFramework::ModifierKeyMask::ShiftL));
 
-        deltaX.ProcessRawInputEvent(2.5f);
-        deltaY.ProcessRawInputEvent(-1.4f);
-        wheel.ProcessRawInputEvent(0.75f);
-        EXPECT_EQ(std::get<VqFramework::HorizontalMotionEvent>(VqFramework::BuildInputEvent(deltaX, m_shift, m_window).m_inputEvent).m_delta, 3);
-        EXPECT_EQ(std::get<VqFramework::VerticalMotionEvent>(VqFramework::BuildInputEvent(deltaY, m_shift, m_window).m_inputEvent).m_delta, -1);
-        EXPECT_FLOAT_EQ(std::get<VqFramework::ScrollEvent>(VqFramework::BuildInputEvent(wheel, m_shift, m_window).m_inputEvent).m_delta, 0.75f);
+        m_deltaX.ProcessRawInputEvent(2.5f);
+        m_deltaY.ProcessRawInputEvent(-1.4f);
+        m_wheel.ProcessRawInputEvent(0.75f);
+        EXPECT_EQ(std::get<VqFramework::HorizontalMotionEvent>(VqFramework::BuildInputEvent(m_deltaX, m_shift, m_window).m_inputEvent).m_delta, 3);
+        EXPECT_EQ(std::get<VqFramework::VerticalMotionEvent>(VqFramework::BuildInputEvent(m_deltaY, m_shift, m_window).m_inputEvent).m_delta, -1);
+        EXPECT_FLOAT_EQ(std::get<VqFramework::ScrollEvent>(VqFramework::BuildInputEvent(m_wheel, m_shift, m_window).m_inputEvent).m_delta, 0.75f);
 
         // A cursor channel without position data is reported and gives no event.
         VqInputTest::TestDevice secondMouse{ VqFramework::InputDeviceId("mouse", 1) };
@@ -199,6 +205,56 @@ namespace
         bare.ProcessRawInputEvent(0.1f);
         EXPECT_EQ(VqFramework::BuildInputEvent(bare, m_shift, m_window).m_inputEvent.index(), 0u);
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Expected PositionData2D but found nullptr" }));
+    }
+
+    // A value that is no number, or beyond int, went through lroundf into an int, whose result is then not defined:
+    // on this machine 1e30 came out as a motion of 0 and 3e9 as one of about -1.3e9, the other way. A scroll
+    // that is no number or infinite reached the camera, which then stayed there.
+    TEST_F(MouseEvents, ValuesBeyondTheNumbersGiveNoEventAndHugeOnesSaturate)
+    {
+        constexpr int Most = std::numeric_limits<int>::max();
+        constexpr int Least = std::numeric_limits<int>::min();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float m_value;
+            bool m_event; // false: the kind none
+            int m_pixels;
+        };
+        const Case cases[] = {
+            { std::numeric_limits<float>::quiet_NaN(), false, 0 }, { inf, false, 0 }, { -inf, false, 0 },
+            { 1e30f, true, Most }, { -1e30f, true, Least }, { 3e9f, true, Most }, { -3e9f, true, Least },
+            { std::numeric_limits<float>::max(), true, Most }, { 0.4f, true, 0 }, { -3.0f, true, -3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_value);
+            m_deltaX.ProcessRawInputEvent(c.m_value);
+            m_deltaY.ProcessRawInputEvent(c.m_value);
+            m_wheel.ProcessRawInputEvent(c.m_value);
+            m_position->m_normalizedPosition = VQ::Vector2(c.m_value / 1921.0f, 0.5f);
+            m_cursor.ProcessRawInputEvent(1.0f);
+            const VqFramework::InputState x = VqFramework::BuildInputEvent(m_deltaX, m_shift, m_window);
+            const VqFramework::InputState y = VqFramework::BuildInputEvent(m_deltaY, m_shift, m_window);
+            const VqFramework::InputState z = VqFramework::BuildInputEvent(m_wheel, m_shift, m_window);
+            const VqFramework::InputState at = VqFramework::BuildInputEvent(m_cursor, m_shift, m_window);
+            if (!c.m_event)
+            {
+                EXPECT_EQ(x.m_inputEvent.index(), 0u);
+                EXPECT_EQ(y.m_inputEvent.index(), 0u);
+                EXPECT_EQ(z.m_inputEvent.index(), 0u);
+                EXPECT_EQ(at.m_inputEvent.index(), 0u);
+                continue;
+            }
+            ASSERT_EQ(x.m_inputEvent.index(), 1u);
+            EXPECT_EQ(std::get<VqFramework::HorizontalMotionEvent>(x.m_inputEvent).m_delta, c.m_pixels);
+            ASSERT_EQ(y.m_inputEvent.index(), 2u);
+            EXPECT_EQ(std::get<VqFramework::VerticalMotionEvent>(y.m_inputEvent).m_delta, c.m_pixels);
+            ASSERT_EQ(z.m_inputEvent.index(), 4u);
+            EXPECT_EQ(std::get<VqFramework::ScrollEvent>(z.m_inputEvent).m_delta, c.m_value);
+            ASSERT_EQ(at.m_inputEvent.index(), 3u);
+            EXPECT_EQ(std::get<VqFramework::CursorEvent>(at.m_inputEvent).m_position.m_x, c.m_pixels);
+        }
     }
 
     TEST_F(InputEvents, ButtonsAndKeysAreDiscreteInEveryState)

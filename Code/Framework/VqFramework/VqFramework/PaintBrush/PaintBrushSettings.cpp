@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VqFramework
 {
@@ -61,6 +62,16 @@ namespace VqFramework
 
     void PaintBrushSettings::SetSizeRange(float minSize, float maxSize)
     {
+        // A bound that is no number keeps the bound there is: it would pass the clamps below and let every later
+        // size past it.
+        if (std::isnan(minSize))
+        {
+            minSize = m_sizeMin;
+        }
+        if (std::isnan(maxSize))
+        {
+            maxSize = m_sizeMax;
+        }
         m_sizeMax = std::max(maxSize, 0.0f);
         m_sizeMin = std::min(std::max(minSize, 0.0f), m_sizeMax);
         m_size = std::min(std::max(m_size, m_sizeMin), m_sizeMax);
@@ -70,6 +81,11 @@ namespace VqFramework
 
     void PaintBrushSettings::SetSize(float size)
     {
+        // Each comparison with a value that is no number is false, so the clamps would store it as it is.
+        if (std::isnan(size))
+        {
+            return;
+        }
         m_size = std::min(std::max(size, m_sizeMin), m_sizeMax);
         OnSettingsChanged();
     }
@@ -82,18 +98,30 @@ namespace VqFramework
 
     void PaintBrushSettings::SetHardnessPercent(float hardnessPercent)
     {
+        if (std::isnan(hardnessPercent))
+        {
+            return;
+        }
         m_hardnessPercent = std::clamp(hardnessPercent, 0.0f, 100.0f);
         OnSettingsChanged();
     }
 
     void PaintBrushSettings::SetFlowPercent(float flowPercent)
     {
+        if (std::isnan(flowPercent))
+        {
+            return;
+        }
         m_flowPercent = std::clamp(flowPercent, 0.0f, 100.0f);
         OnSettingsChanged();
     }
 
     void PaintBrushSettings::SetDistancePercent(float distancePercent)
     {
+        if (std::isnan(distancePercent))
+        {
+            return;
+        }
         m_distancePercent = std::max(distancePercent, 0.0f);
         OnSettingsChanged();
     }

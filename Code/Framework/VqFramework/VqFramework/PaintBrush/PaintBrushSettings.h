@@ -1,6 +1,7 @@
 #pragma once
 // The values that drive every paint brush operation. The setters clamp what
-// they receive and keep colour, intensity and opacity consistent (intensity =
+// they receive (a value that is no number leaves the setting as it was) and
+// keep colour, intensity and opacity consistent (intensity =
 // red x 100, opacity = alpha x 100); the script properties write the members
 // as they are. Derived classes hide fields and broadcast changes through the
 // virtual hooks.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VqFramework
 {
@@ -18,6 +19,22 @@ namespace VqFramework
         {
             const auto& buttons = InputDeviceMouse::Button::All;
             return std::any_of(buttons.begin(), buttons.end(), [&](const InputChannelId& button) { return button == channelId; });
+        }
+
+        //! Whole pixels, saturated at the ends of int: lroundf of a value beyond them gives no defined int, and a
+        //! wrapped one moves the other way.
+        int SaturatedPixels(float value)
+        {
+            constexpr float Limit = 2147483648.0f; // 2^31, the first float beyond int
+            if (value >= Limit)
+            {
+                return std::numeric_limits<int>::max();
+            }
+            if (value <= -Limit)
+            {
+                return std::numeric_limits<int>::min();
+            }
+            return int(std::lroundf(value));
         }
 
         InputEvent ActiveChannelEvent(const InputChannel& inputChannel, const WindowSize& windowSize, bool& handled)
@@ -35,9 +52,21 @@ namespace VqFramework
                 SystemCursorState cursorState = SystemCursorState::Unknown;
                 InputSystemCursorRequestBus::EventResult(
                     cursorState, inputChannel.GetInputDevice().GetInputDeviceId(), &InputSystemCursorRequests::GetSystemCursorState);
-                const ScreenPoint point{ int(std::lroundf(float(windowSize.m_width) * position->m_normalizedPosition.GetX())),
-                    int(std::lroundf(float(windowSize.m_height) * position->m_normalizedPosition.GetY())) };
-                return CursorEvent{ point, cursorState == SystemCursorState::ConstrainedAndHidden };
+                const float x = float(windowSize.m_width) * position->m_normalizedPosition.GetX();
+                const float y = float(windowSize.m_height) * position->m_normalizedPosition.GetY();
+                // A value that is no number or infinite names no place and no amount: it gives no event, rather
+                // than one the camera would take in and keep.
+                if (!std::isfinite(x) || !std::isfinite(y))
+                {
+                    return std::monostate{};
+                }
+                return CursorEvent{ ScreenPoint{ SaturatedPixels(x), SaturatedPixels(y) }, cursorState == SystemCursorState::ConstrainedAndHidden };
+            }
+            if (!std::isfinite(inputChannel.GetValue()) &&
+                (channelId == InputDeviceMouse::Movement::X || channelId == InputDeviceMouse::Movement::Y ||
+                    channelId == InputDeviceMouse::Movement::Z))
+            {
+                return std::monostate{};
             }
             if (channelId == InputDeviceMouse::Movement::Z)
             {
@@ -45,11 +74,11 @@ namespace VqFramework
             }
             if (channelId == InputDeviceMouse::Movement::X)
             {
-                return HorizontalMotionEvent{ int(std::lroundf(inputChannel.GetValue())) };
+                return HorizontalMotionEvent{ SaturatedPixels(inputChannel.GetValue()) };
             }
             if (channelId == InputDeviceMouse::Movement::Y)
             {
-                return VerticalMotionEvent{ int(std::lroundf(inputChannel.GetValue())) };
+                return VerticalMotionEvent{ SaturatedPixels(inputChannel.GetValue()) };
             }
             handled = false;
             return std::monostate{};

@@ -355,7 +355,9 @@ namespace VqFramework
         // As a copy, as the orbit's pivot function runs.
         const auto pivotFn = m_pivotFn;
         const std::optional<VQ::Vector3> pivot = pivotFn ? pivotFn() : std::nullopt;
-        if (!pivot)
+        // A point beyond the numbers (or so far that its distance overflows) gives no direction to look along:
+        // the angles would be no numbers, the arrival test would never hold and the focus would never end.
+        if (!pivot || !pivot->IsFinite() || !std::isfinite((*pivot - targetCamera.Translation()).GetLength()))
         {
             EndActivation();
             return targetCamera;

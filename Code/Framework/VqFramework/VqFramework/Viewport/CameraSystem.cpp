@@ -16,6 +16,11 @@ namespace VqFramework
         constexpr float TwoPi = 6.2831855f;
         constexpr float HalfPi = 1.5707964f;
 
+        bool IsFinite(const Camera& camera)
+        {
+            return camera.m_pivot.IsFinite() && camera.m_offset.IsFinite() && std::isfinite(camera.m_yaw) && std::isfinite(camera.m_pitch);
+        }
+
         bool Holds(const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<CameraInput>& input)
         {
             return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
@@ -69,7 +74,15 @@ namespace VqFramework
         camera.m_pivot = pivot;
     }
 
-    float SmoothValueTime(float smoothness, float deltaTime) { return std::exp2(-std::exp2(smoothness) * deltaTime); }
+    float SmoothValueTime(float smoothness, float deltaTime)
+    {
+        // The fraction stays within [0, 1], or the visible camera would leave the way between where it was and the
+        // target: a frame time below 0 gives more than 1, and a smoothness or time that is no number (or 2^smoothness
+        // overflowing against a time of 0) gives no number, which each later frame would mix in again. Such a frame
+        // goes to the target.
+        const float time = std::exp2(-std::exp2(smoothness) * deltaTime);
+        return std::isnan(time) ? 0.0f : std::min(time, 1.0f);
+    }
 
     float SmoothValue(float value, float target, float time) { return value + (target - value) * time; }
 
@@ -260,7 +273,13 @@ namespace VqFramework
         const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
         for (const auto& input : stepping)
         {
-            nextCamera = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
+            const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
+            // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step
+            // starts from the last camera, so it would stay there for good: that input's step is dropped instead.
+            if (IsFinite(stepped))
+            {
+                nextCamera = stepped;
+            }
         }
 
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)

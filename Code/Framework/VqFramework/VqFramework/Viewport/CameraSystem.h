@@ -55,7 +55,7 @@ namespace VqFramework
     //! Keeps the camera's position and rotation.
     void MovePivotKeepingPosition(Camera& camera, const VQ::Vector3& pivot);
 
-    //! The fraction of the remaining distance left after one frame.
+    //! The fraction of the remaining distance left after one frame, within [0, 1].
     float SmoothValueTime(float smoothness, float deltaTime);
     float SmoothValue(float value, float target, float time);
     float SmoothValue(float value, float target, float smoothness, float deltaTime);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 VQ_CVAR_EXTERNED(int, cl_viewportGridSquareCount);
 
@@ -79,6 +80,36 @@ namespace
         const VQ::Vector3 axes[] = { x, VQ::Vector3(0.0f, 1.0f, 0.0f) };
         EXPECT_TRUE(Near(CalculateSnappedPosition(VQ::Vector3(0.4f, 1.6f, 7.0f), axes, 2, 1.0f), VQ::Vector3(0.0f, 2.0f, 7.0f)));
         EXPECT_TRUE(Near(CalculateSnappedOffset(VQ::Vector3(0.4f, 1.6f, 7.0f), axes, 0, 1.0f), VQ::Vector3::CreateZero()));
+    }
+
+    // A step of no size, of no number or infinite made the snapped distance no number (0 × infinity), and a step far
+    // below the distance overflowed the quotient, which snapped to infinity: such a drag wrote that into the entity.
+    TEST(ManipulatorSnapping, AStepThatCannotSnapLeavesTheDistanceAndATinyOneSnapsFinely)
+    {
+        const VQ::Vector3 x(1.0f, 0.0f, 0.0f);
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float along;
+            float step;
+            float snapped;
+        };
+        const Case cases[] = {
+            { 1.26f, 0.0f, 1.26f }, { 1.26f, -0.0f, 1.26f }, { 0.0f, 0.0f, 0.0f }, { 1.26f, std::numeric_limits<float>::quiet_NaN(), 1.26f },
+            { 1.26f, inf, 1.26f }, { -1.26f, -inf, -1.26f }, { 1.26f, std::numeric_limits<float>::denorm_min(), 1.26f },
+            { 3e38f, 2e38f, 3e38f }, { 1.26f, 0.5f, 1.5f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << c.along << " by " << c.step);
+            const VQ::Vector3 position(c.along, 7.0f, 0.0f);
+            const VQ::Vector3 amount = CalculateSnappedAmount(position, x, c.step);
+            const VQ::Vector3 offset = CalculateSnappedOffset(position, x, c.step);
+            EXPECT_TRUE(amount.IsFinite() && offset.IsFinite());
+            EXPECT_FLOAT_EQ(amount.GetX(), c.snapped);
+            EXPECT_FLOAT_EQ(offset.GetX(), c.snapped - c.along);
+            EXPECT_EQ(amount.GetY(), 0.0f);
+        }
     }
 
     TEST(ManipulatorSnapping, TheLocalRayLeavesTheNonUniformScaleInAndRoundsTheInverseScales)
@@ -161,14 +192,20 @@ namespace
             float size;
             bool snaps;
         };
-        const Case kCases[] = { { true, 0.01f, false }, { true, -0.01f, false }, { true, 0.02f, true }, { true, -0.5f, true }, { false, 1.0f, false } };
+        // An infinite grid has no step to snap to: it snapped every drag to no number.
+        const Case kCases[] = { { true, 0.01f, false }, { true, -0.01f, false }, { true, 0.02f, true }, { true, -0.5f, true }, { false, 1.0f, false },
+            { true, std::numeric_limits<float>::infinity(), false }, { true, -std::numeric_limits<float>::infinity(), false },
+            { true, std::numeric_limits<float>::quiet_NaN(), false } };
         for (const Case& c : kCases)
         {
             viewport.m_gridSnapping = c.snapping;
             viewport.m_gridSize = c.size;
             const GridSnapParameters parameters = GridSnapSettings(3);
             EXPECT_EQ(parameters.m_gridSnap, c.snaps) << c.size;
-            EXPECT_FLOAT_EQ(parameters.m_gridSize, c.size);
+            if (!std::isnan(c.size))
+            {
+                EXPECT_FLOAT_EQ(parameters.m_gridSize, c.size);
+            }
         }
     }
 

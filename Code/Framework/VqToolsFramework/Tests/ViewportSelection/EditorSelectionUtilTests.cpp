@@ -7,9 +7,11 @@
 
 #include <VqFramework/Visibility/BoundsBus.h>
 
+#include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+VQ_CVAR_EXTERNED(float, ed_defaultEntityPlacementDistance);
 
 namespace
 {
@@ -43,6 +47,30 @@ namespace
         EXPECT_FLOAT_EQ(CalculateScreenToWorldMultiplier(VQ::Vector3(3.0f, 0.0f, 2.0f), camera), 0.001f) << "a point in the camera plane";
         EXPECT_FLOAT_EQ(CalculateScreenToWorldMultiplier(VQ::Vector3(0.0f, 50.0f, 0.0f), camera), 5.0f);
         EXPECT_FLOAT_EQ(CalculateScreenToWorldMultiplier(VQ::Vector3(0.0f, -50.0f, 0.0f), camera), 5.0f);
+    }
+
+    // The console reads "nan" and "inf" as numbers: such a placement distance put the point under the cursor (the
+    // manipulators moved there by ctrl+shift+click, a new entity, a surface drag) at no number or at infinity.
+    TEST(EditorSelectionUtilTest, APlacementDistanceBeyondTheNumbersIsRefusedForTheDefault)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float m_set;
+            float m_distance;
+            std::size_t m_warnings;
+        };
+        const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), 10.0f, 1 }, { inf, 10.0f, 1 }, { -inf, 10.0f, 1 }, { 25.0f, 25.0f, 0 },
+            { Largest, Largest, 0 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_set);
+            VqTest::RecordingTrace trace;
+            ed_defaultEntityPlacementDistance = c.m_set;
+            EXPECT_EQ(GetDefaultEntityPlacementDistance(), c.m_distance);
+            EXPECT_EQ(trace.Warnings().size(), c.m_warnings);
+        }
+        ed_defaultEntityPlacementDistance = 10.0f;
     }
 
     TEST(EditorSelectionUtilTest, ARayHitsABoxAtItsEntryDistanceAndAMissLeavesTheDistance)

@@ -16,7 +16,8 @@ namespace VqToolsFramework
         ViewportInteraction::ViewportSettingsRequestBus::EventResult(gridSize, viewportId, &ViewportInteraction::ViewportSettingsRequests::GridSize);
         GridSnapParameters parameters;
         parameters.m_gridSize = gridSize;
-        parameters.m_gridSnap = snapping && std::fabs(gridSize) > 0.01f;
+        // An infinite grid has no step to snap to, as one too fine has none worth snapping to.
+        parameters.m_gridSnap = snapping && std::fabs(gridSize) > 0.01f && std::isfinite(gridSize);
         return parameters;
     }
 

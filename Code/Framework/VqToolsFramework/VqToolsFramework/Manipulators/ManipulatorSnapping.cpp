@@ -77,15 +77,28 @@ namespace VqToolsFramework
         }
     } // namespace Internal
 
+    namespace
+    {
+        //! The nearest multiple of the step. In double: a step far below the distance overflows the quotient in float.
+        //! A step of no size, of no number or infinite gives no number (0 × infinity), and a multiple beyond the floats
+        //! none that can be held: the distance then stays as it is.
+        float SnappedDistance(float along, float size)
+        {
+            const double step = size;
+            const float snapped = static_cast<float>(std::floor(along / step + 0.5) * step);
+            return std::isfinite(snapped) ? snapped : along;
+        }
+    } // namespace
+
     VQ::Vector3 CalculateSnappedOffset(const VQ::Vector3& unsnappedPosition, const VQ::Vector3& axis, float size)
     {
         const float along = unsnappedPosition.Dot(axis);
-        return axis * (std::floor(along / size + 0.5f) * size - along);
+        return axis * (SnappedDistance(along, size) - along);
     }
 
     VQ::Vector3 CalculateSnappedAmount(const VQ::Vector3& unsnappedPosition, const VQ::Vector3& axis, float size)
     {
-        return axis * (std::floor(unsnappedPosition.Dot(axis) / size + 0.5f) * size);
+        return axis * SnappedDistance(unsnappedPosition.Dot(axis), size);
     }
 
     VQ::Vector3 CalculateSnappedOffset(const VQ::Vector3& unsnappedPosition, const VQ::Vector3* snapAxes, std::size_t snapAxesCount, float size)

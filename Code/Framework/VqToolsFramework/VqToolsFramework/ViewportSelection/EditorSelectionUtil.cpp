@@ -51,7 +51,15 @@ namespace VqToolsFramework
 
     float GetDefaultEntityPlacementDistance()
     {
-        return ed_defaultEntityPlacementDistance;
+        // The console reads "nan" and "inf" as numbers; a point placed that far along the ray would be no place.
+        constexpr float DefaultDistance = 10.0f;
+        const float distance = ed_defaultEntityPlacementDistance;
+        if (!std::isfinite(distance))
+        {
+            VQ_Warning("EditorSelectionUtil", false, "ed_defaultEntityPlacementDistance is not a finite number; the default of 10 is used.");
+            return DefaultDistance;
+        }
+        return distance;
     }
 
     namespace

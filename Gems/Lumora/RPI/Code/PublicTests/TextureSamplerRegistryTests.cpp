@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VQ::RPI::SharedSamplerState;
@@ -56,6 +58,39 @@ namespace
             EXPECT_FALSE(secondCreated);
             EXPECT_EQ(second, first);
             EXPECT_EQ(registry.CollectSamplerStates().size(), 2u);
+        }
+    }
+
+    // A level or bias that is not a number never equals itself, so its state never found its own entry: each
+    // registration of the same state took a further slot, until the table was full.
+    TEST(TextureSamplerRegistryTest, StatesWithValuesThatAreNotFiniteShareOneEntry)
+    {
+        float VQ::RHI::SamplerState::*const fields[] = { &VQ::RHI::SamplerState::m_mipLodMin, &VQ::RHI::SamplerState::m_mipLodMax,
+            &VQ::RHI::SamplerState::m_mipLodBias };
+        const float values[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+            std::numeric_limits<float>::denorm_min() };
+        for (float VQ::RHI::SamplerState::*field : fields)
+        {
+            for (float value : values)
+            {
+                SCOPED_TRACE(value);
+                VQ::RHI::SamplerState state = State(1);
+                state.*field = value;
+
+                TextureSamplerRegistry registry;
+                registry.Init(4, State(0));
+                std::vector<std::shared_ptr<SharedSamplerState>> held;
+                for (int i = 0; i < 6; ++i)
+                {
+                    held.push_back(registry.RegisterTextureSampler(state).first);
+                    ASSERT_TRUE(held.back());
+                    EXPECT_EQ(held.back(), held.front());
+                }
+                EXPECT_EQ(held.front()->m_samplerIndex, 1u);
+                EXPECT_EQ(registry.CollectSamplerStates().size(), 2u);
+                EXPECT_EQ(registry.RegisterTextureSampler(State(2)).first->m_samplerIndex, 2u);
+            }
         }
     }
 

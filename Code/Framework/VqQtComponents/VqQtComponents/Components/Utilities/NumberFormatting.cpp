@@ -1,11 +1,17 @@
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace VqQtComponents
 {
     QString toString(double value, int numDecimals, const QLocale& locale, bool showGroupSeparator, bool roundValue)
     {
+        // Qt sizes its text buffer from the precision: a count far beyond a double's digits overflows it and aborts.
+        // The bound is the one Qt's own spin box holds its decimals to, so that a slider and its box show alike.
+        constexpr int MaxDecimals = DBL_MAX_10_EXP + DBL_DIG;
+        numDecimals = std::min(numDecimals, MaxDecimals);
         const QChar decimalPoint = locale.decimalPoint();
         const QChar zeroDigit = locale.zeroDigit();
         QString text;

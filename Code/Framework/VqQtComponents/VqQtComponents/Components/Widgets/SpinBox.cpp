@@ -527,7 +527,8 @@ namespace VqQtComponents
     void SpinBox::setValue(int value)
     {
         QSpinBox::setValue(value);
-        setLastValue(value);
+        // What the box holds, clamped to its range: Escape goes back to the last value, which must be one it shows.
+        setLastValue(this->value());
     }
 
     void SpinBox::setLastValue(int value)
@@ -609,8 +610,11 @@ namespace VqQtComponents
     void DoubleSpinBox::setValue(double value)
     {
         QDoubleSpinBox::setValue(value);
-        setLastValue(value);
-        setToolTip(stringValue(value));
+        // The box clamps and rounds what it is given (a value that is no number to its maximum): the last value
+        // and the tip follow what it holds, not the figure it refused.
+        const double held = this->value();
+        setLastValue(held);
+        setToolTip(stringValue(held));
     }
 
     void DoubleSpinBox::setLastValue(double value)

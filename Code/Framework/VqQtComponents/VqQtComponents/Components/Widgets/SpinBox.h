@@ -152,7 +152,7 @@ namespace VqQtComponents
         //! Range 0 to 100, 7 decimals, 3 of them shown while not focused.
         explicit DoubleSpinBox(QWidget* parent = nullptr);
 
-        //! Sets the value, records it as the last value and shows its full text as the tooltip.
+        //! Sets the value, records the value the box then holds as the last value and shows its full text as the tooltip.
         void setValue(double value);
         virtual void setLastValue(double value);
         double lastValue() const;

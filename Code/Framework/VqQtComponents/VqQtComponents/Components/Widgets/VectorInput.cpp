@@ -24,6 +24,12 @@ namespace VqQtComponents
         {
             const float a = static_cast<float>(current);
             const float b = static_cast<float>(next);
+            // Beyond the floats (or at no number) the tolerance below is infinite or no number: such values are
+            // the same only when equal.
+            if (!std::isfinite(a) || !std::isfinite(b))
+            {
+                return a == b;
+            }
             return std::fabs(a - b) <= std::numeric_limits<float>::epsilon() * std::max({ 1.0f, std::fabs(a), std::fabs(b) });
         }
     } // namespace
@@ -71,11 +77,13 @@ namespace VqQtComponents
             m_deferred = true;
             return;
         }
-        m_value = value;
         const bool wasBlocked = m_spinBox->blockSignals(true);
         m_spinBox->setValue(value);
         m_spinBox->blockSignals(wasBlocked);
-        Q_EMIT valueChanged(value);
+        // The box clamps to its range (a value that is no number to its maximum): the element holds and announces
+        // what the box shows, or the same value given again once the range allows it would count as no change.
+        m_value = m_spinBox->value();
+        Q_EMIT valueChanged(m_value);
     }
 
     void VectorElement::onSpinBoxEditingFinished()
@@ -88,11 +96,11 @@ namespace VqQtComponents
                 VQ_Assert(!m_spinBox->hasFocus(), "Editing finished but the spinbox still has focus");
                 // A box that keeps the focus would defer the value again: apply it directly.
                 const double waiting = m_waitingValue;
-                m_value = waiting;
                 const bool wasBlocked = m_spinBox->blockSignals(true);
                 m_spinBox->setValue(waiting);
                 m_spinBox->blockSignals(wasBlocked);
-                Q_EMIT valueChanged(waiting);
+                m_value = m_spinBox->value();
+                Q_EMIT valueChanged(m_value);
             }
         }
         Q_EMIT editingFinished();

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <cstring>
 #include <initializer_list>
 
 namespace VQ::RPI
@@ -19,6 +20,11 @@ namespace VQ::RPI
             }
         }
         return static_cast<std::size_t>(key.GetHash(0));
+    }
+
+    bool TextureSamplerRegistry::SamplerStateEqual::operator()(const VQ::RHI::SamplerState& lhs, const VQ::RHI::SamplerState& rhs) const
+    {
+        return lhs == rhs || std::memcmp(&lhs, &rhs, sizeof(VQ::RHI::SamplerState)) == 0;
     }
 
     void TextureSamplerRegistry::Init(uint32_t maxSamplerCount, const VQ::RHI::SamplerState& defaultSamplerState)

@@ -38,12 +38,18 @@ namespace VQ::RPI
         {
             std::size_t operator()(const VQ::RHI::SamplerState& state) const;
         };
+        //! The state's equality, and a state always equal to its own copy: a level that is no number never
+        //! equals itself, and its state would never find the entry it was given.
+        struct SamplerStateEqual
+        {
+            bool operator()(const VQ::RHI::SamplerState& lhs, const VQ::RHI::SamplerState& rhs) const;
+        };
 
         VQStd::shared_ptr<SharedSamplerState> MakeSharedSamplerState(const VQ::RHI::SamplerState& samplerState);
 
         VQStd::shared_ptr<SharedSamplerState> m_defaultSamplerState;
         uint32_t m_maxSamplerCount = 0;
         VQStd::vector<VQStd::weak_ptr<SharedSamplerState>> m_sharedSamplerStates;
-        VQStd::unordered_map<VQ::RHI::SamplerState, uint32_t, SamplerStateHasher> m_samplerIndices;
+        VQStd::unordered_map<VQ::RHI::SamplerState, uint32_t, SamplerStateHasher, SamplerStateEqual> m_samplerIndices;
     };
 } // namespace VQ::RPI
