@@ -104,7 +104,17 @@ namespace VqQtComponents
         connect(m_label, &QLabel::linkActivated, this, &BreadCrumbs::onLinkActivated);
     }
 
-    BreadCrumbs::~BreadCrumbs() = default;
+    BreadCrumbs::~BreadCrumbs()
+    {
+        if (m_showingTruncatedPathsMenu)
+        {
+            // A handler of the chosen segment closed the crumbs: the menu button's click that opened the menu
+            // goes on once the menu returns, so the button is let go of only after that.
+            m_menuButton->hide();
+            m_menuButton->setParent(nullptr);
+            m_menuButton->deleteLater();
+        }
+    }
 
     bool BreadCrumbs::isBackAvailable() const { return !m_backPaths.isEmpty(); }
     bool BreadCrumbs::isForwardAvailable() const { return !m_forwardPaths.isEmpty(); }
@@ -183,8 +193,16 @@ namespace VqQtComponents
 
     void BreadCrumbs::pushFullPath(const QString& newFullPath, const QString& newPath)
     {
-        pushPath(newPath);
+        // A handler of the path change may close the crumbs, or navigate on and set a full path of its own:
+        // this full path then belongs to no path shown and is dropped.
         const QString full = normalized(newFullPath);
+        const QString pushed = normalized(newPath);
+        const QPointer<BreadCrumbs> alive(this);
+        pushPath(pushed);
+        if (!alive || m_currentPath != pushed)
+        {
+            return;
+        }
         if (full != m_currentPath)
         {
             m_fullPath = full;
@@ -469,7 +487,13 @@ namespace VqQtComponents
             connect(action, &QAction::triggered, this,
                     [this, path = buildPathFromList(m_truncatedPaths, k + 1)]() { onLinkActivated(path); });
         }
+        const QPointer<BreadCrumbs> alive(this);
+        m_showingTruncatedPathsMenu = true;
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
+        if (alive)
+        {
+            m_showingTruncatedPathsMenu = false;
+        }
     }
 
     void BreadCrumbs::resizeEvent(QResizeEvent* event)

@@ -123,6 +123,8 @@ namespace VqQtComponents
         QPointer<QMenu> m_contextMenu;
         bool m_pushPathOnLinkActivation = true;
         bool m_editable = false;
+        //! The menu of hidden segments is open, from inside the menu button's click.
+        bool m_showingTruncatedPathsMenu = false;
         int m_segmentCount = 0;
         QString m_defaultIcon;
         QVector<QString> m_icons;
