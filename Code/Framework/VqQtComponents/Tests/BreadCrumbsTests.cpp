@@ -341,6 +341,32 @@ namespace
             SCOPED_TRACE("a link clicked in the crumbs");
             VqTest::RunCallbackMatrix(linkClicked);
         }
+
+        Calls backPressed = pathChanged;
+        backPressed.make = []
+        {
+            auto crumbs = std::make_unique<BreadCrumbs>();
+            crumbs->createBackForwardToolBar()->setObjectName("Navigation");
+            crumbs->resize(600, 30);
+            crumbs->show();
+            return crumbs;
+        };
+        backPressed.trigger = [pushes](BreadCrumbs& crumbs)
+        {
+            // The history is made unheard, so that the press of Back is the one change the handlers hear.
+            QToolButton* back = crumbs.findChild<QWidget*>("Navigation")->findChildren<QToolButton*>().at(0);
+            {
+                const QSignalBlocker quiet(crumbs);
+                crumbs.pushPath(QStringLiteral("before%1").arg(++*pushes));
+                crumbs.pushPath(QStringLiteral("after%1").arg(*pushes));
+            }
+            back->setEnabled(true);
+            QTest::mouseClick(back, Qt::LeftButton);
+        };
+        {
+            SCOPED_TRACE("back pressed on the crumbs' tool bar");
+            VqTest::RunCallbackMatrix(backPressed);
+        }
     }
 
     TEST_F(BreadCrumbsTest, TheCrumbsMayCloseWhileThePathBoxsContextMenuIsOpen)

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace VqQtComponents
 {
@@ -99,20 +100,20 @@ namespace VqQtComponents
         m_lineEdit->installEventFilter(this);
         Style::flagToIgnore(m_lineEdit);
         setMinimumWidth(25);
-        connect(m_menuButton, &QToolButton::clicked, this, &BreadCrumbs::showTruncatedPathsMenu);
+        connect(m_menuButton, &QToolButton::clicked, this, [this] { runClickOf(m_menuButton, [this] { showTruncatedPathsMenu(); }); });
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &BreadCrumbs::confirmEdit);
         connect(m_label, &QLabel::linkActivated, this, &BreadCrumbs::onLinkActivated);
     }
 
     BreadCrumbs::~BreadCrumbs()
     {
-        if (m_showingTruncatedPathsMenu)
+        // A handler of what a button of the crumbs did closed them: that button's click goes on after the
+        // handler returns, so the button is let go of only after that. A tool bar placed elsewhere keeps its own.
+        if (m_buttonInClick && isAncestorOf(m_buttonInClick))
         {
-            // A handler of the chosen segment closed the crumbs: the menu button's click that opened the menu
-            // goes on once the menu returns, so the button is let go of only after that.
-            m_menuButton->hide();
-            m_menuButton->setParent(nullptr);
-            m_menuButton->deleteLater();
+            m_buttonInClick->hide();
+            m_buttonInClick->setParent(nullptr);
+            m_buttonInClick->deleteLater();
         }
     }
 
@@ -364,13 +365,13 @@ namespace VqQtComponents
         case NavigationButton::BackButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg")));
             button->setEnabled(isBackAvailable());
-            connect(button, &QToolButton::released, this, &BreadCrumbs::back);
+            connect(button, &QToolButton::released, this, [this, button] { runClickOf(button, [this] { back(); }); });
             connect(this, &BreadCrumbs::backAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         case NavigationButton::ForwardButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_right-default.svg")));
             button->setEnabled(isForwardAvailable());
-            connect(button, &QToolButton::released, this, &BreadCrumbs::forward);
+            connect(button, &QToolButton::released, this, [this, button] { runClickOf(button, [this] { forward(); }); });
             connect(this, &BreadCrumbs::forwardAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         default:
@@ -487,12 +488,17 @@ namespace VqQtComponents
             connect(action, &QAction::triggered, this,
                     [this, path = buildPathFromList(m_truncatedPaths, k + 1)]() { onLinkActivated(path); });
         }
-        const QPointer<BreadCrumbs> alive(this);
-        m_showingTruncatedPathsMenu = true;
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
+    }
+
+    void BreadCrumbs::runClickOf(QToolButton* button, const std::function<void()>& action)
+    {
+        const QPointer<BreadCrumbs> alive(this);
+        const QPointer<QToolButton> outer = std::exchange(m_buttonInClick, button);
+        action();
         if (alive)
         {
-            m_showingTruncatedPathsMenu = false;
+            m_buttonInClick = outer;
         }
     }
 

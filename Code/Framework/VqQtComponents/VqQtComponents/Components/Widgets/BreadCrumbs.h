@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QIcon;
 class QLabel;
 class QLineEdit;
@@ -106,6 +108,8 @@ namespace VqQtComponents
         void fillLabel();
         QString generateIconHtml(int index) const;
         void showTruncatedPathsMenu();
+        //! Runs a button's action; crumbs that the action's handlers close leave the button until its click is over.
+        void runClickOf(QToolButton* button, const std::function<void()>& action);
         void getButtonStates(bool states[2]) const;
         void emitButtonSignals(const bool previousStates[2]);
         static QString buildPathFromList(const QStringList& fullPath, int pos);
@@ -123,8 +127,8 @@ namespace VqQtComponents
         QPointer<QMenu> m_contextMenu;
         bool m_pushPathOnLinkActivation = true;
         bool m_editable = false;
-        //! The menu of hidden segments is open, from inside the menu button's click.
-        bool m_showingTruncatedPathsMenu = false;
+        //! The button of the crumbs whose click is being delivered.
+        QPointer<QToolButton> m_buttonInClick;
         int m_segmentCount = 0;
         QString m_defaultIcon;
         QVector<QString> m_icons;
