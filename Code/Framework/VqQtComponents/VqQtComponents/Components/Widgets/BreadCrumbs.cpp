@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QEvent>
@@ -20,7 +21,6 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <utility>
 
 namespace VqQtComponents
 {
@@ -100,21 +100,16 @@ namespace VqQtComponents
         m_lineEdit->installEventFilter(this);
         Style::flagToIgnore(m_lineEdit);
         setMinimumWidth(25);
-        connect(m_menuButton, &QToolButton::clicked, this, [this] { runClickOf(m_menuButton, [this] { showTruncatedPathsMenu(); }); });
+        connect(m_menuButton, &QToolButton::clicked, this,
+            [this] { ButtonInClick::run(m_buttonInClick, m_menuButton, this, [this] { showTruncatedPathsMenu(); }); });
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &BreadCrumbs::confirmEdit);
         connect(m_label, &QLabel::linkActivated, this, &BreadCrumbs::onLinkActivated);
     }
 
     BreadCrumbs::~BreadCrumbs()
     {
-        // A handler of what a button of the crumbs did closed them: that button's click goes on after the
-        // handler returns, so the button is let go of only after that. A tool bar placed elsewhere keeps its own.
-        if (m_buttonInClick && isAncestorOf(m_buttonInClick))
-        {
-            m_buttonInClick->hide();
-            m_buttonInClick->setParent(nullptr);
-            m_buttonInClick->deleteLater();
-        }
+        // A handler of what a button of the crumbs did closed them; a tool bar placed elsewhere keeps its buttons.
+        ButtonInClick::releaseWithOwner(m_buttonInClick, this);
     }
 
     bool BreadCrumbs::isBackAvailable() const { return !m_backPaths.isEmpty(); }
@@ -365,13 +360,15 @@ namespace VqQtComponents
         case NavigationButton::BackButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg")));
             button->setEnabled(isBackAvailable());
-            connect(button, &QToolButton::released, this, [this, button] { runClickOf(button, [this] { back(); }); });
+            connect(button, &QToolButton::released, this,
+                [this, button] { ButtonInClick::run(m_buttonInClick, button, this, [this] { back(); }); });
             connect(this, &BreadCrumbs::backAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         case NavigationButton::ForwardButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_right-default.svg")));
             button->setEnabled(isForwardAvailable());
-            connect(button, &QToolButton::released, this, [this, button] { runClickOf(button, [this] { forward(); }); });
+            connect(button, &QToolButton::released, this,
+                [this, button] { ButtonInClick::run(m_buttonInClick, button, this, [this] { forward(); }); });
             connect(this, &BreadCrumbs::forwardAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         default:
@@ -491,16 +488,6 @@ namespace VqQtComponents
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
     }
 
-    void BreadCrumbs::runClickOf(QToolButton* button, const std::function<void()>& action)
-    {
-        const QPointer<BreadCrumbs> alive(this);
-        const QPointer<QToolButton> outer = std::exchange(m_buttonInClick, button);
-        action();
-        if (alive)
-        {
-            m_buttonInClick = outer;
-        }
-    }
 
     void BreadCrumbs::resizeEvent(QResizeEvent* event)
     {

@@ -14,8 +14,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <functional>
-
+class QAbstractButton;
 class QIcon;
 class QLabel;
 class QLineEdit;
@@ -108,8 +107,6 @@ namespace VqQtComponents
         void fillLabel();
         QString generateIconHtml(int index) const;
         void showTruncatedPathsMenu();
-        //! Runs a button's action; crumbs that the action's handlers close leave the button until its click is over.
-        void runClickOf(QToolButton* button, const std::function<void()>& action);
         void getButtonStates(bool states[2]) const;
         void emitButtonSignals(const bool previousStates[2]);
         static QString buildPathFromList(const QStringList& fullPath, int pos);
@@ -128,7 +125,7 @@ namespace VqQtComponents
         bool m_pushPathOnLinkActivation = true;
         bool m_editable = false;
         //! The button of the crumbs whose click is being delivered.
-        QPointer<QToolButton> m_buttonInClick;
+        QPointer<QAbstractButton> m_buttonInClick;
         int m_segmentCount = 0;
         QString m_defaultIcon;
         QVector<QString> m_icons;
