@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -269,6 +270,34 @@ namespace
             VqTest::RunCallbackMatrix(pathChanged);
         }
 
+        // The full path is taken after the change is told: a handler that destroyed the crumbs or navigated on
+        // leaves nothing for it to do.
+        Calls fullPathPushed = pathChanged;
+        fullPathPushed.trigger = [pushes](BreadCrumbs& crumbs)
+        {
+            ++*pushes;
+            crumbs.pushFullPath(QStringLiteral("D:\\full\\%1").arg(*pushes), QStringLiteral("root/%1").arg(*pushes));
+        };
+        {
+            SCOPED_TRACE("a full path pushed");
+            VqTest::RunCallbackMatrix(fullPathPushed);
+        }
+        {
+            BreadCrumbs crumbs;
+            bool navigated = false;
+            QObject::connect(&crumbs, &BreadCrumbs::pathChanged, &crumbs,
+                [&crumbs, &navigated]
+                {
+                    if (!std::exchange(navigated, true))
+                    {
+                        crumbs.pushFullPath("D:/elsewhere/b", "b");
+                    }
+                });
+            crumbs.pushFullPath("D:/first/a", "a");
+            EXPECT_EQ(crumbs.currentPath(), "b");
+            EXPECT_EQ(crumbs.fullPath(), "D:/elsewhere/b") << "the full path belongs to the path shown";
+        }
+
         Calls linkChosen = pathChanged;
         linkChosen.make = []
         {
@@ -293,6 +322,50 @@ namespace
         {
             SCOPED_TRACE("a link chosen from the menu");
             VqTest::RunCallbackMatrix(linkChosen);
+        }
+
+        Calls linkClicked = linkChosen;
+        linkClicked.make = []
+        {
+            auto crumbs = std::make_unique<BreadCrumbs>();
+            crumbs->resize(600, 30);
+            crumbs->show();
+            return crumbs;
+        };
+        linkClicked.trigger = [pushes](BreadCrumbs& crumbs)
+        {
+            crumbs.pushPath(QStringLiteral("top%1/middle/last").arg(++*pushes));
+            ASSERT_TRUE(VqTest::ClickFirstLink(*label(crumbs)));
+        };
+        {
+            SCOPED_TRACE("a link clicked in the crumbs");
+            VqTest::RunCallbackMatrix(linkClicked);
+        }
+
+        Calls backPressed = pathChanged;
+        backPressed.make = []
+        {
+            auto crumbs = std::make_unique<BreadCrumbs>();
+            crumbs->createBackForwardToolBar()->setObjectName("Navigation");
+            crumbs->resize(600, 30);
+            crumbs->show();
+            return crumbs;
+        };
+        backPressed.trigger = [pushes](BreadCrumbs& crumbs)
+        {
+            // The history is made unheard, so that the press of Back is the one change the handlers hear.
+            QToolButton* back = crumbs.findChild<QWidget*>("Navigation")->findChildren<QToolButton*>().at(0);
+            {
+                const QSignalBlocker quiet(crumbs);
+                crumbs.pushPath(QStringLiteral("before%1").arg(++*pushes));
+                crumbs.pushPath(QStringLiteral("after%1").arg(*pushes));
+            }
+            back->setEnabled(true);
+            QTest::mouseClick(back, Qt::LeftButton);
+        };
+        {
+            SCOPED_TRACE("back pressed on the crumbs' tool bar");
+            VqTest::RunCallbackMatrix(backPressed);
         }
     }
 

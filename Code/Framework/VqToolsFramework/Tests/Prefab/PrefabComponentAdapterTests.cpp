@@ -10,6 +10,7 @@
 
 #include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
 
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/DOM/DomPatch.h>
 #include <VqCore/Serialization/EditContext.h>
 
@@ -328,6 +329,8 @@ namespace
         watch.m_registration.Install();
         const std::pair<const char*, std::function<void()>> interruptions[] = {
             { "another component", [this] { m_adapter->SetComponent(m_reference); } },
+            { "entity destroyed",
+                [this] { VQ::EntitySystemBus::Broadcast(&VQ::EntitySystemEvents::OnEntityDestruction, m_reference->GetEntityId()); } },
             { "adapter destroyed", [this] { m_adapter.reset(); } },
         };
         for (const auto& [name, interrupt] : interruptions)
@@ -337,6 +340,11 @@ namespace
             ASSERT_TRUE(watch.m_paused);
             interrupt();
             EXPECT_FALSE(watch.m_paused) << "instances would never be regenerated again";
+            EXPECT_EQ(m_host.GetCurrentUndoBatch(), nullptr) << "no batch is left open to swallow the next undo steps";
+            if (m_adapter)
+            {
+                m_adapter->SetComponent(m_reference);
+            }
         }
         watch.m_registration.Uninstall();
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,81 @@ namespace
         EXPECT_TRUE(m_world.m_changes.empty());
         EXPECT_EQ(Path(), "/project/icons/chosen.svg");
     }
+    //! Deletes the entity when it hears of a new icon, as a listener that closes what the user was editing.
+    class DestroyingIconListener : public EditorEntityIconComponentNotificationBus::Handler
+    {
+    public:
+        explicit DestroyingIconListener(std::unique_ptr<VQ::Entity>& entity)
+            : m_entity(entity)
+        {
+            BusConnect(entity->GetId());
+        }
+        ~DestroyingIconListener() override { BusDisconnect(); }
+        void OnEntityIconChanged(const VQ::Data::AssetId&) override
+        {
+            ++m_heard;
+            m_entity.reset();
+        }
+        std::unique_ptr<VQ::Entity>& m_entity;
+        int m_heard = 0;
+    };
+
+    //! Hears the icon change after the destroying listener, with what it was given.
+    class LaterIconListener : public EditorEntityIconComponentNotificationBus::Handler
+    {
+    public:
+        explicit LaterIconListener(VQ::EntityId id) { BusConnect(id); }
+        ~LaterIconListener() override { BusDisconnect(); }
+        void OnEntityIconChanged(const VQ::Data::AssetId& id) override { m_heard.push_back(id); }
+        std::vector<VQ::Data::AssetId> m_heard;
+    };
+
+    TEST_F(EntityIconTest, AListenerMayDestroyTheEntityWhileItsIconChangeIsAnnounced)
+    {
+        struct Case
+        {
+            const char* name;
+            void (*change)(EditorEntityIconComponent& icon, World& world, VQ::ComponentId transform);
+            VQ::Data::AssetId (*announced)(const World& world);
+        };
+        const Case kCases[] = {
+            { "an icon chosen", [](EditorEntityIconComponent& icon, World& world, VQ::ComponentId) { icon.SetEntityIconAsset(world.m_knownIcon); },
+                [](const World& world) { return world.m_knownIcon; } },
+            { "the order changed",
+                [](EditorEntityIconComponent& icon, World& world, VQ::ComponentId transform)
+                {
+                    world.m_order = { transform };
+                    icon.OnComponentOrderChanged();
+                },
+                [](const World&) { return VQ::Data::AssetId(); } },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(3), "Doomed");
+            m_app.m_findEntity = [&entity](const VQ::EntityId& id) { return entity && id == entity->GetId() ? entity.get() : nullptr; };
+            auto* transform = new TransformComponent();
+            auto* icon = new EditorEntityIconComponent();
+            auto* marker = new Marker();
+            entity->AddComponent(transform);
+            entity->AddComponent(icon);
+            entity->AddComponent(marker);
+            m_world.m_order = { transform->GetId(), marker->GetId() };
+            entity->Init();
+            entity->Activate();
+            ASSERT_TRUE(Hidden());
+            m_tools.m_log.clear();
+            DestroyingIconListener listener(entity);
+            LaterIconListener later(VQ::EntityId(3));
+            c.change(*icon, m_world, transform->GetId());
+            EXPECT_EQ(entity, nullptr);
+            EXPECT_EQ(listener.m_heard, 1);
+            EXPECT_EQ(later.m_heard, std::vector<VQ::Data::AssetId>{ c.announced(m_world) }) << "every listener hears the change whole";
+            EXPECT_TRUE(m_tools.m_log.empty()) << "nothing is reported of the destroyed entity: " << m_tools.m_log.front();
+        }
+        m_app.m_findEntity = [this](const VQ::EntityId& id) { return id == m_entity.GetId() ? &m_entity : nullptr; };
+    }
+
     // Components may be added and removed while the entity is inactive: the next activation derives the default
     // icon and the viewport flag from the components present then, not from the ones seen before.
     TEST_F(EntityIconTest, ReactivationDerivesTheDefaultFromTheComponentsPresentThen)

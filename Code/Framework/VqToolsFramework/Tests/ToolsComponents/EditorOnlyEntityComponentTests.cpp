@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,32 @@ namespace
         entity.Activate();
         EXPECT_TRUE(Ask(entity.GetId(), false));
         entity.Deactivate();
+    }
+
+    //! Deletes the entity when it hears the flag change, as a listener that drops what is now editor-only.
+    class EditorOnlyDestroyingListener : public EditorOnlyEntityComponentNotificationBus::Handler
+    {
+    public:
+        explicit EditorOnlyDestroyingListener(std::unique_ptr<VQ::Entity>& entity)
+            : m_entity(entity)
+        {
+            BusConnect();
+        }
+        ~EditorOnlyDestroyingListener() override { BusDisconnect(); }
+        void OnEditorOnlyChanged(VQ::EntityId, bool) override { m_entity.reset(); }
+        std::unique_ptr<VQ::Entity>& m_entity;
+    };
+
+    TEST_F(EditorOnlyEntityTest, AListenerMayDestroyTheEntityWhileTheChangeIsAnnounced)
+    {
+        auto entity = std::make_unique<VQ::Entity>(VQ::EntityId(14));
+        entity->CreateComponent<EditorOnlyEntityComponent>();
+        entity->Init();
+        EditorOnlyDestroyingListener listener(entity);
+        EditorOnlyEntityComponentRequestBus::Event(VQ::EntityId(14), &EditorOnlyEntityComponentRequests::SetIsEditorOnlyEntity, true);
+        EXPECT_EQ(entity, nullptr);
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{"begin Set IsEditorOnly", "changed 14 on", "end"}))
+            << "the undo step still closes, and the gone entity is not reported dirty";
     }
 
     TEST_F(EditorOnlyEntityTest, LoadsTheFlagAndDefaultsToFalse)

@@ -14,6 +14,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework::Components
 {
@@ -38,6 +39,16 @@ namespace VqToolsFramework::Components
     {
         EditorEntityIconComponentRequestBus::Handler::BusDisconnect();
         EditorInspectorComponentNotificationBus::Handler::BusDisconnect();
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileAnnouncing);
+    }
+
+    bool EditorEntityIconComponent::AnnounceIconChanged()
+    {
+        // A listener may delete the entity: the later ones are given a copy of the id, not this component's.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
+        const VQ::Data::AssetId announced = m_entityIconAssetId;
+        EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, announced);
+        return !watch.Destroyed();
     }
 
     void EditorEntityIconComponent::Reflect(VQ::ReflectContext* context)
@@ -95,8 +106,10 @@ namespace VqToolsFramework::Components
         m_entityIconAssetId = assetId;
         m_entityIconCache.m_path = CalculateEntityIconPath();
         m_entityIconCache.m_iconId = 0;
-        EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
-        SetDirty();
+        if (AnnounceIconChanged())
+        {
+            SetDirty();
+        }
     }
 
     VQStd::string EditorEntityIconComponent::GetEntityIconPath()
@@ -124,15 +137,15 @@ namespace VqToolsFramework::Components
             return;
         }
         const bool preferChanged = UpdatePreferNoViewportIconFlag();
-        if (UpdateFirstComponentIdCache())
+        const bool firstChanged = UpdateFirstComponentIdCache();
+        if (firstChanged)
         {
             m_entityIconCache.m_path = GetDefaultEntityIconPath();
             m_entityIconCache.m_iconId = 0;
-            EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
         }
-        else if (preferChanged)
+        if ((firstChanged || preferChanged) && !AnnounceIconChanged())
         {
-            EditorEntityIconComponentNotificationBus::Event(GetEntityId(), &EditorEntityIconComponentNotifications::OnEntityIconChanged, m_entityIconAssetId);
+            return;
         }
         m_needsRefresh = false;
     }

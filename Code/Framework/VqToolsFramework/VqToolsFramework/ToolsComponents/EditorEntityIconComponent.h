@@ -55,6 +55,8 @@ namespace VqToolsFramework::Components
         void OnComponentOrderChanged() override;
 
     private:
+        //! Tells the entity's listeners; false when one of them destroyed this component.
+        bool AnnounceIconChanged();
         void RefreshCachesIfNecessary();
         //! Whether the flag changed.
         bool UpdatePreferNoViewportIconFlag();
@@ -69,5 +71,7 @@ namespace VqToolsFramework::Components
         VQ::ComponentId m_firstComponentIdCache = 0;
         bool m_preferNoViewportIcon = false;
         bool m_needsRefresh = true;
+        //! Set while a change is announced; the destructor marks it.
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 } // namespace VqToolsFramework::Components

@@ -5,12 +5,14 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework::Components
 {
     EditorOnlyEntityComponent::~EditorOnlyEntityComponent()
     {
         EditorOnlyEntityComponentRequestBus::Handler::BusDisconnect();
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileAnnouncing);
     }
 
     void EditorOnlyEntityComponent::Reflect(VQ::ReflectContext* context)
@@ -65,7 +67,12 @@ namespace VqToolsFramework::Components
         }
         ScopedUndoBatch undo("Set IsEditorOnly");
         m_isEditorOnly = isEditorOnly;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         EditorOnlyEntityComponentNotificationBus::Broadcast(&EditorOnlyEntityComponentNotifications::OnEditorOnlyChanged, GetEntityId(), isEditorOnly);
+        if (watch.Destroyed())
+        {
+            return; // a listener deleted the entity: there is nothing left to save
+        }
         ScopedUndoBatch::MarkEntityDirty(GetEntityId());
     }
 } // namespace VqToolsFramework::Components

@@ -31,5 +31,7 @@ namespace VqToolsFramework::Components
 
     private:
         bool m_isEditorOnly = false;
+        //! Set while a change is announced; the destructor marks it (a listener may delete the entity).
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 } // namespace VqToolsFramework::Components

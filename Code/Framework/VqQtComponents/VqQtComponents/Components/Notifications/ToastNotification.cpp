@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Notifications/ToastNotification.h>
 
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -75,12 +76,15 @@ namespace VqQtComponents
         // and a display time shorter than the fade would then never close the toast.
         m_lifeSpan.setSingleShot(true);
         m_closeButton->setVisible(m_closeOnClick);
-        connect(m_closeButton, &QToolButton::clicked, this, &QDialog::accept);
+        // Whoever hears the toast close may close the window it is in, while the button is still in its click.
+        connect(m_closeButton, &QToolButton::clicked, this,
+            [this] { ButtonInClick::run(m_buttonInClick, m_closeButton, this, [this] { accept(); }); });
         connect(&m_lifeSpan, &QTimer::timeout, this, &ToastNotification::FadeOut);
     }
 
     ToastNotification::~ToastNotification()
     {
+        ButtonInClick::releaseWithOwner(m_buttonInClick, this);
         delete m_fadeAnimation.data();
     }
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+class QAbstractButton;
 class QLabel;
 class QToolButton;
 
@@ -96,6 +97,8 @@ namespace VqQtComponents
         void announceHidden();
 
         QPointer<QPropertyAnimation> m_fadeAnimation;
+        //! The close button while its click is delivered.
+        QPointer<QAbstractButton> m_buttonInClick;
         ToastConfiguration m_configuration;
         bool m_closeOnClick;
         QTimer m_lifeSpan;

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QEvent>
@@ -99,12 +100,17 @@ namespace VqQtComponents
         m_lineEdit->installEventFilter(this);
         Style::flagToIgnore(m_lineEdit);
         setMinimumWidth(25);
-        connect(m_menuButton, &QToolButton::clicked, this, &BreadCrumbs::showTruncatedPathsMenu);
+        connect(m_menuButton, &QToolButton::clicked, this,
+            [this] { ButtonInClick::run(m_buttonInClick, m_menuButton, this, [this] { showTruncatedPathsMenu(); }); });
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &BreadCrumbs::confirmEdit);
         connect(m_label, &QLabel::linkActivated, this, &BreadCrumbs::onLinkActivated);
     }
 
-    BreadCrumbs::~BreadCrumbs() = default;
+    BreadCrumbs::~BreadCrumbs()
+    {
+        // A handler of what a button of the crumbs did closed them; a tool bar placed elsewhere keeps its buttons.
+        ButtonInClick::releaseWithOwner(m_buttonInClick, this);
+    }
 
     bool BreadCrumbs::isBackAvailable() const { return !m_backPaths.isEmpty(); }
     bool BreadCrumbs::isForwardAvailable() const { return !m_forwardPaths.isEmpty(); }
@@ -183,8 +189,16 @@ namespace VqQtComponents
 
     void BreadCrumbs::pushFullPath(const QString& newFullPath, const QString& newPath)
     {
-        pushPath(newPath);
+        // A handler of the path change may close the crumbs, or navigate on and set a full path of its own:
+        // this full path then belongs to no path shown and is dropped.
         const QString full = normalized(newFullPath);
+        const QString pushed = normalized(newPath);
+        const QPointer<BreadCrumbs> alive(this);
+        pushPath(pushed);
+        if (!alive || m_currentPath != pushed)
+        {
+            return;
+        }
         if (full != m_currentPath)
         {
             m_fullPath = full;
@@ -346,13 +360,15 @@ namespace VqQtComponents
         case NavigationButton::BackButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg")));
             button->setEnabled(isBackAvailable());
-            connect(button, &QToolButton::released, this, &BreadCrumbs::back);
+            connect(button, &QToolButton::released, this,
+                [this, button] { ButtonInClick::run(m_buttonInClick, button, this, [this] { back(); }); });
             connect(this, &BreadCrumbs::backAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         case NavigationButton::ForwardButton:
             button->setIcon(QIcon(QStringLiteral(":/Breadcrumb/img/UI20/Breadcrumb/arrow_right-default.svg")));
             button->setEnabled(isForwardAvailable());
-            connect(button, &QToolButton::released, this, &BreadCrumbs::forward);
+            connect(button, &QToolButton::released, this,
+                [this, button] { ButtonInClick::run(m_buttonInClick, button, this, [this] { forward(); }); });
             connect(this, &BreadCrumbs::forwardAvailabilityChanged, button, &QWidget::setEnabled);
             break;
         default:
@@ -471,6 +487,7 @@ namespace VqQtComponents
         }
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
     }
+
 
     void BreadCrumbs::resizeEvent(QResizeEvent* event)
     {

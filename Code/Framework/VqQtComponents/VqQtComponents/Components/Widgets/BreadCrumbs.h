@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QAbstractButton;
 class QIcon;
 class QLabel;
 class QLineEdit;
@@ -123,6 +124,8 @@ namespace VqQtComponents
         QPointer<QMenu> m_contextMenu;
         bool m_pushPathOnLinkActivation = true;
         bool m_editable = false;
+        //! The button of the crumbs whose click is being delivered.
+        QPointer<QAbstractButton> m_buttonInClick;
         int m_segmentCount = 0;
         QString m_defaultIcon;
         QVector<QString> m_icons;

@@ -294,11 +294,13 @@ namespace
             Destroyed,
             Rebound,
             ReboundToNothing,
+            EntityDestroyed, // last: the components go with it
         };
-        for (const Ending ending : { Ending::Destroyed, Ending::Rebound, Ending::ReboundToNothing })
+        for (const Ending ending : { Ending::Destroyed, Ending::Rebound, Ending::ReboundToNothing, Ending::EntityDestroyed })
         {
             m_adapter = std::make_unique<CountingAdapter>(m_component);
             m_host.m_log.clear();
+            const std::optional<VQ::Dom::Value> shown = FindPropertyEditor(m_adapter->GetContents());
             Change(DPE::Nodes::ValueChangeType::InProgressEdit, 7);
             switch (ending)
             {
@@ -311,6 +313,10 @@ namespace
             case Ending::ReboundToNothing:
                 m_adapter->SetComponent(nullptr);
                 break;
+            case Ending::EntityDestroyed:
+                m_entity.reset();
+                m_component = m_other = nullptr;
+                break;
             }
             EXPECT_EQ(m_host.m_log, (std::vector<std::string>{ "begin Modify Entity Property", "dirty 55", "end" })) << int(ending);
             if (m_adapter && ending == Ending::Rebound)
@@ -318,6 +324,14 @@ namespace
                 // A finished change for the new component has no batch of the old one to close.
                 m_host.m_log.clear();
                 Change(DPE::Nodes::ValueChangeType::FinishedEdit, 8);
+                EXPECT_TRUE(m_host.m_log.empty());
+            }
+            if (ending == Ending::EntityDestroyed)
+            {
+                // The view still showing the gone component's field ends its drag later: there is nothing left to close.
+                m_host.m_log.clear();
+                Change(DPE::Nodes::ValueChangeType::FinishedEdit, 8, shown);
+                m_adapter.reset();
                 EXPECT_TRUE(m_host.m_log.empty());
             }
         }

@@ -107,12 +107,20 @@ namespace
             // The button is still inside its own click: the editor goes as Qt widgets must then go, on the next turn.
             { "close the editor", [](auto& editor) { editor.release()->deleteLater(); }, {} },
         };
+        // A container action runs on the next turn; a generic button runs its callback inside the click.
+        const std::pair<const char*, std::function<Value()>> kinds[] = {
+            { "a container action",
+                [] { return Node(Nodes::PropertyEditor::Name, { { "Type", Str(Nodes::ContainerActionButton::Name) }, { "Action", Value(VQ::s64(2)) } }); } },
+            { "a generic button",
+                [] { return Node(Nodes::PropertyEditor::Name, { { "Type", Str(Nodes::GenericButton::Name) }, { "ButtonText", Str("Press") } }); } },
+        };
+        for (const auto& [kind, makeButton] : kinds)
         for (const Case& test : cases)
         {
-            SCOPED_TRACE(test.name);
+            SCOPED_TRACE(std::string(kind) + ": " + test.name);
             std::unique_ptr<DocumentPropertyEditor> editor;
             int presses = 0;
-            Value button = Node(Nodes::PropertyEditor::Name, { { "Type", Str(Nodes::ContainerActionButton::Name) }, { "Action", Value(VQ::s64(2)) } });
+            Value button = makeButton();
             button[VQ::Name("OnActivate")] = Value::FromOpaqueValue(VQStd::any(VQStd::function<void()>(
                 [&presses, &test, &editor]
                 {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <Common/DecimalCommaLocale.h>
+#include <Support/CallbackMatrix.h>
 #include <Support/RandomRounds.h>
 #include <DocumentPropertyEditor/DocumentTestSupport.h>
 
@@ -153,6 +154,29 @@ namespace FilteredDPETests
         filtered.m_filter.reset();
         QApplication::processEvents();
         EXPECT_EQ(announced.size(), 1u) << "a filter destroyed before the turn announces nothing";
+    }
+
+    TEST_F(ValueStringFilterTest, WhatAListenerOfTheFilterChangeDoesLeavesTheFilterWorking)
+    {
+        // The search box and the editor listen; either may search again, or close the panel with the filter.
+        auto texts = std::make_shared<int>(0);
+        VqTest::CallbackCalls<Filtered> calls;
+        calls.make = [] { return std::make_unique<Filtered>(Document({ Row({ Label("a") }), Row({ Label("b") }) })); };
+        calls.subscribe = [](Filtered& filtered, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<VQ::DocumentPropertyEditor::DocumentAdapter::FilterEvent::Handler>(
+                [callback](const VQStd::string&) { callback(); });
+            filtered.m_filter->ConnectFilterHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [texts](Filtered& filtered)
+        {
+            filtered.m_filter->SetFilterString(VQStd::string(static_cast<std::size_t>(++*texts % 7 + 1), 'a'));
+            QApplication::processEvents();
+        };
+        calls.ask = [](Filtered& filtered) { (void)ShownRows(*filtered.m_filter); };
+        calls.clear = [](Filtered& filtered) { filtered.m_source->NotifyResetDocument(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST_F(ValueStringFilterTest, TypingInTheSearchBoxNarrowsTheEditor)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -283,5 +284,53 @@ namespace
         EXPECT_TRUE(trace.Saw("ToastNotificationsView has invalid parent QWidget"));
         EXPECT_FALSE(orphan.FindToast(id)->isVisible());
         EXPECT_FALSE(orphan.GetActiveNotification().IsValid());
+    }
+} // namespace
+
+namespace
+{
+    //! Closes the window the toasts are in when it hears of one, as an owner that was only waiting for it.
+    class ClosingToastListener : public VqToolsFramework::ToastNotificationBus::MultiHandler
+    {
+    public:
+        explicit ClosingToastListener(std::unique_ptr<QWidget>& host)
+            : m_host(host)
+        {
+        }
+        ~ClosingToastListener() override { BusDisconnect(); }
+        void OnToastInteraction() override { m_host.reset(); }
+        void OnToastHidden() override { m_host.reset(); }
+        std::unique_ptr<QWidget>& m_host;
+    };
+
+    TEST_F(ToastNotificationsViewTest, AListenerMayCloseTheWindowWhenItsToastIsClickedOrClosed)
+    {
+        for (const bool throughCloseButton : { false, true })
+        {
+            SCOPED_TRACE(throughCloseButton ? "the close button" : "the toast itself");
+            if (!m_host)
+            {
+                SetUp();
+            }
+            ShowHost();
+            ToastConfiguration configuration = Toast("closing");
+            configuration.m_dismissOnClick = true;
+            const ToastId id = m_view->ShowToastNotification(configuration);
+            ClosingToastListener listener(m_host);
+            listener.BusConnect(id);
+            QWidget* toast = m_view->FindToast(id);
+            ASSERT_NE(toast, nullptr);
+            ASSERT_TRUE(toast->isVisible());
+            // The toast goes on the press, its close button on the release.
+            const QPointer<QWidget> clicked = throughCloseButton ? toast->findChild<QWidget*>("closeButton") : toast;
+            ASSERT_NE(clicked, nullptr);
+            QTest::mousePress(clicked, Qt::LeftButton);
+            if (clicked)
+            {
+                QTest::mouseRelease(clicked, Qt::LeftButton);
+            }
+            EXPECT_EQ(m_host, nullptr);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 } // namespace

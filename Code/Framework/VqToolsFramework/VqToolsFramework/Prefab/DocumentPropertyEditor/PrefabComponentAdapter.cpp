@@ -106,6 +106,17 @@ namespace VqToolsFramework::Prefab
         m_ownUndoBatch = nullptr;
     }
 
+    void PrefabComponentAdapter::OnEntityDestruction(const VQ::EntityId& entityId)
+    {
+        // The entity may go in the middle of a drag on one of its fields; the drag's end then never comes here.
+        // The component adapter ends the drag's batch, this adapter's own one too, once.
+        if (entityId == m_entityId)
+        {
+            ResumePropagation();
+        }
+        ComponentAdapter::OnEntityDestruction(entityId);
+    }
+
     void PrefabComponentAdapter::SetComponent(VQ::Component* componentInstance)
     {
         if (componentInstance)

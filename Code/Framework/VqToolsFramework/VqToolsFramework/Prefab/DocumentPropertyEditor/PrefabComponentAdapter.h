@@ -38,6 +38,7 @@ namespace VqToolsFramework::Prefab
 
     protected:
         VQ::Dom::Value HandleMessage(const VQ::DocumentPropertyEditor::AdapterMessage& message) override;
+        void OnEntityDestruction(const VQ::EntityId& entityId) override;
 
     private:
         //! Ends the batch this adapter had to begin itself, if it is still the current one.

@@ -179,6 +179,8 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
+        // A drag on the component's field may be under way: the view that shows it may never send the end.
+        EndUnfinishedEdit(m_currentUndoBatch);
         DisconnectFromEntity();
         m_entityId = VQ::EntityId();
         // The components go with their entity right after this: a view may still send an edit, or ask for the

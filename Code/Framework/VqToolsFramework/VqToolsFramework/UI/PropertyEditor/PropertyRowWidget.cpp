@@ -5,6 +5,7 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -140,7 +141,16 @@ namespace VqToolsFramework
         setLayout(m_mainLayout);
     }
 
-    PropertyRowWidget::~PropertyRowWidget() = default;
+    PropertyRowWidget::~PropertyRowWidget()
+    {
+        VqQtComponents::ButtonInClick::releaseWithOwner(m_buttonInClick, this);
+    }
+
+    void PropertyRowWidget::ReleaseContainerButton(QPointer<QToolButton>& button)
+    {
+        VqQtComponents::ButtonInClick::release(m_buttonInClick, button.data());
+        button = nullptr;
+    }
 
     void PropertyRowWidget::Initialize(PropertyRowWidget* parent, InstanceDataNode* node, int depth, int labelWidth)
     {
@@ -250,8 +260,8 @@ namespace VqToolsFramework
         }
         else
         {
-            delete m_clearButton;
-            delete m_addButton;
+            ReleaseContainerButton(m_clearButton);
+            ReleaseContainerButton(m_addButton);
         }
 
         if (m_parentRow && m_parentRow->m_isContainer && m_parentRow->m_containerEditable)
@@ -271,7 +281,7 @@ namespace VqToolsFramework
         }
         else
         {
-            delete m_removeElementButton;
+            ReleaseContainerButton(m_removeElementButton);
         }
 
         OnValuesUpdated();
@@ -377,9 +387,9 @@ namespace VqToolsFramework
         m_changeNotifiers.clear();
         m_changeValidators.clear();
         m_editingCompleteNotifiers.clear();
-        delete m_clearButton;
-        delete m_addButton;
-        delete m_removeElementButton;
+        ReleaseContainerButton(m_clearButton);
+        ReleaseContainerButton(m_addButton);
+        ReleaseContainerButton(m_removeElementButton);
         setToolTip(QString());
         m_indicatorButton->hide();
     }
@@ -559,7 +569,7 @@ namespace VqToolsFramework
     {
         if (m_isContainer && m_containerEditable)
         {
-            emit onRequestedContainerClear(m_sourceNode);
+            VqQtComponents::ButtonInClick::run(m_buttonInClick, m_clearButton, this, [this] { emit onRequestedContainerClear(m_sourceNode); });
         }
     }
 
@@ -567,7 +577,7 @@ namespace VqToolsFramework
     {
         if (m_isContainer && m_containerEditable && !m_isMultiSizeContainer)
         {
-            emit onRequestedContainerAdd(m_sourceNode);
+            VqQtComponents::ButtonInClick::run(m_buttonInClick, m_addButton, this, [this] { emit onRequestedContainerAdd(m_sourceNode); });
         }
     }
 
@@ -575,7 +585,8 @@ namespace VqToolsFramework
     {
         if (m_parentRow && m_parentRow->m_isContainer && m_parentRow->m_containerEditable)
         {
-            emit onRequestedContainerElementRemove(m_sourceNode);
+            VqQtComponents::ButtonInClick::run(
+                m_buttonInClick, m_removeElementButton, this, [this] { emit onRequestedContainerElementRemove(m_sourceNode); });
         }
     }
 

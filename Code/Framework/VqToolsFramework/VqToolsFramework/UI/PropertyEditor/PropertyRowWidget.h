@@ -229,6 +229,8 @@ namespace VqToolsFramework
         void UpdateValuePlacement();
         void CreateGroupToggleSwitch();
         void createContainerButtons();
+        //! Deletes a container button now, or once its click is over when it is the one in click.
+        void ReleaseContainerButton(QPointer<QToolButton>& button);
         void ApplyReadOnly(bool byAttribute, bool byQuery);
 
         QHBoxLayout* m_mainLayout = nullptr;
@@ -240,6 +242,8 @@ namespace VqToolsFramework
         QPointer<QToolButton> m_clearButton;
         QPointer<QToolButton> m_addButton;
         QPointer<QToolButton> m_removeElementButton;
+        //! The container button whose click is being delivered: what it asks may rebuild or close the editor.
+        QPointer<QAbstractButton> m_buttonInClick;
         QWidget* m_leftAreaContainer = nullptr;
         QWidget* m_middleAreaContainer = nullptr;
         QToolButton* m_indicatorButton = nullptr;
