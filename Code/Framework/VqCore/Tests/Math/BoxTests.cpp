@@ -186,6 +186,39 @@ namespace
         EXPECT_TRUE(mirrored.GetAxisY().IsClose(Vector3(0.0f, -1.0f, 0.0f), 1e-5f));
     }
 
+    TEST(Aabb, AMatrixThatFlattensTheBoxStillGivesAnOrientedBoxAroundIt)
+    {
+        // Whatever the matrix drops, the oriented box must bound the same corners as the moved box.
+        const Aabb box = Aabb::CreateFromMinMaxValues(-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f);
+        const Matrix3x4 turn = Matrix3x4::CreateFromQuaternionAndTranslation(Quaternion::CreateRotationZ(0.3f) * Quaternion::CreateRotationX(0.5f),
+            Vector3(1.0f, -2.0f, 0.5f));
+        const Matrix3x4 cases[] = {
+            Matrix3x4::CreateScale(Vector3(1.0f, 0.0f, 1.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(0.0f, 2.0f, 3.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(-1.0f, 2.0f, 0.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(0.0f, 0.0f, 2.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(0.0f, 3.0f, 0.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(0.0f)),
+            turn * Matrix3x4::CreateScale(Vector3(2.0f, 1.0f, 0.5f)),
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            SCOPED_TRACE(i);
+            const Matrix3x4& m = cases[i];
+            const Obb obb = box.GetTransformedObb(m);
+            EXPECT_TRUE(obb.GetRotation().IsFinite());
+            EXPECT_NEAR(obb.GetRotation().GetLength(), 1.0f, 1e-4f);
+            Aabb moved = box;
+            moved.ApplyMatrix3x4(m);
+            const Aabb bound = Aabb::CreateFromObb(obb);
+            EXPECT_TRUE(bound.GetMin().IsClose(moved.GetMin(), 1e-4f));
+            EXPECT_TRUE(bound.GetMax().IsClose(moved.GetMax(), 1e-4f));
+        }
+        // Two columns left, but parallel: no frame to complete, and still no NaN.
+        const Matrix3x4 parallel = Matrix3x4::CreateFromColumns(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f), Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f));
+        EXPECT_TRUE(box.GetTransformedObb(parallel).GetRotation().IsFinite());
+    }
+
     TEST(Obb, EqualityIsToleranceBased)
     {
         const Obb a = Obb::CreateFromPositionRotationAndHalfLengths(Vector3(1.0f), Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Vector3(1.0f));

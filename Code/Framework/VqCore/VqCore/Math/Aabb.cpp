@@ -37,6 +37,51 @@ namespace VQ
             min = Vector3::CreateFromFloat3(newMin);
             max = Vector3::CreateFromFloat3(newMax);
         }
+
+        //! The rotation left when each column of the linear part is divided by its scale. A matrix that
+        //! flattens the box has columns of no length, which carry no direction to divide out: they take
+        //! one that completes the others to a proper frame, so a flat box still gets a rotation instead
+        //! of one made of NaNs.
+        Quaternion RotationOfColumns(const Matrix3x4& matrix, const Vector3& scale)
+        {
+            Vector3 axes[3];
+            bool hasAxis[3];
+            int axisCount = 0;
+            for (int j = 0; j < 3; ++j)
+            {
+                hasAxis[j] = scale.GetElement(j) != 0.0f;
+                if (hasAxis[j])
+                {
+                    axes[j] = matrix.GetColumn(j) / scale.GetElement(j);
+                    ++axisCount;
+                }
+            }
+            if (axisCount == 2)
+            {
+                const int missing = !hasAxis[0] ? 0 : (!hasAxis[1] ? 1 : 2);
+                const Vector3 completed = axes[(missing + 1) % 3].Cross(axes[(missing + 2) % 3]);
+                if (completed.GetLengthSq() > 0.0f)
+                {
+                    axes[missing] = completed.GetNormalized();
+                    return Quaternion::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(axes[0], axes[1], axes[2], matrix.GetColumn(3)));
+                }
+                // The two columns left are parallel: one direction is all there is.
+                hasAxis[(missing + 2) % 3] = false;
+                axisCount = 1;
+            }
+            if (axisCount == 1)
+            {
+                const int kept = hasAxis[0] ? 0 : (hasAxis[1] ? 1 : 2);
+                Vector3 unit = Vector3::CreateZero();
+                unit.SetElement(kept, 1.0f);
+                return Quaternion::CreateShortestArc(unit, axes[kept]);
+            }
+            if (axisCount == 0)
+            {
+                return Quaternion::CreateIdentity();
+            }
+            return Quaternion::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(axes[0], axes[1], axes[2], matrix.GetColumn(3)));
+        }
     } // namespace
 
     Aabb Aabb::CreateNull()
@@ -226,8 +271,7 @@ namespace VQ
         {
             scale = -scale;
         }
-        const Quaternion rotation = Quaternion::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(matrix.GetColumn(0) / scale.GetX(),
-            matrix.GetColumn(1) / scale.GetY(), matrix.GetColumn(2) / scale.GetZ(), matrix.GetColumn(3)));
+        const Quaternion rotation = RotationOfColumns(matrix, scale);
         const Vector3 position = matrix * GetCenter();
         const Vector3 halfLengths = scale * GetExtents() * 0.5f;
         return Obb::CreateFromPositionRotationAndHalfLengths(position, rotation, halfLengths);

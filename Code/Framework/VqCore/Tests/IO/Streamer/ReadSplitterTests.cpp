@@ -237,14 +237,15 @@ namespace
             u64 m_offset;
             u64 m_size;
         };
-        const Case cases[] = { { 0, 100000 }, { 1, 99999 }, { 4095, 3 }, { 12345, 54321 }, { 99999, 1 }, { 511, 8194 } };
+        const Case cases[] = { { 0, 100000 }, { 1, 99999 }, { 4095, 3 }, { 12345, 54321 }, { 99999, 1 }, { 511, 8194 }, { 3, 0 } };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_offset);
             VqStreamerTest::UnalignedBuffer unaligned(c.m_size);
             EXPECT_EQ(Read(path, unaligned.data(), c.m_size, c.m_offset), Status::Completed);
             EXPECT_TRUE(HoldsFileBytes(unaligned.data(), c.m_offset, c.m_size, 5));
-            std::vector<unsigned char> plain(c.m_size);
+            // One spare byte so that an empty read still has somewhere to go.
+            std::vector<unsigned char> plain(c.m_size + 1);
             EXPECT_EQ(Read(path, plain.data(), c.m_size, c.m_offset), Status::Completed);
             EXPECT_TRUE(HoldsFileBytes(plain.data(), c.m_offset, c.m_size, 5));
         }

@@ -182,6 +182,13 @@ namespace VQ::IO
             VQ_Assert(false, "Provided request to queue by the Read Splitter did not contain a read command.");
             return;
         }
+        if (read->m_size == 0)
+        {
+            // Nothing to put through a slot: no sub-read would be issued, and without one nothing
+            // would ever complete the read.
+            StreamStackEntry::QueueRequest(request);
+            return;
+        }
         PendingRead pending = MakePendingRead(request, *read, true);
         if (!m_pendingReads.empty() || !QueueBufferedRead(pending))
         {
