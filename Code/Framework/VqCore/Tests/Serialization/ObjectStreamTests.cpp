@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/IO/ShortWriteStream.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -1391,26 +1392,6 @@ namespace
 
 namespace
 {
-    //! A stream that takes only its first bytes, as a full disk does.
-    class ShortStream : public VQ::IO::ByteContainerStream
-    {
-    public:
-        ShortStream(Bytes* bytes, std::size_t limit)
-            : VQ::IO::ByteContainerStream(bytes)
-            , m_left(limit)
-        {
-        }
-        VQ::IO::SizeType Write(VQ::IO::SizeType bytes, const void* buffer) override
-        {
-            const VQ::IO::SizeType taken = std::min<VQ::IO::SizeType>(bytes, m_left);
-            m_left -= taken;
-            return taken == 0 ? 0 : VQ::IO::ByteContainerStream::Write(taken, buffer);
-        }
-
-    private:
-        std::size_t m_left;
-    };
-
     // A stream that took less than the whole encoding is a failed save, in
     // every encoding: either the object or the end of the stream says so.
     TEST_P(ObjectStreamEncodingTest, AStreamThatTakesOnlyPartOfTheEncodingFailsTheSave)
@@ -1421,7 +1402,7 @@ namespace
         for (const std::size_t limit : { std::size_t(6), whole / 2, whole - 1 })
         {
             Bytes bytes;
-            ShortStream stream(&bytes, limit);
+            VqTest::ShortWriteStream stream(&bytes, limit);
             ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
             ASSERT_NE(objectStream, nullptr) << limit;
             const bool written = objectStream->WriteClass(&inner, VQ::VqTypeInfo<Inner>::Uuid());
