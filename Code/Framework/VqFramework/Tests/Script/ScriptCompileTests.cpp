@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Common/TempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptAsset.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -170,6 +172,12 @@ TEST(ScriptCompile, ASavedAssetIsReplacedOnlyByACompileThatSucceeds)
     EXPECT_EQ(savedScript(), "answer = 1");
 
     EXPECT_FALSE(compileInto("answer = = 2").IsSuccess());
+    EXPECT_EQ(savedScript(), "answer = 1");
+    // A save the disk cuts short (here a bound on file sizes) is a failed save, and keeps the asset saved before.
+    const std::optional<bool> cutShortFailed =
+        VqTest::RunWithFileSizeBound(64, [&] { return !compileInto("answer = '" + std::string(400, 'x') + "'").IsSuccess(); });
+    ASSERT_TRUE(cutShortFailed.has_value());
+    EXPECT_TRUE(*cutShortFailed);
     EXPECT_EQ(savedScript(), "answer = 1");
     ASSERT_TRUE(compileInto("answer = 3").IsSuccess());
     EXPECT_EQ(savedScript(), "answer = 3");

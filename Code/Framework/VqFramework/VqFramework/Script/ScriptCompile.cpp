@@ -9,10 +9,12 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <lua.hpp>
 
 #include <cctype>
+#include <span>
 
 namespace VqFramework
 {
@@ -154,11 +156,12 @@ namespace VqFramework
         }
         VQStd::vector<VQ::u8> bytes;
         VQ::IO::ByteContainerStream buffer(&bytes);
-        VQ::IO::FileIOStream output;
+        // Written aside and put in place once whole: opened for writing, the asset would be emptied before a write
+        // that a full disk cuts short.
         if (!VQ::Utils::SaveObjectToStream(buffer, VQ::DataStream::StreamBinary, &request.m_luaScriptDataOut,
                 VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), serializeContext)
-            || !output.Open(destination, VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary)
-            || output.Write(bytes.size(), bytes.data()) != bytes.size())
+            || !VQ::Utils::WriteFile(std::as_bytes(std::span<const VQ::u8>(bytes.data(), bytes.size())), VQ::IO::PathView(destination),
+                VQ::Utils::MissingFolders::Refuse))
         {
             VQ_Error(request.m_errorWindow.c_str(), false, "Failed to write asset data to stream");
             return failure("Failed to write asset data to stream");
