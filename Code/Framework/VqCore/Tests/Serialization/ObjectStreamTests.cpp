@@ -461,12 +461,20 @@ namespace
         inner.m_count = 11;
         Bytes bytes = Save(m_context, DataStream::StreamBinary, { { &inner, VQ::VqTypeInfo<Inner>::Uuid() } });
         bytes.pop_back(); // root-level end
-        bytes.pop_back(); // the root element's end
         const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
         EXPECT_TRUE(loaded.m_result);
         ASSERT_EQ(loaded.m_roots.size(), 1u);
         EXPECT_EQ(static_cast<Inner*>(loaded.m_roots[0].first)->m_count, 11);
         delete static_cast<Inner*>(loaded.m_roots[0].first);
+
+        // Without the root element's own end the stream may have lost any of its members: it is cut short.
+        bytes.pop_back();
+        const Loaded cut = Load(m_context, bytes, ObjectStream::FilterStrict);
+        EXPECT_FALSE(cut.m_result);
+        for (auto& [object, typeId] : cut.m_roots)
+        {
+            delete static_cast<Inner*>(object);
+        }
     }
 
     Bytes DeepChain(int depth)
@@ -562,6 +570,42 @@ namespace
                 }
             }
         }
+    }
+
+    TEST_F(ObjectStreamTest, ABinaryStreamCutShortNeverLoadsAsAnotherObject)
+    {
+        // A cut that falls between two elements leaves a stream that still decodes: the element it cut into lost
+        // its closing zero tag, and with it the members and entries that followed.
+        Outer outer;
+        outer.m_inner.m_ratio = 0.5f;
+        outer.m_inner.m_count = 7;
+        outer.m_value = 42;
+        outer.m_flag = true;
+        auto* square = new Square;
+        square->m_sides = 4;
+        square->m_length = 2.0f;
+        outer.m_shape = square;
+        const Bytes whole = Save(m_context, DataStream::StreamBinary, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        std::vector<std::size_t> partialLoads;
+        for (std::size_t cut = 0; cut < whole.size(); ++cut)
+        {
+            const Loaded loaded = Load(m_context, Bytes(whole.begin(), whole.begin() + cut));
+            for (auto& [object, typeId] : loaded.m_roots)
+            {
+                const auto* back = static_cast<const Outer*>(object);
+                const auto* shape = back->m_shape ? VQ::RttiCast<const Square>(back->m_shape) : nullptr;
+                const bool same = back->m_inner.m_ratio == 0.5f && back->m_inner.m_count == 7 && back->m_value == 42 && back->m_flag && shape &&
+                    shape->m_sides == 4 && shape->m_length == 2.0f;
+                if (loaded.m_result && !same)
+                {
+                    partialLoads.push_back(cut);
+                }
+                delete back;
+            }
+        }
+        EXPECT_TRUE(partialLoads.empty()) << partialLoads.size() << " of " << whole.size() << " cuts loaded as a whole Outer, the first at "
+                                          << (partialLoads.empty() ? 0 : partialLoads.front());
+        EXPECT_EQ(g_liveShapes, 1) << "only the saved object's shape lives: an aborted load keeps none of its own";
     }
 
     TEST_F(ObjectStreamTest, UnknownAndForeignElementsFollowTheFilter)
