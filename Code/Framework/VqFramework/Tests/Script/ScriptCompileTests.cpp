@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -80,6 +81,18 @@ TEST(ScriptCompile, SyntaxErrorsComeBackAsTheLuaMessage)
         reported |= report.m_kind == "error" && report.m_window == "Compile" && report.m_message == outcome.GetError().c_str();
     }
     EXPECT_TRUE(reported);
+}
+
+TEST(ScriptCompile, ARequestWithoutASourceFailsSayingSo)
+{
+    VqTest::RecordingTrace trace;
+    VqFramework::ScriptCompileRequest request;
+    request.m_errorWindow = "Compile";
+    request.m_sourceFile = "Scripts/Answer.lua";
+    VqFramework::CompileOutcome outcome = VqFramework::CompileScript(request);
+    ASSERT_FALSE(outcome.IsSuccess());
+    EXPECT_FALSE(outcome.GetError().empty()) << "a failure names its reason";
+    EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Compile: " + std::string(outcome.GetError().c_str()) });
 }
 
 TEST(ScriptCompile, OutputNamesAndUnwritableDestinations)

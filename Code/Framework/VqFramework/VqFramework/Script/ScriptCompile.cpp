@@ -85,8 +85,9 @@ namespace VqFramework
         VQ::IO::MemoryStream sourceStream(source.data(), source.size());
         if (!request.m_input || !context.LoadFromStream(&sourceStream, debugName.c_str(), "t"))
         {
+            // Without a source there is no Lua message to pass on; an empty one would give the caller no reason.
             const char* text = lua_gettop(l) > top ? lua_tostring(l, -1) : nullptr;
-            VQStd::string message = text ? text : "";
+            VQStd::string message = text ? text : (request.m_input ? "Failed to load script " + debugName : "No script source to compile.");
             lua_settop(l, top);
             VQ_Error(window, false, "%s", message.c_str());
             return CompileOutcome::Failure(message);
