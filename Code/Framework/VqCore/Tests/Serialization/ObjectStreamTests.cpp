@@ -95,6 +95,27 @@ namespace
         context.Class<Chain>()->Field("next", &Chain::m_next)->Field("depth", &Chain::m_depth);
     }
 
+    //! Every member of the Outer away from its default, with a Square for its shape.
+    void FillOuter(Outer& outer)
+    {
+        outer.m_inner.m_ratio = 2.5f;
+        outer.m_inner.m_count = -7;
+        outer.m_value = 123456;
+        outer.m_flag = true;
+        auto* square = new Square;
+        square->m_sides = 4;
+        square->m_length = 1.25f;
+        outer.m_shape = square;
+    }
+
+    //! Whether the Outer holds all that FillOuter put in one.
+    bool IsFilledOuter(const Outer& outer)
+    {
+        const auto* square = outer.m_shape ? VQ::RttiCast<const Square>(outer.m_shape) : nullptr;
+        return outer.m_inner.m_ratio == 2.5f && outer.m_inner.m_count == -7 && outer.m_value == 123456 && outer.m_flag && square &&
+            square->m_sides == 4 && square->m_length == 1.25f;
+    }
+
     Bytes Save(SerializeContext& context, DataStream::StreamType type, const std::vector<std::pair<const void*, Uuid>>& roots)
     {
         Bytes bytes;
@@ -155,14 +176,7 @@ namespace
     {
         {
             Outer outer;
-            outer.m_inner.m_ratio = 2.5f;
-            outer.m_inner.m_count = -7;
-            outer.m_value = 123456;
-            outer.m_flag = true;
-            auto* square = new Square;
-            square->m_sides = 4;
-            square->m_length = 1.25f;
-            outer.m_shape = square;
+            FillOuter(outer);
             Inner second;
             second.m_count = 99;
 
@@ -577,14 +591,7 @@ namespace
         // A cut that falls between two elements leaves a stream that still decodes: the element it cut into lost
         // its closing zero tag, and with it the members and entries that followed.
         Outer outer;
-        outer.m_inner.m_ratio = 0.5f;
-        outer.m_inner.m_count = 7;
-        outer.m_value = 42;
-        outer.m_flag = true;
-        auto* square = new Square;
-        square->m_sides = 4;
-        square->m_length = 2.0f;
-        outer.m_shape = square;
+        FillOuter(outer);
         const Bytes whole = Save(m_context, DataStream::StreamBinary, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
         std::vector<std::size_t> partialLoads;
         for (std::size_t cut = 0; cut < whole.size(); ++cut)
@@ -593,10 +600,7 @@ namespace
             for (auto& [object, typeId] : loaded.m_roots)
             {
                 const auto* back = static_cast<const Outer*>(object);
-                const auto* shape = back->m_shape ? VQ::RttiCast<const Square>(back->m_shape) : nullptr;
-                const bool same = back->m_inner.m_ratio == 0.5f && back->m_inner.m_count == 7 && back->m_value == 42 && back->m_flag && shape &&
-                    shape->m_sides == 4 && shape->m_length == 2.0f;
-                if (loaded.m_result && !same)
+                if (loaded.m_result && !IsFilledOuter(*back))
                 {
                     partialLoads.push_back(cut);
                 }
