@@ -6,6 +6,8 @@
 #include <VqCore/DOM/DomValueWriter.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <Tests/IO/ShortWriteStream.h>
+
 #include <functional>
 #include <limits>
 #include <vector>
@@ -357,6 +359,41 @@ namespace
             writer->String("s", Lifetime::Temporary);
         }
         EXPECT_EQ(text(), "x{\"a\":[18446744073709551615]}[\n    \"s\"") << "an unfinished document still reaches the stream";
+    }
+
+    TEST_F(DomJson, AStreamThatTakesOnlyPartOfTheTextFailsTheWriterCallThatFlushedIt)
+    {
+        const std::string whole = R"({"a":[1,"s"]})";
+        const std::string big(300 * 1024, 'q');
+        struct Case
+        {
+            std::size_t limit;
+            bool bigString;
+        };
+        for (const Case c : { Case{ 0, false }, Case{ whole.size() / 2, false }, Case{ whole.size() - 1, false }, Case{ whole.size(), false },
+                              Case{ 1000, true } })
+        {
+            VQ::IO::ByteContainerStream::Container bytes;
+            VqTest::ShortWriteStream stream(&bytes, c.limit);
+            VQStd::unique_ptr<Visitor> writer = CreateJsonStreamWriter(stream, OutputFormatting::Compact);
+            Visitor::Result last = Visitor::VisitorSuccess();
+            if (c.bigString)
+            {
+                // More than the cache holds: the stream is written, and refuses, before the value is done.
+                last = writer->String(VQStd::string_view(big.data(), big.size()), Lifetime::Temporary);
+            }
+            else
+            {
+                writer->StartObject();
+                writer->RawKey("a", Lifetime::Temporary);
+                writer->StartArray();
+                writer->Int64(1);
+                writer->String("s", Lifetime::Temporary);
+                writer->EndArray(2);
+                last = writer->EndObject(1);
+            }
+            EXPECT_EQ(last.IsSuccess(), !c.bigString && c.limit == whole.size()) << "took " << c.limit << " of the text";
+        }
     }
 
     TEST_F(DomJson, StreamWriterPassesTextLargerThanItsCache)

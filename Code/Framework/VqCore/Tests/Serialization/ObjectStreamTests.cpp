@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/IO/ShortWriteStream.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ namespace
         context.Class<Chain>()->Field("next", &Chain::m_next)->Field("depth", &Chain::m_depth);
     }
 
+    //! Every member of the Outer away from its default, with a Square for its shape.
+    void FillOuter(Outer& outer)
+    {
+        outer.m_inner.m_ratio = 2.5f;
+        outer.m_inner.m_count = -7;
+        outer.m_value = 123456;
+        outer.m_flag = true;
+        auto* square = new Square;
+        square->m_sides = 4;
+        square->m_length = 1.25f;
+        outer.m_shape = square;
+    }
+
+    //! Whether the Outer holds all that FillOuter put in one.
+    bool IsFilledOuter(const Outer& outer)
+    {
+        const auto* square = outer.m_shape ? VQ::RttiCast<const Square>(outer.m_shape) : nullptr;
+        return outer.m_inner.m_ratio == 2.5f && outer.m_inner.m_count == -7 && outer.m_value == 123456 && outer.m_flag && square &&
+            square->m_sides == 4 && square->m_length == 1.25f;
+    }
+
     Bytes Save(SerializeContext& context, DataStream::StreamType type, const std::vector<std::pair<const void*, Uuid>>& roots)
     {
         Bytes bytes;
@@ -154,14 +176,7 @@ namespace
     {
         {
             Outer outer;
-            outer.m_inner.m_ratio = 2.5f;
-            outer.m_inner.m_count = -7;
-            outer.m_value = 123456;
-            outer.m_flag = true;
-            auto* square = new Square;
-            square->m_sides = 4;
-            square->m_length = 1.25f;
-            outer.m_shape = square;
+            FillOuter(outer);
             Inner second;
             second.m_count = 99;
 
@@ -460,12 +475,20 @@ namespace
         inner.m_count = 11;
         Bytes bytes = Save(m_context, DataStream::StreamBinary, { { &inner, VQ::VqTypeInfo<Inner>::Uuid() } });
         bytes.pop_back(); // root-level end
-        bytes.pop_back(); // the root element's end
         const Loaded loaded = Load(m_context, bytes, ObjectStream::FilterStrict);
         EXPECT_TRUE(loaded.m_result);
         ASSERT_EQ(loaded.m_roots.size(), 1u);
         EXPECT_EQ(static_cast<Inner*>(loaded.m_roots[0].first)->m_count, 11);
         delete static_cast<Inner*>(loaded.m_roots[0].first);
+
+        // Without the root element's own end the stream may have lost any of its members: it is cut short.
+        bytes.pop_back();
+        const Loaded cut = Load(m_context, bytes, ObjectStream::FilterStrict);
+        EXPECT_FALSE(cut.m_result);
+        for (auto& [object, typeId] : cut.m_roots)
+        {
+            delete static_cast<Inner*>(object);
+        }
     }
 
     Bytes DeepChain(int depth)
@@ -561,6 +584,32 @@ namespace
                 }
             }
         }
+    }
+
+    TEST_F(ObjectStreamTest, ABinaryStreamCutShortNeverLoadsAsAnotherObject)
+    {
+        // A cut that falls between two elements leaves a stream that still decodes: the element it cut into lost
+        // its closing zero tag, and with it the members and entries that followed.
+        Outer outer;
+        FillOuter(outer);
+        const Bytes whole = Save(m_context, DataStream::StreamBinary, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+        std::vector<std::size_t> partialLoads;
+        for (std::size_t cut = 0; cut < whole.size(); ++cut)
+        {
+            const Loaded loaded = Load(m_context, Bytes(whole.begin(), whole.begin() + cut));
+            for (auto& [object, typeId] : loaded.m_roots)
+            {
+                const auto* back = static_cast<const Outer*>(object);
+                if (loaded.m_result && !IsFilledOuter(*back))
+                {
+                    partialLoads.push_back(cut);
+                }
+                delete back;
+            }
+        }
+        EXPECT_TRUE(partialLoads.empty()) << partialLoads.size() << " of " << whole.size() << " cuts loaded as a whole Outer, the first at "
+                                          << (partialLoads.empty() ? 0 : partialLoads.front());
+        EXPECT_EQ(g_liveShapes, 1) << "only the saved object's shape lives: an aborted load keeps none of its own";
     }
 
     TEST_F(ObjectStreamTest, UnknownAndForeignElementsFollowTheFilter)
@@ -1391,26 +1440,6 @@ namespace
 
 namespace
 {
-    //! A stream that takes only its first bytes, as a full disk does.
-    class ShortStream : public VQ::IO::ByteContainerStream
-    {
-    public:
-        ShortStream(Bytes* bytes, std::size_t limit)
-            : VQ::IO::ByteContainerStream(bytes)
-            , m_left(limit)
-        {
-        }
-        VQ::IO::SizeType Write(VQ::IO::SizeType bytes, const void* buffer) override
-        {
-            const VQ::IO::SizeType taken = std::min<VQ::IO::SizeType>(bytes, m_left);
-            m_left -= taken;
-            return taken == 0 ? 0 : VQ::IO::ByteContainerStream::Write(taken, buffer);
-        }
-
-    private:
-        std::size_t m_left;
-    };
-
     // A stream that took less than the whole encoding is a failed save, in
     // every encoding: either the object or the end of the stream says so.
     TEST_P(ObjectStreamEncodingTest, AStreamThatTakesOnlyPartOfTheEncodingFailsTheSave)
@@ -1421,7 +1450,7 @@ namespace
         for (const std::size_t limit : { std::size_t(6), whole / 2, whole - 1 })
         {
             Bytes bytes;
-            ShortStream stream(&bytes, limit);
+            VqTest::ShortWriteStream stream(&bytes, limit);
             ObjectStream* objectStream = ObjectStream::Create(&stream, m_context, GetParam());
             ASSERT_NE(objectStream, nullptr) << limit;
             const bool written = objectStream->WriteClass(&inner, VQ::VqTypeInfo<Inner>::Uuid());

@@ -257,11 +257,17 @@ namespace VQ
             return result && !m_aborted;
         }
 
-        bool ObjectStreamImpl::ReadBinaryHeader(DataElement& element, u8& tag)
+        bool ObjectStreamImpl::ReadBinaryHeader(DataElement& element, u8& tag, bool rootLevel)
         {
             tag = 0;
             if (InputPosition() >= InputLength())
             {
+                // The children of every element end with a zero tag. A stream that ends before it was cut short
+                // between two elements: the element it ends in lost what followed, and is no element that was saved.
+                if (!rootLevel)
+                {
+                    Abort("The binary object stream ends inside an element. Load aborted!");
+                }
                 return false;
             }
             if (const u8* next = PeekInput(1))
@@ -519,7 +525,7 @@ namespace VQ
             switch (m_type)
             {
             case StreamBinary:
-                if (!ReadBinaryHeader(element, tag))
+                if (!ReadBinaryHeader(element, tag, rootLevel))
                 {
                     return false;
                 }

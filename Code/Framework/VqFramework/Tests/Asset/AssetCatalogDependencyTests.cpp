@@ -198,6 +198,7 @@ namespace
         EXPECT_FALSE(m_catalog.InsertDeltaCatalog(nullptr, 0));
         EXPECT_FALSE(m_catalog.InsertDeltaCatalog(nullptr, 1));
         EXPECT_FALSE(m_catalog.InsertDeltaCatalogBefore(nullptr, delta));
+        EXPECT_FALSE(m_catalog.InsertDeltaCatalogBefore(nullptr, nullptr)) << "appended, it is refused as AddDeltaCatalog refuses it";
         // The rebuilds above merged every entry of the list again: all of them are registries.
         EXPECT_EQ(m_catalog.GetAssetInfoById(info.m_assetId).m_sizeBytes, 7u);
         // Without a base catalog file the rebuilds read none (not the working folder an empty name resolves to).

@@ -5,7 +5,9 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,37 @@ namespace
         EXPECT_TRUE(catalog.SaveCatalog(File("again.xml").c_str()));
         EXPECT_TRUE(saved.LoadCatalog(File("again.xml").c_str()));
         EXPECT_EQ(saved.GetAssetInfoById(registered.m_assetId).m_sizeBytes, 99u);
+    }
+
+    TEST_F(AssetCatalogTest, ACatalogFileThatDoesNotLoadIsAFailedLoad)
+    {
+        VqTest::RecordingTrace trace;
+        AssetRegistry file;
+        const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
+        file.RegisterAsset(fromFile.m_assetId, fromFile);
+        const std::string path = File("assetcatalog.xml");
+        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+        const std::string whole = [&]
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        struct Case
+        {
+            const char* m_name;
+            std::string m_bytes;
+        };
+        for (const Case& c : { Case{ "empty", "" }, Case{ "not a catalog", "not a catalog" }, Case{ "cut in half", whole.substr(0, whole.size() / 2) } })
+        {
+            m_temp.Write(c.m_name, c.m_bytes);
+            AssetCatalog catalog(false);
+            VQ::Data::AssetInfo registered = ProductInfo("registered.model", 1);
+            catalog.RegisterAsset(registered.m_assetId, registered);
+            EXPECT_FALSE(catalog.LoadCatalog(File(c.m_name).c_str())) << c.m_name;
+            EXPECT_EQ(catalog.GetAssetPathById(registered.m_assetId), "registered.model") << c.m_name;
+            EXPECT_TRUE(catalog.LoadCatalog(path.c_str())) << "the next good file loads: " << c.m_name;
+            EXPECT_EQ(catalog.GetAssetPathById(fromFile.m_assetId), "file.model") << c.m_name;
+        }
     }
 
     TEST_F(AssetCatalogTest, EnumerationRunsOnACopySoCallbacksMayCallTheCatalog)

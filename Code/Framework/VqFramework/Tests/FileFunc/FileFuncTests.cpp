@@ -82,6 +82,38 @@ namespace
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 
+    //! Lists every folder but those named `m_refused`, as a folder the process may not read.
+    class RefusingFileIO : public VQ::IO::LocalFileIO
+    {
+    public:
+        VQ::IO::Result FindFiles(const char* filePath, const char* filter, FindFilesCallbackType callback) override
+        {
+            const std::string path(filePath);
+            if (path.size() >= m_refused.size() && path.compare(path.size() - m_refused.size(), m_refused.size(), m_refused) == 0)
+            {
+                return VQ::IO::ResultCode::Error;
+            }
+            return LocalFileIO::FindFiles(filePath, filter, callback);
+        }
+        std::string m_refused;
+    };
+
+    TEST_F(FileFuncFiles, FindFileListFailsForAFolderItCannotList)
+    {
+        VqTest::RecordingTrace trace;
+        RefusingFileIO fileIO;
+        VQ::IO::FileIOBase::SetInstance(&fileIO);
+        for (const char* refused : { "/sub", "/dir.txt" })
+        {
+            fileIO.m_refused = refused;
+            const auto found = FileFunc::FindFileList(m_temp.Path().c_str(), "*.txt", true);
+            EXPECT_FALSE(found) << refused << ": a list without that folder's files is not the folder's list";
+        }
+        fileIO.m_refused = m_temp.Path();
+        EXPECT_FALSE(FileFunc::FindFileList(m_temp.Path().c_str(), "*.txt", true)) << "nor is one without the folder's own";
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
     // A link to a folder above it leads the breadth-first walk back into folders it has listed: it went round
     // for good (two such links double the queue at every level). Each folder is listed once.
     TEST_F(FileFuncFiles, FindFileListListsAFolderReachedThroughALinkOnce)

@@ -275,8 +275,28 @@ namespace
         text += "</EngineDependencies>";
         m_temp.Write("deep_dependencies.xml", text);
         FileTagQueryManager query(FileTagType::Exclude);
-        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("deep_dependencies.xml").c_str()));
+        EXPECT_FALSE(query.LoadEngineDependencies(m_temp.Path("deep_dependencies.xml").c_str())) << "a file that is not read is no load";
         EXPECT_FALSE(query.Match("libs/a.dll", { "ignore" }));
+    }
+
+    TEST_F(FileTagTest, AnEngineDependencyFileThatDoesNotParseIsAFailedLoad)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            { "unterminated", R"(<EngineDependencies><Dependency path="libs/a.dll" optional="true"/>)" },
+            { "another root", R"(<Dependencies><Dependency path="libs/a.dll" optional="true"/></Dependencies>)" },
+        };
+        for (const Case& c : cases)
+        {
+            m_temp.Write("broken_dependencies.xml", c.m_text);
+            FileTagQueryManager query(FileTagType::Exclude);
+            EXPECT_FALSE(query.LoadEngineDependencies(m_temp.Path("broken_dependencies.xml").c_str())) << c.m_name;
+            EXPECT_FALSE(query.Match("libs/a.dll", { "ignore" })) << c.m_name;
+        }
     }
 } // namespace
 

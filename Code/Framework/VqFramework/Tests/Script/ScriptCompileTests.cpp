@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Common/TempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptAsset.h>
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -78,6 +81,18 @@ TEST(ScriptCompile, SyntaxErrorsComeBackAsTheLuaMessage)
         reported |= report.m_kind == "error" && report.m_window == "Compile" && report.m_message == outcome.GetError().c_str();
     }
     EXPECT_TRUE(reported);
+}
+
+TEST(ScriptCompile, ARequestWithoutASourceFailsSayingSo)
+{
+    VqTest::RecordingTrace trace;
+    VqFramework::ScriptCompileRequest request;
+    request.m_errorWindow = "Compile";
+    request.m_sourceFile = "Scripts/Answer.lua";
+    VqFramework::CompileOutcome outcome = VqFramework::CompileScript(request);
+    ASSERT_FALSE(outcome.IsSuccess());
+    EXPECT_FALSE(outcome.GetError().empty()) << "a failure names its reason";
+    EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Compile: " + std::string(outcome.GetError().c_str()) });
 }
 
 TEST(ScriptCompile, OutputNamesAndUnwritableDestinations)
@@ -170,6 +185,12 @@ TEST(ScriptCompile, ASavedAssetIsReplacedOnlyByACompileThatSucceeds)
     EXPECT_EQ(savedScript(), "answer = 1");
 
     EXPECT_FALSE(compileInto("answer = = 2").IsSuccess());
+    EXPECT_EQ(savedScript(), "answer = 1");
+    // A save the disk cuts short (here a bound on file sizes) is a failed save, and keeps the asset saved before.
+    const std::optional<bool> cutShortFailed =
+        VqTest::RunWithFileSizeBound(64, [&] { return !compileInto("answer = '" + std::string(400, 'x') + "'").IsSuccess(); });
+    ASSERT_TRUE(cutShortFailed.has_value());
+    EXPECT_TRUE(*cutShortFailed);
     EXPECT_EQ(savedScript(), "answer = 1");
     ASSERT_TRUE(compileInto("answer = 3").IsSuccess());
     EXPECT_EQ(savedScript(), "answer = 3");

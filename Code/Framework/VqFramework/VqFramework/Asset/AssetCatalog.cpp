@@ -417,13 +417,13 @@ namespace VqFramework
         {
             return false;
         }
-        InitializeCatalog(baseCatalogName.c_str());
-        return true;
+        return InitializeCatalog(baseCatalogName.c_str());
     }
 
-    void AssetCatalog::InitializeCatalog(const char* catalogRegistryFile)
+    bool AssetCatalog::InitializeCatalog(const char* catalogRegistryFile)
     {
         bool loaded = false;
+        bool whole = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_registryMutex);
             VQStd::string cacheRoot;
@@ -457,8 +457,8 @@ namespace VqFramework
                 }
                 VQ::IO::MemoryStream stream(bytes.data(), bytes.size());
                 const VQ::ObjectStream::FilterDescriptor noAssetLoading([](const VQ::Data::AssetFilterInfo&) { return false; });
-                // Entries read before a failure stay in the registry.
-                VQ::Utils::LoadObjectFromStreamInPlace(
+                // Entries read before a failure stay in the registry, but the catalog did not load.
+                whole = VQ::Utils::LoadObjectFromStreamInPlace(
                     stream, serializeContext, VQ::VqTypeInfo<AssetRegistry>::Uuid(), m_registry.get(), noAssetLoading);
                 if (Verbose())
                 {
@@ -486,6 +486,7 @@ namespace VqFramework
             AssetCatalogEventBus::QueueFunction([path = VQStd::string(catalogRegistryFile)]()
                 { AssetCatalogEventBus::Broadcast(&AssetCatalogEvents::OnCatalogLoaded, path.c_str()); });
         }
+        return loaded && whole;
     }
 
     void AssetCatalog::ClearCatalog()

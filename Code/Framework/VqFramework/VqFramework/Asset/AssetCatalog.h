@@ -104,7 +104,8 @@ namespace VqFramework
 
     protected:
         bool LoadBaseCatalogInternal();
-        void InitializeCatalog(const char* catalogRegistryFile = nullptr);
+        //! False when the file gave no registry: it was empty, unreadable or not a whole catalog.
+        bool InitializeCatalog(const char* catalogRegistryFile = nullptr);
         void ResetRegistry();
 
         bool ReloadCatalogs();

@@ -208,8 +208,8 @@ namespace VqFramework
     {
         if (!afterDeltaCatalog)
         {
-            AddDeltaCatalog(deltaCatalog);
-            return true;
+            // Before nothing means at the end: a delta refused there is refused here.
+            return AddDeltaCatalog(deltaCatalog);
         }
         std::lock_guard<std::recursive_mutex> lock(m_deltaCatalogMutex);
         for (size_t slot = 0; slot < m_deltaCatalogs.size(); ++slot)

@@ -236,7 +236,14 @@ namespace VqFramework::FileFunc
                 });
             if (!listed)
             {
-                break;
+                // A folder named that is not there holds nothing to list. One that is there but cannot be listed
+                // leaves its files out, and stopping there those of every folder still queued: no list of the folder.
+                if (current == folder && !fileIO->Exists(current.c_str()))
+                {
+                    break;
+                }
+                VQ_Error("FindFilesList", false, "Couldn't list the folder '%s'", current.c_str());
+                return ResultType::Failure(VQStd::string::format("Couldn't list the folder '%s'", current.c_str()));
             }
         }
         return ResultType::Success(std::move(found));

@@ -138,10 +138,11 @@ namespace VqFramework::FileTag
         }
         // The parser recurses once per element; a dependency list is two levels deep, and
         // text nested past any sane depth counts as unparsable rather than overflowing the stack.
+        // A file that is there but not read as a dependency list adds nothing, and says so: the caller reports it.
         constexpr unsigned int MaxDepth = 64;
         if (!VQ::ObjectStreamInternal::Internal::XmlNestingWithin(text, MaxDepth))
         {
-            return true;
+            return false;
         }
         try
         {
@@ -149,12 +150,12 @@ namespace VqFramework::FileTag
         }
         catch (const rapidxml::parse_error&)
         {
-            return true;
+            return false;
         }
         const rapidxml::xml_node<>* root = document.first_node();
         if (root == nullptr || std::string_view(root->name(), root->name_size()) != "EngineDependencies")
         {
-            return true;
+            return false;
         }
         for (const rapidxml::xml_node<>* child = root->first_node(); child != nullptr; child = child->next_sibling())
         {

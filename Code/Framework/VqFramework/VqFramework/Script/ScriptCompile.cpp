@@ -9,10 +9,12 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <lua.hpp>
 
 #include <cctype>
+#include <span>
 
 namespace VqFramework
 {
@@ -83,8 +85,9 @@ namespace VqFramework
         VQ::IO::MemoryStream sourceStream(source.data(), source.size());
         if (!request.m_input || !context.LoadFromStream(&sourceStream, debugName.c_str(), "t"))
         {
+            // Without a source there is no Lua message to pass on; an empty one would give the caller no reason.
             const char* text = lua_gettop(l) > top ? lua_tostring(l, -1) : nullptr;
-            VQStd::string message = text ? text : "";
+            VQStd::string message = text ? text : (request.m_input ? "Failed to load script " + debugName : "No script source to compile.");
             lua_settop(l, top);
             VQ_Error(window, false, "%s", message.c_str());
             return CompileOutcome::Failure(message);
@@ -154,11 +157,12 @@ namespace VqFramework
         }
         VQStd::vector<VQ::u8> bytes;
         VQ::IO::ByteContainerStream buffer(&bytes);
-        VQ::IO::FileIOStream output;
+        // Written aside and put in place once whole: opened for writing, the asset would be emptied before a write
+        // that a full disk cuts short.
         if (!VQ::Utils::SaveObjectToStream(buffer, VQ::DataStream::StreamBinary, &request.m_luaScriptDataOut,
                 VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), serializeContext)
-            || !output.Open(destination, VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary)
-            || output.Write(bytes.size(), bytes.data()) != bytes.size())
+            || !VQ::Utils::WriteFile(std::as_bytes(std::span<const VQ::u8>(bytes.data(), bytes.size())), VQ::IO::PathView(destination),
+                VQ::Utils::MissingFolders::Refuse))
         {
             VQ_Error(request.m_errorWindow.c_str(), false, "Failed to write asset data to stream");
             return failure("Failed to write asset data to stream");

@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/Json/StringSerializer.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/IO/ShortWriteStream.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,26 @@ namespace UtilsTests
         const Utils::ReadOutcome read = Utils::ReadJsonStream(stream);
         ASSERT_TRUE(read) << read.GetError();
         EXPECT_EQ(2, read.GetValue()["a"][1].GetInt());
+    }
+
+    TEST(JsonUtils, AStreamThatTakesOnlyPartOfTheTextFailsTheWrite)
+    {
+        rapidjson::Document document;
+        document.Parse("{\"a\":[1,2],\"b\":\"text\"}");
+        VQStd::string text;
+        ASSERT_TRUE(Utils::WriteJsonString(document, text));
+        for (const std::size_t limit : { std::size_t(0), text.size() / 2, text.size() - 1, text.size() })
+        {
+            VqTest::RecordingTrace trace;
+            VQ::IO::ByteContainerStream::Container bytes;
+            VqTest::ShortWriteStream stream(&bytes, limit);
+            const Utils::WriteOutcome written = Utils::WriteJsonStream(document, stream);
+            EXPECT_EQ(static_cast<bool>(written), limit == text.size()) << "took " << limit << " of " << text.size();
+            if (!written)
+            {
+                EXPECT_EQ("Json Writer failed", written.GetError());
+            }
+        }
     }
 
     // A stream that does not know its length (it reports the largest one) and hands out a few bytes per read.

@@ -299,7 +299,7 @@ namespace VQ
             void PreparseOldVersion(DataElementNode& node, unsigned int depth);
             bool ReadElement(const ClassData*& classData, DataElement& element, const ClassData* parentClassData, bool firstChild,
                 bool rootLevel);
-            bool ReadBinaryHeader(DataElement& element, u8& tag);
+            bool ReadBinaryHeader(DataElement& element, u8& tag, bool rootLevel);
             bool ReadXmlElement(DataElement& element, bool firstChild, const char*& valueText);
             bool ReadJsonElement(DataElement& element, bool firstChild, const char*& valueText, std::size_t& valueLength);
             void SkipElement();

@@ -44,8 +44,9 @@ namespace VQ::JsonSerializationUtils
             writer.SetMaxDecimalPlaces(settings.m_decimalPlaceLimit);
         }
         const bool written = document.Accept(writer);
+        // The writer never hears of bytes the stream refused: a stream cut short holds no document.
         output.Flush();
-        return written ? WriteOutcome::Success() : WriteOutcome::Failure("Json Writer failed");
+        return written && !output.HasFailed() ? WriteOutcome::Success() : WriteOutcome::Failure("Json Writer failed");
     }
 
     WriteOutcome WriteJsonString(const rapidjson::Document& document, VQStd::string& jsonText, WriteJsonSettings settings)

@@ -210,9 +210,10 @@ namespace VQ::Dom::Json
         Result EndArray(u64) override { return Close(false); }
 
     private:
-        static Result Check(bool written)
+        //! The writer never hears of bytes the stream refused: the call that flushed them fails, and every later one.
+        Result Check(bool written) const
         {
-            return written ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
+            return written && !m_stream.HasFailed() ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
         }
 
         // The RapidJSON writer checks the order of its calls only with assertions, which release
