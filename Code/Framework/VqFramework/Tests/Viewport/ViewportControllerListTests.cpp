@@ -217,6 +217,79 @@ namespace
         EXPECT_EQ(m_log, (Log{ "B:input:2", "C:input:2", "D:input:4" }));
     }
 
+    TEST_F(ControllerList, AControllerRemovedByAnotherIsNotCalledAfterwards)
+    {
+        //! On its first call it takes the other controller out of the list; the caller still holds that one.
+        struct Remover : LoggingController
+        {
+            using LoggingController::LoggingController;
+            void Act()
+            {
+                if (m_list && m_victim)
+                {
+                    m_list->Remove(std::exchange(m_victim, nullptr));
+                }
+            }
+            bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+            {
+                Act();
+                return LoggingController::HandleInputChannelEvent(event);
+            }
+            void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+            {
+                Act();
+                LoggingController::UpdateViewport(event);
+            }
+            void ResetInputChannels() override
+            {
+                Act();
+                LoggingController::ResetInputChannels();
+            }
+            void RegisterViewportContext(ViewportId id) override
+            {
+                Act();
+                LoggingController::RegisterViewportContext(id);
+            }
+            void UnregisterViewportContext(ViewportId id) override
+            {
+                Act();
+                LoggingController::UnregisterViewportContext(id);
+            }
+            ViewportControllerList* m_list = nullptr;
+            std::shared_ptr<LoggingController> m_victim;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(ViewportControllerList&)> m_walk;
+            const char* m_call;
+        };
+        const Case cases[] = {
+            { "input", [](ViewportControllerList& list) { list.HandleInputChannelEvent({ ViewportId(1), nullptr, Priority::Normal }); }, "A:input:2" },
+            { "input at every priority",
+                [](ViewportControllerList& list) { list.HandleInputChannelEvent({ ViewportId(1), nullptr, Priority::AllPriorities }); }, "A:input:2" },
+            { "update", [](ViewportControllerList& list) { list.UpdateViewport({ ViewportId(1), 0.1f, Priority::Normal }); }, "A:update:2" },
+            { "reset", [](ViewportControllerList& list) { list.ResetInputChannels(); }, "A:reset" },
+            { "register", [](ViewportControllerList& list) { list.RegisterViewportContext(3); }, "A:register:3" },
+            { "unregister", [](ViewportControllerList& list) { list.UnregisterViewportContext(3); }, "A:unregister:3" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_log.clear();
+            ViewportControllerList list;
+            list.SetEnabled(true);
+            auto remover = std::make_shared<Remover>("A", Priority::Normal, m_log);
+            auto victim = Make("B", Priority::Normal);
+            list.Add(remover);
+            list.Add(victim);
+            remover->m_list = &list;
+            remover->m_victim = victim;
+            c.m_walk(list);
+            EXPECT_EQ(m_log, (Log{ c.m_call }));
+        }
+    }
+
     TEST_F(ControllerList, ViewportsReachControllersAddedLater)
     {
         m_list.RegisterViewportContext(7);
