@@ -643,6 +643,41 @@ namespace TcpNetworkInterfaceTests
             << "the connection keeps its state";
     }
 
+    TEST_F(TcpNetworkInterfaceTest, ASendToAConnectionThatEndedWithAFullSendBufferIsRefusedAtOnce)
+    {
+        using Clock = std::chrono::steady_clock;
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 100 };
+        const RawPacket packet(Bytes(16000, 0x5A));
+        bool refused = false;
+        for (int sent = 0; sent < 4000 && !refused; ++sent)
+        {
+            refused = !m_client->SendReliablePacket(id, packet);
+        }
+        ASSERT_TRUE(refused);
+        // Closing the port that never accepted resets the connection waiting in it.
+        raw.Close();
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
+        // The first sends find the reset and end the connection; none of them may wait for room that cannot come.
+        Clock::duration longest{};
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const Clock::time_point start = Clock::now();
+            EXPECT_FALSE(m_client->SendReliablePacket(id, packet));
+            longest = std::max(longest, Clock::now() - start);
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        ASSERT_NE(m_client->GetConnectionSet().GetConnection(id), nullptr) << "it stays in the set until the next update";
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Disconnected);
+        EXPECT_LT(longest, std::chrono::seconds(1));
+        m_client->Update();
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+    }
+
     // For the stress duration the server keeps opening a new port, taking a
     // handful of connections through the listen thread, receiving one numbered
     // frame from each and closing again: every connection is accepted once,

@@ -166,7 +166,10 @@ namespace VqNetworking
         VQ::u8* reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
         while (!reserved)
         {
-            if (!IsValidSocketFd(m_socket->GetSocketFd()))
+            // A connection that has ended keeps its socket open until the interface removes it, but no flush
+            // drains its ring any more: waiting would only hold the caller for the whole limit, send after send.
+            const bool ended = m_state == ConnectionState::Disconnected || m_state == ConnectionState::Disconnecting;
+            if (ended || !IsValidSocketFd(m_socket->GetSocketFd()))
             {
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;
