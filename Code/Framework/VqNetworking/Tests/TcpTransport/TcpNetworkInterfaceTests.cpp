@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -150,6 +151,32 @@ namespace TcpNetworkInterfaceTests
             const ConnectionId id = ConnectClientTo(*m_server);
             EXPECT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 2; }));
             return id;
+        }
+
+        //! Connects the client to `raw`, a port that never accepts, and sends with the given time-out until the
+        //! system's buffers and then the send ring are full; how long the refused send waited, or nothing when
+        //! every send was taken.
+        std::optional<std::chrono::steady_clock::duration> FillTheSendRingOfAConnectionNobodyReads(
+            TcpSocket& raw, ConnectionId& id, VQ::TimeMs timeout)
+        {
+            using Clock = std::chrono::steady_clock;
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            EXPECT_TRUE(raw.Listen(m_port));
+            id = m_client->Connect(Loopback(m_port), 0);
+            EXPECT_NE(id, InvalidConnectionId);
+            net_TcpSendTimeoutMs = timeout;
+            const RawPacket packet(Bytes(16000, 0x5A));
+            std::optional<Clock::duration> refusedAfter;
+            for (int sent = 0; sent < 4000 && !refusedAfter; ++sent)
+            {
+                const Clock::time_point start = Clock::now();
+                if (!m_client->SendReliablePacket(id, packet))
+                {
+                    refusedAfter = Clock::now() - start;
+                }
+            }
+            net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+            return refusedAfter;
         }
 
         VQ::TimeSystem m_time;
@@ -618,27 +645,12 @@ namespace TcpNetworkInterfaceTests
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)
     {
-        using Clock = std::chrono::steady_clock;
-        m_port = VqFrameworkTest::FreeLoopbackPort();
         TcpSocket raw;
-        ASSERT_TRUE(raw.Listen(m_port));
-        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
-        ASSERT_NE(id, InvalidConnectionId);
-        // Nobody reads the other end, so the system's buffers and then the send ring fill up.
-        net_TcpSendTimeoutMs = VQ::TimeMs{ 200 };
-        const RawPacket packet(Bytes(16000, 0x5A));
-        bool refused = false;
-        Clock::duration refusedAfter{};
-        for (int sent = 0; sent < 4000 && !refused; ++sent)
-        {
-            const Clock::time_point start = Clock::now();
-            refused = !m_client->SendReliablePacket(id, packet);
-            refusedAfter = Clock::now() - start;
-        }
-        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
-        ASSERT_TRUE(refused);
-        EXPECT_GE(refusedAfter, std::chrono::milliseconds(200)) << "it waits for room as long as it is allowed";
-        EXPECT_LT(refusedAfter, std::chrono::seconds(2)) << "and no longer";
+        ConnectionId id = InvalidConnectionId;
+        const auto refusedAfter = FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 200 });
+        ASSERT_TRUE(refusedAfter.has_value());
+        EXPECT_GE(*refusedAfter, std::chrono::milliseconds(200)) << "it waits for room as long as it is allowed";
+        EXPECT_LT(*refusedAfter, std::chrono::seconds(2)) << "and no longer";
         EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Connecting)
             << "the connection keeps its state";
     }
@@ -646,19 +658,10 @@ namespace TcpNetworkInterfaceTests
     TEST_F(TcpNetworkInterfaceTest, ASendToAConnectionThatEndedWithAFullSendBufferIsRefusedAtOnce)
     {
         using Clock = std::chrono::steady_clock;
-        m_port = VqFrameworkTest::FreeLoopbackPort();
         TcpSocket raw;
-        ASSERT_TRUE(raw.Listen(m_port));
-        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
-        ASSERT_NE(id, InvalidConnectionId);
-        net_TcpSendTimeoutMs = VQ::TimeMs{ 100 };
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 100 }).has_value());
         const RawPacket packet(Bytes(16000, 0x5A));
-        bool refused = false;
-        for (int sent = 0; sent < 4000 && !refused; ++sent)
-        {
-            refused = !m_client->SendReliablePacket(id, packet);
-        }
-        ASSERT_TRUE(refused);
         // Closing the port that never accepted resets the connection waiting in it.
         raw.Close();
         net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
