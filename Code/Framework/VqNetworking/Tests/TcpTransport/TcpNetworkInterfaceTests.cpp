@@ -288,6 +288,32 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_types.size(), 4u);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, APayloadThatDoesNotCompressIntoTheFrameTravelsUncompressed)
+    {
+        VqNetworkingTest::CompressorOnlyNetworking networking; // every connection gets a run-length codec
+        const ConnectionId id = ListenAndConnect();
+        ASSERT_NE(id, InvalidConnectionId);
+        auto varied = [](VQ::u32 size)
+        {
+            Bytes bytes(size);
+            for (VQ::u32 i = 0; i < size; ++i)
+            {
+                bytes[i] = static_cast<VQ::u8>(i % 251);
+            }
+            return bytes;
+        };
+        // The codec doubles varied bytes: beyond half a frame its output no longer fits the frame at all.
+        const Bytes cases[] = { varied(3000), varied(9000), varied(16384), Bytes(16000, 0x5A) };
+        for (const Bytes& payload : cases)
+        {
+            SCOPED_TRACE(payload.size());
+            m_serverListener.m_payloads.clear();
+            EXPECT_TRUE(m_client->SendReliablePacket(id, RawPacket(payload)));
+            ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_payloads.empty(); }));
+            EXPECT_EQ(m_serverListener.m_payloads.front(), payload);
+        }
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AFrameThatCanNeverBeReadEndsTheConnectionAtOnce)
     {
         // Frames follow each other with no marker: after a frame that cannot be read nothing can be found any more,
