@@ -19,6 +19,7 @@ namespace
 {
     using VqFramework::ViewportControllerInputEvent;
     using VqFramework::ViewportControllerList;
+    using VqFramework::ViewportControllerPtr;
     using VqFramework::ViewportControllerPriority;
     using VqFramework::ViewportControllerUpdateEvent;
     using VqFramework::ViewportId;
@@ -372,27 +373,31 @@ namespace
     };
 
     // A controller being added learns the viewports already registered; from inside that it may register or
-    // unregister viewports of the list, or let the list go, at its first one. Each viewport reaches it once, and
-    // nothing walks on.
+    // unregister viewports of the list, be taken out of it again, or let the list go, at its first one. Each viewport
+    // reaches it once, none once it is out, and nothing walks on.
     TEST(ControllerListMatrix, WhatAControllerDoesWhileItIsAddedLeavesEachViewportRegisteredOnce)
     {
         struct Case
         {
             const char* name;
-            std::function<void(std::unique_ptr<OwnedList>& owned, ViewportId id)> inside;
+            std::function<void(std::unique_ptr<OwnedList>& owned, ViewportId id, const ViewportControllerPtr& added)> inside;
+            std::size_t toldAtMost = 0; //!< viewports it may be told of; 0 for no limit
         };
         const Case cases[] = {
             { "registers more viewports",
-                [](std::unique_ptr<OwnedList>& owned, ViewportId)
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr&)
                 {
                     for (ViewportId more = 100; more < 164; ++more)
                     {
                         owned->m_list.RegisterViewportContext(more);
                     }
                 } },
-            { "unregisters the viewport it is given", [](std::unique_ptr<OwnedList>& owned, ViewportId id) { owned->m_list.UnregisterViewportContext(id); } },
+            { "unregisters the viewport it is given",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId id, const ViewportControllerPtr&) { owned->m_list.UnregisterViewportContext(id); } },
+            { "is taken out of the list",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr& added) { owned->m_list.Remove(added); }, 1 },
             { "lets the list go",
-                [](std::unique_ptr<OwnedList>& owned, ViewportId) { owned.reset(); } },
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr&) { owned.reset(); } },
         };
         for (const Case& c : cases)
         {
@@ -404,11 +409,12 @@ namespace
             }
             auto controller = std::make_shared<RegisteringController>([] {});
             bool first = true;
-            controller->m_onRegister = [&owned, &c, &first](ViewportId id)
+            const ViewportControllerPtr added = controller;
+            controller->m_onRegister = [&owned, &c, &first, &added](ViewportId id)
             {
                 if (std::exchange(first, false))
                 {
-                    c.inside(owned, id);
+                    c.inside(owned, id, added);
                 }
             };
             owned->m_list.Add(controller);
@@ -417,6 +423,10 @@ namespace
                 EXPECT_EQ(count, 1) << "viewport " << id;
             }
             EXPECT_FALSE(controller->m_registrations.empty());
+            if (c.toldAtMost != 0)
+            {
+                EXPECT_LE(controller->m_registrations.size(), c.toldAtMost);
+            }
         }
     }
 

@@ -26,7 +26,7 @@ namespace VqFramework
         }
         m_controllers[controller->GetPriority()].push_back(controller);
         // Told from a snapshot: while it is told, the controller may register or unregister viewports of this
-        // list (the list tells it of those itself) or let the list go.
+        // list (the list tells it of those itself), be taken out again, or let the list go.
         const std::vector<ViewportId> viewports(m_viewports.begin(), m_viewports.end());
         const std::weak_ptr<int> life = m_life;
         for (ViewportId viewport : viewports)
@@ -35,7 +35,7 @@ namespace VqFramework
             {
                 controller->RegisterViewportContext(viewport);
             }
-            if (life.expired())
+            if (life.expired() || !Holds(controller))
             {
                 return;
             }
