@@ -71,6 +71,54 @@ namespace
         EXPECT_EQ(recorder.m_events.size(), 2u) << "the later release produces nothing";
     }
 
+    TEST(InputDevice, AListenerMayDestroyTheDeviceWhoseChannelsAreBeingReset)
+    {
+        //! Lets the device go at the first event it hears.
+        class Destroyer : public VqFramework::InputChannelEventListener
+        {
+        public:
+            Destroyer()
+                : InputChannelEventListener(0, true)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+            {
+                if (m_armed)
+                {
+                    ++m_events;
+                    m_device.reset();
+                }
+                return false;
+            }
+            std::unique_ptr<TestDevice> m_device;
+            bool m_armed = false;
+            int m_events = 0;
+        };
+        using Events = VqFramework::ApplicationLifecycleEvents;
+        for (bool throughTheBus : { false, true })
+        {
+            SCOPED_TRACE(throughTheBus ? "constrained" : "reset");
+            Destroyer destroyer;
+            destroyer.m_device = std::make_unique<TestDevice>(InputDeviceId("test_device"));
+            TestDevice* device = destroyer.m_device.get();
+            for (const char* name : { "test_a", "test_b", "test_c" })
+            {
+                device->Add<VqFramework::InputChannelDigital>(name).ProcessRawInputEvent(true);
+            }
+            destroyer.m_armed = true;
+            if (throughTheBus)
+            {
+                VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationConstrained, Events::Event::None);
+            }
+            else
+            {
+                device->ResetInputChannelStates();
+            }
+            EXPECT_EQ(destroyer.m_device, nullptr);
+            EXPECT_GE(destroyer.m_events, 1);
+        }
+    }
+
     TEST(InputDevice, NotificationAndTextBroadcastsReachTheirHandlers)
     {
         struct Watcher

@@ -130,26 +130,31 @@ namespace
 
     TEST_F(ConnectionTest, RefusedNegotiationStopsRetrying)
     {
+        using namespace std::string_literals;
         struct Case
         {
             const char* m_identifier;
-            const char* m_project;
+            std::string m_project;
+            std::string m_branch = "0xabcdef01"; // case does not matter
         };
         const Case cases[] = {
             { "DAZAZIREDIZIRE ", "Robots" },
             { "dazaziredizire", "Robots" },
             { "DAZAZIREDIZIRE", "Other" },
+            // A text is the whole of it, a NUL and what follows included.
+            { "DAZAZIREDIZIRE", "Robots\0Other"s },
+            { "DAZAZIREDIZIRE", "Robots", "0xabcdef01\0ff"s },
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::string(c.m_identifier) + "/" + c.m_project);
+            SCOPED_TRACE(std::string(c.m_identifier) + "/" + c.m_project + "/" + c.m_branch);
             LoopbackPeer peer(
                 [&c](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
                 {
                     NegotiationMessage own;
                     own.m_identifier = c.m_identifier;
-                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xabcdef01"; // case does not matter
-                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = c.m_project;
+                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = VQStd::string(c.m_branch.data(), c.m_branch.size());
+                    own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = VQStd::string(c.m_project.data(), c.m_project.size());
                     VQStd::vector<VQ::u8> bytes;
                     PackMessage(own, bytes);
                     self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));

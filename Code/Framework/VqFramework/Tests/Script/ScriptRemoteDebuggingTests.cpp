@@ -589,6 +589,30 @@ TEST_F(ScriptRemoteDebuggingTest, DestroyingAMessageThatIsStillReferencedAsserts
     EXPECT_TRUE(m_trace.HasAssert("The destructor was called on an object with active references."));
 }
 
+TEST(RemoteToolsMessageBlob, TakingOverABlockKeepsItsBytesWhereverTheyComeFrom)
+{
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+    // From the caller's bytes, from a block the message only carries, and from the block it already owns.
+    enum class Source { Caller, Carried, Owned };
+    for (Source source : { Source::Caller, Source::Carried, Source::Owned })
+    {
+        ScriptDebugAck message(Code::Attach, AckCode::Ack);
+        if (source == Source::Carried)
+        {
+            message.AddCustomBlobClone(text.data(), text.size());
+        }
+        if (source == Source::Owned)
+        {
+            message.AddCustomBlob(text.data(), text.size());
+        }
+        const void* from = source == Source::Caller ? text.data() : message.GetCustomBlob();
+        message.AddCustomBlob(from, text.size());
+        ASSERT_EQ(message.GetCustomBlobSize(), text.size()) << static_cast<int>(source);
+        EXPECT_NE(message.GetCustomBlob(), static_cast<const void*>(text.data())) << static_cast<int>(source);
+        EXPECT_EQ(std::string(static_cast<const char*>(message.GetCustomBlob()), text.size()), text) << static_cast<int>(source);
+    }
+}
+
 namespace
 {
     std::string AckLine(VQ::u32 request, VQ::u32 code)

@@ -19,6 +19,7 @@ namespace
 {
     using VqFramework::ViewportControllerInputEvent;
     using VqFramework::ViewportControllerList;
+    using VqFramework::ViewportControllerPtr;
     using VqFramework::ViewportControllerPriority;
     using VqFramework::ViewportControllerUpdateEvent;
     using VqFramework::ViewportId;
@@ -217,6 +218,79 @@ namespace
         EXPECT_EQ(m_log, (Log{ "B:input:2", "C:input:2", "D:input:4" }));
     }
 
+    TEST_F(ControllerList, AControllerRemovedByAnotherIsNotCalledAfterwards)
+    {
+        //! On its first call it takes the other controller out of the list; the caller still holds that one.
+        struct Remover : LoggingController
+        {
+            using LoggingController::LoggingController;
+            void Act()
+            {
+                if (m_list && m_victim)
+                {
+                    m_list->Remove(std::exchange(m_victim, nullptr));
+                }
+            }
+            bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+            {
+                Act();
+                return LoggingController::HandleInputChannelEvent(event);
+            }
+            void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+            {
+                Act();
+                LoggingController::UpdateViewport(event);
+            }
+            void ResetInputChannels() override
+            {
+                Act();
+                LoggingController::ResetInputChannels();
+            }
+            void RegisterViewportContext(ViewportId id) override
+            {
+                Act();
+                LoggingController::RegisterViewportContext(id);
+            }
+            void UnregisterViewportContext(ViewportId id) override
+            {
+                Act();
+                LoggingController::UnregisterViewportContext(id);
+            }
+            ViewportControllerList* m_list = nullptr;
+            std::shared_ptr<LoggingController> m_victim;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(ViewportControllerList&)> m_walk;
+            const char* m_call;
+        };
+        const Case cases[] = {
+            { "input", [](ViewportControllerList& list) { list.HandleInputChannelEvent({ ViewportId(1), nullptr, Priority::Normal }); }, "A:input:2" },
+            { "input at every priority",
+                [](ViewportControllerList& list) { list.HandleInputChannelEvent({ ViewportId(1), nullptr, Priority::AllPriorities }); }, "A:input:2" },
+            { "update", [](ViewportControllerList& list) { list.UpdateViewport({ ViewportId(1), 0.1f, Priority::Normal }); }, "A:update:2" },
+            { "reset", [](ViewportControllerList& list) { list.ResetInputChannels(); }, "A:reset" },
+            { "register", [](ViewportControllerList& list) { list.RegisterViewportContext(3); }, "A:register:3" },
+            { "unregister", [](ViewportControllerList& list) { list.UnregisterViewportContext(3); }, "A:unregister:3" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_log.clear();
+            ViewportControllerList list;
+            list.SetEnabled(true);
+            auto remover = std::make_shared<Remover>("A", Priority::Normal, m_log);
+            auto victim = Make("B", Priority::Normal);
+            list.Add(remover);
+            list.Add(victim);
+            remover->m_list = &list;
+            remover->m_victim = victim;
+            c.m_walk(list);
+            EXPECT_EQ(m_log, (Log{ c.m_call }));
+        }
+    }
+
     TEST_F(ControllerList, ViewportsReachControllersAddedLater)
     {
         m_list.RegisterViewportContext(7);
@@ -299,27 +373,31 @@ namespace
     };
 
     // A controller being added learns the viewports already registered; from inside that it may register or
-    // unregister viewports of the list, or let the list go, at its first one. Each viewport reaches it once, and
-    // nothing walks on.
+    // unregister viewports of the list, be taken out of it again, or let the list go, at its first one. Each viewport
+    // reaches it once, none once it is out, and nothing walks on.
     TEST(ControllerListMatrix, WhatAControllerDoesWhileItIsAddedLeavesEachViewportRegisteredOnce)
     {
         struct Case
         {
             const char* name;
-            std::function<void(std::unique_ptr<OwnedList>& owned, ViewportId id)> inside;
+            std::function<void(std::unique_ptr<OwnedList>& owned, ViewportId id, const ViewportControllerPtr& added)> inside;
+            std::size_t toldAtMost = 0; //!< viewports it may be told of; 0 for no limit
         };
         const Case cases[] = {
             { "registers more viewports",
-                [](std::unique_ptr<OwnedList>& owned, ViewportId)
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr&)
                 {
                     for (ViewportId more = 100; more < 164; ++more)
                     {
                         owned->m_list.RegisterViewportContext(more);
                     }
                 } },
-            { "unregisters the viewport it is given", [](std::unique_ptr<OwnedList>& owned, ViewportId id) { owned->m_list.UnregisterViewportContext(id); } },
+            { "unregisters the viewport it is given",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId id, const ViewportControllerPtr&) { owned->m_list.UnregisterViewportContext(id); } },
+            { "is taken out of the list",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr& added) { owned->m_list.Remove(added); }, 1 },
             { "lets the list go",
-                [](std::unique_ptr<OwnedList>& owned, ViewportId) { owned.reset(); } },
+                [](std::unique_ptr<OwnedList>& owned, ViewportId, const ViewportControllerPtr&) { owned.reset(); } },
         };
         for (const Case& c : cases)
         {
@@ -331,11 +409,12 @@ namespace
             }
             auto controller = std::make_shared<RegisteringController>([] {});
             bool first = true;
-            controller->m_onRegister = [&owned, &c, &first](ViewportId id)
+            const ViewportControllerPtr added = controller;
+            controller->m_onRegister = [&owned, &c, &first, &added](ViewportId id)
             {
                 if (std::exchange(first, false))
                 {
-                    c.inside(owned, id);
+                    c.inside(owned, id, added);
                 }
             };
             owned->m_list.Add(controller);
@@ -344,6 +423,10 @@ namespace
                 EXPECT_EQ(count, 1) << "viewport " << id;
             }
             EXPECT_FALSE(controller->m_registrations.empty());
+            if (c.toldAtMost != 0)
+            {
+                EXPECT_LE(controller->m_registrations.size(), c.toldAtMost);
+            }
         }
     }
 

@@ -871,8 +871,11 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::AcceptNegotiation(const NegotiationMessage& peer) const
     {
-        return VQ::StringFunc::Equal(peer.GetInfo(NegotiationMessage::InfoKeyBranchToken).c_str(), m_branchToken.c_str()) &&
-            VQ::StringFunc::Equal(peer.GetInfo(NegotiationMessage::InfoKeyProjectName).c_str(), m_projectName.c_str());
+        // Compared whole: as C strings, a peer's "Robots\0Other" would pass for "Robots".
+        const VQStd::string branchToken = peer.GetInfo(NegotiationMessage::InfoKeyBranchToken);
+        const VQStd::string projectName = peer.GetInfo(NegotiationMessage::InfoKeyProjectName);
+        return VQ::StringFunc::Equal(VQStd::string_view(branchToken), VQStd::string_view(m_branchToken)) &&
+            VQ::StringFunc::Equal(VQStd::string_view(projectName), VQStd::string_view(m_projectName));
     }
 
     void DazazIredizireConnection::RefuseNegotiation()

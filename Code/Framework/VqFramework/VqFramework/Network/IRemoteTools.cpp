@@ -19,13 +19,15 @@ namespace VqFramework
 
     void RemoteToolsMessage::AddCustomBlob(const void* blob, std::size_t blobSize)
     {
-        ReleaseBlob();
         if (!blob || blobSize == 0)
         {
+            ReleaseBlob();
             return;
         }
+        // Copied before the old block goes: the bytes may be that very block.
         void* copy = VQ::AllocatorInstance<VQ::OSAllocator>::Get().allocate(blobSize, 16);
         std::memcpy(copy, blob, blobSize);
+        ReleaseBlob();
         m_customBlob = copy;
         m_customBlobSize = blobSize;
         m_isBlobOwner = true;

@@ -26,7 +26,7 @@ namespace VqFramework
         }
         m_controllers[controller->GetPriority()].push_back(controller);
         // Told from a snapshot: while it is told, the controller may register or unregister viewports of this
-        // list (the list tells it of those itself) or let the list go.
+        // list (the list tells it of those itself), be taken out again, or let the list go.
         const std::vector<ViewportId> viewports(m_viewports.begin(), m_viewports.end());
         const std::weak_ptr<int> life = m_life;
         for (ViewportId viewport : viewports)
@@ -35,7 +35,7 @@ namespace VqFramework
             {
                 controller->RegisterViewportContext(viewport);
             }
-            if (life.expired())
+            if (life.expired() || !Holds(controller))
             {
                 return;
             }
@@ -79,6 +79,18 @@ namespace VqFramework
         return all;
     }
 
+    bool ViewportControllerList::Holds(const ViewportControllerPtr& controller) const
+    {
+        for (const auto& [priority, controllers] : m_controllers)
+        {
+            if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool ViewportControllerList::DispatchInputChannelEvent(const ViewportControllerInputEvent& event)
     {
         const std::weak_ptr<int> life = m_life;
@@ -86,6 +98,11 @@ namespace VqFramework
         {
             for (const ViewportControllerPtr& controller : ControllersOf(group))
             {
+                // Taken out by one called before it: whoever removed it may have let go of what it works on.
+                if (!Holds(controller))
+                {
+                    continue;
+                }
                 if (controller->HandleInputChannelEvent(event))
                 {
                     return true;
@@ -106,6 +123,10 @@ namespace VqFramework
         {
             for (const ViewportControllerPtr& controller : ControllersOf(group))
             {
+                if (!Holds(controller))
+                {
+                    continue;
+                }
                 controller->UpdateViewport(event);
                 if (life.expired())
                 {
@@ -169,6 +190,10 @@ namespace VqFramework
         const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
+            if (!Holds(controller))
+            {
+                continue;
+            }
             controller->ResetInputChannels();
             if (life.expired())
             {
@@ -183,6 +208,10 @@ namespace VqFramework
         const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
+            if (!Holds(controller))
+            {
+                continue;
+            }
             controller->RegisterViewportContext(viewport);
             if (life.expired())
             {
@@ -197,6 +226,10 @@ namespace VqFramework
         const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
+            if (!Holds(controller))
+            {
+                continue;
+            }
             controller->UnregisterViewportContext(viewport);
             if (life.expired())
             {

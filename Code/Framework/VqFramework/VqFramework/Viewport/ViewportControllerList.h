@@ -37,9 +37,11 @@ namespace VqFramework
         //! False when a controller destroyed the list.
         bool DispatchUpdateViewport(const ViewportControllerUpdateEvent& event);
         //! Copies: a controller may add or remove controllers, itself included, while it is
-        //! called; the walk goes on with those held when it began, each kept alive by the copy.
+        //! called; the walk goes on with those held when it began, each kept alive by the copy,
+        //! and passes over one that is no longer held when its turn comes.
         std::vector<ViewportControllerPtr> ControllersOf(ViewportControllerPriority priority) const;
         std::vector<ViewportControllerPtr> AllControllers() const;
+        bool Holds(const ViewportControllerPtr& controller) const;
 
         std::unordered_map<ViewportControllerPriority, std::vector<ViewportControllerPtr>> m_controllers;
         std::unordered_set<ViewportId> m_viewports;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -152,6 +153,32 @@ namespace TcpNetworkInterfaceTests
             return id;
         }
 
+        //! Connects the client to `raw`, a port that never accepts, and sends with the given time-out until the
+        //! system's buffers and then the send ring are full; how long the refused send waited, or nothing when
+        //! every send was taken.
+        std::optional<std::chrono::steady_clock::duration> FillTheSendRingOfAConnectionNobodyReads(
+            TcpSocket& raw, ConnectionId& id, VQ::TimeMs timeout)
+        {
+            using Clock = std::chrono::steady_clock;
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            EXPECT_TRUE(raw.Listen(m_port));
+            id = m_client->Connect(Loopback(m_port), 0);
+            EXPECT_NE(id, InvalidConnectionId);
+            net_TcpSendTimeoutMs = timeout;
+            const RawPacket packet(Bytes(16000, 0x5A));
+            std::optional<Clock::duration> refusedAfter;
+            for (int sent = 0; sent < 4000 && !refusedAfter; ++sent)
+            {
+                const Clock::time_point start = Clock::now();
+                if (!m_client->SendReliablePacket(id, packet))
+                {
+                    refusedAfter = Clock::now() - start;
+                }
+            }
+            net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+            return refusedAfter;
+        }
+
         VQ::TimeSystem m_time;
         TcpListenThread m_listenThread;
         RecordingListener m_serverListener;
@@ -259,6 +286,32 @@ namespace TcpNetworkInterfaceTests
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(m_serverListener.m_types.size(), 4u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, APayloadThatDoesNotCompressIntoTheFrameTravelsUncompressed)
+    {
+        VqNetworkingTest::CompressorOnlyNetworking networking; // every connection gets a run-length codec
+        const ConnectionId id = ListenAndConnect();
+        ASSERT_NE(id, InvalidConnectionId);
+        auto varied = [](VQ::u32 size)
+        {
+            Bytes bytes(size);
+            for (VQ::u32 i = 0; i < size; ++i)
+            {
+                bytes[i] = static_cast<VQ::u8>(i % 251);
+            }
+            return bytes;
+        };
+        // The codec doubles varied bytes: beyond half a frame its output no longer fits the frame at all.
+        const Bytes cases[] = { varied(3000), varied(9000), varied(16384), Bytes(16000, 0x5A) };
+        for (const Bytes& payload : cases)
+        {
+            SCOPED_TRACE(payload.size());
+            m_serverListener.m_payloads.clear();
+            EXPECT_TRUE(m_client->SendReliablePacket(id, RawPacket(payload)));
+            ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_payloads.empty(); }));
+            EXPECT_EQ(m_serverListener.m_payloads.front(), payload);
+        }
     }
 
     TEST_F(TcpNetworkInterfaceTest, AFrameThatCanNeverBeReadEndsTheConnectionAtOnce)
@@ -618,29 +671,40 @@ namespace TcpNetworkInterfaceTests
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)
     {
-        using Clock = std::chrono::steady_clock;
-        m_port = VqFrameworkTest::FreeLoopbackPort();
         TcpSocket raw;
-        ASSERT_TRUE(raw.Listen(m_port));
-        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
-        ASSERT_NE(id, InvalidConnectionId);
-        // Nobody reads the other end, so the system's buffers and then the send ring fill up.
-        net_TcpSendTimeoutMs = VQ::TimeMs{ 200 };
-        const RawPacket packet(Bytes(16000, 0x5A));
-        bool refused = false;
-        Clock::duration refusedAfter{};
-        for (int sent = 0; sent < 4000 && !refused; ++sent)
-        {
-            const Clock::time_point start = Clock::now();
-            refused = !m_client->SendReliablePacket(id, packet);
-            refusedAfter = Clock::now() - start;
-        }
-        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
-        ASSERT_TRUE(refused);
-        EXPECT_GE(refusedAfter, std::chrono::milliseconds(200)) << "it waits for room as long as it is allowed";
-        EXPECT_LT(refusedAfter, std::chrono::seconds(2)) << "and no longer";
+        ConnectionId id = InvalidConnectionId;
+        const auto refusedAfter = FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 200 });
+        ASSERT_TRUE(refusedAfter.has_value());
+        EXPECT_GE(*refusedAfter, std::chrono::milliseconds(200)) << "it waits for room as long as it is allowed";
+        EXPECT_LT(*refusedAfter, std::chrono::seconds(2)) << "and no longer";
         EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Connecting)
             << "the connection keeps its state";
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, ASendToAConnectionThatEndedWithAFullSendBufferIsRefusedAtOnce)
+    {
+        using Clock = std::chrono::steady_clock;
+        TcpSocket raw;
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 100 }).has_value());
+        const RawPacket packet(Bytes(16000, 0x5A));
+        // Closing the port that never accepted resets the connection waiting in it.
+        raw.Close();
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
+        // The first sends find the reset and end the connection; none of them may wait for room that cannot come.
+        Clock::duration longest{};
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const Clock::time_point start = Clock::now();
+            EXPECT_FALSE(m_client->SendReliablePacket(id, packet));
+            longest = std::max(longest, Clock::now() - start);
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        ASSERT_NE(m_client->GetConnectionSet().GetConnection(id), nullptr) << "it stays in the set until the next update";
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id)->GetConnectionState(), ConnectionState::Disconnected);
+        EXPECT_LT(longest, std::chrono::seconds(1));
+        m_client->Update();
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
     }
 
     // For the stress duration the server keeps opening a new port, taking a

@@ -130,16 +130,19 @@ namespace VqNetworking
         VQ::u8 compressed[BufferSize];
         if (packetType != CorePackets::InitiateConnection && m_compressor)
         {
-            // Never offer the compressor more room than the buffer has.
-            const VQ::u32 capacity = std::min(m_compressor->CompressedSizeBound(size), BufferSize);
+            // Never offer the compressor more room than the buffer has. With less room than its bound, a
+            // compressor may give up on a payload that would not have shrunk anyway: that payload goes as it is.
+            const VQ::u32 bound = m_compressor->CompressedSizeBound(size);
+            const VQ::u32 capacity = std::min(bound, BufferSize);
             VQ::u32 compressedSize = 0;
             const CompressorError error = m_compressor->Compress(payload, size, compressed, capacity, compressedSize);
-            if (error != CompressorSuccess)
+            const bool outOfRoom = error != CompressorSuccess && bound > capacity;
+            if (error != CompressorSuccess && !outOfRoom)
             {
                 VQ_NET_LOG_ERROR("Failed to compress packet with error %d", error);
                 return false;
             }
-            if (compressedSize < size)
+            if (!outOfRoom && compressedSize < size)
             {
                 statistics.m_sendGainBytes += static_cast<VQ::s64>(size - compressedSize);
                 header = TcpPacketHeader(packetType, static_cast<VQ::u16>(compressedSize));
@@ -166,7 +169,10 @@ namespace VqNetworking
         VQ::u8* reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
         while (!reserved)
         {
-            if (!IsValidSocketFd(m_socket->GetSocketFd()))
+            // A connection that has ended keeps its socket open until the interface removes it, but no flush
+            // drains its ring any more: waiting would only hold the caller for the whole limit, send after send.
+            const bool ended = m_state == ConnectionState::Disconnected || m_state == ConnectionState::Disconnecting;
+            if (ended || !IsValidSocketFd(m_socket->GetSocketFd()))
             {
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;

@@ -99,9 +99,11 @@ namespace VqFramework
         {
             channelIds.push_back(entry.first);
         }
+        // The same listener may let the device itself go: nothing of it is read once the resets begin.
+        const VQ::u32 deviceIndex = m_inputDeviceId.GetIndex();
         for (const InputChannelId& channelId : channelIds)
         {
-            InputChannelRequestBus::Event(InputChannelRequests::BusIdType(channelId, m_inputDeviceId.GetIndex()), &InputChannelRequests::ResetState);
+            InputChannelRequestBus::Event(InputChannelRequests::BusIdType(channelId, deviceIndex), &InputChannelRequests::ResetState);
         }
     }
 } // namespace VqFramework
