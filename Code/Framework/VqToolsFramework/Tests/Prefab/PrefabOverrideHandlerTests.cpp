@@ -167,17 +167,27 @@ namespace
         EXPECT_FALSE(m_handler->PushOverridesToPrefab(wheel, "", *m_street)) << "the root has no link";
     }
 
-    TEST_F(PrefabOverrideMovesTest, AnOverrideWithoutAValueStaysOutOfThePrefabButComesBackOnUndo)
+    // What cannot be written into the prefab stays an override of the link: dropped, the removal would be lost and
+    // what it removed would come back in every instance.
+    TEST_F(PrefabOverrideMovesTest, AnOverrideWithoutAValueStaysOutOfThePrefabAndInTheLink)
     {
         CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
             {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
             {"op":"remove","path":"/Entities/Entity_[2]/Tag"}])"));
+        const VQ::Dom::Path tag("/Entities/Entity_[2]/Tag");
+        const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
         ASSERT_TRUE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]"), "", *m_car));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
             "Prefab: PrefabOverrideHandler::PushOverrides - An override without a path or a value ('/Entities/Entity_[2]/Tag') is not written into the prefab." });
         EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
         m_host.Undo();
-        EXPECT_EQ(m_handler->GetPatchType(VQ::Dom::Path("/Entities/Entity_[2]/Tag"), m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(name, m_car->GetLinkId()), PatchType::Edit);
+        m_host.Redo();
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
     }
 
     TEST_F(PrefabOverrideMovesTest, PushingToALinkMovesTheOverridesOneInstanceDown)
