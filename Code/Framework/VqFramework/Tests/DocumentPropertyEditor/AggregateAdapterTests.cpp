@@ -358,6 +358,29 @@ namespace AggregateAdapterTests
         EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
     }
 
+    // A row that only the removing source had below a row the others keep leaves the tree with its last entry:
+    // left behind with none, it was asked for a row of a source it does not have once its parent row came back.
+    TEST_F(AggregateTest, ARowOnlyTheRemovingSourceHadLeavesWithItsParentsEntry)
+    {
+        VqTest::RecordingTrace trace;
+        auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "p", Value(1), { Row("1", "c", Value(1)) }) }));
+        auto second = Source(VqTest::Dpe::AdapterNode({ Row("2", "p", Value(1)) }));
+        m_aggregate->AddAdapter(first);
+        m_aggregate->AddAdapter(second);
+        View view(*m_aggregate);
+        EXPECT_EQ(view.Outline(), "p");
+
+        first->RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+        EXPECT_EQ(view.Outline(), "");
+        first->RequestContentChange(
+            Patch{ PatchOperation::AddOperation(Path(std::string_view("/0")), Row("1", "p", Value(1), { Row("1", "c", Value(1)) })) });
+        EXPECT_EQ(view.Outline(), "p");
+        second->RequestContentChange(Patch{ PatchOperation::AddOperation(Path(std::string_view("/0/2")), Row("2", "c", Value(1))) });
+        EXPECT_EQ(view.Outline(), "p(c)");
+        EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST_F(AggregateTest, ARowInsertedBeforeASharedRowLeavesTheSharedRowShown)
     {
         auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "e", Value(1)), Row("1", "c", Value(1)) }));

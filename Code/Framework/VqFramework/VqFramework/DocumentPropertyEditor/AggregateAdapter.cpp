@@ -491,6 +491,27 @@ namespace VQ::DocumentPropertyEditor
         return detached;
     }
 
+    // Rows below a removed row lose the same source's entries with it. One that had no other source is left with no
+    // entry at all: it leaves the tree (kept alive until the incoming patch is handled), since a node without entries
+    // has no row to compare with or to show. Its own descendants had no other source either.
+    void RowAggregateAdapter::DiscardEmptiedDescendants(AggregateNode* node)
+    {
+        auto& children = node->m_childRows;
+        for (auto child = children.begin(); child != children.end();)
+        {
+            if ((*child)->EntryCount() == 0)
+            {
+                m_discarded.push_back(std::move(*child));
+                child = children.erase(child);
+            }
+            else
+            {
+                DiscardEmptiedDescendants(child->get());
+                ++child;
+            }
+        }
+    }
+
     void RowAggregateAdapter::ProcessRemoval(AggregateNode* node, std::size_t adapterIndex, Dom::Patch* outgoingPatch)
     {
         if (outgoingPatch && IsComplete(node))
@@ -512,6 +533,7 @@ namespace VQ::DocumentPropertyEditor
         }
         else
         {
+            DiscardEmptiedDescendants(node);
             EvaluateAllEntriesMatch(node);
             if (parent)
             {

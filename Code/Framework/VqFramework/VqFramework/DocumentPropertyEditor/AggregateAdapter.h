@@ -100,6 +100,7 @@ namespace VQ::DocumentPropertyEditor
         std::size_t CompleteChildCount(const AggregateNode* node) const;
         //! Takes the node out of its parent's list; it goes with the returned pointer.
         std::unique_ptr<AggregateNode> DetachFromParent(AggregateNode* node);
+        void DiscardEmptiedDescendants(AggregateNode* node);
         void Forward(AggregateNode* node, std::size_t adapterIndex, const Dom::PatchOperation& operation, const Dom::Path& leftoverPath,
             Dom::Patch& outgoingPatch);
         Dom::Value InvokeForwarded(const Dom::Value& attribute, const Dom::Value& parameters);

@@ -9,6 +9,9 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace VqTest::EntityActions
 {
     using VqToolsFramework::EntityCompositionRequests;
@@ -217,6 +220,61 @@ namespace VqTest::EntityActions
         ASSERT_TRUE(placed);
         EXPECT_EQ(placed->m_pendingComponents, ComponentList{ needsA[0] });
         EXPECT_NE(freshEntity.FindComponent<VqToolsFramework::Components::EditorPendingCompositionComponent>(), nullptr);
+    }
+
+    // A component some entity holds already (on its list or pending) is refused: placed again it would have two
+    // owners, and the entity's destruction would free it twice.
+    TEST_F(EntityActionTest, AComponentThatAnEntityAlreadyHoldsIsRefused)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_onOtherEntity;
+            bool m_leftPending;
+        };
+        const Case cases[] = {
+            { "listed twice in one call", false, false },
+            { "already on the entity", false, false },
+            { "already pending on the entity", false, true },
+            { "on another entity", true, false },
+        };
+        VQ::u64 nextId = 500;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            VQ::Entity& owner = MakeEntity(nextId++);
+            VQ::Entity& target = c.m_onOtherEntity ? MakeEntity(nextId++) : owner;
+            VQ::Component* held = c.m_leftPending ? static_cast<VQ::Component*>(new RequiresA()) : new ProvidesA();
+            const bool twice = std::string_view(c.m_name) == "listed twice in one call";
+            if (!twice)
+            {
+                VQ::Component* const first[] = { held };
+                ASSERT_TRUE(m_actions.AddExistingComponentsToEntityById(owner.GetId(), first));
+            }
+            const VQ::ComponentId id = held->GetId();
+
+            const std::vector<VQ::Component*> again = twice ? std::vector<VQ::Component*>{ held, held } : std::vector<VQ::Component*>{ held };
+            auto outcome = m_actions.AddExistingComponentsToEntityById(target.GetId(), again);
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->m_addedComponents.size(), twice ? 1u : 0u);
+
+            const ComponentList own = Own(owner);
+            const ComponentList pending = Pending(owner);
+            const auto holders = std::count(own.begin(), own.end(), held) + std::count(pending.begin(), pending.end(), held);
+            EXPECT_EQ(holders, 1);
+            if (c.m_onOtherEntity)
+            {
+                EXPECT_TRUE(Own(target).empty());
+                EXPECT_TRUE(Pending(target).empty());
+            }
+            EXPECT_EQ(held->GetEntity(), &owner);
+            if (!twice)
+            {
+                EXPECT_EQ(held->GetId(), id) << "the holder keeps it as it was";
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Component provided to AddExistingComponentsToEntity already belongs to an entity" });
+        }
     }
 
     TEST_F(EntityActionTest, ScrubbingMovesInvalidComponentsOffInactiveEntitiesOnly)

@@ -167,17 +167,27 @@ namespace
         EXPECT_FALSE(m_handler->PushOverridesToPrefab(wheel, "", *m_street)) << "the root has no link";
     }
 
-    TEST_F(PrefabOverrideMovesTest, AnOverrideWithoutAValueStaysOutOfThePrefabButComesBackOnUndo)
+    // What cannot be written into the prefab stays an override of the link: dropped, the removal would be lost and
+    // what it removed would come back in every instance.
+    TEST_F(PrefabOverrideMovesTest, AnOverrideWithoutAValueStaysOutOfThePrefabAndInTheLink)
     {
         CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
             {"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Spare"},
             {"op":"remove","path":"/Entities/Entity_[2]/Tag"}])"));
+        const VQ::Dom::Path tag("/Entities/Entity_[2]/Tag");
+        const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
         ASSERT_TRUE(m_handler->PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]"), "", *m_car));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{
             "Prefab: PrefabOverrideHandler::PushOverrides - An override without a path or a value ('/Entities/Entity_[2]/Tag') is not written into the prefab." });
         EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
         m_host.Undo();
-        EXPECT_EQ(m_handler->GetPatchType(VQ::Dom::Path("/Entities/Entity_[2]/Tag"), m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_EQ(m_handler->GetPatchType(name, m_car->GetLinkId()), PatchType::Edit);
+        m_host.Redo();
+        EXPECT_EQ(m_handler->GetPatchType(tag, m_car->GetLinkId()), PatchType::Remove);
+        EXPECT_FALSE(m_handler->AreOverridesPresent(name, m_car->GetLinkId()));
     }
 
     TEST_F(PrefabOverrideMovesTest, PushingToALinkMovesTheOverridesOneInstanceDown)
@@ -213,5 +223,40 @@ namespace
             m_car->GetLinkId(), m_lamp->GetLinkId()));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: PrefabOverrideHandler::PushOverrides is called on a path that has no overrides." });
         EXPECT_FALSE(m_handler->PushOverridesToLink(bulb, "/Instances/Instance_[3]", m_car->GetLinkId(), LinkId(4242)));
+    }
+    // The deeper link may override other properties of the same entity already: the pushed overrides join them,
+    // and undo leaves the deeper link as it was.
+    TEST_F(PrefabOverrideMovesTest, PushingToALinkKeepsWhatTheDeeperLinkOverridesThere)
+    {
+        CarLink().SetLinkPatches(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Name","value":"Dim"}])"));
+        CarLink().UpdateTarget();
+        LampLink().AddOverrides(VqTest::ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/Entity_[1]/Brightness","value":3},
+            {"op":"replace","path":"/Entities/Entity_[1]/Name","value":"Old"}])"));
+        LampLink().UpdateTarget();
+        const auto lampPatches = [this]()
+        {
+            PrefabDom patches;
+            LampLink().GetLinkPatches(patches, patches.GetAllocator());
+            return VqTest::WriteJson(patches);
+        };
+        const std::string before = lampPatches();
+
+        const VQ::Dom::Path bulb("/Instances/Instance_[3]/Entities/Entity_[1]");
+        ASSERT_TRUE(m_handler->PushOverridesToLink(bulb, "/Instances/Instance_[3]", m_car->GetLinkId(), m_lamp->GetLinkId()));
+        EXPECT_TRUE(LampLink().GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/Entity_[1]/Brightness")).has_value());
+        ASSERT_TRUE(LampLink().GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/Entity_[1]/Name")).has_value());
+        EXPECT_EQ(VqTest::WriteJson(LampLink().GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/Entity_[1]/Name"))->get()),
+            R"({"op":"replace","path":"/Entities/Entity_[1]/Name","value":"Dim"})") << "the pushed override wins where both hold one";
+
+        m_host.Undo();
+        EXPECT_EQ(lampPatches(), before);
+        m_host.Redo();
+        EXPECT_TRUE(LampLink().GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/Entity_[1]/Brightness")).has_value());
+        EXPECT_EQ(VqTest::WriteJson(LampLink().GetOverridePatchAtExactPath(VQ::Dom::Path("/Entities/Entity_[1]/Name"))->get()),
+            R"({"op":"replace","path":"/Entities/Entity_[1]/Name","value":"Dim"})");
+        m_host.Undo();
+        EXPECT_EQ(lampPatches(), before);
     }
 } // namespace

@@ -311,6 +311,13 @@ namespace VqToolsFramework::Components
                 VQ_Assert(false, "Null component provided to AddExistingComponentsToEntity");
                 continue;
             }
+            // One that an entity holds (on its list or pending, this one included, or listed twice here) would
+            // get a second owner, and the entity's destruction would free it twice.
+            if (component->GetEntity())
+            {
+                VQ_Assert(false, "Component provided to AddExistingComponentsToEntity already belongs to an entity");
+                continue;
+            }
             VQ::Component* existing = nullptr;
             if (!IsOfferedInAMenu(GetComponentClassData(component)))
             {

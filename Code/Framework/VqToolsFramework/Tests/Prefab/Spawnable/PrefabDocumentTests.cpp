@@ -10,7 +10,9 @@
 
 #include <rapidjson/pointer.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -82,21 +84,35 @@ namespace
         EXPECT_TRUE(static_cast<const PrefabDocument&>(moved).GetInstance().FindNestedInstance("Instance_N").has_value());
     }
 
+    // Handed back its own DOM, by copy or by moving what TakeDom gave out, a document reloads from it and keeps it.
     TEST_F(PrefabDocumentTest, SettingTheDocumentsOwnDomReloadsTheInstanceAndKeepsTheDom)
     {
-        PrefabDocument document("Car");
-        ASSERT_TRUE(document.SetPrefabDom(MakeDom("car.prefab")));
-        document.GetInstance().DetachEntity(document.GetInstance().GetEntity("Entity_A")->get().GetId()).reset();
-        const PrefabDom& own = document.GetDom();
-        ASSERT_FALSE(HasEntity(own, "Entity_A"));
-        ASSERT_TRUE(HasEntity(own, "Entity_Plain"));
+        const std::vector<std::pair<const char*, std::function<bool(PrefabDocument&)>>> forms = {
+            { "copied", [](PrefabDocument& document) { return document.SetPrefabDom(document.GetDom()); } },
+            { "moved back from TakeDom", [](PrefabDocument& document) { return document.SetPrefabDom(document.TakeDom()); } },
+        };
+        for (const auto& [name, setOwn] : forms)
+        {
+            SCOPED_TRACE(name);
+            PrefabDocument document("Car");
+            ASSERT_TRUE(document.SetPrefabDom(MakeDom("car.prefab")));
+            document.GetInstance().DetachEntity(document.GetInstance().GetEntity("Entity_A")->get().GetId()).reset();
+            const PrefabDom& own = document.GetDom();
+            ASSERT_FALSE(HasEntity(own, "Entity_A"));
+            ASSERT_TRUE(HasEntity(own, "Entity_Plain"));
 
-        ASSERT_TRUE(document.SetPrefabDom(own));
-        const PrefabDom& stored = document.GetDom();
-        ASSERT_TRUE(stored.IsObject()) << "the document's own DOM was dropped before it was copied";
-        EXPECT_STREQ(stored["Source"].GetString(), "car.prefab");
-        EXPECT_TRUE(HasEntity(stored, "Entity_Plain"));
-        EXPECT_TRUE(static_cast<const PrefabDocument&>(document).GetInstance().GetEntity("Entity_Plain").has_value());
+            ASSERT_TRUE(setOwn(document));
+            const PrefabDom& stored = document.GetDom();
+            ASSERT_TRUE(stored.IsObject()) << "the document's own DOM was dropped before it was copied";
+            EXPECT_STREQ(stored["Source"].GetString(), "car.prefab");
+            EXPECT_TRUE(HasEntity(stored, "Entity_Plain"));
+            EXPECT_TRUE(static_cast<const PrefabDocument&>(document).GetInstance().GetEntity("Entity_Plain").has_value());
+
+            // Stored again into the kept DOM, which needs its own pool.
+            document.GetInstance().AddEntity(MakeEntity("D", VQ::EntityId(), 4), "Entity_D");
+            EXPECT_TRUE(HasEntity(document.GetDom(), "Entity_D"));
+            EXPECT_TRUE(HasEntity(document.GetDom(), "Entity_Plain"));
+        }
     }
 
     TEST_F(PrefabDocumentTest, DomThatCannotLoadIsReportedAndTheOldDomStays)

@@ -142,16 +142,21 @@ namespace VqToolsFramework::Prefab
             return false;
         }
 
+        // A removal carries no value to write: it stays an override of the link, since dropped, what it removed
+        // would come back in every instance.
+        Link::OverrideTree kept;
         subtree.VisitPath(VQ::Dom::Path(),
-            [&](const VQ::Dom::Path&, const Link::PrefabOverrideMetadata& metadata)
+            [&](const VQ::Dom::Path& nodePath, const Link::PrefabOverrideMetadata& metadata)
             {
                 const VQStd::string patchPath = PatchPathBelow(metadata.m_patch, relativePath);
                 PrefabDomValueConstReference value = PrefabDomUtils::FindPrefabDomValue(metadata.m_patch, "value");
                 if (patchPath.empty() || !value)
                 {
-                    // A removal carries no value to write; it leaves the link with the rest, and undo brings it back.
                     VQ_Warning(Window, false, "PrefabOverrideHandler::PushOverrides - An override without a path or a value ('%s') is not written into the prefab.",
                         patchPath.c_str());
+                    PrefabDom patch;
+                    patch.CopyFrom(metadata.m_patch, patch.GetAllocator());
+                    kept.SetValue(nodePath, Link::PrefabOverrideMetadata(std::move(patch), metadata.m_patchIndex));
                     return true;
                 }
                 auto* editNode = new PrefabUndoComponentPropertyEdit("Apply Override");
@@ -161,6 +166,11 @@ namespace VqToolsFramework::Prefab
                 return true;
             },
             VQ::Dom::PrefixTreeTraversalFlags::None);
+        // Put back before the record is made: its undo joins the whole subtree with them, its redo leaves them.
+        if (!kept.IsEmpty())
+        {
+            link->get().AddOverrides(path, std::move(kept));
+        }
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), linkId);

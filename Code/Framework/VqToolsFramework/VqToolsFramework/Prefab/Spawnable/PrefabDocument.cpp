@@ -51,7 +51,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             return false;
         }
-        m_dom = std::move(prefab);
+        // What TakeDom handed out may come straight back: a document moved onto
+        // itself frees its own pool and keeps nothing.
+        if (&prefab != &m_dom)
+        {
+            m_dom = std::move(prefab);
+        }
         return true;
     }
 

@@ -22,6 +22,23 @@ namespace VqToolsFramework::Prefab
         m_linkId = linkId;
     }
 
+    namespace
+    {
+        //! Copies every override of the tree into the other one at the same place, replacing one already there.
+        void CopyOverridesInto(Link::OverrideTree& target, const Link::OverrideTree& source)
+        {
+            source.VisitPath(VQ::Dom::Path(),
+                [&target](const VQ::Dom::Path& nodePath, const Link::PrefabOverrideMetadata& metadata)
+                {
+                    PrefabDom patch;
+                    patch.CopyFrom(metadata.m_patch, patch.GetAllocator());
+                    target.SetValue(nodePath, Link::PrefabOverrideMetadata(std::move(patch), metadata.m_patchIndex));
+                    return true;
+                },
+                VQ::Dom::PrefixTreeTraversalFlags::None);
+        }
+    } // namespace
+
     void PrefabUndoOverridesSubtree::PutSubtreeIntoLink()
     {
         LinkReference link = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindLink(m_linkId) : std::nullopt;
@@ -29,10 +46,15 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        // The link may hold overrides of its own there (an apply into the link above): they are kept, to come back
-        // when the subtree is taken out again.
+        // The link may hold overrides of its own there (an apply into the link below, which overrides other
+        // properties of the same entity): the subtree joins them, winning where both override one place, and
+        // they are kept apart to be all that is left when the subtree is taken out again. The record keeps its
+        // own subtree, so taking it out only has to drop what the link holds.
         m_replacedSubtree = link->get().RemoveOverrides(m_path);
-        link->get().AddOverrides(m_path, std::move(m_overriddenSubtree));
+        Link::OverrideTree joined;
+        CopyOverridesInto(joined, m_replacedSubtree);
+        CopyOverridesInto(joined, m_overriddenSubtree);
+        link->get().AddOverrides(m_path, std::move(joined));
         PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
     }
 
@@ -43,7 +65,8 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        m_overriddenSubtree = link->get().RemoveOverrides(m_path);
+        // Undo and redo alternate: the link holds what the last put left there.
+        link->get().RemoveOverrides(m_path);
         if (!m_replacedSubtree.IsEmpty())
         {
             link->get().AddOverrides(m_path, std::move(m_replacedSubtree));
