@@ -227,13 +227,14 @@ namespace RpiTest
         }
 
         //! A shader over `layout` with the named supervariants for each API (by default another API's data, then the test back end's),
-        //! under `id` or a new one.
+        //! under `id` or a new one, named `name`.
         VQ::Data::Asset<ShaderAsset> Shader(ShaderOptionGroup::LayoutPtr layout, std::initializer_list<const char*> supervariants = { "" },
-            bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType }, VQ::Data::AssetId id = {})
+            bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType }, VQ::Data::AssetId id = {},
+            const char* name = "shader")
         {
             ShaderAssetCreator creator;
             creator.Begin(id.IsValid() ? id : VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-            creator.SetName(VQ::Name("shader"));
+            creator.SetName(VQ::Name(name));
             creator.SetDrawListName(VQ::Name("forward"));
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(layout.get())));
             for (uint32_t api : apis)

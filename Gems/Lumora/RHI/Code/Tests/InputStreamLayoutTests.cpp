@@ -207,6 +207,36 @@ namespace InputStreamLayoutTests
         EXPECT_EQ(layout.GetTopology(), PrimitiveTopology::PointList);
     }
 
+    TEST_F(InputStreamLayoutTest, BuilderRefusesChannelsBeyondWhatTheLayoutHoldsAcrossBuffers)
+    {
+        InputStreamLayoutBuilder builder;
+        for (int buffer = 0; buffer < 2; ++buffer)
+        {
+            InputStreamLayoutBuilder::BufferDescriptorBuilder* channels = builder.AddBuffer();
+            for (int i = 0; i < 9; ++i)
+            {
+                channels->Channel(ShaderSemantic(buffer == 0 ? "FIRST" : "SECOND", i), Format::R32_FLOAT);
+            }
+        }
+        const InputStreamLayout layout = builder.End();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>(2, "InputStreamLayoutBuilder: No space to add stream channel."));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        ASSERT_EQ(layout.GetStreamChannels().size(), 16u);
+        // The refused channels take no room in an element: every channel the layout holds lies inside its buffer's stride.
+        EXPECT_EQ(layout.GetStreamBuffers()[1].m_byteStride, 28u);
+        for (const StreamChannelDescriptor& channel : layout.GetStreamChannels())
+        {
+            EXPECT_LT(channel.m_byteOffset, layout.GetStreamBuffers()[channel.m_bufferIndex].m_byteStride);
+        }
+
+        // Begin starts the count again.
+        builder.Begin();
+        m_trace.Clear();
+        builder.AddBuffer()->Channel("POSITION", Format::R32G32B32_FLOAT);
+        EXPECT_EQ(builder.End().GetStreamChannels().size(), 1u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(InputStreamLayoutTest, StoredLayoutsAndRoundTrips)
     {
         EXPECT_EQ(Layout(VQ::Uuid::CreateString("{C6FFF25F-FE52-4D08-8D96-D04C14048816}")), (ClassLayout{ "ShaderSemantic", 1, { "m_name", "m_index" } }));

@@ -322,7 +322,7 @@ namespace
         {
             key.set(bit);
         }
-        for (const Case& c : { Case{ 64, true, 8 }, Case{ 200, true, 16 }, Case{ 0, false, 0 } })
+        for (const Case& c : { Case{ 64, true, 8 }, Case{ 200, true, 16 }, Case{ 12, true, 2 }, Case{ 4, true, 1 }, Case{ 0, false, 0 } })
         {
             VQ::Data::Asset<ShaderAsset> shader = GroupShader("Forward", MaterialLayout(16, true, c.m_bits));
             auto group = Group(shader);
@@ -335,7 +335,13 @@ namespace
             }
             const std::span<const uint8_t> stored = group->GetConstantRaw(group->FindShaderInputConstantIndex(VQ::Name("m_key")));
             ASSERT_EQ(stored.size(), 32u);
-            EXPECT_EQ(std::memcmp(stored.data(), &key, c.m_bytes), 0) << c.m_bits;
+            // The bits beyond the size are not the key's.
+            ShaderVariantKey sized = key;
+            for (uint32_t bit = c.m_bits; bit < ShaderVariantKeyBitCount; ++bit)
+            {
+                sized.reset(bit);
+            }
+            EXPECT_EQ(std::memcmp(stored.data(), &sized, c.m_bytes), 0) << c.m_bits;
             EXPECT_EQ(std::vector<uint8_t>(stored.begin() + c.m_bytes, stored.end()), std::vector<uint8_t>(32 - c.m_bytes, 0)) << c.m_bits;
         }
     }

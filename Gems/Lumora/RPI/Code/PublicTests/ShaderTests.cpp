@@ -434,6 +434,40 @@ namespace
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 
+    TEST_F(ShaderTest, AShaderNameWithPathCharactersKeepsItsLibraryInTheCacheFolder)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        const std::filesystem::path folder = user.Path() / "Lumora" / "PipelineStateCache_Unknown_0_0_Release_Ver_0" /
+            std::string(m_rhi->Factory().GetName().GetStringView());
+        struct Case
+        {
+            const char* m_name;
+            const char* m_fileNameStart;
+        };
+        const Case cases[] = {
+            { "plain", "plain_" },
+            { "../../../../escaped", ".._.._.._.._escaped_" },
+            { "sub/folder", "sub_folder_" },
+            { "back\\slash", "back_slash_" },
+            { "/absolute", "_absolute_" },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::Asset<ShaderAsset> asset =
+                Shader(Layout({ Bool("o_fog", 0, 0) }), { "" }, false, { RpiTest::OtherApiType, RpiTest::TestApiType }, {}, c.m_name);
+            auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+            ASSERT_TRUE(shader) << c.m_name;
+            ASSERT_EQ(shader->GetPipelineLibraryPaths().size(), 1u) << c.m_name;
+            const std::filesystem::path path(shader->GetPipelineLibraryPaths().at(0));
+            EXPECT_EQ(path.parent_path(), folder) << c.m_name;
+            EXPECT_EQ(path.filename().string().rfind(c.m_fileNameStart, 0), 0u) << c.m_name << ": " << path;
+        }
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
     TEST_F(ShaderTest, ARendererThatKeepsThePipelineCacheWritesTheLibraryDataAsAnObjectStream)
     {
         VqTest::TempFolder user;

@@ -12,13 +12,19 @@ namespace VQ::RHI
     InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Channel(
         const ShaderSemantic& semantic, Format format)
     {
-        if (m_channels.size() >= MaxStreamChannels)
+        // A layout holds as many channels in all as one buffer may: one the layout has no room for would be dropped
+        // when it is built, while the stride still counts it.
+        if (m_channels.size() >= MaxStreamChannels || (m_layoutChannelCount && *m_layoutChannelCount >= MaxStreamChannels))
         {
             VQ_Error(BuilderWindow, false, "No space to add stream channel.");
             return this;
         }
         m_channels.emplace_back(semantic, format, m_byteOffset, m_bufferIndex);
         m_byteOffset += GetFormatSize(format);
+        if (m_layoutChannelCount)
+        {
+            ++*m_layoutChannelCount;
+        }
         return this;
     }
 
@@ -43,6 +49,7 @@ namespace VQ::RHI
     {
         m_topology = PrimitiveTopology::TriangleList;
         m_bufferDescriptorBuilders.clear();
+        m_channelCount = 0;
     }
 
     InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::AddBuffer(StreamStepFunction stepFunction, uint32_t stepRate)
@@ -56,6 +63,7 @@ namespace VQ::RHI
         builder->m_bufferIndex = static_cast<uint32_t>(m_bufferDescriptorBuilders.size() - 1);
         builder->m_bufferDescriptor.m_stepFunction = stepFunction;
         builder->m_bufferDescriptor.m_stepRate = stepRate;
+        builder->m_layoutChannelCount = &m_channelCount;
         return builder;
     }
 

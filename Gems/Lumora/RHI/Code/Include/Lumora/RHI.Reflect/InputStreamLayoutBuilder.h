@@ -13,7 +13,8 @@ namespace VQ::RHI
         class BufferDescriptorBuilder
         {
         public:
-            //! Appends the channel at the current offset and advances it by the format's size; refused when full.
+            //! Appends the channel at the current offset and advances it by the format's size; refused when this
+            //! buffer, or the layout across all buffers, holds as many channels as a layout can.
             BufferDescriptorBuilder* Channel(const ShaderSemantic& semantic, Format format);
             //! The semantic is parsed from the text.
             BufferDescriptorBuilder* Channel(std::string_view semantic, Format format);
@@ -24,11 +25,17 @@ namespace VQ::RHI
 
             uint32_t m_bufferIndex = 0;
             uint32_t m_byteOffset = 0;
+            //! The channels of every buffer of the builder together; null for the spare builder, whose channels
+            //! never reach a layout.
+            uint32_t* m_layoutChannelCount = nullptr;
             VQStd::fixed_vector<StreamChannelDescriptor, MaxStreamChannels> m_channels;
             StreamBufferDescriptor m_bufferDescriptor;
         };
 
         InputStreamLayoutBuilder();
+        //! Its buffers' builders count the channels in it.
+        InputStreamLayoutBuilder(const InputStreamLayoutBuilder&) = delete;
+        InputStreamLayoutBuilder& operator=(const InputStreamLayoutBuilder&) = delete;
 
         //! Topology back to triangle lists and no buffers.
         void Begin();
@@ -42,5 +49,6 @@ namespace VQ::RHI
         PrimitiveTopology m_topology = PrimitiveTopology::TriangleList;
         VQStd::fixed_vector<BufferDescriptorBuilder, MaxStreamBuffers> m_bufferDescriptorBuilders;
         BufferDescriptorBuilder m_spareBuilder;
+        uint32_t m_channelCount = 0;
     };
 } // namespace VQ::RHI

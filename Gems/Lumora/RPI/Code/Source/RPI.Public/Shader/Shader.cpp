@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <utility>
 
 namespace VQ::RPI
@@ -47,6 +48,15 @@ namespace VQ::RPI
                 text.push_back(Digits[byte >> 4]);
                 text.push_back(Digits[byte & 0xF]);
             }
+            return text;
+        }
+
+        //! The shader's name as one file name: the name comes from the shader asset, and a separator in it would
+        //! read and write the library files in another folder, out of the user folder even.
+        std::string FileNameOf(std::string_view name)
+        {
+            std::string text(name);
+            std::replace_if(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
             return text;
         }
     } // namespace
@@ -111,6 +121,7 @@ namespace VQ::RPI
         }
         const std::string apiName(VQ::RHI::Factory::Get().GetName().GetStringView());
         const std::string guid = GuidDigits(m_asset.GetId().m_guid);
+        const std::string shaderName = FileNameOf(m_asset->GetName().GetStringView());
         const char* configuration = "Release";
         const int version = 0;
         for (int deviceIndex = 0; deviceIndex < rhi->GetDeviceCount(); ++deviceIndex)
@@ -123,7 +134,7 @@ namespace VQ::RPI
             const VQ::RHI::PhysicalDeviceDescriptor& physical = device->GetPhysicalDevice().GetDescriptor();
             char path[PathCapacity] = {};
             std::snprintf(path, sizeof(path), "@user@/Lumora/PipelineStateCache_%s_%u_%u_%s_Ver_%i/%s/%s_%s_%d", VQ::RHI::ToString(physical.m_vendorId),
-                physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), m_asset->GetName().GetCStr(), guid.c_str(),
+                physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), shaderName.c_str(), guid.c_str(),
                 static_cast<int>(m_asset.GetId().m_subId));
             char resolved[PathCapacity] = {};
             fileIo->ResolvePath(path, resolved, sizeof(resolved));

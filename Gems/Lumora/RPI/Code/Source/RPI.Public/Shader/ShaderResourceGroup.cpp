@@ -934,8 +934,15 @@ namespace VQ::RPI
         {
             return false;
         }
-        const uint32_t byteCount = std::min(bits, ShaderVariantKeyBitCount) / 8;
-        return m_data.SetConstantRaw(index, &shaderKey, 0, byteCount);
+        // A size of no whole number of bytes still reaches its last bits: the byte that holds them is written too,
+        // with the bits beyond the size clear.
+        const uint32_t keyBits = std::min(bits, ShaderVariantKeyBitCount);
+        std::bitset<ShaderVariantKeyBitCount> sized = shaderKey;
+        if (keyBits < ShaderVariantKeyBitCount)
+        {
+            sized &= std::bitset<ShaderVariantKeyBitCount>().set() >> (ShaderVariantKeyBitCount - keyBits);
+        }
+        return m_data.SetConstantRaw(index, &sized, 0, (keyBits + 7) / 8);
     }
 
     void ShaderResourceGroup::Compile()
