@@ -103,6 +103,33 @@ namespace RpiTest
         EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
     }
 
+    TEST_F(BufferTest, AStreamWhoseFenceCannotBeMadeIsRefusedBeforeItStartsAndTheNextInitStreams)
+    {
+        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
+        devicePool.SetStreamingSupported(true);
+        devicePool.SetStreamCompletionHeld(true);
+        const std::vector<uint8_t> bytes = Pattern(Buffer::InlineUploadLimit + 16);
+        const auto descriptor = Descriptor(bytes.size(), BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead);
+        Asset<BufferAsset> asset = MakeAsset("unfenced", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        const int assetUsesBefore = asset->GetUseCount();
+
+        m_rhi->Log().FailOn("Fence0.InitInternal state=0 flags=0", VQ::RHI::ResultCode::Fail);
+        EXPECT_FALSE(Buffer::FindOrCreate(asset));
+        EXPECT_TRUE(SawError("Buffer::Init() failed to create the fence of the stream upload. Error code: 1"));
+        // A stream nothing can wait for would let the asset's bytes go while the copy still reads them.
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.StreamBufferInternal"), 0);
+        EXPECT_EQ(asset->GetUseCount(), assetUsesBefore);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
+
+        m_rhi->Log().StopFailing("Fence0.InitInternal state=0 flags=0");
+        VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(asset);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.StreamBufferInternal"), 1);
+        EXPECT_EQ(asset->GetUseCount(), assetUsesBefore + 1);
+        devicePool.CompleteHeldStreams();
+        EXPECT_TRUE(Eventually([&] { return asset->GetUseCount() == assetUsesBefore; }));
+    }
+
     TEST_F(BufferTest, ANamedPoolAssetWinsOverTheCommonPoolAndAMissingPoolFailsInit)
     {
         Asset<ResourcePoolAsset> poolAsset = MakePoolAsset("MeshPool", PoolDescriptor(EveryTestedFlag, HeapMemoryLevel::Host));
