@@ -522,6 +522,26 @@ namespace RpiTest
         EXPECT_EQ(readback->GetReadbackState(), State::Uninitialized);
         EXPECT_FALSE(readback->IsReady());
     }
+
+    TEST_F(AttachmentReadbackTest, WithoutItsFenceAReadbackStaysUninitializedAndTheNextOneReads)
+    {
+        // The copy's end is heard only through the fence: a request read without one would never call back, and
+        // the readback would refuse every later request as still reading.
+        m_rhi->Log().FailOn("Fence0.InitInternal state=0 flags=0", VQ::RHI::ResultCode::Fail);
+        std::shared_ptr<Readback> unfenced = MakeReadback();
+        m_rhi->Log().StopFailing("Fence0.InitInternal state=0 flags=0");
+        EXPECT_EQ(unfenced->GetReadbackState(), State::Uninitialized);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AttachmentReadback: [AttachmentReadback]: Failed to init the fence of readback 'Readback'" });
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        EXPECT_FALSE(unfenced->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        EXPECT_TRUE(RunFrame(*unfenced).m_scopeIds.empty());
+        EXPECT_NE(unfenced->GetReadbackState(), State::Reading);
+
+        std::shared_ptr<Readback> readback = MakeReadback();
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        EXPECT_EQ(Complete(*readback, frame).m_state, State::Succeeded);
+    }
 } // namespace RpiTest
 
 namespace RpiTest

@@ -68,6 +68,13 @@ namespace VQ::RPI
         VQ_Assert(m_fence, "AttachmentReadback failed to create a fence");
         const VQ::RHI::ResultCode fenceResult = m_fence->Init(VQ::RHI::MultiDevice::AllDevices, VQ::RHI::FenceState::Reset);
         VQ_Assert(fenceResult == VQ::RHI::ResultCode::Success, "AttachmentReadback failed to init fence");
+        if (fenceResult != VQ::RHI::ResultCode::Success)
+        {
+            // The copy's end is heard only through the fence: a request read without it would never call back, and
+            // every later one would be refused as still reading. Uninitialised, the readback refuses them all at once.
+            VQ_Error("AttachmentReadback", false, "[AttachmentReadback]: Failed to init the fence of readback '%s'", scopeId.GetCStr());
+            return;
+        }
 
         m_decomposeShader = LoadCriticalShader(DecomposeShaderPath);
         if (!m_decomposeShader)
