@@ -27,9 +27,7 @@ namespace RpiTest
 
     TEST_F(BufferTest, SmallAssetsUploadWithTheirInitialisationAndLargerOnesAreStreamedUntilTheirFencesAreSignalled)
     {
-        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
-        devicePool.SetStreamingSupported(true);
-        devicePool.SetStreamCompletionHeld(true);
+        auto& devicePool = HoldStaticInputAssemblyStreams();
         const VQ::RHI::BufferPool& pool = *m_system->GetCommonBufferPool(CommonBufferPoolType::StaticInputAssembly);
         const BufferBindFlags flags = BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead;
         struct Case
@@ -76,12 +74,9 @@ namespace RpiTest
 
     TEST_F(BufferTest, WaitForUploadBlocksUntilTheStreamCompletesAndARefusedStreamFailsWithoutBlocking)
     {
-        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
-        devicePool.SetStreamingSupported(true);
-        devicePool.SetStreamCompletionHeld(true);
+        auto& devicePool = HoldStaticInputAssemblyStreams();
         const std::vector<uint8_t> bytes = Pattern(Buffer::InlineUploadLimit + 16);
-        const auto descriptor = Descriptor(bytes.size(), BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead);
-        Asset<BufferAsset> asset = MakeAsset("streamed", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        Asset<BufferAsset> asset = MakeStaticInputAssemblyAsset("streamed", bytes);
         const int assetUsesBefore = asset->GetUseCount();
         VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(asset);
         ASSERT_TRUE(buffer);
@@ -97,7 +92,7 @@ namespace RpiTest
         buffer = nullptr;
 
         m_rhi->Log().FailOn("BufferPool0.StreamBufferInternal", VQ::RHI::ResultCode::Fail);
-        Asset<BufferAsset> refused = MakeAsset("refused", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        Asset<BufferAsset> refused = MakeStaticInputAssemblyAsset("refused", bytes);
         EXPECT_FALSE(Buffer::FindOrCreate(refused));
         EXPECT_TRUE(SawError("Buffer::Init() failed to stream buffer contents to GPU."));
         EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
@@ -105,12 +100,8 @@ namespace RpiTest
 
     TEST_F(BufferTest, AStreamWhoseFenceCannotBeMadeIsRefusedBeforeItStartsAndTheNextInitStreams)
     {
-        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
-        devicePool.SetStreamingSupported(true);
-        devicePool.SetStreamCompletionHeld(true);
-        const std::vector<uint8_t> bytes = Pattern(Buffer::InlineUploadLimit + 16);
-        const auto descriptor = Descriptor(bytes.size(), BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead);
-        Asset<BufferAsset> asset = MakeAsset("unfenced", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        auto& devicePool = HoldStaticInputAssemblyStreams();
+        Asset<BufferAsset> asset = MakeStaticInputAssemblyAsset("unfenced", Pattern(Buffer::InlineUploadLimit + 16));
         const int assetUsesBefore = asset->GetUseCount();
 
         m_rhi->Log().FailOn("Fence0.InitInternal state=0 flags=0", VQ::RHI::ResultCode::Fail);
