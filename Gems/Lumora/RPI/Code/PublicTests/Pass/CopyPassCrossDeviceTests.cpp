@@ -20,6 +20,8 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <chrono>
 #include <thread>
@@ -582,5 +584,41 @@ namespace RpiTest
             FinishGpuCopies(frame);
             EXPECT_EQ(ReadDeviceBuffer(*frame[1].m_copies[0].m_bufferToImage.m_sourceBuffer, texels.size()), texels);
         }
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, AHandOverNoThreadCanWaitForIsReportedAndNothingWaitsForIt)
+    {
+        const auto run = [this]()
+        {
+            const VqTest::Deadline deadline("a copy pass whose hand-over could not wait", std::chrono::seconds(10));
+            ShareBetweenDevices(false, false, false);
+            Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM);
+            Provide(*pass, true);
+            Provide(*pass, false);
+            if (!VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            m_trace.Clear();
+            const std::vector<ScopeRecord> frame = RunFrame(*pass);
+            if (frame.size() != 2 || frame[0].m_signals.size() != 1 || frame[1].m_waits.size() != 1)
+            {
+                std::_Exit(7);
+            }
+            // The GPU ends the copy; the destination's wait and the pass's reset then return.
+            frame[0].m_signals[0]->SignalOnCpu();
+            if (frame[1].m_waits[0]->GetDeviceFence(1)->GetFenceState() != VQ::RHI::FenceState::Signaled)
+            {
+                std::_Exit(4);
+            }
+            if (!SawError("CopyPass Root.Pipeline.Copy cannot wait for its copy on device 0: this frame's copy does not reach the other device."))
+            {
+                std::_Exit(3);
+            }
+            m_root->Reset();
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: not reported, 4: the destination would wait for good, 6: no refusal, 7: not the two scopes of a copy";
     }
 } // namespace RpiTest

@@ -614,7 +614,19 @@ namespace VQ::RPI
         }
         // The pass outlives the wait: its reset waits for every slot's destination fence, which the hand-over signals last.
         const int32_t frameSlot = m_frameSlot;
-        deviceFence->WaitOnCpuAsync([this, frameSlot]() { FinishDeviceToHost(frameSlot); });
+        if (deviceFence->WaitOnCpuAsync([this, frameSlot]() { FinishDeviceToHost(frameSlot); }) != VQ::RHI::ResultCode::Success)
+        {
+            // No hand-over will run for the slot: its end is signalled now, so that neither the destination device nor
+            // this pass's reset waits for it for good. This frame's bytes do not cross.
+            VQ_Error("CopyPass", false, "CopyPass %s cannot wait for its copy on device %d: this frame's copy does not reach the other device.",
+                GetPathName().GetCStr(), context.GetDeviceIndex());
+            const VQ::RHI::Ptr<VQ::RHI::Fence>& destination = m_destinationDeviceFences[frameSlot];
+            if (VQ::RHI::Ptr<VQ::RHI::DeviceFence> destinationFence =
+                    destination ? destination->GetDeviceFence(DeviceOrFirst(m_copyData.m_destinationDeviceIndex)) : nullptr)
+            {
+                destinationFence->SignalOnCpu();
+            }
+        }
     }
 
     void CopyPass::FinishDeviceToHost(int32_t frameSlot)
