@@ -104,6 +104,22 @@ namespace RpiTest
         {
             return DevicePool(*m_system->GetCommonBufferPool(type), deviceIndex);
         }
+        //! The static input-assembly pool's device pool, set to stream and to hold each stream's end until
+        //! CompleteHeldStreams, as a GPU copy still under way.
+        VqTest::Rhi::TestDeviceBufferPool& HoldStaticInputAssemblyStreams()
+        {
+            VqTest::Rhi::TestDeviceBufferPool& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
+            devicePool.SetStreamingSupported(true);
+            devicePool.SetStreamCompletionHeld(true);
+            return devicePool;
+        }
+        //! A ready asset of the bytes for the static input-assembly pool: past the inline limit, they are streamed.
+        static Asset<BufferAsset> MakeStaticInputAssemblyAsset(const std::string& name, const std::vector<uint8_t>& bytes)
+        {
+            const VQ::RHI::BufferDescriptor descriptor =
+                Descriptor(bytes.size(), VQ::RHI::BufferBindFlags::InputAssembly | VQ::RHI::BufferBindFlags::ShaderRead);
+            return MakeAsset(name, descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        }
         //! The bytes of the buffer's memory on the device.
         std::vector<uint8_t> Memory(Buffer& buffer, const VQ::RHI::BufferPool& pool, int deviceIndex = 0)
         {

@@ -3,6 +3,8 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,36 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_EQ(fence->WaitOnCpuAsync(SignalCallback()), ResultCode::InvalidOperation);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: Callback is null." });
+    }
+
+    TEST(DeviceFence, AWaitWhoseThreadCannotStartIsAFailureAndLeavesTheFenceUsable)
+    {
+        // Told the wait had started, an owner would wait for a callback that no thread is left to run.
+        const auto run = []()
+        {
+            const VqTest::Deadline deadline("a wait whose thread could not start", std::chrono::seconds(10));
+            TestRhiEnvironment rhi(1);
+            Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+            if (fence->Init(rhi.Device(0), FenceState::Signaled) != ResultCode::Success || !VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            VqTest::RecordingTrace trace;
+            bool ran = false;
+            if (fence->WaitOnCpuAsync([&ran] { ran = true; }) == ResultCode::Success)
+            {
+                std::_Exit(3);
+            }
+            if (trace.Errors() != std::vector<std::string>{ "DeviceFence: The thread of an asynchronous wait could not be started." })
+            {
+                std::_Exit(4);
+            }
+            const bool waited = fence->WaitOnCpu() == ResultCode::Success;
+            fence->Shutdown();
+            std::_Exit(ran ? 5 : !waited ? 7 : 0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: reported as started, 4: not reported, 5: the callback ran, 6: no refusal, 7: the fence refused a wait";
     }
 
     TEST(DeviceFence, WaitsChainedFromTheirCallbacksLeaveNoThreadBehind)

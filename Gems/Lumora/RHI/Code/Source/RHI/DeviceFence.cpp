@@ -156,6 +156,12 @@ namespace VQ::RHI
                 VQ_Error("DeviceFence", result == ResultCode::Success, "Failed to call WaitOnCpu in async thread.");
                 callback();
             });
+        // Without its thread the callback never runs: an owner told the wait had started would wait for it for good.
+        if (!m_waitThread.joinable())
+        {
+            VQ_Error("DeviceFence", false, "The thread of an asynchronous wait could not be started.");
+            return ResultCode::Fail;
+        }
         return ResultCode::Success;
     }
 

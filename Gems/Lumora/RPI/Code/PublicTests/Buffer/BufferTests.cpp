@@ -27,9 +27,7 @@ namespace RpiTest
 
     TEST_F(BufferTest, SmallAssetsUploadWithTheirInitialisationAndLargerOnesAreStreamedUntilTheirFencesAreSignalled)
     {
-        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
-        devicePool.SetStreamingSupported(true);
-        devicePool.SetStreamCompletionHeld(true);
+        auto& devicePool = HoldStaticInputAssemblyStreams();
         const VQ::RHI::BufferPool& pool = *m_system->GetCommonBufferPool(CommonBufferPoolType::StaticInputAssembly);
         const BufferBindFlags flags = BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead;
         struct Case
@@ -76,12 +74,9 @@ namespace RpiTest
 
     TEST_F(BufferTest, WaitForUploadBlocksUntilTheStreamCompletesAndARefusedStreamFailsWithoutBlocking)
     {
-        auto& devicePool = CommonDevicePool(CommonBufferPoolType::StaticInputAssembly);
-        devicePool.SetStreamingSupported(true);
-        devicePool.SetStreamCompletionHeld(true);
+        auto& devicePool = HoldStaticInputAssemblyStreams();
         const std::vector<uint8_t> bytes = Pattern(Buffer::InlineUploadLimit + 16);
-        const auto descriptor = Descriptor(bytes.size(), BufferBindFlags::InputAssembly | BufferBindFlags::ShaderRead);
-        Asset<BufferAsset> asset = MakeAsset("streamed", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        Asset<BufferAsset> asset = MakeStaticInputAssemblyAsset("streamed", bytes);
         const int assetUsesBefore = asset->GetUseCount();
         VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(asset);
         ASSERT_TRUE(buffer);
@@ -97,10 +92,33 @@ namespace RpiTest
         buffer = nullptr;
 
         m_rhi->Log().FailOn("BufferPool0.StreamBufferInternal", VQ::RHI::ResultCode::Fail);
-        Asset<BufferAsset> refused = MakeAsset("refused", descriptor, bytes, CommonBufferPoolType::StaticInputAssembly);
+        Asset<BufferAsset> refused = MakeStaticInputAssemblyAsset("refused", bytes);
         EXPECT_FALSE(Buffer::FindOrCreate(refused));
         EXPECT_TRUE(SawError("Buffer::Init() failed to stream buffer contents to GPU."));
         EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
+    }
+
+    TEST_F(BufferTest, AStreamWhoseFenceCannotBeMadeIsRefusedBeforeItStartsAndTheNextInitStreams)
+    {
+        auto& devicePool = HoldStaticInputAssemblyStreams();
+        Asset<BufferAsset> asset = MakeStaticInputAssemblyAsset("unfenced", Pattern(Buffer::InlineUploadLimit + 16));
+        const int assetUsesBefore = asset->GetUseCount();
+
+        m_rhi->Log().FailOn("Fence0.InitInternal state=0 flags=0", VQ::RHI::ResultCode::Fail);
+        EXPECT_FALSE(Buffer::FindOrCreate(asset));
+        EXPECT_TRUE(SawError("Buffer::Init() failed to create the fence of the stream upload. Error code: 1"));
+        // A stream nothing can wait for would let the asset's bytes go while the copy still reads them.
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.StreamBufferInternal"), 0);
+        EXPECT_EQ(asset->GetUseCount(), assetUsesBefore);
+        EXPECT_EQ(VQ::Data::InstanceDatabase<Buffer>::Instance().GetInstanceCount(), 0u);
+
+        m_rhi->Log().StopFailing("Fence0.InitInternal state=0 flags=0");
+        VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(asset);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(m_rhi->Log().Count("BufferPool0.StreamBufferInternal"), 1);
+        EXPECT_EQ(asset->GetUseCount(), assetUsesBefore + 1);
+        devicePool.CompleteHeldStreams();
+        EXPECT_TRUE(Eventually([&] { return asset->GetUseCount() == assetUsesBefore; }));
     }
 
     TEST_F(BufferTest, ANamedPoolAssetWinsOverTheCommonPoolAndAMissingPoolFailsInit)

@@ -22,6 +22,8 @@
 
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <atomic>
 #include <chrono>
@@ -521,6 +523,50 @@ namespace RpiTest
         readback->Reset();
         EXPECT_EQ(readback->GetReadbackState(), State::Uninitialized);
         EXPECT_FALSE(readback->IsReady());
+    }
+
+    TEST_F(AttachmentReadbackTest, ACopyNoThreadCanWaitForEndsAsFailedAndTheNextRequestIsTaken)
+    {
+        const auto run = [this]()
+        {
+            const VqTest::Deadline deadline("a readback whose wait could not start", std::chrono::seconds(10));
+            std::shared_ptr<Readback> readback = MakeReadback();
+            Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+            std::vector<State> heard;
+            readback->SetCallback([&heard](const Readback::ReadbackResult& result) { heard.push_back(result.m_state); });
+            if (!readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr) || !VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            RunFrame(*readback);
+            if (heard != std::vector<State>{ State::Failed })
+            {
+                std::_Exit(3);
+            }
+            std::_Exit(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr) ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: the owner did not hear of the failure, 4: the next request was refused, 6: no request or no refusal";
+    }
+
+    TEST_F(AttachmentReadbackTest, WithoutItsFenceAReadbackStaysUninitializedAndTheNextOneReads)
+    {
+        // The copy's end is heard only through the fence: a request read without one would never call back, and
+        // the readback would refuse every later request as still reading.
+        m_rhi->Log().FailOn("Fence0.InitInternal state=0 flags=0", VQ::RHI::ResultCode::Fail);
+        std::shared_ptr<Readback> unfenced = MakeReadback();
+        m_rhi->Log().StopFailing("Fence0.InitInternal state=0 flags=0");
+        EXPECT_EQ(unfenced->GetReadbackState(), State::Uninitialized);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AttachmentReadback: [AttachmentReadback]: Failed to init the fence of readback 'Readback'" });
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        EXPECT_FALSE(unfenced->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        EXPECT_TRUE(RunFrame(*unfenced).m_scopeIds.empty());
+        EXPECT_NE(unfenced->GetReadbackState(), State::Reading);
+
+        std::shared_ptr<Readback> readback = MakeReadback();
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        EXPECT_EQ(Complete(*readback, frame).m_state, State::Succeeded);
     }
 } // namespace RpiTest
 

@@ -20,6 +20,8 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/RefusedThreads.h>
 
 #include <chrono>
 #include <thread>
@@ -542,5 +544,81 @@ namespace RpiTest
         ASSERT_EQ(frame[1].m_copies.size(), 1u);
         EXPECT_EQ(frame[1].m_copies[0].m_bufferToImage.m_destinationImage, image->GetDeviceImage(1).get());
         frame[0].m_signals[0]->SignalOnCpu();
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, FencesThatCannotBeMadeScheduleNothingAndTheNextBuildCopies)
+    {
+        // Each slot's fences start signalled, so their init calls read state 1; the destination's are shared (flags 1).
+        const struct
+        {
+            const char* m_fence;
+        } cases[] = { { "Fence0.InitInternal state=1 flags=0" }, { "Fence1.InitInternal state=1 flags=1" } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_fence);
+            ShareBetweenDevices(false, false, false);
+            m_imports.clear();
+            m_trace.Clear();
+            m_rhi->Log().FailOn(c.m_fence, VQ::RHI::ResultCode::Fail);
+            Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM);
+            m_rhi->Log().StopFailing(c.m_fence);
+            EXPECT_TRUE(SawError("CopyPass Root.Pipeline.Copy copies nothing between devices: its fences could not be made."));
+            Provide(*pass, true);
+            Provide(*pass, false);
+            // A scope signalling or waiting for a fence that never started would leave the hand-over unrun and the
+            // destination, and the pass's own end, waiting for good.
+            EXPECT_TRUE(RunFrame(*pass).empty());
+
+            m_root->Reset();
+            BuildAndInitialize(*m_root);
+            std::vector<ScopeRecord> frame = RunFrame(*pass);
+            ASSERT_EQ(frame.size(), 2u);
+            ASSERT_EQ(frame[0].m_copies.size(), 1u);
+            ASSERT_EQ(frame[1].m_copies.size(), 1u);
+            std::vector<uint8_t> texels(8 * 4 * 4);
+            for (size_t i = 0; i < texels.size(); ++i)
+            {
+                texels[i] = static_cast<uint8_t>(5 * i + 2);
+            }
+            FillDeviceBuffer(*frame[0].m_copies[0].m_imageToBuffer.m_destinationBuffer, texels);
+            FinishGpuCopies(frame);
+            EXPECT_EQ(ReadDeviceBuffer(*frame[1].m_copies[0].m_bufferToImage.m_sourceBuffer, texels.size()), texels);
+        }
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, AHandOverNoThreadCanWaitForIsReportedAndNothingWaitsForIt)
+    {
+        const auto run = [this]()
+        {
+            const VqTest::Deadline deadline("a copy pass whose hand-over could not wait", std::chrono::seconds(10));
+            ShareBetweenDevices(false, false, false);
+            Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM);
+            Provide(*pass, true);
+            Provide(*pass, false);
+            if (!VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            m_trace.Clear();
+            const std::vector<ScopeRecord> frame = RunFrame(*pass);
+            if (frame.size() != 2 || frame[0].m_signals.size() != 1 || frame[1].m_waits.size() != 1)
+            {
+                std::_Exit(7);
+            }
+            // The GPU ends the copy; the destination's wait and the pass's reset then return.
+            frame[0].m_signals[0]->SignalOnCpu();
+            if (frame[1].m_waits[0]->GetDeviceFence(1)->GetFenceState() != VQ::RHI::FenceState::Signaled)
+            {
+                std::_Exit(4);
+            }
+            if (!SawError("CopyPass Root.Pipeline.Copy cannot wait for its copy on device 0: this frame's copy does not reach the other device."))
+            {
+                std::_Exit(3);
+            }
+            m_root->Reset();
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: not reported, 4: the destination would wait for good, 6: no refusal, 7: not the two scopes of a copy";
     }
 } // namespace RpiTest

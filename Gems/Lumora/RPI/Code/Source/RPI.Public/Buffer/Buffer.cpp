@@ -176,7 +176,14 @@ namespace VQ::RPI
         upload->m_bufferAsset = VQ::Data::Asset<BufferAsset>(&bufferAsset, VQ::Data::AssetLoadBehavior::Default);
 
         VQ::RHI::Ptr<VQ::RHI::Fence> fence(new VQ::RHI::Fence());
-        fence->Init(m_rhiBufferPool->GetDeviceMask(), VQ::RHI::FenceState::Reset, false);
+        // The fence is the only word of the copy's end: without it nothing waits, and the asset's bytes would be let
+        // go while the copy still reads them.
+        const VQ::RHI::ResultCode fenceResult = fence->Init(m_rhiBufferPool->GetDeviceMask(), VQ::RHI::FenceState::Reset, false);
+        if (fenceResult != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error(BufferWindow, false, "Buffer::Init() failed to create the fence of the stream upload. Error code: %d", static_cast<int>(fenceResult));
+            return fenceResult;
+        }
 
         VQ::RHI::BufferStreamRequest request;
         request.m_completionFence = fence.get();

@@ -68,6 +68,13 @@ namespace VQ::RPI
         VQ_Assert(m_fence, "AttachmentReadback failed to create a fence");
         const VQ::RHI::ResultCode fenceResult = m_fence->Init(VQ::RHI::MultiDevice::AllDevices, VQ::RHI::FenceState::Reset);
         VQ_Assert(fenceResult == VQ::RHI::ResultCode::Success, "AttachmentReadback failed to init fence");
+        if (fenceResult != VQ::RHI::ResultCode::Success)
+        {
+            // The copy's end is heard only through the fence: a request read without it would never call back, and
+            // every later one would be refused as still reading. Uninitialised, the readback refuses them all at once.
+            VQ_Error("AttachmentReadback", false, "[AttachmentReadback]: Failed to init the fence of readback '%s'", scopeId.GetCStr());
+            return;
+        }
 
         m_decomposeShader = LoadCriticalShader(DecomposeShaderPath);
         if (!m_decomposeShader)
@@ -394,18 +401,19 @@ namespace VQ::RPI
             }
         }
 
+        const uint64_t request = m_request.load();
         const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex);
         if (!deviceFence)
         {
             VQ_Error("AttachmentReadback", false, "No fence for device %d: the readback of %s cannot complete", deviceIndex,
                 m_attachmentId.GetCStr());
+            EndRequestAsFailed(request);
             return;
         }
         // The owner keeps the readback alive until its completion has run; a readback released earlier is left alone.
         std::weak_ptr<AttachmentReadback> weakSelf = weak_from_this();
         VQ_Assert(!weakSelf.expired(), "AttachmentReadback must be owned by a shared pointer to complete");
-        const uint64_t request = m_request.load();
-        deviceFence->WaitOnCpuAsync(
+        const VQ::RHI::ResultCode waiting = deviceFence->WaitOnCpuAsync(
             [weakSelf, slot, deviceIndex, request]()
             {
                 if (std::shared_ptr<AttachmentReadback> self = weakSelf.lock())
@@ -413,6 +421,24 @@ namespace VQ::RPI
                     self->OnCopyFinished(slot, deviceIndex, request);
                 }
             });
+        if (waiting != VQ::RHI::ResultCode::Success)
+        {
+            VQ_Error("AttachmentReadback", false, "The readback of %s cannot wait for its copy and ends as failed", m_attachmentId.GetCStr());
+            EndRequestAsFailed(request);
+        }
+    }
+
+    void AttachmentReadback::EndRequestAsFailed(uint64_t request)
+    {
+        // Left reading, the readback would refuse every later request and the owner would wait for good.
+        if (request != m_request.load() || m_state != ReadbackState::Reading)
+        {
+            return;
+        }
+        m_state = ReadbackState::Failed;
+        const ReadbackResult result = GetReadbackResult();
+        Reset();
+        RunCallback(result);
     }
 
     void AttachmentReadback::OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request)

@@ -205,26 +205,44 @@ namespace VQ::RPI
                     "CopyPass: Device to device copy is only possible if all devices support signalling fences from the CPU");
             }
             const bool sharedFences = UseCrossDeviceFence();
-            CreateFences(m_sourceDeviceFences, false, sharedFences ? std::optional<int>(sourceDevice) : std::nullopt);
+            bool fencesMade = CreateFences(m_sourceDeviceFences, false, sharedFences ? std::optional<int>(sourceDevice) : std::nullopt);
             if (sharedFences)
             {
                 m_destinationDeviceFences = {};
             }
             else
             {
-                CreateFences(m_destinationDeviceFences, true, std::nullopt);
+                fencesMade = CreateFences(m_destinationDeviceFences, true, std::nullopt) && fencesMade;
             }
-            m_deviceToHostScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(VQ::RHI::ScopeId(GetPathName()),
-                [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesDeviceToHost(frameGraph); },
-                [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesDeviceToHost(context); },
-                [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalDeviceToHost(context); }, m_queueClass,
-                sourceDevice);
-            m_hostToDeviceScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(
-                VQ::RHI::ScopeId(std::string(GetPathName().GetStringView()) + "_2"),
-                [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesHostToDevice(frameGraph); },
-                [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesHostToDevice(context); },
-                [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalHostToDevice(context); }, m_queueClass,
-                destinationDevice);
+            if (!fencesMade)
+            {
+                // A slot whose fence never started is never signalled: its hand-over would not run, and the destination
+                // device, and this pass's reset, would wait for it for good. Without its fences the copy schedules
+                // nothing until a later build makes them.
+                VQ_Error("CopyPass", false, "CopyPass %s copies nothing between devices: its fences could not be made.", GetPathName().GetCStr());
+                m_sourceDeviceFences = {};
+                m_destinationDeviceFences = {};
+                for (std::atomic<bool>& inFlight : m_slotInFlight)
+                {
+                    inFlight = false;
+                }
+                m_deviceToHostScopeProducer.reset();
+                m_hostToDeviceScopeProducer.reset();
+            }
+            else
+            {
+                m_deviceToHostScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(VQ::RHI::ScopeId(GetPathName()),
+                    [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesDeviceToHost(frameGraph); },
+                    [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesDeviceToHost(context); },
+                    [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalDeviceToHost(context); }, m_queueClass,
+                    sourceDevice);
+                m_hostToDeviceScopeProducer = std::make_shared<VQ::RHI::ScopeProducerFunctionNoData>(
+                    VQ::RHI::ScopeId(std::string(GetPathName().GetStringView()) + "_2"),
+                    [this](VQ::RHI::FrameGraphInterface frameGraph) { SetupFrameGraphDependenciesHostToDevice(frameGraph); },
+                    [this](const VQ::RHI::FrameGraphCompileContext& context) { CompileResourcesHostToDevice(context); },
+                    [this](const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternalHostToDevice(context); }, m_queueClass,
+                    destinationDevice);
+            }
             m_aspectCopies.clear();
         }
 
@@ -268,6 +286,10 @@ namespace VQ::RPI
             {
                 GetQueryEntry(CopyIndex::DeviceToHost).m_timestampResult = TimestampResult();
                 GetQueryEntry(CopyIndex::HostToDevice).m_timestampResult = TimestampResult();
+            }
+            if (!m_deviceToHostScopeProducer || !m_hostToDeviceScopeProducer)
+            {
+                return;
             }
             if (params.m_frameGraphBuilder)
             {
@@ -380,9 +402,10 @@ namespace VQ::RPI
         return GetCrossDeviceStrategy() != CrossDeviceStrategy::CpuCopy;
     }
 
-    void CopyPass::CreateFences(
+    bool CopyPass::CreateFences(
         std::array<VQ::RHI::Ptr<VQ::RHI::Fence>, FrameSlotCount>& fences, bool usedForCrossDevice, std::optional<int> crossDeviceIndex)
     {
+        bool made = true;
         for (VQ::RHI::Ptr<VQ::RHI::Fence>& fence : fences)
         {
             fence = new VQ::RHI::Fence();
@@ -390,7 +413,9 @@ namespace VQ::RPI
             const VQ::RHI::ResultCode result =
                 fence->Init(VQ::RHI::MultiDevice::AllDevices, VQ::RHI::FenceState::Signaled, usedForCrossDevice, crossDeviceIndex);
             VQ_Assert(result == VQ::RHI::ResultCode::Success, "CopyPass failed to init fence");
+            made = made && result == VQ::RHI::ResultCode::Success;
         }
+        return made;
     }
 
     VQ::Data::Instance<Buffer> CopyPass::CreateCommonBuffer(
@@ -589,7 +614,19 @@ namespace VQ::RPI
         }
         // The pass outlives the wait: its reset waits for every slot's destination fence, which the hand-over signals last.
         const int32_t frameSlot = m_frameSlot;
-        deviceFence->WaitOnCpuAsync([this, frameSlot]() { FinishDeviceToHost(frameSlot); });
+        if (deviceFence->WaitOnCpuAsync([this, frameSlot]() { FinishDeviceToHost(frameSlot); }) != VQ::RHI::ResultCode::Success)
+        {
+            // No hand-over will run for the slot: its end is signalled now, so that neither the destination device nor
+            // this pass's reset waits for it for good. This frame's bytes do not cross.
+            VQ_Error("CopyPass", false, "CopyPass %s cannot wait for its copy on device %d: this frame's copy does not reach the other device.",
+                GetPathName().GetCStr(), context.GetDeviceIndex());
+            const VQ::RHI::Ptr<VQ::RHI::Fence>& destination = m_destinationDeviceFences[frameSlot];
+            if (VQ::RHI::Ptr<VQ::RHI::DeviceFence> destinationFence =
+                    destination ? destination->GetDeviceFence(DeviceOrFirst(m_copyData.m_destinationDeviceIndex)) : nullptr)
+            {
+                destinationFence->SignalOnCpu();
+            }
+        }
     }
 
     void CopyPass::FinishDeviceToHost(int32_t frameSlot)

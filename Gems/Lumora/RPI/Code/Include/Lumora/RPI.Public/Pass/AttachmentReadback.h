@@ -155,6 +155,8 @@ namespace VQ::RPI
         //! Runs on the fence's waiting thread once the copies of the slot are done; a copy of a request that Reset
         //! has ended since (the request counter moved on) is left alone.
         void OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request);
+        //! Ends the request as failed when no completion will come for it, and tells the owner.
+        void EndRequestAsFailed(uint64_t request);
         //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
         void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.

@@ -164,8 +164,9 @@ namespace VQ::RPI
         //! The device a scope's query results are read on; an unset index reads as device 0.
         int GetQueryDeviceIndex(CopyIndex copyIndex) const;
         QueryEntry& GetQueryEntry(CopyIndex copyIndex) { return m_queryEntries[static_cast<size_t>(copyIndex)]; }
-        //! Makes the pass's fences of every slot; cross-device ones are shared from the source device.
-        void CreateFences(std::array<VQ::RHI::Ptr<VQ::RHI::Fence>, FrameSlotCount>& fences, bool usedForCrossDevice,
+        //! Makes the pass's fences of every slot; cross-device ones are shared from the source device. False when one
+        //! does not start.
+        bool CreateFences(std::array<VQ::RHI::Ptr<VQ::RHI::Fence>, FrameSlotCount>& fences, bool usedForCrossDevice,
             std::optional<int> crossDeviceIndex);
         //! Makes the slot's staging buffers of the entry for the byte count, named after the pass path and the suffix.
         void CreateStagingBuffers(PerAspectCopyInfo& entry, uint64_t byteCount, const std::string& suffix);
