@@ -353,11 +353,20 @@ namespace RpiTest
         }
         EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
 
-        // A range that starts past the last mip has nothing to read.
-        const VQ::RHI::ImageSubresourceRange past(4, 6, 0, 0);
-        EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &past));
-        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
-        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        // A range that starts past the last mip, or ends before it starts, has nothing to read: it is refused
+        // at once rather than taken and failed a frame later.
+        const VQ::RHI::ImageSubresourceRange nothingToRead[] = {
+            VQ::RHI::ImageSubresourceRange(4, 6, 0, 0),
+            VQ::RHI::ImageSubresourceRange(3, 1, 0, 0),
+        };
+        for (const VQ::RHI::ImageSubresourceRange& range : nothingToRead)
+        {
+            SCOPED_TRACE(::testing::Message() << range.m_mipSliceMin << ".." << range.m_mipSliceMax);
+            m_trace.Clear();
+            EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &range));
+            EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+            EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        }
     }
 
     TEST_F(AttachmentReadbackTest, AMultisampledImageIsDecomposedIntoASlicePerSampleFirst)

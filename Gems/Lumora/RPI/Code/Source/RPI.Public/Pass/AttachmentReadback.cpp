@@ -172,6 +172,15 @@ namespace VQ::RPI
             Reset();
             return false;
         }
+        // A range that ends before it starts names no mip: armed, it would run a frame's copy scope for nothing and
+        // only then fail, while the owner was told the request was taken.
+        if (m_mipsRange.m_mipSliceMax < m_mipsRange.m_mipSliceMin)
+        {
+            VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: the range of %s ends at mip %u, before its first mip %u",
+                m_attachmentId.GetCStr(), unsigned(m_mipsRange.m_mipSliceMax), unsigned(m_mipsRange.m_mipSliceMin));
+            Reset();
+            return false;
+        }
         m_mipsRange.m_mipSliceMax = std::min(m_mipsRange.m_mipSliceMax, lastMip);
         for (uint32_t mip = m_mipsRange.m_mipSliceMin; mip <= m_mipsRange.m_mipSliceMax; ++mip)
         {
