@@ -507,6 +507,18 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ReadPassAttachment: attachment is not a buffer or an image" });
         EXPECT_EQ(readback->GetReadbackState(), State::Idle);
 
+        // A buffer past 4 GiB does not fit the one copy, whose size is 32-bit: taken, only its size modulo 4 GiB
+        // would be copied while the result held the whole size.
+        PassBufferAttachmentDesc huge;
+        huge.m_name = VQ::Name("Pass.Huge");
+        huge.m_bufferDescriptor.m_byteCount = (uint64_t(1) << 32) + 16;
+        Ptr<PassAttachment> hugeAttachment = new PassAttachment(huge);
+        hugeAttachment->m_path = VQ::Name("Pass.Huge");
+        m_trace.Clear();
+        EXPECT_FALSE(readback->ReadPassAttachment(hugeAttachment.get(), VQ::Name(), nullptr));
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+
         // Armed but never framed: a new request replaces it.
         Ptr<PassAttachment> first = BufferAttachment("Pass.First", 16);
         Ptr<PassAttachment> second = BufferAttachment("Pass.Second", 32);

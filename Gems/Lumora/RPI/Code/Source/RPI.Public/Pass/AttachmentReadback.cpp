@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include <cstdint>
 #include <cstring>
 
 namespace VQ::RPI
@@ -149,6 +150,15 @@ namespace VQ::RPI
             const Buffer* importedBuffer = dynamic_cast<const Buffer*>(attachment->m_importedResource.get());
             m_bufferAttachmentByteSize =
                 importedBuffer ? importedBuffer->GetBufferSize() : attachment->m_descriptor.m_bufferDescriptor.m_byteCount;
+            // The copy and its view are sized in 32 bits: a larger buffer would be read short and passed for whole.
+            if (m_bufferAttachmentByteSize > UINT32_MAX)
+            {
+                VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: buffer %s of %llu bytes is too large to read back in one copy",
+                    m_attachmentId.GetCStr(), static_cast<unsigned long long>(m_bufferAttachmentByteSize));
+                Reset();
+                m_bufferAttachmentByteSize = 0;
+                return false;
+            }
             m_readbackItems.emplace_back();
             return true;
         }
