@@ -181,6 +181,24 @@ namespace
         }
     }
 
+    TEST_F(MaterialLoaderTest, AMaterialTypeListingANullGroupOrPropertyFails)
+    {
+        // Each read as an empty slot in the property tree, which the loader's own upgrade then followed into nothing.
+        const char* const texts[] = {
+            R"({"propertyLayout": {"propertyGroups": [null]}})",
+            R"({"propertyLayout": {"propertyGroups": [{"name": "g", "properties": [null]}]}})",
+            R"({"propertyLayout": {"propertyGroups": [{"name": "g", "propertyGroups": [{"name": "h"}, null]}]}})",
+        };
+        int index = 0;
+        for (const char* text : texts)
+        {
+            const std::string path = Write("holes" + std::to_string(index++) + ".materialtype", text);
+            m_trace.Clear();
+            EXPECT_FALSE(MaterialUtils::LoadMaterialTypeSourceData(path)) << text;
+            EXPECT_EQ(m_trace.Errors().size(), 1u) << text;
+        }
+    }
+
     TEST_F(MaterialLoaderTest, ImportsResolveAndReplaceTheImportedFiles)
     {
         Write("shared.json", R"({"name": "factor", "type": "Float", "defaultValue": 0.25})");

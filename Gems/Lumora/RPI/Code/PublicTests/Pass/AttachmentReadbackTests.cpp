@@ -355,11 +355,20 @@ namespace RpiTest
         }
         EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
 
-        // A range that starts past the last mip has nothing to read.
-        const VQ::RHI::ImageSubresourceRange past(4, 6, 0, 0);
-        EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &past));
-        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
-        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        // A range that starts past the last mip, or ends before it starts, has nothing to read: it is refused
+        // at once rather than taken and failed a frame later.
+        const VQ::RHI::ImageSubresourceRange nothingToRead[] = {
+            VQ::RHI::ImageSubresourceRange(4, 6, 0, 0),
+            VQ::RHI::ImageSubresourceRange(3, 1, 0, 0),
+        };
+        for (const VQ::RHI::ImageSubresourceRange& range : nothingToRead)
+        {
+            SCOPED_TRACE(::testing::Message() << range.m_mipSliceMin << ".." << range.m_mipSliceMax);
+            m_trace.Clear();
+            EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &range));
+            EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+            EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        }
     }
 
     TEST_F(AttachmentReadbackTest, AMultisampledImageIsDecomposedIntoASlicePerSampleFirst)
@@ -499,6 +508,18 @@ namespace RpiTest
         EXPECT_FALSE(readback->ReadPassAttachment(nullptr, VQ::Name(), nullptr));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ReadPassAttachment: attachment is not a buffer or an image" });
         EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+
+        // A buffer past 4 GiB does not fit the one copy, whose size is 32-bit: taken, only its size modulo 4 GiB
+        // would be copied while the result held the whole size.
+        PassBufferAttachmentDesc huge;
+        huge.m_name = VQ::Name("Pass.Huge");
+        huge.m_bufferDescriptor.m_byteCount = (uint64_t(1) << 32) + 16;
+        Ptr<PassAttachment> hugeAttachment = new PassAttachment(huge);
+        hugeAttachment->m_path = VQ::Name("Pass.Huge");
+        m_trace.Clear();
+        EXPECT_FALSE(readback->ReadPassAttachment(hugeAttachment.get(), VQ::Name(), nullptr));
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
 
         // Armed but never framed: a new request replaces it.
         Ptr<PassAttachment> first = BufferAttachment("Pass.First", 16);

@@ -246,6 +246,20 @@ namespace
                                         "MaterialAsset: Cannot continue building MaterialAsset because 1 error(s) reported" }));
     }
 
+    TEST_F(MaterialAssetTest, AMaterialTypeNotLoadedYetFailsTheBuildInsteadOfDroppingItsValues)
+    {
+        // The reference holds the type's data, but nothing has been loaded into it: it has no layout.
+        Asset<MaterialTypeAsset> loading(m_type.GetId(), new MaterialTypeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        MaterialAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), loading);
+        creator.SetPropertyValue(VQ::Name("f"), 1.0f);
+        Asset<MaterialAsset> material;
+        EXPECT_FALSE(creator.End(material));
+        EXPECT_EQ(material.Get(), nullptr);
+        EXPECT_EQ(m_trace.Errors(), (Calls{ "MaterialAsset: MaterialTypeAsset is not loaded, the MaterialAsset cannot be finalized",
+                                        "MaterialAsset: Failed to build MaterialAsset because 1 error(s) reported" }));
+    }
+
     TEST_F(MaterialAssetTest, WarningsFailTheBuildOnlyWhenTreatedAsErrors)
     {
         for (bool strict : { false, true })

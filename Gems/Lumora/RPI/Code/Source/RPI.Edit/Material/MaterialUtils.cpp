@@ -317,6 +317,30 @@ namespace VQ::RPI::MaterialUtils
         }
     } // namespace Internal
 
+    namespace
+    {
+        //! A null entry in a list of property groups or properties reads as an empty slot in the tree, which every
+        //! walk of the source (the upgrade, the UV enums, the build) would follow into nothing.
+        bool HoldsEmptyEntry(const MaterialTypeSourceData::PropertyGroup::GroupList& groups)
+        {
+            for (const auto& group : groups)
+            {
+                if (!group || HoldsEmptyEntry(group->GetPropertyGroups()))
+                {
+                    return true;
+                }
+                for (const auto& property : group->GetProperties())
+                {
+                    if (!property)
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+    } // namespace
+
     VQ::Outcome<MaterialTypeSourceData, void> LoadMaterialTypeSourceData(
         const VQStd::string& filePath, rapidjson::Document* document, ImportedJsonFiles* importedFiles)
     {
@@ -334,6 +358,11 @@ namespace VQ::RPI::MaterialUtils
         if (!Internal::ResolveSourceImports(filePath, *document, importedFiles) ||
             !Internal::LoadReported(filePath, &materialType, VQ::VqTypeInfo<MaterialTypeSourceData>::Uuid(), *document))
         {
+            return VQ::Outcome<MaterialTypeSourceData, void>::Failure();
+        }
+        if (HoldsEmptyEntry(materialType.GetPropertyLayout().m_propertyGroups))
+        {
+            VQ_Error("MaterialUtils", false, "'%s' lists a property group or a property that is null.", filePath.c_str());
             return VQ::Outcome<MaterialTypeSourceData, void>::Failure();
         }
         materialType.UpgradeLegacyFormat();

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include <cstdint>
 #include <cstring>
 
 namespace VQ::RPI
@@ -156,6 +157,15 @@ namespace VQ::RPI
             const Buffer* importedBuffer = dynamic_cast<const Buffer*>(attachment->m_importedResource.get());
             m_bufferAttachmentByteSize =
                 importedBuffer ? importedBuffer->GetBufferSize() : attachment->m_descriptor.m_bufferDescriptor.m_byteCount;
+            // The copy and its view are sized in 32 bits: a larger buffer would be read short and passed for whole.
+            if (m_bufferAttachmentByteSize > UINT32_MAX)
+            {
+                VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: buffer %s of %llu bytes is too large to read back in one copy",
+                    m_attachmentId.GetCStr(), static_cast<unsigned long long>(m_bufferAttachmentByteSize));
+                Reset();
+                m_bufferAttachmentByteSize = 0;
+                return false;
+            }
             m_readbackItems.emplace_back();
             return true;
         }
@@ -176,6 +186,15 @@ namespace VQ::RPI
         {
             VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: the range starts at mip %u, past the last mip %u of %s",
                 unsigned(m_mipsRange.m_mipSliceMin), unsigned(lastMip), m_attachmentId.GetCStr());
+            Reset();
+            return false;
+        }
+        // A range that ends before it starts names no mip: armed, it would run a frame's copy scope for nothing and
+        // only then fail, while the owner was told the request was taken.
+        if (m_mipsRange.m_mipSliceMax < m_mipsRange.m_mipSliceMin)
+        {
+            VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: the range of %s ends at mip %u, before its first mip %u",
+                m_attachmentId.GetCStr(), unsigned(m_mipsRange.m_mipSliceMax), unsigned(m_mipsRange.m_mipSliceMin));
             Reset();
             return false;
         }

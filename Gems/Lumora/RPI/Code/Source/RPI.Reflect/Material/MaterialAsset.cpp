@@ -165,7 +165,9 @@ namespace VQ::RPI
         const MaterialPropertiesLayout* layout = type.GetMaterialPropertiesLayout();
         if (!layout)
         {
-            // Only an unloaded type has no layout, and that was already asserted.
+            // A type whose data exists but is not loaded yet has no layout either: every value would be dropped
+            // while the material passed for finished, so the build is told.
+            error("MaterialTypeAsset is not loaded, the MaterialAsset cannot be finalized");
             return;
         }
         VQStd::vector<MaterialPropertyValue> finalValues = type.GetDefaultPropertyValues();
