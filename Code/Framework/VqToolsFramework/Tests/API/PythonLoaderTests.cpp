@@ -1,5 +1,7 @@
 #include <VqToolsFramework/API/PythonLoader.h>
 
+#include <VqCore/Settings/ConfigParser.h>
+
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
@@ -76,6 +78,10 @@ namespace
             { "Home = /usr/bin\n", "/usr/bin", "/usr", {} },
             { "[section]\nhome: /opt/py/bin ; comment\nversion = 3.10\nHOME=/py/bin\n", "/py/bin", "/py", {} },
             { "version = 3.10\n# home = /usr/bin\n", "", "", { "python: Python venv file at " + Venv() + "/pyvenv.cfg missing home key. Make sure to run python/get_python." } },
+            // The parser halts at a line over its limit; the "home" after it would have replaced the first one.
+            { "home = /usr/bin\n# " + std::string(VQ::Settings::MaxParseLineLength, 'x') + "\nhome = /py/bin\n", "", "",
+                { "python: Python venv file at " + Venv() + "/pyvenv.cfg could not be read whole: The config stream \"" + Venv() +
+                    "/pyvenv.cfg\" contains a line which is longer than the max line length of 4096.\nParsing will halt.\n Make sure to run python/get_python." } },
         };
         for (const Case& c : cases)
         {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using namespace VqToolsFramework;
@@ -104,5 +106,21 @@ namespace
         ASSERT_TRUE(registry->Set(KeyOf("IconsVisible"), 1.0));
         EXPECT_FLOAT_EQ(LinearManipulatorAxisLength(), 2.0f);
         EXPECT_FALSE(IconsVisible());
+    }
+
+    TEST(ViewportPreferences, ANumberPastTheFloatRangeReadsAsTheDefault)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        for (const FloatPreference& p : FloatPreferences)
+        {
+            for (const double stored : { 1e300, -1e300, 3.5e38 })
+            {
+                ASSERT_TRUE(registry->Set(KeyOf(p.m_key), stored));
+                EXPECT_EQ(p.m_get(), p.m_default) << p.m_key << " holding " << stored;
+            }
+            // The largest float itself still fits.
+            ASSERT_TRUE(registry->Set(KeyOf(p.m_key), static_cast<double>(std::numeric_limits<float>::max())));
+            EXPECT_EQ(p.m_get(), std::numeric_limits<float>::max()) << p.m_key;
+        }
     }
 } // namespace

@@ -131,7 +131,14 @@ namespace VqToolsFramework::EmbeddedPython
             }
             return true;
         };
-        VQ::Settings::ParseConfigFile(stream, settings);
+        // A parse that halts part-way (a line over the parser's limit) has not seen the later lines, and a later
+        // "home" would have replaced the one found so far: what was gathered is no answer.
+        if (const auto parsed = VQ::Settings::ParseConfigFile(stream, settings); !parsed && !home.empty())
+        {
+            VQ_Error("python", false, "Python venv file at %s could not be read whole: %s Make sure to run python/get_python.", configPath.c_str(),
+                parsed.GetError().c_str());
+            return {};
+        }
         if (home.empty())
         {
             VQ_Error("python", false, "Python venv file at %s missing home key. Make sure to run python/get_python.", configPath.c_str());

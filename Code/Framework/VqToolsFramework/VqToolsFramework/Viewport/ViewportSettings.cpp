@@ -3,6 +3,9 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
+#include <cmath>
+#include <limits>
+
 namespace VqToolsFramework
 {
     namespace
@@ -29,6 +32,12 @@ namespace VqToolsFramework
         {
             double value = defaultValue;
             if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get(); !registry || !registry->Get(value, PreferenceKey(name)))
+            {
+                return defaultValue;
+            }
+            // A number past the float range has no float to become (the conversion is undefined); the settings
+            // file is the user's to edit, so such a number counts as unreadable.
+            if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
             {
                 return defaultValue;
             }
