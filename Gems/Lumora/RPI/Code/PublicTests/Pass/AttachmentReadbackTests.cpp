@@ -548,6 +548,10 @@ namespace RpiTest
 
     TEST_F(AttachmentReadbackTest, ACopyNoThreadCanWaitForEndsAsFailedAndTheNextRequestIsTaken)
     {
+        // The child starts threads (its deadline's watchdog, the code's own): one forked from this process, which
+        // runs threads already, may not start any under the thread sanitizer, so the child is a fresh run instead.
+        const std::string style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         const auto run = [this]()
         {
             const VqTest::Deadline deadline("a readback whose wait could not start", std::chrono::seconds(10));
@@ -568,6 +572,7 @@ namespace RpiTest
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
             << "3: the owner did not hear of the failure, 4: the next request was refused, 6: no request or no refusal";
+        GTEST_FLAG_SET(death_test_style, style);
     }
 
     TEST_F(AttachmentReadbackTest, WithoutItsFenceAReadbackStaysUninitializedAndTheNextOneReads)

@@ -24,6 +24,7 @@
 #include <Tests/Support/RefusedThreads.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace RpiTest
@@ -588,6 +589,10 @@ namespace RpiTest
 
     TEST_F(CopyPassCrossDeviceTest, AHandOverNoThreadCanWaitForIsReportedAndNothingWaitsForIt)
     {
+        // The child starts threads (its deadline's watchdog, the code's own): one forked from this process, which
+        // runs threads already, may not start any under the thread sanitizer, so the child is a fresh run instead.
+        const std::string style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         const auto run = [this]()
         {
             const VqTest::Deadline deadline("a copy pass whose hand-over could not wait", std::chrono::seconds(10));
@@ -620,5 +625,6 @@ namespace RpiTest
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
             << "3: not reported, 4: the destination would wait for good, 6: no refusal, 7: not the two scopes of a copy";
+        GTEST_FLAG_SET(death_test_style, style);
     }
 } // namespace RpiTest
