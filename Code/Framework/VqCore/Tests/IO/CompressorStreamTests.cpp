@@ -294,6 +294,11 @@ namespace
 
     TEST(CompressorStream, AWriteOfMoreThanFourGibibytesIsCompressedWhole)
     {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer shadows every byte the codec reads with four: 16 GiB for these 4, which a machine
+        // running other tests beside it does not have. The write is single-threaded; the other builds check it.
+        GTEST_SKIP() << "the thread sanitizer's shadow of a 4 GiB read does not fit beside other tests";
+#endif
         // The codecs count their input in 32 bits: what a larger write holds beyond that must not be dropped.
         constexpr u64 size = (u64(1) << 32) + 16;
         const VqTest::ZeroPages mapping(size);
