@@ -126,4 +126,39 @@ namespace
         ASSERT_NE(cache.Find(1), nullptr);
         EXPECT_EQ(cache.Find(1)->m_id, 1);
     }
+
+    //! Inserts an object of its own into the cache when it is destroyed.
+    class InsertsWhenDestroyed : public VQStd::intrusive_base
+    {
+    public:
+        using OwnCache = VQ::RHI::ObjectCache<InsertsWhenDestroyed>;
+        InsertsWhenDestroyed(OwnCache* cache, uint64_t key)
+            : m_cache(cache)
+            , m_key(key)
+        {
+        }
+        ~InsertsWhenDestroyed() override
+        {
+            if (m_cache != nullptr)
+            {
+                m_cache->Insert(m_key, new InsertsWhenDestroyed(nullptr, 0));
+            }
+        }
+
+        OwnCache* m_cache;
+        uint64_t m_key;
+    };
+
+    TEST(ObjectCache, AnEvictedObjectInsertingWhenDestroyedKeepsTheBound)
+    {
+        InsertsWhenDestroyed::OwnCache cache;
+        cache.SetCapacity(2);
+        cache.Insert(1, new InsertsWhenDestroyed(&cache, 9));
+        cache.Insert(2, new InsertsWhenDestroyed(nullptr, 0));
+        cache.Insert(3, new InsertsWhenDestroyed(nullptr, 0));
+        EXPECT_EQ(cache.GetSize(), 2u);
+        EXPECT_NE(cache.Find(3), nullptr) << "the inserted object is the most recently used";
+        cache.Insert(4, new InsertsWhenDestroyed(nullptr, 0));
+        EXPECT_EQ(cache.GetSize(), 2u);
+    }
 } // namespace

@@ -62,7 +62,9 @@ namespace VQ::RHI
                 VQ_Assert(false, "Updating an existing key is currently unsupported.");
                 return;
             }
-            if (m_count >= m_capacity)
+            // An evicted object's destructor may insert into this cache itself; evicting once would then
+            // leave the cache one above its bound, and every later insertion evicts only one.
+            while (m_count >= m_capacity && m_back != nullptr)
             {
                 EvictLeastRecentlyUsed();
             }
