@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -138,6 +139,35 @@ namespace
         EXPECT_EQ(input.m_asked.size(), 1u);
         EXPECT_EQ(output.WriteFromStream(4, nullptr), 0u);
         EXPECT_TRUE(trace.HasAssert("Cannot copy from a null input stream."));
+    }
+
+    TEST(GenericStreamCopy, MemoryStreamCopyFromItselfMovesNothing)
+    {
+        // Reading from itself advances the offset once and the write would advance it again:
+        // the length would then claim bytes past the end of the caller's buffer.
+        VqTest::RecordingTrace trace;
+        char data[16] = "0123456789abcde";
+        MemoryStream stream(data, sizeof(data), sizeof(data));
+        EXPECT_EQ(stream.WriteFromStream(sizeof(data), &stream), 0u);
+        EXPECT_TRUE(trace.HasAssert("Can't write and read from the same stream."));
+        EXPECT_EQ(stream.GetCurPos(), 0u);
+        EXPECT_EQ(stream.GetLength(), sizeof(data));
+        EXPECT_EQ(std::string(data), "0123456789abcde");
+    }
+
+    TEST(GenericStreamSeek, ForwardSeekPastTheLargestPositionStaysThere)
+    {
+        // A position that wrapped round would point back into the data and read it again.
+        char data[16] = "0123456789abcde";
+        MemoryStream stream(data, sizeof(data), sizeof(data));
+        const VQ::IO::OffsetType largest = std::numeric_limits<VQ::IO::OffsetType>::max();
+        stream.Seek(largest, SeekMode::Begin);
+        stream.Seek(largest, SeekMode::Current);
+        stream.Seek(3, SeekMode::Current);
+        EXPECT_EQ(stream.GetCurPos(), std::numeric_limits<SizeType>::max());
+        char out[4];
+        EXPECT_EQ(stream.Read(sizeof(out), out), 0u);
+        EXPECT_EQ(stream.ComputeSeekPosition(std::numeric_limits<VQ::IO::OffsetType>::min(), SeekMode::End), 0u);
     }
 
     TEST(GenericStreamOpenMode, ModeStringsRoundTrip)
