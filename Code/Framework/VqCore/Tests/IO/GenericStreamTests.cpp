@@ -261,6 +261,25 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(m_folder + "/none"));
     }
 
+    TEST_F(GenericStreamFile, AFailedOpenLeavesNoEarlierFileToWriteOver)
+    {
+        // A path the file cannot take (none, or longer than a file name may be) left the earlier
+        // file's name in place: the open or a later reopen then wrote over that file.
+        const std::string kept = m_folder + "/kept.txt";
+        const std::string tooLong = m_folder + "/" + std::string(1100, 'n');
+        for (const char* refused : {static_cast<const char*>(nullptr), tooLong.c_str()})
+        {
+            std::ofstream(kept) << "precious";
+            VQ::IO::SystemFileStream stream(kept.c_str(), OpenMode::Read);
+            ASSERT_TRUE(stream.IsOpen());
+            EXPECT_FALSE(stream.Open(refused, OpenMode::Write));
+            EXPECT_FALSE(stream.IsOpen());
+            EXPECT_FALSE(stream.ReOpen());
+            EXPECT_FALSE(stream.IsOpen());
+            EXPECT_EQ(std::filesystem::file_size(kept), 8u) << (refused ? "too long" : "no path");
+        }
+    }
+
     TEST_F(GenericStreamFile, ReOpenWithoutModeFails)
     {
         VqTest::RecordingTrace trace;

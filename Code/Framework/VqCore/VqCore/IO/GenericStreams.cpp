@@ -119,7 +119,10 @@ namespace VQ::IO
     {
         m_mode = mode;
         Close();
-        return m_file.Open(path, TranslateOpenModeToSystemFileMode(path, mode));
+        // The native file keeps its former name for a path it cannot take (none, or too long):
+        // opened or reopened with the new mode, that earlier file would be written over.
+        m_file = SystemFile();
+        return path != nullptr && m_file.Open(path, TranslateOpenModeToSystemFileMode(path, mode));
     }
 
     void SystemFileStream::Seek(OffsetType bytes, SeekMode mode)
