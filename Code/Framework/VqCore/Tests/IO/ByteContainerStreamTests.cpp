@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ namespace
             EXPECT_EQ(bytes.size(), c.m_written);
             EXPECT_EQ(bytes.capacity(), c.m_capacity) << c.m_written << " bytes written";
         }
+    }
+
+    TEST(ByteContainerStream, AWriteWhoseEndPassesTheLargestPositionIsRefused)
+    {
+        // The end of such a write wraps round to a small size: the container would grow to that
+        // and the bytes would go far outside it.
+        ByteContainerStream::Container bytes;
+        ByteContainerStream stream(&bytes);
+        const VQ::IO::OffsetType largest = std::numeric_limits<VQ::IO::OffsetType>::max();
+        stream.Seek(largest, VQ::IO::GenericStream::SeekMode::Begin);
+        stream.Seek(largest, VQ::IO::GenericStream::SeekMode::Current);
+        EXPECT_EQ(stream.Write(4, "abcd"), 0u);
+        EXPECT_TRUE(bytes.empty());
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        EXPECT_EQ(stream.Write(4, "abcd"), 4u);
+        EXPECT_EQ(bytes.size(), 4u);
     }
 
     TEST(ByteContainerStream, WritesWithinTheReservedRoomKeepItAndTheBytesWritten)

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,35 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Cannot copy from a null input stream."));
     }
 
+    TEST(GenericStreamCopy, MemoryStreamCopyFromItselfMovesNothing)
+    {
+        // Reading from itself advances the offset once and the write would advance it again:
+        // the length would then claim bytes past the end of the caller's buffer.
+        VqTest::RecordingTrace trace;
+        char data[16] = "0123456789abcde";
+        MemoryStream stream(data, sizeof(data), sizeof(data));
+        EXPECT_EQ(stream.WriteFromStream(sizeof(data), &stream), 0u);
+        EXPECT_TRUE(trace.HasAssert("Can't write and read from the same stream."));
+        EXPECT_EQ(stream.GetCurPos(), 0u);
+        EXPECT_EQ(stream.GetLength(), sizeof(data));
+        EXPECT_EQ(std::string(data), "0123456789abcde");
+    }
+
+    TEST(GenericStreamSeek, ForwardSeekPastTheLargestPositionStaysThere)
+    {
+        // A position that wrapped round would point back into the data and read it again.
+        char data[16] = "0123456789abcde";
+        MemoryStream stream(data, sizeof(data), sizeof(data));
+        const VQ::IO::OffsetType largest = std::numeric_limits<VQ::IO::OffsetType>::max();
+        stream.Seek(largest, SeekMode::Begin);
+        stream.Seek(largest, SeekMode::Current);
+        stream.Seek(3, SeekMode::Current);
+        EXPECT_EQ(stream.GetCurPos(), std::numeric_limits<SizeType>::max());
+        char out[4];
+        EXPECT_EQ(stream.Read(sizeof(out), out), 0u);
+        EXPECT_EQ(stream.ComputeSeekPosition(std::numeric_limits<VQ::IO::OffsetType>::min(), SeekMode::End), 0u);
+    }
+
     TEST(GenericStreamOpenMode, ModeStringsRoundTrip)
     {
         struct Case
@@ -229,6 +259,25 @@ namespace
         VQ::IO::SystemFileStream missing((m_folder + "/none").c_str(), VQ::IO::GetOpenModeFromStringMode("r+"));
         EXPECT_FALSE(missing.IsOpen());
         EXPECT_FALSE(std::filesystem::exists(m_folder + "/none"));
+    }
+
+    TEST_F(GenericStreamFile, AFailedOpenLeavesNoEarlierFileToWriteOver)
+    {
+        // A path the file cannot take (none, or longer than a file name may be) left the earlier
+        // file's name in place: the open or a later reopen then wrote over that file.
+        const std::string kept = m_folder + "/kept.txt";
+        const std::string tooLong = m_folder + "/" + std::string(1100, 'n');
+        for (const char* refused : {static_cast<const char*>(nullptr), tooLong.c_str()})
+        {
+            std::ofstream(kept) << "precious";
+            VQ::IO::SystemFileStream stream(kept.c_str(), OpenMode::Read);
+            ASSERT_TRUE(stream.IsOpen());
+            EXPECT_FALSE(stream.Open(refused, OpenMode::Write));
+            EXPECT_FALSE(stream.IsOpen());
+            EXPECT_FALSE(stream.ReOpen());
+            EXPECT_FALSE(stream.IsOpen());
+            EXPECT_EQ(std::filesystem::file_size(kept), 8u) << (refused ? "too long" : "no path");
+        }
     }
 
     TEST_F(GenericStreamFile, ReOpenWithoutModeFails)

@@ -232,6 +232,18 @@ namespace
         EXPECT_EQ(address.GetAddress(), "0.0.0.0:0");
     }
 
+    TEST(VqSocketAddress, AnUnknownHostIsNotReportedAsASocketError)
+    {
+        // The resolver's own failure codes are small negative numbers too: read as socket codes,
+        // a name that does not exist was reported as "access denied" or "address in use".
+        VqTest::RecordingTrace trace;
+        Sock::VqSocketAddress address;
+        EXPECT_FALSE(address.SetAddress("no-such-host.invalid", 7));
+        const auto asserts = trace.Messages("assert");
+        ASSERT_EQ(asserts.size(), 1u);
+        EXPECT_EQ(asserts[0], "VqSocketAddress could not resolve address no-such-host.invalid with port 7. (reason - VqSockError::eVSE_MISC_ERROR)");
+    }
+
     TEST(VqSocketAddress, EqualityIgnoresPaddingAndAssignmentCopiesTheRecord)
     {
         Sock::VqSocketAddress a;

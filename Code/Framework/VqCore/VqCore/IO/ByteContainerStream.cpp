@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -47,7 +48,9 @@ namespace VQ::IO
     template<class ContainerType>
     SizeType BasicByteContainerStream<ContainerType>::Write(SizeType bytes, const void* buffer)
     {
-        if (!m_buffer || bytes == 0)
+        // An end past the largest position would wrap round to a small size, and the bytes would
+        // be copied far outside the container grown to it.
+        if (!m_buffer || bytes == 0 || bytes > std::numeric_limits<SizeType>::max() - m_position)
         {
             return 0;
         }

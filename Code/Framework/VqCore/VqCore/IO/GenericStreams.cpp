@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -61,7 +62,8 @@ namespace VQ::IO
         const SizeType base = mode == SeekMode::Current ? GetCurPos() : GetLength();
         if (bytes > 0)
         {
-            return base + magnitude;
+            // A sum that wrapped round would land back inside the data; past the end is past the end.
+            return magnitude > std::numeric_limits<SizeType>::max() - base ? std::numeric_limits<SizeType>::max() : base + magnitude;
         }
         return magnitude > base ? 0 : base - magnitude;
     }
@@ -117,7 +119,10 @@ namespace VQ::IO
     {
         m_mode = mode;
         Close();
-        return m_file.Open(path, TranslateOpenModeToSystemFileMode(path, mode));
+        // The native file keeps its former name for a path it cannot take (none, or too long):
+        // opened or reopened with the new mode, that earlier file would be written over.
+        m_file = SystemFile();
+        return path != nullptr && m_file.Open(path, TranslateOpenModeToSystemFileMode(path, mode));
     }
 
     void SystemFileStream::Seek(OffsetType bytes, SeekMode mode)
@@ -249,7 +254,12 @@ namespace VQ::IO
             VQ_Assert(false, "Cannot copy from a null input stream.");
             return 0;
         }
-        VQ_Assert(source != this, "Can't write and read from the same stream.");
+        if (source == this)
+        {
+            // Its own read would advance the offset and the write would advance it again, past the data.
+            VQ_Assert(false, "Can't write and read from the same stream.");
+            return 0;
+        }
         const SizeType count = PrepareForWrite(bytes);
         if (count == 0)
         {

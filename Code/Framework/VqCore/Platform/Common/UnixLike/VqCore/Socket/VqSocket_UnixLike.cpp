@@ -205,6 +205,12 @@ namespace VQ::VqSock
                 result = static_cast<int>(VqSockError::eVSE_MISC_ERROR);
             }
         }
+        else if (result != 0)
+        {
+            // The resolver's own codes overlap the socket codes (an unknown name would read as
+            // "access denied"); none of them is a socket error.
+            result = static_cast<int>(VqSockError::eVSE_MISC_ERROR);
+        }
         if (result != 0)
         {
             VQ_Assert(false, "VqSocketAddress could not resolve address %s with port %d. (reason - %s)", host.c_str(),
