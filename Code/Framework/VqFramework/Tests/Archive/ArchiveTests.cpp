@@ -8,6 +8,7 @@
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ReadBesideFifo.h>
 #include <VqFramework/Archive/ArchiveNotifications.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
@@ -460,6 +461,23 @@ namespace
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/missing.pak").c_str(), &fullPaths));
         EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/Level1.PAK").c_str(), &fullPaths));
         EXPECT_EQ(fullPaths.size(), 1u);
+    }
+
+    // A folder of packs is outside input: a pipe that bears a pack's name must be refused, not waited on,
+    // and the packs beside it still open.
+    TEST_F(ArchiveTests, APipeNamedLikeAPackIsRefusedInsteadOfWaitedOn)
+    {
+        m_temp.Write("pipes/real.pak", BuildZip({ { "real.txt", "real" } }));
+        const std::string pipe = m_temp.Path("pipes/pipe.pak");
+        VqTest::RecordingTrace trace;
+        VQStd::vector<VQ::IO::FixedMaxPathString> fullPaths;
+        EXPECT_FALSE(VqTest::ReadBesideFifo(pipe, [&] { return m_archive.OpenPacks(m_temp.Path("pipes/*.pak").c_str(), &fullPaths); }))
+            << "one match did not open";
+        EXPECT_EQ(fullPaths.size(), 2u);
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        EXPECT_EQ(std::count_if(opened.begin(), opened.end(), [&](const VQ::IO::FixedMaxPath& path) { return std::string(path.c_str()) == pipe; }), 0);
+        EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("pipes/real.txt").c_str(), VQ::IO::eFileLocation_InPak));
     }
 
     TEST_F(ArchiveTests, AClosedPackIsAnnouncedToHandlersThatUseTheArchive)

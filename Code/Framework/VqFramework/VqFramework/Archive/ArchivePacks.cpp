@@ -13,6 +13,8 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 VQ_CVAR_EXTERNED(int, vq_archive_verbosity);
 
@@ -335,6 +337,14 @@ namespace VQ::IO
             {
                 VQ_Printf("Archive", "Archive file %s does not exist\n", resolved->c_str());
             }
+            return nullptr;
+        }
+        // Pack folders hold what others put there: opening a pipe for reading would wait for a writer
+        // that never comes, so only a regular file is read as a pack.
+        std::error_code statusError;
+        if ((flags & INestedArchive::ReadOnly) && !std::filesystem::is_regular_file(resolved->c_str(), statusError))
+        {
+            VQ_Warning("Archive", false, "Archive file %s is not a regular file", resolved->c_str());
             return nullptr;
         }
         u32 factoryFlags = 0;
