@@ -24,6 +24,7 @@
 #include <RHI/TestQuery.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/RefusedThreads.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <atomic>
 #include <chrono>
@@ -455,6 +456,30 @@ namespace RpiTest
         EXPECT_EQ(result.m_name, VQ::Name("Pass.Second_RB"));
         ASSERT_NE(result.m_dataBuffer, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+    }
+
+    // The copy's fence signals as the GPU finishes, and the wait thread looks at it some time later. A readback let
+    // go in between must leave that signal alone: a fence reset under the wait keeps the thread waiting for good, and
+    // whoever lets the fence go last (the frame's scope) joins that thread.
+    TEST_F(AttachmentReadbackTest, AReadbackLetGoAsItsCopyFinishesLeavesNothingWaiting)
+    {
+        const VqTest::Deadline deadline("a readback let go between its fence's signal and its wait", std::chrono::seconds(30));
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(round);
+            std::shared_ptr<Readback> readback = MakeReadback();
+            const std::weak_ptr<Readback> watched = readback;
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord frame = RunFrame(*readback);
+            ASSERT_NE(frame.m_fence, nullptr);
+            frame.m_fence->SignalOnCpu();
+            readback.reset();
+            // The last reference joins the fence's wait thread: it returns once that thread has seen the signal.
+            frame.m_fence = nullptr;
+            // A wait thread that saw the signal first holds the readback through its completion: it is gone after it.
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([&watched] { return watched.expired(); }));
+        }
     }
 
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)

@@ -114,7 +114,9 @@ namespace VQ::RPI
 
     AttachmentReadback::~AttachmentReadback()
     {
-        Reset();
+        // The fence is let go as it is: the GPU may have signalled it for a copy whose wait thread has not looked yet.
+        // Reset under that thread, it would keep waiting, and whoever lets the fence go last would join it for good.
+        ReleaseRequest();
         m_fence = nullptr;
         m_decomposeScopeProducer.reset();
         m_copyScopeProducer.reset();
@@ -569,6 +571,15 @@ namespace VQ::RPI
 
     void AttachmentReadback::Reset()
     {
+        ReleaseRequest();
+        if (m_fence)
+        {
+            m_fence->Reset();
+        }
+    }
+
+    void AttachmentReadback::ReleaseRequest()
+    {
         ++m_request;
         m_attachmentId = VQ::Name();
         m_readbackName = VQ::Name();
@@ -580,10 +591,6 @@ namespace VQ::RPI
         {
             m_decomposeSrg->SetImageView(m_msImageIndex, nullptr, 0);
             m_decomposeSrg->SetImageView(m_outputImageIndex, nullptr, 0);
-        }
-        if (m_fence)
-        {
-            m_fence->Reset();
         }
     }
 } // namespace VQ::RPI

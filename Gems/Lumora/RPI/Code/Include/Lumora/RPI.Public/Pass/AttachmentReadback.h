@@ -157,6 +157,8 @@ namespace VQ::RPI
         void OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request);
         //! Ends the request as failed when no completion will come for it, and tells the owner.
         void EndRequestAsFailed(uint64_t request);
+        //! Reset without touching the fence: what the destructor does.
+        void ReleaseRequest();
         //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
         void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.
