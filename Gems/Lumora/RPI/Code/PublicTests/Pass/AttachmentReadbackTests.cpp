@@ -482,6 +482,35 @@ namespace RpiTest
         }
     }
 
+    // The owner gives a request up just as its copy finishes: the fence has signalled and the wait thread has not
+    // looked yet. Unsignalled under that thread, the fence would keep it waiting, and the next request's copy, whose
+    // wait first joins it, would hold the render thread for good.
+    TEST_F(AttachmentReadbackTest, ARequestGivenUpAsItsCopyFinishesLetsTheNextOneRead)
+    {
+        const VqTest::Deadline deadline("a request given up between its fence's signal and its wait", std::chrono::seconds(30));
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        const std::vector<uint8_t> bytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        std::shared_ptr<Readback> readback = MakeReadback();
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord givenUp = RunFrame(*readback);
+            ASSERT_NE(givenUp.m_fence, nullptr);
+            givenUp.m_fence->SignalOnCpu();
+            readback->Reset();
+
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord frame = RunFrame(*readback);
+            ASSERT_EQ(frame.m_copies.size(), 1u);
+            FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+            const Readback::ReadbackResult result = Complete(*readback, frame);
+            EXPECT_EQ(result.m_state, State::Succeeded);
+            ASSERT_NE(result.m_dataBuffer, nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+        }
+    }
+
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)
     {
         std::shared_ptr<Readback> readback = MakeReadback();

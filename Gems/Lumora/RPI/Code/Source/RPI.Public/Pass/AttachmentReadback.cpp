@@ -415,6 +415,8 @@ namespace VQ::RPI
         // The owner keeps the readback alive until its completion has run; a readback released earlier is left alone.
         std::weak_ptr<AttachmentReadback> weakSelf = weak_from_this();
         VQ_Assert(!weakSelf.expired(), "AttachmentReadback must be owned by a shared pointer to complete");
+        const uint32_t deviceBit = 1u << deviceIndex;
+        m_devicesWaiting.fetch_or(deviceBit);
         const VQ::RHI::ResultCode waiting = deviceFence->WaitOnCpuAsync(
             [weakSelf, slot, deviceIndex, request]()
             {
@@ -425,6 +427,7 @@ namespace VQ::RPI
             });
         if (waiting != VQ::RHI::ResultCode::Success)
         {
+            m_devicesWaiting.fetch_and(~deviceBit);
             VQ_Error("AttachmentReadback", false, "The readback of %s cannot wait for its copy and ends as failed", m_attachmentId.GetCStr());
             EndRequestAsFailed(request);
         }
@@ -445,10 +448,18 @@ namespace VQ::RPI
 
     void AttachmentReadback::OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request)
     {
+        // The wait has seen the signal: from here on a reset of this device's fence strands nobody.
+        m_devicesWaiting.fetch_and(~(1u << deviceIndex));
         // The owner gave this request up with Reset and may have armed another since: ending that one here would
         // lose it, and calling back would report a request that is not the one the owner waits for.
         if (request != m_request.load())
         {
+            // That Reset left this device's fence signalled for this wait to see; it is unsignalled now, before the
+            // next copy's wait, which joins this thread first, can start.
+            if (const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex))
+            {
+                deviceFence->Reset();
+            }
             return;
         }
         if (m_state == ReadbackState::Reading)
@@ -572,9 +583,25 @@ namespace VQ::RPI
     void AttachmentReadback::Reset()
     {
         ReleaseRequest();
-        if (m_fence)
+        if (!m_fence)
+        {
+            return;
+        }
+        // A device fence whose wait has not seen its signal yet is left as it is: unsignalled under that wait, it
+        // would keep it waiting for good, and the next copy's wait joins it first. That wait unsignals it itself.
+        const uint32_t waiting = m_devicesWaiting.load();
+        if (waiting == 0)
         {
             m_fence->Reset();
+            return;
+        }
+        for (int deviceIndex = 0; deviceIndex < DeviceCount(); ++deviceIndex)
+        {
+            const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex);
+            if (deviceFence && (waiting & (1u << deviceIndex)) == 0)
+            {
+                deviceFence->Reset();
+            }
         }
     }
 

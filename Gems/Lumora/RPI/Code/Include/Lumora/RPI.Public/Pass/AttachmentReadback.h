@@ -179,6 +179,8 @@ namespace VQ::RPI
         //! Moves on at every Reset: the request a completion belongs to.
         std::atomic<uint64_t> m_request{ 0 };
         VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
+        //! One bit for each device whose copy's wait has not yet seen the fence signalled.
+        std::atomic<uint32_t> m_devicesWaiting{ 0 };
         CallbackFunction m_callback;
         std::mutex m_callbackMutex;
         std::condition_variable m_callbackReturned;
