@@ -511,6 +511,59 @@ namespace RpiTest
         }
     }
 
+    // The owner gives a request up while its completion copies the bytes out on the fence's thread: the copy must
+    // not read items the reset frees under it. The reset waits for the completion, which ends with what it read.
+    TEST_F(AttachmentReadbackTest, AResetWhileTheCompletionCopiesWaitsForItAndTheNextRequestReads)
+    {
+        const VqTest::Deadline deadline("a reset while the completion copies", std::chrono::seconds(30));
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        const std::vector<uint8_t> bytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held{ false };
+        m_rhi->Log().RunOn("BufferPool0.MapBufferInternal",
+            [&, released]
+            {
+                if (!held.exchange(true))
+                {
+                    entered.set_value();
+                    released.wait();
+                }
+            });
+        std::promise<Readback::ReadbackResult> heard;
+        readback->SetCallback([&heard](const Readback::ReadbackResult& result) { heard.set_value(result); });
+        frame.m_fence->SignalOnCpu();
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+        std::future<void> reset = std::async(std::launch::async, [&] { readback->Reset(); });
+        EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the reset freed the items the completion was copying";
+        release.set_value();
+        ASSERT_EQ(reset.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        m_rhi->Log().RunOn("BufferPool0.MapBufferInternal", nullptr);
+        std::future<Readback::ReadbackResult> result = heard.get_future();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const Readback::ReadbackResult completed = result.get();
+        EXPECT_EQ(completed.m_state, State::Succeeded);
+        ASSERT_NE(completed.m_dataBuffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(completed.m_dataBuffer->begin(), completed.m_dataBuffer->end()), bytes);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&readback] { return readback.use_count() == 1; }));
+        readback->SetCallback(nullptr);
+
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord next = RunFrame(*readback);
+        ASSERT_EQ(next.m_copies.size(), 1u);
+        FillDeviceBuffer(*next.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+        EXPECT_EQ(Complete(*readback, next).m_state, State::Succeeded);
+    }
+
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)
     {
         std::shared_ptr<Readback> readback = MakeReadback();

@@ -450,24 +450,30 @@ namespace VQ::RPI
     {
         // The wait has seen the signal: from here on a reset of this device's fence strands nobody.
         m_devicesWaiting.fetch_and(~(1u << deviceIndex));
-        // The owner gave this request up with Reset and may have armed another since: ending that one here would
-        // lose it, and calling back would report a request that is not the one the owner waits for.
-        if (request != m_request.load())
+        ReadbackResult result;
         {
-            // That Reset left this device's fence signalled for this wait to see; it is unsignalled now, before the
-            // next copy's wait, which joins this thread first, can start.
-            if (const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex))
+            // An owner's Reset meanwhile would free the items under the copy: it waits until the result is built.
+            std::lock_guard<std::mutex> lock(m_completionMutex);
+            // The owner gave this request up with Reset and may have armed another since: ending that one here would
+            // lose it, and calling back would report a request that is not the one the owner waits for.
+            if (request != m_request.load())
             {
-                deviceFence->Reset();
+                // That Reset left this device's fence signalled for this wait to see; it is unsignalled now, before
+                // the next copy's wait, which joins this thread first, can start.
+                if (const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex))
+                {
+                    deviceFence->Reset();
+                }
+                return;
             }
-            return;
+            if (m_state == ReadbackState::Reading)
+            {
+                m_state = CopyBufferData(slot, deviceIndex) ? ReadbackState::Succeeded : ReadbackState::Failed;
+            }
+            result = GetReadbackResult();
+            ResetUnderCompletionLock();
         }
-        if (m_state == ReadbackState::Reading)
-        {
-            m_state = CopyBufferData(slot, deviceIndex) ? ReadbackState::Succeeded : ReadbackState::Failed;
-        }
-        const ReadbackResult result = GetReadbackResult();
-        Reset();
+        // Outside the lock: the callback may reset the readback or arm it again.
         RunCallback(result);
     }
 
@@ -581,6 +587,12 @@ namespace VQ::RPI
     }
 
     void AttachmentReadback::Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_completionMutex);
+        ResetUnderCompletionLock();
+    }
+
+    void AttachmentReadback::ResetUnderCompletionLock()
     {
         ReleaseRequest();
         if (!m_fence)

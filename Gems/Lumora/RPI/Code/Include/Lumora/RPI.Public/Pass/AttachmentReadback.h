@@ -128,6 +128,7 @@ namespace VQ::RPI
         ReadbackResult GetReadbackResult() const;
 
         //! Back to Idle, releasing the request and its buffers; the slot rotation, identifier and callback stay.
+        //! While the completion reads the request's buffers on the fence's thread, this waits until it has.
         void Reset();
 
     protected:
@@ -159,6 +160,8 @@ namespace VQ::RPI
         void EndRequestAsFailed(uint64_t request);
         //! Reset without touching the fence: what the destructor does.
         void ReleaseRequest();
+        //! Reset, with m_completionMutex already held.
+        void ResetUnderCompletionLock();
         //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
         void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.
@@ -181,6 +184,8 @@ namespace VQ::RPI
         VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
         //! One bit for each device whose copy's wait has not yet seen the fence signalled.
         std::atomic<uint32_t> m_devicesWaiting{ 0 };
+        //! Held by the completion while it reads the items and by Reset while it frees them.
+        std::mutex m_completionMutex;
         CallbackFunction m_callback;
         std::mutex m_callbackMutex;
         std::condition_variable m_callbackReturned;
