@@ -24,6 +24,7 @@
 #include <RHI/TestQuery.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/RefusedThreads.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <atomic>
 #include <chrono>
@@ -464,6 +465,112 @@ namespace RpiTest
         EXPECT_EQ(result.m_name, VQ::Name("Pass.Second_RB"));
         ASSERT_NE(result.m_dataBuffer, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+    }
+
+    // The copy's fence signals as the GPU finishes, and the wait thread looks at it some time later. A readback let
+    // go in between must leave that signal alone: a fence reset under the wait keeps the thread waiting for good, and
+    // whoever lets the fence go last (the frame's scope) joins that thread.
+    TEST_F(AttachmentReadbackTest, AReadbackLetGoAsItsCopyFinishesLeavesNothingWaiting)
+    {
+        const VqTest::Deadline deadline("a readback let go between its fence's signal and its wait", std::chrono::seconds(30));
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(round);
+            std::shared_ptr<Readback> readback = MakeReadback();
+            const std::weak_ptr<Readback> watched = readback;
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord frame = RunFrame(*readback);
+            ASSERT_NE(frame.m_fence, nullptr);
+            frame.m_fence->SignalOnCpu();
+            readback.reset();
+            // The last reference joins the fence's wait thread: it returns once that thread has seen the signal.
+            frame.m_fence = nullptr;
+            // A wait thread that saw the signal first holds the readback through its completion: it is gone after it.
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([&watched] { return watched.expired(); }));
+        }
+    }
+
+    // The owner gives a request up just as its copy finishes: the fence has signalled and the wait thread has not
+    // looked yet. Unsignalled under that thread, the fence would keep it waiting, and the next request's copy, whose
+    // wait first joins it, would hold the render thread for good.
+    TEST_F(AttachmentReadbackTest, ARequestGivenUpAsItsCopyFinishesLetsTheNextOneRead)
+    {
+        const VqTest::Deadline deadline("a request given up between its fence's signal and its wait", std::chrono::seconds(30));
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        const std::vector<uint8_t> bytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        std::shared_ptr<Readback> readback = MakeReadback();
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord givenUp = RunFrame(*readback);
+            ASSERT_NE(givenUp.m_fence, nullptr);
+            givenUp.m_fence->SignalOnCpu();
+            readback->Reset();
+
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord frame = RunFrame(*readback);
+            ASSERT_EQ(frame.m_copies.size(), 1u);
+            FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+            const Readback::ReadbackResult result = Complete(*readback, frame);
+            EXPECT_EQ(result.m_state, State::Succeeded);
+            ASSERT_NE(result.m_dataBuffer, nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+        }
+    }
+
+    // The owner gives a request up while its completion copies the bytes out on the fence's thread: the copy must
+    // not read items the reset frees under it. The reset waits for the completion, which ends with what it read.
+    TEST_F(AttachmentReadbackTest, AResetWhileTheCompletionCopiesWaitsForItAndTheNextRequestReads)
+    {
+        const VqTest::Deadline deadline("a reset while the completion copies", std::chrono::seconds(30));
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        const std::vector<uint8_t> bytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held{ false };
+        m_rhi->Log().RunOn("BufferPool0.MapBufferInternal",
+            [&, released]
+            {
+                if (!held.exchange(true))
+                {
+                    entered.set_value();
+                    released.wait();
+                }
+            });
+        std::promise<Readback::ReadbackResult> heard;
+        readback->SetCallback([&heard](const Readback::ReadbackResult& result) { heard.set_value(result); });
+        frame.m_fence->SignalOnCpu();
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+        std::future<void> reset = std::async(std::launch::async, [&] { readback->Reset(); });
+        EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the reset freed the items the completion was copying";
+        release.set_value();
+        ASSERT_EQ(reset.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        m_rhi->Log().RunOn("BufferPool0.MapBufferInternal", nullptr);
+        std::future<Readback::ReadbackResult> result = heard.get_future();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const Readback::ReadbackResult completed = result.get();
+        EXPECT_EQ(completed.m_state, State::Succeeded);
+        ASSERT_NE(completed.m_dataBuffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(completed.m_dataBuffer->begin(), completed.m_dataBuffer->end()), bytes);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&readback] { return readback.use_count() == 1; }));
+        readback->SetCallback(nullptr);
+
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord next = RunFrame(*readback);
+        ASSERT_EQ(next.m_copies.size(), 1u);
+        FillDeviceBuffer(*next.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+        EXPECT_EQ(Complete(*readback, next).m_state, State::Succeeded);
     }
 
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)

@@ -115,7 +115,9 @@ namespace VQ::RPI
 
     AttachmentReadback::~AttachmentReadback()
     {
-        Reset();
+        // The fence is let go as it is: the GPU may have signalled it for a copy whose wait thread has not looked yet.
+        // Reset under that thread, it would keep waiting, and whoever lets the fence go last would join it for good.
+        ReleaseRequest();
         m_fence = nullptr;
         m_decomposeScopeProducer.reset();
         m_copyScopeProducer.reset();
@@ -432,6 +434,8 @@ namespace VQ::RPI
         // The owner keeps the readback alive until its completion has run; a readback released earlier is left alone.
         std::weak_ptr<AttachmentReadback> weakSelf = weak_from_this();
         VQ_Assert(!weakSelf.expired(), "AttachmentReadback must be owned by a shared pointer to complete");
+        const uint32_t deviceBit = 1u << deviceIndex;
+        m_devicesWaiting.fetch_or(deviceBit);
         const VQ::RHI::ResultCode waiting = deviceFence->WaitOnCpuAsync(
             [weakSelf, slot, deviceIndex, request]()
             {
@@ -442,6 +446,7 @@ namespace VQ::RPI
             });
         if (waiting != VQ::RHI::ResultCode::Success)
         {
+            m_devicesWaiting.fetch_and(~deviceBit);
             VQ_Error("AttachmentReadback", false, "The readback of %s cannot wait for its copy and ends as failed", m_attachmentId.GetCStr());
             EndRequestAsFailed(request);
         }
@@ -462,18 +467,32 @@ namespace VQ::RPI
 
     void AttachmentReadback::OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request)
     {
-        // The owner gave this request up with Reset and may have armed another since: ending that one here would
-        // lose it, and calling back would report a request that is not the one the owner waits for.
-        if (request != m_request.load())
+        // The wait has seen the signal: from here on a reset of this device's fence strands nobody.
+        m_devicesWaiting.fetch_and(~(1u << deviceIndex));
+        ReadbackResult result;
         {
-            return;
+            // An owner's Reset meanwhile would free the items under the copy: it waits until the result is built.
+            std::lock_guard<std::mutex> lock(m_completionMutex);
+            // The owner gave this request up with Reset and may have armed another since: ending that one here would
+            // lose it, and calling back would report a request that is not the one the owner waits for.
+            if (request != m_request.load())
+            {
+                // That Reset left this device's fence signalled for this wait to see; it is unsignalled now, before
+                // the next copy's wait, which joins this thread first, can start.
+                if (const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex))
+                {
+                    deviceFence->Reset();
+                }
+                return;
+            }
+            if (m_state == ReadbackState::Reading)
+            {
+                m_state = CopyBufferData(slot, deviceIndex) ? ReadbackState::Succeeded : ReadbackState::Failed;
+            }
+            result = GetReadbackResult();
+            ResetUnderCompletionLock();
         }
-        if (m_state == ReadbackState::Reading)
-        {
-            m_state = CopyBufferData(slot, deviceIndex) ? ReadbackState::Succeeded : ReadbackState::Failed;
-        }
-        const ReadbackResult result = GetReadbackResult();
-        Reset();
+        // Outside the lock: the callback may reset the readback or arm it again.
         RunCallback(result);
     }
 
@@ -588,6 +607,37 @@ namespace VQ::RPI
 
     void AttachmentReadback::Reset()
     {
+        std::lock_guard<std::mutex> lock(m_completionMutex);
+        ResetUnderCompletionLock();
+    }
+
+    void AttachmentReadback::ResetUnderCompletionLock()
+    {
+        ReleaseRequest();
+        if (!m_fence)
+        {
+            return;
+        }
+        // A device fence whose wait has not seen its signal yet is left as it is: unsignalled under that wait, it
+        // would keep it waiting for good, and the next copy's wait joins it first. That wait unsignals it itself.
+        const uint32_t waiting = m_devicesWaiting.load();
+        if (waiting == 0)
+        {
+            m_fence->Reset();
+            return;
+        }
+        for (int deviceIndex = 0; deviceIndex < DeviceCount(); ++deviceIndex)
+        {
+            const VQ::RHI::Ptr<VQ::RHI::DeviceFence> deviceFence = m_fence->GetDeviceFence(deviceIndex);
+            if (deviceFence && (waiting & (1u << deviceIndex)) == 0)
+            {
+                deviceFence->Reset();
+            }
+        }
+    }
+
+    void AttachmentReadback::ReleaseRequest()
+    {
         ++m_request;
         m_attachmentId = VQ::Name();
         m_readbackName = VQ::Name();
@@ -599,10 +649,6 @@ namespace VQ::RPI
         {
             m_decomposeSrg->SetImageView(m_msImageIndex, nullptr, 0);
             m_decomposeSrg->SetImageView(m_outputImageIndex, nullptr, 0);
-        }
-        if (m_fence)
-        {
-            m_fence->Reset();
         }
     }
 } // namespace VQ::RPI

@@ -128,6 +128,7 @@ namespace VQ::RPI
         ReadbackResult GetReadbackResult() const;
 
         //! Back to Idle, releasing the request and its buffers; the slot rotation, identifier and callback stay.
+        //! While the completion reads the request's buffers on the fence's thread, this waits until it has.
         void Reset();
 
     protected:
@@ -157,6 +158,10 @@ namespace VQ::RPI
         void OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request);
         //! Ends the request as failed when no completion will come for it, and tells the owner.
         void EndRequestAsFailed(uint64_t request);
+        //! Reset without touching the fence: what the destructor does.
+        void ReleaseRequest();
+        //! Reset, with m_completionMutex already held.
+        void ResetUnderCompletionLock();
         //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
         void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.
@@ -177,6 +182,10 @@ namespace VQ::RPI
         //! Moves on at every Reset: the request a completion belongs to.
         std::atomic<uint64_t> m_request{ 0 };
         VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
+        //! One bit for each device whose copy's wait has not yet seen the fence signalled.
+        std::atomic<uint32_t> m_devicesWaiting{ 0 };
+        //! Held by the completion while it reads the items and by Reset while it frees them.
+        std::mutex m_completionMutex;
         CallbackFunction m_callback;
         std::mutex m_callbackMutex;
         std::condition_variable m_callbackReturned;
