@@ -94,6 +94,8 @@ namespace VqFramework
 
     InputDeviceGamepad::~InputDeviceGamepad()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputLightBarRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         InputHapticFeedbackRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();

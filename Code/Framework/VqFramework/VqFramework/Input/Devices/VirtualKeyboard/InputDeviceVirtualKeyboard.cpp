@@ -21,6 +21,8 @@ namespace VqFramework
 
     InputDeviceVirtualKeyboard::~InputDeviceVirtualKeyboard()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
