@@ -63,6 +63,10 @@ namespace VqFramework
         for (const VQStd::string& text : texts)
         {
             m_inputDevice.BroadcastInputTextEvent(text);
+            if (Internal::DeviceGoneDuringTick())
+            {
+                return; // a listener destroyed the keyboard, and the queues went with it
+            }
         }
 
         for (const InputChannelId& commandId : commands)
@@ -71,6 +75,10 @@ namespace VqFramework
             if (found != m_inputDevice.m_commandChannelsById.end() && found->second)
             {
                 m_inputDevice.BroadcastInputChannelEvent(*found->second);
+                if (Internal::DeviceGoneDuringTick())
+                {
+                    return;
+                }
             }
             else
             {
