@@ -107,11 +107,7 @@ namespace InputDeviceGamepadTests
             state.m_thumbStickRightXState = c.m_stickX;
             ScriptedFactory factory;
             VqInputTest::DestroyingListener<InputDeviceGamepad> destroyer;
-            destroyer.m_device = std::make_unique<InputDeviceGamepad>(InputDeviceId("gamepad", 1), &factory);
-            InputDeviceGamepad* gamepad = destroyer.m_device.get();
-            static_cast<ScriptedGamepad*>(gamepad->GetImplementation())->m_tickState = &state;
-            gamepad->TickInputDevice();
-            EXPECT_EQ(destroyer.m_device, nullptr);
+            destroyer.Tick<ScriptedGamepad>(factory, InputDeviceId("gamepad", 1), [&state](ScriptedGamepad& platform) { platform.m_tickState = &state; });
             EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the gamepad went at";
         }
     }

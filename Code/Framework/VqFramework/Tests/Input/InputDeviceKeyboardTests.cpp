@@ -329,20 +329,19 @@ namespace InputDeviceKeyboardTests
             SCOPED_TRACE(byText ? "at a text event" : "at a key event");
             ScriptedFactory factory;
             VqInputTest::DestroyingListener<InputDeviceKeyboard> destroyer;
-            destroyer.m_device = std::make_unique<InputDeviceKeyboard>(InputDeviceKeyboard::Id, &factory);
-            InputDeviceKeyboard* keyboard = destroyer.m_device.get();
-            auto& platform = *static_cast<ScriptedKeyboard*>(keyboard->GetImplementation());
-            if (byText)
-            {
-                platform.QueueRawTextEvent("a");
-                platform.QueueRawTextEvent("b");
-            }
-            for (const InputChannelId& id : { Key::AlphanumericA, Key::AlphanumericB, Key::EditEnter, Key::EditSpace })
-            {
-                platform.QueueRawKeyEvent(id, true);
-            }
-            keyboard->TickInputDevice();
-            EXPECT_EQ(destroyer.m_device, nullptr);
+            destroyer.Tick<ScriptedKeyboard>(factory, InputDeviceKeyboard::Id,
+                [byText](ScriptedKeyboard& platform)
+                {
+                    if (byText)
+                    {
+                        platform.QueueRawTextEvent("a");
+                        platform.QueueRawTextEvent("b");
+                    }
+                    for (const InputChannelId& id : { Key::AlphanumericA, Key::AlphanumericB, Key::EditEnter, Key::EditSpace })
+                    {
+                        platform.QueueRawKeyEvent(id, true);
+                    }
+                });
             // Nothing of the tick follows the event the keyboard went at.
             EXPECT_EQ(destroyer.m_events, byText ? std::vector<std::string>{ "text a" } : destroyer.FirstChannelHeldThenEnded());
             EXPECT_EQ(VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);

@@ -161,22 +161,21 @@ namespace InputDeviceMouseTests
             SCOPED_TRACE(byMovement ? "at a movement event" : "at a button event");
             ScriptedFactory factory;
             VqInputTest::DestroyingListener<InputDeviceMouse> destroyer;
-            destroyer.m_device = std::make_unique<InputDeviceMouse>(InputDeviceMouse::Id, &factory);
-            InputDeviceMouse* mouse = destroyer.m_device.get();
-            auto& platform = *static_cast<ScriptedMouse*>(mouse->GetImplementation());
-            if (byMovement)
-            {
-                platform.QueueRawMovementEvent(InputDeviceMouse::Movement::X, 1.0f);
-                platform.QueueRawMovementEvent(InputDeviceMouse::Movement::Y, 2.0f);
-            }
-            else
-            {
-                platform.QueueRawButtonEvent(InputDeviceMouse::Button::Left, true);
-                platform.QueueRawButtonEvent(InputDeviceMouse::Button::Right, true);
-            }
-            platform.m_position = VQ::Vector2(0.7f, 0.2f);
-            mouse->TickInputDevice();
-            EXPECT_EQ(destroyer.m_device, nullptr);
+            destroyer.Tick<ScriptedMouse>(factory, InputDeviceMouse::Id,
+                [byMovement](ScriptedMouse& platform)
+                {
+                    if (byMovement)
+                    {
+                        platform.QueueRawMovementEvent(InputDeviceMouse::Movement::X, 1.0f);
+                        platform.QueueRawMovementEvent(InputDeviceMouse::Movement::Y, 2.0f);
+                    }
+                    else
+                    {
+                        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Left, true);
+                        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Right, true);
+                    }
+                    platform.m_position = VQ::Vector2(0.7f, 0.2f);
+                });
             EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the mouse went at";
         }
     }

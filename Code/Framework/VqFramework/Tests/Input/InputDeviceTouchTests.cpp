@@ -52,15 +52,14 @@ namespace InputDeviceTouchTests
     {
         ScriptedFactory factory;
         VqInputTest::DestroyingListener<InputDeviceTouch> destroyer;
-        destroyer.m_device = std::make_unique<InputDeviceTouch>(InputDeviceTouch::Id, &factory);
-        InputDeviceTouch* touch = destroyer.m_device.get();
-        auto& platform = *static_cast<ScriptedTouch*>(touch->GetImplementation());
-        for (VQ::u32 finger : { 0u, 1u, 2u })
-        {
-            platform.QueueRawTouchEvent(RawTouch(0.1f, 0.1f, 1.0f, finger, Phase::Began));
-        }
-        touch->TickInputDevice();
-        EXPECT_EQ(destroyer.m_device, nullptr);
+        destroyer.Tick<ScriptedTouch>(factory, InputDeviceTouch::Id,
+            [](ScriptedTouch& platform)
+            {
+                for (VQ::u32 finger : { 0u, 1u, 2u })
+                {
+                    platform.QueueRawTouchEvent(RawTouch(0.1f, 0.1f, 1.0f, finger, Phase::Began));
+                }
+            });
         EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the device went at";
     }
 

@@ -75,18 +75,17 @@ namespace InputDeviceVirtualKeyboardTests
             SCOPED_TRACE(byText ? "at a text event" : "at a command event");
             ScriptedFactory factory;
             VqInputTest::DestroyingListener<InputDeviceVirtualKeyboard> destroyer;
-            destroyer.m_device = std::make_unique<InputDeviceVirtualKeyboard>(InputDeviceVirtualKeyboard::Id, &factory);
-            InputDeviceVirtualKeyboard* keyboard = destroyer.m_device.get();
-            auto& platform = *static_cast<ScriptedOnScreenKeyboard*>(keyboard->GetImplementation());
-            if (byText)
-            {
-                platform.QueueRawTextEvent("a");
-                platform.QueueRawTextEvent("b");
-            }
-            platform.QueueRawCommandEvent(Command::EditEnter);
-            platform.QueueRawCommandEvent(Command::NavigationBack);
-            keyboard->TickInputDevice();
-            EXPECT_EQ(destroyer.m_device, nullptr);
+            destroyer.Tick<ScriptedOnScreenKeyboard>(factory, InputDeviceVirtualKeyboard::Id,
+                [byText](ScriptedOnScreenKeyboard& platform)
+                {
+                    if (byText)
+                    {
+                        platform.QueueRawTextEvent("a");
+                        platform.QueueRawTextEvent("b");
+                    }
+                    platform.QueueRawCommandEvent(Command::EditEnter);
+                    platform.QueueRawCommandEvent(Command::NavigationBack);
+                });
             EXPECT_EQ(destroyer.m_events, std::vector<std::string>{ byText ? "text a" : "virtual_keyboard_edit_enter held" })
                 << "nothing of the tick follows the event the keyboard went at";
         }

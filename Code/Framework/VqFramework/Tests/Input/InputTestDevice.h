@@ -11,6 +11,9 @@
 #include <VqFramework/Input/Events/InputChannelEventListener.h>
 #include <VqFramework/Input/Events/InputTextEventListener.h>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +186,17 @@ namespace VqInputTest
         {
             m_events.push_back(std::move(event));
             m_device.reset();
+        }
+        //! Makes the device on a platform half of the factory, lets `feed` give that half what its tick delivers,
+        //! and ticks the device once, at whose first event it goes.
+        template<class Platform, class Factory>
+        void Tick(Factory& factory, const VqFramework::InputDeviceId& id, const std::function<void(Platform&)>& feed)
+        {
+            m_device = std::make_unique<Device>(id, &factory);
+            Device* const device = m_device.get();
+            feed(*static_cast<Platform*>(device->GetImplementation()));
+            device->TickInputDevice();
+            EXPECT_EQ(m_device, nullptr) << "the device was not let go at an event of its tick";
         }
         //! What a listener that destroyed the device at its first event hears when that event was a channel's
         //! going active: the same channel ending as the device goes, and nothing else.
