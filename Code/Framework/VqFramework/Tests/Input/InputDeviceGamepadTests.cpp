@@ -21,7 +21,14 @@ namespace InputDeviceGamepadTests
         bool IsConnected() const override { return true; }
         void SetVibration(float left, float right) override { m_vibration = { left, right }; }
         void SetLightBarColor(const VQ::Color& color) override { m_red = color.GetR(); }
-        void TickInputDevice() override {}
+        //! A tick hands the platform's state over, when the test gave one.
+        void TickInputDevice() override
+        {
+            if (m_tickState)
+            {
+                ProcessRawGamepadState(*m_tickState);
+            }
+        }
         bool GetPhysicalKeyOrButtonText(const InputChannelId& id, VQStd::string& text) const override
         {
             if (id != InputDeviceGamepad::Button::A)
@@ -33,6 +40,7 @@ namespace InputDeviceGamepadTests
         }
         std::pair<float, float> m_vibration{ 0.0f, 0.0f };
         float m_red = 0.0f;
+        const RawState* m_tickState = nullptr;
     };
 
     struct ScriptedFactory : InputDeviceGamepad::ImplementationFactory
@@ -73,6 +81,35 @@ namespace InputDeviceGamepadTests
         EXPECT_EQ(text, "unchanged");
         InputDeviceGamepad defaulted;
         EXPECT_EQ(defaulted.GetInputDeviceId(), InputDeviceGamepad::IdForIndex0);
+    }
+
+    TEST(GamepadTeardown, AListenerMayDestroyTheGamepadWhileItsTickHandsOverTheState)
+    {
+        // Buttons go first, then the triggers, then each stick: the gamepad may go at any of them.
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_buttons;
+            float m_trigger;
+            float m_stickX;
+        };
+        for (const Case& c : { Case{ "at a button", 0x3, 0.9f, 0.9f }, Case{ "at a trigger", 0, 0.9f, 0.9f }, Case{ "at a stick", 0, 0.0f, 0.9f } })
+        {
+            SCOPED_TRACE(c.m_name);
+            const RawState::DigitalButtonIdByBitMaskMap buttons{ { 0x1, &InputDeviceGamepad::Button::A }, { 0x2, &InputDeviceGamepad::Button::B } };
+            RawState state(buttons);
+            state.m_digitalButtonStates = c.m_buttons;
+            state.m_triggerMaximumValue = 1.0f;
+            state.m_triggerButtonLState = c.m_trigger;
+            state.m_triggerButtonRState = c.m_trigger;
+            state.m_thumbStickMaximumValue = 1.0f;
+            state.m_thumbStickLeftXState = c.m_stickX;
+            state.m_thumbStickRightXState = c.m_stickX;
+            ScriptedFactory factory;
+            VqInputTest::DestroyingListener<InputDeviceGamepad> destroyer;
+            destroyer.Tick<ScriptedGamepad>(factory, InputDeviceId("gamepad", 1), [&state](ScriptedGamepad& platform) { platform.m_tickState = &state; });
+            EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the gamepad went at";
+        }
     }
 
     TEST(GamepadRawState, TriggersCutTheDeadZoneAndClampPastTheMaximum)

@@ -322,6 +322,32 @@ namespace InputDeviceKeyboardTests
         EXPECT_TRUE(Channel(Key::AlphanumericA).IsStateEnded()) << "the replacement drives the keys from the next tick on";
     }
 
+    TEST(KeyboardTeardown, AListenerMayDestroyTheKeyboardWhileItsTickDeliversTheQueue)
+    {
+        for (const bool byText : { false, true })
+        {
+            SCOPED_TRACE(byText ? "at a text event" : "at a key event");
+            ScriptedFactory factory;
+            VqInputTest::DestroyingListener<InputDeviceKeyboard> destroyer;
+            destroyer.Tick<ScriptedKeyboard>(factory, InputDeviceKeyboard::Id,
+                [byText](ScriptedKeyboard& platform)
+                {
+                    if (byText)
+                    {
+                        platform.QueueRawTextEvent("a");
+                        platform.QueueRawTextEvent("b");
+                    }
+                    for (const InputChannelId& id : { Key::AlphanumericA, Key::AlphanumericB, Key::EditEnter, Key::EditSpace })
+                    {
+                        platform.QueueRawKeyEvent(id, true);
+                    }
+                });
+            // Nothing of the tick follows the event the keyboard went at.
+            EXPECT_EQ(destroyer.m_events, byText ? std::vector<std::string>{ "text a" } : destroyer.FirstChannelHeldThenEnded());
+            EXPECT_EQ(VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
+        }
+    }
+
     TEST(KeyboardWithoutPlatform, ScriptsSeeTheNameAndOneConstantPerKey)
     {
         VQ::BehaviorContext behavior;

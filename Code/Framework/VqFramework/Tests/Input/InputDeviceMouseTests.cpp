@@ -153,6 +153,33 @@ namespace InputDeviceMouseTests
         EXPECT_TRUE(watcher.m_staleNames.empty()) << "listed after they were destroyed: " << ::testing::PrintToString(watcher.m_staleNames);
     }
 
+    TEST(MouseTeardown, AListenerMayDestroyTheMouseWhileItsTickDeliversTheQueue)
+    {
+        // Buttons drain first, then movements, then the cursor channel moves: the mouse may go in either drain.
+        for (const bool byMovement : { false, true })
+        {
+            SCOPED_TRACE(byMovement ? "at a movement event" : "at a button event");
+            ScriptedFactory factory;
+            VqInputTest::DestroyingListener<InputDeviceMouse> destroyer;
+            destroyer.Tick<ScriptedMouse>(factory, InputDeviceMouse::Id,
+                [byMovement](ScriptedMouse& platform)
+                {
+                    if (byMovement)
+                    {
+                        platform.QueueRawMovementEvent(InputDeviceMouse::Movement::X, 1.0f);
+                        platform.QueueRawMovementEvent(InputDeviceMouse::Movement::Y, 2.0f);
+                    }
+                    else
+                    {
+                        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Left, true);
+                        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Right, true);
+                    }
+                    platform.m_position = VQ::Vector2(0.7f, 0.2f);
+                });
+            EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the mouse went at";
+        }
+    }
+
     TEST_F(Mouse, MovementQueuedForTheCursorChannelIsDroppedWithAWarning)
     {
         VqTest::RecordingTrace trace;

@@ -48,6 +48,21 @@ namespace InputDeviceTouchTests
         EXPECT_FALSE(InputDeviceTouch::IsTouchDevice(InputDeviceId("mouse")));
     }
 
+    TEST(TouchTeardown, AListenerMayDestroyTheTouchDeviceWhileItsTickDeliversTheQueue)
+    {
+        ScriptedFactory factory;
+        VqInputTest::DestroyingListener<InputDeviceTouch> destroyer;
+        destroyer.Tick<ScriptedTouch>(factory, InputDeviceTouch::Id,
+            [](ScriptedTouch& platform)
+            {
+                for (VQ::u32 finger : { 0u, 1u, 2u })
+                {
+                    platform.QueueRawTouchEvent(RawTouch(0.1f, 0.1f, 1.0f, finger, Phase::Began));
+                }
+            });
+        EXPECT_EQ(destroyer.m_events, destroyer.FirstChannelHeldThenEnded()) << "nothing of the tick follows the event the device went at";
+    }
+
     TEST_F(Touch, EventsOfOnePhaseCollapseAndEachPhaseChangeStartsAnEvent)
     {
         EXPECT_EQ(m_touch.GetAssignedLocalUserId(), 0u);

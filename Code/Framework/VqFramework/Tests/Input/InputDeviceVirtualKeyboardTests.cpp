@@ -67,6 +67,30 @@ namespace InputDeviceVirtualKeyboardTests
         Log m_log;
     };
 
+    TEST(VirtualKeyboardTeardown, AListenerMayDestroyTheKeyboardWhileItsTickDeliversTheQueue)
+    {
+        // Texts go out before commands: the keyboard may go at either.
+        for (const bool byText : { false, true })
+        {
+            SCOPED_TRACE(byText ? "at a text event" : "at a command event");
+            ScriptedFactory factory;
+            VqInputTest::DestroyingListener<InputDeviceVirtualKeyboard> destroyer;
+            destroyer.Tick<ScriptedOnScreenKeyboard>(factory, InputDeviceVirtualKeyboard::Id,
+                [byText](ScriptedOnScreenKeyboard& platform)
+                {
+                    if (byText)
+                    {
+                        platform.QueueRawTextEvent("a");
+                        platform.QueueRawTextEvent("b");
+                    }
+                    platform.QueueRawCommandEvent(Command::EditEnter);
+                    platform.QueueRawCommandEvent(Command::NavigationBack);
+                });
+            EXPECT_EQ(destroyer.m_events, std::vector<std::string>{ byText ? "text a" : "virtual_keyboard_edit_enter held" })
+                << "nothing of the tick follows the event the keyboard went at";
+        }
+    }
+
     TEST(VirtualKeyboardWithoutPlatform, ExistsUnsupportedAndNeverStartsTextEntry)
     {
         InputDeviceVirtualKeyboard keyboard;

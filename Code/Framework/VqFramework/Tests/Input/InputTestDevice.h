@@ -1,14 +1,19 @@
 #pragma once
 // A device whose channels the test creates and drives itself, a keyboard whose
-// platform half queues what the test hands it, and a listener that records
-// every channel event it is given, for the input tests.
+// platform half queues what the test hands it, a listener that records every
+// channel event it is given, and one that destroys the device it holds at the
+// first event it hears, for the input tests.
 
 #include <VqFramework/Input/Buses/InputChannelRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Events/InputChannelEventListener.h>
+#include <VqFramework/Input/Events/InputTextEventListener.h>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,5 +159,58 @@ namespace VqInputTest
         VqFramework::InputDeviceId m_deviceId;
         int m_events = 0;
         std::vector<std::string> m_staleNames;
+    };
+    //! Holds a device and lets it go at the first channel or text event it hears; records every event as
+    //! "<channel> held", "<channel> ended" or "text <text>".
+    template<class Device>
+    struct DestroyingListener
+        : VqFramework::InputChannelNotificationBus::Handler
+        , VqFramework::InputTextNotificationBus::Handler
+    {
+        DestroyingListener()
+        {
+            VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+            VqFramework::InputTextNotificationBus::Handler::BusConnect();
+        }
+        ~DestroyingListener() override
+        {
+            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+            VqFramework::InputTextNotificationBus::Handler::BusDisconnect();
+        }
+        void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override
+        {
+            Hear(std::string(channel.GetInputChannelId().GetName()) + (channel.IsStateEnded() ? " ended" : " held"));
+        }
+        void OnInputTextEvent(const VQStd::string& text, bool&) override { Hear(std::string("text ") + text.c_str()); }
+        void Hear(std::string event)
+        {
+            m_events.push_back(std::move(event));
+            m_device.reset();
+        }
+        //! Makes the device on a platform half of the factory, lets `feed` give that half what its tick delivers,
+        //! and ticks the device once, at whose first event it goes.
+        template<class Platform, class Factory>
+        void Tick(Factory& factory, const VqFramework::InputDeviceId& id, const std::function<void(Platform&)>& feed)
+        {
+            m_device = std::make_unique<Device>(id, &factory);
+            Device* const device = m_device.get();
+            feed(*static_cast<Platform*>(device->GetImplementation()));
+            device->TickInputDevice();
+            EXPECT_EQ(m_device, nullptr) << "the device was not let go at an event of its tick";
+        }
+        //! What a listener that destroyed the device at its first event hears when that event was a channel's
+        //! going active: the same channel ending as the device goes, and nothing else.
+        std::vector<std::string> FirstChannelHeldThenEnded() const
+        {
+            if (m_events.empty())
+            {
+                return { "no event" };
+            }
+            const std::string channel = m_events.front().substr(0, m_events.front().rfind(' '));
+            return { channel + " held", channel + " ended" };
+        }
+
+        std::unique_ptr<Device> m_device;
+        std::vector<std::string> m_events;
     };
 } // namespace VqInputTest

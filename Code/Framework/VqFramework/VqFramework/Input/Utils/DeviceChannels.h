@@ -5,6 +5,7 @@
 
 #include <VqFramework/Input/Channels/InputChannelId.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/std/containers.h>
 
@@ -32,9 +33,10 @@ namespace VqFramework::Internal
         channelsOfKind.clear();
     }
 
-    //! Hands the raw value to the channel of that id when it is of this kind; ignores it otherwise.
+    //! Hands the raw value to the channel of that id when it is of this kind; ignores it otherwise. False when a
+    //! listener of the channel's event destroyed the device inside its tick: the caller touches nothing of it then.
     template<class ChannelType, class... RawValues>
-    void ProcessRawInputOfKind(
+    bool ProcessRawInputOfKind(
         const VQStd::unordered_map<InputChannelId, ChannelType*>& channelsOfKind, const InputChannelId& id, const RawValues&... rawValues)
     {
         const auto found = channelsOfKind.find(id);
@@ -42,5 +44,6 @@ namespace VqFramework::Internal
         {
             found->second->ProcessRawInputEvent(rawValues...);
         }
+        return !DeviceGoneDuringTick();
     }
 } // namespace VqFramework::Internal

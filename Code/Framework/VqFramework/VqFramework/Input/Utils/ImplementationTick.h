@@ -3,6 +3,11 @@
 // it sends during its tick may ask for it): the replacement then waits until the
 // tick of the implementation it replaces is over, so that one is not destroyed
 // while it still runs.
+//
+// A listener may also destroy the device itself from inside that tick. The tick
+// and the drain it runs live on, so the device's destructor marks the tick under
+// way, and from then on nothing of the device, its channels or its platform half
+// is touched again.
 
 #include <VqCore/std/containers.h>
 
@@ -10,6 +15,38 @@
 
 namespace VqFramework::Internal
 {
+    //! One tick of a platform half under way on this thread, innermost first.
+    struct ImplementationTick
+    {
+        const bool* m_ticking = nullptr;
+        bool m_deviceGone = false;
+        ImplementationTick* m_outer = nullptr;
+    };
+
+    inline thread_local ImplementationTick* t_innermostImplementationTick = nullptr;
+
+    //! True once the device whose platform half ticks innermost on this thread was destroyed: the drain stops.
+    inline bool DeviceGoneDuringTick()
+    {
+        return t_innermostImplementationTick && t_innermostImplementationTick->m_deviceGone;
+    }
+
+    //! Called first by a device's destructor, with its ticking flag: a tick of it under way learns it went.
+    inline void MarkDeviceGone(const bool& ticking)
+    {
+        if (!ticking)
+        {
+            return;
+        }
+        for (ImplementationTick* tick = t_innermostImplementationTick; tick; tick = tick->m_outer)
+        {
+            if (tick->m_ticking == &ticking)
+            {
+                tick->m_deviceGone = true;
+            }
+        }
+    }
+
     template<class Implementation>
     void ReplaceImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool ticking,
         VQStd::unique_ptr<Implementation> implementation)
@@ -17,19 +54,29 @@ namespace VqFramework::Internal
         (ticking ? replacement : current) = std::move(implementation);
     }
 
+    //! Ticks the platform half; false when the device was destroyed inside the tick, and is gone.
     template<class Implementation>
-    void TickImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool& ticking)
+    bool TickImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool& ticking)
     {
         if (!current || ticking)
         {
-            return;
+            return true;
         }
+        ImplementationTick tick;
+        tick.m_ticking = &ticking;
+        tick.m_outer = std::exchange(t_innermostImplementationTick, &tick);
         ticking = true;
         current->TickInputDevice();
+        t_innermostImplementationTick = tick.m_outer;
+        if (tick.m_deviceGone)
+        {
+            return false;
+        }
         ticking = false;
         if (replacement)
         {
             current = std::move(replacement);
         }
+        return true;
     }
 } // namespace VqFramework::Internal

@@ -7,14 +7,16 @@
 // not have are dropped with a warning.
 
 #include <VqFramework/Input/Channels/InputChannelId.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/containers.h>
 
 namespace VqFramework
 {
+    //! False when a listener destroyed the device during the drain: the caller then touches nothing of it either.
     template<class ChannelType, class RawEventType>
-    void ProcessRawInputEventQueues(VQStd::unordered_map<InputChannelId, VQStd::vector<RawEventType>>& rawEventQueuesById,
+    bool ProcessRawInputEventQueues(VQStd::unordered_map<InputChannelId, VQStd::vector<RawEventType>>& rawEventQueuesById,
         const VQStd::unordered_map<InputChannelId, ChannelType*>& channelsById)
     {
         // Channel events reach listeners inside the drain, and the platform may queue more
@@ -37,12 +39,21 @@ namespace VqFramework
             if (queue.empty())
             {
                 channel->UpdateState(channel->IsActive());
+                if (Internal::DeviceGoneDuringTick())
+                {
+                    return false;
+                }
             }
             else
             {
                 for (const RawEventType& rawEvent : queue)
                 {
+                    // A listener of the event may destroy the device, with the channel and both maps.
                     channel->ProcessRawInputEvent(rawEvent);
+                    if (Internal::DeviceGoneDuringTick())
+                    {
+                        return false;
+                    }
                 }
                 queue.clear();
             }
@@ -54,5 +65,6 @@ namespace VqFramework
             // An entry queued during the drain stays as it is; a drained one keeps its storage.
             rawEventQueuesById.try_emplace(id, std::move(queue));
         }
+        return true;
     }
 } // namespace VqFramework

@@ -94,6 +94,8 @@ namespace VqFramework
 
     InputDeviceGamepad::~InputDeviceGamepad()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputLightBarRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         InputHapticFeedbackRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
@@ -208,16 +210,21 @@ namespace VqFramework
 
     void InputDeviceGamepad::Implementation::ProcessRawGamepadState(const RawGamepadState& rawGamepadState)
     {
+        // A listener of any of these events may destroy the gamepad, with this implementation: each step
+        // goes on only while it is there.
         InputDeviceGamepad& device = m_inputDevice;
         for (const auto& [mask, id] : rawGamepadState.m_digitalButtonIdsByBitMask)
         {
-            if (id)
+            if (id && !Internal::ProcessRawInputOfKind(device.m_buttonChannelsById, *id, (rawGamepadState.m_digitalButtonStates & mask) != 0))
             {
-                Internal::ProcessRawInputOfKind(device.m_buttonChannelsById, *id, (rawGamepadState.m_digitalButtonStates & mask) != 0);
+                return;
             }
         }
-        Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::L2, rawGamepadState.GetLeftTriggerAdjustedForDeadZoneAndNormalized());
-        Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::R2, rawGamepadState.GetRightTriggerAdjustedForDeadZoneAndNormalized());
+        if (!Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::L2, rawGamepadState.GetLeftTriggerAdjustedForDeadZoneAndNormalized()) ||
+            !Internal::ProcessRawInputOfKind(device.m_triggerChannelsById, Trigger::R2, rawGamepadState.GetRightTriggerAdjustedForDeadZoneAndNormalized()))
+        {
+            return;
+        }
 
         struct Stick
         {
@@ -237,17 +244,23 @@ namespace VqFramework
         {
             const VQ::Vector2 adjusted = (rawGamepadState.*stick.m_adjusted)();
             const VQ::Vector2 preDeadZone = (rawGamepadState.*stick.m_normalized)();
-            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis2DChannelsById, stick.m_axis2D, adjusted, &preDeadZone);
-            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_x, adjusted.GetX());
-            Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_y, adjusted.GetY());
+            if (!Internal::ProcessRawInputOfKind(device.m_thumbStickAxis2DChannelsById, stick.m_axis2D, adjusted, &preDeadZone) ||
+                !Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_x, adjusted.GetX()) ||
+                !Internal::ProcessRawInputOfKind(device.m_thumbStickAxis1DChannelsById, stick.m_y, adjusted.GetY()))
+            {
+                return;
+            }
             const float up = std::clamp(adjusted.GetY(), 0.0f, 1.0f);
             const float down = std::fabs(std::clamp(adjusted.GetY(), -1.0f, 0.0f));
             const float left = std::fabs(std::clamp(adjusted.GetX(), -1.0f, 0.0f));
             const float right = std::clamp(adjusted.GetX(), 0.0f, 1.0f);
-            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_up, up);
-            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_down, down);
-            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_left, left);
-            Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_right, right);
+            if (!Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_up, up) ||
+                !Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_down, down) ||
+                !Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_left, left) ||
+                !Internal::ProcessRawInputOfKind(device.m_thumbStickDirectionChannelsById, stick.m_right, right))
+            {
+                return;
+            }
         }
     }
 

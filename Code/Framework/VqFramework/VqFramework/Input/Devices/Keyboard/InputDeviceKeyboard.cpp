@@ -51,6 +51,8 @@ namespace VqFramework
 
     InputDeviceKeyboard::~InputDeviceKeyboard()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         // The implementation may still reach the channels while it goes.
         m_implementation.reset();
@@ -116,6 +118,10 @@ namespace VqFramework
         for (const VQStd::string& text : texts)
         {
             m_inputDevice.BroadcastInputTextEvent(text);
+            if (Internal::DeviceGoneDuringTick())
+            {
+                return;
+            }
         }
         ProcessRawInputEventQueues(m_rawKeyEventQueuesById, m_inputDevice.m_keyChannelsById);
     }

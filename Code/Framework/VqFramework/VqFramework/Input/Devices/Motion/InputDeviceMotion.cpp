@@ -41,6 +41,8 @@ namespace VqFramework
 
     InputDeviceMotion::~InputDeviceMotion()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputMotionSensorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
@@ -55,7 +57,10 @@ namespace VqFramework
     void InputDeviceMotion::TickInputDevice()
     {
         const Implementation* ticked = m_implementation.get();
-        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
+        if (!Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation))
+        {
+            return;
+        }
         if (m_implementation.get() != ticked && !m_enabledInputChannelIds.empty())
         {
             ApplyEnabledChannels();

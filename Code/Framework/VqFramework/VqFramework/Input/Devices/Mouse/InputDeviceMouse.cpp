@@ -38,6 +38,8 @@ namespace VqFramework
 
     InputDeviceMouse::~InputDeviceMouse()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputSystemCursorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
@@ -169,8 +171,11 @@ namespace VqFramework
             }
         }
 
-        ProcessRawInputEventQueues(m_rawButtonEventQueuesById, m_inputDevice.m_buttonChannelsById);
-        ProcessRawInputEventQueues(m_rawMovementEventQueuesById, m_inputDevice.m_movementChannelsById);
+        if (!ProcessRawInputEventQueues(m_rawButtonEventQueuesById, m_inputDevice.m_buttonChannelsById) ||
+            !ProcessRawInputEventQueues(m_rawMovementEventQueuesById, m_inputDevice.m_movementChannelsById))
+        {
+            return;
+        }
 
         m_inputDevice.m_cursorPositionChannel->ProcessRawInputEvent(position.m_normalizedPositionDelta.GetLength());
     }

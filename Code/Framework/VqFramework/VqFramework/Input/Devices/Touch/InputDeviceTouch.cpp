@@ -19,6 +19,8 @@ namespace VqFramework
 
     InputDeviceTouch::~InputDeviceTouch()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
         // the device's channels then.

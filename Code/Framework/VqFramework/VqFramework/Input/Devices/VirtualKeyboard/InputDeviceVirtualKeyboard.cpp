@@ -21,6 +21,8 @@ namespace VqFramework
 
     InputDeviceVirtualKeyboard::~InputDeviceVirtualKeyboard()
     {
+        // Destroyed by a listener of its own tick: that tick stops where it is.
+        Internal::MarkDeviceGone(m_tickingImplementation);
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
         // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
@@ -61,6 +63,10 @@ namespace VqFramework
         for (const VQStd::string& text : texts)
         {
             m_inputDevice.BroadcastInputTextEvent(text);
+            if (Internal::DeviceGoneDuringTick())
+            {
+                return; // a listener destroyed the keyboard, and the queues went with it
+            }
         }
 
         for (const InputChannelId& commandId : commands)
@@ -69,6 +75,10 @@ namespace VqFramework
             if (found != m_inputDevice.m_commandChannelsById.end() && found->second)
             {
                 m_inputDevice.BroadcastInputChannelEvent(*found->second);
+                if (Internal::DeviceGoneDuringTick())
+                {
+                    return;
+                }
             }
             else
             {
