@@ -342,4 +342,26 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty());
         EXPECT_EQ(context->GetPerContextSrg(), nullptr) << "the shader has no PerContextSrg";
     }
+
+    TEST_F(DynamicDrawContextTest, AShaderGivenAgainBeforeEndInitBringsItsOwnPerContextGroupOrNone)
+    {
+        const VQ::Data::Instance<VQ::RPI::Shader> withGroup = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) }), { "" },
+            false, { RpiTest::OtherApiType, RpiTest::TestApiType }, {}, "context shader", { SrgLayout("PerContextSrg", 1), SrgLayout("DrawSrg", 0, true) }));
+        ASSERT_TRUE(withGroup);
+        VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+        context->InitShader(withGroup);
+        const VQ::Data::Instance<ShaderResourceGroup> first = context->GetPerContextSrg();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->GetLayout()->GetName(), VQ::Name("PerContextSrg"));
+
+        context->InitShader(m_shader);
+        EXPECT_EQ(context->GetPerContextSrg(), nullptr) << "the group of the first shader is no part of the second's draws";
+
+        context->InitShader(withGroup);
+        ASSERT_TRUE(context->GetPerContextSrg());
+        EXPECT_NE(context->GetPerContextSrg(), first) << "each shader given makes its own group";
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        EXPECT_TRUE(context->IsReady());
+    }
 } // namespace

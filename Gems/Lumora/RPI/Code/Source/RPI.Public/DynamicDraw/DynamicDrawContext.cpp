@@ -163,6 +163,10 @@ namespace VQ::RPI
         {
             m_drawListTag = m_shader->GetDrawListTag();
         }
+        // A shader given again brings its own group or none: kept, the last shader's group would be bound to the draws of
+        // one that does not declare it, and the owner would fill a layout the shader never reads.
+        m_srgPerContext = nullptr;
+        m_rhiSrgPerContext = nullptr;
         const VQ::Name perContextSrgName(PerContextSrgName);
         if (m_shader->FindShaderResourceGroupLayout(perContextSrgName))
         {
