@@ -106,6 +106,20 @@ namespace
         after.InitDrawListTag(overlay);
         EXPECT_EQ(after.GetDrawListTag(), overlay);
         EXPECT_NE(m_shader->GetDrawListTag(), overlay);
+
+        // A tag only taken from a shader follows the shader given after it; the owner's own tag stays.
+        const VQ::Data::Instance<VQ::RPI::Shader> shadow = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) }), { "" }, false,
+            { RpiTest::OtherApiType, RpiTest::TestApiType }, {}, "shadow shader", {}, "shadow"));
+        ASSERT_TRUE(shadow);
+        ASSERT_NE(shadow->GetDrawListTag(), m_shader->GetDrawListTag());
+        DynamicDrawContext fromShader;
+        fromShader.InitShader(m_shader);
+        fromShader.InitShader(shadow);
+        EXPECT_EQ(fromShader.GetDrawListTag(), shadow->GetDrawListTag());
+        before.InitShader(shadow);
+        EXPECT_EQ(before.GetDrawListTag(), overlay);
+        after.InitShader(shadow);
+        EXPECT_EQ(after.GetDrawListTag(), overlay);
     }
 
     TEST_F(DynamicDrawContextTest, WithoutOptionsEveryStateSetterWarnsAndChangesNothing)

@@ -159,7 +159,9 @@ namespace VQ::RPI
         m_pipelineState = new PipelineStateForDraw();
         m_ownerOverlay.reset();
         m_pipelineState->Init(m_shader, optionAndValues);
-        if (m_drawListTag.IsNull())
+        // A tag taken from the last shader follows the new one: kept, the new shader's draws would go to the list of
+        // passes made for the other. The owner's own tag stays whatever the shader.
+        if (!m_drawListTagGiven)
         {
             m_drawListTag = m_shader->GetDrawListTag();
         }
@@ -207,6 +209,7 @@ namespace VQ::RPI
             return;
         }
         m_drawListTag = drawListTag;
+        m_drawListTagGiven = !drawListTag.IsNull();
     }
 
     void DynamicDrawContext::CustomizePipelineState(const std::function<void(RHI::Ptr<PipelineStateForDraw>)>& updatePipelineState)

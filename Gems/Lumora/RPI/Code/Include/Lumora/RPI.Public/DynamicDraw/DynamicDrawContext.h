@@ -260,6 +260,8 @@ namespace VQ::RPI
         bool m_hasShaderVariantKeyFallbackEntry = false;
         DrawStateOptions m_drawStateOptions = DrawStateOptions{ 0 };
         RHI::DrawListTag m_drawListTag;
+        //! The tag was given by the owner, not taken from a shader.
+        bool m_drawListTagGiven = false;
         Scene* m_scene = nullptr;
         RasterPass* m_pass = nullptr;
         DrawScope m_outputScope = DrawScope::None;
