@@ -378,4 +378,24 @@ namespace
         context->EndInit();
         EXPECT_TRUE(context->IsReady());
     }
+
+    TEST_F(DynamicDrawContextTest, AShaderGivenAgainKeepsTheVertexFormatItsDrawsAreWrittenIn)
+    {
+        VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+        context->InitShader(m_shader);
+        context->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+        context->InitShader(m_shader);
+        EXPECT_TRUE(context->IsVertexSizeValid(16));
+        size_t channels = 0;
+        uint32_t stride = 0;
+        context->CustomizePipelineState(
+            [&](VQ::RHI::Ptr<PipelineStateForDraw> state)
+            {
+                const VQ::RHI::InputStreamLayout& layout = state->ConstDescriptor().m_inputStreamLayout;
+                channels = layout.GetStreamChannels().size();
+                stride = layout.GetStreamBuffers().empty() ? 0 : layout.GetStreamBuffers()[0].m_byteStride;
+            });
+        EXPECT_EQ(channels, 2u) << "the draws' vertices are still written in the format given";
+        EXPECT_EQ(stride, 16u);
+    }
 } // namespace

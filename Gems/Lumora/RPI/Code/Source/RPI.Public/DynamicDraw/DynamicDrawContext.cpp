@@ -159,6 +159,11 @@ namespace VQ::RPI
         m_pipelineState = new PipelineStateForDraw();
         m_ownerOverlay.reset();
         m_pipelineState->Init(m_shader, optionAndValues);
+        // The draws are written in the vertex format given before: a new pipeline state without it would read none.
+        if (m_vertexLayout)
+        {
+            m_pipelineState->InputStreamLayout() = *m_vertexLayout;
+        }
         // A tag taken from the last shader follows the new one: kept, the new shader's draws would go to the list of
         // passes made for the other. The owner's own tag stays whatever the shader.
         if (!m_drawListTagGiven)
@@ -195,9 +200,10 @@ namespace VQ::RPI
             buffer->Channel(channel.m_channel, channel.m_format);
             m_perVertexDataSize += RHI::GetFormatSize(channel.m_format);
         }
+        m_vertexLayout = builder.End();
         if (m_pipelineState)
         {
-            m_pipelineState->InputStreamLayout() = builder.End();
+            m_pipelineState->InputStreamLayout() = *m_vertexLayout;
         }
     }
 

@@ -255,6 +255,8 @@ namespace VQ::RPI
         VQ::Data::Instance<ShaderResourceGroup> m_srgPerContext;
         RHI::ShaderResourceGroup* m_rhiSrgPerContext = nullptr;
         uint32_t m_perVertexDataSize = 0;
+        //! The layout of m_perVertexDataSize-byte vertices last given, which every pipeline state of the context reads.
+        std::optional<RHI::InputStreamLayout> m_vertexLayout;
         //! Owned by the shader's asset, which m_shader keeps alive.
         const RHI::ShaderResourceGroupLayout* m_drawSrgLayout = nullptr;
         bool m_hasShaderVariantKeyFallbackEntry = false;
