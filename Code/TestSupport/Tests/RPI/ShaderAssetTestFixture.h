@@ -227,23 +227,32 @@ namespace RpiTest
         }
 
         //! A shader over `layout` with the named supervariants for each API (by default another API's data, then the test back end's),
-        //! under `id` or a new one, named `name`.
+        //! under `id` or a new one, named `name`, whose resource groups are `groups` (by default an object and a draw group) and
+        //! whose draws go to the draw list `drawList`.
         VQ::Data::Asset<ShaderAsset> Shader(ShaderOptionGroup::LayoutPtr layout, std::initializer_list<const char*> supervariants = { "" },
             bool specialize = false, std::initializer_list<uint32_t> apis = { OtherApiType, TestApiType }, VQ::Data::AssetId id = {},
-            const char* name = "shader")
+            const char* name = "shader", std::initializer_list<VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>> groups = {},
+            const char* drawList = "forward")
         {
             ShaderAssetCreator creator;
             creator.Begin(id.IsValid() ? id : VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
             creator.SetName(VQ::Name(name));
-            creator.SetDrawListName(VQ::Name("forward"));
+            creator.SetDrawListName(VQ::Name(drawList));
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(layout.get())));
             for (uint32_t api : apis)
             {
                 creator.BeginAPI(VQ::Crc32(api));
                 for (const char* name : supervariants)
                 {
-                    AddSupervariant(creator, name, { SrgLayout("ObjectSrg", 3), SrgLayout("DrawSrg", 0, true) }, { VQ::RHI::ShaderStage::Vertex },
-                        specialize);
+                    if (groups.size() == 0)
+                    {
+                        AddSupervariant(creator, name, { SrgLayout("ObjectSrg", 3), SrgLayout("DrawSrg", 0, true) },
+                            { VQ::RHI::ShaderStage::Vertex }, specialize);
+                    }
+                    else
+                    {
+                        AddSupervariant(creator, name, groups, { VQ::RHI::ShaderStage::Vertex }, specialize);
+                    }
                 }
                 EXPECT_TRUE(creator.EndAPI());
             }

@@ -106,6 +106,20 @@ namespace
         after.InitDrawListTag(overlay);
         EXPECT_EQ(after.GetDrawListTag(), overlay);
         EXPECT_NE(m_shader->GetDrawListTag(), overlay);
+
+        // A tag only taken from a shader follows the shader given after it; the owner's own tag stays.
+        const VQ::Data::Instance<VQ::RPI::Shader> shadow = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) }), { "" }, false,
+            { RpiTest::OtherApiType, RpiTest::TestApiType }, {}, "shadow shader", {}, "shadow"));
+        ASSERT_TRUE(shadow);
+        ASSERT_NE(shadow->GetDrawListTag(), m_shader->GetDrawListTag());
+        DynamicDrawContext fromShader;
+        fromShader.InitShader(m_shader);
+        fromShader.InitShader(shadow);
+        EXPECT_EQ(fromShader.GetDrawListTag(), shadow->GetDrawListTag());
+        before.InitShader(shadow);
+        EXPECT_EQ(before.GetDrawListTag(), overlay);
+        after.InitShader(shadow);
+        EXPECT_EQ(after.GetDrawListTag(), overlay);
     }
 
     TEST_F(DynamicDrawContextTest, WithoutOptionsEveryStateSetterWarnsAndChangesNothing)
@@ -341,5 +355,47 @@ namespace
         context->UnsetViewport();
         EXPECT_TRUE(m_trace.Warnings().empty());
         EXPECT_EQ(context->GetPerContextSrg(), nullptr) << "the shader has no PerContextSrg";
+    }
+
+    TEST_F(DynamicDrawContextTest, AShaderGivenAgainBeforeEndInitBringsItsOwnPerContextGroupOrNone)
+    {
+        const VQ::Data::Instance<VQ::RPI::Shader> withGroup = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) }), { "" },
+            false, { RpiTest::OtherApiType, RpiTest::TestApiType }, {}, "context shader", { SrgLayout("PerContextSrg", 1), SrgLayout("DrawSrg", 0, true) }));
+        ASSERT_TRUE(withGroup);
+        VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+        context->InitShader(withGroup);
+        const VQ::Data::Instance<ShaderResourceGroup> first = context->GetPerContextSrg();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->GetLayout()->GetName(), VQ::Name("PerContextSrg"));
+
+        context->InitShader(m_shader);
+        EXPECT_EQ(context->GetPerContextSrg(), nullptr) << "the group of the first shader is no part of the second's draws";
+
+        context->InitShader(withGroup);
+        ASSERT_TRUE(context->GetPerContextSrg());
+        EXPECT_NE(context->GetPerContextSrg(), first) << "each shader given makes its own group";
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        EXPECT_TRUE(context->IsReady());
+    }
+
+    TEST_F(DynamicDrawContextTest, AShaderGivenAgainKeepsTheVertexFormatItsDrawsAreWrittenIn)
+    {
+        VQStd::intrusive_ptr<DynamicDrawContext> context(new DynamicDrawContext());
+        context->InitShader(m_shader);
+        context->InitVertexFormat({ { "POSITION", VQ::RHI::Format::R32G32B32_FLOAT }, { "COLOR", VQ::RHI::Format::R8G8B8A8_UNORM } });
+        context->InitShader(m_shader);
+        EXPECT_TRUE(context->IsVertexSizeValid(16));
+        size_t channels = 0;
+        uint32_t stride = 0;
+        context->CustomizePipelineState(
+            [&](VQ::RHI::Ptr<PipelineStateForDraw> state)
+            {
+                const VQ::RHI::InputStreamLayout& layout = state->ConstDescriptor().m_inputStreamLayout;
+                channels = layout.GetStreamChannels().size();
+                stride = layout.GetStreamBuffers().empty() ? 0 : layout.GetStreamBuffers()[0].m_byteStride;
+            });
+        EXPECT_EQ(channels, 2u) << "the draws' vertices are still written in the format given";
+        EXPECT_EQ(stride, 16u);
     }
 } // namespace

@@ -159,10 +159,21 @@ namespace VQ::RPI
         m_pipelineState = new PipelineStateForDraw();
         m_ownerOverlay.reset();
         m_pipelineState->Init(m_shader, optionAndValues);
-        if (m_drawListTag.IsNull())
+        // The draws are written in the vertex format given before: a new pipeline state without it would read none.
+        if (m_vertexLayout)
+        {
+            m_pipelineState->InputStreamLayout() = *m_vertexLayout;
+        }
+        // A tag taken from the last shader follows the new one: kept, the new shader's draws would go to the list of
+        // passes made for the other. The owner's own tag stays whatever the shader.
+        if (!m_drawListTagGiven)
         {
             m_drawListTag = m_shader->GetDrawListTag();
         }
+        // A shader given again brings its own group or none: kept, the last shader's group would be bound to the draws of
+        // one that does not declare it, and the owner would fill a layout the shader never reads.
+        m_srgPerContext = nullptr;
+        m_rhiSrgPerContext = nullptr;
         const VQ::Name perContextSrgName(PerContextSrgName);
         if (m_shader->FindShaderResourceGroupLayout(perContextSrgName))
         {
@@ -189,9 +200,10 @@ namespace VQ::RPI
             buffer->Channel(channel.m_channel, channel.m_format);
             m_perVertexDataSize += RHI::GetFormatSize(channel.m_format);
         }
+        m_vertexLayout = builder.End();
         if (m_pipelineState)
         {
-            m_pipelineState->InputStreamLayout() = builder.End();
+            m_pipelineState->InputStreamLayout() = *m_vertexLayout;
         }
     }
 
@@ -203,6 +215,7 @@ namespace VQ::RPI
             return;
         }
         m_drawListTag = drawListTag;
+        m_drawListTagGiven = !drawListTag.IsNull();
     }
 
     void DynamicDrawContext::CustomizePipelineState(const std::function<void(RHI::Ptr<PipelineStateForDraw>)>& updatePipelineState)

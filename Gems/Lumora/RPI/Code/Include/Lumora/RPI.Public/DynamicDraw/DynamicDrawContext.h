@@ -255,11 +255,15 @@ namespace VQ::RPI
         VQ::Data::Instance<ShaderResourceGroup> m_srgPerContext;
         RHI::ShaderResourceGroup* m_rhiSrgPerContext = nullptr;
         uint32_t m_perVertexDataSize = 0;
+        //! The layout of m_perVertexDataSize-byte vertices last given, which every pipeline state of the context reads.
+        std::optional<RHI::InputStreamLayout> m_vertexLayout;
         //! Owned by the shader's asset, which m_shader keeps alive.
         const RHI::ShaderResourceGroupLayout* m_drawSrgLayout = nullptr;
         bool m_hasShaderVariantKeyFallbackEntry = false;
         DrawStateOptions m_drawStateOptions = DrawStateOptions{ 0 };
         RHI::DrawListTag m_drawListTag;
+        //! The tag was given by the owner, not taken from a shader.
+        bool m_drawListTagGiven = false;
         Scene* m_scene = nullptr;
         RasterPass* m_pass = nullptr;
         DrawScope m_outputScope = DrawScope::None;
