@@ -496,6 +496,49 @@ namespace EditorTransformComponentSelectionEditsTests
         EXPECT_NEAR(m_world[3].m_transform.WorldTM().GetUniformScale(), -2.0f, 1e-4f) << "a mirroring scale is a scale";
     }
 
+    TEST_F(TransformEditsTest, AnOrientationCopyTakesTheDirectionOfItsQuaternionAndRefusesOneWithout)
+    {
+        // Scripts hand over quaternions as they built them: only the direction is an orientation.
+        using Copy = void (Requests::*)(const VQ::Quaternion&);
+        const std::pair<Copy, const char*> copies[] = {
+            { &Requests::CopyOrientationToSelectedEntitiesGroup, "Ditto orientation group" },
+            { &Requests::CopyOrientationToSelectedEntitiesIndividual, "Ditto orientation individual" },
+        };
+        const VQ::Quaternion quarter = VQ::Quaternion::CreateRotationZ(1.5707963f);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (const auto& [copy, name] : copies)
+        {
+            for (const VQ::Quaternion& none : { VQ::Quaternion::CreateZero(), VQ::Quaternion(nan, 0.0f, 0.0f, 1.0f) })
+            {
+                Select(Ids({ 1, 2 }));
+                m_trace.Clear();
+                Request(copy, none);
+                EXPECT_TRUE(SameTransform(m_world[1].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f))))
+                    << name;
+                EXPECT_TRUE(SameTransform(m_world[2].m_transform.WorldTM(), VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f))))
+                    << name;
+                EXPECT_FALSE(m_selection->GetPivotOverrideFrame().HasOrientationOverride()) << name;
+                EXPECT_TRUE(m_world.m_host.m_undoSteps.empty()) << name;
+                ASSERT_EQ(m_trace.Warnings().size(), 1u) << name;
+                EXPECT_NE(m_trace.Warnings().front().find(std::string(name) + " needs an orientation"), std::string::npos);
+            }
+
+            Select(Ids({ 1, 2 }));
+            Request(copy, quarter * 2.0f);
+            EXPECT_TRUE(SameRotation(m_world[1].m_transform.WorldTM().GetRotation(), quarter)) << name;
+            EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetRotation().GetLength(), 1.0f, 1e-4f) << name;
+            EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetUniformScale(), 1.0f, 1e-4f) << name;
+            EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetTranslation().GetLength(), 2.0f, 1e-4f) << name << ": the pivot is where it was";
+            ASSERT_TRUE(m_selection->GetPivotOverrideFrame().HasOrientationOverride()) << name;
+            EXPECT_NEAR(m_selection->GetPivotOverrideFrame().m_orientationOverride->GetLength(), 1.0f, 1e-4f) << name;
+            for (const auto& [id, x] : { std::pair<VQ::u64, float>{ 1, -2.0f }, std::pair<VQ::u64, float>{ 2, 2.0f } })
+            {
+                m_world[id].m_transform.SetLocalRotationQuaternion(VQ::Quaternion::CreateIdentity());
+                m_world[id].m_transform.SetWorldTranslation(VQ::Vector3(x, 0.0f, 0.0f));
+            }
+        }
+    }
+
     TEST(TransformEditSnapping, ASelectedParentAndChildBothLandOnTheGridWhicheverComesFirstInTheSelection)
     {
         // Swapping the roles of the two ids lets the selection's own order meet the child first at least once.

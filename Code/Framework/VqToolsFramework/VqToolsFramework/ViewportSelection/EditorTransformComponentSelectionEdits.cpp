@@ -13,6 +13,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cmath>
+#include <optional>
 
 namespace VqToolsFramework
 {
@@ -97,6 +98,18 @@ namespace VqToolsFramework
             return accepted;
         }
 
+        //! Only the direction of a quaternion is an orientation: one of another length would also scale and push
+        //! the selection about the pivot, and one of no length or with non-numbers would put every entity on the
+        //! pivot. The unit form is taken; one without a direction is refused with a warning.
+        std::optional<VQ::Quaternion> AcceptedOrientation(const char* edit, const VQ::Quaternion& orientation)
+        {
+            constexpr float MinLengthSq = 1.0e-12f;
+            const bool accepted = orientation.IsFinite() && orientation.GetLengthSq() > MinLengthSq;
+            VQ_Warning("EditorTransformComponentSelection", accepted,
+                "%s needs an orientation, a quaternion of finite non-zero length; nothing was changed.", edit);
+            return accepted ? std::optional<VQ::Quaternion>(orientation.GetNormalized()) : std::nullopt;
+        }
+
         void AnnounceTransformsChanged(const EntityIdList& entityIds)
         {
             EditorTransformChangeNotificationBus::Broadcast(&EditorTransformChangeNotifications::OnEntityTransformChanged, entityIds);
@@ -159,12 +172,18 @@ namespace VqToolsFramework
         AnnounceTransformsChanged(entityIds);
     }
 
-    void EditorTransformComponentSelection::CopyOrientationToSelectedEntitiesGroup(const VQ::Quaternion& orientation)
+    void EditorTransformComponentSelection::CopyOrientationToSelectedEntitiesGroup(const VQ::Quaternion& requested)
     {
         if (!m_entityIdManipulators.m_manipulators)
         {
             return;
         }
+        const std::optional<VQ::Quaternion> accepted = AcceptedOrientation("Ditto orientation group", requested);
+        if (!accepted)
+        {
+            return;
+        }
+        const VQ::Quaternion& orientation = *accepted;
         ScopedUndoBatch undoBatch("Ditto orientation group");
         auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
 
@@ -196,12 +215,18 @@ namespace VqToolsFramework
         AnnounceTransformsChanged(entityIds);
     }
 
-    void EditorTransformComponentSelection::CopyOrientationToSelectedEntitiesIndividual(const VQ::Quaternion& orientation)
+    void EditorTransformComponentSelection::CopyOrientationToSelectedEntitiesIndividual(const VQ::Quaternion& requested)
     {
         if (!m_entityIdManipulators.m_manipulators)
         {
             return;
         }
+        const std::optional<VQ::Quaternion> accepted = AcceptedOrientation("Ditto orientation individual", requested);
+        if (!accepted)
+        {
+            return;
+        }
+        const VQ::Quaternion& orientation = *accepted;
         ScopedUndoBatch undoBatch("Ditto orientation individual");
         auto* manipulatorCommand = new EntityManipulatorCommand(ManipulatorState(), ManipulatorUndoRedoName);
 

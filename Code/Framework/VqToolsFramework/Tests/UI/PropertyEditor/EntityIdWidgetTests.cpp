@@ -5,6 +5,7 @@
 
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
 #include <VqCore/Component/Entity.h>
@@ -121,6 +122,25 @@ namespace EntityIdWidgetTests
             this->m_widget.SetEntityId(VQ::EntityId(c.id), c.nameOverride);
             EXPECT_EQ(this->m_widget.text().toStdString(), c.shown) << c.id << " / " << c.nameOverride;
             EXPECT_EQ(this->m_widget.GetEntityId(), VQ::EntityId(c.id));
+        }
+    }
+
+    class EntityIdLabelTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(EntityIdLabelTest, AnEntityNameShowsAsItIsWhateverItHolds)
+    {
+        EntityApplication app;
+        for (const char* name : VqTest::HostileNames)
+        {
+            app.m_entities.push_back(std::make_unique<VQ::Entity>(VQ::EntityId(7), name));
+            EntityIdQLabel label;
+            label.SetEntityId(VQ::EntityId(7), {});
+            EXPECT_EQ(VqTest::LabelShows(label).toStdString(), name) << "by its name";
+            label.SetEntityId(VQ::EntityId(99), name);
+            EXPECT_EQ(VqTest::LabelShows(label).toStdString(), name) << "by the override";
+            app.m_entities.clear();
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Tests/Support/Deadline.h>
 
 #include <QListView>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -48,6 +50,21 @@ namespace
             EXPECT_EQ(RichTextHighlighter::HighlightText(c.m_display, c.m_search).toStdString(), c.m_expected)
                 << "'" << c.m_display << "' searched for '" << c.m_search << "'";
         }
+    }
+
+    TEST(RichTextHighlighterTest, ALongNameFullOfMatchesIsMarkedWholeWithoutStalling)
+    {
+        // Highlighting runs inside the views' paint and data calls, once for every shown row.
+        constexpr int Length = 200000;
+        const QString name(Length, QLatin1Char('a'));
+        QString marked;
+        {
+            VqTest::Deadline deadline("marking every letter of a long name", std::chrono::seconds(4));
+            marked = RichTextHighlighter::HighlightText(name, QStringLiteral("A"));
+        }
+        const QString one = QString::fromStdString(Open + "a" + Close);
+        ASSERT_EQ(marked.size(), Length * one.size());
+        EXPECT_EQ(marked.count(one), Length);
     }
 
     //! Paints each name the way the outliner does: the filter marked, on a dark cell.

@@ -10,6 +10,8 @@ namespace VqToolsFramework
     EntityIdQLabel::EntityIdQLabel(QWidget* parent)
         : QLabel(parent)
     {
+        // A name is text: left to Qt's guess, one such as "a<b>c" would lose its tags as mark-up.
+        setTextFormat(Qt::PlainText);
     }
 
     void EntityIdQLabel::SetEntityId(VQ::EntityId newId, std::string_view nameOverride)
