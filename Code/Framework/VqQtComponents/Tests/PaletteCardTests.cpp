@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -176,6 +177,21 @@ namespace
         collection.removeCard(card);
         EXPECT_TRUE(collection.isEmpty());
         EXPECT_EQ(card->parent(), nullptr); // lives on its shared pointers alone
+    }
+
+    TEST_F(PaletteCardTest, ACardAddedTwiceStaysShownUntilItsLastEntryGoes)
+    {
+        auto card = collection.makeCard(palette(), "Twice");
+        collection.addCard(card);
+        collection.addCard(card);
+        collection.removeCard(card);
+        ASSERT_EQ(collection.count(), 1);
+        // Still listed, so still in the column: not a parentless window of its own.
+        EXPECT_EQ(card->parentWidget(), &collection);
+        EXPECT_GE(collection.layout()->indexOf(card.data()), 0);
+        collection.removeCard(card);
+        EXPECT_EQ(card->parent(), nullptr);
+        EXPECT_LT(collection.layout()->indexOf(card.data()), 0);
     }
 
     TEST_F(PaletteCardTest, CardsMoveWithinTheColumn)

@@ -85,8 +85,12 @@ namespace VqQtComponents
         if (index >= 0)
         {
             m_cards.remove(index);
-            m_layout->removeWidget(card.data());
-            card->setParent(nullptr);
+            // A card added twice is one widget: while an entry of it is left, it stays in the column.
+            if (!m_cards.contains(card))
+            {
+                m_layout->removeWidget(card.data());
+                card->setParent(nullptr);
+            }
         }
         Q_EMIT paletteCountChanged();
     }
