@@ -72,7 +72,9 @@ namespace
         EXPECT_EQ(collection.uniquePaletteName("Palette3"), "Palette2");
         EXPECT_EQ(collection.uniquePaletteName("2024"), "1");
         // Titles come from file names: their "%" markers are text.
-        for (const auto& [title, next] : { std::pair{ "50%2off", "50%2off1" }, std::pair{ "a%1b", "a%1b1" }, std::pair{ "Level%4", "Level%1" } })
+        for (const auto& [title, next] : { std::pair{ "50%2off", "50%2off1" }, std::pair{ "a%1b", "a%1b1" }, std::pair{ "Level%4", "Level%1" },
+                 // A digit outside the basic plane (mathematical double-struck two) is a trailing digit too.
+                 std::pair{ "Palette\xF0\x9D\x9F\x9A", "Palette2" } })
         {
             collection.addCard(collection.makeCard(palette(), title));
             EXPECT_EQ(collection.uniquePaletteName(title).toStdString(), next);
