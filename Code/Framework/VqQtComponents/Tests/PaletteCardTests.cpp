@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,7 +72,9 @@ namespace
         EXPECT_EQ(collection.uniquePaletteName("Palette3"), "Palette2");
         EXPECT_EQ(collection.uniquePaletteName("2024"), "1");
         // Titles come from file names: their "%" markers are text.
-        for (const auto& [title, next] : { std::pair{ "50%2off", "50%2off1" }, std::pair{ "a%1b", "a%1b1" }, std::pair{ "Level%4", "Level%1" } })
+        for (const auto& [title, next] : { std::pair{ "50%2off", "50%2off1" }, std::pair{ "a%1b", "a%1b1" }, std::pair{ "Level%4", "Level%1" },
+                 // A digit outside the basic plane (mathematical double-struck two) is a trailing digit too.
+                 std::pair{ "Palette\xF0\x9D\x9F\x9A", "Palette2" } })
         {
             collection.addCard(collection.makeCard(palette(), title));
             EXPECT_EQ(collection.uniquePaletteName(title).toStdString(), next);
@@ -176,6 +179,21 @@ namespace
         collection.removeCard(card);
         EXPECT_TRUE(collection.isEmpty());
         EXPECT_EQ(card->parent(), nullptr); // lives on its shared pointers alone
+    }
+
+    TEST_F(PaletteCardTest, ACardAddedTwiceStaysShownUntilItsLastEntryGoes)
+    {
+        auto card = collection.makeCard(palette(), "Twice");
+        collection.addCard(card);
+        collection.addCard(card);
+        collection.removeCard(card);
+        ASSERT_EQ(collection.count(), 1);
+        // Still listed, so still in the column: not a parentless window of its own.
+        EXPECT_EQ(card->parentWidget(), &collection);
+        EXPECT_GE(collection.layout()->indexOf(card.data()), 0);
+        collection.removeCard(card);
+        EXPECT_EQ(card->parent(), nullptr);
+        EXPECT_LT(collection.layout()->indexOf(card.data()), 0);
     }
 
     TEST_F(PaletteCardTest, CardsMoveWithinTheColumn)

@@ -178,6 +178,30 @@ namespace
         EXPECT_EQ(textOf(box)->text(), QStringLiteral("5 cm"));
     }
 
+    TEST_F(SpinBoxTest, AContextMenuWhileFocusedLeavesTheMinimumSizeAsItWas)
+    {
+        for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{ box, real })
+        {
+            SCOPED_TRACE(field->metaObject()->className());
+            field->setProperty("suffix", QStringLiteral(" mm"));
+            const QSize minimum = field->minimumSize();
+            field->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(field, &menuEvent);
+            QPointer<QWidget> menu = QApplication::activePopupWidget();
+            ASSERT_TRUE(menu);
+            menu->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !menu; }, 5000));
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+            other->setFocus();
+            EXPECT_EQ(field->property("suffix").toString(), QStringLiteral(" mm"));
+            EXPECT_EQ(field->minimumSize(), minimum) << "the size pinned while the suffix was away stays for good";
+        }
+    }
+
     TEST_F(SpinBoxTest, AnIdleFieldDrawsItsSuffixInGreyAfterTheNumber)
     {
         QLineEdit* field = textOf(box);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -314,6 +317,33 @@ namespace
         EXPECT_TRUE(m_component.GetFullSourcePathFromRelativeProductPath("arm.usdc", full));
         m_component.SourceFileRemoved("arm.usdc", "/project/Assets", SourceUuid);
         EXPECT_FALSE(m_component.GetFullSourcePathFromRelativeProductPath("arm.usdc", full));
+    }
+
+    TEST_F(AssetSystemComponentTest, SourcePathsMayBeLookedUpOnOneThreadWhileTheTickReportsTheirSources)
+    {
+        m_connection.AnswerWith(Fw::GetFullSourcePathFromRelativeProductPathResponse(true, "/s/a.xml"));
+        std::atomic<bool> looking{ true };
+        std::thread tick(
+            [&]
+            {
+                while (looking)
+                {
+                    AssetSystemNotificationBus::Broadcast(&AssetSystemNotifications::SourceFileChanged, "a.xml", "/s", SourceUuid);
+                }
+            });
+        bool found = true;
+        for (int i = 0; i < 20000; ++i)
+        {
+            char key[32];
+            std::snprintf(key, sizeof key, "p%d.usdc", i);
+            VQStd::string full;
+            bool answered = false;
+            AssetSystemRequestBus::BroadcastResult(answered, &AssetSystemRequest::GetFullSourcePathFromRelativeProductPath, key, full);
+            found = found && answered && full == "/s/a.xml";
+        }
+        looking = false;
+        tick.join();
+        EXPECT_TRUE(found);
     }
 
     TEST_F(AssetSystemComponentTest, NotificationsWaitForTheNextTickInTheirOrder)

@@ -336,10 +336,13 @@ namespace VqToolsFramework::AssetSystem
 
     bool AssetSystemComponent::GetFullSourcePathFromRelativeProductPath(const VQStd::string& relativePath, VQStd::string& fullSourcePath)
     {
-        if (const auto cached = m_fullSourcePathCache.find(relativePath); cached != m_fullSourcePathCache.end())
         {
-            fullSourcePath = cached->second;
-            return true;
+            const std::lock_guard lock(m_fullSourcePathCacheMutex);
+            if (const auto cached = m_fullSourcePathCache.find(relativePath); cached != m_fullSourcePathCache.end())
+            {
+                fullSourcePath = cached->second;
+                return true;
+            }
         }
         fullSourcePath.clear();
         if (!IsConnected())
@@ -358,6 +361,7 @@ namespace VqToolsFramework::AssetSystem
             return false;
         }
         fullSourcePath = response.m_fullSourcePath;
+        const std::lock_guard lock(m_fullSourcePathCacheMutex);
         m_fullSourcePathCache[relativePath] = fullSourcePath;
         return true;
     }
@@ -577,6 +581,7 @@ namespace VqToolsFramework::AssetSystem
 
     void AssetSystemComponent::ForgetSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder)
     {
+        const std::lock_guard lock(m_fullSourcePathCacheMutex);
         m_fullSourcePathCache.erase(relativePath);
         if (scanFolder.empty() || relativePath.empty())
         {

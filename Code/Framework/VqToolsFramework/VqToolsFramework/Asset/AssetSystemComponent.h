@@ -20,6 +20,8 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/std/containers.h>
 
+#include <mutex>
+
 namespace VqToolsFramework::AssetSystem
 {
     //! Sends a jobs request and returns the jobs when the processor answered with success.
@@ -109,6 +111,8 @@ namespace VqToolsFramework::AssetSystem
         VQ::u32 m_wantAssetBrowserShowHandle = 0;
         //! The three handlers above are on the connection; 0 is a valid handle, so it cannot tell.
         bool m_messageHandlersAdded = false;
+        //! Filled by path requests on their callers' threads, pruned by notifications on the tick's thread.
+        std::mutex m_fullSourcePathCacheMutex;
         VQStd::unordered_map<VQStd::string, VQStd::string> m_fullSourcePathCache;
     };
 } // namespace VqToolsFramework::AssetSystem

@@ -102,6 +102,12 @@ namespace VqQtComponents
         template<class Box>
         void hideSuffixOnFocus(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
         {
+            // Back from a context menu the suffix is still away: the size remembered then would be the pinned
+            // one, and the field could never shrink again.
+            if (box->suffix().isEmpty())
+            {
+                return;
+            }
             if (event->reason() != Qt::PopupFocusReason)
             {
                 lastSuffix = box->suffix();

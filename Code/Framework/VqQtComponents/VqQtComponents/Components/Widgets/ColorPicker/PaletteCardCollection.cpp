@@ -85,8 +85,12 @@ namespace VqQtComponents
         if (index >= 0)
         {
             m_cards.remove(index);
-            m_layout->removeWidget(card.data());
-            card->setParent(nullptr);
+            // A card added twice is one widget: while an entry of it is left, it stays in the column.
+            if (!m_cards.contains(card))
+            {
+                m_layout->removeWidget(card.data());
+                card->setParent(nullptr);
+            }
         }
         Q_EMIT paletteCountChanged();
     }
@@ -167,9 +171,17 @@ namespace VqQtComponents
             return name;
         }
         QString stem = name;
-        while (!stem.isEmpty() && stem.back().isDigit())
+        while (!stem.isEmpty())
         {
-            stem.chop(1);
+            // Digits beyond the basic plane come as a surrogate pair: both halves go together.
+            const qsizetype size = stem.size();
+            const bool pair = size >= 2 && stem.at(size - 1).isLowSurrogate() && stem.at(size - 2).isHighSurrogate();
+            const uint last = pair ? QChar::surrogateToUcs4(stem.at(size - 2), stem.at(size - 1)) : stem.at(size - 1).unicode();
+            if (!QChar::isDigit(last))
+            {
+                break;
+            }
+            stem.chop(pair ? 2 : 1);
         }
         for (int number = 1;; ++number)
         {
