@@ -1,5 +1,7 @@
 #include "SeedManagerFixture.h"
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -155,5 +157,13 @@ namespace
         EXPECT_FALSE(AssetFileInfoList::Save(list, path));
         EXPECT_EQ(ReadFile(path), "old");
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetFileInfoList: Unable to save Asset List file (" + path + "): file is marked Read-Only.\n" });
+    }
+
+    TEST_F(AssetListTest, AFifoNamedAsAnAssetListIsRefusedWithoutWaiting)
+    {
+        AssetFileInfoList list;
+        list.m_fileInfoList.emplace_back(ProductId("a.bin"), "a.bin", 1, AssetFileInfo::Hash{});
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("load.assetlist"), [&] { return AssetSeedManager::LoadAssetFileInfo(File("load.assetlist")).IsSuccess(); }));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("save.assetlist"), [&] { return AssetFileInfoList::Save(list, File("save.assetlist")); }));
     }
 } // namespace

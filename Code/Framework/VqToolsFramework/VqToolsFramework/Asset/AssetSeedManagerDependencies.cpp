@@ -1,6 +1,8 @@
 // The walk from the seeds of one platform to its asset list.
 #include <VqToolsFramework/Asset/AssetSeedManager.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
+
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalog.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
 
@@ -219,6 +221,10 @@ namespace VqToolsFramework
         if (fileIO == nullptr || !fileIO->Exists(assetListFilePath.c_str()))
         {
             return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ): file does not exist.", assetListFilePath.c_str()));
+        }
+        if (!IsRegularFileOrNothing(assetListFilePath))
+        {
+            return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ): it is not a regular file.", assetListFilePath.c_str()));
         }
         AssetFileInfoList list;
         if (!VQ::Utils::LoadObjectFromFileInPlace(assetListFilePath.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list,
