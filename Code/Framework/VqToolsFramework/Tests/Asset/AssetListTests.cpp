@@ -166,4 +166,17 @@ namespace
         EXPECT_FALSE(VqTest::ReadBesideFifo(File("load.assetlist"), [&] { return AssetSeedManager::LoadAssetFileInfo(File("load.assetlist")).IsSuccess(); }));
         EXPECT_FALSE(VqTest::ReadBesideFifo(File("save.assetlist"), [&] { return AssetFileInfoList::Save(list, File("save.assetlist")); }));
     }
+
+    TEST_F(AssetListTest, ACachedProductThatIsAFifoIsLeftOutWithoutWaiting)
+    {
+        Seed("a.bin", Pc);
+        WriteFile("Cache/pc/b.bin", "b");
+        m_fileIO.SetAlias("@products@", File("Cache/pc").c_str());
+        m_trace.Clear();
+        const AssetFileInfoList list =
+            VqTest::ReadBesideFifo(File("Cache/pc/a.bin"), [&] { return m_manager.GetDependencyList(PlatformId::PC, {}, nullptr, {}); });
+        ASSERT_EQ(list.m_fileInfoList.size(), 1u);
+        EXPECT_EQ(list.m_fileInfoList[0].m_assetRelativePath, "b.bin");
+        EXPECT_EQ(m_trace.Warnings().front(), "AssetSeedManager: Failed to open asset ( " + File("Cache/pc/a.bin") + " ).\n");
+    }
 } // namespace

@@ -41,8 +41,9 @@ namespace VqToolsFramework
         //! The file's hash, or false when it could not be read whole; an empty file hashes to zero words.
         bool HashFile(const VQStd::string& fullPath, VQ::u64& length, AssetFileInfo::Hash& hash)
         {
-            VQ::IO::FileIOStream file(fullPath.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);
-            if (!file.IsOpen())
+            // A FIFO standing in the cache would hold the walk until some other program wrote into it.
+            VQ::IO::FileIOStream file;
+            if (!IsRegularFileOrNothing(fullPath) || !file.Open(fullPath.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary))
             {
                 VQ_Warning(Window, false, "Failed to open asset ( %s ).\n", fullPath.c_str());
                 return false;
