@@ -177,6 +177,7 @@ namespace
             VqTest::ReadBesideFifo(File("Cache/pc/a.bin"), [&] { return m_manager.GetDependencyList(PlatformId::PC, {}, nullptr, {}); });
         ASSERT_EQ(list.m_fileInfoList.size(), 1u);
         EXPECT_EQ(list.m_fileInfoList[0].m_assetRelativePath, "b.bin");
+        ASSERT_FALSE(m_trace.Warnings().empty());
         EXPECT_EQ(m_trace.Warnings().front(), "AssetSeedManager: Failed to open asset ( " + File("Cache/pc/a.bin") + " ).\n");
     }
 } // namespace
