@@ -4,6 +4,8 @@
 
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -342,5 +344,13 @@ namespace
             expected.replace(expected.find("%s"), 2, path);
             EXPECT_EQ(loaded.GetError().c_str(), expected) << c.m_name;
         }
+    }
+
+    TEST_F(ComparisonTest, AFifoNamedAsARulesFileOrAStepsListIsRefusedWithoutWaiting)
+    {
+        m_comparison.AddComparisonStep(Step(Type::Delta, File("first.assetlist"), SaveList("second.assetlist", List({ "x" })), "$out"));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("load.rules"), [&] { return Comparison::Load(File("load.rules")).IsSuccess(); }));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("save.rules"), [&] { return m_comparison.Save(File("save.rules")); }));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("first.assetlist"), [&] { return m_comparison.Compare().IsSuccess(); }));
     }
 } // namespace

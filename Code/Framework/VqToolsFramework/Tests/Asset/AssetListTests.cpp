@@ -1,5 +1,7 @@
 #include "SeedManagerFixture.h"
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -155,5 +157,27 @@ namespace
         EXPECT_FALSE(AssetFileInfoList::Save(list, path));
         EXPECT_EQ(ReadFile(path), "old");
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetFileInfoList: Unable to save Asset List file (" + path + "): file is marked Read-Only.\n" });
+    }
+
+    TEST_F(AssetListTest, AFifoNamedAsAnAssetListIsRefusedWithoutWaiting)
+    {
+        AssetFileInfoList list;
+        list.m_fileInfoList.emplace_back(ProductId("a.bin"), "a.bin", 1, AssetFileInfo::Hash{});
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("load.assetlist"), [&] { return AssetSeedManager::LoadAssetFileInfo(File("load.assetlist")).IsSuccess(); }));
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("save.assetlist"), [&] { return AssetFileInfoList::Save(list, File("save.assetlist")); }));
+    }
+
+    TEST_F(AssetListTest, ACachedProductThatIsAFifoIsLeftOutWithoutWaiting)
+    {
+        Seed("a.bin", Pc);
+        WriteFile("Cache/pc/b.bin", "b");
+        m_fileIO.SetAlias("@products@", File("Cache/pc").c_str());
+        m_trace.Clear();
+        const AssetFileInfoList list =
+            VqTest::ReadBesideFifo(File("Cache/pc/a.bin"), [&] { return m_manager.GetDependencyList(PlatformId::PC, {}, nullptr, {}); });
+        ASSERT_EQ(list.m_fileInfoList.size(), 1u);
+        EXPECT_EQ(list.m_fileInfoList[0].m_assetRelativePath, "b.bin");
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_EQ(m_trace.Warnings().front(), "AssetSeedManager: Failed to open asset ( " + File("Cache/pc/a.bin") + " ).\n");
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Archive/ZipTestImage.h>
 #include <Tests/Support/BoundedFileSize.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <VqToolsFramework/Archive/ArchiveComponent.h>
 #include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
@@ -262,6 +263,16 @@ namespace
             ASSERT_FALSE(m_trace.Errors().empty());
             EXPECT_EQ(m_trace.Errors().back(), c.m_error);
         }
+    }
+
+    TEST_F(AssetBundleComponentTest, AFifoNamedAsTheSettingsAssetListIsRefusedWithoutWaiting)
+    {
+        AssetBundleSettings settings = Settings();
+        settings.m_assetFileInfoListPath = "lists/fifo.assetlist";
+        std::filesystem::create_directories(File("engine/lists"));
+        m_trace.Clear();
+        EXPECT_FALSE(VqTest::ReadBesideFifo(File("engine/lists/fifo.assetlist"), [&] { return m_component.CreateAssetBundle(settings); }));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetBundle: Failed to deserialize file (" + File("engine/lists/fifo.assetlist") + ").\n" });
     }
 
     TEST_F(AssetBundleComponentTest, InjectionIsTriedFourTimes)

@@ -144,6 +144,22 @@ namespace
             "Cannot get version for key /Count in file " + file + ".  Stored value is not an object");
     }
 
+    TEST_F(MetadataManagerTest, AStoredVersionNoIntHoldsReadsAsZero)
+    {
+        const std::string file = File("rock.png");
+        const std::pair<const char*, int> cases[] = {
+            { "3", 3 }, { "2147483647", 2147483647 }, { "2147483648", 0 }, { "4294967295", 0 }, { "-1", 0 }, { "2.5", 0 }, { "null", 0 }, { "\"3\"", 0 },
+        };
+        for (const auto& [stored, expected] : cases)
+        {
+            std::ofstream(file + ".meta") << "{\"FileVersion\": 1, \"Tool\": {\"__version\": " << stored << "}}";
+            int version = -7;
+            auto read = m_manager.GetValueVersion(file.c_str(), "/Tool", version);
+            ASSERT_TRUE(read.IsSuccess()) << stored;
+            EXPECT_EQ(version, expected) << stored;
+        }
+    }
+
     TEST_F(MetadataManagerTest, FailuresAreReportedAndNeverWriteTheFile)
     {
         const std::string file = File("broken.png");

@@ -402,6 +402,8 @@ namespace LocalViewBookmarkLoaderTests
             { "not JSON", "{ nope", false, {} },
             { "member named after another file", R"({"Other.setreg":{"LocalBookmarks":)" + slots12 + "]}}", false, {} },
             { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(0.0f, 2.0f, 0.0f) },
+            { "coordinates past the float range", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1e300,2.0,-3.5e38]}]}})", true,
+              VQ::Vector3(0.0f, 2.0f, 0.0f) },
             { "fourteen slots", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(,{"Position":[9.0,0.0,0.0]},{"Position":[9.0,0.0,0.0]}]}})",
               true, VQ::Vector3(1.0f, 2.0f, 3.0f) },
         };

@@ -58,6 +58,11 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to save Asset List file (%s): file is marked Read-Only.\n", destinationFilePath.c_str());
             return false;
         }
+        if (!IsRegularFileOrNothing(destinationFilePath))
+        {
+            VQ_Error(Window, false, "Unable to save Asset List file (%s): it is not a regular file.\n", destinationFilePath.c_str());
+            return false;
+        }
         return VQ::Utils::SaveObjectToFile(
             destinationFilePath.c_str(), VQ::DataStream::StreamXml, &list, VQ::VqTypeInfo<AssetFileInfoList>::Uuid(),
             VQ::EntityUtils::GetApplicationSerializeContext());

@@ -80,7 +80,7 @@ namespace VqToolsFramework
 
         bool LoadList(const VQStd::string& path, AssetFileInfoList& list)
         {
-            return VQ::Utils::LoadObjectFromFileInPlace(
+            return IsRegularFileOrNothing(path) && VQ::Utils::LoadObjectFromFileInPlace(
                 path.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list, VQ::EntityUtils::GetApplicationSerializeContext());
         }
     } // namespace
@@ -124,6 +124,11 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to save comparison file (%s): file is marked Read-Only.\n", filePath.c_str());
             return false;
         }
+        if (!IsRegularFileOrNothing(filePath))
+        {
+            VQ_Error(Window, false, "Unable to save comparison file (%s): it is not a regular file.\n", filePath.c_str());
+            return false;
+        }
         return VQ::Utils::SaveObjectToFile(filePath.c_str(), VQ::DataStream::StreamXml, this, VQ::VqTypeInfo<AssetFileInfoListComparison>::Uuid(),
             VQ::EntityUtils::GetApplicationSerializeContext());
     }
@@ -138,7 +143,7 @@ namespace VqToolsFramework
                 GetComparisonRulesFileExtension()));
         }
         AssetFileInfoListComparison comparison;
-        if (!VQ::Utils::LoadObjectFromFileInPlace(filePath.c_str(), VQ::VqTypeInfo<AssetFileInfoListComparison>::Uuid(), &comparison,
+        if (!IsRegularFileOrNothing(filePath) || !VQ::Utils::LoadObjectFromFileInPlace(filePath.c_str(), VQ::VqTypeInfo<AssetFileInfoListComparison>::Uuid(), &comparison,
                 VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             return Result::Failure(VQStd::string::format("Failed to load AssetFileInfoComparison file (%s) from disk.\n", filePath.c_str()));

@@ -1,6 +1,8 @@
 // The walk from the seeds of one platform to its asset list.
 #include <VqToolsFramework/Asset/AssetSeedManager.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
+
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalog.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
 
@@ -39,8 +41,9 @@ namespace VqToolsFramework
         //! The file's hash, or false when it could not be read whole; an empty file hashes to zero words.
         bool HashFile(const VQStd::string& fullPath, VQ::u64& length, AssetFileInfo::Hash& hash)
         {
-            VQ::IO::FileIOStream file(fullPath.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);
-            if (!file.IsOpen())
+            // A FIFO standing in the cache would hold the walk until some other program wrote into it.
+            VQ::IO::FileIOStream file;
+            if (!IsRegularFileOrNothing(fullPath) || !file.Open(fullPath.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary))
             {
                 VQ_Warning(Window, false, "Failed to open asset ( %s ).\n", fullPath.c_str());
                 return false;
@@ -219,6 +222,10 @@ namespace VqToolsFramework
         if (fileIO == nullptr || !fileIO->Exists(assetListFilePath.c_str()))
         {
             return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ): file does not exist.", assetListFilePath.c_str()));
+        }
+        if (!IsRegularFileOrNothing(assetListFilePath))
+        {
+            return Result::Failure(VQStd::string::format("Unable to load Asset List file ( %s ): it is not a regular file.", assetListFilePath.c_str()));
         }
         AssetFileInfoList list;
         if (!VQ::Utils::LoadObjectFromFileInPlace(assetListFilePath.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list,

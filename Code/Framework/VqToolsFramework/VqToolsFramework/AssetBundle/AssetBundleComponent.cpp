@@ -1,5 +1,6 @@
 #include <VqToolsFramework/AssetBundle/AssetBundleComponent.h>
 
+#include <VqToolsFramework/Asset/AssetFileRules.h>
 #include <VqToolsFramework/Archive/ArchiveCommandsBus.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalog.h>
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogBus.h>
@@ -164,7 +165,7 @@ namespace VqToolsFramework
             return false;
         }
         AssetFileInfoList list;
-        if (!VQ::Utils::LoadObjectFromFileInPlace(
+        if (!IsRegularFileOrNothing(listPath) || !VQ::Utils::LoadObjectFromFileInPlace(
                 listPath.c_str(), VQ::VqTypeInfo<AssetFileInfoList>::Uuid(), &list, VQ::EntityUtils::GetApplicationSerializeContext()))
         {
             VQ_Error(Window, false, "Failed to deserialize file (%s).\n", listPath.c_str());

@@ -184,8 +184,9 @@ namespace VqToolsFramework
                 "Cannot get version for key %.*s in file %.*s.  Stored value does not have a version", Len(key), key.data(),
                 Len(file.Native()), file.Native().data()));
         }
-        // A hand-edited version that is no unsigned integer reads as 0 rather than tripping RapidJSON's assertion.
-        version = member->value.IsUint() ? static_cast<int>(member->value.GetUint()) : 0;
+        // A hand-edited version that is no unsigned integer reads as 0 rather than tripping RapidJSON's assertion;
+        // so does one past the int range, which would otherwise wrap to a negative version.
+        version = member->value.IsUint() && member->value.IsInt() ? member->value.GetInt() : 0;
         return VQ::Outcome<bool, VQStd::string>::Success(true);
     }
 

@@ -19,6 +19,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/MathUtils.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
@@ -279,7 +280,14 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Trying to set an invalid index in a Vector3, index = %d", component);
             return;
         }
-        vector->SetElement(component, static_cast<float>(value));
+        // A hand-edited coordinate past the float range has no float to become: it is left out, as a coordinate
+        // that is no number is.
+        const auto coordinate = VQ::NumberConversion::ToFloat(value);
+        if (!coordinate.IsSuccess())
+        {
+            return;
+        }
+        vector->SetElement(component, coordinate.GetValue());
     }
 
     LocalViewBookmarkLoader::~LocalViewBookmarkLoader()

@@ -28,6 +28,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -534,6 +535,34 @@ namespace
         }
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+    TEST_F(SearchCriteriaWidgetTest, AFilterPathThatIsNoSmallRegularFileChangesNothing)
+    {
+        const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+            { "folder", [](const std::string& path) { std::filesystem::create_directory(path); } },
+            { "fifo", [](const std::string& path) { ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600)); } },
+            // Sparse: no disk is spent, but a buffer of the file's length cannot be had.
+            { "huge", [](const std::string& path) {
+                 std::ofstream(path, std::ios::binary) << "<SearchFilter><Criteria>x</Criteria></SearchFilter>";
+                 std::filesystem::resize_file(path, std::uintmax_t(1) << 42);
+             } },
+        };
+        for (const auto& [name, make] : cases)
+        {
+            SearchCriteriaWidget widget;
+            widget.AddSearchCriteria("old", "");
+            std::vector<Emission> emissions;
+            Record(widget, emissions);
+            const std::string path = m_temp.Path(std::string(name) + ".sff");
+            make(path);
+            widget.LoadFilter(path.c_str());
+            EXPECT_TRUE(emissions.empty()) << name;
+            QStringList chips;
+            widget.ForEachCriteria([&chips](SearchCriteriaButton* chip) { chips.append(chip->Criteria()); });
+            EXPECT_EQ(chips, QStringList{ "old" }) << name;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
     TEST_F(SearchCriteriaWidgetTest, AnUnwritablePathWritesNothingAndKeepsTheCriteria)
     {
         Type("a");

@@ -454,8 +454,11 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A saved filter holds a line per chip. A file far past that is none the widget wrote, and a buffer of its
+        // length may not be had at all: such a file counts as unreadable.
+        constexpr VQ::u64 LargestFilterFile = 16u << 20;
         const VQ::u64 length = VQ::IO::SystemFile::Length(path);
-        if (length == 0)
+        if (length == 0 || length > LargestFilterFile)
         {
             return;
         }
