@@ -120,6 +120,63 @@ namespace
         EXPECT_EQ(2, destroyed);
     }
 
+    // A logger the factory owns may use that factory while it is being deleted (a logger that
+    // tears down loggers it registered, or hands its work to a new one): the unregistering that
+    // deletes it must not be walking its list at that moment.
+    TEST(EventLoggerFactory, ALoggerBeingDeletedMayUseTheFactory)
+    {
+        class ReentrantLogger : public StubLogger
+        {
+        public:
+            ReentrantLogger(EventLoggerFactoryImpl& factory, std::function<void(EventLoggerFactoryImpl&)> onDelete)
+                : StubLogger("2")
+                , m_factory(factory)
+                , m_onDelete(std::move(onDelete))
+            {
+            }
+            ~ReentrantLogger() override { m_onDelete(m_factory); }
+
+        private:
+            EventLoggerFactoryImpl& m_factory;
+            std::function<void(EventLoggerFactoryImpl&)> m_onDelete;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(EventLoggerFactoryImpl&)> m_onDelete;
+            std::vector<std::string> m_left;
+        };
+        const Case cases[] = {
+            { "unregister another", [](EventLoggerFactoryImpl& f) { EXPECT_TRUE(f.UnregisterEventLogger(EventLoggerId(9))); }, { "5" } },
+            { "register many",
+                [](EventLoggerFactoryImpl& f) {
+                    for (VQ::u32 id = 100; id < 140; ++id)
+                    {
+                        EXPECT_TRUE(f.RegisterEventLogger(EventLoggerId(id), std::make_unique<StubLogger>(std::to_string(id))).IsSuccess());
+                    }
+                },
+                [] {
+                    std::vector<std::string> left{ "5", "9" };
+                    for (VQ::u32 id = 100; id < 140; ++id)
+                    {
+                        left.push_back(std::to_string(id));
+                    }
+                    return left;
+                }() },
+            { "ask for itself", [](EventLoggerFactoryImpl& f) { EXPECT_EQ(nullptr, f.FindEventLogger(EventLoggerId(2))); }, { "5", "9" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            EventLoggerFactoryImpl factory;
+            ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(2), std::make_unique<ReentrantLogger>(factory, c.m_onDelete)).IsSuccess());
+            ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(5), std::make_unique<StubLogger>("5")).IsSuccess());
+            ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(9), std::make_unique<StubLogger>("9")).IsSuccess());
+            EXPECT_TRUE(factory.UnregisterEventLogger(EventLoggerId(2)));
+            EXPECT_EQ(c.m_left, VisitedNames(factory));
+        }
+    }
+
     // A visitor runs with the factory's lock held and may use the factory: every call of the table, made while
     // logger 5 of 2, 5 and 9 is visited, finishes, and the visit goes on by id from the logger it was at.
     TEST(EventLoggerFactory, AVisitorMayUseTheFactoryItVisits)

@@ -60,13 +60,20 @@ namespace VQ::Metrics
 
     bool EventLoggerFactoryImpl::UnregisterEventLogger(EventLoggerId loggerId)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const auto position = LowerBound(loggerId);
-        if (position == m_entries.end() || position->m_id != loggerId)
+        // Deleted only once it is out of the list and the lock is given back: its destructor may
+        // register or unregister loggers of this factory, which must not happen in the middle of
+        // the erase.
+        EventLoggerPtr removed(nullptr, EventLoggerDeleter(false));
         {
-            return false;
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            const auto position = LowerBound(loggerId);
+            if (position == m_entries.end() || position->m_id != loggerId)
+            {
+                return false;
+            }
+            removed = std::move(position->m_logger);
+            m_entries.erase(position);
         }
-        m_entries.erase(position);
         return true;
     }
 

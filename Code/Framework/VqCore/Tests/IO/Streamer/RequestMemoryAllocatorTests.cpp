@@ -36,6 +36,26 @@ namespace
         }
     }
 
+    TEST(RequestMemoryAllocator, RecommendedSizeNeverFallsBelowTheReadNearTheTopOfTheRange)
+    {
+        // Rounding up past the largest size wraps to a few bytes; the answer must still hold the read,
+        // so that the allocation asked for fails instead of looking like room for it.
+        constexpr u64 top = UINT64_MAX;
+        const u64 cases[][3] = {
+            { 4096, top, 0 },
+            { 4096, top - 100, 0 },
+            { 4096, top - 4095, 1 },
+            { 4096, top - 1, 4095 },
+            { 2, top, 0 },
+        };
+        for (const auto& [alignment, size, offset] : cases)
+        {
+            Recommendations recommendations;
+            recommendations.m_sizeAlignment = alignment;
+            EXPECT_GE(recommendations.CalculateRecommendedMemorySize(size, offset), size) << alignment << " " << size << " " << offset;
+        }
+    }
+
     TEST(RequestMemoryAllocator, AllocatesTheRecommendedSizeAndCountsIt)
     {
         VqTest::RecordingTrace trace;

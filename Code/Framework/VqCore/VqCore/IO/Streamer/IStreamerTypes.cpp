@@ -4,13 +4,23 @@
 #include <VqCore/Memory/AllocatorInstance.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
+#include <cstdint>
+
 namespace VQ::IO::IStreamerTypes
 {
     u64 Recommendations::CalculateRecommendedMemorySize(u64 readSize, u64 readOffset) const
     {
         const u64 alignment = m_sizeAlignment == 0 ? 1 : m_sizeAlignment;
-        const u64 size = readSize + (readOffset % alignment);
-        return ((size + alignment - 1) / alignment) * alignment;
+        const u64 lead = readOffset % alignment;
+        // Near the top of the range the rounded size cannot be named; answering the largest size
+        // keeps it no smaller than the read, so the allocation fails rather than appearing to hold it.
+        if (readSize > UINT64_MAX - lead)
+        {
+            return UINT64_MAX;
+        }
+        const u64 size = readSize + lead;
+        const u64 blocks = size / alignment + (size % alignment != 0 ? 1 : 0);
+        return blocks > UINT64_MAX / alignment ? UINT64_MAX : blocks * alignment;
     }
 
     DefaultRequestMemoryAllocator::DefaultRequestMemoryAllocator()
