@@ -390,26 +390,20 @@ namespace
 
     TEST_F(SliceEntityOwnershipServiceTest, AResetFromInsideAResultHandlerEndsTheRequestAsCanceled)
     {
-        struct Case
-        {
-            const char* m_event; //!< the event whose handler resets the service
-            bool m_accept;
-            std::vector<std::string> m_lines;
-        };
-        const Case cases[] = {
+        // The event whose handler resets the service, and what is heard then.
+        const std::pair<const char*, std::vector<std::string>> cases[] = {
             // The instance went with the old root: nothing is added or reported instantiated from it.
-            { "pre", true, { "1 pre", "prepare reset", "2 failed", "2 canceled", "removed 1", "reset", "1 failed", "1 canceled" } },
-            { "instantiated", true, { "3 pre", "added 1", "3 instantiated", "prepare reset", "4 failed", "4 canceled", "removed 1", "reset" } },
+            { "pre", { "1 pre", "prepare reset", "2 failed", "2 canceled", "removed 1", "reset", "1 failed", "1 canceled" } },
+            { "instantiated", { "3 pre", "added 1", "3 instantiated", "prepare reset", "4 failed", "4 canceled", "removed 1", "reset" } },
         };
-        for (const Case& c : cases)
+        for (const auto& [event, lines] : cases)
         {
-            SCOPED_TRACE(c.m_event);
-            m_accept = c.m_accept;
+            SCOPED_TRACE(event);
             m_log.m_lines.clear();
             bool reset = false;
-            m_log.m_onEvent = [this, &reset, &c](const std::string& heard)
+            m_log.m_onEvent = [this, &reset, event = event](const std::string& heard)
             {
-                if (heard == c.m_event && !reset)
+                if (heard == event && !reset)
                 {
                     reset = true;
                     m_service->Reset();
@@ -419,7 +413,7 @@ namespace
             Request();
             VQ::TickBus::ExecuteQueuedEvents();
             m_log.m_onEvent = nullptr;
-            EXPECT_EQ(m_log.m_lines, c.m_lines);
+            EXPECT_EQ(m_log.m_lines, lines);
             EntityList all;
             EXPECT_TRUE(m_service->GetAllEntities(all));
             EXPECT_TRUE(all.empty()) << "the new root holds nothing of the old one";
