@@ -177,6 +177,34 @@ namespace
         EXPECT_EQ(IntersectRayAABB2(Vector3(-5.0f, 3.0f, 0.5f), dir.GetReciprocal(), box, tStart, tEnd), 0);
     }
 
+    // A ray along an axis that lies in the plane of a face or an edge still crosses the closed box: the
+    // slab it does not move in holds it for every distance, so it must not turn the distances into NaN.
+    TEST(Intersect, BranchFreeRayInTheFacePlaneOfTheBox)
+    {
+        const Aabb box = Aabb::CreateFromMinMaxValues(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+        struct Case
+        {
+            Vector3 origin;
+            Vector3 dir;
+        };
+        const Case cases[] = {
+            { Vector3(-5.0f, 0.5f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(-5.0f, 0.5f, 1.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(0.0f, -5.0f, 0.5f), Vector3(0.0f, 1.0f, 0.0f) },
+            { Vector3(0.5f, 1.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f) },
+            { Vector3(-5.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f) },
+            { Vector3(6.0f, 1.0f, 1.0f), Vector3(-1.0f, 0.0f, 0.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            float tStart = 9.0f, tEnd = 9.0f;
+            const Vector3 dir = c.dir;
+            EXPECT_EQ(IntersectRayAABB2(c.origin, dir.GetReciprocal(), box, tStart, tEnd), 2) << c.origin.GetX() << "," << c.origin.GetY();
+            EXPECT_FLOAT_EQ(tStart, 5.0f) << c.origin.GetX() << "," << c.origin.GetY() << "," << c.origin.GetZ();
+            EXPECT_FLOAT_EQ(tEnd, 6.0f) << c.origin.GetX() << "," << c.origin.GetY() << "," << c.origin.GetZ();
+        }
+    }
+
     TEST(Intersect, RayAgainstDiskAndPlane)
     {
         const Vector3 down(0.0f, 0.0f, -1.0f);

@@ -233,6 +233,22 @@ namespace
         EXPECT_EQ(m_a.FindEntity(innerLive)->GetName(), "e7");
     }
 
+    TEST_F(SliceEntityRestoreTest, AFlatteningThatCannotRecordItsEntitiesChangesNothing)
+    {
+        const EntityId live = LiveOfPlain();
+        auto* metadata = m_a.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        ASSERT_NE(metadata, nullptr);
+        ASSERT_TRUE(m_a.GetMetadataEntity()->RemoveComponent(metadata));
+        delete metadata;
+
+        EXPECT_FALSE(m_a.FlattenSlice(m_dInA.GetReference(), live));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Slice: Attempted to add entity to Slice Component with no Metadata component" }));
+        EXPECT_TRUE(m_a.GetNewEntities().empty()) << "no entity was taken out of its instance";
+        ASSERT_EQ(m_dInA.GetInstance()->GetInstantiated()->m_entities.size(), 1u);
+        EXPECT_EQ(m_dInA.GetInstance()->GetInstantiated()->m_entities.front()->GetId(), live);
+        EXPECT_EQ(m_a.FindSlice(live), m_dInA);
+    }
+
     TEST_F(SliceEntityRestoreTest, FlatteningRefusesReferencesAndRootsItDoesNotOwn)
     {
         SliceComponent::SliceReference stranger;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace VQ::Intersect
 {
@@ -204,6 +205,16 @@ namespace VQ::Intersect
             const float farFace = rcp >= 0.0f ? Lane(aabb.GetMax(), i) : Lane(aabb.GetMin(), i);
             nearT[i] = (nearFace - Lane(rayStart, i)) * rcp;
             farT[i] = (farFace - Lane(rayStart, i)) * rcp;
+            // A ray that does not move along this axis and starts in a face plane gives 0 * inf here; it stays in
+            // the closed slab for every distance, and a NaN would slip past the tests below into the result.
+            if (std::isnan(nearT[i]))
+            {
+                nearT[i] = -std::numeric_limits<float>::infinity();
+            }
+            if (std::isnan(farT[i]))
+            {
+                farT[i] = std::numeric_limits<float>::infinity();
+            }
         }
         if (nearT[1] > farT[0] || nearT[0] > farT[1])
         {

@@ -155,6 +155,24 @@ namespace VQ
         VQStd::string path;
         Data::AssetCatalogRequestBus::BroadcastResult(path, &Data::AssetCatalogRequests::GetAssetPathById, flattenedAssetId);
 
+        // Refusals that can be known beforehand come before the first entity moves: a refused flattening that had
+        // moved some would leave them among the own entities while the entity map still names their instance.
+        auto* metadata = m_metadataEntity.FindComponent<SliceMetadataInfoComponent>();
+        for (const SliceInstance& instance : toFlatten->GetInstances())
+        {
+            const EntityList* entities = instance.GetInstantiated() ? &instance.GetInstantiated()->m_entities : nullptr;
+            if (entities && std::find(entities->begin(), entities->end(), nullptr) != entities->end())
+            {
+                VQ_Error("Slice", false, "Null entity found in a slice instance of %s in FlattenSlice", path.c_str());
+                return false;
+            }
+            if (entities && !entities->empty() && !metadata)
+            {
+                VQ_Error("Slice", false, "Attempted to add entity to Slice Component with no Metadata component");
+                return false;
+            }
+        }
+
         EntityAncestorList rootAncestors;
         toFlatten->GetInstanceEntityAncestry(rootId, rootAncestors, FlattenAncestryLevels);
         const auto isRootNesting = [&rootAncestors](const Ancestor& record)
@@ -174,11 +192,6 @@ namespace VQ
             const EntityList entities = instance.GetInstantiated() ? instance.GetInstantiated()->m_entities : EntityList();
             for (Entity* entity : entities)
             {
-                if (!entity)
-                {
-                    VQ_Error("Slice", false, "Null entity found in a slice instance of %s in FlattenSlice", path.c_str());
-                    return false;
-                }
                 EntityAncestorList ancestors;
                 toFlatten->GetInstanceEntityAncestry(entity->GetId(), ancestors, FlattenAncestryLevels);
                 if (!ancestors.empty())
@@ -239,12 +252,6 @@ namespace VQ
                 if (!m_entityInfoMap.empty())
                 {
                     m_entityInfoMap.emplace(entity->GetId(), EntityInfo(entity, SliceInstanceAddress()));
-                }
-                auto* metadata = m_metadataEntity.FindComponent<SliceMetadataInfoComponent>();
-                if (!metadata)
-                {
-                    VQ_Error("Slice", false, "Attempted to add entity to Slice Component with no Metadata component");
-                    return false;
                 }
                 metadata->AddAssociatedEntity(entity->GetId());
             }

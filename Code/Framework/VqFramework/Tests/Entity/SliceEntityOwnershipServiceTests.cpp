@@ -388,6 +388,40 @@ namespace
         }
     }
 
+    TEST_F(SliceEntityOwnershipServiceTest, AResetFromInsideAResultHandlerEndsTheRequestAsCanceled)
+    {
+        // The event whose handler resets the service, and what is heard then.
+        const std::pair<const char*, std::vector<std::string>> cases[] = {
+            // The instance went with the old root: nothing is added or reported instantiated from it.
+            { "pre", { "1 pre", "prepare reset", "2 failed", "2 canceled", "removed 1", "reset", "1 failed", "1 canceled" } },
+            { "instantiated", { "3 pre", "added 1", "3 instantiated", "prepare reset", "4 failed", "4 canceled", "removed 1", "reset" } },
+        };
+        for (const auto& [event, lines] : cases)
+        {
+            SCOPED_TRACE(event);
+            m_log.m_lines.clear();
+            bool reset = false;
+            m_log.m_onEvent = [this, &reset, event = event](const std::string& heard)
+            {
+                if (heard == event && !reset)
+                {
+                    reset = true;
+                    m_service->Reset();
+                }
+            };
+            Request();
+            Request();
+            VQ::TickBus::ExecuteQueuedEvents();
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(m_log.m_lines, lines);
+            EntityList all;
+            EXPECT_TRUE(m_service->GetAllEntities(all));
+            EXPECT_TRUE(all.empty()) << "the new root holds nothing of the old one";
+            EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty());
+            EXPECT_EQ(m_service->CurrentlyInstantiatingSlice(), VQ::Data::AssetId());
+        }
+    }
+
     TEST_F(SliceEntityOwnershipServiceTest, RejectedEntitiesLeaveNoInstanceAndTheRequestFails)
     {
         m_accept = false;

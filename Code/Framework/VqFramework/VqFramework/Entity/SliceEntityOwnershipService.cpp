@@ -99,6 +99,7 @@ namespace VqFramework
         // an entity's handler would make one of the same id look present after the next Initialize.
         // A requester told of the failure may destroy this service: its flag, held here, says so.
         const std::shared_ptr<bool> alive = m_alive;
+        ++m_rootGeneration;
         while (!m_queuedSliceInstantiations.empty())
         {
             const InstantiatingSliceInfo request = m_queuedSliceInstantiations.back();
@@ -174,6 +175,7 @@ namespace VqFramework
         // Whoever hears of the reset, of a failed request or of a removed entity may destroy this service (a
         // level closed from there): its flag, held here, says so, and nothing of it is touched then.
         const std::shared_ptr<bool> alive = m_alive;
+        ++m_rootGeneration;
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::PrepareForEntityOwnershipServiceReset);
         if (!*alive)
         {
@@ -670,6 +672,11 @@ namespace VqFramework
             m_queuedSliceInstantiations.erase(request);
 
             bool instantiated = false;
+            // A listener may reset the service (a level closed from there): the new instance goes with the old root,
+            // and the request ends as those the reset cancels.
+            bool canceled = false;
+            const VQ::u64 generation = m_rootGeneration;
+            const auto rootReplaced = [this, generation]() { return m_rootGeneration != generation; };
             VQ::SliceComponent* rootSlice = RootSliceForUse();
             VQ::SliceComponent::SliceInstanceAddress address =
                 rootSlice ? rootSlice->AddSlice(sliceAsset, mapper, VQ::Uuid::CreateRandom()) : VQ::SliceComponent::SliceInstanceAddress();
@@ -678,33 +685,43 @@ namespace VqFramework
                 VQ::SliceComponent::InstantiatedContainer* container = address.GetInstance()->GetInstantiated();
                 VQ_Assert(container, "Failed to instantiate root slice!");
                 const EntityList entities = container ? container->m_entities : EntityList();
-                if (container && (!m_validateEntitiesCallback || m_validateEntitiesCallback(entities)))
+                const bool accepted = container && (!m_validateEntitiesCallback || m_validateEntitiesCallback(entities));
+                canceled = rootReplaced();
+                if (accepted && !canceled)
                 {
                     SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSlicePreInstantiate, assetId, address);
                     if (!*alive)
                     {
                         return;
                     }
-                    HandleEntitiesAdded(entities);
-                    if (!*alive)
+                    canceled = rootReplaced();
+                    if (!canceled)
                     {
-                        return;
+                        HandleEntitiesAdded(entities);
+                        if (!*alive)
+                        {
+                            return;
+                        }
+                        canceled = rootReplaced();
                     }
-                    SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiated, assetId, address);
-                    if (!*alive)
+                    if (!canceled)
                     {
-                        return;
+                        SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiated, assetId, address);
+                        if (!*alive)
+                        {
+                            return;
+                        }
+                        instantiated = true;
                     }
-                    instantiated = true;
                 }
-                else
+                else if (!canceled)
                 {
                     rootSlice->RemoveSliceInstance(address);
                 }
             }
             if (!instantiated)
             {
-                SendFailure(ticket, assetId, false);
+                SendFailure(ticket, assetId, canceled);
                 if (!*alive)
                 {
                     return;
