@@ -93,6 +93,28 @@ namespace
         EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("test_trigger"), 0), nullptr);
     }
 
+    TEST(InputChannel, ChannelsSharingAnAddressStayReachableWhicheverLeavesFirst)
+    {
+        // Two devices of one index with a channel of one name: the address serves one of them at a time,
+        // and the one that stays must be found once the other is gone.
+        for (const bool olderLeaves : { false, true })
+        {
+            SCOPED_TRACE(olderLeaves ? "the older leaves" : "the newer leaves");
+            const InputChannelId id("shared_button");
+            auto older = std::make_unique<TestDevice>(InputDeviceId("older_device"));
+            const InputChannel& olderChannel = older->Add<VqFramework::InputChannelDigital>("shared_button");
+            auto newer = std::make_unique<TestDevice>(InputDeviceId("newer_device"));
+            const InputChannel& newerChannel = newer->Add<VqFramework::InputChannelDigital>("shared_button");
+            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(id, 0), &olderChannel) << "the first keeps the address";
+
+            const InputChannel& stays = olderLeaves ? newerChannel : olderChannel;
+            (olderLeaves ? older : newer).reset();
+            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(id, 0), &stays);
+            (olderLeaves ? newer : older).reset();
+            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(id, 0), nullptr);
+        }
+    }
+
     //! Runs its action on the first event it is given, from inside the broadcast.
     class ActOnFirstEvent : public VqFramework::InputChannelNotificationBus::Handler
     {

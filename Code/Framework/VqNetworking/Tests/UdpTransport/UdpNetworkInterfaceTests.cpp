@@ -402,6 +402,35 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 1u) << "only its own connection";
     }
 
+    TEST_F(UdpNetworkInterfaceTest, AConnectReportsOnlyAPortItOpened)
+    {
+        ASSERT_TRUE(m_server->Listen(0));
+        m_port = BoundPort(m_server->GetSocket().GetSocketFd());
+        struct Case
+        {
+            const char* what;
+            bool listenFirst;
+            VQ::u16 localPort;
+            bool connects;
+        };
+        const Case cases[] = {
+            { "a connect whose socket cannot open on the taken port", false, static_cast<VQ::u16>(m_port), false },
+            { "a connect over the socket already listening", true, 1, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            UdpNetworkInterface client(VQ::Name::FromStringLiteral("probe", nullptr), m_clientListener, TrustZone::ExternalClientToServer,
+                m_reader, m_heartbeat);
+            if (c.listenFirst)
+            {
+                ASSERT_TRUE(client.Listen(0)); // the port asked for is the one reported
+            }
+            EXPECT_EQ(client.Connect(Loopback(m_port), c.localPort) != InvalidConnectionId, c.connects);
+            EXPECT_EQ(client.GetPort(), 0);
+        }
+    }
+
     TEST_F(UdpNetworkInterfaceTest, EveryReliablePacketArrivesOnceWhenTheSenderWaitsForRoom)
     {
         const ConnectionId id = Connect();

@@ -125,13 +125,15 @@ namespace VqNetworking
             VQ_NET_LOG_WARN("Attempting to connect to an endpoint (%s) that already has a connection", remoteAddress.GetString().c_str());
             return InvalidConnectionId;
         }
-        m_port = localPort;
         if (!m_socket->IsOpen())
         {
             if (!m_socket->Open(localPort, UdpSocket::CanAcceptConnections::False, m_trustZone))
             {
                 return InvalidConnectionId;
             }
+            // Only a socket opened here is on the local port asked for: an open one stays on its own, and a
+            // failed open leaves nothing that port could name.
+            m_port = localPort;
             m_readerThread.RegisterSocket(*m_socket);
         }
         const ConnectionId connectionId = m_connectionSet.GetNextConnectionId();

@@ -153,10 +153,17 @@ namespace
     {
         std::filesystem::create_directories(m_folder.Path() / "out" / "sub");
         const std::string out = (m_folder.Path() / "out").string();
-        for (const char* name : { "../escaped.debug", "sub/../../escaped.debug" })
+        // The last one is longer than the longest path a normalized copy holds.
+        std::string longWay;
+        for (int i = 0; i < 1200; ++i)
         {
-            DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, name);
-            EXPECT_TRUE(m_products.GetProducts().empty()) << name;
+            longWay += "./";
+        }
+        longWay += "../escaped.debug";
+        for (const std::string& name : { std::string("../escaped.debug"), std::string("sub/../../escaped.debug"), longWay })
+        {
+            DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, name.c_str());
+            EXPECT_TRUE(m_products.GetProducts().empty()) << name.size() << " characters";
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), std::filesystem::directory_iterator()), 1)
             << "only the output folder is there";

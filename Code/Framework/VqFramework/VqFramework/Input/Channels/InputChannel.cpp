@@ -2,7 +2,10 @@
 
 #include <VqFramework/Input/Devices/InputDevice.h>
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace VqFramework
 {
@@ -56,7 +59,14 @@ namespace VqFramework
         : m_inputChannelId(inputChannelId)
         , m_inputDevice(inputDevice)
     {
-        InputChannelRequestBus::Handler::BusConnect(InputChannelRequests::BusIdType(m_inputChannelId, m_inputDevice.GetInputDeviceId().GetIndex()));
+        // The address holds one channel: the first keeps it, and a later one with the same name and device index
+        // waits for it instead of pushing it off the bus for good.
+        std::vector<InputChannel*>& claimants = ClaimantsOf(Address());
+        claimants.push_back(this);
+        if (claimants.size() == 1)
+        {
+            InputChannelRequestBus::Handler::BusConnect(Address());
+        }
     }
 
     InputChannel::~InputChannel()
@@ -68,6 +78,40 @@ namespace VqFramework
         // Not through ResetState: the derived part is already gone.
         EndAndIdle();
         InputChannelRequestBus::Handler::BusDisconnect();
+        const InputChannelRequests::BusIdType address = Address();
+        std::vector<InputChannel*>& claimants = ClaimantsOf(address);
+        const auto self = std::find(claimants.begin(), claimants.end(), this);
+        const bool held = self == claimants.begin();
+        if (self != claimants.end())
+        {
+            claimants.erase(self);
+        }
+        if (claimants.empty())
+        {
+            Claimants().erase(address);
+        }
+        else if (held)
+        {
+            // The next channel waiting at the address answers there now.
+            claimants.front()->InputChannelRequestBus::Handler::BusConnect(address);
+        }
+    }
+
+    InputChannelRequests::BusIdType InputChannel::Address() const
+    {
+        return InputChannelRequests::BusIdType(m_inputChannelId, m_inputDevice.GetInputDeviceId().GetIndex());
+    }
+
+    std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>& InputChannel::Claimants()
+    {
+        // Never destroyed: channels of static objects may leave after the end of main.
+        static auto* const claimants = new std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>();
+        return *claimants;
+    }
+
+    std::vector<InputChannel*>& InputChannel::ClaimantsOf(const InputChannelRequests::BusIdType& address)
+    {
+        return Claimants()[address];
     }
 
     void InputChannel::ResetState()

@@ -14,6 +14,9 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/RTTI/RTTI.h>
 
+#include <unordered_map>
+#include <vector>
+
 namespace VqFramework
 {
     class InputDevice;
@@ -104,6 +107,10 @@ namespace VqFramework
     private:
         void BroadcastState() const;
         void EndAndIdle();
+        InputChannelRequests::BusIdType Address() const;
+        //! Every live channel by its request-bus address, oldest first; the first is the one connected there.
+        static std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>& Claimants();
+        static std::vector<InputChannel*>& ClaimantsOf(const InputChannelRequests::BusIdType& address);
 
         const InputChannelId m_inputChannelId;
         const InputDevice& m_inputDevice;
