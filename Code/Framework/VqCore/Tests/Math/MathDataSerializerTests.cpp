@@ -6,6 +6,7 @@
 #include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
+#include <VqCore/Math/MathScriptHelpers.h>
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/Obb.h>
@@ -218,6 +219,27 @@ namespace MathDataSerializerTests
         VQ::Matrix4x4 matrix = VQ::Matrix4x4::CreateIdentity();
         EXPECT_FALSE(SerializerOf<VQ::Matrix4x4>(context)->Load(&matrix, shortStream, 0));
         EXPECT_TRUE(matrix.IsClose(VQ::Matrix4x4::CreateIdentity()));
+    }
+
+    // A stream long enough in total can still hold too few bytes after its
+    // position; a load that fails must leave the identifier as it was.
+    TEST(MathDataSerializer, UuidLoadOfTooFewRemainingBytesLeavesTheIdentifier)
+    {
+        const VQ::Uuid original = VQ::Uuid::CreateName("kept");
+        Bytes bytes(20, 0xAB);
+        for (const std::size_t position : { std::size_t{ 5 }, std::size_t{ 19 }, std::size_t{ 20 } })
+        {
+            VQ::IO::MemoryStream in(bytes.data(), bytes.size());
+            in.Seek(static_cast<VQ::s64>(position), VQ::IO::GenericStream::SeekMode::Begin);
+            VQ::Uuid loaded = original;
+            EXPECT_FALSE(VQ::UuidSerializer::GetInstance().Load(&loaded, in, 0)) << position;
+            EXPECT_EQ(loaded, original) << position;
+        }
+        VQ::IO::MemoryStream whole(bytes.data(), bytes.size());
+        whole.Seek(4, VQ::IO::GenericStream::SeekMode::Begin);
+        VQ::Uuid loaded = original;
+        ASSERT_TRUE(VQ::UuidSerializer::GetInstance().Load(&loaded, whole, 0));
+        EXPECT_EQ(loaded.ToString<std::string>(false, false), "ABABABABABABABABABABABABABABABAB");
     }
 
     TEST(MathDataSerializer, ValuesCompareEqualWithinTheTransformEpsilon)

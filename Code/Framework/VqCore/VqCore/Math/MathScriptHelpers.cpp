@@ -18,7 +18,15 @@ namespace VQ
         {
             return false;
         }
-        return stream.Read(sizeof(Uuid::m_data), static_cast<Uuid*>(classPtr)->m_data) == sizeof(Uuid::m_data);
+        // The length is the stream's total, not what is left after its position:
+        // read aside so that a short read leaves the identifier whole.
+        Uuid value;
+        if (stream.Read(sizeof(value.m_data), value.m_data) != sizeof(value.m_data))
+        {
+            return false;
+        }
+        *static_cast<Uuid*>(classPtr) = value;
+        return true;
     }
 
     std::size_t UuidSerializer::DataToText(IO::GenericStream& in, IO::GenericStream& out, bool)
