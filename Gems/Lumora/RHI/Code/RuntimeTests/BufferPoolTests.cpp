@@ -744,6 +744,17 @@ namespace
             BufferMapResponse response;
             EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), response), ResultCode::Fail) << c.m_how << ", validation " << c.m_validation;
             EXPECT_TRUE(response.m_mappedData.empty());
+
+            // A response kept from the map of another buffer hands out none of that buffer's pointers either.
+            Ptr<TestBuffer> mapped = MakeBuffer(*pool, 64);
+            BufferMapResponse kept;
+            ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*mapped, 0, 16), kept), ResultCode::Success);
+            pool->UnmapBuffer(*mapped);
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), kept), ResultCode::Fail) << c.m_how;
+            EXPECT_TRUE(kept.m_mappedData.empty()) << c.m_how;
+            mapped->Shutdown();
+            trace.Clear();
+            ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), response), ResultCode::Fail);
             EXPECT_EQ(trace.Errors(), c.m_validation ? std::vector<std::string>{ "BufferPool: Failed to map buffer 'Buffer'." } : std::vector<std::string>{})
                 << c.m_how;
             Validation::s_isEnabled = true;

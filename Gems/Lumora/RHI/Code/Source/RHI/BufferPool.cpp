@@ -353,6 +353,8 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Buffer& buffer = *request.m_buffer;
+        // Pointers left from a map of another buffer would be handed out as this one's, and undone as this one's.
+        response.m_mappedData.clear();
         ResultCode result = ResultCode::Success;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
