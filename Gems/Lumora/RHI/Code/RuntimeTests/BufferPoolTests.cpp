@@ -704,6 +704,64 @@ namespace
         buffer->Shutdown();
     }
 
+    // A buffer can be left on none of its pool's devices; mapping it hands out no memory, and must not say it did.
+    TEST_F(BufferPoolTest, MappingABufferOnNoneOfThePoolsDevicesFails)
+    {
+        struct Case
+        {
+            const char* m_how;
+            bool m_maskUpdatedAway;
+            bool m_validation;
+        };
+        const Case cases[] = {
+            { "mask updated to no device", true, true },
+            { "mask updated to no device", true, false },
+            { "made for a device the pool lacks", false, true },
+            { "made for a device the pool lacks", false, false },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<BufferPool> pool = MakePool();
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            buffer->SetName(VQ::Name("Buffer"));
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(64);
+            if (c.m_maskUpdatedAway)
+            {
+                ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+                ASSERT_EQ(UpdateMask(*pool, *buffer, 0), ResultCode::Success);
+            }
+            else
+            {
+                request.m_deviceMask = 0b100;
+                ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+            }
+            ASSERT_EQ(buffer->GetDeviceMask(), 0u) << c.m_how;
+
+            Validation::s_isEnabled = c.m_validation;
+            RecordingTrace trace;
+            BufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), response), ResultCode::Fail) << c.m_how << ", validation " << c.m_validation;
+            EXPECT_TRUE(response.m_mappedData.empty());
+
+            // A response kept from the map of another buffer hands out none of that buffer's pointers either.
+            Ptr<TestBuffer> mapped = MakeBuffer(*pool, 64);
+            BufferMapResponse kept;
+            ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*mapped, 0, 16), kept), ResultCode::Success);
+            pool->UnmapBuffer(*mapped);
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), kept), ResultCode::Fail) << c.m_how;
+            EXPECT_TRUE(kept.m_mappedData.empty()) << c.m_how;
+            mapped->Shutdown();
+            trace.Clear();
+            ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 16), response), ResultCode::Fail);
+            EXPECT_EQ(trace.Errors(), c.m_validation ? std::vector<std::string>{ "BufferPool: Failed to map buffer 'Buffer'." } : std::vector<std::string>{})
+                << c.m_how;
+            Validation::s_isEnabled = true;
+            buffer->Shutdown();
+        }
+    }
+
     // A buffer made for fewer devices than its pool has is streamed where it lives, as it is mapped and orphaned.
     TEST_F(BufferPoolTest, ABufferOnSomeOfThePoolsDevicesStreamsToThem)
     {

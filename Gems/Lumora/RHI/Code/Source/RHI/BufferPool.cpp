@@ -353,6 +353,8 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         Buffer& buffer = *request.m_buffer;
+        // Pointers left from a map of another buffer would be handed out as this one's, and undone as this one's.
+        response.m_mappedData.clear();
         ResultCode result = ResultCode::Success;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
@@ -378,6 +380,12 @@ namespace VQ::RHI
             response.m_mappedData[deviceIndex] = deviceResponse.m_mappedData;
         }
         VQ_Error("BufferPool", !Validation::s_isEnabled || !response.m_mappedData.empty(), "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        if (result == ResultCode::Success && response.m_mappedData.empty())
+        {
+            // A buffer on none of the pool's devices has no memory to hand out: a success here would send the caller
+            // to write through a pointer it was never given.
+            result = ResultCode::Fail;
+        }
         if (result != ResultCode::Success)
         {
             // A failed map is not unmapped by its caller: the devices mapped before the failure are undone here.
