@@ -58,14 +58,15 @@ namespace VqFramework
     InputChannel::InputChannel(const InputChannelId& inputChannelId, const InputDevice& inputDevice)
         : m_inputChannelId(inputChannelId)
         , m_inputDevice(inputDevice)
+        , m_address(inputChannelId, inputDevice.GetInputDeviceId().GetIndex())
     {
         // The address holds one channel: the first keeps it, and a later one with the same name and device index
         // waits for it instead of pushing it off the bus for good.
-        std::vector<InputChannel*>& claimants = ClaimantsOf(Address());
+        std::vector<InputChannel*>& claimants = ClaimantsOf(m_address);
         claimants.push_back(this);
         if (claimants.size() == 1)
         {
-            InputChannelRequestBus::Handler::BusConnect(Address());
+            InputChannelRequestBus::Handler::BusConnect(m_address);
         }
     }
 
@@ -78,8 +79,7 @@ namespace VqFramework
         // Not through ResetState: the derived part is already gone.
         EndAndIdle();
         InputChannelRequestBus::Handler::BusDisconnect();
-        const InputChannelRequests::BusIdType address = Address();
-        std::vector<InputChannel*>& claimants = ClaimantsOf(address);
+        std::vector<InputChannel*>& claimants = ClaimantsOf(m_address);
         const auto self = std::find(claimants.begin(), claimants.end(), this);
         const bool held = self == claimants.begin();
         if (self != claimants.end())
@@ -88,18 +88,13 @@ namespace VqFramework
         }
         if (claimants.empty())
         {
-            Claimants().erase(address);
+            Claimants().erase(m_address);
         }
         else if (held)
         {
             // The next channel waiting at the address answers there now.
-            claimants.front()->InputChannelRequestBus::Handler::BusConnect(address);
+            claimants.front()->InputChannelRequestBus::Handler::BusConnect(m_address);
         }
-    }
-
-    InputChannelRequests::BusIdType InputChannel::Address() const
-    {
-        return InputChannelRequests::BusIdType(m_inputChannelId, m_inputDevice.GetInputDeviceId().GetIndex());
     }
 
     std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>& InputChannel::Claimants()

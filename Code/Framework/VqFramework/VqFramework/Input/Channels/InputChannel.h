@@ -107,13 +107,15 @@ namespace VqFramework
     private:
         void BroadcastState() const;
         void EndAndIdle();
-        InputChannelRequests::BusIdType Address() const;
         //! Every live channel by its request-bus address, oldest first; the first is the one connected there.
         static std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>& Claimants();
         static std::vector<InputChannel*>& ClaimantsOf(const InputChannelRequests::BusIdType& address);
 
         const InputChannelId m_inputChannelId;
         const InputDevice& m_inputDevice;
+        //! Taken at construction: a channel that outlives its device (a mapping held past its context) must not read
+        //! the device again when it leaves.
+        const InputChannelRequests::BusIdType m_address;
         State m_state = State::Idle;
         //! Set while an Ended event of a reset is delivered; the destructor raises the flag it points at.
         bool* m_destroyedDuringEnd = nullptr;
