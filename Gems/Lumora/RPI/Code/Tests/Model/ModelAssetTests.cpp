@@ -254,6 +254,24 @@ namespace RpiTest
         EXPECT_EQ(model->FindMaterialSlot(4).m_displayName, VQ::Name("glass"));
     }
 
+    TEST_F(ModelAssetTest, AFallbackTakenFromTheSlotsBeingReplacedIsKept)
+    {
+        ModelMaterialSlot glass;
+        glass.m_stableId = 4;
+        glass.m_displayName = VQ::Name("glass");
+        ModelMaterialSlot steel;
+        steel.m_stableId = 7;
+        steel.m_displayName = VQ::Name("steel");
+        Asset<ModelAsset> model(AssetId(m_guid, 601), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+        model->InitData(VQ::Name("own"), std::vector<Asset<ModelLodAsset>>{}, { { 4, glass }, { 5, glass } }, ModelMaterialSlot(), {});
+
+        model->InitData(VQ::Name("own"), std::vector<Asset<ModelLodAsset>>{}, { { 7, steel } }, model->FindMaterialSlot(4), {});
+
+        EXPECT_EQ(model->FindMaterialSlot(99).m_stableId, 4u);
+        EXPECT_EQ(model->FindMaterialSlot(99).m_displayName, VQ::Name("glass"));
+        EXPECT_EQ(model->FindMaterialSlot(7).m_displayName, VQ::Name("steel"));
+    }
+
     TEST_F(ModelAssetTest, AMeshAddedFromItsOwnLodIsCopiedWhole)
     {
         const Asset<ModelLodAsset> lod = Lod({ Flat() });

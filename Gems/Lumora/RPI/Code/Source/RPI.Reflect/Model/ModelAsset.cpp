@@ -337,11 +337,13 @@ namespace VQ::RPI
         const VQStd::vector<VQ::Name> givenTags(tags.begin(), tags.end());
         lodAssets = givenLods;
         tags = givenTags;
+        // The fallback may be one of this model's slots (what FindMaterialSlot hands out): the new map replaces it.
+        const ModelMaterialSlot givenFallback = fallbackSlot;
 
         m_aabb = VQ::Aabb::CreateNull();
         m_name = name;
         m_materialSlots = materialSlots;
-        m_fallbackSlot = fallbackSlot;
+        m_fallbackSlot = givenFallback;
         {
             std::lock_guard<std::mutex> lock(m_kdTreeLock);
             DeleteKdTree();
