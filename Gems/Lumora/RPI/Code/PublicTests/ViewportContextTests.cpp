@@ -251,6 +251,15 @@ namespace RpiTest
             [](ViewportContext& c, float factor) { c.OnDpiScaleFactorChanged(factor); },
             [](ViewportContext& c) { return c.GetDpiScalingFactor(); }, same,
             [](float factor) { return std::to_string(static_cast<int>(factor * 100)); }, std::vector<float>{ 1.0f, 2.0f, 3.0f });
+
+        SCOPED_TRACE("viewport size");
+        using VqFramework::WindowSize;
+        ExpectEveryListenerLeftOnTheHeldValue<ViewportContext::SizeChangedEvent>(
+            *context, [](ViewportContext& c, ViewportContext::SizeChangedEvent::Handler& h) { c.ConnectSizeChangedHandler(h); },
+            [](ViewportContext& c, WindowSize size) { c.OnResolutionChanged(size.m_width, size.m_height); },
+            [](ViewportContext& c) { return c.GetViewportSize(); }, same,
+            [](WindowSize size) { return std::to_string(size.m_width) + "x" + std::to_string(size.m_height); },
+            std::vector<WindowSize>{ { 640, 480 }, { 800, 600 }, { 1024, 768 } });
     }
 
     // The last owner may let the context go from inside the notice of a change: nothing of the context is touched

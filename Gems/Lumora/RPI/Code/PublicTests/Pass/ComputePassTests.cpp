@@ -197,12 +197,16 @@ namespace RpiTest
                 return pass;
             }
 
-            //! Compiles the pass's scope over a hardware buffer imported under the slot's attachment id.
+            //! Compiles the pass's scope over a hardware buffer imported under the slot's attachment id (none: a frame
+            //! whose graph lacks the buffer).
             void CompileOverBuffer(ComputePass& pass, const VQ::Name& attachmentId, const VQ::RHI::Ptr<VqTest::Rhi::TestBuffer>& buffer)
             {
                 VQ::RHI::FrameGraph graph;
                 graph.Begin();
-                graph.GetAttachmentDatabase().ImportBuffer(attachmentId, VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                if (buffer)
+                {
+                    graph.GetAttachmentDatabase().ImportBuffer(attachmentId, VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                }
                 VQ::RHI::Scope& scope = *pass.GetScope();
                 scope.SetDeviceIndex(0);
                 graph.BeginScope(scope);
@@ -249,6 +253,30 @@ namespace RpiTest
         ASSERT_NE(view.GetSignature(), nullptr);
         EXPECT_EQ(view.GetSignature()->GetDescriptor().m_layout.GetType(), VQ::RHI::IndirectBufferLayoutType::Dispatch);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A frame whose graph lacks the argument buffer must not dispatch from the buffer of an earlier frame, which may
+    // be gone by then.
+    TEST_F(IndirectComputePassTest, AFrameWithoutTheArgumentBufferDispatchesNothing)
+    {
+        Ptr<OpenComputePass> pass = MakeIndirectPass("", { ShaderSlot("Data"), IndirectSlot("Args") });
+        const VQ::Name id = pass->FindAttachmentBinding(VQ::Name("Args"))->m_attachment->GetAttachmentId();
+        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+        VQ::RHI::BufferDescriptor descriptor;
+        descriptor.m_byteCount = 12;
+        buffer->InitOnDevices(1, descriptor);
+        CompileOverBuffer(*pass, id, buffer);
+        buffer = nullptr;
+
+        CompileOverBuffer(*pass, id, nullptr);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the missing buffer is reported";
+        const VQ::RHI::DispatchArguments& arguments = pass->GetDispatchItem().GetArguments();
+        EXPECT_EQ(arguments.m_indirect.m_indirectBufferView, nullptr) << "the arguments name no buffer of an earlier frame";
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor context;
+        context.m_commandList = &commandList;
+        pass->Record(VQ::RHI::FrameGraphExecuteContext(context));
+        EXPECT_TRUE(commandList.m_calls.empty());
     }
 
     TEST_F(IndirectComputePassTest, MissingOrMisusedArgumentSlotsAreReportedAtBuild)

@@ -329,9 +329,12 @@ namespace VQ::RPI
         {
             return;
         }
+        const VqFramework::WindowSize before = m_viewportSize;
         m_viewportSize.m_width = std::max(width, 1u);
         m_viewportSize.m_height = std::max(height, 1u);
-        m_sizeChangedEvent.Signal(m_viewportSize);
+        // Each listener is told the size of its own pass, not the one a listener before it set meanwhile.
+        m_sizeTelling.Tell(m_viewportSize != before,
+            [this](const auto&) { m_sizeChangedEvent.Signal(VqFramework::WindowSize(m_viewportSize)); });
     }
 
     void ViewportContext::OnDpiScaleFactorChanged(float dpiScaleFactor)

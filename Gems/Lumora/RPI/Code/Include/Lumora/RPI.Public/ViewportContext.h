@@ -202,6 +202,7 @@ namespace VQ::RPI
         ChangeTelling m_sceneTelling;
         ChangeTelling m_viewGroupTelling;
         ChangeTelling m_dpiScalingFactorTelling;
+        ChangeTelling m_sizeTelling;
         PipelineChangedEvent m_currentPipelineChangedEvent;
         std::array<ViewChangedEvent, static_cast<size_t>(ViewType::Count)> m_defaultViewChangedEvents;
         ViewportIdEvent m_aboutToBeDestroyedEvent;

@@ -246,6 +246,10 @@ namespace VQ::RPI
 
     void ComputePass::CompileIndirectDispatch(const VQ::RHI::FrameGraphCompileContext& context)
     {
+        // Until this frame's buffer is known the arguments name none: those of an earlier frame would have the GPU
+        // read a buffer that may be gone.
+        m_indirectDispatchBufferView = VQ::RHI::IndirectBufferView();
+        m_dispatchItem.SetArguments(VQ::RHI::DispatchArguments(VQ::RHI::DispatchIndirect()));
         const PassAttachmentBinding& binding = *m_indirectDispatchBufferBinding;
         if (!binding.m_attachment)
         {
@@ -311,6 +315,11 @@ namespace VQ::RPI
     void ComputePass::BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context)
     {
         SetSrgsForDispatch(context);
+        const VQ::RHI::DispatchArguments& arguments = m_dispatchItem.GetArguments();
+        if (arguments.m_type == VQ::RHI::DispatchType::Indirect && !arguments.m_indirect.m_indirectBufferView)
+        {
+            return; // this frame has no argument buffer to read
+        }
         if (const VQ::RHI::DeviceDispatchItem* item = m_dispatchItem.GetDeviceDispatchItem(context.GetDeviceIndex()))
         {
             context.GetCommandList()->Submit(*item, 0);
