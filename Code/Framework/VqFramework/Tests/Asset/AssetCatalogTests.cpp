@@ -5,9 +5,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,11 +181,7 @@ namespace
         file.RegisterAsset(fromFile.m_assetId, fromFile);
         const std::string path = File("assetcatalog.xml");
         ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
-        const std::string whole = [&]
-        {
-            std::ifstream in(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        }();
+        const std::string whole = m_temp.Read("assetcatalog.xml");
         struct Case
         {
             const char* m_name;
