@@ -2,12 +2,14 @@
 
 #include <VqFramework/Input/Devices/Motion/InputDeviceMotion.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <Tests/Common/PoisonFreedMemory.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <set>
 
 namespace InputDeviceMotionTests
@@ -36,6 +38,10 @@ namespace InputDeviceMotionTests
                 if (m_onEach)
                 {
                     m_onEach(id);
+                    if (VqFramework::Internal::DeviceGoneDuringTick())
+                    {
+                        return;
+                    }
                 }
             }
             m_applied.push_back(names);
@@ -256,5 +262,27 @@ namespace InputDeviceMotionTests
         ASSERT_TRUE(replaced);
         ASSERT_NE(&Platform(), first);
         EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{ "motion_acceleration_raw" } }));
+    }
+
+    // Whoever hears a sensor that reports as it is switched on may destroy the device: the walk learns it and stops,
+    // and neither the device nor its platform half is touched again (the device marked its walk over in freed memory).
+    TEST(MotionDestroyedByAListener, WhileThePlatformAppliesTheChannelsStopsTheWalk)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ScriptedFactory factory;
+        auto* motion = new InputDeviceMotion(InputDeviceMotion::Id, &factory);
+        auto& platform = *static_cast<ScriptedSensors*>(motion->GetImplementation());
+        bool goneSeen = false;
+        int calls = 0;
+        platform.m_onEach = [&](const InputChannelId&)
+        {
+            ++calls;
+            delete std::exchange(motion, nullptr);
+            goneSeen = VqFramework::Internal::DeviceGoneDuringTick();
+        };
+        motion->SetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw, true);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(goneSeen) << "the walk must learn that its device is gone";
+        EXPECT_EQ(motion, nullptr);
     }
 } // namespace InputDeviceMotionTests

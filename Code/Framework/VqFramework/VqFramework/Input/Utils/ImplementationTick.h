@@ -54,19 +54,16 @@ namespace VqFramework::Internal
         (ticking ? replacement : current) = std::move(implementation);
     }
 
-    //! Ticks the platform half; false when the device was destroyed inside the tick, and is gone.
-    template<class Implementation>
-    bool TickImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool& ticking)
+    //! Runs a call of the platform half (its tick, or a walk that may make it report) marked as under way, so that a
+    //! replacement waits for its end and a listener that destroys the device stops it; false when the device is gone.
+    template<class Implementation, class Call>
+    bool RunImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool& ticking, Call&& call)
     {
-        if (!current || ticking)
-        {
-            return true;
-        }
         ImplementationTick tick;
         tick.m_ticking = &ticking;
         tick.m_outer = std::exchange(t_innermostImplementationTick, &tick);
         ticking = true;
-        current->TickInputDevice();
+        call(*current);
         t_innermostImplementationTick = tick.m_outer;
         if (tick.m_deviceGone)
         {
@@ -78,5 +75,16 @@ namespace VqFramework::Internal
             current = std::move(replacement);
         }
         return true;
+    }
+
+    //! Ticks the platform half; false when the device was destroyed inside the tick, and is gone.
+    template<class Implementation>
+    bool TickImplementation(VQStd::unique_ptr<Implementation>& current, VQStd::unique_ptr<Implementation>& replacement, bool& ticking)
+    {
+        if (!current || ticking)
+        {
+            return true;
+        }
+        return RunImplementation(current, replacement, ticking, [](Implementation& implementation) { implementation.TickInputDevice(); });
     }
 } // namespace VqFramework::Internal

@@ -96,18 +96,17 @@ namespace VqFramework
             m_implementation->ApplyEnabledInputChannels(channels);
             return;
         }
-        // Whoever hears a sensor reporting as it is switched on may replace the platform half: it waits, as during a
-        // tick, until the one walking the set has finished.
-        m_tickingImplementation = true;
-        m_implementation->ApplyEnabledInputChannels(channels);
-        m_tickingImplementation = false;
-        if (m_replacementImplementation)
+        // Whoever hears a sensor reporting as it is switched on may replace the platform half, or destroy the device:
+        // as during a tick, a replacement waits until the walk has finished, and a destroyed device is not touched again.
+        const Implementation* applied = m_implementation.get();
+        if (!Internal::RunImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation,
+                [&channels](Implementation& implementation) { implementation.ApplyEnabledInputChannels(channels); }))
         {
-            m_implementation = std::move(m_replacementImplementation);
-            if (!m_enabledInputChannelIds.empty())
-            {
-                ApplyEnabledChannels();
-            }
+            return;
+        }
+        if (m_implementation.get() != applied && !m_enabledInputChannelIds.empty())
+        {
+            ApplyEnabledChannels();
         }
     }
 
