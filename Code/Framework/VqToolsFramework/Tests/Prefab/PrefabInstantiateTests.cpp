@@ -119,4 +119,19 @@ namespace
             "Could not instantiate prefab - no prefab is being edited.");
         EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
     }
+
+    TEST_F(PrefabInstantiateTest, NumbersPastTheLargestIntStillCountOnAndLongPathsAreNamedWhole)
+    {
+        Focus(11);
+        const BatchInstantiatePrefabResult batch = m_handler->BatchInstantiatePrefab(
+            "Lamp.prefab", VQ::EntityId(11), { VQ::Vector3::CreateZero(), VQ::Vector3::CreateZero() }, "Crate", 2147483647);
+        ASSERT_TRUE(batch.IsSuccess()) << batch.GetError();
+        ASSERT_EQ(batch.GetValue().size(), 2u);
+        EXPECT_EQ(NameOf(batch.GetValue()[0]), "Crate_2147483647");
+        EXPECT_EQ(NameOf(batch.GetValue()[1]), "Crate_2147483648");
+
+        const std::string longPath = std::string(1500, 'd') + "/Missing.prefab";
+        EXPECT_EQ(m_handler->InstantiatePrefab(VQStd::string_view(longPath.data(), longPath.size()), VQ::EntityId(11), VQ::Vector3::CreateZero()).GetError(),
+            "Template with source path " + longPath + " couldn't be loaded correctly.");
+    }
 } // namespace

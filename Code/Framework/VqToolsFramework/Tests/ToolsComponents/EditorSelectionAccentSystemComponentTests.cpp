@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -250,5 +252,39 @@ namespace
         // What the component holds is the new selection alone: the next clearing reaches only that entity.
         Select({});
         EXPECT_EQ(Tick(), std::vector<std::string>{ "10 None" });
+    }
+
+    //! An editor object that, when it is first given an accent, moves the selection elsewhere, as a viewport
+    //! object that hands its selection on to its parent would.
+    class SelectionMovingEntity : public ComponentEntityEditorRequestBus::Handler
+    {
+    public:
+        SelectionMovingEntity(VQ::u64 id, std::vector<std::string>& log, std::function<void()> move)
+            : m_id(id)
+            , m_log(log)
+            , m_move(std::move(move))
+        {
+            BusConnect(VQ::EntityId(id));
+        }
+        ~SelectionMovingEntity() override { BusDisconnect(); }
+        void SetAccent(ComponentEntityAccentType accent) override
+        {
+            m_log.push_back(std::to_string(m_id) + " " + Name(accent));
+            if (accent != ComponentEntityAccentType::None && m_move)
+            {
+                std::exchange(m_move, nullptr)();
+            }
+        }
+        VQ::u64 m_id;
+        std::vector<std::string>& m_log;
+        std::function<void()> m_move;
+    };
+
+    TEST_F(SelectionAccentTest, AChangeMadeWhileTheQueuedRefreshRunsIsRefreshedOnTheNextTick)
+    {
+        SelectionMovingEntity moving(50, m_accents, [this]() { Select({ 4 }); });
+        Select({ 50 });
+        EXPECT_EQ(Tick(), std::vector<std::string>{ "50 Selected" });
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "50 None", "4 Selected" })) << "the change the refresh caused waits for no further one";
     }
 } // namespace

@@ -20,10 +20,35 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 namespace VqToolsFramework::Prefab
 {
+    namespace
+    {
+        //! "_" and the number with at least three characters, zeros after the sign making up the width.
+        VQStd::string NumberSuffix(VQ::s64 number)
+        {
+            char digits[24];
+            const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), number);
+            VQStd::string_view text(digits, static_cast<std::size_t>(written.ptr - digits));
+            VQStd::string suffix("_");
+            if (!text.empty() && text.front() == '-')
+            {
+                suffix += '-';
+                text.remove_prefix(1);
+            }
+            const std::size_t width = number < 0 ? 2 : 3;
+            if (text.size() < width)
+            {
+                suffix.append(width - text.size(), '0');
+            }
+            suffix.append(text.data(), text.size());
+            return suffix;
+        }
+    } // namespace
+
     bool PrefabPublicHandler::IsCyclicalDependencyFound(
         InstanceOptionalConstReference instance, const VQStd::unordered_set<VQ::IO::Path>& templateSourcePaths)
     {
@@ -88,20 +113,23 @@ namespace VqToolsFramework::Prefab
         if (templateId == InvalidTemplateId)
         {
             VQ_Assert(false, "Template with source path %.*s couldn't be loaded correctly.", static_cast<int>(filePath.size()), filePath.data());
-            char message[1024];
-            std::snprintf(message, sizeof(message), "Template with source path %.*s couldn't be loaded correctly.", static_cast<int>(filePath.size()),
-                filePath.data());
-            return Result::Failure(message);
+            // Built whole: a path of any length is named in full.
+            VQStd::string message("Template with source path ");
+            message.append(filePath.data(), filePath.size());
+            message += " couldn't be loaded correctly.";
+            return Result::Failure(std::move(message));
         }
 
         VQStd::unordered_set<VQ::IO::Path> sourcePaths;
         PrefabDomUtils::GetTemplateSourcePaths(m_prefabSystemComponentInterface->FindTemplateDom(templateId), sourcePaths);
         if (IsCyclicalDependencyFound(*target.m_instance, sourcePaths))
         {
-            char message[1024];
-            std::snprintf(message, sizeof(message), "Instantiate Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
-                target.m_relativePath.c_str(), target.m_instance->GetTemplateSourcePath().c_str());
-            return Result::Failure(message);
+            VQStd::string message("Instantiate Prefab operation aborted - Cyclical dependency detected\n(");
+            message += target.m_relativePath.c_str();
+            message += " depends on ";
+            message += target.m_instance->GetTemplateSourcePath().c_str();
+            message += ").";
+            return Result::Failure(std::move(message));
         }
         return Result::Success(std::move(target));
     }
@@ -227,7 +255,8 @@ namespace VqToolsFramework::Prefab
             Instance& instance = *instances[index];
             const VQ::EntityId containerId = instance.GetContainerEntityId();
             containerIds.push_back(containerId);
-            const int number = firstIndex + static_cast<int>(index);
+            // Counted wider than an int: a first index near the largest int still numbers on upwards.
+            const VQ::s64 number = static_cast<VQ::s64>(firstIndex) + static_cast<VQ::s64>(index);
             PlaceAndLinkInstance(instance, *target.m_instance, target.m_parentId, transform, undoBatch.GetUndoBatch(),
                 [&baseName, number](VQ::Entity& container)
                 {
@@ -235,10 +264,8 @@ namespace VqToolsFramework::Prefab
                     VQ::ComponentApplicationBus::BroadcastResult(found, &VQ::ComponentApplicationRequests::FindEntity, container.GetId());
                     if (found)
                     {
-                        char suffix[32];
-                        std::snprintf(suffix, sizeof(suffix), "_%03d", number);
                         // Taking the name announces it, once.
-                        found->SetName(baseName + suffix);
+                        found->SetName(baseName + NumberSuffix(number));
                     }
                 });
             m_prefabUndoCache.UpdateCache(containerId);

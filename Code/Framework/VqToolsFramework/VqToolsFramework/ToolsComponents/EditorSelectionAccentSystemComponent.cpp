@@ -91,9 +91,11 @@ namespace VqToolsFramework::Components
                 if (auto alive = refresh->m_self.lock())
                 {
                     EditorSelectionAccentSystemComponent* component = *alive;
+                    // No longer queued before it runs: a change that an accent handler makes meanwhile queues the
+                    // next refresh instead of being taken for part of this one, which read the lists before it.
+                    component->m_accentRefreshQueued = false;
                     component->InvalidateAccents();
                     component->RecalculateAndApplyAccents();
-                    component->m_accentRefreshQueued = false;
                 }
             });
     }

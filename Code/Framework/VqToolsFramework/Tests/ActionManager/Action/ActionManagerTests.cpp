@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/ActionManager/Action/EditorAction.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/Interface/Interface.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -308,5 +310,44 @@ namespace
         EXPECT_EQ(m_manager.GetActionContextWidgetWatcher("zeno.context.a"), nullptr);
         EXPECT_TRUE(m_manager.RegisterActionContext("zeno.context.a", {}).IsSuccess());
         EXPECT_TRUE(Register("zeno.action.x").IsSuccess());
+    }
+
+    TEST_F(ActionManagerTest, ACheckStateCallbackThatChangesTheRegistryWhileItsActionIsMadeIsTakenIntoAccount)
+    {
+        // The callback first runs while its action is being made, before the registry has stored it.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqToolsFramework::ActionProperties properties;
+        properties.m_name = "Checked";
+
+        const auto resetting = m_manager.RegisterCheckableAction("zeno.context.a", "zeno.action.reset", properties, []() {},
+            [this, armed = true]() mutable
+            {
+                if (std::exchange(armed, false))
+                {
+                    m_manager.Reset();
+                }
+                return true;
+            });
+        EXPECT_EQ(Error(resetting),
+            "Action Manager - Could not register action \"zeno.action.reset\" - context \"zeno.context.a\" has not been registered.");
+        EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.reset"));
+
+        ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+        QPointer<QAction> inner;
+        const auto outer = m_manager.RegisterCheckableAction("zeno.context.a", "zeno.action.twice", properties, []() {},
+            [this, &inner, armed = true]() mutable
+            {
+                if (std::exchange(armed, false))
+                {
+                    EXPECT_TRUE(Register("zeno.action.twice", "Inner").IsSuccess());
+                    inner = m_manager.GetAction("zeno.action.twice");
+                }
+                return true;
+            });
+        EXPECT_EQ(Error(outer), "Action Manager - Could not register action \"zeno.action.twice\" twice.");
+        ASSERT_FALSE(inner.isNull()) << "the action whose registration succeeded is kept";
+        EXPECT_EQ(m_manager.GetAction("zeno.action.twice"), inner.data());
+        EXPECT_EQ(Error(m_manager.GetActionName("zeno.action.twice")), "<success>");
+        EXPECT_EQ(m_manager.GetActionName("zeno.action.twice").GetValue(), "Inner");
     }
 } // namespace

@@ -146,13 +146,23 @@ namespace
     TEST_F(PrefabConversionPipelineTest, AMissingProfileLeavesAnEmptyStackAfterALoadedOne)
     {
         Profile("Play", R"([{"$type":"TagProcessor"}])");
-        PrefabConversionPipeline pipeline;
-        ASSERT_TRUE(pipeline.LoadStackProfile("Play"));
-        const auto loadedFingerprint = pipeline.GetFingerprint();
-        EXPECT_NE(loadedFingerprint, 0u);
-        EXPECT_FALSE(pipeline.LoadStackProfile("Absent"));
-        EXPECT_FALSE(pipeline.IsLoaded());
-        EXPECT_EQ(pipeline.GetFingerprint(), 0u) << "an empty stack has the fingerprint 0";
+        // A profile that is neither an array nor an object holds no stack: it is as good as missing.
+        const char* const unreadable[][2] = { { "Number", "5" }, { "Text", R"("Tag")" }, { "Flag", "true" } };
+        for (const auto& [name, json] : unreadable)
+        {
+            Profile(name, json);
+        }
+        for (const char* absent : { "Absent", "Number", "Text", "Flag" })
+        {
+            SCOPED_TRACE(absent);
+            PrefabConversionPipeline pipeline;
+            ASSERT_TRUE(pipeline.LoadStackProfile("Play"));
+            const auto loadedFingerprint = pipeline.GetFingerprint();
+            EXPECT_NE(loadedFingerprint, 0u);
+            EXPECT_FALSE(pipeline.LoadStackProfile(absent));
+            EXPECT_FALSE(pipeline.IsLoaded());
+            EXPECT_EQ(pipeline.GetFingerprint(), 0u) << "an empty stack has the fingerprint 0";
+        }
     }
 
     TEST_F(PrefabConversionPipelineTest, FingerprintsFollowProcessorOrderTypesAndVersions)
@@ -201,4 +211,5 @@ namespace
         EXPECT_FALSE(pipeline.LoadStackProfile("Play"));
         EXPECT_TRUE(m_trace.HasAssert("PrefabConversionPipeline is created before the Settings Registry is available."));
     }
+
 } // namespace

@@ -459,4 +459,38 @@ namespace
         EXPECT_LT(bytesInUse() - before, 64 * 1024) << "each build kept what it made for the rows of the one before";
         EXPECT_EQ(ChildNames(m_hierarchy), (std::vector<std::string>{ "first", "Divider", "values", "second", "shared" }));
     }
+
+
+    //! A key without a text form, of a type whose name is longer than most.
+    struct GridCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinate
+    {
+        VQ_TYPE_INFO(GridCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinate, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D0A}")
+        int m_row = 0;
+        bool operator<(const GridCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinate& other) const { return m_row < other.m_row; }
+    };
+
+    struct Atlas
+    {
+        VQ_TYPE_INFO(Atlas, "{0B6D3C1E-6F0A-4B57-9D6A-3E1A5C2B7D0B}")
+        VQStd::map<GridCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinate, int> m_cells;
+    };
+
+    TEST_F(InstanceDataHierarchyTest, APairWhoseKeyHasNoTextNamesBothHalvesByTheirWholeClassNames)
+    {
+        using Key = GridCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinateCoordinate;
+        m_serialize.Class<Key>()->Field("row", &Key::m_row);
+        m_serialize.Class<Atlas>()->Field("cells", &Atlas::m_cells);
+        m_serialize.GetEditContext()->Class<Atlas>("Atlas", "")->DataElement(0, &Atlas::m_cells, "Cells", "");
+        m_serialize.GetEditContext()->Class<Key>("Key", "")->DataElement(0, &Key::m_row, "Row", "");
+        Atlas atlas;
+        atlas.m_cells[Key{}] = 4;
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(&atlas, VQ::VqTypeInfo<Atlas>::Uuid());
+        hierarchy.Build(&m_serialize, 0);
+        const InstanceDataNode* cells = Child(hierarchy, "cells");
+        ASSERT_NE(cells, nullptr);
+        ASSERT_FALSE(cells->GetChildren().empty());
+        EXPECT_EQ(ElementLabels(&cells->GetChildren().front()),
+            (std::vector<std::string>{ std::string("Key<") + VQ::VqTypeInfo<Key>::Name() + ">", "Value<int>" }));
+    }
 } // namespace

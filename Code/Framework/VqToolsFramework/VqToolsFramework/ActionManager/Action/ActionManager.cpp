@@ -112,19 +112,38 @@ namespace VqToolsFramework
     Result ActionManager::RegisterEditorAction(const VQStd::string& contextIdentifier, const VQStd::string& actionIdentifier,
         const ActionProperties& properties, VQStd::function<void()> handler, VQStd::function<bool()> updateCallback)
     {
-        EditorActionContext* context = FindContext(contextIdentifier);
-        if (context == nullptr)
+        //! The context to register in, or null with the reason in refusal.
+        const auto admit = [this, &contextIdentifier, &actionIdentifier](VQStd::string& refusal) -> EditorActionContext*
         {
-            return Result::Failure(Message("Action Manager - Could not register action \"%s\" - context \"%s\" has not been registered.",
-                actionIdentifier, contextIdentifier));
-        }
-        if (m_actions.count(actionIdentifier) != 0)
+            EditorActionContext* context = FindContext(contextIdentifier);
+            if (context == nullptr)
+            {
+                refusal = Message("Action Manager - Could not register action \"%s\" - context \"%s\" has not been registered.",
+                    actionIdentifier, contextIdentifier);
+            }
+            else if (m_actions.count(actionIdentifier) != 0)
+            {
+                refusal = Message("Action Manager - Could not register action \"%s\" twice.", actionIdentifier);
+                context = nullptr;
+            }
+            return context;
+        };
+        VQStd::string refusal;
+        if (admit(refusal) == nullptr)
         {
-            return Result::Failure(Message("Action Manager - Could not register action \"%s\" twice.", actionIdentifier));
+            return Result::Failure(std::move(refusal));
         }
         auto action = VQStd::make_unique<EditorAction>(contextIdentifier, actionIdentifier, properties.m_name, properties.m_description,
             properties.m_category, properties.m_iconPath, properties.m_menuVisibility, properties.m_toolBarVisibility, std::move(handler),
             std::move(updateCallback));
+        // Making the action runs its check-state callback, which may have reset the registry or registered the same
+        // identifier meanwhile: both are judged again, so that no context is used after its deletion and no action
+        // whose registration succeeded is replaced.
+        EditorActionContext* context = admit(refusal);
+        if (context == nullptr)
+        {
+            return Result::Failure(std::move(refusal));
+        }
         context->AddAction(action.get());
         m_actions[actionIdentifier] = std::move(action);
         return Result::Success();

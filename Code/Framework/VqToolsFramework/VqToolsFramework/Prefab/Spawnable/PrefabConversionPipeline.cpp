@@ -44,7 +44,11 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return false;
         }
 
-        const bool result = registry->GetObject(&m_processors, VQ::VqTypeInfo<PrefabProcessorStack>::Uuid(), key);
+        // The stack's loader refuses any other kind of value without halting the read, which then
+        // counts as done: such a profile holds no stack and is no more loaded than a missing one.
+        const VQ::SettingsRegistryInterface::Type type = registry->GetType(key).m_type;
+        const bool result = (type == VQ::SettingsRegistryInterface::Type::Array || type == VQ::SettingsRegistryInterface::Type::Object)
+            && registry->GetObject(&m_processors, VQ::VqTypeInfo<PrefabProcessorStack>::Uuid(), key);
         if (!result)
         {
             ClearStack(m_processors);

@@ -787,10 +787,11 @@ namespace VqToolsFramework
                 for (InstanceDataNode& child : node->m_children)
                 {
                     SupplementaryEditData& record = NewRecord(child.m_elementEditData ? node->m_elementEditData : nullptr);
-                    char text[256];
-                    std::snprintf(text, sizeof(text), "%s<%s>", roles[role++],
-                        child.m_classData && child.m_classData->m_name ? child.m_classData->m_name : "");
-                    record.m_displayLabel = text;
+                    // Joined rather than printed into a buffer: a class name of any length is shown whole.
+                    record.m_displayLabel = roles[role++];
+                    record.m_displayLabel += '<';
+                    record.m_displayLabel += child.m_classData && child.m_classData->m_name ? child.m_classData->m_name : "";
+                    record.m_displayLabel += '>';
                     record.m_editElement.m_description = nullptr;
                     record.m_editElement.m_name = record.m_displayLabel.c_str();
                     child.m_elementEditData = &record.m_editElement;
