@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -498,6 +499,55 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: FrameUpdate called from inside a frame update; the call is ignored." });
         EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
         system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, AnInitWhoseFrameSchedulerDoesNotStartIsReportedAndNotAnnounced)
+    {
+        struct InitializedListener : RHISystemNotificationBus::Handler
+        {
+            InitializedListener() { BusConnect(); }
+            ~InitializedListener() override { BusDisconnect(); }
+            void OnSystemInitialized() override { ++m_count; }
+            int m_count = 0;
+        };
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(RHISystem&)> m_init;
+            int m_announcements;
+        };
+        const Case cases[] = {
+            { "the back end gives no frame-graph compiler",
+                [this](RHISystem& system)
+                {
+                    m_factory.Log().FailOn("Factory.CreateFrameGraphCompiler", ResultCode::Fail);
+                    system.Init(nullptr);
+                    m_factory.Log().StopFailing("Factory.CreateFrameGraphCompiler");
+                },
+                0 },
+            { "started again from inside a frame",
+                [](RHISystem& system)
+                {
+                    system.Init(nullptr);
+                    system.FrameUpdate([&system](FrameGraphBuilder&) { system.Init(nullptr); });
+                },
+                1 },
+        };
+        m_factory.m_adapters = { { "A" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            InitializedListener listener;
+            m_trace.Clear();
+            c.m_init(system);
+            EXPECT_EQ(listener.m_count, c.m_announcements) << "a listener would take the system for ready to render";
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), "RHISystem: Failed to initialize the frame scheduler."), errors.end())
+                << ::testing::PrintToString(errors);
+            system.Shutdown();
+        }
     }
 
     TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)

@@ -274,7 +274,12 @@ namespace VQ::RHI
             m_frameSchedulerDescriptor.m_platformLimitsDescriptors[deviceIndex] = limits;
         }
 
-        m_frameScheduler.Init(MultiDevice::AllDevices, m_frameSchedulerDescriptor);
+        if (m_frameScheduler.Init(MultiDevice::AllDevices, m_frameSchedulerDescriptor) != ResultCode::Success)
+        {
+            // Announced all the same, the listeners would set their rendering up on a system that has no frames to give.
+            VQ_Error(Window, false, "Failed to initialize the frame scheduler.");
+            return;
+        }
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnSystemInitialized);
     }
 
