@@ -341,8 +341,14 @@ namespace VQ::RHI
         rapidjson::StringBuffer text;
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
         writer.SetIndent(' ', 4);
-        doc.Accept(writer);
-        file.Write(text.GetString(), text.GetSize());
+        // The writer stops at a value JSON cannot hold (a fragmentation that is not a number), and the disk may fill:
+        // either leaves a cut-off document that would pass for a capture until someone loads it.
+        const bool written = doc.Accept(writer) && file.Write(text.GetString(), text.GetSize()) == text.GetSize();
         file.Close();
+        if (!written)
+        {
+            IO::SystemFile::Delete(fileName.c_str());
+            VQ_Error("RHI", false, "Failed to write the gpu memory capture %s", fileName.c_str());
+        }
     }
 } // namespace VQ::RHI
