@@ -230,6 +230,11 @@ namespace
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]}]})", "", 1 },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]},{"PoolName":"q","MemoryType":"host"}]})", parse + " at pool q", 1 },
             { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":-1}]})", parse + " at pool q" },
+            // A fragmentation past a float's range has no float to become: it would come back as infinity, which JSON
+            // cannot write again.
+            { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
+              R"("Fragmentation":1e300,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q" },
             { R"({"Pools":[{)" + pool + R"(,"ImagesList":[]}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":{}}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[1],"ImagesList":[]}]})",

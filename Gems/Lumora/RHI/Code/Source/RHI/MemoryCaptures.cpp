@@ -8,7 +8,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 VQ_CVAR(bool, r_EnableAutoGpuMemDump, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If true VQ_RHI_DUMP_POOL_INFO_ON_FAIL will write a json file containing all gpu mem allocations. By default it is false.");
@@ -110,7 +112,8 @@ namespace VQ::RHI
         bool ReadFloat(const rapidjson::Value& object, const char* key, float& out)
         {
             const rapidjson::Value* value = Member(object, key);
-            if (value == nullptr || !value->IsNumber())
+            // A number past a float's range has no float to become.
+            if (value == nullptr || !value->IsNumber() || std::fabs(value->GetDouble()) > std::numeric_limits<float>::max())
             {
                 return false;
             }
