@@ -550,6 +550,27 @@ namespace
         }
     }
 
+    TEST_F(RHISystemTest, AShutdownAskedForByADevicesShutdownStepStopsTheSystemOnce)
+    {
+        // The back end's shutdown step may reach the system's stop again (a listener of the device going, say); the
+        // stop under way still walks the devices.
+        m_factory.m_adapters = { { "A" }, { "B" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(2), ResultCode::Success);
+        system.Init(nullptr);
+        for (int i = 0; i < system.GetDeviceCount(); ++i)
+        {
+            static_cast<SystemTestDevice*>(system.GetDevice(i))->m_onPrepareForShutdown = [&system] { system.Shutdown(); };
+        }
+        m_factory.m_log.clear();
+        system.Shutdown();
+        EXPECT_EQ(system.GetDeviceCount(), 0);
+        EXPECT_EQ(m_factory.m_log, (std::vector<std::string>{ "PrepareForShutdown 1 of B", "PrepareForShutdown 0 of A" }));
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)
     {
         VqTest::NameDictionaryScope names;

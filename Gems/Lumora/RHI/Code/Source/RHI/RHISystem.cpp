@@ -335,6 +335,13 @@ namespace VQ::RHI
             m_shutdownPending = true;
             return;
         }
+        if (m_inShutdown)
+        {
+            // Asked again by a listener or a device's shutdown step: the stop under way still holds the device it is
+            // taking down, which a second stop would release under it, and it finishes the job.
+            return;
+        }
+        m_inShutdown = true;
         m_shutdownPending = false;
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
         m_frameScheduler.Shutdown();
@@ -349,6 +356,7 @@ namespace VQ::RHI
             m_devices.pop_back();
         }
         Unregister();
+        m_inShutdown = false;
     }
 
     void RHISystem::Unregister()
