@@ -146,6 +146,26 @@ namespace
         system.Shutdown();
     }
 
+    TEST_F(RHISystemTest, AVirtualDeviceAddedOnceTheSystemRunsIsRefusedAndFramesGoOn)
+    {
+        // The frame scheduler sets its frames up for the devices it is started with: a device it does not know
+        // would be walked by the next frame's begin with nothing set up for it.
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        m_trace.Clear();
+        EXPECT_EQ(system.AddVirtualDevice(0), VQStd::optional<int>());
+        EXPECT_EQ(system.GetDeviceCount(), 1);
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "RHISystem: A virtual device cannot be added once the system is initialized." });
+        int frames = 0;
+        system.FrameUpdate([&frames](FrameGraphBuilder&) { ++frames; });
+        system.FrameUpdate([&frames](FrameGraphBuilder&) { ++frames; });
+        EXPECT_EQ(frames, 2);
+        system.Shutdown();
+    }
+
     TEST_F(RHISystemTest, FailsWithoutAdaptersButStaysRegistered)
     {
         RHISystem system;

@@ -225,6 +225,13 @@ namespace VQ::RHI
             VQ_Error(Window, false, "A device mask holds %d devices; no virtual device is added.", DeviceCountMax);
             return {};
         }
+        if (m_frameScheduler.IsInitialized())
+        {
+            // The frame scheduler set its frames up for the devices it was started with: the next frame's begin would
+            // walk a device it has nothing set up for.
+            VQ_Error(Window, false, "A virtual device cannot be added once the system is initialized.");
+            return {};
+        }
         PhysicalDevice& physicalDevice = const_cast<PhysicalDevice&>(m_devices[deviceIndex]->GetPhysicalDevice());
         Ptr<Device> device = Factory::Get().CreateDevice();
         const int newIndex = GetDeviceCount();
