@@ -397,6 +397,27 @@ namespace AliasedHeapTests
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Failed to find transient attachment: old" });
     }
 
+    // A frame begun while the last one was never ended (its compile given up half-way, say): the last frame's
+    // attachments are gone with it, and a late deactivation of one must not take another's record or bytes.
+    TEST_F(AliasedHeapTest, AFrameBegunWithoutTheLastOneEndedForgetsThatFrame)
+    {
+        VqTest::RecordingTrace trace;
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("old", 1000), m_scope0), ResultCode::Success);
+
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("new", 1000), m_scope0), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("old"), m_scope1);
+        EXPECT_EQ(m_heap->GetStatistics().m_attachments.at(0).m_scopeOffsetMax, 0u) << "the old attachment ended the new one's record";
+        EXPECT_EQ(m_heap->ActivateBuffer(Buffer("other", 1000), m_scope1), ResultCode::Success);
+        m_heap->DeactivateBuffer(VQ::Name("new"), m_scope2);
+        m_heap->DeactivateBuffer(VQ::Name("other"), m_scope2);
+        m_heap->End();
+        EXPECT_EQ(m_heap->m_bindings, (std::vector<std::string>{ "buffer of 1000 at 0", "buffer of 1000 at 0", "buffer of 1000 at 1024" }))
+            << "the old attachment's deactivation freed the new one's bytes";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "There are still active allocations.", "Failed to find transient attachment: old" }));
+    }
+
     struct HeapStep
     {
         enum Kind
