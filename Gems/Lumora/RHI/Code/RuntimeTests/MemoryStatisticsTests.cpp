@@ -283,6 +283,20 @@ namespace
         const MemoryStatistics* m_statistics = nullptr;
     };
 
+    //! An engine home of its own whose logs folder takes the dumps; they land in its captures folder.
+    struct CaptureHome
+    {
+        CaptureHome()
+        {
+            m_settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", m_home.Path().string());
+            std::filesystem::create_directories(m_home.Path() / "Logs");
+        }
+
+        VqTest::TempFolder m_home;
+        VqFrameworkTest::ScopedSettingsRegistry m_settings;
+        const std::filesystem::path m_captures = m_home.Path() / "Logs" / "MemoryCaptures";
+    };
+
     std::vector<std::filesystem::path> Captures(const std::filesystem::path& folder)
     {
         std::vector<std::filesystem::path> files;
@@ -298,11 +312,8 @@ namespace
 
     TEST_F(MemoryStatisticsTest, DumpWritesATimeStampedCaptureOfTheSystemsStatistics)
     {
-        VqTest::TempFolder home;
-        VqFrameworkTest::ScopedSettingsRegistry settings;
-        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
-        std::filesystem::create_directories(home.Path() / "Logs");
-        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+        const CaptureHome home;
+        const std::filesystem::path& captures = home.m_captures;
 
         // Without a registered system the file is made but stays empty.
         DumpPoolInfoToJson();
@@ -342,11 +353,8 @@ namespace
     // truncate it.
     TEST_F(MemoryStatisticsTest, DumpsWithinOneSecondKeepEveryCapture)
     {
-        VqTest::TempFolder home;
-        VqFrameworkTest::ScopedSettingsRegistry settings;
-        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
-        std::filesystem::create_directories(home.Path() / "Logs");
-        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+        const CaptureHome home;
+        const std::filesystem::path& captures = home.m_captures;
 
         MemoryStatistics statistics;
         StatisticsSource source;
@@ -398,11 +406,8 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_what);
-            VqTest::TempFolder home;
-            VqFrameworkTest::ScopedSettingsRegistry settings;
-            settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
-            std::filesystem::create_directories(home.Path() / "Logs");
-            const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+            const CaptureHome home;
+            const std::filesystem::path& captures = home.m_captures;
 
             MemoryStatistics statistics;
             statistics.m_pools.push_back(MakePool("pool", 100, 0));
