@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -374,27 +375,52 @@ namespace AliasedHeapTests
         EXPECT_EQ(m_heap->m_bindings, std::vector<std::string>{});
     }
 
-    // Shut down in the middle of a frame and started again, the heap keeps nothing of the frame it left: the next
-    // frame reports only its own placements, and a late deactivation of the old attachment frees no other's bytes.
-    TEST_F(AliasedHeapTest, StartedAgainAfterAShutdownMidFrameTheHeapForgetsThatFrame)
+    // Shut down in the middle of a frame and started again, or begun again while the last frame was never ended (its
+    // compile given up half-way, say), the heap keeps nothing of the frame it left: the next frame reports only its own
+    // placements, and a late deactivation of the old attachment takes no other's record or bytes.
+    TEST_F(AliasedHeapTest, StartedAgainMidFrameTheHeapForgetsThatFrame)
     {
-        VqTest::RecordingTrace trace;
-        AliasedHeapDescriptor descriptor = m_heap->GetDescriptor();
-        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
-        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("old", 1000), m_scope0), ResultCode::Success);
-        m_heap->Shutdown();
-        ASSERT_EQ(m_heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(TestAliasedHeap&)> m_restart;
+            std::vector<std::string> m_asserts;
+        };
+        const AliasedHeapDescriptor descriptor = m_heap->GetDescriptor();
+        const Case cases[] = {
+            { "shut down and initialised again",
+                [&](TestAliasedHeap& heap)
+                {
+                    heap.Shutdown();
+                    ASSERT_EQ(heap.Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+                },
+                { "Failed to find transient attachment: old" } },
+            { "begun again without an end", [](TestAliasedHeap&) {},
+                { "There are still active allocations.", "Failed to find transient attachment: old" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            Ptr<TestAliasedHeap> heap = new TestAliasedHeap();
+            ASSERT_EQ(heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            VqTest::RecordingTrace trace;
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            ASSERT_EQ(heap->ActivateBuffer(Buffer("old", 1000), m_scope0), ResultCode::Success);
+            c.m_restart(*heap);
 
-        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
-        ASSERT_EQ(m_heap->ActivateBuffer(Buffer("new", 1000), m_scope0), ResultCode::Success);
-        m_heap->DeactivateBuffer(VQ::Name("old"), m_scope1);
-        EXPECT_EQ(m_heap->ActivateBuffer(Buffer("other", 1000), m_scope1), ResultCode::Success);
-        m_heap->DeactivateBuffer(VQ::Name("new"), m_scope2);
-        m_heap->DeactivateBuffer(VQ::Name("other"), m_scope2);
-        m_heap->End();
-        EXPECT_EQ(m_heap->m_bindings, (std::vector<std::string>{ "buffer of 1000 at 0", "buffer of 1000 at 0", "buffer of 1000 at 1024" }))
-            << "the old attachment's deactivation freed the new one's bytes";
-        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Failed to find transient attachment: old" });
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            ASSERT_EQ(heap->ActivateBuffer(Buffer("new", 1000), m_scope0), ResultCode::Success);
+            heap->DeactivateBuffer(VQ::Name("old"), m_scope1);
+            EXPECT_EQ(heap->GetStatistics().m_attachments.at(0).m_scopeOffsetMax, 0u) << "the old attachment ended the new one's record";
+            EXPECT_EQ(heap->ActivateBuffer(Buffer("other", 1000), m_scope1), ResultCode::Success);
+            heap->DeactivateBuffer(VQ::Name("new"), m_scope2);
+            heap->DeactivateBuffer(VQ::Name("other"), m_scope2);
+            heap->End();
+            EXPECT_EQ(heap->m_bindings, (std::vector<std::string>{ "buffer of 1000 at 0", "buffer of 1000 at 0", "buffer of 1000 at 1024" }))
+                << "the old attachment's deactivation freed the new one's bytes";
+            EXPECT_EQ(trace.Asserts(), c.m_asserts);
+            heap->Shutdown();
+        }
     }
 
     struct HeapStep

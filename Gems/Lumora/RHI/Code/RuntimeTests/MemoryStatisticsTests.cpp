@@ -5,6 +5,7 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/TempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -227,6 +230,11 @@ namespace
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]}]})", "", 1 },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":[]},{"PoolName":"q","MemoryType":"host"}]})", parse + " at pool q", 1 },
             { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":-1}]})", parse + " at pool q" },
+            // A fragmentation past a float's range has no float to become: it would come back as infinity, which JSON
+            // cannot write again.
+            { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
+              R"("Fragmentation":1e300,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q" },
             { R"({"Pools":[{)" + pool + R"(,"ImagesList":[]}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":{}}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[1],"ImagesList":[]}]})",
@@ -275,6 +283,20 @@ namespace
         const MemoryStatistics* m_statistics = nullptr;
     };
 
+    //! An engine home of its own whose logs folder takes the dumps; they land in its captures folder.
+    struct CaptureHome
+    {
+        CaptureHome()
+        {
+            m_settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", m_home.Path().string());
+            std::filesystem::create_directories(m_home.Path() / "Logs");
+        }
+
+        VqTest::TempFolder m_home;
+        VqFrameworkTest::ScopedSettingsRegistry m_settings;
+        const std::filesystem::path m_captures = m_home.Path() / "Logs" / "MemoryCaptures";
+    };
+
     std::vector<std::filesystem::path> Captures(const std::filesystem::path& folder)
     {
         std::vector<std::filesystem::path> files;
@@ -290,11 +312,8 @@ namespace
 
     TEST_F(MemoryStatisticsTest, DumpWritesATimeStampedCaptureOfTheSystemsStatistics)
     {
-        VqTest::TempFolder home;
-        VqFrameworkTest::ScopedSettingsRegistry settings;
-        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
-        std::filesystem::create_directories(home.Path() / "Logs");
-        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+        const CaptureHome home;
+        const std::filesystem::path& captures = home.m_captures;
 
         // Without a registered system the file is made but stays empty.
         DumpPoolInfoToJson();
@@ -334,11 +353,8 @@ namespace
     // truncate it.
     TEST_F(MemoryStatisticsTest, DumpsWithinOneSecondKeepEveryCapture)
     {
-        VqTest::TempFolder home;
-        VqFrameworkTest::ScopedSettingsRegistry settings;
-        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
-        std::filesystem::create_directories(home.Path() / "Logs");
-        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+        const CaptureHome home;
+        const std::filesystem::path& captures = home.m_captures;
 
         MemoryStatistics statistics;
         StatisticsSource source;
@@ -374,4 +390,43 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
+    // A capture cut short (a full disk, a value JSON cannot hold) would pass for a whole one until someone loads it.
+    TEST_F(MemoryStatisticsTest, ADumpThatCannotBeWrittenWholeIsReportedAndLeavesNoFile)
+    {
+        struct Case
+        {
+            const char* m_what;
+            float m_fragmentation;
+            rlim_t m_fileSizeBound;
+        };
+        const Case cases[] = {
+            { "the disk fills", 0.5f, 64 },
+            { "a fragmentation that is not a number", std::numeric_limits<float>::quiet_NaN(), 1 << 20 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const CaptureHome home;
+            const std::filesystem::path& captures = home.m_captures;
+
+            MemoryStatistics statistics;
+            statistics.m_pools.push_back(MakePool("pool", 100, 0));
+            statistics.m_pools.back().m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_fragmentation = c.m_fragmentation;
+            StatisticsSource source;
+            source.m_statistics = &statistics;
+            ASSERT_TRUE(VQ::Interface<RHIMemoryStatisticsInterface>::Register(&source).IsSuccess());
+            m_trace.Clear();
+            const std::optional<bool> reported = VqTest::RunWithFileSizeBound(c.m_fileSizeBound,
+                [this]
+                {
+                    DumpPoolInfoToJson();
+                    const std::vector<std::string> errors = m_trace.Errors();
+                    return errors.size() == 1 && errors[0].rfind("RHI: Failed to write the gpu memory capture ", 0) == 0;
+                });
+            VQ::Interface<RHIMemoryStatisticsInterface>::Unregister(&source);
+            ASSERT_TRUE(reported.has_value());
+            EXPECT_TRUE(*reported) << "the dump told no one";
+            EXPECT_TRUE(Captures(captures).empty()) << "a cut-off capture was left behind";
+        }
+    }
 } // namespace

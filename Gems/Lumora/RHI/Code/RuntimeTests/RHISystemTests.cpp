@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +143,26 @@ namespace
         EXPECT_EQ(system.GetDeviceCount(), 32);
         EXPECT_EQ(system.GetRayTracingSupport(), 0u);
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: A device mask holds 32 devices; no virtual device is added." });
+        system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, AVirtualDeviceAddedOnceTheSystemRunsIsRefusedAndFramesGoOn)
+    {
+        // The frame scheduler sets its frames up for the devices it is started with: a device it does not know
+        // would be walked by the next frame's begin with nothing set up for it.
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        m_trace.Clear();
+        EXPECT_EQ(system.AddVirtualDevice(0), VQStd::optional<int>());
+        EXPECT_EQ(system.GetDeviceCount(), 1);
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "RHISystem: A virtual device cannot be added once the system is initialized." });
+        int frames = 0;
+        system.FrameUpdate([&frames](FrameGraphBuilder&) { ++frames; });
+        system.FrameUpdate([&frames](FrameGraphBuilder&) { ++frames; });
+        EXPECT_EQ(frames, 2);
         system.Shutdown();
     }
 
@@ -498,6 +519,76 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: FrameUpdate called from inside a frame update; the call is ignored." });
         EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
         system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, AnInitWhoseFrameSchedulerDoesNotStartIsReportedAndNotAnnounced)
+    {
+        struct InitializedListener : RHISystemNotificationBus::Handler
+        {
+            InitializedListener() { BusConnect(); }
+            ~InitializedListener() override { BusDisconnect(); }
+            void OnSystemInitialized() override { ++m_count; }
+            int m_count = 0;
+        };
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(RHISystem&)> m_init;
+            int m_announcements;
+        };
+        const Case cases[] = {
+            { "the back end gives no frame-graph compiler",
+                [this](RHISystem& system)
+                {
+                    m_factory.Log().FailOn("Factory.CreateFrameGraphCompiler", ResultCode::Fail);
+                    system.Init(nullptr);
+                    m_factory.Log().StopFailing("Factory.CreateFrameGraphCompiler");
+                },
+                0 },
+            { "started again from inside a frame",
+                [](RHISystem& system)
+                {
+                    system.Init(nullptr);
+                    system.FrameUpdate([&system](FrameGraphBuilder&) { system.Init(nullptr); });
+                },
+                1 },
+        };
+        m_factory.m_adapters = { { "A" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            InitializedListener listener;
+            m_trace.Clear();
+            c.m_init(system);
+            EXPECT_EQ(listener.m_count, c.m_announcements) << "a listener would take the system for ready to render";
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_NE(std::find(errors.begin(), errors.end(), "RHISystem: Failed to initialize the frame scheduler."), errors.end())
+                << ::testing::PrintToString(errors);
+            system.Shutdown();
+        }
+    }
+
+    TEST_F(RHISystemTest, AShutdownAskedForByADevicesShutdownStepStopsTheSystemOnce)
+    {
+        // The back end's shutdown step may reach the system's stop again (a listener of the device going, say); the
+        // stop under way still walks the devices.
+        m_factory.m_adapters = { { "A" }, { "B" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(2), ResultCode::Success);
+        system.Init(nullptr);
+        for (int i = 0; i < system.GetDeviceCount(); ++i)
+        {
+            static_cast<SystemTestDevice*>(system.GetDevice(i))->m_onPrepareForShutdown = [&system] { system.Shutdown(); };
+        }
+        m_factory.m_log.clear();
+        system.Shutdown();
+        EXPECT_EQ(system.GetDeviceCount(), 0);
+        EXPECT_EQ(m_factory.m_log, (std::vector<std::string>{ "PrepareForShutdown 1 of B", "PrepareForShutdown 0 of A" }));
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)

@@ -142,6 +142,29 @@ namespace
         EXPECT_EQ(shaderTablePool->GetUseCount(), 1) << "the pools go with the last table";
     }
 
+    TEST(RayTracingShaderTable, ABuildWithNoSystemToQueueItIsReportedAndLeavesTheTableIdle)
+    {
+        // Asked while no system runs (after its shutdown, say), the build cannot happen: flagged queued in no queue,
+        // the table would be reported queued twice by its next build once a system runs again.
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceRayTracingShaderTable> table = DeviceRayTracingShaderTable::CreateRHIRayTracingShaderTable();
+        ASSERT_TRUE(table);
+        VQ::Interface<RHISystemInterface>::Unregister(&rhi.System());
+        VqTest::RecordingTrace trace;
+        table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
+        EXPECT_FALSE(table->IsQueuedForBuild());
+        EXPECT_EQ(trace.Errors(),
+            std::vector<std::string>{ "DeviceRayTracingShaderTable: No hardware-interface system runs to build the table; it is not queued." });
+        ASSERT_TRUE(VQ::Interface<RHISystemInterface>::Register(&rhi.System()).IsSuccess());
+
+        trace.Clear();
+        table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_TRUE(table->IsQueuedForBuild());
+        EXPECT_EQ(rhi.System().m_queuedShaderTables.size(), 1u);
+        rhi.System().m_queuedShaderTables.clear();
+    }
+
     TEST(RayTracingShaderTable, ATableWithoutBufferPoolsIsNotWritten)
     {
         // Pools made for device 0 only: the table of device 1 has no pools to write into.

@@ -10,6 +10,7 @@
 
 #include <RHI/TestFactory.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ namespace RhiTest
         {
             m_log.push_back("PrepareForShutdown " + std::to_string(GetDeviceIndex()) + " of " +
                 std::string(GetPhysicalDevice().GetDescriptor().m_description.c_str()));
+            if (m_onPrepareForShutdown)
+            {
+                m_onPrepareForShutdown();
+            }
         }
         ResultCode InitBindlessSrgInternal(const BindlessSrgDescriptor&) override
         {
@@ -69,6 +74,8 @@ namespace RhiTest
         }
 
         ResultCode m_bindlessResult = ResultCode::Success;
+        //! Run by the back end's shutdown step, after it is logged: code of the back end calling back into the system.
+        std::function<void()> m_onPrepareForShutdown;
 
     private:
         ResultCode InitInternal(PhysicalDevice&) override { return ResultCode::Success; }

@@ -80,6 +80,18 @@ namespace VQ::RHI
 
     void AliasedHeap::Begin(TransientAttachmentPoolCompileFlags compileFlags)
     {
+        const bool placementsLeft = m_allocator.GetAllocationCount() != 0;
+        if (!m_activeAttachmentLookup.empty() || placementsLeft)
+        {
+            // The last frame was never ended. Its attachments go with it: kept, a late deactivation of one would name
+            // a record of this frame by its old index, and free that attachment's bytes while it is still in use.
+            VQ_Assert(false, "There are still active allocations.");
+            m_activeAttachmentLookup.clear();
+            if (placementsLeft)
+            {
+                m_allocator.Init(AllocatorDescriptor());
+            }
+        }
         m_allocationCount = 0;
         m_compileFlags = compileFlags;
         m_statistics.m_watermarkSize = 0;

@@ -22,10 +22,15 @@ namespace VQ::RHI
         VQ_Assert(!m_isQueuedForBuild,
             "Attempting to build a DeviceRayTracingShaderTable that's already been queued. Only build once per frame.");
         m_descriptor = std::move(descriptor);
-        if (RHISystemInterface* system = RHISystemInterface::Get())
+        RHISystemInterface* system = RHISystemInterface::Get();
+        if (system == nullptr)
         {
-            system->QueueRayTracingShaderTableForBuild(this);
+            // Flagged queued in no queue, the table would never be built, and its next build would be reported as
+            // queued twice.
+            VQ_Error("DeviceRayTracingShaderTable", false, "No hardware-interface system runs to build the table; it is not queued.");
+            return;
         }
+        system->QueueRayTracingShaderTableForBuild(this);
         m_isQueuedForBuild = true;
     }
 

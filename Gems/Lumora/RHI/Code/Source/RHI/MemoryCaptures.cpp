@@ -8,7 +8,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 VQ_CVAR(bool, r_EnableAutoGpuMemDump, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If true VQ_RHI_DUMP_POOL_INFO_ON_FAIL will write a json file containing all gpu mem allocations. By default it is false.");
@@ -110,7 +112,8 @@ namespace VQ::RHI
         bool ReadFloat(const rapidjson::Value& object, const char* key, float& out)
         {
             const rapidjson::Value* value = Member(object, key);
-            if (value == nullptr || !value->IsNumber())
+            // A number past a float's range has no float to become.
+            if (value == nullptr || !value->IsNumber() || std::fabs(value->GetDouble()) > std::numeric_limits<float>::max())
             {
                 return false;
             }
@@ -341,8 +344,14 @@ namespace VQ::RHI
         rapidjson::StringBuffer text;
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
         writer.SetIndent(' ', 4);
-        doc.Accept(writer);
-        file.Write(text.GetString(), text.GetSize());
+        // The writer stops at a value JSON cannot hold (a fragmentation that is not a number), and the disk may fill:
+        // either leaves a cut-off document that would pass for a capture until someone loads it.
+        const bool written = doc.Accept(writer) && file.Write(text.GetString(), text.GetSize()) == text.GetSize();
         file.Close();
+        if (!written)
+        {
+            IO::SystemFile::Delete(fileName.c_str());
+            VQ_Error("RHI", false, "Failed to write the gpu memory capture %s", fileName.c_str());
+        }
     }
 } // namespace VQ::RHI

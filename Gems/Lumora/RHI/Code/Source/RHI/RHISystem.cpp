@@ -225,6 +225,13 @@ namespace VQ::RHI
             VQ_Error(Window, false, "A device mask holds %d devices; no virtual device is added.", DeviceCountMax);
             return {};
         }
+        if (m_frameScheduler.IsInitialized())
+        {
+            // The frame scheduler set its frames up for the devices it was started with: the next frame's begin would
+            // walk a device it has nothing set up for.
+            VQ_Error(Window, false, "A virtual device cannot be added once the system is initialized.");
+            return {};
+        }
         PhysicalDevice& physicalDevice = const_cast<PhysicalDevice&>(m_devices[deviceIndex]->GetPhysicalDevice());
         Ptr<Device> device = Factory::Get().CreateDevice();
         const int newIndex = GetDeviceCount();
@@ -274,7 +281,12 @@ namespace VQ::RHI
             m_frameSchedulerDescriptor.m_platformLimitsDescriptors[deviceIndex] = limits;
         }
 
-        m_frameScheduler.Init(MultiDevice::AllDevices, m_frameSchedulerDescriptor);
+        if (m_frameScheduler.Init(MultiDevice::AllDevices, m_frameSchedulerDescriptor) != ResultCode::Success)
+        {
+            // Announced all the same, the listeners would set their rendering up on a system that has no frames to give.
+            VQ_Error(Window, false, "Failed to initialize the frame scheduler.");
+            return;
+        }
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnSystemInitialized);
     }
 
@@ -330,6 +342,13 @@ namespace VQ::RHI
             m_shutdownPending = true;
             return;
         }
+        if (m_inShutdown)
+        {
+            // Asked again by a listener or a device's shutdown step: the stop under way still holds the device it is
+            // taking down, which a second stop would release under it, and it finishes the job.
+            return;
+        }
+        m_inShutdown = true;
         m_shutdownPending = false;
         RHISystemNotificationBus::Broadcast(&RHISystemNotificiationInterface::OnRHISystemShutdown);
         m_frameScheduler.Shutdown();
@@ -344,6 +363,7 @@ namespace VQ::RHI
             m_devices.pop_back();
         }
         Unregister();
+        m_inShutdown = false;
     }
 
     void RHISystem::Unregister()

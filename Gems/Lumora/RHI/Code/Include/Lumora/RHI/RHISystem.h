@@ -114,5 +114,7 @@ namespace VQ::RHI
         bool m_inFrameUpdate = false;
         //! A shutdown asked while FrameUpdate ran, carried out when it returns.
         bool m_shutdownPending = false;
+        //! True while Shutdown runs: the shutdown listeners and the devices' shutdown steps run inside it.
+        bool m_inShutdown = false;
     };
 } // namespace VQ::RHI
