@@ -318,3 +318,47 @@ TEST_F(ScriptPropertyObjectTest, AWatcherMayChangeTheWatchersOrDestroyThePropert
     value.DestroyData();
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }
+
+// An object cached in place belongs to the script context it was written to; that context may go first
+// (an editor's preview context, a context rebuilt on reload). The cache went on naming its closed state:
+// dropping it, replacing the object or destroying the property crashed in the state's registry.
+TEST_F(ScriptPropertyObjectTest, ACacheOutlivedByItsContextIsDroppedWithoutTouchingIt)
+{
+    ASSERT_TRUE(m_context.Execute("gauge = Gauge()"));
+    auto made = Make("gauge", false);
+    ASSERT_NE(made, nullptr);
+    // A copy of the field owns a clone of the object, which only DestroyData frees.
+    VQ::DynamicSerializableField value = static_cast<VQ::ScriptPropertyGenericClass*>(made.get())->GetSerializableField();
+    const std::pair<const char*, std::function<void(std::unique_ptr<VQ::ScriptPropertyGenericClass>&)>> afterwards[] = {
+        { "in-place controls disabled", [](auto& property) { property->DisableInPlaceControls(); } },
+        { "object replaced", [&value](auto& property) { property->Set(value); } },
+        { "property destroyed", [](auto& property) { property.reset(); } },
+        { "written to another context",
+            [this](auto& property)
+            {
+                ASSERT_TRUE(property->Write(m_context));
+                VQ::Internal::vqlua_setglobal(m_context.NativeContext(), "written");
+                float level = -1.0f;
+                ASSERT_TRUE(m_context.Execute("level = written:Read()"));
+                ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "level", level));
+                EXPECT_FLOAT_EQ(level, 0.0f);
+            } },
+    };
+    for (const auto& [name, then] : afterwards)
+    {
+        SCOPED_TRACE(name);
+        m_trace.Clear();
+        auto property = std::make_unique<VQ::ScriptPropertyGenericClass>("cached", value);
+        property->EnableInPlaceControls();
+        {
+            VQ::ScriptContext gone;
+            gone.BindTo(m_application.GetBehaviorContext());
+            ASSERT_TRUE(property->Write(gone));
+            lua_settop(gone.NativeContext(), 0);
+        }
+        then(property);
+        property.reset();
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+    value.DestroyData();
+}

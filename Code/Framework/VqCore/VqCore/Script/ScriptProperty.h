@@ -12,7 +12,10 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <cstdint>
 #include <set>
+
+struct lua_State;
 
 namespace VQ
 {
@@ -265,10 +268,16 @@ namespace VQ
         //! Stops listening, drops the cache and destroys the object.
         void DropValue();
         void DisconnectSignals();
+        //! Whether the context the object is cached in still exists.
+        bool CacheContextOpen() const;
 
         ScriptContext* m_cacheContext = nullptr;
         bool m_inPlace = false;
         int m_cacheReference = -2;
+        //! The cache context's state and its process-wide name, which outlives it: a context may go before the
+        //! property, and a new one may take its address.
+        lua_State* m_cacheState = nullptr;
+        std::uint64_t m_cacheTarget = 0;
     };
 
     //! An array of objects of reflected classes, each owned as a copy.

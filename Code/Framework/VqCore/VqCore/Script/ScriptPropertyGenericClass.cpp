@@ -247,8 +247,19 @@ namespace VQ
         }
     }
 
+    bool ScriptPropertyGenericClass::CacheContextOpen() const
+    {
+        return m_cacheContext && m_cacheState && Internal::FindQueueTarget(m_cacheTarget) == m_cacheState;
+    }
+
     void ScriptPropertyGenericClass::CacheObject(ScriptContext& context)
     {
+        if (m_cacheContext && !CacheContextOpen())
+        {
+            // Its context is gone, and the cached object with it: there is nothing left to release.
+            m_cacheContext = nullptr;
+            m_cacheReference = -2;
+        }
         if (m_cacheContext && m_cacheContext != &context)
         {
             VQ_Error(GenericClassWindow, false, "ScriptProperty(%s) is trying to cache to two different Script Context's at once.", m_name.c_str());
@@ -257,7 +268,9 @@ namespace VQ
         if (!m_cacheContext)
         {
             m_cacheContext = &context;
-            m_cacheReference = Internal::LuaCacheRegisteredClass(context.NativeContext(), m_value.m_data, m_value.m_typeId);
+            m_cacheState = context.NativeContext();
+            m_cacheTarget = context.GetImplementation() ? context.GetImplementation()->m_queueTarget : 0;
+            m_cacheReference = Internal::LuaCacheRegisteredClass(m_cacheState, m_value.m_data, m_value.m_typeId);
         }
     }
 
@@ -267,11 +280,13 @@ namespace VQ
         {
             return;
         }
-        if (m_cacheReference != -1 && m_cacheReference != -2)
+        if (m_cacheReference != -1 && m_cacheReference != -2 && CacheContextOpen())
         {
-            luaL_unref(m_cacheContext->NativeContext(), LUA_REGISTRYINDEX, m_cacheReference);
+            luaL_unref(m_cacheState, LUA_REGISTRYINDEX, m_cacheReference);
         }
         m_cacheContext = nullptr;
+        m_cacheState = nullptr;
+        m_cacheTarget = 0;
         m_cacheReference = -2;
     }
 

@@ -2,6 +2,8 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <VqCore/Asset/AssetManager.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -115,6 +117,18 @@ namespace
                       0),
             0u)
             << m_trace.Errors()[0];
+    }
+
+    // An asset the asset manager cannot queue (no handler for its type) is not waited for: blocking on the empty
+    // reference it gives back only added a second error, that the wait came before any load was queued.
+    TEST_F(MaterialManagerTest, AnAssetThatCannotBeQueuedIsReportedOnceAndNotWaitedFor)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        const auto made = m_manager->FindOrCreateMaterial(MaterialId::CreateName("Ice"), AssetNamed("ice"));
+        VQ::Data::AssetManager::Destroy();
+        EXPECT_NE(made, nullptr);
+        ASSERT_EQ(m_trace.Errors().size(), 1u) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_NE(m_trace.Errors()[0].find("No handler was registered for this asset"), std::string::npos) << m_trace.Errors()[0];
     }
 
     TEST_F(MaterialManagerTest, AMaterialTheEngineRefusesIsEmptyAndNotEntered)

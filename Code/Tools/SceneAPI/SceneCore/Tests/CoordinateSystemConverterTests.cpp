@@ -63,6 +63,46 @@ namespace
         ExpectNear(matrix.GetColumn(2), Vector3(0, -1, 0));
     }
 
+    // A mirrored basis is a proper coordinate system of the other handedness: built as a rotation with a
+    // positive scale it gave a quaternion of less than unit length, so every conversion shrank its input
+    // (the Z mirror turned (1, 2, 3) into (-0.5, 1, -1.5)) and the inverse conversion did not undo it.
+    TEST(CoordinateSystemConverter, MirroredBasesConvertAndConvertBack)
+    {
+        const Vector3 mirrorX[3] = { Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) };
+        const Vector3 mirrorZ[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1) };
+        const Vector3 zUpLeft[3] = { Vector3(1, 0, 0), Vector3(0, 0, 1), Vector3(0, 1, 0) };
+        struct Case
+        {
+            const char* m_name;
+            const Vector3* m_source;
+            const Vector3* m_target;
+            Vector3 m_converted; // of (1, 2, 3)
+        };
+        const Case cases[] = {
+            { "to a Z mirror", Identity, mirrorZ, Vector3(1, 2, -3) },
+            { "to an X mirror", Identity, mirrorX, Vector3(-1, 2, 3) },
+            { "to Z up, left-handed", Identity, zUpLeft, Vector3(1, 3, 2) },
+            { "from a Z mirror", mirrorZ, Identity, Vector3(1, 2, -3) },
+            { "between two mirrors", mirrorX, mirrorZ, Vector3(-1, 2, -3) },
+        };
+        const Vector3 point(1, 2, 3);
+        const Quaternion rotation = Quaternion(0.1f, 0.2f, 0.3f, 0.9f).GetNormalized();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            const CoordinateSystemConverter converter(c.m_source, c.m_target, Swap);
+            EXPECT_TRUE(trace.Asserts().empty());
+            ExpectNear(converter.ConvertVector3(point), c.m_converted);
+            ExpectNear(converter.InverseConvertVector3(c.m_converted), point);
+            const VQ::Matrix3x4 matrix = converter.ConvertMatrix3x4(VQ::Matrix3x4::CreateIdentity());
+            ExpectNear(matrix * point, c.m_converted);
+            // A rotation converted turns the converted point as the original turns the point.
+            ExpectNear(converter.ConvertQuaternion(rotation).TransformVector(c.m_converted), converter.ConvertVector3(rotation.TransformVector(point)));
+            ExpectNear(converter.InverseConvertQuaternion(converter.ConvertQuaternion(rotation)).TransformVector(point), rotation.TransformVector(point));
+        }
+    }
+
     TEST(CoordinateSystemConverter, CyclicScaleIndicesSelectAndInvert)
     {
         const VQ::u32 cyclic[3] = { 1, 2, 0 };
@@ -132,11 +172,11 @@ namespace
         const Quaternion q(0.0f, 0.0f, 0.0f, 1.0f);
         const CoordinateSystemConverter proper(Identity, ZUp, Swap);
         EXPECT_FLOAT_EQ(proper.ConvertQuaternion(q).GetW(), 1.0f);
-        // Built from basis vectors a transform keeps a positive scale, so even
-        // a mirrored basis keeps the real part.
+        // A mirrored basis has the other handedness: converting to or from it negates the real part.
         const Vector3 mirrored[3] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1) };
         const CoordinateSystemConverter mirroring(Identity, mirrored, Swap);
-        EXPECT_FLOAT_EQ(mirroring.ConvertQuaternion(q).GetW(), 1.0f);
-        EXPECT_FLOAT_EQ(mirroring.InverseConvertQuaternion(q).GetW(), 1.0f);
+        EXPECT_FLOAT_EQ(mirroring.ConvertQuaternion(q).GetW(), -1.0f);
+        EXPECT_FLOAT_EQ(mirroring.InverseConvertQuaternion(q).GetW(), -1.0f);
+        EXPECT_FLOAT_EQ(CoordinateSystemConverter(mirrored, mirrored, Swap).ConvertQuaternion(q).GetW(), 1.0f);
     }
 } // namespace

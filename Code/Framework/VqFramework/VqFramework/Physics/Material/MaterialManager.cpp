@@ -29,7 +29,11 @@ namespace Physics
             VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
             const VQ::Data::Asset<VQ::Data::AssetData> queued =
                 manager.GetAsset(asset.GetId(), asset.GetType(), asset.GetAutoLoadBehavior(), VQ::Data::AssetLoadParameters{});
-            manager.BlockUntilLoadComplete(queued);
+            // An asset that could not be queued (the manager has said why) has no load to wait for.
+            if (queued.GetData())
+            {
+                manager.BlockUntilLoadComplete(queued);
+            }
         }
     } // namespace
 

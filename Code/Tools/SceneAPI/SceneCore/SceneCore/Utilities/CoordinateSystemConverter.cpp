@@ -9,15 +9,27 @@ namespace VQ::SceneAPI
 {
     namespace
     {
-        // Only the scale is tested: non-orthogonal bases of unit length pass.
+        // Only the length of the scale is tested: non-orthogonal bases of unit length pass, and so do mirrored ones.
         bool HasUnitScale(const VQ::Transform& transform)
         {
-            return std::fabs(transform.GetUniformScale() - 1.0f) <= 0.001f;
+            return std::fabs(std::fabs(transform.GetUniformScale()) - 1.0f) <= 0.001f;
         }
 
+        //! A mirrored basis (one of the other handedness) has no rotation of its own: taken as one it gave a
+        //! quaternion of less than unit length, which shrank every converted value and that the inverse did
+        //! not undo. It is the rotation of its negated axes with a negative scale, which the handedness
+        //! test then tells apart; a basis that keeps its handedness is built as before.
         VQ::Transform FromBasis(const VQ::Vector3 basis[3])
         {
-            return VQ::Transform::CreateFromMatrix3x3(VQ::Matrix3x3::CreateFromColumns(basis[0], basis[1], basis[2]));
+            const VQ::Matrix3x3 axes = VQ::Matrix3x3::CreateFromColumns(basis[0], basis[1], basis[2]);
+            if (!(axes.GetDeterminant() < 0.0f))
+            {
+                return VQ::Transform::CreateFromMatrix3x3(axes);
+            }
+            const VQ::Matrix3x3 negated = VQ::Matrix3x3::CreateFromColumns(-basis[0], -basis[1], -basis[2]);
+            VQ::Transform transform = VQ::Transform::CreateFromMatrix3x3(negated);
+            transform.SetUniformScale(-transform.GetUniformScale());
+            return transform;
         }
 
         VQ::Vector3 Axis(const VQ::Transform& transform, int index)
