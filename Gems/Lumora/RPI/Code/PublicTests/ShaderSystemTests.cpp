@@ -72,30 +72,44 @@ namespace
 
     TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)
     {
-        // The first handler turns the fog off as soon as it hears it turned on, as a material that forbids it would.
-        ShaderSystem system;
+        // The first handler moves the fog on from the value it hears, as a material that forbids a setting would.
         const VQ::Name fog("o_fog");
-        std::vector<uint32_t> heard[2];
-        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler first(
-            [&](const VQ::Name& name, ShaderOptionValue value)
-            {
-                heard[0].push_back(value.GetIndex());
-                if (name == fog && value.GetIndex() == 1)
-                {
-                    system.SetGlobalShaderOption(fog, ShaderOptionValue(0));
-                }
-            });
-        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler second(
-            [&](const VQ::Name&, ShaderOptionValue value) { heard[1].push_back(value.GetIndex()); });
-        system.Connect(first);
-        system.Connect(second);
-        system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
-        EXPECT_EQ(system.GetGlobalShaderOption(fog).GetIndex(), 0u);
-        for (const std::vector<uint32_t>& values : heard)
+        const struct
         {
-            ASSERT_FALSE(values.empty());
-            EXPECT_EQ(values.back(), 0u) << "a handler left believing the fog is on";
-            EXPECT_EQ(values, (std::vector<uint32_t>{ 1, 0 })) << "each change is heard once, in the order it was made";
+            const char* m_what;
+            std::vector<uint32_t> m_moves; //!< value heard -> value the first handler sets: pairs
+            std::vector<uint32_t> m_heard;
+        } cases[] = {
+            { "set once from inside", { 1, 0 }, { 1, 0 } },
+            { "set again from inside the signal of the change made inside", { 1, 2, 2, 3 }, { 1, 2, 3 } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            ShaderSystem system;
+            std::vector<uint32_t> heard[2];
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler first(
+                [&](const VQ::Name& name, ShaderOptionValue value)
+                {
+                    heard[0].push_back(value.GetIndex());
+                    for (std::size_t i = 0; name == fog && i + 1 < c.m_moves.size(); i += 2)
+                    {
+                        if (c.m_moves[i] == value.GetIndex())
+                        {
+                            system.SetGlobalShaderOption(fog, ShaderOptionValue(c.m_moves[i + 1]));
+                        }
+                    }
+                });
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler second(
+                [&](const VQ::Name&, ShaderOptionValue value) { heard[1].push_back(value.GetIndex()); });
+            system.Connect(first);
+            system.Connect(second);
+            system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
+            EXPECT_EQ(system.GetGlobalShaderOption(fog).GetIndex(), c.m_heard.back());
+            for (const std::vector<uint32_t>& values : heard)
+            {
+                EXPECT_EQ(values, c.m_heard) << "each change is heard once, in the order it was made, and the last is the value";
+            }
         }
     }
 
