@@ -113,6 +113,39 @@ namespace
         }
     }
 
+    // Two handlers that each undo the other's change never agree: the signals stop after a bound, with an error,
+    // instead of running for ever.
+    TEST_F(ShaderSystemTest, HandlersThatUndoEachOthersChangeAreStoppedAndReported)
+    {
+        ShaderSystem system;
+        const VQ::Name fog("o_fog");
+        int heard = 0;
+        const auto insist = [&](uint32_t wanted)
+        {
+            return [&, wanted](const VQ::Name& name, ShaderOptionValue value)
+            {
+                ++heard;
+                if (name == fog && value.GetIndex() != wanted)
+                {
+                    system.SetGlobalShaderOption(fog, ShaderOptionValue(wanted));
+                }
+            };
+        };
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler wantsOff(insist(0));
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler wantsOn(insist(1));
+        system.Connect(wantsOff);
+        system.Connect(wantsOn);
+        system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "ShaderSystem: Global shader option o_fog is still changed by the handlers of its change after 1024 signals; it is signalled no more" });
+        EXPECT_EQ(heard, 2 * 1025);
+        // The system is usable afterwards.
+        wantsOff.Disconnect();
+        heard = 0;
+        system.SetGlobalShaderOption(VQ::Name("o_other"), ShaderOptionValue(3));
+        EXPECT_EQ(heard, 1);
+    }
+
     TEST_F(ShaderSystemTest, TheSupervariantNameIsKeptWithoutInit)
     {
         ShaderSystem system;
