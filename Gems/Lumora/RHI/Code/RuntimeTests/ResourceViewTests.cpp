@@ -4,7 +4,10 @@
 #include <RHI/ValidationScope.h>
 #include <Tests/Support/Deadline.h>
 
+#include <Lumora/RHI/BufferView.h>
+#include <Lumora/RHI/RHIUtils.h>
 #include <Lumora/RHI/ResourceEventBus.h>
+#include <RHI/TestImagesAndBuffers.h>
 
 #include <gtest/gtest.h>
 
@@ -426,5 +429,52 @@ namespace
         Ptr<TestResourceView> again = View(descriptor);
         ASSERT_TRUE(again);
         EXPECT_EQ(&again->GetResource(), m_resource.get());
+    }
+
+    // A view of an acceleration-structure buffer tells the lifetime log when it shuts down, so that the log shows what
+    // still holds the buffer; other buffers' views, and any view while the log is off, say nothing.
+    TEST_F(MultiDeviceViewTest, AnAccelerationStructureViewsShutdownIsLoggedWhenAsked)
+    {
+        const struct
+        {
+            const char* m_what;
+            BufferBindFlags m_bindFlags;
+            bool m_logOn;
+            bool m_logged;
+        } cases[] = {
+            { "acceleration structure, log on", BufferBindFlags::RayTracingAccelerationStructure, true, true },
+            { "acceleration structure, log off", BufferBindFlags::RayTracingAccelerationStructure, false, false },
+            { "other buffer, log on", BufferBindFlags::ShaderRead, true, false },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            BufferDescriptor descriptor;
+            descriptor.m_byteCount = 256;
+            descriptor.m_bindFlags = c.m_bindFlags;
+            Ptr<VqTest::Rhi::TestBuffer> buffer{ new VqTest::Rhi::TestBuffer() };
+            buffer->InitOnDevices(0b11, descriptor);
+            buffer->SetName(VQ::Name("Tlas"));
+            Ptr<BufferView> view = buffer->GetBufferView(BufferViewDescriptor::CreateRaw(0, 256));
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(view->GetDeviceBufferView(1));
+            const void* viewAddress = view.get();
+            VqTest::RecordingTrace trace;
+            trace.SetTraceLogLevel(3);
+            r_rayTracingBlasLifetimeLog = c.m_logOn;
+            view = nullptr;
+            r_rayTracingBlasLifetimeLog = false;
+            ASSERT_EQ(trace.Printfs().size(), c.m_logged ? 1u : 0u);
+            if (c.m_logged)
+            {
+                const std::string line = trace.Printfs().front();
+                EXPECT_EQ(line.rfind("RayTracingBlasLifetime: [", 0), 0u) << line;
+                // The buffer is held by the test and, until the line is written, by the view.
+                char expected[160];
+                std::snprintf(expected, sizeof expected, "][RHI_RTAS_MULTI_VIEW_SHUTDOWN] view=%p wrapper=%p wrapperRefs=2 deviceViewCount=1 name=Tlas\n",
+                    viewAddress, static_cast<const void*>(buffer.get()));
+                EXPECT_NE(line.find(expected), std::string::npos) << line;
+            }
+        }
     }
 } // namespace

@@ -54,6 +54,8 @@ namespace
             { "[1, 2, 3]", "v", MaterialPropertyValue(VQ::Vector3(1, 2, 3)) },
             // A sampler object that names only some members still reads as a sampler state.
             { R"({"m_anisotropyMax": 4})", "s", MaterialPropertyValue(Anisotropy(4)) },
+            // An empty object names no member at all: a sampler state of all defaults.
+            { "{}", "s", MaterialPropertyValue(VQ::RHI::SamplerState()) },
             { "[1, 2, 3]", "e", MaterialPropertyValue() },
             { R"("On")", "f", MaterialPropertyValue() },
         };
@@ -179,6 +181,15 @@ namespace
         Unresolved resolved = Read("3");
         resolved.Resolve(*m_layout, VQ::Name("i"));
         EXPECT_EQ(Store(resolved), "3");
+
+        // Written without defaults, a default sampler state is an empty object, and must read back as itself.
+        Unresolved sampler;
+        sampler.SetValue(MaterialPropertyValue(VQ::RHI::SamplerState()));
+        const std::string written = Store(sampler, nullptr, false);
+        EXPECT_EQ(written, "{}");
+        const Unresolved readBack = Read(written.c_str());
+        ASSERT_TRUE(readBack.Resolve(*m_layout, VQ::Name("s")));
+        EXPECT_EQ(readBack.GetValue(), sampler.GetValue());
 
         Unresolved image;
         image.SetValue(MaterialPropertyValue(VQ::Data::Asset<ImageAsset>(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0),

@@ -72,31 +72,78 @@ namespace
 
     TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)
     {
-        // The first handler turns the fog off as soon as it hears it turned on, as a material that forbids it would.
+        // The first handler moves the fog on from the value it hears, as a material that forbids a setting would.
+        const VQ::Name fog("o_fog");
+        const struct
+        {
+            const char* m_what;
+            std::vector<uint32_t> m_moves; //!< value heard -> value the first handler sets: pairs
+            std::vector<uint32_t> m_heard;
+        } cases[] = {
+            { "set once from inside", { 1, 0 }, { 1, 0 } },
+            { "set again from inside the signal of the change made inside", { 1, 2, 2, 3 }, { 1, 2, 3 } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            ShaderSystem system;
+            std::vector<uint32_t> heard[2];
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler first(
+                [&](const VQ::Name& name, ShaderOptionValue value)
+                {
+                    heard[0].push_back(value.GetIndex());
+                    for (std::size_t i = 0; name == fog && i + 1 < c.m_moves.size(); i += 2)
+                    {
+                        if (c.m_moves[i] == value.GetIndex())
+                        {
+                            system.SetGlobalShaderOption(fog, ShaderOptionValue(c.m_moves[i + 1]));
+                        }
+                    }
+                });
+            ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler second(
+                [&](const VQ::Name&, ShaderOptionValue value) { heard[1].push_back(value.GetIndex()); });
+            system.Connect(first);
+            system.Connect(second);
+            system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
+            EXPECT_EQ(system.GetGlobalShaderOption(fog).GetIndex(), c.m_heard.back());
+            for (const std::vector<uint32_t>& values : heard)
+            {
+                EXPECT_EQ(values, c.m_heard) << "each change is heard once, in the order it was made, and the last is the value";
+            }
+        }
+    }
+
+    // Two handlers that each undo the other's change never agree: the signals stop after a bound, with an error,
+    // instead of running for ever.
+    TEST_F(ShaderSystemTest, HandlersThatUndoEachOthersChangeAreStoppedAndReported)
+    {
         ShaderSystem system;
         const VQ::Name fog("o_fog");
-        std::vector<uint32_t> heard[2];
-        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler first(
-            [&](const VQ::Name& name, ShaderOptionValue value)
-            {
-                heard[0].push_back(value.GetIndex());
-                if (name == fog && value.GetIndex() == 1)
-                {
-                    system.SetGlobalShaderOption(fog, ShaderOptionValue(0));
-                }
-            });
-        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler second(
-            [&](const VQ::Name&, ShaderOptionValue value) { heard[1].push_back(value.GetIndex()); });
-        system.Connect(first);
-        system.Connect(second);
-        system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
-        EXPECT_EQ(system.GetGlobalShaderOption(fog).GetIndex(), 0u);
-        for (const std::vector<uint32_t>& values : heard)
+        int heard = 0;
+        const auto insist = [&](uint32_t wanted)
         {
-            ASSERT_FALSE(values.empty());
-            EXPECT_EQ(values.back(), 0u) << "a handler left believing the fog is on";
-            EXPECT_EQ(values, (std::vector<uint32_t>{ 1, 0 })) << "each change is heard once, in the order it was made";
-        }
+            return [&, wanted](const VQ::Name& name, ShaderOptionValue value)
+            {
+                ++heard;
+                if (name == fog && value.GetIndex() != wanted)
+                {
+                    system.SetGlobalShaderOption(fog, ShaderOptionValue(wanted));
+                }
+            };
+        };
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler wantsOff(insist(0));
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler wantsOn(insist(1));
+        system.Connect(wantsOff);
+        system.Connect(wantsOn);
+        system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "ShaderSystem: Global shader option o_fog is still changed by the handlers of its change after 1024 signals; it is signalled no more" });
+        EXPECT_EQ(heard, 2 * 1025);
+        // The system is usable afterwards.
+        wantsOff.Disconnect();
+        heard = 0;
+        system.SetGlobalShaderOption(VQ::Name("o_other"), ShaderOptionValue(3));
+        EXPECT_EQ(heard, 1);
     }
 
     TEST_F(ShaderSystemTest, TheSupervariantNameIsKeptWithoutInit)

@@ -1,5 +1,9 @@
+#include <Lumora/RHI/Buffer.h>
+#include <Lumora/RHI/RHIUtils.h>
 #include <Lumora/RHI/Resource.h>
 #include <Lumora/RHI/ResourceView.h>
+
+#include <VqCore/Debug/ITrace.h>
 
 #include <iterator>
 
@@ -39,10 +43,33 @@ namespace VQ::RHI
         });
     }
 
+    void ResourceView::LogAccelerationStructureShutdown() const
+    {
+        if (!IsRayTracingBlasLifetimeLoggingEnabled() || VQ::Debug::ITrace::Instance().GetTraceLogLevel() < 3)
+        {
+            return;
+        }
+        const auto* buffer = VQ::RttiCast<const Buffer>(m_resource.get());
+        if (!buffer || !CheckBitsAny(buffer->GetDescriptor().m_bindFlags, BufferBindFlags::RayTracingAccelerationStructure))
+        {
+            return;
+        }
+        std::size_t deviceViewCount = 0;
+        {
+            std::lock_guard lock(m_deviceViewsMutex);
+            deviceViewCount = m_deviceViews.size();
+        }
+        // The device views this view still holds keep the buffer's device buffers alive past its last user.
+        VQ_Printf("RayTracingBlasLifetime", "[%llu][RHI_RTAS_MULTI_VIEW_SHUTDOWN] view=%p wrapper=%p wrapperRefs=%u deviceViewCount=%zu name=%s\n",
+            static_cast<unsigned long long>(GetNextRayTracingBlasLifetimeEventId()), static_cast<const void*>(this),
+            static_cast<const void*>(buffer), static_cast<unsigned>(buffer->GetUseCount()), deviceViewCount, buffer->GetName().GetCStr());
+    }
+
     void ResourceView::Shutdown()
     {
         if (m_resource)
         {
+            LogAccelerationStructureShutdown();
             // Unlisted whether or not the resource is still initialised: its cache keeps plain pointers and
             // outlives a shutdown, so a view left listed would be handed out freed once the resource is set up again.
             m_resource->EraseResourceView(this);

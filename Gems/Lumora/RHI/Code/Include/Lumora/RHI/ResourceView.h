@@ -48,6 +48,8 @@ namespace VQ::RHI
         Ptr<DeviceResource> GetDeviceResource(int deviceIndex) const;
         //! On a changed mask, forgets every held device view: of the devices left and of the devices of the new mask.
         void RefreshDeviceMask() const;
+        //! The lifetime log's line for a view of an acceleration-structure buffer that shuts down.
+        void LogAccelerationStructureShutdown() const;
 
         ConstPtr<Resource> m_resource;
         mutable MultiDevice::DeviceMask m_deviceMask = 0;

@@ -168,12 +168,26 @@ namespace VQ::RPI
         }
         m_signallingGlobalOption = true;
         m_globalOptionChangedEvent.Signal(shaderOptionName, value);
-        for (std::size_t i = 0; i < m_globalOptionsChangedMeanwhile.size(); ++i)
+        // Each change is taken off the list before it is signalled, so that a handler changing the same option again
+        // puts it back for a signal of its own; and the value is copied, so that every handler of one signal hears
+        // the same value, not a later one set by a handler before it.
+        // Handlers that undo each other's change would keep this going for ever: past a bound it stops, reported.
+        constexpr std::size_t MaxDelayedSignals = 1024;
+        std::size_t delayedSignals = 0;
+        while (!m_globalOptionsChangedMeanwhile.empty())
         {
-            const VQ::Name name = m_globalOptionsChangedMeanwhile[i];
-            m_globalOptionChangedEvent.Signal(name, m_globalOptionValues[name]);
+            if (++delayedSignals > MaxDelayedSignals)
+            {
+                VQ_Error(SystemWindow, false, "Global shader option %s is still changed by the handlers of its change after %zu signals; it is signalled no more",
+                    m_globalOptionsChangedMeanwhile.front().GetCStr(), MaxDelayedSignals);
+                m_globalOptionsChangedMeanwhile.clear();
+                break;
+            }
+            const VQ::Name name = m_globalOptionsChangedMeanwhile.front();
+            m_globalOptionsChangedMeanwhile.erase(m_globalOptionsChangedMeanwhile.begin());
+            const ShaderOptionValue current = m_globalOptionValues[name];
+            m_globalOptionChangedEvent.Signal(name, current);
         }
-        m_globalOptionsChangedMeanwhile.clear();
         m_signallingGlobalOption = false;
     }
 

@@ -59,6 +59,9 @@ namespace VQ::RPI
             VQ::JsonDeserializerContext& context) override;
         VQ::JsonSerializationResult::Result Store(rapidjson::Value& outputValue, const void* inputValue, const void* defaultValue,
             const VQ::Uuid& valueTypeId, VQ::JsonSerializerContext& context) override;
+        //! An empty object is a sampler state of all defaults, which is how one is written when defaults are
+        //! left out: without this the framework would stop at it and the value would read as nothing.
+        OperationsFlags GetOperationsFlags() const override { return OperationsFlags::HandlesExplicitDefault; }
 
     private:
         //! One candidate: stored when the JSON reads as a T.
