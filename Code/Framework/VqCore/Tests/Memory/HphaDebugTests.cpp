@@ -1,10 +1,15 @@
 #include "HphaTestHelpers.h"
 
+#include <Tests/Support/BoundedAddressSpace.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -231,5 +236,74 @@ namespace
         EXPECT_EQ(m_heap->requested_bytes(DebugHeap::DEBUG_SOURCE_TREE), 0u);
         EXPECT_EQ(m_heap->allocated(), 0u);
         ExpectQuiet();
+    }
+
+    //! Keeps the first assert of a process that has no memory left, without allocating.
+    class NoMemoryTrace : public VQ::Debug::ITrace
+    {
+    public:
+        void Assert(const char*, int, const char*, const char* format, ...) override
+        {
+            if (m_first[0] == '\0')
+            {
+                va_list args;
+                va_start(args, format);
+                vsnprintf(m_first, sizeof(m_first), format, args);
+                va_end(args);
+            }
+        }
+
+        char m_first[256] = {};
+    };
+
+    //! Runs in a child process that ends right after, so nothing taken here is given back.
+    int ServeOnceTheCLibraryHasNoMemoryLeft()
+    {
+        NoMemoryTrace trace;
+        DebugHeap* heap = new DebugHeap();
+        void* first = heap->allocate(100, 8);
+        // The second element of the same page needs no memory of the system, only its record does.
+        long pages = 0;
+        if (FILE* statm = fopen("/proc/self/statm", "r"))
+        {
+            pages = fscanf(statm, "%ld", &pages) == 1 ? pages : 0;
+            fclose(statm);
+        }
+        if (pages == 0)
+        {
+            return 3;
+        }
+        VqTest::BoundAddressSpace(static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20));
+        // Every size class, so that no free block of the record's size is left over either.
+        for (size_t size = size_t(1) << 24; size > 1024; size /= 2)
+        {
+            while (malloc(size) != nullptr)
+            {
+            }
+        }
+        for (size_t size = 1024; size > 0; size -= 8)
+        {
+            while (malloc(size) != nullptr)
+            {
+            }
+        }
+        void* second = heap->allocate(100, 8);
+        if (second == nullptr || second == first)
+        {
+            return 1;
+        }
+        std::memset(second, 1, 100);
+        return std::strstr(trace.m_first, "Container allocation of") != nullptr ? 0 : 2;
+    }
+
+    // The records are the heap's own bookkeeping: when there is no memory for one, the allocation
+    // it was for is still served, and the missing record is reported.
+    TEST(HphaDebugRecords, AnAllocationIsServedWhenItsRecordCannotBeMade)
+    {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the address space cannot be bounded under a sanitizer";
+#else
+        EXPECT_EXIT(std::_Exit(ServeOnceTheCLibraryHasNoMemoryLeft()), testing::ExitedWithCode(0), "");
+#endif
     }
 } // namespace

@@ -139,6 +139,24 @@ namespace
                               "Settings Registry: Settings file without extension found: \"noextension\""}));
     }
 
+    // Names whose stem holds only dots and blanks have no name part to order them by: they are refused
+    // as nameless, not merged unordered.
+    TEST_F(SettingsRegistryFolder, NamesWithoutANamePartAreRejected)
+    {
+        VqTest::RecordingTrace trace;
+        AddFile("..setreg", R"({"dots": 1})");
+        AddFile(". .setregpatch", R"([{"op": "add", "path": "/blank", "value": 1}])");
+        AddFile("a.setreg", R"({"a": 1})");
+        const auto result = m_registry.MergeSettingsFolder(m_folder, Specializations{});
+        EXPECT_TRUE(result) << result.GetMessages();
+        EXPECT_EQ(m_registry.GetType("/dots").m_type, Registry::Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/blank").m_type, Registry::Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/a").m_type, Registry::Type::Integer);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{"Settings Registry: Settings file without name found",
+                                      "Settings Registry: Settings file without name found"}));
+    }
+
     TEST_F(SettingsRegistryFolder, EmptyFolderIsUnsetAndBadPathsFail)
     {
         const auto empty = m_registry.MergeSettingsFolder(m_folder, {});

@@ -173,6 +173,13 @@ namespace VQ
         {
             return false;
         }
+        if (output.m_tagCount == 0)
+        {
+            // A stem of dots and blanks ("..setreg") names nothing: without a name the merge order has
+            // nothing to place the file by.
+            VQ_Error(Window, false, "Settings file without name found");
+            return false;
+        }
 
         if (output.m_tagCount > 1)
         {

@@ -6,9 +6,14 @@
 
 namespace VQStd::Internal
 {
-    void ReportContainerAllocationFailure(std::size_t byteSize)
+    void NoteContainerAllocationFailure(std::size_t byteSize)
     {
         VQ_Assert(false, "Container allocation of %zu bytes failed!", byteSize);
+    }
+
+    void ReportContainerAllocationFailure(std::size_t byteSize)
+    {
+        NoteContainerAllocationFailure(byteSize);
         std::abort();
     }
 } // namespace VQStd::Internal

@@ -14,6 +14,8 @@ namespace VQStd
     namespace Internal
     {
         [[noreturn]] void ReportContainerAllocationFailure(std::size_t byteSize);
+        //! The report alone, for a container whose owner can go on without the block.
+        void NoteContainerAllocationFailure(std::size_t byteSize);
     } // namespace Internal
 
     template<class T, class RawAllocator = VQStd::allocator>

@@ -25,7 +25,9 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <set>
+#include <tuple>
 
 namespace VQ
 {
@@ -304,12 +306,30 @@ namespace VQ
             debug_source source;
         };
 
-        class debug_record_map
-            : public std::set<debug_record, std::less<debug_record>,
-                  VQStd::allocator_adapter<debug_record, VQStd::stateless_allocator>>
+        //! The records' memory, from the C library. A record is only bookkeeping: when none can be had, the
+        //! failure is reported and thrown to debug_record_map::add, and the allocation it was for still goes on.
+        class record_node_allocator : public VQStd::stateless_allocator
         {
         public:
-            void add(void* ptr, size_t size, debug_source source, unsigned flags);
+            pointer allocate(size_type byteSize, align_type alignment = 1)
+            {
+                pointer node = VQStd::stateless_allocator::allocate(byteSize, alignment);
+                if (!node && byteSize != 0)
+                {
+                    VQStd::Internal::NoteContainerAllocationFailure(static_cast<std::size_t>(byteSize));
+                    throw std::bad_alloc();
+                }
+                return node;
+            }
+        };
+
+        class debug_record_map
+            : public std::set<debug_record, std::less<debug_record>,
+                  VQStd::allocator_adapter<debug_record, record_node_allocator>>
+        {
+        public:
+            //! False when the allocation stays without a record.
+            bool add(void* ptr, size_t size, debug_source source, unsigned flags);
             debug_info remove(void* ptr, size_t size, debug_source source, unsigned flags);
             void check(void* ptr) const;
         };

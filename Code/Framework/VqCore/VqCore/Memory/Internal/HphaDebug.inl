@@ -93,29 +93,39 @@ namespace VQ
     }
 
     template<bool D>
-    void HphaSchemaBase<D>::HpAllocator::debug_record_map::add(void* ptr, size_t size, debug_source source, unsigned flags)
+    bool HphaSchemaBase<D>::HpAllocator::debug_record_map::add(void* ptr, size_t size, debug_source source, unsigned flags)
     {
         if constexpr (D)
         {
             HPHA_ASSERT(size != DEBUG_UNKNOWN_SIZE, "size != DEBUG_UNKNOWN_SIZE");
             if (size == DEBUG_UNKNOWN_SIZE)
             {
-                return; // no guard can be written at that offset
+                return false; // no guard can be written at that offset
             }
-            auto inserted = this->insert(debug_record(ptr, size, source));
-            if (!inserted.second)
+            auto existing = this->end();
+            bool fresh = false;
+            try
             {
-                inserted.first->print_stack();
-                HPHA_ASSERT(inserted.second, "it.second");
+                std::tie(existing, fresh) = this->insert(debug_record(ptr, size, source));
+            }
+            catch (const std::bad_alloc&)
+            {
+                return false; // reported by the node allocator
+            }
+            if (!fresh)
+            {
+                existing->print_stack();
+                HPHA_ASSERT(fresh, "it.second");
             }
             // The address, which orders the set, is not changed.
-            auto& record = const_cast<debug_record&>(*inserted.first);
+            auto& record = const_cast<debug_record&>(*existing);
             record.write_guard();
             record.record_stack();
             if (record.size() != 0 && (flags & DEBUG_FLAGS_FILL))
             {
                 memory_fill(ptr, record.size());
             }
+            return true;
         }
         else
         {
@@ -123,6 +133,7 @@ namespace VQ
             VQ_UNUSED(size);
             VQ_UNUSED(source);
             VQ_UNUSED(flags);
+            return false;
         }
     }
 
@@ -203,15 +214,20 @@ namespace VQ
             {
                 return;
             }
+            bool recorded = false;
             {
                 std::lock_guard<std::mutex> lock(mDebugMutex);
-                mDebugMap.add(ptr, size, source, flags);
-                if (size != DEBUG_UNKNOWN_SIZE)
+                recorded = mDebugMap.add(ptr, size, source, flags);
+                if (recorded)
                 {
                     mRequestedBytes[source] += size + MEMORY_GUARD_SIZE;
                 }
             }
-            HPHA_ASSERT(size <= this->size(ptr), "size <= this->size(ptr)");
+            // Without a record the size query would only report the record missing.
+            if (recorded)
+            {
+                HPHA_ASSERT(size <= this->size(ptr), "size <= this->size(ptr)");
+            }
         }
         else
         {
