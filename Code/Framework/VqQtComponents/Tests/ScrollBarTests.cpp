@@ -153,6 +153,21 @@ namespace
         delete plainStyle;
     }
 
+    // A style-sheet repolish (a style class or a property a rule keys on changed) unpolishes and polishes the
+    // area, which is then watched anew: with the pointer still over it, its scroll bars stay shown until it leaves.
+    TEST_F(ScrollBarTest, AnAreaRestyledUnderThePointerKeepsItsScrollBarsShown)
+    {
+        const auto area = makeArea(true);
+        QScrollBar* vertical = area->verticalScrollBar();
+        QCursor::setPos(area->mapToGlobal(QPoint(50, 50)));
+        QTRY_VERIFY(vertical->isVisible());
+        style.unpolish(area.get());
+        style.polish(area.get());
+        EXPECT_TRUE(vertical->isVisible()) << "hidden under the pointer, shown again only at the next entry";
+        QCursor::setPos(area->mapToGlobal(QPoint(-80, -80)));
+        QTRY_VERIFY(!vertical->isVisible());
+    }
+
     class ScrollBarWatcherLifetime : public VqTest::EditorTest
     {
     };

@@ -141,9 +141,12 @@ namespace VqQtComponents
         }
         Entry entry;
         entry.hoverAttribute = area->testAttribute(Qt::WA_Hover);
+        // Watching begins anew at every restyle: one under the pointer starts where the hover enter left the
+        // scroll bars, shown, or they would stay hidden until the pointer leaves and comes back.
+        const bool hide = mode == ScrollBar::ShowOnHover && !area->underMouse();
         for (QScrollBar* scrollBar : scrollBars)
         {
-            if (mode == ScrollBar::ShowOnHover)
+            if (hide)
             {
                 scrollBar->hide();
             }
