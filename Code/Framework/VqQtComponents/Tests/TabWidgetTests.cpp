@@ -171,6 +171,25 @@ namespace
         EXPECT_FALSE(static_cast<TabBar*>(plain.tabBar())->getHandleOverflow());
     }
 
+    // A rename changes the widths with no insertion, removal or resize: the bar measures again at its next paint.
+    TEST_F(TabWidgetTest, ARenamedTabHasTheBarMeasureAgain)
+    {
+        TabWidget tabs;
+        tabs.setStyle(&style);
+        tabs.tabBar()->setStyle(&style);
+        ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
+        makeTabs(tabs, { "one", "two", "three" });
+        tabs.resize(300, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        bar->grab();
+        ASSERT_EQ(bar->overflowState(), TabBar::OverflowState::Fits);
+        tabs.setTabText(2, "A rather long title that cannot stand beside the other two");
+        bar->grab();
+        EXPECT_EQ(bar->overflowState(), TabBar::OverflowState::Overflows);
+        EXPECT_TRUE(tabs.actionToolBarContainer()->overflowButton()->isVisible()) << "the renamed tab is reachable";
+    }
+
     TEST_F(TabWidgetTest, OverflowMenuIsRebuiltOnlyAfterChanges)
     {
         TabWidget tabs;

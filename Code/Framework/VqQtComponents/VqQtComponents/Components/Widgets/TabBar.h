@@ -8,6 +8,7 @@
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <QCursor>
+#include <QStringList>
 #include <QStyle>
 #include <QTabBar>
 
@@ -74,6 +75,8 @@ namespace VqQtComponents
 
         bool m_handleOverflow = true;
         OverflowState m_overflowState = OverflowState::Unmeasured;
+        //! The tab texts at the last measurement: a rename changes the widths and asks for a new one.
+        QStringList m_measuredTexts;
         int m_hoveredTab = -1;
         bool m_dragging = false;
         //! Counts the moves with the button held, so a drag's settling knows whether a newer drag began.
