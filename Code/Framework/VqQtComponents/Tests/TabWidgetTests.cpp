@@ -334,6 +334,32 @@ namespace
         EXPECT_EQ(toolBar->buttons().size(), 1);
     }
 
+    // A command the editor switched off (or hid) must not run from its button.
+    TEST_F(TabWidgetTest, AButtonFollowsWhetherItsActionIsEnabledAndVisible)
+    {
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        tabs.show();
+        auto* action = new QAction("Run", &tabs);
+        action->setEnabled(false);
+        tabs.addAction(action);
+        QToolButton* button = tabs.actionToolBar()->buttons().value(0);
+        ASSERT_NE(button, nullptr);
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 0) << "the disabled action ran";
+        action->setEnabled(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+        action->setEnabled(false);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1) << "the action disabled after it was added ran";
+        action->setVisible(false);
+        EXPECT_FALSE(button->isVisible());
+        action->setVisible(true);
+        EXPECT_TRUE(button->isVisible());
+    }
+
     // The colour picker adds its settings action first and shows the tool bar after.
     TEST_F(TabWidgetTest, ActionsAddedBeforeTheToolBarExistsGetButtonsToo)
     {
