@@ -209,6 +209,25 @@ namespace
         EXPECT_EQ(tabs.currentIndex(), 1);
     }
 
+    // A tab the editor disabled cannot be clicked open; its menu entry must not open it either.
+    TEST_F(TabWidgetTest, TheOverflowMenuOpensNoDisabledTab)
+    {
+        TabWidget tabs;
+        makeTabs(tabs, { "one", "two", "three" });
+        tabs.setTabEnabled(1, false);
+        QMenu* menu = tabs.overflowMenu();
+        Q_EMIT menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 3);
+        EXPECT_FALSE(menu->actions().at(1)->isEnabled());
+        menu->actions().at(1)->trigger();
+        EXPECT_EQ(tabs.currentIndex(), 0) << "the disabled tab was opened";
+        tabs.setTabEnabled(1, true);
+        Q_EMIT menu->aboutToShow();
+        EXPECT_TRUE(menu->actions().at(1)->isEnabled());
+        menu->actions().at(1)->trigger();
+        EXPECT_EQ(tabs.currentIndex(), 1);
+    }
+
     // The menu lists the tabs as they are when it opens: a tab renamed or dragged to another
     // place since the last opening must not leave an entry that names or selects another tab.
     TEST_F(TabWidgetTest, OverflowMenuFollowsTabsRenamedOrMovedSinceItLastOpened)
