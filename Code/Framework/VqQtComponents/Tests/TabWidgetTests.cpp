@@ -81,6 +81,16 @@ namespace
                 tabs.addTab(new QLabel(title), title);
             }
         }
+        // Under the fixture's style and its configuration, 300 pixels wide and shown.
+        void showStyled(TabWidget& tabs, const QStringList& titles)
+        {
+            tabs.setStyle(&style);
+            tabs.tabBar()->setStyle(&style);
+            ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
+            makeTabs(tabs, titles);
+            tabs.resize(300, 200);
+            tabs.show();
+        }
         TabStyle style;
     };
 
@@ -132,12 +142,7 @@ namespace
         TabWidget tabs;
         auto* measured = new MeasuredTabBar(&tabs);
         tabs.setCustomTabBar(measured);
-        tabs.setStyle(&style);
-        tabs.tabBar()->setStyle(&style);
-        ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
-        makeTabs(tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
-        tabs.resize(300, 200);
-        tabs.show();
+        showStyled(tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
         auto* bar = static_cast<TabBar*>(tabs.tabBar());
         QSignalSpy overflowing(bar, &TabBar::overflowingChanged);
         bar->grab(); // measured at the next paint
@@ -175,12 +180,7 @@ namespace
     TEST_F(TabWidgetTest, ARenamedTabHasTheBarMeasureAgain)
     {
         TabWidget tabs;
-        tabs.setStyle(&style);
-        tabs.tabBar()->setStyle(&style);
-        ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
-        makeTabs(tabs, { "one", "two", "three" });
-        tabs.resize(300, 200);
-        tabs.show();
+        showStyled(tabs, { "one", "two", "three" });
         auto* bar = static_cast<TabBar*>(tabs.tabBar());
         bar->grab();
         ASSERT_EQ(bar->overflowState(), TabBar::OverflowState::Fits);
