@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -168,7 +170,10 @@ namespace VqQtComponents
             corner->setObjectName(QLatin1String(CornerName));
             area->setCornerWidget(corner);
         }
-        corner->setProperty("ShowBackground", false);
+        // As the hover events would have left it: a restyle under a hovered scroll bar keeps the background.
+        const bool scrollBarHovered =
+            std::any_of(scrollBars.begin(), scrollBars.end(), [](const QScrollBar* scrollBar) { return scrollBar->underMouse(); });
+        corner->setProperty("ShowBackground", scrollBarHovered);
         corner->installEventFilter(this);
         return true;
     }
