@@ -209,23 +209,37 @@ namespace
         EXPECT_EQ(tabs.currentIndex(), 1);
     }
 
-    // A tab the editor disabled cannot be clicked open; its menu entry must not open it either.
-    TEST_F(TabWidgetTest, TheOverflowMenuOpensNoDisabledTab)
+    // A tab the editor disabled or hid cannot be clicked open; its menu entry must not open it either.
+    TEST_F(TabWidgetTest, TheOverflowMenuOpensNoDisabledOrHiddenTab)
     {
-        TabWidget tabs;
-        makeTabs(tabs, { "one", "two", "three" });
-        tabs.setTabEnabled(1, false);
-        QMenu* menu = tabs.overflowMenu();
-        Q_EMIT menu->aboutToShow();
-        ASSERT_EQ(menu->actions().size(), 3);
-        EXPECT_FALSE(menu->actions().at(1)->isEnabled());
-        menu->actions().at(1)->trigger();
-        EXPECT_EQ(tabs.currentIndex(), 0) << "the disabled tab was opened";
-        tabs.setTabEnabled(1, true);
-        Q_EMIT menu->aboutToShow();
-        EXPECT_TRUE(menu->actions().at(1)->isEnabled());
-        menu->actions().at(1)->trigger();
-        EXPECT_EQ(tabs.currentIndex(), 1);
+        struct Case
+        {
+            const char* name;
+            std::function<void(TabWidget&, bool)> setAvailable;
+            std::function<bool(const QAction*)> offered;
+        };
+        const Case cases[] = {
+            { "disabled", [](TabWidget& tabs, bool on) { tabs.setTabEnabled(1, on); }, [](const QAction* a) { return a->isEnabled(); } },
+            { "hidden", [](TabWidget& tabs, bool on) { tabs.setTabVisible(1, on); }, [](const QAction* a) { return a->isVisible(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TabWidget tabs;
+            makeTabs(tabs, { "one", "two", "three" });
+            c.setAvailable(tabs, false);
+            QMenu* menu = tabs.overflowMenu();
+            Q_EMIT menu->aboutToShow();
+            ASSERT_EQ(menu->actions().size(), 3);
+            EXPECT_FALSE(c.offered(menu->actions().at(1)));
+            menu->actions().at(1)->trigger();
+            EXPECT_EQ(tabs.currentIndex(), 0) << "the tab was opened";
+            c.setAvailable(tabs, true);
+            Q_EMIT menu->aboutToShow();
+            EXPECT_TRUE(c.offered(menu->actions().at(1)));
+            menu->actions().at(1)->trigger();
+            EXPECT_EQ(tabs.currentIndex(), 1);
+        }
     }
 
     // The menu lists the tabs as they are when it opens: a tab renamed or dragged to another
