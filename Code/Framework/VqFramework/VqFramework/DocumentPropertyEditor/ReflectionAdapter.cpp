@@ -272,6 +272,27 @@ namespace VQ::DocumentPropertyEditor
                 patch.PushBack(Dom::PatchOperation::RemoveOperation(path / name));
             }
         };
+        // A node enabled again below a node that is still disabled: what lies under it stays disabled through
+        // that ancestor. Its mark is on the node itself, or for a row on the row's own non-row children.
+        bool underDisabledAncestor = false;
+        if (!disabled)
+        {
+            if (target.GetNodeName() == rowName)
+            {
+                for (const Dom::Value& child : target.GetArray())
+                {
+                    if (child.IsNode() && child.GetNodeName() != rowName && holdsTrue(child, ancestorName))
+                    {
+                        underDisabledAncestor = true;
+                        break;
+                    }
+                }
+            }
+            else
+            {
+                underDisabledAncestor = holdsTrue(target, ancestorName);
+            }
+        }
         std::deque<std::pair<Dom::Path, const Dom::Value*>> work;
         auto pushNodeChildren = [&work](const Dom::Value& node, const Dom::Path& path)
         {
@@ -322,7 +343,7 @@ namespace VQ::DocumentPropertyEditor
         {
             auto [path, node] = std::move(work.back());
             work.pop_back();
-            if (node->GetNodeName() != rowName)
+            if (node->GetNodeName() != rowName && !underDisabledAncestor)
             {
                 mark(*node, path, ancestorName);
             }
