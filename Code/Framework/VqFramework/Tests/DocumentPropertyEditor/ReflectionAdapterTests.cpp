@@ -705,6 +705,14 @@ namespace ReflectionAdapterTests
 
         EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, table).has_value());
         EXPECT_FALSE(Editor(m_view.m_document, alpha).second.HasMember(VQ::Name("AncestorDisabled")));
+
+        // The other way round: the element row disabled, the table disabled and enabled again.
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, element).has_value());
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, table).has_value());
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, table).has_value());
+        const Value still = Editor(m_view.m_document, alpha).second;
+        EXPECT_TRUE(still.HasMember(VQ::Name("AncestorDisabled")) && still[VQ::Name("AncestorDisabled")].GetBool())
+            << "the alpha editor came back while its element row is still disabled";
     }
 
     TEST_F(ReflectionAdapterTest, TreeUpdatesRegenerateAndNewValuesReset)

@@ -293,13 +293,33 @@ namespace VQ::DocumentPropertyEditor
                 underDisabledAncestor = holdsTrue(target, ancestorName);
             }
         }
-        std::deque<std::pair<Dom::Path, const Dom::Value*>> work;
-        auto pushNodeChildren = [&work](const Dom::Value& node, const Dom::Path& path)
+        // A row is disabled when every non-row child it has carries Disabled, as disabling the row leaves it.
+        auto isDisabledRow = [&](const Dom::Value& row)
         {
+            bool any = false;
+            for (const Dom::Value& child : row.GetArray())
+            {
+                if (child.IsNode() && child.GetNodeName() != rowName)
+                {
+                    if (!holdsTrue(child, disabledName))
+                    {
+                        return false;
+                    }
+                    any = true;
+                }
+            }
+            return any;
+        };
+        std::deque<std::pair<Dom::Path, const Dom::Value*>> work;
+        auto pushNodeChildren = [&](const Dom::Value& node, const Dom::Path& path)
+        {
+            // A row disabled on its own holds that state on its non-row children, which are marked like any node;
+            // what lies in its nested rows keeps the state the row's own disabling gave it.
+            const bool disabledRow = node.GetNodeName() == rowName && isDisabledRow(node);
             const auto& children = node.GetArray();
             for (std::size_t index = 0; index < children.size(); ++index)
             {
-                if (children[index].IsNode())
+                if (children[index].IsNode() && !(disabledRow && children[index].GetNodeName() == rowName))
                 {
                     work.emplace_back(path / static_cast<u64>(index), &children[index]);
                 }
