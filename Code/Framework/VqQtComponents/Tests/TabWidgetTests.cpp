@@ -662,6 +662,39 @@ namespace
         EXPECT_FALSE(second->isVisibleTo(bar));
     }
 
+    // A tool tip the caller gave a tab (a document's full path) is its own: hovering neither clears nor replaces it.
+    TEST_F(TabWidgetTest, HoveringKeepsTheToolTipsTheCallerGaveTheTabs)
+    {
+        QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(none);
+        TabWidget tabs;
+        TabWidget::polish(&style, &tabs, config);
+        makeTabs(tabs, { "a", "second tab with a long title" });
+        tabs.setTabToolTip(0, "/project/a.prefab");
+        tabs.setTabToolTip(1, "/project/second.prefab");
+        tabs.resize(600, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        for (int tab : { 0, 1 })
+        {
+            QMouseEvent hover(QEvent::MouseMove, QPointF(bar->tabRect(tab).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &hover);
+            bar->grab();
+        }
+        EXPECT_EQ(bar->tabToolTip(0), "/project/a.prefab");
+        EXPECT_EQ(bar->tabToolTip(1), "/project/second.prefab");
+
+        // The bar's own tool tip of a narrow tab still follows a rename.
+        tabs.setTabToolTip(0, QString());
+        QMouseEvent narrow(QEvent::MouseMove, QPointF(bar->tabRect(0).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &narrow);
+        bar->grab();
+        ASSERT_EQ(bar->tabToolTip(0), "a");
+        tabs.setTabText(0, "b");
+        bar->grab();
+        EXPECT_EQ(bar->tabToolTip(0), "b");
+    }
+
     TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTabAndAReadableGreyForTheOthers)
     {
         LabelPaintingTabBar bar;

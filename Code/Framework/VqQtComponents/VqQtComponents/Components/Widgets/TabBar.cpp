@@ -144,7 +144,19 @@ namespace VqQtComponents
         {
             return;
         }
-        setTabToolTip(index, tabRect(index).width() < TabBarSettings::toolTipTabWidthThreshold ? tabText(index) : QString());
+        // Only the tool tips this bar gave (a tab's text, also as it was before a rename) come and go: one the
+        // caller set stays.
+        const QString current = tabToolTip(index);
+        if (!current.isEmpty() && !m_ownToolTips.contains(current))
+        {
+            return;
+        }
+        const QString wanted = tabRect(index).width() < TabBarSettings::toolTipTabWidthThreshold ? tabText(index) : QString();
+        if (!wanted.isEmpty())
+        {
+            m_ownToolTips.insert(wanted);
+        }
+        setTabToolTip(index, wanted);
     }
 
     void TabBar::paintEvent(QPaintEvent* event)
