@@ -207,4 +207,16 @@ namespace
         EXPECT_EQ(row(rgb, 0)->findChild<QLabel*>()->width(), row(group, 0)->findChild<QLabel*>()->width());
         EXPECT_EQ(row(rgb, 1)->findChild<QLabel*>()->text(), "G");
     }
+
+    // A caller may hand over an empty function: the track then keeps the stops it had, and hovering
+    // it (the tool tip asks for the colour under the pointer) must not throw out of the event handler.
+    TEST_F(ColorSlidersTest, AnEmptyColourFunctionLeavesNoColourToHover)
+    {
+        ColorComponentEdit edit(QStringLiteral("R"), 255, 255, nullptr);
+        edit.setColorFunction({});
+        edit.show();
+        EXPECT_NO_THROW(hover(sliderOf(&edit), 10));
+        EXPECT_FALSE(edit.colorAt(0.5).isValid());
+        EXPECT_NO_THROW(edit.grab());
+    }
 } // namespace

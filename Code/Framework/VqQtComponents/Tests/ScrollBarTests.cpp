@@ -153,6 +153,27 @@ namespace
         delete plainStyle;
     }
 
+    // A style-sheet repolish (a style class or a property a rule keys on changed) unpolishes and polishes the
+    // area, which is then watched anew: with the pointer still over it, its scroll bars stay shown until it
+    // leaves, and the corner keeps its background while a scroll bar is hovered.
+    TEST_F(ScrollBarTest, AnAreaRestyledUnderThePointerKeepsItsScrollBarsShown)
+    {
+        const auto area = makeArea(true);
+        QScrollBar* vertical = area->verticalScrollBar();
+        QCursor::setPos(area->mapToGlobal(QPoint(50, 50)));
+        QTRY_VERIFY(vertical->isVisible());
+        style.unpolish(area.get());
+        style.polish(area.get());
+        EXPECT_TRUE(vertical->isVisible()) << "hidden under the pointer, shown again only at the next entry";
+        QCursor::setPos(vertical->mapToGlobal(QPoint(vertical->width() / 2, vertical->height() / 2)));
+        QTRY_VERIFY(area->cornerWidget()->property("ShowBackground").toBool());
+        style.unpolish(area.get());
+        style.polish(area.get());
+        EXPECT_TRUE(area->cornerWidget()->property("ShowBackground").toBool()) << "the hovered scroll bar's corner went blank";
+        QCursor::setPos(area->mapToGlobal(QPoint(-80, -80)));
+        QTRY_VERIFY(!vertical->isVisible());
+    }
+
     class ScrollBarWatcherLifetime : public VqTest::EditorTest
     {
     };

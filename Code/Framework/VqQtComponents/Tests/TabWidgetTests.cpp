@@ -81,6 +81,16 @@ namespace
                 tabs.addTab(new QLabel(title), title);
             }
         }
+        // Under the fixture's style and its configuration, 300 pixels wide and shown.
+        void showStyled(TabWidget& tabs, const QStringList& titles)
+        {
+            tabs.setStyle(&style);
+            tabs.tabBar()->setStyle(&style);
+            ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
+            makeTabs(tabs, titles);
+            tabs.resize(300, 200);
+            tabs.show();
+        }
         TabStyle style;
     };
 
@@ -132,12 +142,7 @@ namespace
         TabWidget tabs;
         auto* measured = new MeasuredTabBar(&tabs);
         tabs.setCustomTabBar(measured);
-        tabs.setStyle(&style);
-        tabs.tabBar()->setStyle(&style);
-        ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
-        makeTabs(tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
-        tabs.resize(300, 200);
-        tabs.show();
+        showStyled(tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
         auto* bar = static_cast<TabBar*>(tabs.tabBar());
         QSignalSpy overflowing(bar, &TabBar::overflowingChanged);
         bar->grab(); // measured at the next paint
@@ -171,6 +176,20 @@ namespace
         EXPECT_FALSE(static_cast<TabBar*>(plain.tabBar())->getHandleOverflow());
     }
 
+    // A rename changes the widths with no insertion, removal or resize: the bar measures again at its next paint.
+    TEST_F(TabWidgetTest, ARenamedTabHasTheBarMeasureAgain)
+    {
+        TabWidget tabs;
+        showStyled(tabs, { "one", "two", "three" });
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        bar->grab();
+        ASSERT_EQ(bar->overflowState(), TabBar::OverflowState::Fits);
+        tabs.setTabText(2, "A rather long title that cannot stand beside the other two");
+        bar->grab();
+        EXPECT_EQ(bar->overflowState(), TabBar::OverflowState::Overflows);
+        EXPECT_TRUE(tabs.actionToolBarContainer()->overflowButton()->isVisible()) << "the renamed tab is reachable";
+    }
+
     TEST_F(TabWidgetTest, OverflowMenuIsRebuiltOnlyAfterChanges)
     {
         TabWidget tabs;
@@ -188,6 +207,39 @@ namespace
         EXPECT_FALSE(menu->actions().at(0)->isChecked());
         menu->actions().at(1)->trigger();
         EXPECT_EQ(tabs.currentIndex(), 1);
+    }
+
+    // A tab the editor disabled or hid cannot be clicked open; its menu entry must not open it either.
+    TEST_F(TabWidgetTest, TheOverflowMenuOpensNoDisabledOrHiddenTab)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(TabWidget&, bool)> setAvailable;
+            std::function<bool(const QAction*)> offered;
+        };
+        const Case cases[] = {
+            { "disabled", [](TabWidget& tabs, bool on) { tabs.setTabEnabled(1, on); }, [](const QAction* a) { return a->isEnabled(); } },
+            { "hidden", [](TabWidget& tabs, bool on) { tabs.setTabVisible(1, on); }, [](const QAction* a) { return a->isVisible(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TabWidget tabs;
+            makeTabs(tabs, { "one", "two", "three" });
+            c.setAvailable(tabs, false);
+            QMenu* menu = tabs.overflowMenu();
+            Q_EMIT menu->aboutToShow();
+            ASSERT_EQ(menu->actions().size(), 3);
+            EXPECT_FALSE(c.offered(menu->actions().at(1)));
+            menu->actions().at(1)->trigger();
+            EXPECT_EQ(tabs.currentIndex(), 0) << "the tab was opened";
+            c.setAvailable(tabs, true);
+            Q_EMIT menu->aboutToShow();
+            EXPECT_TRUE(c.offered(menu->actions().at(1)));
+            menu->actions().at(1)->trigger();
+            EXPECT_EQ(tabs.currentIndex(), 1);
+        }
     }
 
     // The menu lists the tabs as they are when it opens: a tab renamed or dragged to another
@@ -313,6 +365,32 @@ namespace
         EXPECT_EQ(changed.count(), 3);
         EXPECT_EQ(toolBar->findChild<QToolButton*>("optionsAction"), nullptr);
         EXPECT_EQ(toolBar->buttons().size(), 1);
+    }
+
+    // A command the editor switched off (or hid) must not run from its button.
+    TEST_F(TabWidgetTest, AButtonFollowsWhetherItsActionIsEnabledAndVisible)
+    {
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        tabs.show();
+        auto* action = new QAction("Run", &tabs);
+        action->setEnabled(false);
+        tabs.addAction(action);
+        QToolButton* button = tabs.actionToolBar()->buttons().value(0);
+        ASSERT_NE(button, nullptr);
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 0) << "the disabled action ran";
+        action->setEnabled(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
+        action->setEnabled(false);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1) << "the action disabled after it was added ran";
+        action->setVisible(false);
+        EXPECT_FALSE(button->isVisible());
+        action->setVisible(true);
+        EXPECT_TRUE(button->isVisible());
     }
 
     // The colour picker adds its settings action first and shows the tool bar after.
@@ -582,6 +660,39 @@ namespace
         EXPECT_EQ(bar->tabToolTip(0), "a");
         EXPECT_EQ(first->isVisibleTo(bar), bar->tabRect(0).width() >= 32);
         EXPECT_FALSE(second->isVisibleTo(bar));
+    }
+
+    // A tool tip the caller gave a tab (a document's full path) is its own: hovering neither clears nor replaces it.
+    TEST_F(TabWidgetTest, HoveringKeepsTheToolTipsTheCallerGaveTheTabs)
+    {
+        QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(none);
+        TabWidget tabs;
+        TabWidget::polish(&style, &tabs, config);
+        makeTabs(tabs, { "a", "second tab with a long title" });
+        tabs.setTabToolTip(0, "/project/a.prefab");
+        tabs.setTabToolTip(1, "/project/second.prefab");
+        tabs.resize(600, 200);
+        tabs.show();
+        auto* bar = static_cast<TabBar*>(tabs.tabBar());
+        for (int tab : { 0, 1 })
+        {
+            QMouseEvent hover(QEvent::MouseMove, QPointF(bar->tabRect(tab).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &hover);
+            bar->grab();
+        }
+        EXPECT_EQ(bar->tabToolTip(0), "/project/a.prefab");
+        EXPECT_EQ(bar->tabToolTip(1), "/project/second.prefab");
+
+        // The bar's own tool tip of a narrow tab still follows a rename.
+        tabs.setTabToolTip(0, QString());
+        QMouseEvent narrow(QEvent::MouseMove, QPointF(bar->tabRect(0).center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &narrow);
+        bar->grab();
+        ASSERT_EQ(bar->tabToolTip(0), "a");
+        tabs.setTabText(0, "b");
+        bar->grab();
+        EXPECT_EQ(bar->tabToolTip(0), "b");
     }
 
     TEST_F(TabWidgetTest, BarsThatPaintTheirLabelsUseWhiteForTheSelectedTabAndAReadableGreyForTheOthers)

@@ -686,6 +686,35 @@ namespace ReflectionAdapterTests
         EXPECT_FALSE(Editor(contents, count).second.HasMember(VQ::Name("Disabled")));
     }
 
+    // Table > its first element's row > the "alpha" row: the element row enabled again while the table stays
+    // disabled leaves what lies below it disabled through the table.
+    TEST_F(ReflectionAdapterTest, EnablingARowUnderADisabledRowKeepsItsContentDisabled)
+    {
+        const Path table = Row("Table");
+        const Path alpha = Row("alpha");
+        Path element = alpha;
+        element.Pop();
+        ASSERT_EQ(element.Size(), table.Size() + 1);
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, table).has_value());
+        ASSERT_TRUE(Editor(m_view.m_document, alpha).second[VQ::Name("AncestorDisabled")].GetBool());
+
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, element).has_value());
+        const Value kept = Editor(m_view.m_document, alpha).second;
+        EXPECT_TRUE(kept.HasMember(VQ::Name("AncestorDisabled")) && kept[VQ::Name("AncestorDisabled")].GetBool())
+            << "the alpha editor came back while its table is still disabled";
+
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, table).has_value());
+        EXPECT_FALSE(Editor(m_view.m_document, alpha).second.HasMember(VQ::Name("AncestorDisabled")));
+
+        // The other way round: the element row disabled, the table disabled and enabled again.
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, element).has_value());
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, table).has_value());
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, table).has_value());
+        const Value still = Editor(m_view.m_document, alpha).second;
+        EXPECT_TRUE(still.HasMember(VQ::Name("AncestorDisabled")) && still[VQ::Name("AncestorDisabled")].GetBool())
+            << "the alpha editor came back while its element row is still disabled";
+    }
+
     TEST_F(ReflectionAdapterTest, TreeUpdatesRegenerateAndNewValuesReset)
     {
         m_sample.m_inner.m_count = 8;

@@ -272,13 +272,54 @@ namespace VQ::DocumentPropertyEditor
                 patch.PushBack(Dom::PatchOperation::RemoveOperation(path / name));
             }
         };
-        std::deque<std::pair<Dom::Path, const Dom::Value*>> work;
-        auto pushNodeChildren = [&work](const Dom::Value& node, const Dom::Path& path)
+        // A node enabled again below a node that is still disabled: what lies under it stays disabled through
+        // that ancestor. Its mark is on the node itself, or for a row on the row's own non-row children.
+        bool underDisabledAncestor = false;
+        if (!disabled)
         {
+            if (target.GetNodeName() == rowName)
+            {
+                for (const Dom::Value& child : target.GetArray())
+                {
+                    if (child.IsNode() && child.GetNodeName() != rowName && holdsTrue(child, ancestorName))
+                    {
+                        underDisabledAncestor = true;
+                        break;
+                    }
+                }
+            }
+            else
+            {
+                underDisabledAncestor = holdsTrue(target, ancestorName);
+            }
+        }
+        // A row is disabled when every non-row child it has carries Disabled, as disabling the row leaves it.
+        auto isDisabledRow = [&](const Dom::Value& row)
+        {
+            bool any = false;
+            for (const Dom::Value& child : row.GetArray())
+            {
+                if (child.IsNode() && child.GetNodeName() != rowName)
+                {
+                    if (!holdsTrue(child, disabledName))
+                    {
+                        return false;
+                    }
+                    any = true;
+                }
+            }
+            return any;
+        };
+        std::deque<std::pair<Dom::Path, const Dom::Value*>> work;
+        auto pushNodeChildren = [&](const Dom::Value& node, const Dom::Path& path)
+        {
+            // A row disabled on its own holds that state on its non-row children, which are marked like any node;
+            // what lies in its nested rows keeps the state the row's own disabling gave it.
+            const bool disabledRow = node.GetNodeName() == rowName && isDisabledRow(node);
             const auto& children = node.GetArray();
             for (std::size_t index = 0; index < children.size(); ++index)
             {
-                if (children[index].IsNode())
+                if (children[index].IsNode() && !(disabledRow && children[index].GetNodeName() == rowName))
                 {
                     work.emplace_back(path / static_cast<u64>(index), &children[index]);
                 }
@@ -322,7 +363,7 @@ namespace VQ::DocumentPropertyEditor
         {
             auto [path, node] = std::move(work.back());
             work.pop_back();
-            if (node->GetNodeName() != rowName)
+            if (node->GetNodeName() != rowName && !underDisabledAncestor)
             {
                 mark(*node, path, ancestorName);
             }

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,6 +130,21 @@ namespace DockTabWidgetTests
         tabs->removeTab(0);
         EXPECT_EQ(tabs->count(), 1) << "only styled pages leave";
         tabs->QTabWidget::removeTab(0);
+    }
+
+    TEST_F(DockTabWidgetTest, EveryTurnInATabGroupLeavesThePageOneTitleBar)
+    {
+        StyledDockWidget* page = addPage("Scene");
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            tabs->removeTab(page);
+            tabs->addTab(page);
+        }
+        tabs->removeTab(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QWidget*> bars = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(std::count_if(bars.begin(), bars.end(), [](QWidget* w) { return qobject_cast<TitleBar*>(w) != nullptr; }), 1);
+        EXPECT_NE(page->customTitleBar(), nullptr);
     }
 
     TEST_F(DockTabWidgetTest, TabsAndTheirMenuShowATitleAsItIs)

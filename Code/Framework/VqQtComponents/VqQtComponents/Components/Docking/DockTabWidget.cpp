@@ -41,7 +41,14 @@ namespace VqQtComponents
         {
             return -1;
         }
+        // The page is given a title bar of its own again when it leaves; the one replaced here would stay
+        // behind, hidden, its timer running, one more at every turn through a tab group.
+        QWidget* replaced = page->titleBarWidget();
         page->setTitleBarWidget(new QWidget);
+        if (replaced)
+        {
+            replaced->deleteLater();
+        }
         // A window title is text: a '&' in it must not mark the tab's mnemonic.
         const int index = TabWidget::addTab(page, EscapeMnemonics(page->windowTitle()));
         if (auto* styled = qobject_cast<StyledDockWidget*>(page))

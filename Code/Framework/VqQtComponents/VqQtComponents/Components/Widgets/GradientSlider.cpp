@@ -124,8 +124,9 @@ namespace VqQtComponents
 
     QColor GradientSlider::colorAt(double position) const
     {
+        // Without a function there is no colour to give: an empty one would throw, from a hover too.
         const ColorFunction colorFunction = m_colorFunction;
-        return colorFunction(position);
+        return colorFunction ? colorFunction(position) : QColor();
     }
 
     QBrush GradientSlider::gradientBrush() const

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -141,9 +143,12 @@ namespace VqQtComponents
         }
         Entry entry;
         entry.hoverAttribute = area->testAttribute(Qt::WA_Hover);
+        // Watching begins anew at every restyle: one under the pointer starts where the hover enter left the
+        // scroll bars, shown, or they would stay hidden until the pointer leaves and comes back.
+        const bool hide = mode == ScrollBar::ShowOnHover && !area->underMouse();
         for (QScrollBar* scrollBar : scrollBars)
         {
-            if (mode == ScrollBar::ShowOnHover)
+            if (hide)
             {
                 scrollBar->hide();
             }
@@ -165,7 +170,10 @@ namespace VqQtComponents
             corner->setObjectName(QLatin1String(CornerName));
             area->setCornerWidget(corner);
         }
-        corner->setProperty("ShowBackground", false);
+        // As the hover events would have left it: a restyle under a hovered scroll bar keeps the background.
+        const bool scrollBarHovered =
+            std::any_of(scrollBars.begin(), scrollBars.end(), [](const QScrollBar* scrollBar) { return scrollBar->underMouse(); });
+        corner->setProperty("ShowBackground", scrollBarHovered);
         corner->installEventFilter(this);
         return true;
     }

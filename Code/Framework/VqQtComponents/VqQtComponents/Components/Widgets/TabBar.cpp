@@ -79,10 +79,27 @@ namespace VqQtComponents
 
     void TabBar::overflowIfNeeded()
     {
-        if (!m_handleOverflow || m_overflowState != OverflowState::Unmeasured || !qobject_cast<TabWidget*>(parentWidget()))
+        if (!m_handleOverflow || !qobject_cast<TabWidget*>(parentWidget()))
         {
             return;
         }
+        QStringList texts;
+        texts.reserve(count());
+        for (int i = 0; i < count(); ++i)
+        {
+            texts.append(tabText(i));
+        }
+        // A renamed tab changes the widths with no insertion, removal or resize: measured as it stood, the bar
+        // would go on fitting tabs that no longer fit, with no overflow menu to reach them.
+        if (texts != m_measuredTexts)
+        {
+            m_overflowState = OverflowState::Unmeasured;
+        }
+        if (m_overflowState != OverflowState::Unmeasured)
+        {
+            return;
+        }
+        m_measuredTexts = texts;
         // Setting the icon size again has the bar measure its tabs anew.
         setIconSize(iconSize());
         int total = 0;
@@ -127,7 +144,19 @@ namespace VqQtComponents
         {
             return;
         }
-        setTabToolTip(index, tabRect(index).width() < TabBarSettings::toolTipTabWidthThreshold ? tabText(index) : QString());
+        // Only the tool tips this bar gave (a tab's text, also as it was before a rename) come and go: one the
+        // caller set stays.
+        const QString current = tabToolTip(index);
+        if (!current.isEmpty() && !m_ownToolTips.contains(current))
+        {
+            return;
+        }
+        const QString wanted = tabRect(index).width() < TabBarSettings::toolTipTabWidthThreshold ? tabText(index) : QString();
+        if (!wanted.isEmpty())
+        {
+            m_ownToolTips.insert(wanted);
+        }
+        setTabToolTip(index, wanted);
     }
 
     void TabBar::paintEvent(QPaintEvent* event)

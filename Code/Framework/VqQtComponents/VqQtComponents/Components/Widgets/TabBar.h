@@ -8,6 +8,8 @@
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <QCursor>
+#include <QSet>
+#include <QStringList>
 #include <QStyle>
 #include <QTabBar>
 
@@ -74,6 +76,10 @@ namespace VqQtComponents
 
         bool m_handleOverflow = true;
         OverflowState m_overflowState = OverflowState::Unmeasured;
+        //! The tab texts at the last measurement: a rename changes the widths and asks for a new one.
+        QStringList m_measuredTexts;
+        //! The tool tips this bar gave narrow tabs; any other one is the caller's and stays.
+        QSet<QString> m_ownToolTips;
         int m_hoveredTab = -1;
         bool m_dragging = false;
         //! Counts the moves with the button held, so a drag's settling knows whether a newer drag began.

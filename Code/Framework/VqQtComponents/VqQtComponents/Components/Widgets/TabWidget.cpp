@@ -143,11 +143,14 @@ namespace VqQtComponents
             QAction* action = m_overflowMenu->addAction(tabText(i));
             action->setCheckable(true);
             action->setChecked(i == currentIndex());
+            // A disabled or hidden tab cannot be clicked open, nor opened from here.
+            action->setEnabled(isTabEnabled(i));
+            action->setVisible(isTabVisible(i));
             // Tabs may close or move while the menu runs its event loop: the entry selects the page it names,
             // wherever that is by then, and nothing once it is gone.
             connect(action, &QAction::triggered, this, [this, page = QPointer<QWidget>(widget(i))] {
                 const int at = page ? indexOf(page) : -1;
-                if (at >= 0)
+                if (at >= 0 && isTabEnabled(at) && isTabVisible(at))
                 {
                     setCurrentIndex(at);
                 }
@@ -164,7 +167,8 @@ namespace VqQtComponents
         }
         for (int i = 0; i < count(); ++i)
         {
-            if (entries.at(i)->text() != tabText(i))
+            if (entries.at(i)->text() != tabText(i) || entries.at(i)->isEnabled() != isTabEnabled(i) ||
+                entries.at(i)->isVisible() != isTabVisible(i))
             {
                 return false;
             }

@@ -84,6 +84,9 @@ namespace VqQtComponents
                 button->setMenu(action->menu());
             }
             button->setAttribute(Qt::WA_StyledBackground);
+            // A command the editor switched off or hid must not run from here: activate() does not ask.
+            button->setEnabled(action->isEnabled());
+            button->setVisible(action->isVisible());
             layout()->addWidget(button);
             connect(button, &QToolButton::clicked, action,
                 [this, button, action]
@@ -108,6 +111,8 @@ namespace VqQtComponents
             {
                 button->setIcon(action->icon());
                 button->setText(action->text());
+                button->setEnabled(action->isEnabled());
+                button->setVisible(action->isVisible());
             }
             return true;
         }
