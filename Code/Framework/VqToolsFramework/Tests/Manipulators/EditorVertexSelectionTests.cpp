@@ -869,4 +869,32 @@ namespace EditorVertexSelectionTests
             selection.Destroy();
         }
     }
+
+    // Created again without being destroyed first (an owner rebuilding it): the selection starts from nothing, so no
+    // handle or gizmo of the first round is left registered over the new ones.
+    TEST_F(VertexSelectionTest, ASecondCreateStartsFromNothing)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        const std::vector<VQStd::shared_ptr<SelectionManipulator>> first(
+            selection.SelectionManipulators().begin(), selection.SelectionManipulators().end());
+        ClickVertex(1);
+        ASSERT_NE(selection.TranslationManipulator(), nullptr);
+        const SurfaceManipulator* oldGizmo = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+
+        Create(selection);
+        EXPECT_EQ(selection.SelectionManipulators().size(), 3u) << "one handle per vertex";
+        for (std::size_t index = 0; index < first.size(); ++index)
+        {
+            EXPECT_FALSE(first[index]->Registered()) << "handle " << index << " of the first round";
+        }
+        EXPECT_EQ(selection.TranslationManipulator(), nullptr);
+        EXPECT_FALSE(oldGizmo->Registered()) << "the gizmo of the first round";
+
+        ClickVertex(2);
+        EXPECT_EQ(Selected(selection), (Indices{ 2 }));
+        EXPECT_FALSE(selection.SelectionManipulators()[2]->Registered()) << "the gizmo sits alone at the selected vertex";
+        selection.Destroy();
+    }
 } // namespace EditorVertexSelectionTests

@@ -219,6 +219,12 @@ namespace VqToolsFramework
         VQStd::unique_ptr<HoverSelection> hoverSelection, TranslationManipulators::Dimensions dimensions,
         TranslationManipulatorConfiguratorFn translationManipulatorConfigurator)
     {
+        // Created again without a Destroy between: the handles and gizmo of the first round would stay registered
+        // over the new ones, and the new handles' indices would name the old ones.
+        if (!m_selectionManipulators.empty() || m_translationManipulator)
+        {
+            Destroy();
+        }
         m_dimensions = dimensions;
         m_manipulatorManagerId = managerId;
         m_entityComponentIdPair = entityComponentIdPair;
