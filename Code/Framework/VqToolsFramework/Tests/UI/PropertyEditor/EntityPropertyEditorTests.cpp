@@ -2017,7 +2017,8 @@ namespace
         ClickEditor(panel, editors[1]);
         EXPECT_EQ(componentMode.m_activated.size(), 2u);
         EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
-        const VQStd::unordered_set<VQ::EntityComponentIdPair> second{ VQ::EntityComponentIdPair(VQ::EntityId(1), m_lamps[1]->GetId()) };
+        const VQStd::unordered_set<VQ::EntityComponentIdPair> second{ VQ::EntityComponentIdPair(
+            VQ::EntityId(1), editors[1]->GetComponents().front()->GetId()) };
         EXPECT_EQ(listener.m_last, second) << "listeners hear of the clicked editor alone";
 
         panel.QueuePropertyRefresh();
