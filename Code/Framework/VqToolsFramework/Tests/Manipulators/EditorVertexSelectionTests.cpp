@@ -881,7 +881,9 @@ namespace EditorVertexSelectionTests
             selection.SelectionManipulators().begin(), selection.SelectionManipulators().end());
         ClickVertex(1);
         ASSERT_NE(selection.TranslationManipulator(), nullptr);
-        const SurfaceManipulator* oldGizmo = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+        // Weakly: a gizmo left registered is kept alive by the manager, one properly gone is freed.
+        const std::weak_ptr<BaseManipulator> oldGizmo =
+            selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator()->weak_from_this();
 
         Create(selection);
         EXPECT_EQ(selection.SelectionManipulators().size(), 3u) << "one handle per vertex";
@@ -890,7 +892,7 @@ namespace EditorVertexSelectionTests
             EXPECT_FALSE(first[index]->Registered()) << "handle " << index << " of the first round";
         }
         EXPECT_EQ(selection.TranslationManipulator(), nullptr);
-        EXPECT_FALSE(oldGizmo->Registered()) << "the gizmo of the first round";
+        EXPECT_TRUE(oldGizmo.expired()) << "the gizmo of the first round";
 
         ClickVertex(2);
         EXPECT_EQ(Selected(selection), (Indices{ 2 }));
