@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,5 +359,49 @@ namespace
         edit.ResetValues();
         ASSERT_NE(host.m_stack.GetTop(), nullptr);
         EXPECT_EQ(host.m_stack.GetTop()->GetName(), "ViewportEdit Reset");
+    }
+
+    // A concrete edit opens a batch for the length of a drag; a reset (R) during the drag, or the mode ending before
+    // the drag does, must still leave the host with no batch open, or every later edit lands in the stale one.
+    TEST(BaseShapeViewportEdit, EveryUndoBatchItOpensIsClosed)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<RecordingEdit>&)> steps;
+        };
+        const Case cases[] = {
+            { "reset during a drag",
+                [](std::unique_ptr<RecordingEdit>& edit)
+                {
+                    edit->BeginUndoBatch("Drag");
+                    edit->ResetValues();
+                    edit->EndUndoBatch();
+                } },
+            { "destroyed during a drag",
+                [](std::unique_ptr<RecordingEdit>& edit)
+                {
+                    edit->BeginUndoBatch("Drag");
+                    edit.reset();
+                } },
+            { "ended twice",
+                [](std::unique_ptr<RecordingEdit>& edit)
+                {
+                    edit->BeginUndoBatch("Drag");
+                    edit->EndUndoBatch();
+                    edit->EndUndoBatch();
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::UndoTestHost host;
+            std::vector<std::string> log;
+            auto edit = std::make_unique<RecordingEdit>("edit", log);
+            edit->AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(9), 1));
+            c.steps(edit);
+            EXPECT_EQ(host.GetCurrentUndoBatch(), nullptr) << c.name;
+            const auto* top = host.m_stack.GetTop();
+            EXPECT_EQ(top ? std::string(top->GetName().c_str()) : std::string("no step"), "Drag") << c.name << ": one step, the drag's";
+        }
     }
 } // namespace

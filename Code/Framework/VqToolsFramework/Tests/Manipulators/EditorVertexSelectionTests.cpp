@@ -817,4 +817,86 @@ namespace EditorVertexSelectionTests
             }
         }
     }
+
+    // The container told of a moved vertex may clear or rebuild the selection from there; the move of the selection
+    // that was dragged still reaches every vertex of it, and nothing freed is touched.
+    TEST_F(VertexSelectionTest, AContainerThatClearsOrRebuildsTheSelectionWhenAVertexMovesStillGetsTheWholeMove)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        //! Runs the reaction once, at the first vertex it is asked to move.
+        struct ReactingContainer : TestVertexContainer<VQ::Vector3>
+        {
+            using TestVertexContainer<VQ::Vector3>::TestVertexContainer;
+            bool UpdateVertex(size_t index, const VQ::Vector3& vertex) override
+            {
+                if (const std::function<void()> react = std::exchange(m_react, nullptr))
+                {
+                    react();
+                }
+                return TestVertexContainer<VQ::Vector3>::UpdateVertex(index, vertex);
+            }
+            std::function<void()> m_react;
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void(EditorVertexSelectionFixed<VQ::Vector3>&)> react;
+        };
+        const Case cases[] = {
+            { "cleared", [](EditorVertexSelectionFixed<VQ::Vector3>& selection) { selection.ClearSelected(); } },
+            { "rebuilt",
+                [this](EditorVertexSelectionFixed<VQ::Vector3>& selection)
+                {
+                    selection.Destroy();
+                    Create(selection);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            ReactingContainer container(Entity, Row(4));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(0);
+            ClickVertex(1, Ctrl);
+            ClickVertex(2, Ctrl);
+            ASSERT_EQ(Selected(selection), (Indices{ 0, 1, 2 })) << c.name;
+            container.m_react = [&selection, &c] { c.react(selection); };
+            selection.SetSelectedPosition(VQ::Vector3(4.0f, 0.0f, 0.0f));
+            EXPECT_EQ(container.m_vertices, (std::vector<VQ::Vector3>{ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(4.0f, 0.0f, 0.0f),
+                                                 VQ::Vector3(7.0f, 0.0f, 0.0f), VQ::Vector3(9.0f, 0.0f, 0.0f) }))
+                << c.name;
+            EXPECT_EQ(selection.TranslationManipulator(), nullptr) << c.name;
+            selection.Destroy();
+        }
+    }
+
+    // Created again without being destroyed first (an owner rebuilding it): the selection starts from nothing, so no
+    // handle or gizmo of the first round is left registered over the new ones.
+    TEST_F(VertexSelectionTest, ASecondCreateStartsFromNothing)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        const std::vector<VQStd::shared_ptr<SelectionManipulator>> first(
+            selection.SelectionManipulators().begin(), selection.SelectionManipulators().end());
+        ClickVertex(1);
+        ASSERT_NE(selection.TranslationManipulator(), nullptr);
+        // Weakly: a gizmo left registered is kept alive by the manager, one properly gone is freed.
+        const std::weak_ptr<BaseManipulator> oldGizmo =
+            selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator()->weak_from_this();
+
+        Create(selection);
+        EXPECT_EQ(selection.SelectionManipulators().size(), 3u) << "one handle per vertex";
+        for (std::size_t index = 0; index < first.size(); ++index)
+        {
+            EXPECT_FALSE(first[index]->Registered()) << "handle " << index << " of the first round";
+        }
+        EXPECT_EQ(selection.TranslationManipulator(), nullptr);
+        EXPECT_TRUE(oldGizmo.expired()) << "the gizmo of the first round";
+
+        ClickVertex(2);
+        EXPECT_EQ(Selected(selection), (Indices{ 2 }));
+        EXPECT_FALSE(selection.SelectionManipulators()[2]->Registered()) << "the gizmo sits alone at the selected vertex";
+        selection.Destroy();
+    }
 } // namespace EditorVertexSelectionTests

@@ -145,13 +145,28 @@ namespace VqToolsFramework
         AddEntityComponentIdPairImpl(entityComponentIdPair);
     }
 
+    BaseShapeViewportEdit::~BaseShapeViewportEdit()
+    {
+        while (m_openUndoBatches > 0)
+        {
+            EndUndoBatch();
+        }
+    }
+
     void BaseShapeViewportEdit::BeginUndoBatch(const char* label)
     {
         if (m_entityIds.empty())
         {
             return;
         }
-        ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::BeginUndoBatch, label);
+        UndoSystem::URSequencePoint* batch = nullptr;
+        ToolsApplicationRequestBus::BroadcastResult(batch, &ToolsApplicationRequests::BeginUndoBatch, label);
+        // Counted, not just kept: the host nests a batch begun inside another, and each one needs its own end.
+        if (batch)
+        {
+            m_undoBatch = batch;
+            ++m_openUndoBatches;
+        }
         for (const VQ::EntityId& entityId : m_entityIds)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
@@ -160,10 +175,18 @@ namespace VqToolsFramework
 
     void BaseShapeViewportEdit::EndUndoBatch()
     {
-        if (m_undoBatch)
+        if (m_openUndoBatches == 0)
         {
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+            return;
+        }
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        if (--m_openUndoBatches == 0)
+        {
             m_undoBatch = nullptr;
+        }
+        else
+        {
+            ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::GetCurrentUndoBatch);
         }
     }
 

@@ -27,7 +27,8 @@ namespace VqToolsFramework
     class BaseShapeViewportEdit
     {
     public:
-        virtual ~BaseShapeViewportEdit() = default;
+        //! Closes the undo batches still open: a mode may end while a drag holds one.
+        virtual ~BaseShapeViewportEdit();
 
         //! Creates the manipulators and registers them with the manager.
         virtual void Setup(const ManipulatorManagerId& manipulatorManagerId) = 0;
@@ -64,8 +65,10 @@ namespace VqToolsFramework
         void EndEditing();
 
         void AddEntityComponentIdPair(const VQ::EntityComponentIdPair& entityComponentIdPair);
-        //! Opens an undo batch with every edited entity marked dirty; nothing without entities.
+        //! Opens an undo batch with every edited entity marked dirty; nothing without entities. Batches nest: a
+        //! reset during a drag opens one inside the drag's.
         void BeginUndoBatch(const char* label);
+        //! Closes the innermost batch this edit opened; nothing when none is open.
         void EndUndoBatch();
         //! Resets the values inside an undo batch "ViewportEdit Reset" and tells the property editors.
         void ResetValues();
@@ -80,6 +83,10 @@ namespace VqToolsFramework
         VQStd::function<void()> m_endEditing;
         VQStd::unordered_set<VQ::EntityId> m_entityIds;
         UndoSystem::URSequencePoint* m_undoBatch = nullptr;
+
+    private:
+        //! How many batches this edit opened and has not closed yet.
+        int m_openUndoBatches = 0;
     };
 
     //! Installs the functions that read and write the shape of the pair over the shape and non-uniform scale buses

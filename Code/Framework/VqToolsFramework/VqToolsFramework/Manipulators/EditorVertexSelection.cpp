@@ -219,6 +219,12 @@ namespace VqToolsFramework
         VQStd::unique_ptr<HoverSelection> hoverSelection, TranslationManipulators::Dimensions dimensions,
         TranslationManipulatorConfiguratorFn translationManipulatorConfigurator)
     {
+        // Created again without a Destroy between: the handles and gizmo of the first round would stay registered
+        // over the new ones, and the new handles' indices would name the old ones.
+        if (!m_selectionManipulators.empty() || m_translationManipulator)
+        {
+            Destroy();
+        }
         m_dimensions = dimensions;
         m_manipulatorManagerId = managerId;
         m_entityComponentIdPair = entityComponentIdPair;
@@ -548,16 +554,21 @@ namespace VqToolsFramework
         const VQ::Vector3& localManipulatorStartPosition, const VQ::Vector3& localManipulatorOffset)
     {
         const VQ::EntityId entityId = GetEntityId();
-        for (auto& lookup : translationManipulator.m_vertexLookups)
+        // The container told of a moved vertex may clear or rebuild this selection from there, which releases the
+        // manipulator whose lookups are walked here: it stays until the whole move has reached the container.
+        const VQStd::shared_ptr<IndexedTranslationManipulator<Vertex>> keepAlive =
+            m_translationManipulator.get() == &translationManipulator ? m_translationManipulator : nullptr;
+        auto& lookups = translationManipulator.m_vertexLookups;
+        for (size_t lookupIndex = 0; lookupIndex < lookups.size(); ++lookupIndex)
         {
-            lookup.m_offset = localManipulatorOffset;
-            const Vertex position = PositionAsVertex<Vertex>(VertexAsPosition(lookup.m_startPosition) + localManipulatorOffset);
+            lookups[lookupIndex].m_offset = localManipulatorOffset;
+            const size_t vertexIndex = lookups[lookupIndex].m_vertexIndex;
+            const Vertex position = PositionAsVertex<Vertex>(VertexAsPosition(lookups[lookupIndex].m_startPosition) + localManipulatorOffset);
             bool updated = false;
-            VQ::FixedVerticesRequestBus<Vertex>::EventResult(
-                updated, entityId, &VQ::FixedVertices<Vertex>::UpdateVertex, lookup.m_vertexIndex, position);
-            if (lookup.m_vertexIndex < m_selectionManipulators.size())
+            VQ::FixedVerticesRequestBus<Vertex>::EventResult(updated, entityId, &VQ::FixedVertices<Vertex>::UpdateVertex, vertexIndex, position);
+            if (vertexIndex < m_selectionManipulators.size())
             {
-                m_selectionManipulators[lookup.m_vertexIndex]->SetLocalPosition(VertexAsPosition(position));
+                m_selectionManipulators[vertexIndex]->SetLocalPosition(VertexAsPosition(position));
             }
         }
         translationManipulator.m_translationManipulators.SetLocalPosition(localManipulatorStartPosition + localManipulatorOffset);

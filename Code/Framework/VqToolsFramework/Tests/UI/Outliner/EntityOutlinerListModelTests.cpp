@@ -1,6 +1,7 @@
 #include <Editor/OutlinerTestWorld.h>
 
 #include <VqToolsFramework/ContainerEntity/ContainerEntityNotificationBus.h>
+#include <VqToolsFramework/FocusMode/FocusModeNotificationBus.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -446,5 +451,53 @@ namespace
         m_model = std::make_unique<Model>();
         m_model->Initialize();
         EXPECT_EQ(m_model->rowCount(), 2);
+    }
+
+    // Parent links come from stored data and may loop; a loop out of the root's reach must not trap the walks up
+    // and down the hierarchy that a selection, a focus change or an added child starts.
+    TEST_F(OutlinerModelTest, WalksAlongAParentLoopEnd)
+    {
+        using Notifications = VqToolsFramework::EditorEntityInfoNotifications;
+        using NotificationBus = VqToolsFramework::EditorEntityInfoNotificationBus;
+        struct Case
+        {
+            const char* name;
+            std::function<void(Model&)> start;
+        };
+        const Case cases[] = {
+            { "selection", [](Model&) { NotificationBus::Broadcast(&Notifications::OnEntityInfoUpdatedSelection, VQ::EntityId(5), true); } },
+            { "focus change",
+                [this](Model&)
+                {
+                    VqToolsFramework::FocusModeNotificationBus::Event(m_context.m_contextId,
+                        &VqToolsFramework::FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId(5));
+                } },
+            { "added child",
+                [](Model&)
+                {
+                    NotificationBus::Broadcast(&Notifications::OnEntityInfoUpdatedAddChildBegin, VQ::EntityId(3), VQ::EntityId(1));
+                    NotificationBus::Broadcast(&Notifications::OnEntityInfoUpdatedAddChildEnd, VQ::EntityId(3), VQ::EntityId(1));
+                } },
+        };
+        // 1 Alpha moves under its own grandchild 3 Charlie: 1 -> 3 -> 1, 5 Delta below 3.
+        auto& rootChildren = Fake(0).m_children;
+        rootChildren.erase(std::find(rootChildren.begin(), rootChildren.end(), VQ::EntityId(1)));
+        Fake(1).m_parent = VQ::EntityId(3);
+        Fake(3).m_children.push_back(VQ::EntityId(1));
+        m_host.m_selection = { VQ::EntityId(5) };
+        Turn();
+        for (const Case& c : cases)
+        {
+            // In a child of its own: an endless walk is cut short by the alarm, a walk down too deep by the stack.
+            EXPECT_EXIT(
+                {
+                    ::alarm(10);
+                    c.start(*m_model);
+                    Turn();
+                    std::_Exit(m_model->IsExpanded(VQ::EntityId(3)) && m_model->IsExpanded(VQ::EntityId(1)) ? 0 : 3);
+                },
+                testing::ExitedWithCode(0), "")
+                << c.name << ": exit code 3: the ancestors were not expanded; a signal: the walk never ended";
+        }
     }
 } // namespace

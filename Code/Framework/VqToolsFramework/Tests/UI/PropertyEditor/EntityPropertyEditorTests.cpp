@@ -138,7 +138,13 @@ namespace
         ComponentModeState() { BusConnect(); }
         ~ComponentModeState() override { BusDisconnect(); }
         bool InComponentMode() override { return m_inComponentMode; }
+        bool SelectActiveComponentMode(const VQ::Uuid& componentType) override
+        {
+            m_activated.push_back(componentType);
+            return m_inComponentMode;
+        }
         bool m_inComponentMode = false;
+        std::vector<VQ::Uuid> m_activated;
     };
 
     //! The editor-only flag of the entities that have it set.
@@ -1987,6 +1993,37 @@ namespace
 
         ClickEditor(panel, editors[1]);
         EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
+    }
+
+    // In component mode a click on another editor hands the active mode over to it and deselects the one clicked
+    // before: what listeners are told, and what a rebuild restores, is that one editor.
+    TEST_F(EntityPropertyEditorDragDropTest, InComponentModeAClickMovesTheSelectionToTheClickedEditor)
+    {
+        struct SelectionListener : EntityPropertyEditorNotificationBus::Handler
+        {
+            SelectionListener() { BusConnect(); }
+            ~SelectionListener() override { BusDisconnect(); }
+            void OnComponentSelectionChanged(EntityPropertyEditor*, const VQStd::unordered_set<VQ::EntityComponentIdPair>& ids) override
+            {
+                m_last = ids;
+            }
+            VQStd::unordered_set<VQ::EntityComponentIdPair> m_last;
+        } listener;
+        EntityPropertyEditor& panel = ShowThree();
+        ComponentModeState componentMode;
+        componentMode.m_inComponentMode = true;
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        ClickEditor(panel, editors[0]);
+        ClickEditor(panel, editors[1]);
+        EXPECT_EQ(componentMode.m_activated.size(), 2u);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
+        const VQStd::unordered_set<VQ::EntityComponentIdPair> second{ VQ::EntityComponentIdPair(
+            VQ::EntityId(1), editors[1]->GetComponents().front()->GetId()) };
+        EXPECT_EQ(listener.m_last, second) << "listeners hear of the clicked editor alone";
+
+        panel.QueuePropertyRefresh();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false })) << "a rebuild restores the same selection";
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, ADragNearTheBottomEdgeScrollsFasterEachStepUntilTheEnd)

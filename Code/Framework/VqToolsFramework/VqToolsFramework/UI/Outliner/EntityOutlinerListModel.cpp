@@ -397,28 +397,27 @@ namespace VqToolsFramework
             return locked;
         }
 
-        //! Whether every descendant answers what the entity itself answers.
-        template<class Query>
-        bool AllDescendantsAgree(const VQ::EntityId& entityId, bool value, const Query& query)
-        {
-            for (const VQ::EntityId& child : ChildrenOf(entityId))
-            {
-                if (query(child) != value || !AllDescendantsAgree(child, value, query))
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
     } // namespace
 
-    bool EntityOutlinerListModel::HasSelectedDescendant(const VQ::EntityId& entityId) const
+    bool EntityOutlinerListModel::AnyDescendant(const VQ::EntityId& entityId, const VQStd::function<bool(const VQ::EntityId&)>& visit)
     {
-        for (const VQ::EntityId& child : ChildrenOf(entityId))
+        // A stack of its own rather than recursion: a deep hierarchy must not run out of the thread's stack.
+        VQStd::unordered_set<VQ::EntityId> seen{ entityId };
+        VQStd::vector<VQ::EntityId> pending{ entityId };
+        while (!pending.empty())
         {
-            bool selected = false;
-            EditorEntityInfoRequestBus::EventResult(selected, child, &EditorEntityInfoRequests::IsSelected);
-            if (selected || HasSelectedDescendant(child))
+            const VQ::EntityId current = pending.back();
+            pending.pop_back();
+            const EntityIdList children = ChildrenOf(current);
+            // Pushed last to first, so that the walk meets children in their order.
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+            {
+                if (seen.insert(*child).second)
+                {
+                    pending.push_back(*child);
+                }
+            }
+            if (current != entityId && visit(current))
             {
                 return true;
             }
@@ -426,16 +425,29 @@ namespace VqToolsFramework
         return false;
     }
 
+    bool EntityOutlinerListModel::HasSelectedDescendant(const VQ::EntityId& entityId) const
+    {
+        return AnyDescendant(entityId,
+            [](const VQ::EntityId& descendant)
+            {
+                bool selected = false;
+                EditorEntityInfoRequestBus::EventResult(selected, descendant, &EditorEntityInfoRequests::IsSelected);
+                return selected;
+            });
+    }
+
     bool EntityOutlinerListModel::AreAllDescendantsSameVisibleState(const VQ::EntityId& entityId) const
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "EntityOutlinerListModel::AreAllDescendantsSameVisibleState");
-        return AllDescendantsAgree(entityId, IsEntitySetToBeVisible(entityId), [](const VQ::EntityId& id) { return IsEntitySetToBeVisible(id); });
+        const bool visible = IsEntitySetToBeVisible(entityId);
+        return !AnyDescendant(entityId, [visible](const VQ::EntityId& id) { return IsEntitySetToBeVisible(id) != visible; });
     }
 
     bool EntityOutlinerListModel::AreAllDescendantsSameLockState(const VQ::EntityId& entityId) const
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "EntityOutlinerListModel::AreAllDescendantsSameLockState");
-        return AllDescendantsAgree(entityId, IsJustThisEntityLocked(entityId), &IsJustThisEntityLocked);
+        const bool locked = IsJustThisEntityLocked(entityId);
+        return !AnyDescendant(entityId, [locked](const VQ::EntityId& id) { return IsJustThisEntityLocked(id) != locked; });
     }
 
     namespace

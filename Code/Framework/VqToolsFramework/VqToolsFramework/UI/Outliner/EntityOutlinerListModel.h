@@ -189,6 +189,10 @@ namespace VqToolsFramework
         void InvalidateFilter();
 
     private:
+        //! Calls `visit` with every entity below the entity, each once, until `visit` answers true; whether it did.
+        //! Children follow parent links, which come from stored data and may loop.
+        static bool AnyDescendant(const VQ::EntityId& entityId, const VQStd::function<bool(const VQ::EntityId&)>& visit);
+
         QVariant dataForName(const QModelIndex& index, int role) const;
         QVariant dataForToggle(const QModelIndex& index, int role) const;
         QVariant dataForAll(const QModelIndex& index, int role) const;

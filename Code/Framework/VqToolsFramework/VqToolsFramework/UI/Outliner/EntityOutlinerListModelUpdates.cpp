@@ -102,14 +102,18 @@ namespace VqToolsFramework
     void EntityOutlinerListModel::ExpandAncestors(const VQ::EntityId& entityId)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "EntityOutlinerListModel::ExpandAncestors");
-        VQ::EntityId current = entityId;
-        while (current.IsValid())
+        if (!entityId.IsValid())
         {
-            VQ::EntityId parentId;
-            EditorEntityInfoRequestBus::EventResult(parentId, current, &EditorEntityInfoRequests::GetParent);
-            QueueEntityToExpand(parentId, true);
-            current = parentId;
+            return;
         }
+        VisitParentChain(GetModelParentId(entityId), GetModelParentId,
+            [this](const VQ::EntityId& parentId)
+            {
+                QueueEntityToExpand(parentId, true);
+                return true;
+            });
+        // The root above the top level, which the chain does not visit.
+        QueueEntityToExpand(VQ::EntityId(), true);
     }
 
     void EntityOutlinerListModel::RestoreDescendantSelection(const VQ::EntityId& entityId)
@@ -118,14 +122,14 @@ namespace VqToolsFramework
         {
             return;
         }
-        m_entitySelectQueue.insert(entityId);
-        QueueEntityUpdate(entityId);
-        EntityIdList children;
-        EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
-        for (const VQ::EntityId& child : children)
+        const auto restore = [this](const VQ::EntityId& id)
         {
-            RestoreDescendantSelection(child);
-        }
+            m_entitySelectQueue.insert(id);
+            QueueEntityUpdate(id);
+            return false;
+        };
+        restore(entityId);
+        AnyDescendant(entityId, restore);
     }
 
     void EntityOutlinerListModel::RestoreDescendantExpansion(const VQ::EntityId& entityId)
@@ -134,13 +138,13 @@ namespace VqToolsFramework
         {
             return;
         }
-        QueueEntityToExpand(entityId, IsExpanded(entityId));
-        EntityIdList children;
-        EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
-        for (const VQ::EntityId& child : children)
+        const auto restore = [this](const VQ::EntityId& id)
         {
-            RestoreDescendantExpansion(child);
-        }
+            QueueEntityToExpand(id, IsExpanded(id));
+            return false;
+        };
+        restore(entityId);
+        AnyDescendant(entityId, restore);
     }
 
     void EntityOutlinerListModel::OnEntityExpanded(const VQ::EntityId& entityId)

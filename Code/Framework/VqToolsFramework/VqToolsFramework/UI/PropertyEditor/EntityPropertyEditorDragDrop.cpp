@@ -264,7 +264,9 @@ namespace VqToolsFramework
                 {
                     if (ComponentEditor* old = GetComponentEditorsFromIndex(previous))
                     {
+                        // The selection above was already saved and announced with this editor still in it.
                         old->SetSelected(false);
+                        FinishSelectionChange();
                     }
                 }
             }
