@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -342,6 +343,53 @@ namespace
         EXPECT_EQ(ReadAll(*reader, "stream.bin"), "helloworld");
         EXPECT_EQ(ReadAll(*reader, "other.bin"), std::string("\0XY\0", 4));
         EXPECT_TRUE(m_trace.Warnings().empty()) << "local headers agree with the directory";
+    }
+
+    //! The local file IO of a disk that has filled up: every write fails while full.
+    class FullDiskFileIO : public VQ::IO::LocalFileIO
+    {
+    public:
+        VQ::IO::Result Write(VQ::IO::HandleType fileHandle, const void* buffer, VQ::u64 size, VQ::u64* bytesWritten = nullptr) override
+        {
+            if (m_full)
+            {
+                errno = ENOSPC;
+                return VQ::IO::ResultCode::Error;
+            }
+            return LocalFileIO::Write(fileHandle, buffer, size, bytesWritten);
+        }
+        bool m_full = false;
+    };
+
+    // A replacement that has to move to the end of the pack leaves the old bytes where they were: when
+    // its write fails, the entry still holds them and must not vanish from the pack.
+    TEST_F(ZipDirWriteTests, AFailedReplacementThatMovesKeepsTheOldEntry)
+    {
+        FullDiskFileIO fileIO;
+        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_EQ(Put(*cache, "grown.bin", "old", 0), ZD_ERROR_SUCCESS);
+            ASSERT_EQ(Put(*cache, "reserved.bin", "old", 0), ZD_ERROR_SUCCESS);
+        }
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            fileIO.m_full = true;
+            EXPECT_EQ(Put(*cache, "grown.bin", "larger than before", 0), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(cache->StartContinuousFileUpdate("reserved.bin", 100), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(Put(*cache, "new.bin", "never written", 0), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(ReadAll(*cache, "grown.bin"), "old");
+            EXPECT_EQ(ReadAll(*cache, "reserved.bin"), "old");
+            EXPECT_EQ(ReadAll(*cache, "new.bin"), "(missing)");
+            fileIO.m_full = false;
+        }
+        CachePtr reader = OpenForReading("w.pak");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ReadAll(*reader, "grown.bin"), "old");
+        EXPECT_EQ(ReadAll(*reader, "reserved.bin"), "old");
+        EXPECT_EQ(ReadAll(*reader, "new.bin"), "(missing)");
+        VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
     }
 
     // A pack open for update is read and written through its one file handle: a write's seek and the write that
