@@ -345,8 +345,8 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty()) << "local headers agree with the directory";
     }
 
-    //! The local file IO of a disk that has filled up: every write fails while full.
-    class FullDiskFileIO : public VQ::IO::LocalFileIO
+    //! The local file IO of a disk that has filled up (every write fails while full) or that refuses renames.
+    class FailingFileIO : public VQ::IO::LocalFileIO
     {
     public:
         VQ::IO::Result Write(VQ::IO::HandleType fileHandle, const void* buffer, VQ::u64 size, VQ::u64* bytesWritten = nullptr) override
@@ -358,14 +358,19 @@ namespace
             }
             return LocalFileIO::Write(fileHandle, buffer, size, bytesWritten);
         }
+        VQ::IO::Result Rename(const char* originalFilePath, const char* newFilePath) override
+        {
+            return m_refuseRenames ? VQ::IO::ResultCode::Error : LocalFileIO::Rename(originalFilePath, newFilePath);
+        }
         bool m_full = false;
+        bool m_refuseRenames = false;
     };
 
     // A replacement that has to move to the end of the pack leaves the old bytes where they were: when
     // its write fails, the entry still holds them and must not vanish from the pack.
     TEST_F(ZipDirWriteTests, AFailedReplacementThatMovesKeepsTheOldEntry)
     {
-        FullDiskFileIO fileIO;
+        FailingFileIO fileIO;
         VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
         {
             CachePtr cache = OpenForUpdate("w.pak");
@@ -390,6 +395,35 @@ namespace
         EXPECT_EQ(ReadAll(*reader, "reserved.bin"), "old");
         EXPECT_EQ(ReadAll(*reader, "new.bin"), "(missing)");
         VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
+    }
+
+    // The compacted pack takes the place of the old one in one step: when it cannot, the old file must still be
+    // there, with every entry, and not only the compacted copy under another name.
+    TEST_F(ZipDirWriteTests, ACompactionThatCannotTakeThePacksPlaceLeavesThePackWhole)
+    {
+        FailingFileIO fileIO;
+        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_EQ(Put(*cache, "kept.bin", "kept", 0), ZD_ERROR_SUCCESS);
+            ASSERT_EQ(Put(*cache, "gone.bin", "gone", 0), ZD_ERROR_SUCCESS);
+        }
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            ASSERT_EQ(cache->RemoveFile("gone.bin"), ZD_ERROR_SUCCESS);
+            ASSERT_EQ(Put(*cache, "grown.bin", "written after opening", 0), ZD_ERROR_SUCCESS);
+            fileIO.m_refuseRenames = true;
+            cache->Close();
+            fileIO.m_refuseRenames = false;
+        }
+        VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
+        CachePtr reader = OpenForReading("w.pak");
+        ASSERT_TRUE(reader) << "no pack at its path";
+        EXPECT_EQ(ReadAll(*reader, "kept.bin"), "kept");
+        EXPECT_EQ(ReadAll(*reader, "grown.bin"), "written after opening");
+        EXPECT_EQ(ReadAll(*reader, "gone.bin"), "(missing)");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("w.pak$"))) << "no compacted copy left beside it";
     }
 
     // A pack open for update is read and written through its one file handle: a write's seek and the write that

@@ -653,6 +653,11 @@ namespace VQ::IO::ZipDir
         {
             return false;
         }
+        // The entries as they lie in this file, for when the compacted one cannot take its place.
+        FileRecordList records(&m_treeDir);
+        VQStd::vector<FileEntryBase> backup;
+        records.Backup(backup);
+        const u32 previousCDROffset = m_lCDROffset;
         const bool written = RelinkZip(tempHandle);
         fileIO->Close(tempHandle);
         if (!written)
@@ -660,15 +665,19 @@ namespace VQ::IO::ZipDir
             fileIO->Remove(tempPath.c_str());
             return false;
         }
-        fileIO->Close(m_fileHandle);
-        m_fileHandle = InvalidHandle;
-        fileIO->Remove(m_strFilePath.c_str());
-        // A rename in the same folder: a copy through the process's file IO could be refused by the pak
-        // priority, and would cost a second write of the whole pack.
+        // A rename in the same folder replaces the pack in one step: a copy through the process's file IO could be
+        // refused by the pak priority and would cost a second write of the whole pack, and a pack removed first
+        // would be lost from its path should the rename fail. When it fails, the pack stays open as it was, to
+        // have its directory written in place.
         if (!fileIO->Rename(tempPath.c_str(), m_strFilePath.c_str()))
         {
+            fileIO->Remove(tempPath.c_str());
+            records.Restore(backup);
+            m_lCDROffset = previousCDROffset;
             return false;
         }
+        fileIO->Close(m_fileHandle);
+        m_fileHandle = InvalidHandle;
         return static_cast<bool>(fileIO->Open(m_strFilePath.c_str(), GetOpenModeFromStringMode("r+b"), m_fileHandle));
     }
 } // namespace VQ::IO::ZipDir
