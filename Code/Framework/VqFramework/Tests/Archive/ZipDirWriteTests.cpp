@@ -14,8 +14,10 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -366,58 +368,64 @@ namespace
         bool m_refuseRenames = false;
     };
 
-    // A replacement that has to move to the end of the pack leaves the old bytes where they were: when
-    // its write fails, the entry still holds them and must not vanish from the pack.
-    TEST_F(ZipDirWriteTests, AFailedReplacementThatMovesKeepsTheOldEntry)
+    //! Packs written through a file IO that fails when told to.
+    class ZipDirFailureTests : public ZipDirWriteTests
     {
-        FailingFileIO fileIO;
-        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
-        {
-            CachePtr cache = OpenForUpdate("w.pak");
-            ASSERT_EQ(Put(*cache, "grown.bin", "old", 0), ZD_ERROR_SUCCESS);
-            ASSERT_EQ(Put(*cache, "reserved.bin", "old", 0), ZD_ERROR_SUCCESS);
-        }
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetDirectInstance(&m_failing); }
+
+        //! Writes w.pak afresh with these stored entries.
+        void WritePack(std::initializer_list<std::pair<const char*, const char*>> entries)
         {
             CachePtr cache = OpenForUpdate("w.pak");
             ASSERT_TRUE(cache);
-            fileIO.m_full = true;
+            for (const auto& [name, data] : entries)
+            {
+                ASSERT_EQ(Put(*cache, name, data, 0), ZD_ERROR_SUCCESS);
+            }
+        }
+
+        FailingFileIO m_failing;
+    };
+
+    // A replacement that has to move to the end of the pack leaves the old bytes where they were: when
+    // its write fails, the entry still holds them and must not vanish from the pack.
+    TEST_F(ZipDirFailureTests, AFailedReplacementThatMovesKeepsTheOldEntry)
+    {
+        WritePack({ { "grown.bin", "old" }, { "reserved.bin", "old" } });
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            m_failing.m_full = true;
             EXPECT_EQ(Put(*cache, "grown.bin", "larger than before", 0), ZD_ERROR_IO_FAILED);
             EXPECT_EQ(cache->StartContinuousFileUpdate("reserved.bin", 100), ZD_ERROR_IO_FAILED);
             EXPECT_EQ(Put(*cache, "new.bin", "never written", 0), ZD_ERROR_IO_FAILED);
             EXPECT_EQ(ReadAll(*cache, "grown.bin"), "old");
             EXPECT_EQ(ReadAll(*cache, "reserved.bin"), "old");
             EXPECT_EQ(ReadAll(*cache, "new.bin"), "(missing)");
-            fileIO.m_full = false;
+            m_failing.m_full = false;
         }
         CachePtr reader = OpenForReading("w.pak");
         ASSERT_TRUE(reader);
         EXPECT_EQ(ReadAll(*reader, "grown.bin"), "old");
         EXPECT_EQ(ReadAll(*reader, "reserved.bin"), "old");
         EXPECT_EQ(ReadAll(*reader, "new.bin"), "(missing)");
-        VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
     }
 
     // The compacted pack takes the place of the old one in one step: when it cannot, the old file must still be
     // there, with every entry, and not only the compacted copy under another name.
-    TEST_F(ZipDirWriteTests, ACompactionThatCannotTakeThePacksPlaceLeavesThePackWhole)
+    TEST_F(ZipDirFailureTests, ACompactionThatCannotTakeThePacksPlaceLeavesThePackWhole)
     {
-        FailingFileIO fileIO;
-        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
-        {
-            CachePtr cache = OpenForUpdate("w.pak");
-            ASSERT_EQ(Put(*cache, "kept.bin", "kept", 0), ZD_ERROR_SUCCESS);
-            ASSERT_EQ(Put(*cache, "gone.bin", "gone", 0), ZD_ERROR_SUCCESS);
-        }
+        WritePack({ { "kept.bin", "kept" }, { "gone.bin", "gone" } });
         {
             CachePtr cache = OpenForUpdate("w.pak");
             ASSERT_TRUE(cache);
             ASSERT_EQ(cache->RemoveFile("gone.bin"), ZD_ERROR_SUCCESS);
             ASSERT_EQ(Put(*cache, "grown.bin", "written after opening", 0), ZD_ERROR_SUCCESS);
-            fileIO.m_refuseRenames = true;
+            m_failing.m_refuseRenames = true;
             cache->Close();
-            fileIO.m_refuseRenames = false;
+            m_failing.m_refuseRenames = false;
         }
-        VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
         CachePtr reader = OpenForReading("w.pak");
         ASSERT_TRUE(reader) << "no pack at its path";
         EXPECT_EQ(ReadAll(*reader, "kept.bin"), "kept");
