@@ -143,18 +143,66 @@ namespace VQ::IO::ZipDir
 
     ErrorEnum FileEntryTree::RemoveFile(VQStd::string_view name)
     {
-        return m_mapFiles.erase(PathView(name)) ? ZD_ERROR_SUCCESS : ZD_ERROR_FILE_NOT_FOUND;
+        const auto found = m_mapFiles.find(PathView(name));
+        if (found == m_mapFiles.end())
+        {
+            return ZD_ERROR_FILE_NOT_FOUND;
+        }
+        VQStd::unique_ptr<FileEntry> removed = std::move(found->second);
+        m_mapFiles.erase(found);
+        Keep(std::move(removed));
+        return ZD_ERROR_SUCCESS;
     }
 
     ErrorEnum FileEntryTree::RemoveDir(VQStd::string_view name)
     {
-        return m_mapDirs.erase(PathView(name)) ? ZD_ERROR_SUCCESS : ZD_ERROR_FILE_NOT_FOUND;
+        const auto found = m_mapDirs.find(PathView(name));
+        if (found == m_mapDirs.end())
+        {
+            return ZD_ERROR_FILE_NOT_FOUND;
+        }
+        VQStd::unique_ptr<FileEntryTree> removed = std::move(found->second);
+        m_mapDirs.erase(found);
+        Keep(std::move(removed));
+        return ZD_ERROR_SUCCESS;
     }
 
     void FileEntryTree::RemoveAll()
     {
+        for (auto& [name, subdir] : m_mapDirs)
+        {
+            Keep(std::move(subdir));
+        }
+        for (auto& [name, file] : m_mapFiles)
+        {
+            Keep(std::move(file));
+        }
         m_mapDirs.clear();
         m_mapFiles.clear();
+    }
+
+    FileEntryTree& FileEntryTree::Root()
+    {
+        FileEntryTree* root = this;
+        while (root->m_parent)
+        {
+            // Only the tree's own folders are parents, and the tree hands them out as modifiable.
+            root = const_cast<FileEntryTree*>(root->m_parent);
+        }
+        return *root;
+    }
+
+    void FileEntryTree::Keep(VQStd::unique_ptr<FileEntry> removed)
+    {
+        removed->m_folder = nullptr;
+        Root().m_removedFiles.push_back(std::move(removed));
+    }
+
+    void FileEntryTree::Keep(VQStd::unique_ptr<FileEntryTree> removed)
+    {
+        // Its entries still name it as their folder, but no folder of the tree above it any more.
+        removed->m_parent = nullptr;
+        Root().m_removedDirs.push_back(std::move(removed));
     }
 
     u32 FileEntryTree::NumFilesTotal() const
