@@ -141,30 +141,28 @@ namespace VQ::IO::ZipDir
         return ZD_ERROR_SUCCESS;
     }
 
-    ErrorEnum FileEntryTree::RemoveFile(VQStd::string_view name)
+    template<class Map>
+    ErrorEnum FileEntryTree::Remove(Map& entries, VQStd::string_view name)
     {
-        const auto found = m_mapFiles.find(PathView(name));
-        if (found == m_mapFiles.end())
+        const auto found = entries.find(PathView(name));
+        if (found == entries.end())
         {
             return ZD_ERROR_FILE_NOT_FOUND;
         }
-        VQStd::unique_ptr<FileEntry> removed = std::move(found->second);
-        m_mapFiles.erase(found);
+        auto removed = std::move(found->second);
+        entries.erase(found);
         Keep(std::move(removed));
         return ZD_ERROR_SUCCESS;
     }
 
+    ErrorEnum FileEntryTree::RemoveFile(VQStd::string_view name)
+    {
+        return Remove(m_mapFiles, name);
+    }
+
     ErrorEnum FileEntryTree::RemoveDir(VQStd::string_view name)
     {
-        const auto found = m_mapDirs.find(PathView(name));
-        if (found == m_mapDirs.end())
-        {
-            return ZD_ERROR_FILE_NOT_FOUND;
-        }
-        VQStd::unique_ptr<FileEntryTree> removed = std::move(found->second);
-        m_mapDirs.erase(found);
-        Keep(std::move(removed));
-        return ZD_ERROR_SUCCESS;
+        return Remove(m_mapDirs, name);
     }
 
     void FileEntryTree::RemoveAll()

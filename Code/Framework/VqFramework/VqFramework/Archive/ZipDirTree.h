@@ -64,6 +64,9 @@ namespace VQ::IO::ZipDir
         FileEntryTree& Root();
         void Keep(VQStd::unique_ptr<FileEntry> removed);
         void Keep(VQStd::unique_ptr<FileEntryTree> removed);
+        //! Takes the named file or folder out of the map and keeps it; FILE_NOT_FOUND when it has none.
+        template<class Map>
+        ErrorEnum Remove(Map& entries, VQStd::string_view name);
 
         SubdirMap m_mapDirs;
         FileMap m_mapFiles;
