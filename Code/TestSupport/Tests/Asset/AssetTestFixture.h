@@ -46,6 +46,14 @@ namespace VqAssetTest
         std::string m_text;
     };
 
+    //! Data of a type no handler of the fixture knows.
+    class OtherAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(OtherAsset, "{8E0A7F53-2C4B-4E61-9D3A-5B7C1E9F0A24}", AssetData)
+        using AssetData::AssetData;
+    };
+
     //! Loads a text asset's bytes as its text; text "fail" loads as an error. Counts what it does.
     class TextAssetHandler : public VQ::Data::AssetHandler
     {

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace
 {
     using namespace VQ::Data;
+    using VqAssetTest::OtherAsset;
     using VqAssetTest::TextAsset;
 
     class AssetJson : public VqAssetTest::AssetFixture
@@ -93,6 +96,36 @@ namespace
         EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::PreLoad);
         EXPECT_EQ(loaded.GetData(), AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).GetData());
         EXPECT_EQ(m_messages.back(), "Successfully loaded information and created instance of Asset<T>.");
+    }
+
+    struct OtherHolder
+    {
+        VQ_TYPE_INFO(OtherHolder, "{4B7D2E90-6A13-4C58-8F21-9E3D5C7A0B46}")
+        Asset<OtherAsset> m_other;
+    };
+
+    // A typed reference must hold data of its type: a document naming an asset of another type would
+    // otherwise hand the field data that every use of it reads as the wrong class.
+    TEST_F(AssetJson, AnIdOfAnotherTypeGivesATypedReferenceNoData)
+    {
+        m_serialize.Class<OtherHolder>()->Field("other", &OtherHolder::m_other);
+        const AssetId id = AddTextAsset("other.txt", "text");
+        const std::string text = "{\"other\":{\"assetId\":{\"guid\":\"" + std::string(id.m_guid.ToFixedString().c_str()) + "\",\"subId\":0}}}";
+        rapidjson::Document document;
+        document.Parse(text.c_str());
+        OtherHolder holder;
+        VQ::JsonSerialization::Load(&holder, VQ::VqTypeInfo<OtherHolder>::Uuid(), document, m_loadSettings);
+        EXPECT_TRUE(!holder.m_other.GetData() || holder.m_other.GetData()->RTTI_IsTypeOf(OtherAsset::RTTI_Type()))
+            << "holds a " << (holder.m_other.GetData() ? holder.m_other.GetData()->RTTI_GetTypeName() : "");
+        EXPECT_EQ(holder.m_other.GetId(), id);
+        EXPECT_EQ(holder.m_other.GetType(), OtherAsset::RTTI_Type());
+        EXPECT_NE(std::find(m_messages.begin(), m_messages.end(), "Asset Info was found in the Asset Catalog, but its Asset Type is not one Asset<T> can hold."),
+            m_messages.end()) << ::testing::PrintToString(m_messages);
+
+        // The untyped reference holds any asset.
+        Asset<AssetData> untyped = LoadFrom(text.substr(9, text.size() - 10).c_str());
+        ASSERT_TRUE(untyped.GetData());
+        EXPECT_TRUE(untyped.GetData()->RTTI_IsTypeOf(TextAsset::RTTI_Type()));
     }
 
     TEST_F(AssetJson, UnknownIdsMissingIdsAndNonObjects)

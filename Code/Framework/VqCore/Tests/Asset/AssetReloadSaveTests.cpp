@@ -27,6 +27,7 @@ namespace
 {
     using namespace VQ::Data;
     using VqAssetTest::AssetEventRecorder;
+    using VqAssetTest::OtherAsset;
     using VqAssetTest::TextAsset;
 
     using AssetReload = VqAssetTest::AssetFixture;
@@ -185,14 +186,6 @@ namespace
         EXPECT_EQ(recorder.Count("reloaded"), 1);
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
     }
-
-    //! Data of a type no handler of the fixture knows.
-    class OtherAsset : public AssetData
-    {
-    public:
-        VQ_RTTI(OtherAsset, "{8E0A7F53-2C4B-4E61-9D3A-5B7C1E9F0A24}", AssetData)
-        using AssetData::AssetData;
-    };
 
     //! Frees the other type's data when its last holder lets it go, as a real handler would.
     class OtherAssetHandler : public VQ::Data::AssetHandler

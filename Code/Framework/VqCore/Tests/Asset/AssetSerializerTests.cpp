@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -336,6 +337,42 @@ namespace
         EXPECT_EQ(loaded.m_text->m_text, "streamed");
         loaded.m_text.Reset();
         holder.m_text.Reset();
+        DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
+    }
+
+    struct OtherReferenceHolder
+    {
+        VQ_TYPE_INFO(OtherReferenceHolder, "{2F6A9D13-7B4E-4C80-A5D2-6E1F3B8C0D59}");
+        Asset<VqAssetTest::OtherAsset> m_other;
+    };
+
+    // A typed reference must hold data of its type: one stored with the id and type of an asset of another
+    // kind would otherwise be resolved to that asset, which every user of the field reads as the wrong class.
+    TEST_F(AssetReferenceResolve, AStoredReferenceToAnotherTypeResolvesToNoData)
+    {
+        const AssetId id = AddTextAsset("foreign.txt", "foreign");
+        VQ::SerializeContext context;
+        context.Class<OtherReferenceHolder>()->Field("other", &OtherReferenceHolder::m_other);
+        OtherReferenceHolder holder;
+        holder.m_other = Asset<VqAssetTest::OtherAsset>(id, TextAsset::RTTI_Type());
+        for (auto type : { VQ::DataStream::StreamBinary, VQ::DataStream::StreamXml })
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &holder, VQ::VqTypeInfo<OtherReferenceHolder>::Uuid(), &context));
+            VQ::IO::ByteContainerStream in(&bytes);
+            OtherReferenceHolder loaded;
+            VqTest::RecordingTrace trace;
+            VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<OtherReferenceHolder>::Uuid(), &loaded);
+            const std::vector<std::string> errors = trace.Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                          "Serialization: Dependent asset (" + std::string(id.ToString().c_str()) + ") is a TextAsset, which its reference cannot hold."),
+                1)
+                << type << ::testing::PrintToString(errors);
+            EXPECT_TRUE(!loaded.m_other.GetData() || loaded.m_other.GetData()->RTTI_IsTypeOf(VqAssetTest::OtherAsset::RTTI_Type()))
+                << type << " holds a " << (loaded.m_other.GetData() ? loaded.m_other.GetData()->RTTI_GetTypeName() : "");
+            EXPECT_EQ(loaded.m_other.GetId(), id) << type;
+        }
         DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
     }
 

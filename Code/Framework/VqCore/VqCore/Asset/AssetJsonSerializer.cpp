@@ -3,6 +3,7 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/SerializedAssetTracker.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 namespace VQ::Data
 {
@@ -71,14 +72,24 @@ namespace VQ::Data
         {
             return context.GetMetadata().Find<SerializedAssetTracker>(SerializedAssetTracker::RTTI_Type());
         }
+
+        //! The asset type of a reference type (the T of Asset<T>), as its registration names it; any asset for
+        //! the untyped reference or a type the serialize context does not know.
+        AssetType HeldAssetType(const Uuid& referenceTypeId, JsonDeserializerContext& context)
+        {
+            const SerializeContext* serialize = context.GetSerializeContext();
+            GenericClassInfo* info = serialize ? serialize->FindGenericClassInfo(referenceTypeId) : nullptr;
+            return info && info->GetNumTemplatedArguments() > 0 ? info->GetTemplatedTypeId(0) : VqTypeInfo<AssetData>::Uuid();
+        }
     } // namespace
 
-    Result AssetJsonSerializer::Load(void* outputValue, const Uuid&, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
+    Result AssetJsonSerializer::Load(
+        void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
     {
         switch (inputValue.GetType())
         {
         case rapidjson::kObjectType:
-            return LoadAsset(*static_cast<Asset<AssetData>*>(outputValue), inputValue, context);
+            return LoadAsset(*static_cast<Asset<AssetData>*>(outputValue), HeldAssetType(outputValueTypeId, context), inputValue, context);
         case rapidjson::kNullType:
         case rapidjson::kFalseType:
         case rapidjson::kTrueType:
@@ -91,7 +102,8 @@ namespace VQ::Data
         }
     }
 
-    Result AssetJsonSerializer::LoadAsset(Asset<AssetData>& asset, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
+    Result AssetJsonSerializer::LoadAsset(
+        Asset<AssetData>& asset, const AssetType& heldType, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
     {
         ResultCode result(Tasks::ReadField);
 
@@ -144,7 +156,15 @@ namespace VQ::Data
                 else if (AssetManager::IsReady() && AssetManager::Instance().GetHandler(info.m_assetType))
                 {
                     Asset<AssetData> found = AssetManager::Instance().FindOrCreateAsset(info.m_assetId, info.m_assetType, behavior);
-                    if (found.GetId().IsValid())
+                    // The reference is loaded through its untyped view, which takes data of any type: an Asset<T> given
+                    // data that is no T would hand every user of it the wrong class.
+                    if (found.GetData() && !found.GetData()->RTTI_IsTypeOf(heldType))
+                    {
+                        reset(info.m_assetId, heldType);
+                        result.Combine(context.Report(Tasks::ReadField, Outcomes::TypeMismatch,
+                            "Asset Info was found in the Asset Catalog, but its Asset Type is not one Asset<T> can hold."));
+                    }
+                    else if (found.GetId().IsValid())
                     {
                         asset = found;
                         result.Combine(context.Report(result, "Successfully created and found Asset<T> with id."));

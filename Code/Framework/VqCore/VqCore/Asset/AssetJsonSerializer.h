@@ -21,6 +21,8 @@ namespace VQ::Data
             const Uuid& valueTypeId, JsonSerializerContext& context) override;
 
     private:
-        JsonSerializationResult::Result LoadAsset(Asset<AssetData>& asset, const rapidjson::Value& inputValue, JsonDeserializerContext& context);
+        //! heldType: the asset type the reference may hold data of.
+        JsonSerializationResult::Result LoadAsset(
+            Asset<AssetData>& asset, const AssetType& heldType, const rapidjson::Value& inputValue, JsonDeserializerContext& context);
     };
 } // namespace VQ::Data

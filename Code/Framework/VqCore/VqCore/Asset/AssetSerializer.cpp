@@ -363,17 +363,35 @@ namespace VQ
         }
     }
 
-    bool AssetSerializer::LoadWithFilter(
-        void* classPtr, IO::GenericStream& stream, unsigned int version, const Data::AssetFilterCB& assetFilterCallback, bool isDataBigEndian)
+    bool AssetSerializer::LoadWithFilter(void* classPtr, IO::GenericStream& stream, unsigned int version,
+        const Data::AssetFilterCB& assetFilterCallback, bool isDataBigEndian, const Data::AssetType& heldType)
     {
         if (!Load(classPtr, stream, version, isDataBigEndian))
         {
             return false;
         }
-        return PostSerializeAssetReference(*static_cast<Asset<AssetData>*>(classPtr), assetFilterCallback);
+        return PostSerializeAssetReference(*static_cast<Asset<AssetData>*>(classPtr), assetFilterCallback, heldType);
     }
 
-    bool AssetSerializer::PostSerializeAssetReference(Asset<AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback)
+    bool AssetSerializer::PostSerializeAssetReference(
+        Asset<AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback, const Data::AssetType& heldType)
+    {
+        const bool resolved = ResolveReference(asset, assetFilterCallback);
+        // A reference is resolved through its untyped view, which takes data of any type: an Asset<T> given data
+        // that is no T (its stored type names another kind of asset) would hand every user of it the wrong class.
+        if (asset.GetData() && !asset.GetData()->RTTI_IsTypeOf(heldType))
+        {
+            VQ_Error("Serialization", false, "Dependent asset (%s) is a %s, which its reference cannot hold.", asset.GetId().ToString().c_str(),
+                asset.GetData()->RTTI_GetTypeName());
+            const Data::AssetLoadBehavior behavior = asset.GetAutoLoadBehavior();
+            asset = Asset<AssetData>(asset.GetId(), heldType, asset.GetHint());
+            asset.SetAutoLoadBehavior(behavior);
+            return false;
+        }
+        return resolved;
+    }
+
+    bool AssetSerializer::ResolveReference(Asset<AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback)
     {
         if (asset.GetId().m_guid.IsNull())
         {

@@ -29,11 +29,16 @@ namespace VQ
         std::size_t TextToData(const char* text, unsigned int textVersion, IO::GenericStream& stream, bool isDataBigEndian = false) override;
         bool CompareValueData(const void* lhs, const void* rhs) override;
 
+        //! heldType: the asset type the reference may hold data of (the T of its Asset<T>).
         bool LoadWithFilter(void* classPtr, IO::GenericStream& stream, unsigned int version, const Data::AssetFilterCB& assetFilterCallback,
-            bool isDataBigEndian = false);
-        static bool PostSerializeAssetReference(Data::Asset<Data::AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback);
+            bool isDataBigEndian = false, const Data::AssetType& heldType = VqTypeInfo<Data::AssetData>::Uuid());
+        static bool PostSerializeAssetReference(Data::Asset<Data::AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback,
+            const Data::AssetType& heldType = VqTypeInfo<Data::AssetData>::Uuid());
         static void RemapLegacyIds(Data::Asset<Data::AssetData>& asset);
         void Clone(const void* sourcePtr, void* destPtr);
+
+    private:
+        static bool ResolveReference(Data::Asset<Data::AssetData>& asset, const Data::AssetFilterCB& assetFilterCallback);
     };
 
     //! Registers the reference class of one asset type with the context (or takes it out when the context removes

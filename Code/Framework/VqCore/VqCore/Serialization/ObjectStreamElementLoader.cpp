@@ -505,12 +505,15 @@ namespace VQ
             DataElement& element = *item.m_element;
             const ClassData& classData = *item.m_classData;
             // A reference is resolved as it is read, so that its owner is complete when the load returns.
-            const GenericClassInfo* generic = m_classes.FindGenericClassInfo(classData.m_typeId);
+            GenericClassInfo* generic = m_classes.FindGenericClassInfo(classData.m_typeId);
             const bool assetReference = generic && generic->GetGenericTypeId() == GetAssetClassId();
+            const Uuid heldType =
+                assetReference && generic->GetNumTemplatedArguments() > 0 ? generic->GetTemplatedTypeId(0) : VqTypeInfo<Data::AssetData>::Uuid();
             const auto load = [&](IO::GenericStream& value, bool bigEndian)
             {
-                return assetReference ? AssetSerializer::s_serializer.LoadWithFilter(address, value, element.m_version, m_filterDesc.m_assetCB, bigEndian)
-                                      : classData.m_serializer->Load(address, value, element.m_version, bigEndian);
+                return assetReference
+                    ? AssetSerializer::s_serializer.LoadWithFilter(address, value, element.m_version, m_filterDesc.m_assetCB, bigEndian, heldType)
+                    : classData.m_serializer->Load(address, value, element.m_version, bigEndian);
             };
             bool loaded = false;
             if (address && element.m_dataType == DataElement::DT_TEXT)

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +163,33 @@ namespace
         EXPECT_TRUE(archive->SetPackAccessible(false));
         EXPECT_FALSE(archive->SetPackAccessible(false));
         EXPECT_TRUE(archive->SetPackAccessible(true));
+    }
+
+    // A handle is the entry itself: one held across the removal of its entry, by itself, with its folder or with
+    // everything, is no longer the archive's, and is refused rather than read from freed memory.
+    TEST_F(NestedArchiveTests, AHandleOfARemovedEntryIsNoLongerOwned)
+    {
+        NestedArchivePtr archive = m_archive.OpenArchive(Pack("removed.pak"), {}, INestedArchive::PathsAsGiven);
+        ASSERT_TRUE(archive);
+        const std::function<int(INestedArchive&)> removals[] = {
+            [](INestedArchive& pack) { return pack.RemoveFile("sub/x.txt"); },
+            [](INestedArchive& pack) { return pack.RemoveDir("sub"); },
+            [](INestedArchive& pack) { return pack.RemoveAll(); },
+        };
+        for (std::size_t i = 0; i < std::size(removals); ++i)
+        {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(archive->UpdateFile("sub/x.txt", "hello", 5, 0), ZD_ERROR_SUCCESS);
+            INestedArchive::Handle handle = archive->FindFile("sub/x.txt");
+            ASSERT_TRUE(handle);
+            ASSERT_EQ(removals[i](*archive), ZD_ERROR_SUCCESS);
+            m_trace.Clear();
+            char buffer[8] = {};
+            EXPECT_EQ(archive->ReadFile(handle, buffer), ZD_ERROR_INVALID_CALL);
+            EXPECT_TRUE(m_trace.HasAssert("File Handle is not owned by archive"));
+            archive->GetFileSize(handle);
+            EXPECT_TRUE(m_trace.HasAssert("File handle is not owned by archive"));
+        }
     }
 
     TEST_F(NestedArchiveTests, WritesGoThroughUnlessReadOnly)

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -342,6 +345,93 @@ namespace
         EXPECT_EQ(ReadAll(*reader, "stream.bin"), "helloworld");
         EXPECT_EQ(ReadAll(*reader, "other.bin"), std::string("\0XY\0", 4));
         EXPECT_TRUE(m_trace.Warnings().empty()) << "local headers agree with the directory";
+    }
+
+    //! The local file IO of a disk that has filled up (every write fails while full) or that refuses renames.
+    class FailingFileIO : public VQ::IO::LocalFileIO
+    {
+    public:
+        VQ::IO::Result Write(VQ::IO::HandleType fileHandle, const void* buffer, VQ::u64 size, VQ::u64* bytesWritten = nullptr) override
+        {
+            if (m_full)
+            {
+                errno = ENOSPC;
+                return VQ::IO::ResultCode::Error;
+            }
+            return LocalFileIO::Write(fileHandle, buffer, size, bytesWritten);
+        }
+        VQ::IO::Result Rename(const char* originalFilePath, const char* newFilePath) override
+        {
+            return m_refuseRenames ? VQ::IO::ResultCode::Error : LocalFileIO::Rename(originalFilePath, newFilePath);
+        }
+        bool m_full = false;
+        bool m_refuseRenames = false;
+    };
+
+    //! Packs written through a file IO that fails when told to.
+    class ZipDirFailureTests : public ZipDirWriteTests
+    {
+    protected:
+        void SetUp() override { VQ::IO::FileIOBase::SetDirectInstance(&m_failing); }
+
+        //! Writes w.pak afresh with these stored entries.
+        void WritePack(std::initializer_list<std::pair<const char*, const char*>> entries)
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            for (const auto& [name, data] : entries)
+            {
+                ASSERT_EQ(Put(*cache, name, data, 0), ZD_ERROR_SUCCESS);
+            }
+        }
+
+        FailingFileIO m_failing;
+    };
+
+    // A replacement that has to move to the end of the pack leaves the old bytes where they were: when
+    // its write fails, the entry still holds them and must not vanish from the pack.
+    TEST_F(ZipDirFailureTests, AFailedReplacementThatMovesKeepsTheOldEntry)
+    {
+        WritePack({ { "grown.bin", "old" }, { "reserved.bin", "old" } });
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            m_failing.m_full = true;
+            EXPECT_EQ(Put(*cache, "grown.bin", "larger than before", 0), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(cache->StartContinuousFileUpdate("reserved.bin", 100), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(Put(*cache, "new.bin", "never written", 0), ZD_ERROR_IO_FAILED);
+            EXPECT_EQ(ReadAll(*cache, "grown.bin"), "old");
+            EXPECT_EQ(ReadAll(*cache, "reserved.bin"), "old");
+            EXPECT_EQ(ReadAll(*cache, "new.bin"), "(missing)");
+            m_failing.m_full = false;
+        }
+        CachePtr reader = OpenForReading("w.pak");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ReadAll(*reader, "grown.bin"), "old");
+        EXPECT_EQ(ReadAll(*reader, "reserved.bin"), "old");
+        EXPECT_EQ(ReadAll(*reader, "new.bin"), "(missing)");
+    }
+
+    // The compacted pack takes the place of the old one in one step: when it cannot, the old file must still be
+    // there, with every entry, and not only the compacted copy under another name.
+    TEST_F(ZipDirFailureTests, ACompactionThatCannotTakeThePacksPlaceLeavesThePackWhole)
+    {
+        WritePack({ { "kept.bin", "kept" }, { "gone.bin", "gone" } });
+        {
+            CachePtr cache = OpenForUpdate("w.pak");
+            ASSERT_TRUE(cache);
+            ASSERT_EQ(cache->RemoveFile("gone.bin"), ZD_ERROR_SUCCESS);
+            ASSERT_EQ(Put(*cache, "grown.bin", "written after opening", 0), ZD_ERROR_SUCCESS);
+            m_failing.m_refuseRenames = true;
+            cache->Close();
+            m_failing.m_refuseRenames = false;
+        }
+        CachePtr reader = OpenForReading("w.pak");
+        ASSERT_TRUE(reader) << "no pack at its path";
+        EXPECT_EQ(ReadAll(*reader, "kept.bin"), "kept");
+        EXPECT_EQ(ReadAll(*reader, "grown.bin"), "written after opening");
+        EXPECT_EQ(ReadAll(*reader, "gone.bin"), "(missing)");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("w.pak$"))) << "no compacted copy left beside it";
     }
 
     // A pack open for update is read and written through its one file handle: a write's seek and the write that

@@ -6,6 +6,7 @@
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/ChildProcesses.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ProcessWatcherTests
@@ -250,6 +253,66 @@ namespace ProcessWatcherTests
             ASSERT_EQ(VqTest::ChildrenOf().size(), before.size() + 1);
         }
         EXPECT_EQ(VqTest::ChildrenOf(), before) << "no child left running, and no zombie";
+    }
+
+    //! Launches a tethered child on a thread of its own, which has ended when this returns.
+    std::unique_ptr<ProcessWatcher> LaunchTetheredFromAnEndedThread(const char* script)
+    {
+        std::unique_ptr<ProcessWatcher> watcher;
+        std::thread launcher(
+            [&watcher, script]()
+            {
+                ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", script });
+                info.m_tetherLifetime = true;
+                watcher.reset(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_NONE));
+            });
+        launcher.join();
+        return watcher;
+    }
+
+    // The kernel ends a tethered child when the thread that forked it ends: a child launched from a job or a
+    // connection's thread must still live as long as this process, and no longer.
+    TEST(ProcessWatcher, ATetheredChildOutlivesTheThreadThatLaunchedItButNotTheProcess)
+    {
+        std::unique_ptr<ProcessWatcher> watcher = LaunchTetheredFromAnEndedThread("exec sleep 30");
+        ASSERT_TRUE(watcher);
+        VQ::u32 exitCode = 0;
+        EXPECT_FALSE(watcher->WaitForProcessToExit(1, &exitCode)) << "ended with " << exitCode;
+        EXPECT_TRUE(watcher->IsProcessRunning());
+
+        // A copy of this process launches the same way, from a thread that ends, and then ends itself.
+        int pidPipe[2] = { -1, -1 };
+        ASSERT_EQ(pipe(pidPipe), 0);
+        const pid_t copy = fork();
+        if (copy == 0)
+        {
+            close(pidPipe[0]);
+            int pid = -1;
+            std::thread launcher(
+                [&pid]()
+                {
+                    ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "exec sleep 30" });
+                    info.m_tetherLifetime = true;
+                    VqFramework::ProcessData data;
+                    if (VqFramework::ProcessLauncher::LaunchProcess(info, data))
+                    {
+                        pid = data.m_childProcessId;
+                    }
+                });
+            launcher.join();
+            [[maybe_unused]] const ssize_t written = write(pidPipe[1], &pid, sizeof(pid));
+            // The copy ends without ending its child: only the tether may end it.
+            _exit(0);
+        }
+        close(pidPipe[1]);
+        int grandchild = -1;
+        ASSERT_EQ(read(pidPipe[0], &grandchild, sizeof(grandchild)), static_cast<ssize_t>(sizeof(grandchild)));
+        close(pidPipe[0]);
+        ASSERT_GT(grandchild, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([grandchild] { return VqTest::HasEnded(grandchild); }))
+            << "the copy's tethered child outlived it";
     }
 
     TEST(ProcessWatcher, AWaitOfOneSecondLastsOneSecondWhereverInTheClocksSecondItBegins)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <lz4frame.h>
 #include <random>
 #include <system_error>
@@ -90,6 +91,10 @@ namespace VQ::IO::ZipDir
             // Pooled names are never dropped: folders created for the entry keep views into them.
             m_path = *m_cache.m_nameReferences.insert(entryPath).first;
             m_entry = m_cache.m_treeDir.Add(m_path);
+            if (m_entry && m_entry->IsInitialized())
+            {
+                m_previous = *m_entry;
+            }
             if (m_entry && Internal::IsZipDirCacheVerbose())
             {
                 VQ_Printf("Archive", "File \"%.*s\" has been added to archive at root \"%s\"", static_cast<int>(m_path.size()), m_path.data(),
@@ -98,10 +103,18 @@ namespace VQ::IO::ZipDir
         }
         ~EntryTransaction()
         {
-            if (m_entry && !m_committed)
+            if (!m_entry || m_committed)
             {
-                m_cache.RemoveFile(m_path);
+                return;
             }
+            // An entry that was to move keeps its bytes where they were: a failed write leaves it as it was.
+            // One written over where it lies may be half old, half new, and goes.
+            if (m_previous)
+            {
+                static_cast<FileEntryBase&>(*m_entry) = *m_previous;
+                return;
+            }
+            m_cache.RemoveFile(m_path);
         }
         EntryTransaction(const EntryTransaction&) = delete;
         EntryTransaction& operator=(const EntryTransaction&) = delete;
@@ -111,11 +124,14 @@ namespace VQ::IO::ZipDir
         FileEntry* Get() const { return m_entry; }
         VQStd::string_view GetPath() const { return m_path; }
         void Commit() { m_committed = true; }
+        //! The write goes over the entry's own bytes in the pack: once begun, they are no longer the old ones.
+        void WritesOverOldData() { m_previous.reset(); }
 
     private:
         Cache& m_cache;
         VQStd::string_view m_path;
         FileEntry* m_entry = nullptr;
+        std::optional<FileEntryBase> m_previous;
         bool m_committed = false;
     };
 
@@ -137,7 +153,7 @@ namespace VQ::IO::ZipDir
     // Where a written entry goes: a new one at the write frontier; an existing one stays where it is
     // while its new data fits, and moves to the frontier when it does not. Any change of size leaves a
     // hole for compaction.
-    static ErrorEnum PlaceEntry(HandleType fileHandle, FileEntry& entry, VQStd::string_view path, u32& frontier, u32& flags)
+    static ErrorEnum PlaceEntry(HandleType fileHandle, FileEntry& entry, VQStd::string_view path, u32& frontier, u32& flags, bool& inPlace)
     {
         const u64 headerSize = sizeof(ZipFile::LocalFileHeader) + path.size();
         bool atFrontier = !entry.IsInitialized();
@@ -150,7 +166,8 @@ namespace VQ::IO::ZipDir
             }
             atFrontier = available < static_cast<s64>(entry.lSizeCompressed);
         }
-        if (!atFrontier)
+        inPlace = !atFrontier;
+        if (inPlace)
         {
             return WriteLocalHeader(fileHandle, &entry, path);
         }
@@ -226,7 +243,13 @@ namespace VQ::IO::ZipDir
             // The header and the data each seek and then write: another thread reading an entry meanwhile
             // would move the position under them.
             const std::lock_guard<std::mutex> lock(m_fileLock);
-            if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
+            bool inPlace = false;
+            const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags, inPlace);
+            if (inPlace)
+            {
+                entry.WritesOverOldData();
+            }
+            if (placed != ZD_ERROR_SUCCESS)
             {
                 return placed;
             }
@@ -262,7 +285,13 @@ namespace VQ::IO::ZipDir
         u32 frontier = m_lCDROffset;
         {
             const std::lock_guard<std::mutex> lock(m_fileLock);
-            if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
+            bool inPlace = false;
+            const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags, inPlace);
+            if (inPlace)
+            {
+                entry.WritesOverOldData();
+            }
+            if (placed != ZD_ERROR_SUCCESS)
             {
                 return placed;
             }
@@ -306,6 +335,7 @@ namespace VQ::IO::ZipDir
         {
             return ZD_ERROR_INVALID_PATH;
         }
+        entry.WritesOverOldData();
         const u64 previousEnd = entry->nEOFOffset;
         StampNow(*entry.Get());
         entry->lCRC32 = static_cast<u32>(Crc32(uncompressed, static_cast<std::size_t>(segmentSize)));
@@ -342,6 +372,7 @@ namespace VQ::IO::ZipDir
         {
             return ZD_ERROR_INVALID_PATH;
         }
+        entry.WritesOverOldData();
         m_nFlags |= DirectoryDirty;
         entry->lCRC32 = static_cast<u32>(crc);
         const std::lock_guard<std::mutex> lock(m_fileLock);
@@ -622,6 +653,11 @@ namespace VQ::IO::ZipDir
         {
             return false;
         }
+        // The entries as they lie in this file, for when the compacted one cannot take its place.
+        FileRecordList records(&m_treeDir);
+        VQStd::vector<FileEntryBase> backup;
+        records.Backup(backup);
+        const u32 previousCDROffset = m_lCDROffset;
         const bool written = RelinkZip(tempHandle);
         fileIO->Close(tempHandle);
         if (!written)
@@ -629,15 +665,19 @@ namespace VQ::IO::ZipDir
             fileIO->Remove(tempPath.c_str());
             return false;
         }
-        fileIO->Close(m_fileHandle);
-        m_fileHandle = InvalidHandle;
-        fileIO->Remove(m_strFilePath.c_str());
-        // A rename in the same folder: a copy through the process's file IO could be refused by the pak
-        // priority, and would cost a second write of the whole pack.
+        // A rename in the same folder replaces the pack in one step: a copy through the process's file IO could be
+        // refused by the pak priority and would cost a second write of the whole pack, and a pack removed first
+        // would be lost from its path should the rename fail. When it fails, the pack stays open as it was, to
+        // have its directory written in place.
         if (!fileIO->Rename(tempPath.c_str(), m_strFilePath.c_str()))
         {
+            fileIO->Remove(tempPath.c_str());
+            records.Restore(backup);
+            m_lCDROffset = previousCDROffset;
             return false;
         }
+        fileIO->Close(m_fileHandle);
+        m_fileHandle = InvalidHandle;
         return static_cast<bool>(fileIO->Open(m_strFilePath.c_str(), GetOpenModeFromStringMode("r+b"), m_fileHandle));
     }
 } // namespace VQ::IO::ZipDir

@@ -141,20 +141,66 @@ namespace VQ::IO::ZipDir
         return ZD_ERROR_SUCCESS;
     }
 
+    template<class Map>
+    ErrorEnum FileEntryTree::Remove(Map& entries, VQStd::string_view name)
+    {
+        const auto found = entries.find(PathView(name));
+        if (found == entries.end())
+        {
+            return ZD_ERROR_FILE_NOT_FOUND;
+        }
+        auto removed = std::move(found->second);
+        entries.erase(found);
+        Keep(std::move(removed));
+        return ZD_ERROR_SUCCESS;
+    }
+
     ErrorEnum FileEntryTree::RemoveFile(VQStd::string_view name)
     {
-        return m_mapFiles.erase(PathView(name)) ? ZD_ERROR_SUCCESS : ZD_ERROR_FILE_NOT_FOUND;
+        return Remove(m_mapFiles, name);
     }
 
     ErrorEnum FileEntryTree::RemoveDir(VQStd::string_view name)
     {
-        return m_mapDirs.erase(PathView(name)) ? ZD_ERROR_SUCCESS : ZD_ERROR_FILE_NOT_FOUND;
+        return Remove(m_mapDirs, name);
     }
 
     void FileEntryTree::RemoveAll()
     {
+        for (auto& [name, subdir] : m_mapDirs)
+        {
+            Keep(std::move(subdir));
+        }
+        for (auto& [name, file] : m_mapFiles)
+        {
+            Keep(std::move(file));
+        }
         m_mapDirs.clear();
         m_mapFiles.clear();
+    }
+
+    FileEntryTree& FileEntryTree::Root()
+    {
+        FileEntryTree* root = this;
+        while (root->m_parent)
+        {
+            // Only the tree's own folders are parents, and the tree hands them out as modifiable.
+            root = const_cast<FileEntryTree*>(root->m_parent);
+        }
+        return *root;
+    }
+
+    void FileEntryTree::Keep(VQStd::unique_ptr<FileEntry> removed)
+    {
+        removed->m_folder = nullptr;
+        Root().m_removedFiles.push_back(std::move(removed));
+    }
+
+    void FileEntryTree::Keep(VQStd::unique_ptr<FileEntryTree> removed)
+    {
+        // Its entries still name it as their folder, but no folder of the tree above it any more.
+        removed->m_parent = nullptr;
+        Root().m_removedDirs.push_back(std::move(removed));
     }
 
     u32 FileEntryTree::NumFilesTotal() const

@@ -60,10 +60,22 @@ namespace VQ::IO::ZipDir
     private:
         //! Points the folder's own files and subfolders back at it after its maps changed hands.
         void Adopt();
+        //! The topmost folder above this one.
+        FileEntryTree& Root();
+        void Keep(VQStd::unique_ptr<FileEntry> removed);
+        void Keep(VQStd::unique_ptr<FileEntryTree> removed);
+        //! Takes the named file or folder out of the map and keeps it; FILE_NOT_FOUND when it has none.
+        template<class Map>
+        ErrorEnum Remove(Map& entries, VQStd::string_view name);
 
         SubdirMap m_mapDirs;
         FileMap m_mapFiles;
         const FileEntryTree* m_parent = nullptr;
+        // What the tree removed, detached, until the tree goes: entries are handed out as handles, and a reader
+        // may still hold (or be reading through) one whose entry was removed. Kept, the handle is simply no longer
+        // owned, instead of pointing at freed memory.
+        VQStd::vector<VQStd::unique_ptr<FileEntry>> m_removedFiles;
+        VQStd::vector<VQStd::unique_ptr<FileEntryTree>> m_removedDirs;
     };
 
     //! One subfolder of a flat directory: where its own header starts and where its name starts in the

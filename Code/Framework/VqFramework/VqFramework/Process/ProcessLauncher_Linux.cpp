@@ -4,11 +4,15 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/SystemFile.h>
+#include <VqCore/std/parallel/thread.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -143,6 +147,124 @@ namespace VqFramework::ProcessLauncher
             execvpe(argv[0], argv, envp);
             ReportAndExit(statusWrite);
         }
+
+        //! What a forked child needs to become the program.
+        struct ChildStart
+        {
+            const ProcessLaunchInfo* m_info;
+            const ProcessData* m_data;
+            pid_t m_parentId;
+            int m_statusRead;
+            int m_statusWrite;
+            char* const* m_argv;
+            char* const* m_envp;
+        };
+
+        [[noreturn]] void StartChild(const ChildStart& start)
+        {
+            close(start.m_statusRead);
+            RunChild(*start.m_info, *start.m_data, start.m_parentId, start.m_statusWrite, start.m_argv, start.m_envp);
+        }
+
+        //! Forks on a thread that lasts as long as this process. The kernel sends a tethered child its signal
+        //! when the thread that forked it ends, not when the process does: forked on the caller's thread (a job,
+        //! a connection's thread), the child would be ended with that thread while this process goes on.
+        class LifetimeForker
+        {
+        public:
+            //! Null when no thread could be started for it.
+            static LifetimeForker* Get()
+            {
+                // Never destroyed: its thread waits on it until the process ends. A copy of this process made by
+                // fork has the forker but not its thread, and starts one of its own.
+                static std::atomic<LifetimeForker*> s_forker{ nullptr };
+                LifetimeForker* current = s_forker.load();
+                if (current && current->m_processId == getpid())
+                {
+                    return current;
+                }
+                LifetimeForker* fresh = Start();
+                if (fresh)
+                {
+                    s_forker.compare_exchange_strong(current, fresh);
+                }
+                return fresh;
+            }
+
+            //! The child's id, or -1 with errno set; the child runs StartChild and does not come back.
+            pid_t Fork(const ChildStart& start)
+            {
+                Request request{ &start };
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_request == nullptr; });
+                m_request = &request;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&request] { return request.m_done; });
+                errno = request.m_error;
+                return request.m_result;
+            }
+
+        private:
+            struct Request
+            {
+                const ChildStart* m_start;
+                pid_t m_result = -1;
+                int m_error = 0;
+                bool m_done = false;
+            };
+
+            static LifetimeForker* Start()
+            {
+                auto* forker = new LifetimeForker();
+                VQStd::thread_desc desc;
+                desc.m_name = "Process Launcher";
+                VQStd::thread thread(desc, [forker] { forker->Run(); });
+                if (!thread.joinable())
+                {
+                    delete forker;
+                    return nullptr;
+                }
+                thread.detach();
+                return forker;
+            }
+
+            [[noreturn]] void Run()
+            {
+                // Every signal stays held on this thread: a child must not run one of this process's handlers
+                // before it has reset them.
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_SETMASK, &all, nullptr);
+                for (;;)
+                {
+                    Request* request = nullptr;
+                    {
+                        std::unique_lock<std::mutex> lock(m_mutex);
+                        m_changed.wait(lock, [this] { return m_request != nullptr; });
+                        request = m_request;
+                    }
+                    const pid_t childId = fork();
+                    if (childId == 0)
+                    {
+                        StartChild(*request->m_start);
+                    }
+                    const int error = errno;
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        request->m_result = childId;
+                        request->m_error = error;
+                        request->m_done = true;
+                        m_request = nullptr;
+                    }
+                    m_changed.notify_all();
+                }
+            }
+
+            const pid_t m_processId = getpid();
+            std::mutex m_mutex;
+            std::condition_variable m_changed;
+            Request* m_request = nullptr;
+        };
     } // namespace
 
     bool LaunchProcess(const ProcessLaunchInfo& processLaunchInfo, ProcessData& processData)
@@ -191,19 +313,27 @@ namespace VqFramework::ProcessLauncher
         {
             return false;
         }
-        const pid_t parentId = getpid();
-        // Nothing reaches the child's copy of this process's handlers before it has reset them.
-        sigset_t all;
-        sigfillset(&all);
-        sigset_t previousMask;
-        pthread_sigmask(SIG_SETMASK, &all, &previousMask);
-        pid_t childId = fork();
-        if (childId == 0)
+        const ChildStart start{ &processLaunchInfo, &processData, getpid(), statusPipe[0], statusPipe[1], argv.data(), envp };
+        LifetimeForker* const forker = processLaunchInfo.m_tetherLifetime ? LifetimeForker::Get() : nullptr;
+        pid_t childId = -1;
+        if (forker)
         {
-            close(statusPipe[0]);
-            RunChild(processLaunchInfo, processData, parentId, statusPipe[1], argv.data(), envp);
+            childId = forker->Fork(start);
         }
-        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        else
+        {
+            // Nothing reaches the child's copy of this process's handlers before it has reset them.
+            sigset_t all;
+            sigfillset(&all);
+            sigset_t previousMask;
+            pthread_sigmask(SIG_SETMASK, &all, &previousMask);
+            childId = fork();
+            if (childId == 0)
+            {
+                StartChild(start);
+            }
+            pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        }
 
         Internal::CloseChildDescriptors(processData);
         close(statusPipe[1]);
