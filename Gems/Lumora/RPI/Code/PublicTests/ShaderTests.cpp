@@ -506,6 +506,37 @@ namespace
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 
+    // Without a user folder the alias stayed in the path, so the library was written to, and read from, a folder
+    // named "@user@" under the working folder of whatever process ran the renderer.
+    TEST_F(ShaderTest, WithoutAUserFolderNoPipelineLibraryIsReadOrWritten)
+    {
+        VqTest::TempFolder work;
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(work.Path());
+        VQ::IO::LocalFileIO fileIo;
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        VQ::RHI::DeviceFeatures features;
+        features.m_pipelineCacheSavedByRenderer = true;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(0)).SetFeatures(features);
+
+        m_trace.Clear();
+        auto shader = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) })));
+        ASSERT_TRUE(shader);
+        EXPECT_TRUE(shader->GetPipelineLibraryPaths().empty()) << shader->GetPipelineLibraryPaths().begin()->second;
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) { return w.rfind("Shader: ", 0) == 0; }), 1);
+        VQ::RHI::PipelineStateDescriptorForDraw draw;
+        shader->GetRootVariant().ConfigurePipelineState(draw);
+        EXPECT_NE(shader->AcquirePipelineState(draw), nullptr);
+        r_enablePsoCaching = true;
+        shader = nullptr;
+        r_enablePsoCaching = false;
+
+        EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+        std::filesystem::current_path(previous);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
     TEST_F(ShaderTest, AShaderStillAliveAtShutdownIsReportedAsLeaked)
     {
         VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));

@@ -137,7 +137,16 @@ namespace VQ::RPI
                 physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), shaderName.c_str(), guid.c_str(),
                 static_cast<int>(m_asset.GetId().m_subId));
             char resolved[PathCapacity] = {};
-            fileIo->ResolvePath(path, resolved, sizeof(resolved));
+            // A path that does not resolve (no user folder is set) comes back as the text it was given, which names
+            // a folder "@user@" under wherever the process happens to run: the library would be read from and written
+            // there. Without a path the device's library is neither read nor written.
+            if (!fileIo->ResolvePath(path, resolved, sizeof(resolved)))
+            {
+                VQ_Warning(ShaderWindow, false, "Shader %s keeps no pipeline library for device %d: '%s' does not resolve.",
+                    m_asset->GetName().GetCStr(), deviceIndex, path);
+                m_pipelineLibraryPaths.erase(deviceIndex);
+                continue;
+            }
             m_pipelineLibraryPaths[deviceIndex] = resolved;
         }
     }
