@@ -18,7 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include <string>
 #include <thread>
@@ -534,6 +541,54 @@ namespace
 
         EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
         std::filesystem::current_path(previous);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    // What stands where a library belongs is not always a file: a pipe there held the shader's creation, opened for
+    // reading, until a writer came, which may be never.
+    TEST_F(ShaderTest, WhatIsNoLibraryFileAtTheLibraryPathIsReportedAndSkipped)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(const std::string&)> m_make;
+        };
+        const Case cases[] = {
+            { "a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); } },
+            { "a folder", [](const std::string& path) { std::filesystem::create_directories(path); } },
+            { "an empty file", [](const std::string& path) { std::ofstream{ path }; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+            const std::string path = user.Path().string() + "/Lumora/PipelineStateCache_Unknown_0_0_Release_Ver_0/" +
+                std::string(m_rhi->Factory().GetName().GetStringView()) + "/shader_" + asset.GetId().m_guid.ToString<std::string>(false, false) + "_0";
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            c.m_make(path);
+            m_trace.Clear();
+            std::future<VQ::Data::Instance<VQ::RPI::Shader>> created =
+                std::async(std::launch::async, [&asset] { return VQ::RPI::Shader::FindOrCreate(asset); });
+            if (created.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                // A writer lets the waiting open go on, so that the creating thread ends with the test.
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                {
+                    close(writer);
+                }
+                ADD_FAILURE() << "creating the shader waits for a writer";
+            }
+            EXPECT_TRUE(created.get());
+            const std::vector<std::string> warnings = m_trace.Warnings();
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [&path](const std::string& w) { return w.rfind("Shader: Pipeline library " + path + " was not read", 0) == 0; }),
+                1);
+        }
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 
