@@ -10,6 +10,7 @@
 #include <RHI/TestRhiEnvironment.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -18,14 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <future>
 
 #include <string>
 #include <thread>
@@ -555,10 +550,11 @@ namespace
         struct Case
         {
             const char* m_name;
+            //! Puts something at the path; none for the pipe, which the reading helper makes.
             std::function<void(const std::string&)> m_make;
         };
         const Case cases[] = {
-            { "a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); } },
+            { "a pipe", nullptr },
             { "a folder", [](const std::string& path) { std::filesystem::create_directories(path); } },
             { "an empty file", [](const std::string& path) { std::ofstream{ path }; } },
         };
@@ -569,21 +565,19 @@ namespace
             const std::string path = user.Path().string() + "/Lumora/PipelineStateCache_Unknown_0_0_Release_Ver_0/" +
                 std::string(m_rhi->Factory().GetName().GetStringView()) + "/shader_" + asset.GetId().m_guid.ToString<std::string>(false, false) + "_0";
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-            c.m_make(path);
             m_trace.Clear();
-            std::future<VQ::Data::Instance<VQ::RPI::Shader>> created =
-                std::async(std::launch::async, [&asset] { return VQ::RPI::Shader::FindOrCreate(asset); });
-            if (created.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            const auto create = [&asset] { return VQ::RPI::Shader::FindOrCreate(asset); };
+            VQ::Data::Instance<VQ::RPI::Shader> created;
+            if (c.m_make)
             {
-                // A writer lets the waiting open go on, so that the creating thread ends with the test.
-                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                {
-                    close(writer);
-                }
-                ADD_FAILURE() << "creating the shader waits for a writer";
+                c.m_make(path);
+                created = create();
             }
-            EXPECT_TRUE(created.get());
+            else
+            {
+                created = VqTest::ReadBesideFifo(path, create);
+            }
+            EXPECT_TRUE(created);
             const std::vector<std::string> warnings = m_trace.Warnings();
             EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                           [&path](const std::string& w) { return w.rfind("Shader: Pipeline library " + path + " was not read", 0) == 0; }),
