@@ -10,6 +10,7 @@
 #include <RHI/TestRhiEnvironment.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <string>
@@ -503,6 +505,84 @@ namespace
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(data->GetData().begin(), data->GetData().end()), std::vector<uint8_t>{ 0 });
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Shader: Pipeline Library " + blockedPath + " was not saved" });
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    // Without a user folder the alias stayed in the path, so the library was written to, and read from, a folder
+    // named "@user@" under the working folder of whatever process ran the renderer.
+    TEST_F(ShaderTest, WithoutAUserFolderNoPipelineLibraryIsReadOrWritten)
+    {
+        VqTest::TempFolder work;
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(work.Path());
+        VQ::IO::LocalFileIO fileIo;
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        VQ::RHI::DeviceFeatures features;
+        features.m_pipelineCacheSavedByRenderer = true;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi->Device(0)).SetFeatures(features);
+
+        m_trace.Clear();
+        auto shader = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) })));
+        ASSERT_TRUE(shader);
+        EXPECT_TRUE(shader->GetPipelineLibraryPaths().empty()) << shader->GetPipelineLibraryPaths().begin()->second;
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) { return w.rfind("Shader: ", 0) == 0; }), 1);
+        VQ::RHI::PipelineStateDescriptorForDraw draw;
+        shader->GetRootVariant().ConfigurePipelineState(draw);
+        EXPECT_NE(shader->AcquirePipelineState(draw), nullptr);
+        r_enablePsoCaching = true;
+        shader = nullptr;
+        r_enablePsoCaching = false;
+
+        EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+        std::filesystem::current_path(previous);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    // What stands where a library belongs is not always a file: a pipe there held the shader's creation, opened for
+    // reading, until a writer came, which may be never.
+    TEST_F(ShaderTest, WhatIsNoLibraryFileAtTheLibraryPathIsReportedAndSkipped)
+    {
+        VqTest::TempFolder user;
+        VQ::IO::LocalFileIO fileIo;
+        fileIo.SetAlias("@user@", user.Path().string().c_str());
+        VQ::IO::FileIOBase::SetInstance(&fileIo);
+        struct Case
+        {
+            const char* m_name;
+            //! Puts something at the path; none for the pipe, which the reading helper makes.
+            std::function<void(const std::string&)> m_make;
+        };
+        const Case cases[] = {
+            { "a pipe", nullptr },
+            { "a folder", [](const std::string& path) { std::filesystem::create_directories(path); } },
+            { "an empty file", [](const std::string& path) { std::ofstream{ path }; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+            const std::string path = user.Path().string() + "/Lumora/PipelineStateCache_Unknown_0_0_Release_Ver_0/" +
+                std::string(m_rhi->Factory().GetName().GetStringView()) + "/shader_" + asset.GetId().m_guid.ToString<std::string>(false, false) + "_0";
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            m_trace.Clear();
+            const auto create = [&asset] { return VQ::RPI::Shader::FindOrCreate(asset); };
+            VQ::Data::Instance<VQ::RPI::Shader> created;
+            if (c.m_make)
+            {
+                c.m_make(path);
+                created = create();
+            }
+            else
+            {
+                created = VqTest::ReadBesideFifo(path, create);
+            }
+            EXPECT_TRUE(created);
+            const std::vector<std::string> warnings = m_trace.Warnings();
+            EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [&path](const std::string& w) { return w.rfind("Shader: Pipeline library " + path + " was not read", 0) == 0; }),
+                1);
+        }
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 

@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/OpenMode.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <array>
 #include <cstdio>
@@ -337,8 +338,11 @@ namespace VQ::Render::Internal
         const std::array<uint32_t, 5> extension = { dxgiFormat, resourceDimension, request.m_isCubemap ? MiscTextureCube : 0u, 1u, 0u };
         const std::array<uint32_t, 1> magic = { FourCc('D', 'D', 'S', ' ') };
 
+        // Written beside the file and put in its place once whole: a write cut short (a full disk) would leave a
+        // header promising pixels that are not there, in place of the capture that was there before.
+        VQ::Utils::FileReplacement replacement(VQ::IO::FileIOBase::GetInstance(), path);
         VQ::IO::FileIOStream stream;
-        if (!path || !stream.Open(path, VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath))
+        if (!path || replacement.Refused() || !stream.Open(replacement.WritePath(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath))
         {
             return VQ::Outcome<void, VQStd::string>::Failure(Text("Failed to open \"%s\" for writing.", path ? path : ""));
         }
@@ -352,7 +356,8 @@ namespace VQ::Render::Internal
 
         const std::size_t dataSize = request.m_data ? request.m_data->size() : 0;
         const std::size_t dataWritten = dataSize ? stream.Write(dataSize, request.m_data->data()) : 0;
-        if (!headerOk || dataWritten != dataSize)
+        stream.Close();
+        if (!headerOk || dataWritten != dataSize || !replacement.Commit())
         {
             return VQ::Outcome<void, VQStd::string>::Failure(Text("Failed to write all data to \"%s\"", path));
         }

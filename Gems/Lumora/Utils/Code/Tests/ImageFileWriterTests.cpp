@@ -7,9 +7,11 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/TempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -193,5 +195,46 @@ namespace
         const auto outcome = VQ::Render::Internal::WriteDdsFile(path.c_str(), request);
         ASSERT_FALSE(outcome.IsSuccess());
         EXPECT_EQ(outcome.GetError(), "Failed to open \"" + path + "\" for writing.");
+    }
+
+    // A capture cut short (a full disk) left its header with part of the pixels in place of what was there: the
+    // capture written before to that name was lost, or a broken file passed for the new one.
+    TEST_F(DdsFileTest, AWriteCutShortLeavesWhatWasThere)
+    {
+        const std::string path = (m_folder.Path() / "out/capture.dds").string();
+        const VQStd::vector<uint8_t> small(2 * 2 * 4, 7);
+        const VQStd::vector<uint8_t> large(64 * 64 * 4, 9);
+        VQ::Render::Internal::DdsWriteRequest request;
+        request.m_format = Format::R8G8B8A8_UNORM;
+        request.m_mipLevels = 1;
+        struct Case
+        {
+            const char* m_name;
+            bool m_earlierCapture;
+        };
+        for (const Case& c : { Case{ "over an earlier capture", true }, Case{ "where there was none", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            std::filesystem::remove_all(m_folder.Path() / "out");
+            std::vector<uint8_t> before;
+            if (c.m_earlierCapture)
+            {
+                request.m_size = Size(2, 2, 1);
+                request.m_data = &small;
+                before = Write(request);
+                ASSERT_EQ(before.size(), 148u + small.size());
+            }
+            request.m_size = Size(64, 64, 1);
+            request.m_data = &large;
+            const std::optional<bool> refused = VqTest::RunWithFileSizeBound(4096,
+                [&request, &path] { return !VQ::Render::Internal::WriteDdsFile(path.c_str(), request).IsSuccess(); });
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_TRUE(*refused) << "the cut-off write passed for a capture";
+            std::ifstream file(path, std::ios::binary);
+            EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}), before);
+            const std::filesystem::path folder = m_folder.Path() / "out";
+            const auto files = std::filesystem::exists(folder) ? std::distance(std::filesystem::directory_iterator(folder), {}) : 0;
+            EXPECT_EQ(files, c.m_earlierCapture ? 1 : 0) << "a partial file was left beside the capture";
+        }
     }
 } // namespace

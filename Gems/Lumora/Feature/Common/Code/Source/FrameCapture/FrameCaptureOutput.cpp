@@ -4,6 +4,7 @@
 #include <Lumora/Utils/PpmFile.h>
 
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <span>
 
@@ -61,8 +62,11 @@ namespace VQ::Render
         const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(
             pixels, readbackResult.m_imageDescriptor.m_size, readbackResult.m_imageDescriptor.m_format);
 
+        // Written beside the file and put in its place once whole, so that a write cut short keeps the capture
+        // that was there before and leaves no half image.
+        VQ::Utils::FileReplacement replacement(VQ::IO::FileIOBase::GetInstance(), outputFilePath.c_str());
         VQ::IO::FileIOStream stream;
-        if (!stream.Open(outputFilePath.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath))
+        if (replacement.Refused() || !stream.Open(replacement.WritePath(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::CreatePath))
         {
             return FrameCaptureOutputResult{ FrameCaptureOutputResult::FileWriteError,
                 VQStd::string::format("Failed to open file %s for writing", outputFilePath.c_str()) };
@@ -70,7 +74,7 @@ namespace VQ::Render
         // A short write leaves a broken image behind: that is a failure, not a capture.
         const size_t written = stream.Write(bytes.size(), bytes.data());
         stream.Close();
-        if (written != bytes.size())
+        if (written != bytes.size() || !replacement.Commit())
         {
             return FrameCaptureOutputResult{ FrameCaptureOutputResult::FileWriteError,
                 VQStd::string::format("Failed to write all data to %s", outputFilePath.c_str()) };

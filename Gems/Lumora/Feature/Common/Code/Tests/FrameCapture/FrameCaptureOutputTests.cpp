@@ -8,6 +8,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
+#include <Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,5 +137,34 @@ namespace
             VQ::Render::DdsFrameCaptureOutput(path.c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 1, 2, 3, 4 }));
         EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError);
         EXPECT_EQ(result.m_errorMessage, VQStd::string("Failed to open \"" + path + "\" for writing."));
+    }
+
+    // A capture cut short (a full disk) was reported, but it had already taken the place of the capture written
+    // before under that name, or left half an image behind.
+    TEST_F(FrameCaptureOutputTest, APpmCaptureCutShortLeavesWhatWasThere)
+    {
+        const std::filesystem::path folder = m_folder.Path() / "captures";
+        const std::filesystem::path path = folder / "frame.ppm";
+        for (const bool earlierCapture : { true, false })
+        {
+            SCOPED_TRACE(earlierCapture ? "over an earlier capture" : "where there was none");
+            std::filesystem::remove_all(folder);
+            std::vector<uint8_t> before;
+            if (earlierCapture)
+            {
+                ASSERT_EQ(VQ::Render::PpmFrameCaptureOutput(path.string().c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 1, 2, 3, 4 })).m_result,
+                    FrameCaptureOutputResult::Success);
+                before = Read(path);
+            }
+            const AttachmentReadback::ReadbackResult large =
+                Readback(64, 64, VQ::RHI::Format::R8G8B8A8_UNORM, std::vector<uint8_t>(64 * 64 * 4, 0x5a));
+            const std::optional<bool> refused = VqTest::RunWithFileSizeBound(4096,
+                [&path, &large] { return VQ::Render::PpmFrameCaptureOutput(path.string().c_str(), large).m_result == FrameCaptureOutputResult::FileWriteError; });
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_TRUE(*refused) << "the cut-off write passed for a capture";
+            EXPECT_EQ(Read(path), before);
+            const auto files = std::filesystem::exists(folder) ? std::distance(std::filesystem::directory_iterator(folder), {}) : 0;
+            EXPECT_EQ(files, earlierCapture ? 1 : 0) << "a partial file was left beside the capture";
+        }
     }
 } // namespace

@@ -16,7 +16,9 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +139,16 @@ namespace VQ::RPI
                 physical.m_deviceId, physical.m_driverVersion, configuration, version, apiName.c_str(), shaderName.c_str(), guid.c_str(),
                 static_cast<int>(m_asset.GetId().m_subId));
             char resolved[PathCapacity] = {};
-            fileIo->ResolvePath(path, resolved, sizeof(resolved));
+            // A path that does not resolve (no user folder is set) comes back as the text it was given, which names
+            // a folder "@user@" under wherever the process happens to run: the library would be read from and written
+            // there. Without a path the device's library is neither read nor written.
+            if (!fileIo->ResolvePath(path, resolved, sizeof(resolved)))
+            {
+                VQ_Warning(ShaderWindow, false, "Shader %s keeps no pipeline library for device %d: '%s' does not resolve.",
+                    m_asset->GetName().GetCStr(), deviceIndex, path);
+                m_pipelineLibraryPaths.erase(deviceIndex);
+                continue;
+            }
             m_pipelineLibraryPaths[deviceIndex] = resolved;
         }
     }
@@ -268,8 +279,22 @@ namespace VQ::RPI
             {
                 continue;
             }
-            VQ::RHI::PipelineLibraryData* data = VQ::Utils::LoadObjectFromFile<VQ::RHI::PipelineLibraryData>(path->second.c_str());
-            loaded[deviceIndex] = data;
+            // Read whole first: a pipe left where the library belongs would hold the shader's creation, opened for
+            // reading, until some writer came along, and a folder there is no library either.
+            const VQ::Utils::FileReadOutcome<VQStd::vector<unsigned char>> bytes =
+                VQ::Utils::ReadFile<VQStd::vector<unsigned char>>(VQ::IO::PathView(path->second.c_str()));
+            if (!bytes)
+            {
+                // No file is the usual first run; anything else there is reported and left alone.
+                VQ::IO::FileIOBase* fileIo = VQ::IO::FileIOBase::GetInstance();
+                VQ_Warning(ShaderWindow, !fileIo || !fileIo->Exists(path->second.c_str()), "Pipeline library %s was not read: %s",
+                    path->second.c_str(), bytes.GetError().c_str());
+                loaded[deviceIndex] = nullptr;
+                continue;
+            }
+            VQ::IO::MemoryStream stream(bytes.GetValue().data(), bytes.GetValue().size());
+            loaded[deviceIndex] = VQ::Utils::LoadObjectFromStream<VQ::RHI::PipelineLibraryData>(
+                stream, VqFramework::GenericAssetHandlerInternal::ResolveSerializeContext(nullptr));
         }
         return loaded;
     }
