@@ -268,6 +268,31 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    // A selection built again holds one handle per vertex, whether its owner let go of the first build or not: the
+    // handles of a build left in place would stay registered where no refresh ever moves them.
+    TEST_F(VertexSelectionTest, ASelectionBuiltAgainHasOneHandlePerVertex)
+    {
+        for (const bool destroyFirst : { true, false })
+        {
+            SCOPED_TRACE(destroyFirst ? "destroyed, then built" : "built twice");
+            TestVertexContainer<VQ::Vector3> container(Entity, Row(8));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            const auto firstBuild = selection.SelectionManipulators();
+            if (destroyFirst)
+            {
+                selection.Destroy();
+            }
+            Create(selection);
+            EXPECT_EQ(selection.SelectionManipulators().size(), 8u);
+            for (const auto& handle : firstBuild)
+            {
+                EXPECT_FALSE(handle->Registered()) << "a handle of the first build is still registered";
+            }
+            selection.Destroy();
+        }
+    }
+
     TEST_F(VertexSelectionTest, TheGizmoSitsAtTheCentreOfTheSelectionsBoxAndMouseGesturesClearOrSnap)
     {
         const std::vector<VQ::Vector3> vertices = { VQ::Vector3(0.0f, 0.0f, 0.0f), VQ::Vector3(1.0f, 0.0f, 3.0f), VQ::Vector3(10.0f, 0.0f, 0.0f) };

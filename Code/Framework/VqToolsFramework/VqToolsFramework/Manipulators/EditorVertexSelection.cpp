@@ -219,6 +219,12 @@ namespace VqToolsFramework
         VQStd::unique_ptr<HoverSelection> hoverSelection, TranslationManipulators::Dimensions dimensions,
         TranslationManipulatorConfiguratorFn translationManipulatorConfigurator)
     {
+        // Built again without a Destroy, the earlier handles would stay registered beside the new ones, at positions
+        // no refresh reaches, and the gizmo of the earlier selection with them.
+        if (!m_selectionManipulators.empty() || m_translationManipulator)
+        {
+            Destroy();
+        }
         m_dimensions = dimensions;
         m_manipulatorManagerId = managerId;
         m_entityComponentIdPair = entityComponentIdPair;
