@@ -99,6 +99,36 @@ namespace VqTest
         EXPECT_FALSE(m_system.FindTemplate(templateId).has_value());
     }
 
+    // A service started again holds the empty new level, whatever level it held before: one it let go of with
+    // Destroy, or one a second Initialize replaced. Taken for a loaded level, the new one would accept prefabs, and
+    // the old level's template, left registered, would still answer for the old level's file.
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AServiceStartedAgainHasNoLevelAssigned)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_destroyFirst;
+        };
+        for (const Case c : { Case{ "destroyed, then initialised", true }, Case{ "initialised twice", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            VQStd::string text(LevelText);
+            VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+            ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Town.prefab"));
+            ASSERT_TRUE(m_service->IsRootPrefabAssigned());
+            const auto levelTemplate = m_service->GetRootPrefabTemplateId();
+            if (c.m_destroyFirst)
+            {
+                m_service->Destroy();
+            }
+            m_service->Initialize();
+            ASSERT_TRUE(m_service->IsInitialized());
+            EXPECT_FALSE(m_service->IsRootPrefabAssigned());
+            EXPECT_EQ(Root().GetEntityAliasCount(), 0u);
+            EXPECT_FALSE(m_system.FindTemplate(levelTemplate).has_value()) << "the old level's template stayed";
+        }
+    }
+
     TEST_F(PrefabEditorEntityOwnershipServiceTest, UnreadableLevelTextFailsWithTheFileNameAndLeavesTheLevelReset)
     {
         for (const char* bad : { "", "not json", "[1,", R"({"Entities":[)" })

@@ -436,6 +436,25 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // An entity is one of an instance's entities under one alias: adding it again under another, whatever the
+    // instance's relationship with the mapper, is refused and leaves the first alias, so that the instance never
+    // owns one entity twice.
+    TEST_F(PrefabInstanceTest, AnEntityAddedTwiceIsRefusedTheSecondTime)
+    {
+        for (const EntityIdInstanceRelationship relationship : { EntityIdInstanceRelationship::Exclusive, EntityIdInstanceRelationship::Shared })
+        {
+            SCOPED_TRACE(relationship == EntityIdInstanceRelationship::Shared ? "shared" : "exclusive");
+            Instance instance(relationship);
+            auto* entity = new VQ::Entity();
+            const VQ::EntityId id = entity->GetId();
+            ASSERT_TRUE(instance.AddEntity(*entity, "Body"));
+            EXPECT_FALSE(instance.AddEntity(*entity, "Wheel"));
+            EXPECT_EQ(instance.GetEntityAliasCount(), 1u);
+            EXPECT_EQ(std::as_const(instance).GetEntityAlias(id), std::string_view("Body"));
+            EXPECT_EQ(instance.GetEntityId("Wheel"), VQ::EntityId());
+        }
+    }
+
     // A detach hands every entity or nested instance the instance held when it began to the callback, once each, while
     // the callback may add to the instance (what it adds stays), detach from it (what it detached is not handed over
     // again) or ask it (it answers for what it still holds).

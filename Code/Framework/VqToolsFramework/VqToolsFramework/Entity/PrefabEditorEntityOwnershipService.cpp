@@ -58,6 +58,13 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::Initialize()
     {
+        // Started again, the service lets go of the level it held as Destroy would: the new root is the empty new
+        // level, and neither the old level's templates nor its assigned flag may speak for it.
+        if (m_rootInstance)
+        {
+            Destroy();
+        }
+
         m_prefabFocusInterface = VQ::Interface<Prefab::PrefabFocusInterface>::Get();
         VQ_Assert(m_prefabFocusInterface, "Couldn't get prefab focus interface, it's a requirement for PrefabEntityOwnership system to work");
         m_instanceEntityMapperInterface = VQ::Interface<Prefab::InstanceEntityMapperInterface>::Get();
@@ -68,7 +75,7 @@ namespace VqToolsFramework
         m_loaderInterface = VQ::Interface<Prefab::PrefabLoaderInterface>::Get();
         VQ_Assert(m_loaderInterface, "Couldn't get prefab loader interface, it's a requirement for PrefabEntityOwnership system to work");
 
-        m_rootInstance.reset();
+        m_isRootPrefabAssigned = false;
         if (m_prefabSystemComponent)
         {
             m_rootInstance = m_prefabSystemComponent->CreatePrefab(
@@ -89,6 +96,7 @@ namespace VqToolsFramework
                 m_prefabSystemComponent->RemoveAllTemplates();
             }
         }
+        m_isRootPrefabAssigned = false;
     }
 
     void PrefabEditorEntityOwnershipService::Reset()

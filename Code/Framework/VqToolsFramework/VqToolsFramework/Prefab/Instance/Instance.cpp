@@ -259,11 +259,16 @@ namespace VqToolsFramework::Prefab
         return registered != m_templateToInstanceEntityIdMap.end() && m_containerEntity && registered->second == m_containerEntity->GetId();
     }
 
+    bool Instance::IsEntityIdTaken(const VQ::EntityId& entityId) const
+    {
+        return m_instanceToTemplateEntityIdMap.count(entityId) != 0;
+    }
+
     bool Instance::AddEntity(VQ::Entity& entity, EntityAlias alias)
     {
         // An alias names one entity: a second one under it is refused before anything is registered, and the
         // caller keeps it.
-        if (IsAliasTaken(alias) || !RegisterEntity(entity.GetId(), alias))
+        if (IsAliasTaken(alias) || IsEntityIdTaken(entity.GetId()) || !RegisterEntity(entity.GetId(), alias))
         {
             return false;
         }
@@ -272,7 +277,7 @@ namespace VqToolsFramework::Prefab
 
     bool Instance::AddEntity(std::unique_ptr<VQ::Entity>&& entity, EntityAlias alias)
     {
-        if (!entity || IsAliasTaken(alias) || !RegisterEntity(entity->GetId(), alias))
+        if (!entity || IsAliasTaken(alias) || IsEntityIdTaken(entity->GetId()) || !RegisterEntity(entity->GetId(), alias))
         {
             return false;
         }

@@ -104,6 +104,9 @@ namespace VqToolsFramework::Prefab
         bool RegisterEntity(const VQ::EntityId& entityId, const EntityAlias& alias);
         //! Whether the alias names an entity of this instance or its container already.
         bool IsAliasTaken(const EntityAlias& alias) const;
+        //! Whether the id is already one of this instance's, under any alias. The mapper only catches that for an
+        //! exclusive instance; a shared one would otherwise own the same entity twice.
+        bool IsEntityIdTaken(const VQ::EntityId& entityId) const;
         bool AddEntity(VQ::Entity& entity);
         bool AddEntity(std::unique_ptr<VQ::Entity>&& entity);
         bool AddEntity(VQ::Entity& entity, EntityAlias alias);
