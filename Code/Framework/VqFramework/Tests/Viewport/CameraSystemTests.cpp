@@ -1,5 +1,6 @@
 #include <VqFramework/Viewport/CameraSystem.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -296,6 +298,63 @@ namespace
             EXPECT_EQ(std::count(active.begin(), active.end(), input) + std::count(idle.begin(), idle.end(), input), 0) << c.name;
             EXPECT_EQ(std::count(active.begin(), active.end(), bystander) + std::count(idle.begin(), idle.end(), bystander), c.bystanderHeld)
                 << c.name << ": the other input is kept until a clear";
+        }
+    }
+
+    TEST(Cameras, AnOwnerMayDestroyTheCamerasFromInsideACallback)
+    {
+        // The owner of the cameras (a viewport that closes) may let them go from inside an input's activation
+        // callback: the call that ran the callback returns without touching them again.
+        using Run = std::function<void(VqFramework::Cameras&, const std::shared_ptr<ScriptedInput>&)>;
+        struct Case
+        {
+            const char* name;
+            bool fromBegan;
+            Run run;
+        };
+        const Case cases[] = {
+            { "began in a step", true, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { Step(cameras); } },
+            { "ended in a step", false,
+                [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { input->End(); Step(cameras); } },
+            { "ended in a reset", false, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Reset(); } },
+            { "ended in a clear", false, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Clear(); } },
+            { "ended in a removal", false,
+                [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { cameras.RemoveCamera(input); } },
+        };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto cameras = std::make_unique<VqFramework::Cameras>();
+            auto input = std::make_shared<ScriptedInput>(1.0f);
+            auto bystanders = std::vector{ std::make_shared<ScriptedInput>(2.0f), std::make_shared<ScriptedInput>(3.0f) };
+            cameras->AddCameras({ bystanders[0], input, bystanders[1] });
+            for (const auto& each : { bystanders[0], input, bystanders[1] })
+            {
+                each->Begin();
+            }
+            int calls = 0;
+            auto destroy = [&cameras, &calls]
+            {
+                ++calls;
+                cameras.reset();
+            };
+            if (c.fromBegan)
+            {
+                input->SetActivationBeganFn(destroy);
+            }
+            else
+            {
+                Step(*cameras);
+                ASSERT_TRUE(input->Active()) << c.name;
+                input->SetActivationEndedFn(destroy);
+            }
+            VqFramework::Cameras& held = *cameras;
+            c.run(held, input);
+            EXPECT_EQ(calls, 1) << c.name;
+            EXPECT_EQ(cameras, nullptr) << c.name;
+            // Every input is still held by the test alone: the cameras let go of them all.
+            EXPECT_EQ(input.use_count(), 1) << c.name;
+            EXPECT_EQ(bystanders[0].use_count() + bystanders[1].use_count(), 2) << c.name;
         }
     }
 

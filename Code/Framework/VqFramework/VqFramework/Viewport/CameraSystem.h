@@ -108,6 +108,9 @@ namespace VqFramework
     class Cameras
     {
     public:
+        Cameras() = default;
+        ~Cameras();
+
         //! False when the input is already held.
         bool AddCamera(std::shared_ptr<CameraInput> cameraInput);
         bool AddCameras(const std::vector<std::shared_ptr<CameraInput>>& cameraInputs);
@@ -126,8 +129,13 @@ namespace VqFramework
         const std::vector<std::shared_ptr<CameraInput>>& GetIdleCameraInputs() const { return m_idleCameraInputs; }
 
     private:
+        //! Reset's walk; false when a callback destroyed the cameras.
+        bool EndActiveInputs();
+
         std::vector<std::shared_ptr<CameraInput>> m_activeCameraInputs;
         std::vector<std::shared_ptr<CameraInput>> m_idleCameraInputs;
+        //! The owner may let the cameras go from inside an input's callback: the calls under way learn it here.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 
     class CameraSystem
