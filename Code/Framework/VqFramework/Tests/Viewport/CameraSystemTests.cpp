@@ -1,3 +1,4 @@
+#include <VqFramework/Viewport/CameraInputs.h>
 #include <VqFramework/Viewport/CameraSystem.h>
 
 #include <Tests/Common/PoisonFreedMemory.h>
@@ -506,5 +507,44 @@ namespace
         ASSERT_EQ(input->m_steppedDeltas.size(), 2u);
         EXPECT_EQ(input->m_steppedDeltas[0], (ScreenVector{ 7, 0 }));
         EXPECT_EQ(input->m_steppedDeltas[1], (ScreenVector{ 0, 0 }));
+    }
+
+    TEST(CameraSystem, AnOwnerMayDestroyTheSystemFromInsideAnInputsCall)
+    {
+        // As with bare cameras: the owner of the system may let it go from inside an input it runs, and the call
+        // that ran the input returns without recording the frame in the freed system.
+        struct Case
+        {
+            const char* name;
+            std::function<void(VqFramework::CameraSystem&)> run;
+        };
+        const Case cases[] = {
+            { "handling an event", [](VqFramework::CameraSystem& system) { system.HandleEvents(Cursor(10, 10, false)); } },
+            { "stepping", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); } },
+        };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto system = std::make_unique<VqFramework::CameraSystem>();
+            auto input = std::make_shared<VqFramework::CustomCameraInput>();
+            int calls = 0;
+            auto destroy = [&system, &calls]
+            {
+                ++calls;
+                system.reset();
+            };
+            input->m_handleEventsFn = [&destroy](VqFramework::CustomCameraInput&, const InputState&, const ScreenVector&, float)
+            {
+                destroy();
+                return true;
+            };
+            input->SetActivationBeganFn(destroy);
+            system->m_cameras.AddCamera(input);
+            input->BeginActivation();
+            c.run(*system);
+            EXPECT_EQ(calls, 1) << c.name;
+            EXPECT_EQ(system, nullptr) << c.name;
+            EXPECT_EQ(input.use_count(), 1) << c.name;
+        }
     }
 } // namespace

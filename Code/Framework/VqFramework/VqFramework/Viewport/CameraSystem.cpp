@@ -347,6 +347,11 @@ namespace VqFramework
         return nextCamera;
     }
 
+    CameraSystem::~CameraSystem()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+    }
+
     ScreenVector CameraSystem::CursorDelta() const
     {
         if (!ed_cameraSystemUseCursor)
@@ -379,13 +384,23 @@ namespace VqFramework
         {
             m_scrollDelta = scroll->m_delta;
         }
-        m_handlingEvents = m_cameras.HandleEvents(state, CursorDelta(), m_scrollDelta);
-        return m_handlingEvents;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+        const bool handling = m_cameras.HandleEvents(state, CursorDelta(), m_scrollDelta);
+        if (!watch.Destroyed())
+        {
+            m_handlingEvents = handling;
+        }
+        return handling;
     }
 
     Camera CameraSystem::StepCamera(const Camera& targetCamera, float deltaTime)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         const Camera nextCamera = m_cameras.StepCamera(targetCamera, CursorDelta(), m_scrollDelta, deltaTime);
+        if (watch.Destroyed())
+        {
+            return nextCamera;
+        }
         if (m_capturingCursor)
         {
             m_currentCursorPosition = m_lastCursorPosition;

@@ -141,6 +141,9 @@ namespace VqFramework
     class CameraSystem
     {
     public:
+        CameraSystem() = default;
+        ~CameraSystem();
+
         bool HandleEvents(const InputState& state);
         //! Consumes the motion and scroll deltas of the frame.
         Camera StepCamera(const Camera& targetCamera, float deltaTime);
@@ -156,5 +159,7 @@ namespace VqFramework
         bool m_capturingCursor = false;
         float m_scrollDelta = 0.0f;
         bool m_handlingEvents = false;
+        //! As for the cameras: an input's call may let the system go.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqFramework
