@@ -361,7 +361,6 @@ namespace VqFramework
         m_connected = false;
         m_rawGamepadState.Reset();
         CloseDevice();
-        BumpTryAgainTimeout();
         // Whoever hears these events may let the gamepad go, and this half with it.
         ResetInputChannelStates();
         if (Internal::DeviceGoneDuringTick())
@@ -369,6 +368,11 @@ namespace VqFramework
             return;
         }
         BroadcastInputDeviceDisconnectedEvent();
+        if (Internal::DeviceGoneDuringTick())
+        {
+            return;
+        }
+        BumpTryAgainTimeout();
     }
 
     void InputDeviceGamepadLinux::TickInputDevice()
