@@ -547,4 +547,42 @@ namespace
             EXPECT_EQ(input.use_count(), 1) << c.name;
         }
     }
+
+    TEST(Cameras, AStepFromInsideAnActivationCallbackAnnouncesNoActivationTwice)
+    {
+        // An owner may step the cameras again from inside a callback: that step finds the input still as it
+        // was when its callback began, and must not announce the same activation again.
+        VqFramework::Cameras cameras;
+        auto input = std::make_shared<ScriptedInput>(1.0f);
+        cameras.AddCamera(input);
+        int began = 0;
+        int ended = 0;
+        // Bounded, so that an announcement made again shows as a count instead of a stack overflow.
+        input->SetActivationBeganFn(
+            [&]
+            {
+                if (++began == 1)
+                {
+                    Step(cameras);
+                }
+            });
+        input->SetActivationEndedFn(
+            [&]
+            {
+                if (++ended == 1)
+                {
+                    Step(cameras);
+                }
+            });
+        input->Begin();
+        Step(cameras);
+        EXPECT_EQ(began, 1) << "the inner step announced the activation again";
+        EXPECT_TRUE(input->Active());
+        input->End();
+        Step(cameras);
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(input->Idle());
+        Step(cameras);
+        EXPECT_EQ(began + ended, 2);
+    }
 } // namespace

@@ -327,9 +327,13 @@ namespace VqFramework
                 }
                 continue;
             }
-            if (input->Beginning())
+            if (input->Beginning() && !input->m_announcingBegan)
             {
+                // The callback may step the cameras again, and that step finds the input still beginning: the
+                // activation is announced once all the same.
+                input->m_announcingBegan = true;
                 input->RunBegan();
+                input->m_announcingBegan = false;
                 if (watch.Destroyed())
                 {
                     return nextCamera;

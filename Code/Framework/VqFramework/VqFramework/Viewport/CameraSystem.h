@@ -101,6 +101,8 @@ namespace VqFramework
         void RunEnded() const;
 
         Activation m_activation = Activation::Idle;
+        //! While its activation-began callback runs.
+        bool m_announcingBegan = false;
         std::function<void()> m_activationBeganFn;
         std::function<void()> m_activationEndedFn;
     };
