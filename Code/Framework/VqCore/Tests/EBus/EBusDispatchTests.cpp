@@ -366,6 +366,37 @@ namespace
         QueuedBus::ExecuteQueuedEvents();
         EXPECT_EQ(runs, 1);
     }
+
+    TEST_F(EBusFixture, ACallThatDropsTheQueueDropsTheCallsOfItsOwnRunToo)
+    {
+        // A queued call that clears the queue or switches it off (a shutdown, say) means the calls after it not
+        // to run: those of the run under way were queued as much as any, and may use what it tears down.
+        struct Case
+        {
+            const char* name;
+            std::function<void()> drop;
+        };
+        const Case cases[] = {
+            { "cleared", [] { QueuedBus::ClearQueuedEvents(); } },
+            { "switched off", [] { QueuedBus::AllowFunctionQueuing(false); } },
+        };
+        for (const Case& c : cases)
+        {
+            std::vector<int> runs;
+            QueuedBus::QueueFunction([&] { runs.push_back(1); });
+            QueuedBus::QueueFunction([&] {
+                runs.push_back(2);
+                c.drop();
+            });
+            QueuedBus::QueueFunction([&] { runs.push_back(3); });
+            QueuedBus::ExecuteQueuedEvents();
+            EXPECT_EQ(runs, (std::vector<int>{ 1, 2 })) << c.name;
+            QueuedBus::AllowFunctionQueuing(true);
+            QueuedBus::QueueFunction([&] { runs.push_back(4); });
+            QueuedBus::ExecuteQueuedEvents();
+            EXPECT_EQ(runs, (std::vector<int>{ 1, 2, 4 })) << c.name << ": the queue works on afterwards";
+        }
+    }
 } // namespace
 
 namespace

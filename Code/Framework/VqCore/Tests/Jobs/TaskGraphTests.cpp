@@ -589,6 +589,23 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Event FirstDone waiting in a task is unsupported" });
     }
 
+    TEST(TaskGraphEvent, ATaskWaitingForItsOwnGraphIsRefusedInsteadOfWaitingForGood)
+    {
+        // The graph completes only after the task returns, so the event could never be signalled while the task
+        // waits: the wait is reported and refused, and the graph still completes.
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        VQ::TaskGraph graph("Own");
+        VQ::TaskGraphEvent done("OwnDone");
+        std::atomic<int> answer{ -1 };
+        graph.AddTask(Descriptor, [&]() { answer.store(done.Wait() ? 1 : 0); });
+        graph.SubmitOnExecutor(executor, &done);
+        EXPECT_TRUE(done.Wait());
+        EXPECT_EQ(answer.load(), 0) << "the refused wait reports that it did not see the graph complete";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Event OwnDone waiting in a task is unsupported" });
+    }
+
     TEST(TaskExecutor, ZeroThreadsMeansOneWorkerPerHardwareThread)
     {
         Deadline deadline;

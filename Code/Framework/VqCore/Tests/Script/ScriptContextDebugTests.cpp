@@ -847,3 +847,69 @@ TEST_F(ScriptContextDebugTest, ACoroutineMadeBeforeDebuggingBeganStopsAtItsBreak
     EXPECT_EQ(m_hits, (std::vector<int>{ 2, 4, 7 }));
     EXPECT_EQ(m_debug->GetCurrentStackLevel(), -1);
 }
+
+namespace
+{
+    //! The debugger the natives below change from inside a breakpoint's condition.
+    Debugger* g_conditionDebug = nullptr;
+
+    int AddBreakpointsElsewhere(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Debugger::Breakpoint more;
+            more.m_sourceName = "other.lua";
+            more.m_lineNumber = 100 + i;
+            g_conditionDebug->AddBreakpoint(more);
+        }
+        return count;
+    }
+
+    int RemoveBreakpointOfA(int line)
+    {
+        Debugger::Breakpoint gone;
+        gone.m_sourceName = "a.lua";
+        gone.m_lineNumber = line;
+        g_conditionDebug->RemoveBreakpoint(gone);
+        return line;
+    }
+} // namespace
+
+TEST(ScriptContextDebugConditions, AConditionMayAddOrRemoveBreakpointsWhileTheyAreTested)
+{
+    // A condition is script code: what it calls may change the breakpoints being tested, its own included (one
+    // added so many times that the table grows, one removed that is then no longer there to stop at).
+    struct Case
+    {
+        const char* m_condition;
+        std::vector<int> m_expected;
+    };
+    const Case cases[] = {
+        { "return AddBreakpointsElsewhere(200) > 0", { 3, 3, 3, 3, 3 } },
+        { "return RemoveBreakpointOfA(3) > 0", {} },
+    };
+    for (const Case& c : cases)
+    {
+        VQ::BehaviorContext behavior;
+        behavior.Method("AddBreakpointsElsewhere", &AddBreakpointsElsewhere);
+        behavior.Method("RemoveBreakpointOfA", &RemoveBreakpointOfA);
+        VQ::ScriptContext context;
+        VqScriptTest::ErrorLog errors{ context };
+        context.BindTo(&behavior);
+        context.EnableDebug();
+        g_conditionDebug = context.GetDebugContext();
+        std::vector<int> hits;
+        Debugger::BreakpointCallback callback = [&hits](Debugger*, const Debugger::Breakpoint* breakpoint) { hits.push_back(breakpoint->m_lineNumber); };
+        g_conditionDebug->EnableBreakpoints(callback);
+        Debugger::Breakpoint breakpoint;
+        breakpoint.m_sourceName = "a.lua";
+        breakpoint.m_lineNumber = 3;
+        breakpoint.m_condition = c.m_condition;
+        g_conditionDebug->AddBreakpoint(breakpoint);
+        EXPECT_TRUE(context.Execute(LoopScript, "a.lua")) << c.m_condition;
+        EXPECT_EQ(hits, c.m_expected) << c.m_condition;
+        EXPECT_TRUE(errors.empty()) << errors.First();
+        context.GarbageCollect();
+        g_conditionDebug = nullptr;
+    }
+}

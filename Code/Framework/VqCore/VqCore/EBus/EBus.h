@@ -193,6 +193,8 @@ namespace VQ
         {
             bool m_accepting = Traits::QueueActiveAtStart;
             std::deque<VQStd::function<void()>> m_calls;
+            //! Counts the times the queue was dropped: a run under way learns from it that its remaining calls went too.
+            std::atomic<u64> m_drops{ 0 };
             QueueMutexType m_mutex;
         };
         using QueueStore = std::conditional_t<QueueingEnabled, QueueState, Internal::EBusNoStorage>;
@@ -693,6 +695,7 @@ namespace VQ
                 if (!allowed)
                 {
                     dropped.swap(context.m_queue.m_calls);
+                    context.m_queue.m_drops.fetch_add(1, std::memory_order_acq_rel);
                 }
             }
         }
@@ -709,6 +712,7 @@ namespace VQ
             std::deque<VQStd::function<void()>> dropped;
             std::lock_guard lock(context->m_queue.m_mutex);
             dropped.swap(context->m_queue.m_calls);
+            context->m_queue.m_drops.fetch_add(1, std::memory_order_acq_rel);
         }
 
         //! Whether no call waits in the queue.
@@ -724,7 +728,8 @@ namespace VQ
             return context->m_queue.m_calls.empty();
         }
 
-        //! Runs the calls queued so far, front to back; calls queued meanwhile wait for the next run.
+        //! Runs the calls queued so far, front to back; calls queued meanwhile wait for the next run. A call that
+        //! clears the queue or switches it off drops the calls of this run still to come as well.
         static void ExecuteQueuedEvents()
         {
             static_assert(QueueingEnabled, "The bus does not declare QueueingEnabled");
@@ -735,10 +740,12 @@ namespace VQ
             }
             std::deque<VQStd::function<void()>> calls;
             bool accepting = true;
+            u64 drops = 0;
             {
                 std::lock_guard lock(context->m_queue.m_mutex);
                 accepting = context->m_queue.m_accepting;
                 calls.swap(context->m_queue.m_calls);
+                drops = context->m_queue.m_drops.load(std::memory_order_acquire);
             }
             if (!accepting)
             {
@@ -755,6 +762,10 @@ namespace VQ
                     VQ_Assert(false, "Bad function call!");
                 }
                 calls.pop_front();
+                if (context->m_queue.m_drops.load(std::memory_order_acquire) != drops)
+                {
+                    calls.clear();
+                }
             }
         }
 

@@ -516,26 +516,40 @@ namespace VQ
 
     bool ScriptContextDebug::TestBreakpoints(lua_State* l, const char* source, int line, Breakpoint*& hit)
     {
-        bool stop = false;
-        for (auto& [key, breakpoint] : m_breakpoints)
+        // A condition is script code, and what it calls may add or remove breakpoints: the walk goes over the keys
+        // that matched when it began, finds each again, and the hit is found again once every condition has run.
+        VQStd::vector<VQStd::string> matching;
+        for (const auto& [key, breakpoint] : m_breakpoints)
         {
             int keyLine = 0;
-            if (key.find(source) == VQStd::string::npos || std::sscanf(key.c_str(), "%d", &keyLine) != 1 || keyLine != line)
+            if (key.find(source) != VQStd::string::npos && std::sscanf(key.c_str(), "%d", &keyLine) == 1 && keyLine == line)
+            {
+                matching.push_back(key);
+            }
+        }
+        bool stop = false;
+        const VQStd::string* hitKey = nullptr;
+        for (const VQStd::string& key : matching)
+        {
+            auto found = m_breakpoints.find(key);
+            if (found == m_breakpoints.end())
             {
                 continue;
             }
-            hit = &breakpoint;
-            if (!breakpoint.m_condition.empty())
+            hitKey = &key;
+            if (!found->second.m_condition.empty())
             {
+                const VQStd::string condition = found->second.m_condition;
                 const int top = lua_gettop(l);
-                if (luaL_loadstring(l, breakpoint.m_condition.c_str()) == LUA_OK && lua_pcall(l, 0, LUA_MULTRET, 0) == LUA_OK &&
-                    lua_gettop(l) > top)
+                if (luaL_loadstring(l, condition.c_str()) == LUA_OK && lua_pcall(l, 0, LUA_MULTRET, 0) == LUA_OK && lua_gettop(l) > top)
                 {
                     stop = lua_toboolean(l, -1) != 0;
                 }
                 lua_settop(l, top);
+                continue;
             }
-            else if (breakpoint.m_hitCount == -1)
+            Breakpoint& breakpoint = found->second;
+            if (breakpoint.m_hitCount == -1)
             {
                 stop = true;
             }
@@ -549,6 +563,8 @@ namespace VQ
                 --breakpoint.m_hitCount;
             }
         }
+        const auto found = hitKey ? m_breakpoints.find(*hitKey) : m_breakpoints.end();
+        hit = found != m_breakpoints.end() ? &found->second : nullptr;
         return stop;
     }
 

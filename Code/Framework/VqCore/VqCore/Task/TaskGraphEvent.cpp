@@ -1,6 +1,7 @@
 #include <VqCore/Task/TaskGraphEvent.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Task/Internal/TaskWorker.h>
 #include <VqCore/Task/TaskExecutor.h>
 
 namespace VQ
@@ -73,7 +74,14 @@ namespace VQ
     bool TaskGraphEvent::Wait()
     {
         TaskExecutor* executor = m_executor.load(std::memory_order_acquire);
-        VQ_Assert(executor == nullptr || executor->GetTaskWorker() == nullptr, "Event %s waiting in a task is unsupported", m_label.c_str());
+        const Internal::TaskWorker* worker = executor ? executor->GetTaskWorker() : nullptr;
+        VQ_Assert(worker == nullptr, "Event %s waiting in a task is unsupported", m_label.c_str());
+        if (worker && worker->RunningSubmissionEvent() == this)
+        {
+            // A task of the very submission this event waits for: it completes only after this task returns, so
+            // the wait would never end.
+            return false;
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_condition.wait(lock, [this]() { return m_signalled; });
         m_signalled = false;

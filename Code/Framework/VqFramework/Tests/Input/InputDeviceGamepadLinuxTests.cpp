@@ -2,6 +2,7 @@
 
 #include <VqFramework/Input/InputDeviceGamepadLinux.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <VqCore/Time/TimeSystem.h>
@@ -11,6 +12,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -290,5 +294,95 @@ namespace
         EXPECT_FALSE(pad->IsConnected());
         EXPECT_EQ(pad->GetTryAgainTimeoutMs(), 2000);
         EXPECT_EQ(::fcntl(m_fake.m_lastFd, F_GETFD), -1) << "the event file was closed again";
+    }
+
+    //! A gamepad on the Linux platform half, and whoever holds it: it lets the gamepad go at the first event it
+    //! hears once armed, and records every event as "connected", "disconnected", "<channel> held" or "<channel> ended".
+    struct HeldGamepad
+        : InputDeviceGamepad::ImplementationFactory
+        , VqFramework::InputDeviceNotificationBus::Handler
+        , VqFramework::InputChannelNotificationBus::Handler
+    {
+        explicit HeldGamepad(const fs::path& root)
+            : m_root(root.string())
+        {
+            VqFramework::InputDeviceNotificationBus::Handler::BusConnect();
+            VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+            m_gamepad = std::make_unique<InputDeviceGamepad>(InputDeviceId("gamepad", 1), this);
+        }
+        ~HeldGamepad() override
+        {
+            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+            VqFramework::InputDeviceNotificationBus::Handler::BusDisconnect();
+        }
+        VQStd::unique_ptr<InputDeviceGamepad::Implementation> Create(InputDeviceGamepad& device) override
+        {
+            return VQStd::make_unique<InputDeviceGamepadLinux>(device, std::make_shared<LibEVDevWrapper>(FakeFunctions()), m_root.c_str());
+        }
+        VQ::u32 GetSupportedGamepadCount() const override { return 1; }
+        void OnInputDeviceConnectedEvent(const VqFramework::InputDevice&) override { Hear("connected"); }
+        void OnInputDeviceDisconnectedEvent(const VqFramework::InputDevice&) override { Hear("disconnected"); }
+        void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override
+        {
+            Hear(std::string(channel.GetInputChannelId().GetName()) + (channel.IsStateEnded() ? " ended" : " held"));
+        }
+        void Hear(std::string event)
+        {
+            m_events.push_back(std::move(event));
+            if (m_armed)
+            {
+                m_gamepad.reset();
+            }
+        }
+
+        std::string m_root;
+        std::unique_ptr<InputDeviceGamepad> m_gamepad;
+        bool m_armed = false;
+        std::vector<std::string> m_events;
+    };
+
+    TEST_F(LinuxGamepad, AGamepadLetGoByWhoeverHearsItsTickIsNotTouchedAgain)
+    {
+        // Whoever hears the pad connect, a button move or the pad unplug may let the gamepad go, and with it this
+        // platform half: the tick stops there, with nothing more read from the device and nothing more sent.
+        using Reads = std::deque<std::pair<int, input_event>>;
+        struct Case
+        {
+            const char* name;
+            Reads before; //!< what a first tick, that lets nothing go, reads
+            Reads reads; //!< what the tick whose first event lets the gamepad go reads
+            std::vector<std::string> heard; //!< during that tick; a held channel ends as the gamepad goes
+        };
+        const input_event unplugged{};
+        const Case cases[] = {
+            { "connected", {}, { { 0, Event(EV_KEY, BTN_SOUTH, 1) } }, { "connected" } },
+            { "a button pressed", {}, { { 0, Event(EV_KEY, BTN_SOUTH, 1) }, { 0, Event(EV_KEY, BTN_EAST, 1) } },
+                { "gamepad_button_a held", "gamepad_button_a ended" } },
+            { "a hat pressed", {}, { { 0, Event(EV_ABS, ABS_HAT0Y, 1) }, { 0, Event(EV_KEY, BTN_EAST, 1) } }, { "gamepad_button_d_down held", "gamepad_button_d_down ended" } },
+            { "unplugged", {}, { { -19, unplugged } }, { "disconnected" } },
+            { "a held button ended by unplugging", { { 0, Event(EV_KEY, BTN_SOUTH, 1) } }, { { -19, unplugged } },
+                { "gamepad_button_a ended" } },
+        };
+        // The fixture's own gamepad is the first one: this is the second, on the second joystick.
+        m_folder.AddJoystick("usb-pad", "../js1");
+        m_fake.m_axes[ABS_Z] = input_absinfo{ 0, 0, 255, 0, 0, 0 };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            HeldGamepad held(m_folder.m_root);
+            if (std::string(c.name) != "connected")
+            {
+                m_fake.m_reads = c.before;
+                held.m_gamepad->TickInputDevice();
+                ASSERT_TRUE(held.m_gamepad->IsConnected()) << c.name;
+                held.m_events.clear();
+            }
+            m_fake.m_reads = c.reads;
+            held.m_armed = true;
+            held.m_gamepad->TickInputDevice();
+            EXPECT_EQ(held.m_gamepad, nullptr) << c.name;
+            EXPECT_EQ(held.m_events, c.heard) << c.name;
+            m_fake.m_reads.clear();
+        }
     }
 } // namespace

@@ -1,5 +1,7 @@
+#include <VqFramework/Viewport/CameraInputs.h>
 #include <VqFramework/Viewport/CameraSystem.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -299,6 +302,63 @@ namespace
         }
     }
 
+    TEST(Cameras, AnOwnerMayDestroyTheCamerasFromInsideACallback)
+    {
+        // The owner of the cameras (a viewport that closes) may let them go from inside an input's activation
+        // callback: the call that ran the callback returns without touching them again.
+        using Run = std::function<void(VqFramework::Cameras&, const std::shared_ptr<ScriptedInput>&)>;
+        struct Case
+        {
+            const char* name;
+            bool fromBegan;
+            Run run;
+        };
+        const Case cases[] = {
+            { "began in a step", true, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { Step(cameras); } },
+            { "ended in a step", false,
+                [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { input->End(); Step(cameras); } },
+            { "ended in a reset", false, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Reset(); } },
+            { "ended in a clear", false, [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Clear(); } },
+            { "ended in a removal", false,
+                [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { cameras.RemoveCamera(input); } },
+        };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto cameras = std::make_unique<VqFramework::Cameras>();
+            auto input = std::make_shared<ScriptedInput>(1.0f);
+            auto bystanders = std::vector{ std::make_shared<ScriptedInput>(2.0f), std::make_shared<ScriptedInput>(3.0f) };
+            cameras->AddCameras({ bystanders[0], input, bystanders[1] });
+            for (const auto& each : { bystanders[0], input, bystanders[1] })
+            {
+                each->Begin();
+            }
+            int calls = 0;
+            auto destroy = [&cameras, &calls]
+            {
+                ++calls;
+                cameras.reset();
+            };
+            if (c.fromBegan)
+            {
+                input->SetActivationBeganFn(destroy);
+            }
+            else
+            {
+                Step(*cameras);
+                ASSERT_TRUE(input->Active()) << c.name;
+                input->SetActivationEndedFn(destroy);
+            }
+            VqFramework::Cameras& held = *cameras;
+            c.run(held, input);
+            EXPECT_EQ(calls, 1) << c.name;
+            EXPECT_EQ(cameras, nullptr) << c.name;
+            // Every input is still held by the test alone: the cameras let go of them all.
+            EXPECT_EQ(input.use_count(), 1) << c.name;
+            EXPECT_EQ(bystanders[0].use_count() + bystanders[1].use_count(), 2) << c.name;
+        }
+    }
+
     TEST(CameraSmoothing, YawTakesTheShortWayRound)
     {
         VqFramework::CameraProps props{ [] { return 5.0f; }, [] { return 5.0f; }, [] { return true; }, [] { return true; } };
@@ -447,5 +507,82 @@ namespace
         ASSERT_EQ(input->m_steppedDeltas.size(), 2u);
         EXPECT_EQ(input->m_steppedDeltas[0], (ScreenVector{ 7, 0 }));
         EXPECT_EQ(input->m_steppedDeltas[1], (ScreenVector{ 0, 0 }));
+    }
+
+    TEST(CameraSystem, AnOwnerMayDestroyTheSystemFromInsideAnInputsCall)
+    {
+        // As with bare cameras: the owner of the system may let it go from inside an input it runs, and the call
+        // that ran the input returns without recording the frame in the freed system.
+        struct Case
+        {
+            const char* name;
+            std::function<void(VqFramework::CameraSystem&)> run;
+        };
+        const Case cases[] = {
+            { "handling an event", [](VqFramework::CameraSystem& system) { system.HandleEvents(Cursor(10, 10, false)); } },
+            { "stepping", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); } },
+        };
+        for (const Case& c : cases)
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto system = std::make_unique<VqFramework::CameraSystem>();
+            auto input = std::make_shared<VqFramework::CustomCameraInput>();
+            int calls = 0;
+            auto destroy = [&system, &calls]
+            {
+                ++calls;
+                system.reset();
+            };
+            input->m_handleEventsFn = [&destroy](VqFramework::CustomCameraInput&, const InputState&, const ScreenVector&, float)
+            {
+                destroy();
+                return true;
+            };
+            input->SetActivationBeganFn(destroy);
+            system->m_cameras.AddCamera(input);
+            input->BeginActivation();
+            c.run(*system);
+            EXPECT_EQ(calls, 1) << c.name;
+            EXPECT_EQ(system, nullptr) << c.name;
+            EXPECT_EQ(input.use_count(), 1) << c.name;
+        }
+    }
+
+    TEST(Cameras, AStepFromInsideAnActivationCallbackAnnouncesNoActivationTwice)
+    {
+        // An owner may step the cameras again from inside a callback: that step finds the input still as it
+        // was when its callback began, and must not announce the same activation again.
+        VqFramework::Cameras cameras;
+        auto input = std::make_shared<ScriptedInput>(1.0f);
+        cameras.AddCamera(input);
+        int began = 0;
+        int ended = 0;
+        // Bounded, so that an announcement made again shows as a count instead of a stack overflow.
+        input->SetActivationBeganFn(
+            [&]
+            {
+                if (++began == 1)
+                {
+                    Step(cameras);
+                }
+            });
+        input->SetActivationEndedFn(
+            [&]
+            {
+                if (++ended == 1)
+                {
+                    Step(cameras);
+                }
+            });
+        input->Begin();
+        Step(cameras);
+        EXPECT_EQ(began, 1) << "the inner step announced the activation again";
+        EXPECT_TRUE(input->Active());
+        input->End();
+        Step(cameras);
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(input->Idle());
+        Step(cameras);
+        EXPECT_EQ(began + ended, 2);
     }
 } // namespace

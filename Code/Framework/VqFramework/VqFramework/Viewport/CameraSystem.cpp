@@ -1,6 +1,7 @@
 #include <VqFramework/Viewport/CameraSystem.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,11 @@ namespace VqFramework
         }
     }
 
+    Cameras::~Cameras()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+    }
+
     bool Cameras::AddCamera(std::shared_ptr<CameraInput> cameraInput)
     {
         if (Holds(m_activeCameraInputs, cameraInput) || Holds(m_idleCameraInputs, cameraInput))
@@ -198,6 +204,16 @@ namespace VqFramework
 
     void Cameras::Reset()
     {
+        EndActiveInputs();
+    }
+
+    // GCC sees the watch's address left in the cameras on the way out after a callback destroyed them; they are
+    // gone then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+    bool Cameras::EndActiveInputs()
+    {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         while (!m_activeCameraInputs.empty())
         {
             // Moved to the idle inputs before its callback runs, so that the callback may remove it (or
@@ -208,12 +224,21 @@ namespace VqFramework
             input->RunEnded();
             input->m_activation = CameraInput::Activation::Idle;
             input->ResetImpl();
+            if (watch.Destroyed())
+            {
+                return false;
+            }
         }
+        return true;
     }
+#pragma GCC diagnostic pop
 
     void Cameras::Clear()
     {
-        Reset();
+        if (!EndActiveInputs())
+        {
+            return;
+        }
         VQ_Assert(m_activeCameraInputs.empty(), "Active Camera Inputs is not empty");
         m_idleCameraInputs.clear();
     }
@@ -282,6 +307,7 @@ namespace VqFramework
             }
         }
 
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
         {
             // The owner's callbacks may remove inputs: the input is held through them and
@@ -295,11 +321,23 @@ namespace VqFramework
                 SwapAndDrop(m_activeCameraInputs, i);
                 input->RunEnded();
                 input->m_activation = CameraInput::Activation::Idle;
+                if (watch.Destroyed())
+                {
+                    return nextCamera;
+                }
                 continue;
             }
-            if (input->Beginning())
+            if (input->Beginning() && !input->m_announcingBegan)
             {
+                // The callback may step the cameras again, and that step finds the input still beginning: the
+                // activation is announced once all the same.
+                input->m_announcingBegan = true;
                 input->RunBegan();
+                input->m_announcingBegan = false;
+                if (watch.Destroyed())
+                {
+                    return nextCamera;
+                }
             }
             if (Holds(m_activeCameraInputs, input))
             {
@@ -311,6 +349,11 @@ namespace VqFramework
             }
         }
         return nextCamera;
+    }
+
+    CameraSystem::~CameraSystem()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
     }
 
     ScreenVector CameraSystem::CursorDelta() const
@@ -345,13 +388,23 @@ namespace VqFramework
         {
             m_scrollDelta = scroll->m_delta;
         }
-        m_handlingEvents = m_cameras.HandleEvents(state, CursorDelta(), m_scrollDelta);
-        return m_handlingEvents;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+        const bool handling = m_cameras.HandleEvents(state, CursorDelta(), m_scrollDelta);
+        if (!watch.Destroyed())
+        {
+            m_handlingEvents = handling;
+        }
+        return handling;
     }
 
     Camera CameraSystem::StepCamera(const Camera& targetCamera, float deltaTime)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         const Camera nextCamera = m_cameras.StepCamera(targetCamera, CursorDelta(), m_scrollDelta, deltaTime);
+        if (watch.Destroyed())
+        {
+            return nextCamera;
+        }
         if (m_capturingCursor)
         {
             m_currentCursorPosition = m_lastCursorPosition;

@@ -101,6 +101,8 @@ namespace VqFramework
         void RunEnded() const;
 
         Activation m_activation = Activation::Idle;
+        //! While its activation-began callback runs.
+        bool m_announcingBegan = false;
         std::function<void()> m_activationBeganFn;
         std::function<void()> m_activationEndedFn;
     };
@@ -108,6 +110,9 @@ namespace VqFramework
     class Cameras
     {
     public:
+        Cameras() = default;
+        ~Cameras();
+
         //! False when the input is already held.
         bool AddCamera(std::shared_ptr<CameraInput> cameraInput);
         bool AddCameras(const std::vector<std::shared_ptr<CameraInput>>& cameraInputs);
@@ -126,13 +131,21 @@ namespace VqFramework
         const std::vector<std::shared_ptr<CameraInput>>& GetIdleCameraInputs() const { return m_idleCameraInputs; }
 
     private:
+        //! Reset's walk; false when a callback destroyed the cameras.
+        bool EndActiveInputs();
+
         std::vector<std::shared_ptr<CameraInput>> m_activeCameraInputs;
         std::vector<std::shared_ptr<CameraInput>> m_idleCameraInputs;
+        //! The owner may let the cameras go from inside an input's callback: the calls under way learn it here.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 
     class CameraSystem
     {
     public:
+        CameraSystem() = default;
+        ~CameraSystem();
+
         bool HandleEvents(const InputState& state);
         //! Consumes the motion and scroll deltas of the frame.
         Camera StepCamera(const Camera& targetCamera, float deltaTime);
@@ -148,5 +161,7 @@ namespace VqFramework
         bool m_capturingCursor = false;
         float m_scrollDelta = 0.0f;
         bool m_handlingEvents = false;
+        //! As for the cameras: an input's call may let the system go.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqFramework

@@ -135,7 +135,9 @@ namespace VQ::Internal
 
     void TaskWorker::Execute(Task& task)
     {
+        m_runningSubmissionEvent = task.m_graph->m_waitEvent;
         task.Invoke();
+        m_runningSubmissionEvent = nullptr;
         CompiledTaskGraph* graph = task.m_graph;
         for (u32 link = 0; link < task.m_outboundLinkCount; ++link)
         {

@@ -20,6 +20,7 @@
 namespace VQ
 {
     class TaskExecutor;
+    class TaskGraphEvent;
 
     namespace Internal
     {
@@ -54,6 +55,9 @@ namespace VQ
             //! The worker the calling thread is, or null.
             static TaskWorker* Current();
 
+            //! The event that the submission of the task this worker runs signals when it completes, or null.
+            const TaskGraphEvent* RunningSubmissionEvent() const { return m_runningSubmissionEvent; }
+
         private:
             struct Ring
             {
@@ -85,6 +89,7 @@ namespace VQ
             std::condition_variable m_condition;
             bool m_wakeFlag = false; //!< set and cleared under m_mutex
             TaskExecutor* m_executor = nullptr;
+            const TaskGraphEvent* m_runningSubmissionEvent = nullptr;
             Ring m_rings[PriorityLevels];
             Overflow m_overflow[PriorityLevels];
             VQStd::string m_name;

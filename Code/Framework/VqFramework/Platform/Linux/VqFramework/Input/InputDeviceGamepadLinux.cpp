@@ -1,4 +1,5 @@
 #include <VqFramework/Input/InputDeviceGamepadLinux.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -211,7 +212,12 @@ namespace VqFramework
         }
         Calibrate();
         m_connected = true;
+        // Whoever hears these events may let the gamepad go, and this half with it.
         ResetInputChannelStates();
+        if (Internal::DeviceGoneDuringTick())
+        {
+            return;
+        }
         BroadcastInputDeviceConnectedEvent();
     }
 
@@ -325,14 +331,20 @@ namespace VqFramework
             if (record.m_hatMaximum != 0.0f)
             {
                 UpdateButtonState(0x2000, event.value > 0);
-                UpdateButtonState(0x1000, event.value < 0);
+                if (!Internal::DeviceGoneDuringTick())
+                {
+                    UpdateButtonState(0x1000, event.value < 0);
+                }
             }
             break;
         case ABS_HAT0Y:
             if (record.m_hatMaximum != 0.0f)
             {
                 UpdateButtonState(0x0800, event.value > 0);
-                UpdateButtonState(0x0400, event.value < 0);
+                if (!Internal::DeviceGoneDuringTick())
+                {
+                    UpdateButtonState(0x0400, event.value < 0);
+                }
             }
             break;
         default:
@@ -349,15 +361,26 @@ namespace VqFramework
         m_connected = false;
         m_rawGamepadState.Reset();
         CloseDevice();
+        // Whoever hears these events may let the gamepad go, and this half with it.
         ResetInputChannelStates();
+        if (Internal::DeviceGoneDuringTick())
+        {
+            return;
+        }
         BroadcastInputDeviceDisconnectedEvent();
+        if (Internal::DeviceGoneDuringTick())
+        {
+            return;
+        }
         BumpTryAgainTimeout();
     }
 
     void InputDeviceGamepadLinux::TickInputDevice()
     {
+        // A listener of any event sent from here on may let the gamepad go, and this half with it: the tick then
+        // stops at once.
         TryConnect();
-        if (!m_connected)
+        if (Internal::DeviceGoneDuringTick() || !m_connected)
         {
             return;
         }
@@ -367,6 +390,10 @@ namespace VqFramework
         while ((result = evdev.m_libevdev_next_event(m_deviceRecord->m_device, s_libevdevReadFlagNormal, &event)) == 0)
         {
             ProcessEvent(event);
+            if (Internal::DeviceGoneDuringTick())
+            {
+                return;
+            }
         }
         if (result == s_noSuchDevice)
         {
