@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -205,6 +207,67 @@ namespace
         expect(~0ULL, "18446744073709551615", true);
         expect(0ULL, "18446744073709551616", false);
         EXPECT_EQ(m_trace.Errors().size(), 14u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrimitiveSerializerTest, TextThatIsNoWholeNumberOfTheTypeIsRefused)
+    {
+        // A stored value that would load as another number (0 for no digits, 1 for "1e3") must fail its
+        // element's load instead; each row gives nothing, or the value Save writes.
+        const auto expect = [this](auto value, const char* text, bool accepted)
+        {
+            using T = decltype(value);
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
+            if (!accepted)
+            {
+                EXPECT_EQ(written, 0u) << text;
+                EXPECT_TRUE(bytes.empty()) << text;
+                return;
+            }
+            EXPECT_EQ(written, sizeof(T)) << text;
+            const T loaded = ValueOf<T>(bytes);
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isnan(value))
+                {
+                    EXPECT_TRUE(std::isnan(loaded)) << text;
+                    return;
+                }
+            }
+            EXPECT_EQ(loaded, value) << text;
+        };
+        const unsigned short index = 0;
+        expect(index, "abc", false);
+        expect(index, "", false);
+        expect(index, "1e3", false);
+        expect(index, "12abc", false);
+        expect(index, "0x10", false);
+        expect(index, "1.5", false);
+        expect(index, "-", false);
+        expect(index, "nan", false);
+        expect(index, "inf", false);
+        expect(static_cast<unsigned short>(12), " 12 ", true);
+        expect(static_cast<unsigned short>(12), "+12", true);
+        expect(char{}, "x", false);
+        expect(int{}, "-3x", false);
+        expect(int{ -3 }, "-3", true);
+        expect(0LL, "7 8", false);
+        expect(0ULL, "", false);
+        expect(0.0f, "abc", false);
+        expect(0.0f, "", false);
+        expect(0.0f, "1.5x", false);
+        expect(0.0f, "1e39", false);
+        expect(0.0, "1e400", false);
+        expect(0.0, "0,5", false);
+        expect(1000.0f, "1e3", true);
+        expect(-0.25, " -0.2500000", true);
+        // DataToText writes a non-finite value this way, so such files read back as they were.
+        expect(std::numeric_limits<float>::infinity(), "inf", true);
+        expect(-std::numeric_limits<double>::infinity(), "-inf", true);
+        expect(std::numeric_limits<double>::quiet_NaN(), "nan", true);
+        expect(std::numeric_limits<float>::quiet_NaN(), "-nan", true);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
