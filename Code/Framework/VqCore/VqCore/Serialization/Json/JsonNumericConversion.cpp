@@ -69,6 +69,15 @@ namespace VQ::SerializerInternal
         return value;
     }
 
+    bool OnlyBlanksAfter(const char* end)
+    {
+        while (std::isspace(static_cast<unsigned char>(*end)))
+        {
+            ++end;
+        }
+        return *end == '\0';
+    }
+
     template<class T>
     Result ParseIntegerText(T& target, const char* text, JsonDeserializerContext& context)
     {
@@ -82,7 +91,7 @@ namespace VQ::SerializerInternal
             {
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Integer is too big or too small to fit in the target.");
             }
-            if (end != text)
+            if (end != text && OnlyBlanksAfter(end))
             {
                 cast = CheckedNumberCast(target, static_cast<s64>(value), "VQ::s64", context);
                 return context.Report(cast, cast.GetOutcome() == Outcomes::Success ? "Successfully read integer from string."
@@ -103,7 +112,7 @@ namespace VQ::SerializerInternal
             {
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Integer is too big or too small to fit in the target.");
             }
-            if (end != text)
+            if (end != text && OnlyBlanksAfter(end))
             {
                 cast = CheckedNumberCast(target, static_cast<u64>(value), "VQ::u64", context);
                 return context.Report(cast, cast.GetOutcome() == Outcomes::Success ? "Successfully read integer from string."

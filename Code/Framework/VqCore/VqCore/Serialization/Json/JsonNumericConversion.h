@@ -102,6 +102,10 @@ namespace VQ::SerializerInternal
     long long ReadSignedText(const char* text, const char** end);
     unsigned long long ReadUnsignedText(const char* text, const char** end);
 
+    //! Whether nothing but white space follows a number the readers stopped at. Anything else means the
+    //! text is no number: "1e3" read as 1, or "3,5" as 3, would load as another value.
+    bool OnlyBlanksAfter(const char* end);
+
     template<class T>
     JsonSerializationResult::Result ParseIntegerText(T& target, const char* text, JsonDeserializerContext& context);
 
