@@ -438,6 +438,13 @@ namespace
             { &byteSerializer, "257", {} },
             { &byteSerializer, "-1", {} },
             { &byteSerializer, "99999999999999999999", {} },
+            // No digits, or anything after them, would load as enumerator 0 or the digits' value.
+            { &byteSerializer, "abc", {} },
+            { &byteSerializer, "", {} },
+            { &byteSerializer, "1e3", {} },
+            { &signedSerializer, "2x", {} },
+            { &signedSerializer, "-", {} },
+            { &signedSerializer, " -2 ", { 0xFE, 0xFF } },
         };
         for (const Case& c : cases)
         {
@@ -446,6 +453,6 @@ namespace
             EXPECT_EQ(c.m_serializer->TextToData(c.m_text, 0, stream, false), c.m_bytes.size()) << c.m_text;
             EXPECT_EQ(bytes, c.m_bytes) << c.m_text;
         }
-        EXPECT_EQ(trace.Errors().size(), 6u);
+        EXPECT_EQ(trace.Errors().size(), 11u);
     }
 } // namespace
