@@ -155,8 +155,8 @@ namespace
         EXPECT_EQ(ValueOf<float>(FromText<float>("0.25")), 0.25f);
         EXPECT_EQ(ValueOf<long long>(FromText<long long>("-9000000000")), -9000000000LL);
         EXPECT_EQ(ValueOf<bool>(FromText<bool>("true")), true);
-        EXPECT_EQ(ValueOf<bool>(FromText<bool>("True")), false);
-        EXPECT_EQ(ValueOf<bool>(FromText<bool>("1")), false);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>("false")), false);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>(" true\n")), true);
         EXPECT_EQ(FromText<int>("1", true), (ByteContainerStream::Container{ 0, 0, 0, 1 }));
         EXPECT_TRUE(m_trace.Asserts().empty());
 
@@ -268,6 +268,14 @@ namespace
         expect(-std::numeric_limits<double>::infinity(), "-inf", true);
         expect(std::numeric_limits<double>::quiet_NaN(), "nan", true);
         expect(std::numeric_limits<float>::quiet_NaN(), "-nan", true);
+        // The text form of a bool is "true" or "false"; "True" or "1" loaded as false would be the opposite value.
+        for (const char* text : { "True", "1", "abc", "", "FALSE" })
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            EXPECT_EQ(SerializerOf<bool>().TextToData(text, 0, stream, false), 0u) << text;
+            EXPECT_TRUE(bytes.empty()) << text;
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

@@ -320,7 +320,15 @@ namespace VQ
 
             std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
             {
-                const unsigned char value = text && std::strcmp(text, "true") == 0 ? 1 : 0;
+                // Any other text read as false could be the opposite of what was meant ("True", "1"); nothing is
+                // written, so the load of the element fails.
+                const std::string_view word = TrimmedText(text ? text : "");
+                if (word != "true" && word != "false")
+                {
+                    VQ_Error("Serialization", false, "The text '%s' is no bool: 'true' or 'false'", text ? text : "");
+                    return 0;
+                }
+                const unsigned char value = word == "true" ? 1 : 0;
                 return static_cast<std::size_t>(stream.Write(1, &value));
             }
 
