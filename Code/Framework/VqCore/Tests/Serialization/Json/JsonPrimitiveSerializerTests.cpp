@@ -98,6 +98,7 @@ namespace PrimitiveTests
             { "\"7 8\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\"2.5\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\" -7 \"", -7, Outcomes::Success, "Successfully read integer from string." },
+            { "\"7\\u0000x\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\"A\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\"\"", 77, Outcomes::Unsupported, "String used to read integer from was empty." },
             { "\"99999999999999999999\"", 77, Outcomes::Unsupported, "Integer is too big or too small to fit in the target." },
