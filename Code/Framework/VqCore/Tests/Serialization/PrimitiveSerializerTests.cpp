@@ -61,6 +61,32 @@ namespace
             return value;
         }
 
+        //! The bytes the text gives (none when refused) against those of the value Save writes.
+        template<class T>
+        void ExpectText(T value, const char* text, bool accepted)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
+            if (!accepted)
+            {
+                EXPECT_EQ(written, 0u) << text;
+                EXPECT_TRUE(bytes.empty()) << text;
+                return;
+            }
+            EXPECT_EQ(written, sizeof(T)) << text;
+            const T loaded = ValueOf<T>(bytes);
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isnan(value))
+                {
+                    EXPECT_TRUE(std::isnan(loaded)) << text;
+                    return;
+                }
+            }
+            EXPECT_EQ(loaded, value) << text;
+        }
+
         VqTest::RecordingTrace m_trace;
         VQ::SerializeContext m_context{ true, false };
     };
@@ -169,22 +195,7 @@ namespace
 
     TEST_F(PrimitiveSerializerTest, IntegerTextPastTheTypesRangeIsRefused)
     {
-        // Each row: the bytes the text gives (none when refused) against those of the value Save writes.
-        const auto expect = [this](auto value, const char* text, bool accepted)
-        {
-            using T = decltype(value);
-            ByteContainerStream::Container bytes;
-            ByteContainerStream stream(&bytes);
-            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
-            if (!accepted)
-            {
-                EXPECT_EQ(written, 0u) << text;
-                EXPECT_TRUE(bytes.empty()) << text;
-                return;
-            }
-            EXPECT_EQ(written, sizeof(T)) << text;
-            EXPECT_EQ(ValueOf<T>(bytes), value) << text;
-        };
+        const auto expect = [this](auto value, const char* text, bool accepted) { ExpectText(value, text, accepted); };
         expect(char{ 127 }, "127", true);
         expect(char{}, "128", false);
         expect(char{}, "300", false);
@@ -214,30 +225,7 @@ namespace
     {
         // A stored value that would load as another number (0 for no digits, 1 for "1e3") must fail its
         // element's load instead; each row gives nothing, or the value Save writes.
-        const auto expect = [this](auto value, const char* text, bool accepted)
-        {
-            using T = decltype(value);
-            ByteContainerStream::Container bytes;
-            ByteContainerStream stream(&bytes);
-            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
-            if (!accepted)
-            {
-                EXPECT_EQ(written, 0u) << text;
-                EXPECT_TRUE(bytes.empty()) << text;
-                return;
-            }
-            EXPECT_EQ(written, sizeof(T)) << text;
-            const T loaded = ValueOf<T>(bytes);
-            if constexpr (std::is_floating_point_v<T>)
-            {
-                if (std::isnan(value))
-                {
-                    EXPECT_TRUE(std::isnan(loaded)) << text;
-                    return;
-                }
-            }
-            EXPECT_EQ(loaded, value) << text;
-        };
+        const auto expect = [this](auto value, const char* text, bool accepted) { ExpectText(value, text, accepted); };
         const unsigned short index = 0;
         expect(index, "abc", false);
         expect(index, "", false);
