@@ -236,6 +236,9 @@ namespace
             // Integers are bytes: hexadecimal and octal read, only the low 8 bits kept.
             { "255 0 0x80 -1", VQ::Color::FromU32(0xFF8000FFu), "" },
             { "256 010 2 0x103", VQ::Color::FromU32(0x03020800u), "" },
+            // A byte that is no number leaves the colour as it was, where it used to become 0.
+            { "255 0 0 x", start, "Vq Console: Invalid component 3 for VQ::Color StringSetToValue(): \"x\" is not an integer" },
+            { "255 0 9z 1", start, "Vq Console: Invalid component 2 for VQ::Color StringSetToValue(): \"9z\" is not an integer" },
             // One point anywhere turns all four into floats.
             { "1 2 3 4.0", VQ::Color(1.0f, 2.0f, 3.0f, 4.0f), "" },
             // A float component that is no number leaves the colour as it was.

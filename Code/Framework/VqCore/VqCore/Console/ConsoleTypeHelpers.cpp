@@ -207,7 +207,14 @@ namespace VQ::ConsoleTypeHelpers
         for (std::size_t i = 0; i < ComponentCount; ++i)
         {
             const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
-            const long long component = std::strtoll(text.c_str(), nullptr, 0);
+            char* end = nullptr;
+            const long long component = std::strtoll(text.c_str(), &end, 0);
+            // A byte that is no number ("x", "9z") would become 0 or its leading digits without a word.
+            if (end == text.c_str() || *end != '\0')
+            {
+                VQ_Warning(ConsoleWindow, false, "Invalid component %zu for VQ::Color StringSetToValue(): \"%s\" is not an integer", i, text.c_str());
+                return false;
+            }
             packed |= (static_cast<u32>(component) & 0xFFu) << (8 * i);
         }
         outValue = Color::FromU32(packed);
