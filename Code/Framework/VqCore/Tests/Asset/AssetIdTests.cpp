@@ -25,7 +25,12 @@ namespace
         const Case cases[] = {
             { std::string(GuidText) + ":1a", true, 26 },
             { std::string(GuidText) + ":0000001a", true, 26 },
-            { std::string(GuidText) + ":zz", true, 0 },
+            { std::string(GuidText) + ":0x1A", true, 26 },
+            // A sub id that is no hexadecimal number, or has anything after it, would name product 0 or another one.
+            { std::string(GuidText) + ":zz", false, 0 },
+            { std::string(GuidText) + ":", false, 0 },
+            { std::string(GuidText) + ":1g", false, 0 },
+            { std::string(GuidText) + ":1a 2", false, 0 },
             { std::string(GuidText) + ":26", true, 38 },
             { std::string(GuidText) + ":ffffffff", true, 0xFFFFFFFFu },
             // Past 32 bits the low digits would name another product of the same source.

@@ -219,7 +219,9 @@ namespace
             const char* m_behavior;
             bool m_valid;
         };
-        const Case cases[] = { { "ffffffff", "2", true }, { "100000001", "0", false }, { "-1", "0", false }, { "1a", "101", false } };
+        const Case cases[] = { { "ffffffff", "2", true }, { "100000001", "0", false }, { "-1", "0", false }, { "1a", "101", false },
+            // Digits with junk after them, or none at all, would name another product or load behaviour.
+            { "zz", "0", false }, { "", "0", false }, { "1g", "0", false }, { "1a", "x", false }, { "1a", "2x", false } };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.m_subId) + " " + c.m_behavior);

@@ -43,9 +43,12 @@ namespace
         };
         const Case cases[] = {
             { "0x10", 16, "" },
-            { "12abc", 12, "" },
             { "010", 8, "" },
             { "-42", -42, "" },
+            // Anything after the number makes it none: "1e3" taken as 1 would set another value.
+            { "12abc", -42, "Vq Console: stringstream failed to convert value 12abc to int32_t type\n" },
+            { "1e3", -42, "Vq Console: stringstream failed to convert value 1e3 to int32_t type\n" },
+            { "2.5", -42, "Vq Console: stringstream failed to convert value 2.5 to int32_t type\n" },
             { "word", -42, "Vq Console: stringstream failed to convert value word to int32_t type\n" },
             { "99999999999", -42, "Vq Console: attempted to assign out of range value 99999999999\n" },
             { "99999999999999999999999", -42, "Vq Console: attempted to assign out of range value 9223372036854775807\n" },
@@ -138,6 +141,15 @@ namespace
         // The echo shows the value the variable holds, not what was typed.
         EXPECT_EQ(LoggedMessages(),
             (std::vector<std::string>{ "> ct_Float : 0.5", "> ct_Float : 0.5", "> ct_Text : two words" }));
+        // Junk after the number, a decimal comma, or a double past its range (taken as infinity) is none either.
+        for (const char* command : { "ct_float 1.5x", "ct_float 0,25", "ct_double 1e999", "ct_double -1e999", "ct_double 2.5e" })
+        {
+            m_trace.Clear();
+            m_console->PerformCommand(command);
+            EXPECT_FLOAT_EQ(static_cast<float>(ct_Float), 0.5f) << command;
+            EXPECT_EQ(static_cast<double>(ct_Double), 1.0) << command;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << command;
+        }
         ct_Float = 1.0f;
         ct_Text = VQ::CVarFixedString("start");
     }
@@ -192,13 +204,22 @@ namespace
         EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(0.0f, 0.0f, 0.0f));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Vq Console: Not enough arguments provided to VQ::Vector3 StringSetToValue()" });
 
-        m_console->PerformCommand("ct_vector 1 x 3.5 9");
-        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 0.0f, 3.5f));
-        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1 0 3.5");
+        m_console->PerformCommand("ct_vector 1 2 3.5 9");
+        EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 2.0f, 3.5f));
+        EXPECT_EQ(LoggedMessages().back(), "> ct_Vector : 1 2 3.5");
 
         VQ::Vector3 read(9.0f);
         EXPECT_EQ(m_console->GetValueAs("ct_vector", read), VQ::GetValueResult::Success);
-        EXPECT_TRUE(read == VQ::Vector3(1.0f, 0.0f, 3.5f));
+        EXPECT_TRUE(read == VQ::Vector3(1.0f, 2.0f, 3.5f));
+
+        // A component that is no number leaves the vector as it was, where it used to become 0.
+        for (const char* command : { "ct_vector 1 x 3.5", "ct_vector 1 2 3.5x", "ct_vector 0,5 1 2", "ct_vector 1 2 1e999" })
+        {
+            m_trace.Clear();
+            m_console->PerformCommand(command);
+            EXPECT_TRUE(ct_Vector.Get() == VQ::Vector3(1.0f, 2.0f, 3.5f)) << command;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << command;
+        }
         ct_Vector = VQ::Vector3(0.0f, 0.0f, 0.0f);
     }
 
@@ -215,9 +236,13 @@ namespace
             // Integers are bytes: hexadecimal and octal read, only the low 8 bits kept.
             { "255 0 0x80 -1", VQ::Color::FromU32(0xFF8000FFu), "" },
             { "256 010 2 0x103", VQ::Color::FromU32(0x03020800u), "" },
+            // A byte that is no number leaves the colour as it was, where it used to become 0.
+            { "255 0 0 x", start, "Vq Console: Invalid component 3 for VQ::Color StringSetToValue(): \"x\" is not an integer" },
+            { "255 0 9z 1", start, "Vq Console: Invalid component 2 for VQ::Color StringSetToValue(): \"9z\" is not an integer" },
             // One point anywhere turns all four into floats.
             { "1 2 3 4.0", VQ::Color(1.0f, 2.0f, 3.0f, 4.0f), "" },
-            { "0.5 1 0 x", VQ::Color(0.5f, 1.0f, 0.0f, 0.0f), "" },
+            // A float component that is no number leaves the colour as it was.
+            { "0.5 1 0 x", start, "Vq Console: Invalid component 3 for VQ::Color StringSetToValue(): \"x\" is not a finite number" },
             { "1 2 3", start, "Vq Console: Not enough arguments provided to VQ::Color StringSetToValue()" },
             { "0.5 1", start, "Vq Console: Not enough arguments provided to VQ::Color StringSetToValue()" },
         };

@@ -134,7 +134,9 @@ namespace MathDataSerializerTests
         };
         const Case cases[] = {
             { "1 2", { 1.0f, 2.0f, 0.0f } },
-            { "abc", { 0.0f, 0.0f, 0.0f } },
+            // A value that is no number fails the text; it used to read as 0.
+            { "abc", {} },
+            { "1 x 3", {} },
             { "4 5 6 7", { 4.0f, 5.0f, 6.0f } },
         };
         for (const Case& c : cases)

@@ -71,13 +71,36 @@ namespace
         EXPECT_STREQ(buffer, "1.0000000 2.0000000");
     }
 
-    TEST(FloatArrayTextSerializer, TextThatDoesNotConvertYieldsZero)
+    TEST(FloatArrayTextSerializer, MissingValuesYieldZeroAndTextThatIsNoNumberIsRefused)
     {
-        float parsed[3] = { 9.0f, 9.0f, 9.0f };
-        EXPECT_EQ(FloatArrayTextSerializer::TextToData("4.5 abc", parsed, 3, false), 12u);
-        EXPECT_EQ(parsed[0], 4.5f);
-        EXPECT_EQ(parsed[1], 0.0f);
-        EXPECT_EQ(parsed[2], 0.0f);
+        // Values missing at the end are 0, as older, shorter layouts are read; a value that is no number
+        // (or one a float cannot hold) fails the whole text, where it used to become 0 with the rest after it.
+        struct Case
+        {
+            const char* m_text;
+            std::size_t m_bytes;
+            float m_values[3];
+        };
+        const Case cases[] = {
+            { "4.5", 12u, { 4.5f, 0.0f, 0.0f } },
+            { " 4.5  -1 2 ", 12u, { 4.5f, -1.0f, 2.0f } },
+            { "", 12u, { 0.0f, 0.0f, 0.0f } },
+            { "4.5 abc", 0u, { 9.0f, 9.0f, 9.0f } },
+            { "4.5 1 2x", 0u, { 9.0f, 9.0f, 9.0f } },
+            { "1 2 3 4", 12u, { 1.0f, 2.0f, 3.0f } },
+            { "1,5 2 3", 0u, { 9.0f, 9.0f, 9.0f } },
+            { "1 1e39 3", 0u, { 9.0f, 9.0f, 9.0f } },
+        };
+        for (const Case& c : cases)
+        {
+            float parsed[3] = { 9.0f, 9.0f, 9.0f };
+            EXPECT_EQ(FloatArrayTextSerializer::TextToData(c.m_text, parsed, 3, false), c.m_bytes) << c.m_text;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(parsed[i], c.m_values[i]) << c.m_text << " value " << i;
+            }
+        }
+        float parsed[3] = {};
         EXPECT_EQ(FloatArrayTextSerializer::TextToData(nullptr, parsed, 3, false), 0u);
         EXPECT_EQ(FloatArrayTextSerializer::TextToData("1", parsed, 0, false), 0u);
         EXPECT_FLOAT_EQ(GetTransformEpsilon(), 0.0001f);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -162,6 +163,56 @@ namespace
         EXPECT_FALSE(node.GetData(wrongType, &m_errors));
         EXPECT_FALSE(node.SetData(m_context, wrongType, &m_errors));
         EXPECT_EQ(m_errors.GetErrorCount(), 2u);
+    }
+
+    TEST_F(DataElementNodeTest, StoredTextThatIsNoValueFailsEveryRead)
+    {
+        // A version converter may read an element more than once; an old text that is no number of the
+        // type must not read as "no payload" (true, value untouched) the second time.
+        const char* const texts[] = { "x", "-3", "70000", "1e3", "" };
+        for (const char* text : texts)
+        {
+            DataElementNode node = RootOf<unsigned short>();
+            DataElement& element = node.GetRawDataElement();
+            element.m_byteStream.Write(std::strlen(text), text);
+            element.m_byteStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+            element.m_dataSize = std::strlen(text);
+            element.m_dataType = DataElement::DT_TEXT;
+            if (element.m_dataSize == 0)
+            {
+                // No text at all is the same as no payload, which reads as the value left alone.
+                unsigned short untouched = 9;
+                EXPECT_TRUE(node.GetData(untouched));
+                EXPECT_EQ(untouched, 9);
+                continue;
+            }
+            for (int read = 0; read < 2; ++read)
+            {
+                unsigned short value = 9;
+                EXPECT_FALSE(node.GetData(value)) << text << " read " << read;
+                EXPECT_EQ(value, 9) << text;
+            }
+
+            // The same through a walk of the enclosing object, twice.
+            DataElementNode root = RootOf<Inner>();
+            const int index = root.AddElement<int>(m_context, "count");
+            ASSERT_GE(index, 0);
+            DataElement& count = root.GetSubElement(index).GetRawDataElement();
+            count.m_byteStream.Write(std::strlen(text), text);
+            count.m_byteStream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+            count.m_dataSize = std::strlen(text);
+            count.m_dataType = DataElement::DT_TEXT;
+            for (int read = 0; read < 2; ++read)
+            {
+                SerializeContext::ErrorHandler errors;
+                Inner loaded;
+                loaded.m_count = 9;
+                const bool whole = std::strcmp(text, "-3") == 0 || std::strcmp(text, "70000") == 0;
+                EXPECT_EQ(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<Inner>::Uuid(), &errors), whole) << text << " walk " << read;
+                EXPECT_EQ(loaded.m_count, whole ? std::atoi(text) : 9) << text;
+                EXPECT_EQ(errors.GetErrorCount(), whole ? 0u : 1u) << text;
+            }
+        }
     }
 
     TEST_F(DataElementNodeTest, StaleStoredFieldIsSkippedWithAWarning)

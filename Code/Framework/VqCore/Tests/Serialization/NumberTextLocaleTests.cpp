@@ -239,7 +239,7 @@ namespace NumberTextLocaleTests
             const char* m_json;
             double m_value;
         };
-        const Case cases[] = { { "\"0.5\"", 0.5 }, { "\"-2.5e-3\"", -0.0025 }, { "\"3,5\"", 3.0 }, { "0.125", 0.125 } };
+        const Case cases[] = { { "\"0.5\"", 0.5 }, { "\"-2.5e-3\"", -0.0025 }, { "0.125", 0.125 } };
         VQ::JsonDoubleSerializer doubles;
         for (const Case& c : cases)
         {
@@ -247,6 +247,10 @@ namespace NumberTextLocaleTests
             EXPECT_EQ(load(doubles, &value, VQ::VqTypeInfo<double>::Uuid(), c.m_json), VQ::JsonSerializationResult::Outcomes::Success) << c.m_json;
             EXPECT_EQ(value, c.m_value) << c.m_json;
         }
+        // The user's own decimal comma is no number in stored text, even under that locale.
+        double value = -1.0;
+        EXPECT_EQ(load(doubles, &value, VQ::VqTypeInfo<double>::Uuid(), "\"3,5\""), VQ::JsonSerializationResult::Outcomes::Unsupported);
+        EXPECT_EQ(value, -1.0);
     }
 
     TEST(NumberTextLocale, SettingsFilesAndTheCommandLineReadADecimalPoint)

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -57,6 +59,32 @@ namespace
             EXPECT_EQ(bytes.size(), sizeof(T));
             std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof(T)));
             return value;
+        }
+
+        //! The bytes the text gives (none when refused) against those of the value Save writes.
+        template<class T>
+        void ExpectText(T value, const char* text, bool accepted)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
+            if (!accepted)
+            {
+                EXPECT_EQ(written, 0u) << text;
+                EXPECT_TRUE(bytes.empty()) << text;
+                return;
+            }
+            EXPECT_EQ(written, sizeof(T)) << text;
+            const T loaded = ValueOf<T>(bytes);
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isnan(value))
+                {
+                    EXPECT_TRUE(std::isnan(loaded)) << text;
+                    return;
+                }
+            }
+            EXPECT_EQ(loaded, value) << text;
         }
 
         VqTest::RecordingTrace m_trace;
@@ -153,8 +181,8 @@ namespace
         EXPECT_EQ(ValueOf<float>(FromText<float>("0.25")), 0.25f);
         EXPECT_EQ(ValueOf<long long>(FromText<long long>("-9000000000")), -9000000000LL);
         EXPECT_EQ(ValueOf<bool>(FromText<bool>("true")), true);
-        EXPECT_EQ(ValueOf<bool>(FromText<bool>("True")), false);
-        EXPECT_EQ(ValueOf<bool>(FromText<bool>("1")), false);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>("false")), false);
+        EXPECT_EQ(ValueOf<bool>(FromText<bool>(" true\n")), true);
         EXPECT_EQ(FromText<int>("1", true), (ByteContainerStream::Container{ 0, 0, 0, 1 }));
         EXPECT_TRUE(m_trace.Asserts().empty());
 
@@ -167,22 +195,7 @@ namespace
 
     TEST_F(PrimitiveSerializerTest, IntegerTextPastTheTypesRangeIsRefused)
     {
-        // Each row: the bytes the text gives (none when refused) against those of the value Save writes.
-        const auto expect = [this](auto value, const char* text, bool accepted)
-        {
-            using T = decltype(value);
-            ByteContainerStream::Container bytes;
-            ByteContainerStream stream(&bytes);
-            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
-            if (!accepted)
-            {
-                EXPECT_EQ(written, 0u) << text;
-                EXPECT_TRUE(bytes.empty()) << text;
-                return;
-            }
-            EXPECT_EQ(written, sizeof(T)) << text;
-            EXPECT_EQ(ValueOf<T>(bytes), value) << text;
-        };
+        const auto expect = [this](auto value, const char* text, bool accepted) { ExpectText(value, text, accepted); };
         expect(char{ 127 }, "127", true);
         expect(char{}, "128", false);
         expect(char{}, "300", false);
@@ -205,6 +218,52 @@ namespace
         expect(~0ULL, "18446744073709551615", true);
         expect(0ULL, "18446744073709551616", false);
         EXPECT_EQ(m_trace.Errors().size(), 14u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PrimitiveSerializerTest, TextThatIsNoWholeNumberOfTheTypeIsRefused)
+    {
+        // A stored value that would load as another number (0 for no digits, 1 for "1e3") must fail its
+        // element's load instead; each row gives nothing, or the value Save writes.
+        const auto expect = [this](auto value, const char* text, bool accepted) { ExpectText(value, text, accepted); };
+        const unsigned short index = 0;
+        expect(index, "abc", false);
+        expect(index, "", false);
+        expect(index, "1e3", false);
+        expect(index, "12abc", false);
+        expect(index, "0x10", false);
+        expect(index, "1.5", false);
+        expect(index, "-", false);
+        expect(index, "nan", false);
+        expect(index, "inf", false);
+        expect(static_cast<unsigned short>(12), " 12 ", true);
+        expect(static_cast<unsigned short>(12), "+12", true);
+        expect(char{}, "x", false);
+        expect(int{}, "-3x", false);
+        expect(int{ -3 }, "-3", true);
+        expect(0LL, "7 8", false);
+        expect(0ULL, "", false);
+        expect(0.0f, "abc", false);
+        expect(0.0f, "", false);
+        expect(0.0f, "1.5x", false);
+        expect(0.0f, "1e39", false);
+        expect(0.0, "1e400", false);
+        expect(0.0, "0,5", false);
+        expect(1000.0f, "1e3", true);
+        expect(-0.25, " -0.2500000", true);
+        // DataToText writes a non-finite value this way, so such files read back as they were.
+        expect(std::numeric_limits<float>::infinity(), "inf", true);
+        expect(-std::numeric_limits<double>::infinity(), "-inf", true);
+        expect(std::numeric_limits<double>::quiet_NaN(), "nan", true);
+        expect(std::numeric_limits<float>::quiet_NaN(), "-nan", true);
+        // The text form of a bool is "true" or "false"; "True" or "1" loaded as false would be the opposite value.
+        for (const char* text : { "True", "1", "abc", "", "FALSE" })
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            EXPECT_EQ(SerializerOf<bool>().TextToData(text, 0, stream, false), 0u) << text;
+            EXPECT_TRUE(bytes.empty()) << text;
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
@@ -375,6 +434,13 @@ namespace
             { &byteSerializer, "257", {} },
             { &byteSerializer, "-1", {} },
             { &byteSerializer, "99999999999999999999", {} },
+            // No digits, or anything after them, would load as enumerator 0 or the digits' value.
+            { &byteSerializer, "abc", {} },
+            { &byteSerializer, "", {} },
+            { &byteSerializer, "1e3", {} },
+            { &signedSerializer, "2x", {} },
+            { &signedSerializer, "-", {} },
+            { &signedSerializer, " -2 ", { 0xFE, 0xFF } },
         };
         for (const Case& c : cases)
         {
@@ -383,6 +449,6 @@ namespace
             EXPECT_EQ(c.m_serializer->TextToData(c.m_text, 0, stream, false), c.m_bytes.size()) << c.m_text;
             EXPECT_EQ(bytes, c.m_bytes) << c.m_text;
         }
-        EXPECT_EQ(trace.Errors().size(), 6u);
+        EXPECT_EQ(trace.Errors().size(), 11u);
     }
 } // namespace

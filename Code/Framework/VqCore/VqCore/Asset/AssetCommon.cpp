@@ -8,6 +8,7 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,15 +54,31 @@ namespace VQ::Data
         {
             return AssetId();
         }
-        // strtoul needs a terminated copy; the sub id is read as hexadecimal whatever wrote it.
-        const VQStd::string rest(text.substr(colon + 1));
-        const unsigned long subId = std::strtoul(rest.c_str(), nullptr, 16);
-        // Cut to its 32 bits, a sub id too long would name another product of the same source.
-        if (subId > std::numeric_limits<u32>::max())
+        // The sub id is read as hexadecimal whatever wrote it.
+        u32 subId = 0;
+        if (!ParseHexText(text.substr(colon + 1), subId))
         {
             return AssetId();
         }
-        return AssetId(guid, static_cast<u32>(subId));
+        return AssetId(guid, subId);
+    }
+
+    bool AssetId::ParseHexText(VQStd::string_view text, u32& value)
+    {
+        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        {
+            text.remove_prefix(2);
+        }
+        // No digits, or anything after them, would name product 0 or another one; so would a number cut to
+        // its low 32 bits.
+        u32 parsed = 0;
+        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), parsed, 16);
+        if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size())
+        {
+            return false;
+        }
+        value = parsed;
+        return true;
     }
 
     bool AssetId::operator<(const AssetId& rhs) const

@@ -68,6 +68,9 @@ namespace VQ::Data
 
         //! Reads "guid:subid"; the sub id is always hexadecimal. Malformed text gives the invalid id.
         static AssetId CreateString(VQStd::string_view text);
+        //! The whole text as a hexadecimal number of at most 32 bits (an "0x" before it allowed), as sub ids
+        //! and load behaviours are stored; false, with value untouched, for anything else.
+        static bool ParseHexText(VQStd::string_view text, u32& value);
 
         bool operator==(const AssetId& rhs) const { return m_guid == rhs.m_guid && m_subId == rhs.m_subId; }
         bool operator!=(const AssetId& rhs) const { return !(*this == rhs); }

@@ -324,8 +324,8 @@ namespace VQ
                     VQ_Assert(false, "Invalid asset load behavior data! %s", hintEnd);
                     return 0;
                 }
-                const unsigned long parsed = std::strtoul(equals + 1, nullptr, 16);
-                if (parsed > std::numeric_limits<u8>::max())
+                u32 parsed = 0;
+                if (!Data::AssetId::ParseHexText(equals + 1, parsed) || parsed > std::numeric_limits<u8>::max())
                 {
                     VQ_Assert(false, "Invalid asset load behavior data! %s", hintEnd);
                     return 0;
@@ -333,15 +333,15 @@ namespace VQ
                 behavior = static_cast<u8>(parsed);
             }
         }
-        // Cut to its 32 bits, a damaged sub id would name another product of the same source.
-        const unsigned long subId = std::strtoul(colon + 1, nullptr, 16);
-        if (subId > std::numeric_limits<u32>::max())
+        // A damaged sub id would name another product of the same source.
+        u32 subId = 0;
+        if (!Data::AssetId::ParseHexText(VQStd::string_view(colon + 1, static_cast<std::size_t>(comma - colon - 1)), subId))
         {
             VQ_Assert(false, "Invalid asset subId data! %s", colon + 1);
             return 0;
         }
         const Uuid guid = Uuid::CreateStringSkipWarnings(VQStd::string_view(guidStart, static_cast<std::size_t>(colon - guidStart)), true);
-        asset.m_assetId = Data::AssetId(guid, static_cast<u32>(subId));
+        asset.m_assetId = Data::AssetId(guid, subId);
         asset.m_assetType = Uuid::CreateStringSkipWarnings(VQStd::string_view(typeStart, static_cast<std::size_t>(typeEnd - typeStart + 1)), true);
         asset.SetHint(hint);
         asset.SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));

@@ -38,8 +38,11 @@ namespace VQ::ConsoleTypeHelpers
             }
             const CVarFixedString text = FirstArgument(arguments);
             char* end = nullptr;
+            errno = 0;
             const double parsed = Locale::ParseDouble(text.c_str(), &end);
-            if (end == text.c_str())
+            // Anything after the number ("1.5x", a decimal comma) makes it none, and a number past a double's
+            // range comes back as an infinity nobody typed.
+            if (end == text.c_str() || *end != '\0' || (errno == ERANGE && std::isinf(parsed)))
             {
                 VQ_Warning(ConsoleWindow, false, "%s", failureMessage);
                 return false;
@@ -134,8 +137,8 @@ namespace VQ::ConsoleTypeHelpers
             float components[4] = {};
             for (std::size_t i = 0; i < count; ++i)
             {
-                const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
-                const NumberConversion::Checked<float> component = NumberConversion::ToFloat(Locale::ParseDouble(text.c_str()));
+                // A component that is no number used to become 0 without a word.
+                const NumberConversion::Checked<float> component = NumberConversion::ParseFloating<float>(arguments[i].substr(0, MaxCVarStringLength));
                 if (!component)
                 {
                     VQ_Warning(ConsoleWindow, false, "Invalid component %zu for %s StringSetToValue(): %s", i, typeName, component.GetError().c_str());
@@ -204,7 +207,14 @@ namespace VQ::ConsoleTypeHelpers
         for (std::size_t i = 0; i < ComponentCount; ++i)
         {
             const CVarFixedString text(arguments[i].substr(0, MaxCVarStringLength));
-            const long long component = std::strtoll(text.c_str(), nullptr, 0);
+            char* end = nullptr;
+            const long long component = std::strtoll(text.c_str(), &end, 0);
+            // A byte that is no number ("x", "9z") would become 0 or its leading digits without a word.
+            if (end == text.c_str() || *end != '\0')
+            {
+                VQ_Warning(ConsoleWindow, false, "Invalid component %zu for VQ::Color StringSetToValue(): \"%s\" is not an integer", i, text.c_str());
+                return false;
+            }
             packed |= (static_cast<u32>(component) & 0xFFu) << (8 * i);
         }
         outValue = Color::FromU32(packed);
@@ -243,7 +253,8 @@ namespace VQ::ConsoleTypeHelpers
             char* end = nullptr;
             errno = 0;
             const Integer parsed = parser(text.c_str(), &end, 0);
-            if (end == text.c_str())
+            // The number must be the whole argument: "1e3" read as 1, or "12abc" as 12, would set another value.
+            if (end == text.c_str() || *end != '\0')
             {
                 VQ_Warning(ConsoleWindow, false, "stringstream failed to convert value %s to %s type\n", text.c_str(), typeName);
                 return false;

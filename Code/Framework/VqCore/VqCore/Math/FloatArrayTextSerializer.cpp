@@ -1,11 +1,15 @@
 #include <VqCore/Math/FloatArrayTextSerializer.h>
 
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/Locale.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace VQ::FloatArrayTextSerializer
 {
@@ -74,15 +78,33 @@ namespace VQ::FloatArrayTextSerializer
         {
             return 0;
         }
-        const char* cursor = text;
-        for (std::size_t i = 0; i < count; ++i)
+        const auto skipBlanks = [](const char* position)
         {
+            while (std::isspace(static_cast<unsigned char>(*position)))
+            {
+                ++position;
+            }
+            return position;
+        };
+        // Read into a copy first: a refused text leaves the values as they were.
+        std::vector<float> read(count, 0.0f);
+        const char* cursor = skipBlanks(text);
+        for (std::size_t i = 0; i < count && *cursor != '\0'; ++i)
+        {
+            // Values missing at the end stay 0, as the shorter layouts of older versions are read. A value that
+            // is no number, or one a float cannot hold, would load as 0 or an infinity with all after it shifted.
             char* end = nullptr;
             const double parsed = Locale::ParseDouble(cursor, &end);
-            const float value = end == cursor ? 0.0f : static_cast<float>(parsed);
-            cursor = end;
-            values[i] = isDataBigEndian ? SwapFloat(value) : value;
+            const NumberConversion::Checked<float> value = NumberConversion::ToFloat(parsed);
+            if (end == cursor || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end))) || !value)
+            {
+                return 0;
+            }
+            read[i] = isDataBigEndian ? SwapFloat(value.GetValue()) : value.GetValue();
+            cursor = skipBlanks(end);
         }
+        // What follows the count values is not read, as before.
+        std::copy(read.begin(), read.end(), values);
         return 4 * count;
     }
 } // namespace VQ::FloatArrayTextSerializer

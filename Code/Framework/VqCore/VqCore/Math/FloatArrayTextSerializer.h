@@ -20,7 +20,9 @@ namespace VQ::FloatArrayTextSerializer
     //! does not fit.
     std::size_t DataToText(const float* values, std::size_t count, char* buffer, std::size_t bufferSize, bool isDataBigEndian);
 
-    //! Reads count values (a text that does not convert yields 0), stores them as
-    //! 4-byte floats and returns 4 * count; 0 for a null text or a zero count.
+    //! Reads up to count values (those missing at the end are 0), stores them as
+    //! 4-byte floats and returns 4 * count; 0, with the values untouched, for a null
+    //! text, a zero count, or a text whose first count words are not all numbers a
+    //! float holds.
     std::size_t TextToData(const char* text, float* values, std::size_t count, bool isDataBigEndian);
 } // namespace VQ::FloatArrayTextSerializer

@@ -341,17 +341,26 @@ namespace VQ::Serialize
 
     // DataElementNode: values
 
-    void DataElementNode::ConvertTextToBinary()
+    bool DataElementNode::ConvertTextToBinary()
     {
         IO::ByteContainerStream& stream = m_element.m_byteStream;
         VQStd::string text(m_element.m_dataSize, '\0');
         stream.Seek(0, IO::GenericStream::SeekMode::Begin);
         stream.Read(m_element.m_dataSize, text.data());
         stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+        IO::ByteContainerStream::Container converted;
+        IO::ByteContainerStream convertedStream(&converted);
+        if (m_classData->m_serializer->TextToData(text.c_str(), m_element.m_version, convertedStream, false) == 0 && !text.empty())
+        {
+            // A refused text stays the payload: had it become an empty binary one, the next read would
+            // take it for an element without payload and answer success with the value untouched.
+            return false;
+        }
         m_element.m_buffer.clear();
-        m_element.m_dataSize = m_classData->m_serializer->TextToData(text.c_str(), m_element.m_version, stream, false);
+        m_element.m_dataSize = static_cast<std::size_t>(stream.Write(static_cast<IO::SizeType>(converted.size()), converted.data()));
         stream.Seek(0, IO::GenericStream::SeekMode::Begin);
         m_element.m_dataType = DataElement::DT_BINARY;
+        return true;
     }
 
     namespace
@@ -381,9 +390,9 @@ namespace VQ::Serialize
             {
                 return true;
             }
-            if (m_element.m_dataType == DataElement::DT_TEXT)
+            if (m_element.m_dataType == DataElement::DT_TEXT && !ConvertTextToBinary())
             {
-                ConvertTextToBinary();
+                return false;
             }
             IO::ByteContainerStream& stream = m_element.m_byteStream;
             stream.Seek(0, IO::GenericStream::SeekMode::Begin);
@@ -548,11 +557,8 @@ namespace VQ::Serialize
         if (m_classData->m_serializer && m_element.m_dataSize > 0 && object)
         {
             m_element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-            if (m_element.m_dataType == DataElement::DT_TEXT)
-            {
-                ConvertTextToBinary();
-            }
-            const bool loaded = m_classData->m_serializer->Load(
+            const bool converted = m_element.m_dataType != DataElement::DT_TEXT || ConvertTextToBinary();
+            const bool loaded = converted && m_classData->m_serializer->Load(
                 object, m_element.m_byteStream, m_element.m_version, m_element.m_dataType == DataElement::DT_BINARY_BE);
             m_element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
             if (!loaded)

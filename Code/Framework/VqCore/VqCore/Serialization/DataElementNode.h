@@ -132,8 +132,8 @@ namespace VQ::Serialize
     private:
         int AddElementOfType(SerializeContext& context, const char* name, const Uuid& typeId);
         void AppendNode(const char* name, u32 nameCrc, const ClassData* classData, const Uuid& typeId);
-        //! Text payload becomes binary through the class's serializer, once.
-        void ConvertTextToBinary();
+        //! Text payload becomes binary through the class's serializer, once; false keeps a refused text.
+        bool ConvertTextToBinary();
         void ClearSubElements();
     };
 } // namespace VQ::Serialize

@@ -4,6 +4,7 @@
 // everything else reaches them through the class data.
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeInterfaces.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace VQ
@@ -96,13 +98,13 @@ namespace VQ
             {
                 VQ_Assert(textVersion == 0, "%s", Family::VersionMessage);
                 const char* input = text ? text : "";
-                // Only an integer family refuses a text; a floating-point one always answers a value.
                 const std::optional<T> parsed = Family::template Parse<T>(input);
                 if (!parsed)
                 {
-                    // Cut to the type's width, the number would load as another value; nothing is written,
-                    // so the load of the element fails.
-                    VQ_Error("Serialization", false, "The text '%s' is no value of a %d-byte integer", input, static_cast<int>(sizeof(T)));
+                    // Any number written instead would load as another value; nothing is written, so the load
+                    // of the element fails.
+                    VQ_Error("Serialization", false, "The text '%s' is no value of a %d-byte %s", input, static_cast<int>(sizeof(T)),
+                        std::is_floating_point_v<T> ? "number" : "integer");
                     return 0;
                 }
                 T value = *parsed;
@@ -136,39 +138,66 @@ namespace VQ
             return lhs == rhs;
         }
 
-        //! The base-10 integer at the start of the text when the type holds it (no digits read as 0), and nothing
-        //! for a number past the type's range: a negative one for an unsigned type, or one the wide conversion
-        //! saturated.
+        //! The text without the white space around it, which a hand-edited file may carry.
+        inline std::string_view TrimmedText(const char* text)
+        {
+            std::string_view view(text);
+            const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+            while (!view.empty() && isSpace(view.front()))
+            {
+                view.remove_prefix(1);
+            }
+            while (!view.empty() && isSpace(view.back()))
+            {
+                view.remove_suffix(1);
+            }
+            return view;
+        }
+
+        //! The whole text as a base-10 integer the type holds, and nothing otherwise: a text with no digits,
+        //! with anything after them ("1e3", "12abc"), a negative one for an unsigned type or one past the range
+        //! would otherwise load as another value, 0 or a cut-off one.
         template<class T>
         std::optional<T> ParseInteger(const char* text)
         {
-            errno = 0;
-            if constexpr (std::is_signed_v<T>)
+            const NumberConversion::Checked<T> parsed = NumberConversion::ParseInteger<T>(TrimmedText(text));
+            if (!parsed)
             {
-                const long long value = std::strtoll(text, nullptr, 10);
-                if (errno == ERANGE || value < static_cast<long long>(std::numeric_limits<T>::min()) ||
-                    value > static_cast<long long>(std::numeric_limits<T>::max()))
+                return std::nullopt;
+            }
+            return parsed.GetValue();
+        }
+
+        //! The whole text as a number of the type, and nothing for junk or a finite value beyond the type's
+        //! largest. The infinities and NaN stay readable: "%.7f" writes them as "inf" and "nan".
+        template<class T>
+        std::optional<T> ParseFloating(const char* text)
+        {
+            const std::string_view trimmed = TrimmedText(text);
+            if (trimmed.empty())
+            {
+                return std::nullopt;
+            }
+            const VQStd::string whole(trimmed.data(), trimmed.size());
+            char* end = nullptr;
+            errno = 0;
+            const double value = Locale::ParseDouble(whole.c_str(), &end);
+            if (end != whole.c_str() + whole.size() || (errno == ERANGE && std::isinf(value)))
+            {
+                return std::nullopt;
+            }
+            if constexpr (std::is_same_v<T, float>)
+            {
+                const NumberConversion::Checked<float> narrowed = NumberConversion::ToFloat(value);
+                if (!narrowed)
                 {
                     return std::nullopt;
                 }
-                return static_cast<T>(value);
+                return narrowed.GetValue();
             }
             else
             {
-                char* end = nullptr;
-                const unsigned long long value = std::strtoull(text, &end, 10);
-                const char* first = text;
-                while (std::isspace(static_cast<unsigned char>(*first)))
-                {
-                    ++first;
-                }
-                // strtoull takes a minus sign and negates in unsigned arithmetic.
-                const bool negative = *first == '-' && value != 0;
-                if (errno == ERANGE || negative || value > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
-                {
-                    return std::nullopt;
-                }
-                return static_cast<T>(value);
+                return value;
             }
         }
 
@@ -234,7 +263,7 @@ namespace VQ
             static int Format(char* buffer, std::size_t size, T value)
             {
                 const int length = Locale::Format(buffer, size, "%.7f", static_cast<double>(value));
-                if (length < 0 || static_cast<std::size_t>(length) >= size || std::isnan(value) || Parse<T>(buffer) == value)
+                if (length < 0 || static_cast<std::size_t>(length) >= size || std::isnan(value) || Parse<T>(buffer) == std::optional<T>(value))
                 {
                     return length;
                 }
@@ -243,9 +272,9 @@ namespace VQ
                 return Locale::Format(buffer, size, std::is_same_v<T, float> ? "%.9g" : "%.17g", static_cast<double>(value));
             }
             template<class T>
-            static T Parse(const char* text)
+            static std::optional<T> Parse(const char* text)
             {
-                return static_cast<T>(Locale::ParseDouble(text));
+                return ParseFloating<T>(text);
             }
             template<class T>
             static bool Equal(T lhs, T rhs)
@@ -291,7 +320,15 @@ namespace VQ
 
             std::size_t TextToData(const char* text, unsigned int, IO::GenericStream& stream, bool) override
             {
-                const unsigned char value = text && std::strcmp(text, "true") == 0 ? 1 : 0;
+                // Any other text read as false could be the opposite of what was meant ("True", "1"); nothing is
+                // written, so the load of the element fails.
+                const std::string_view word = TrimmedText(text ? text : "");
+                if (word != "true" && word != "false")
+                {
+                    VQ_Error("Serialization", false, "The text '%s' is no bool: 'true' or 'false'", text ? text : "");
+                    return 0;
+                }
+                const unsigned char value = word == "true" ? 1 : 0;
                 return static_cast<std::size_t>(stream.Write(1, &value));
             }
 

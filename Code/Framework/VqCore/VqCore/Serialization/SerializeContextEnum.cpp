@@ -1,6 +1,8 @@
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
+#include <VqCore/Serialization/PrimitiveSerializerClasses.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace VQ::Serialize
 {
@@ -21,36 +24,30 @@ namespace VQ::Serialize
             std::reverse(bytes, bytes + width);
         }
 
-        //! The base-10 number at the start of the text as the bits of a value of the width, and nothing for a
-        //! number past that width's range: a negative one when unsigned, or one the wide conversion saturated.
+        //! The whole text as a base-10 number, as the bits of a value of the width, and nothing otherwise: no
+        //! digits, anything after them, a negative number when unsigned or one past the width's range would
+        //! each load as another enumerator.
         std::optional<u64> ParseInWidth(const char* text, std::size_t width, bool isSigned)
         {
             const unsigned bits = static_cast<unsigned>(width * 8);
-            errno = 0;
+            const std::string_view whole = PrimitiveSerialization::TrimmedText(text);
             if (isSigned)
             {
-                const long long value = std::strtoll(text, nullptr, 10);
+                const NumberConversion::Checked<long long> value = NumberConversion::ParseInteger<long long>(whole);
                 const long long largest = bits >= 64 ? std::numeric_limits<long long>::max() : static_cast<long long>((u64{ 1 } << (bits - 1)) - 1);
-                if (errno == ERANGE || value > largest || value < -largest - 1)
+                if (!value || value.GetValue() > largest || value.GetValue() < -largest - 1)
                 {
                     return std::nullopt;
                 }
-                return static_cast<u64>(value);
+                return static_cast<u64>(value.GetValue());
             }
-            const unsigned long long value = std::strtoull(text, nullptr, 10);
-            const char* first = text;
-            while (std::isspace(static_cast<unsigned char>(*first)))
-            {
-                ++first;
-            }
-            // strtoull takes a minus sign and negates in unsigned arithmetic.
-            const bool negative = *first == '-' && value != 0;
+            const NumberConversion::Checked<unsigned long long> value = NumberConversion::ParseInteger<unsigned long long>(whole);
             const u64 largest = bits >= 64 ? std::numeric_limits<u64>::max() : (u64{ 1 } << bits) - 1;
-            if (errno == ERANGE || negative || value > largest)
+            if (!value || value.GetValue() > largest)
             {
                 return std::nullopt;
             }
-            return value;
+            return value.GetValue();
         }
     } // namespace
 

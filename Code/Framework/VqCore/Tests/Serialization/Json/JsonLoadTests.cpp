@@ -243,6 +243,9 @@ namespace LoadTests
             { R"("2TONE")", 9, Outcomes::Success },
             { R"(["Red","2Tone"])", 9, Outcomes::Success },
             { R"("2")", 2, Outcomes::Success },
+            // Neither a name nor a number: its leading digits must not pass for the value.
+            { R"("4x")", 0, Outcomes::Unsupported },
+            { R"("4e0")", 0, Outcomes::Unsupported },
             { R"(["Red","Blue"])", 5, Outcomes::Success },
             { R"(7)", 7, Outcomes::Success },
             { R"(2.5)", 0, Outcomes::Unsupported },

@@ -233,8 +233,8 @@ namespace PointerSerializerTests
         };
         const Case cases[] = {
             { R"("0x10")", true, 16 }, { R"("0X10")", true, 16 }, { R"("16")", true, 16 },
-            // The integer reader takes "0x" as the number 0 before the address text is tried.
-            { R"("12ab")", true, 12 }, { R"("0x")", true, 0 },    { R"("zz")", false, 0 },
+            // An address with anything after its digits, or a prefix without digits, is none.
+            { R"("12ab")", false, 0 }, { R"("0x")", false, 0 },   { R"("zz")", false, 0 }, { R"("0x1g")", false, 0 },
         };
         for (const Case& c : cases)
         {

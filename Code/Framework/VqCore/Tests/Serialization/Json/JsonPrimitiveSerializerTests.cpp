@@ -92,7 +92,13 @@ namespace PrimitiveTests
             { "2.75", 2, Outcomes::Success, "Successfully read integer value from number field." },
             { "\"0x10\"", 16, Outcomes::Success, "Successfully read integer from string." },
             { "\"0b101\"", 5, Outcomes::Success, "Successfully read integer from string." },
-            { "\"1e3\"", 1, Outcomes::Success, "Successfully read integer from string." },
+            // A stored number with anything after it would load as another value ("1e3" as 1).
+            { "\"1e3\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
+            { "\"12abc\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
+            { "\"7 8\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
+            { "\"2.5\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
+            { "\" -7 \"", -7, Outcomes::Success, "Successfully read integer from string." },
+            { "\"7\\u0000x\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\"A\"", 77, Outcomes::Unsupported, "Unable to read integer value from provided string." },
             { "\"\"", 77, Outcomes::Unsupported, "String used to read integer from was empty." },
             { "\"99999999999999999999\"", 77, Outcomes::Unsupported, "Integer is too big or too small to fit in the target." },
@@ -110,6 +116,15 @@ namespace PrimitiveTests
 
     TEST_F(JsonPrimitiveSerializerTest, NarrowAndUnsignedTargetsRefuseWhatDoesNotFit)
     {
+        // A stored 16-bit index: every text that is no such number is refused and leaves the index alone.
+        VQ::JsonUnsignedShortSerializer indexSerializer;
+        for (const char* json : { "\"70000\"", "\"-1\"", "\"abc\"", "\"1e3\"", "\"\"", "70000", "-1", "\"0x10000\"" })
+        {
+            unsigned short index = 9;
+            EXPECT_EQ(Outcomes::Unsupported, Load(indexSerializer, index, json)) << json;
+            EXPECT_EQ(9, index) << json;
+        }
+
         VQ::JsonUnsignedCharSerializer byteSerializer;
         unsigned char byte = 9;
         EXPECT_EQ(Outcomes::Unsupported, Load(byteSerializer, byte, "300"));
@@ -159,9 +174,10 @@ namespace PrimitiveTests
         };
         const Case cases[] = {
             { "\"TRUE\"", true, Outcomes::Success },    { "\"False\"", false, Outcomes::Success }, { "\" true\"", true, Outcomes::Unsupported },
-            { "\"0x10\"", true, Outcomes::Success },    { "\"-0\"", false, Outcomes::Success },    { "\"12abc\"", true, Outcomes::Success },
+            { "\"0x10\"", true, Outcomes::Success },    { "\"-0\"", false, Outcomes::Success },    { "\"12abc\"", true, Outcomes::Unsupported },
             { "0.0", false, Outcomes::Success },        { "-3", true, Outcomes::Success },         { "18446744073709551615", true, Outcomes::Success },
             { "{}", false, Outcomes::DefaultsUsed },    { "null", true, Outcomes::Unsupported },  { "\"\"", true, Outcomes::Unsupported },
+            { "\"0abc\"", true, Outcomes::Unsupported }, { "\"0 \"", false, Outcomes::Success },
         };
         VQ::JsonBoolSerializer serializer;
         for (const Case& entry : cases)
@@ -203,8 +219,14 @@ namespace PrimitiveTests
         EXPECT_EQ(2.0f, single);
         EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "16777217"));
         EXPECT_EQ(16777216.0f, single);
-        EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "\"3,5\""));
-        EXPECT_EQ(3.0f, single);
+        // Written under a decimal-comma locale, "3,5" is no number here; read as 3 it would be another one.
+        for (const char* json : { "\"3,5\"", "\"1.5x\"", "\"abc\"" })
+        {
+            EXPECT_EQ(Outcomes::Unsupported, Load(floatSerializer, single, json)) << json;
+            EXPECT_EQ(16777216.0f, single) << json;
+        }
+        EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "\" 0.5 \""));
+        EXPECT_EQ(0.5f, single);
 
         const double pointThree = 0.3;
         EXPECT_EQ("(nothing)", Store(doubleSerializer, 0.1 + 0.2, &pointThree));

@@ -26,7 +26,7 @@ namespace VQ
             }
             const char* end = text;
             const long long value = SerializerInternal::ReadSignedText(text, &end);
-            if (end == text)
+            if (end == text || !SerializerInternal::OnlyBlanksAfter(end, text + length))
             {
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, "The string didn't contain anything that can be interpreted as a boolean.");
             }

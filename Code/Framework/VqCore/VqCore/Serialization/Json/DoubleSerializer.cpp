@@ -65,7 +65,7 @@ namespace VQ
                 {
                     return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Floating point value it too big or too small to fit in the target.");
                 }
-                if (end == text)
+                if (end == text || !SerializerInternal::OnlyBlanksAfter(end, text + input.GetStringLength()))
                 {
                     return context.Report(Tasks::ReadField, Outcomes::Unsupported,
                                           *text == '\0' ? "String used to read floating point value from was empty."

@@ -37,7 +37,7 @@ namespace VQ::SerializerInternal
             *output = input.IsTrue() ? 1 : 0;
             return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully converted boolean to integer value.");
         case rapidjson::kStringType:
-            return ParseIntegerText(*output, input.GetString(), context);
+            return ParseIntegerText(*output, input.GetString(), input.GetStringLength(), context);
         case rapidjson::kNumberType:
         {
             const ResultCode cast = CastJsonNumber(*output, input, context);

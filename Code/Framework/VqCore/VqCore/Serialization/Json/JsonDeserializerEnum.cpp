@@ -102,7 +102,7 @@ namespace VQ
             }
             // A number written as text is taken as it is, without troubling the caller's callback.
             context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
-            const Result asNumber = SerializerInternal::ParseIntegerText(value, input.GetString(), context);
+            const Result asNumber = SerializerInternal::ParseIntegerText(value, input.GetString(), input.GetStringLength(), context);
             context.PopReporter();
             if (asNumber.GetResultCode().GetOutcome() == Outcomes::Success)
             {

@@ -69,9 +69,19 @@ namespace VQ::SerializerInternal
         return value;
     }
 
-    template<class T>
-    Result ParseIntegerText(T& target, const char* text, JsonDeserializerContext& context)
+    bool OnlyBlanksAfter(const char* end, const char* textEnd)
     {
+        while (end < textEnd && std::isspace(static_cast<unsigned char>(*end)))
+        {
+            ++end;
+        }
+        return end == textEnd;
+    }
+
+    template<class T>
+    Result ParseIntegerText(T& target, const char* text, std::size_t length, JsonDeserializerContext& context)
+    {
+        const char* textEnd = text + length;
         const char* end = text;
         ResultCode cast(Tasks::ReadField);
         if constexpr (std::is_signed_v<T>)
@@ -82,7 +92,7 @@ namespace VQ::SerializerInternal
             {
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Integer is too big or too small to fit in the target.");
             }
-            if (end != text)
+            if (end != text && OnlyBlanksAfter(end, textEnd))
             {
                 cast = CheckedNumberCast(target, static_cast<s64>(value), "VQ::s64", context);
                 return context.Report(cast, cast.GetOutcome() == Outcomes::Success ? "Successfully read integer from string."
@@ -103,7 +113,7 @@ namespace VQ::SerializerInternal
             {
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, "Integer is too big or too small to fit in the target.");
             }
-            if (end != text)
+            if (end != text && OnlyBlanksAfter(end, textEnd))
             {
                 cast = CheckedNumberCast(target, static_cast<u64>(value), "VQ::u64", context);
                 return context.Report(cast, cast.GetOutcome() == Outcomes::Success ? "Successfully read integer from string."
@@ -114,16 +124,16 @@ namespace VQ::SerializerInternal
                               *text != '\0' ? "Unable to read integer value from provided string." : "String used to read integer from was empty.");
     }
 
-    template Result ParseIntegerText<char>(char&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<short>(short&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<int>(int&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<long>(long&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<long long>(long long&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<unsigned char>(unsigned char&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<unsigned short>(unsigned short&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<unsigned int>(unsigned int&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<unsigned long>(unsigned long&, const char*, JsonDeserializerContext&);
-    template Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*, JsonDeserializerContext&);
+    template Result ParseIntegerText<char>(char&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<short>(short&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<int>(int&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<long>(long&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<long long>(long long&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<unsigned char>(unsigned char&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<unsigned short>(unsigned short&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<unsigned int>(unsigned int&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<unsigned long>(unsigned long&, const char*, std::size_t, JsonDeserializerContext&);
+    template Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*, std::size_t, JsonDeserializerContext&);
 
     JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context)
     {

@@ -102,18 +102,23 @@ namespace VQ::SerializerInternal
     long long ReadSignedText(const char* text, const char** end);
     unsigned long long ReadUnsignedText(const char* text, const char** end);
 
-    template<class T>
-    JsonSerializationResult::Result ParseIntegerText(T& target, const char* text, JsonDeserializerContext& context);
+    //! Whether nothing but white space follows a number the readers stopped at, up to the text's end (a JSON
+    //! string may hold a NUL). Anything else means the text is no number: "1e3" read as 1, or "3,5" as 3,
+    //! would load as another value.
+    bool OnlyBlanksAfter(const char* end, const char* textEnd);
 
-    extern template JsonSerializationResult::Result ParseIntegerText<char>(char&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<short>(short&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<int>(int&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<long>(long&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<long long>(long long&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<unsigned char>(unsigned char&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<unsigned short>(unsigned short&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<unsigned int>(unsigned int&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long>(unsigned long&, const char*, JsonDeserializerContext&);
-    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*,
+    template<class T>
+    JsonSerializationResult::Result ParseIntegerText(T& target, const char* text, std::size_t length, JsonDeserializerContext& context);
+
+    extern template JsonSerializationResult::Result ParseIntegerText<char>(char&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<short>(short&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<int>(int&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<long>(long&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<long long>(long long&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned char>(unsigned char&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned short>(unsigned short&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned int>(unsigned int&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long>(unsigned long&, const char*, std::size_t, JsonDeserializerContext&);
+    extern template JsonSerializationResult::Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*, std::size_t,
                                                                                          JsonDeserializerContext&);
 } // namespace VQ::SerializerInternal

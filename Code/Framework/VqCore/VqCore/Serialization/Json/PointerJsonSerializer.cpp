@@ -27,13 +27,21 @@ namespace VQ
             return VqTypeInfo<PointerObject>::Name();
         }
 
-        //! "0x" (either case) reads hexadecimal, anything else decimal; digits up to the first other character count.
+        //! "0x" (either case) reads hexadecimal, anything else decimal; the digits must be the whole rest of the
+        //! text, as an address read from "12ab" would point somewhere else.
         bool ParseAddress(const VQStd::string& text, u64& address)
         {
             const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
             const char* first = text.data() + (hex ? 2 : 0);
-            const auto parsed = std::from_chars(first, text.data() + text.size(), address, hex ? 16 : 10);
-            return parsed.ec == std::errc();
+            const char* last = text.data() + text.size();
+            u64 parsed = 0;
+            const auto read = std::from_chars(first, last, parsed, hex ? 16 : 10);
+            if (read.ec != std::errc() || read.ptr != last)
+            {
+                return false;
+            }
+            address = parsed;
+            return true;
         }
 
         ResultCode LoadAddress(u64& address, const rapidjson::Value& input, JsonDeserializerContext& context)
