@@ -570,6 +570,87 @@ namespace RpiTest
         EXPECT_TRUE(early.m_events.empty()) << "only the connecting handler hears the replay";
     }
 
+    // A listener that answers a persistent view change with another: every listener ends with the view the pipeline
+    // holds, having heard each change once, in the order it was made.
+    TEST_F(SceneTest, APersistentViewChangedFromInsideItsNotificationIsTheLastEveryListenerHears)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("First");
+        scene->AddRenderPipeline(pipeline);
+        const VQ::Name tag("MainCamera");
+        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        VQ::RPI::ViewPtr other = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+        const struct
+        {
+            const char* m_what;
+            bool m_reset; //!< the answer takes the view away rather than setting another
+            std::vector<std::string> m_heard;
+        } cases[] = {
+            { "another view set from inside", false, { "View First MainCamera Camera -", "View First MainCamera Other Camera" } },
+            { "the view taken away from inside", true, { "View First MainCamera Camera -", "View First MainCamera - Camera" } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            NotificationRecorder first;
+            NotificationRecorder second;
+            first.m_onEvent = [&](const std::string& event)
+            {
+                if (event == c.m_heard.front())
+                {
+                    if (c.m_reset)
+                    {
+                        pipeline->ResetPersistentView(tag, camera);
+                    }
+                    else
+                    {
+                        pipeline->SetPersistentView(tag, other);
+                    }
+                }
+            };
+            first.BusConnect(scene->GetId());
+            second.BusConnect(scene->GetId());
+            first.m_events.clear();
+            second.m_events.clear();
+            pipeline->SetPersistentView(tag, camera);
+            EXPECT_EQ(first.m_events, c.m_heard);
+            EXPECT_EQ(second.m_events, c.m_heard) << "a listener left with a view the pipeline no longer holds";
+            first.BusDisconnect();
+            second.BusDisconnect();
+            pipeline->SetPersistentView(tag, nullptr);
+        }
+    }
+
+    TEST_F(SceneTest, ListenersThatAnswerEveryViewChangeWithAnotherAreStoppedAndReported)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("First");
+        scene->AddRenderPipeline(pipeline);
+        const VQ::Name tag("MainCamera");
+        VQ::RPI::ViewPtr views[2] = { VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView),
+            VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView) };
+        NotificationRecorder flipper;
+        bool flipping = true;
+        flipper.m_onEvent = [&](const std::string&)
+        {
+            if (flipping)
+            {
+                pipeline->SetPersistentView(tag, views[flipper.m_events.size() % 2]);
+            }
+        };
+        flipper.BusConnect(scene->GetId());
+        m_trace.Clear();
+        pipeline->SetPersistentView(tag, views[0]);
+        flipping = false;
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Scene: The listeners of persistent view changes still change views after 1024 changes; the rest are told no more" });
+        // The scene works on: the next change is heard once.
+        flipper.m_events.clear();
+        pipeline->SetPersistentView(tag, nullptr);
+        EXPECT_EQ(flipper.m_events.size(), 1u);
+        flipper.BusDisconnect();
+    }
+
     TEST_F(SceneTest, AHandlerThatChangesThePipelinesDuringItsReplayHearsEachChangeOnce)
     {
         ScenePtr scene = MakeScene();
