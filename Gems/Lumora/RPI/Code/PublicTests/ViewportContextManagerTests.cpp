@@ -238,6 +238,87 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetViewportContextById(7));
     }
 
+    TEST_F(ViewportContextManagerTest, AContextTakenOutByAListenerOfItsAdditionIsHeardRemovedLastByEveryListener)
+    {
+        //! Takes the context out as soon as it hears of its addition; connected first, so it hears before the others.
+        class Unregistering final : public VQ::RPI::ViewportContextManagerNotificationsBus::Handler
+        {
+        public:
+            explicit Unregistering(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect();
+            }
+            ~Unregistering() override { BusDisconnect(); }
+            void OnViewportContextAdded(ViewportContextPtr context) override
+            {
+                m_events.push_back("added " + Text(context->GetName()));
+                if (std::exchange(m_armed, false))
+                {
+                    m_manager.UnregisterViewportContext(context->GetId());
+                }
+            }
+            void OnViewportContextRemoved(VqFramework::ViewportId id) override { m_events.push_back("removed " + std::to_string(id)); }
+            std::vector<std::string> m_events;
+
+        private:
+            ViewportContextManager& m_manager;
+            bool m_armed = true;
+        };
+        Unregistering unregistering(m_manager);
+        Listener listener("Main", 7);
+        ViewportContextPtr main = Create("Main", 7);
+        ASSERT_TRUE(main);
+        EXPECT_FALSE(m_manager.GetViewportContextById(7));
+        const std::vector<std::string> heard{ "added Main", "removed 7" };
+        EXPECT_EQ(unregistering.m_events, heard);
+        const std::vector<std::string> all = listener.Take();
+        const std::vector<std::string> told(all.end() - std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(all.size())), all.end());
+        EXPECT_EQ(told, heard) << "a listener left believing a context is registered that is not";
+    }
+
+    TEST_F(ViewportContextManagerTest, ListenersThatAnswerEveryAdditionAndRemovalWithTheOtherAreStoppedAndReported)
+    {
+        //! Takes each added context out and puts each removed one back.
+        class Flipper final : public VQ::RPI::ViewportContextManagerNotificationsBus::Handler
+        {
+        public:
+            explicit Flipper(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect();
+            }
+            ~Flipper() override { BusDisconnect(); }
+            void OnViewportContextAdded(ViewportContextPtr context) override
+            {
+                m_context = context;
+                m_manager.UnregisterViewportContext(context->GetId());
+            }
+            void OnViewportContextRemoved(VqFramework::ViewportId) override
+            {
+                if (m_context)
+                {
+                    m_manager.RegisterViewportContext(VQ::Name("Main"), m_context);
+                }
+            }
+            ViewportContextPtr m_context;
+
+        private:
+            ViewportContextManager& m_manager;
+        };
+        auto flipper = std::make_unique<Flipper>(m_manager);
+        ViewportContextPtr main = Create("Main", 7);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "ViewportContextManager: The listeners of viewport contexts still add or remove contexts after 1024 announcements; the rest are made no more" });
+        flipper->m_context = nullptr;
+        flipper.reset();
+        // The manager works on: the next change is heard, once.
+        Listener listener("Other", 8);
+        ASSERT_TRUE(Create("Other", 8));
+        EXPECT_EQ(listener.Take().back(), "removed 8") << "the context made here ends at once, as nothing holds it";
+    }
+
     TEST_F(ViewportContextManagerTest, AContextTakenOutOfItsManagerAsksNothingOfItAtItsEnd)
     {
         for (const bool managerGone : { false, true })

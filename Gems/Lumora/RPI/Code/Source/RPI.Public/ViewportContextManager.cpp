@@ -164,7 +164,7 @@ namespace VQ::RPI
         {
             return;
         }
-        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, viewportContext);
+        Announce({ viewportContext, VqFramework::InvalidViewportId });
     }
 
     void ViewportContextManager::UnregisterViewportContext(VqFramework::ViewportId viewportId)
@@ -199,7 +199,76 @@ namespace VQ::RPI
             VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
             return;
         }
-        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, viewportId);
+        Announce({ nullptr, viewportId });
+    }
+
+    void ViewportContextManager::Announce(Announcement announcement)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        bool owner = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            if (m_announcingThread == self)
+            {
+                m_announcementsMeanwhile.push_back(std::move(announcement));
+                return;
+            }
+            // Another thread's broadcast is its own affair: this one is told at once, as it always was.
+            if (m_announcingThread == std::thread::id())
+            {
+                m_announcingThread = self;
+                owner = true;
+            }
+        }
+        const auto tell = [](const Announcement& told)
+        {
+            if (told.m_added)
+            {
+                ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, told.m_added);
+            }
+            else
+            {
+                ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, told.m_removed);
+            }
+        };
+        tell(announcement);
+        if (!owner)
+        {
+            return;
+        }
+        // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+        constexpr std::size_t MaxAnnouncementsMeanwhile = 1024;
+        for (std::size_t told = 0;; ++told)
+        {
+            Announcement next;
+            bool dropped = false;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                if (m_announcementsMeanwhile.empty() || told == MaxAnnouncementsMeanwhile)
+                {
+                    dropped = !m_announcementsMeanwhile.empty();
+                    m_announcementsMeanwhile.clear();
+                    m_announcingThread = std::thread::id();
+                    if (!dropped)
+                    {
+                        return;
+                    }
+                }
+                else
+                {
+                    next = std::move(m_announcementsMeanwhile.front());
+                    m_announcementsMeanwhile.pop_front();
+                }
+            }
+            if (dropped)
+            {
+                VQ_Error("ViewportContextManager", false,
+                    "The listeners of viewport contexts still add or remove contexts after %zu announcements; the rest are made no more",
+                    MaxAnnouncementsMeanwhile);
+                return;
+            }
+            tell(next);
+        }
     }
 
     VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> ViewportContextManager::LiveContexts() const
