@@ -319,6 +319,66 @@ namespace RpiTest
         EXPECT_EQ(listener.Take().back(), "removed 8") << "the context made here ends at once, as nothing holds it";
     }
 
+    TEST_F(ViewportContextManagerTest, ASizeSetByAListenerOfTheSizeARenameAnnouncesIsTheLastEveryListenerHears)
+    {
+        //! Answers the first size it hears by the name with another, as a listener that keeps a viewport's shape.
+        class Resizing final : public VQ::RPI::ViewportContextNotificationBus::Handler
+        {
+        public:
+            Resizing(const char* name, std::function<void()> resize)
+                : m_resize(std::move(resize))
+            {
+                BusConnect(VQ::Name(name));
+            }
+            ~Resizing() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize) override
+            {
+                if (m_resize)
+                {
+                    std::exchange(m_resize, nullptr)();
+                }
+            }
+
+        private:
+            std::function<void()> m_resize;
+        };
+        for (const bool renamed : { false, true })
+        {
+            SCOPED_TRACE(renamed ? "the size a rename announces" : "the size a registration announces");
+            const VqFramework::ViewportId id = renamed ? 7 : 8;
+            const char* name = renamed ? "Renamed" : "Registered";
+            ViewportContextPtr context = renamed ? Create("Main", id) : nullptr;
+            Resizing resizing(name, [this, id] { m_manager.GetViewportContextById(id)->OnResolutionChanged(800, 600); });
+            Listener listener(name, id);
+            if (renamed)
+            {
+                ASSERT_TRUE(context);
+                m_manager.RenameViewportContext(context, VQ::Name(name));
+            }
+            else
+            {
+                context = Create(name, id);
+                ASSERT_TRUE(context);
+            }
+            // The last size heard by the name, and by the id, is the context's.
+            std::string lastByName;
+            std::string lastById = "id size 800x600";
+            for (const std::string& event : listener.Take())
+            {
+                if (event.starts_with("name size"))
+                {
+                    lastByName = event;
+                }
+                else if (event.starts_with("id size"))
+                {
+                    lastById = event;
+                }
+            }
+            EXPECT_EQ(lastByName, "name size 800x600") << "a listener left with a size the context no longer has";
+            EXPECT_EQ(lastById, "id size 800x600") << "a listener left with a size the context no longer has";
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextTakenOutOfItsManagerAsksNothingOfItAtItsEnd)
     {
         for (const bool managerGone : { false, true })

@@ -6,6 +6,8 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,38 @@ namespace VQ::RPI
         std::string Text(const VQ::Name& name)
         {
             return std::string(name.GetStringView());
+        }
+
+        bool Same(const VqFramework::WindowSize& a, const VqFramework::WindowSize& b)
+        {
+            return a == b;
+        }
+
+        //! By their bits: a scaling factor that is not a number is still the one that was told.
+        bool Same(float a, float b)
+        {
+            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        }
+
+        //! Tells the value until it stands still. A listener that changes it from inside has the change told by the
+        //! context meanwhile, to all, before this telling reaches the listeners after it: without telling again they
+        //! would be left with the value it replaced.
+        template<class Current, class Tell>
+        void TellUntilSettled(Current&& current, Tell&& tell)
+        {
+            for (auto told = current();;)
+            {
+                if (!tell(told))
+                {
+                    return;
+                }
+                const auto now = current();
+                if (Same(now, told))
+                {
+                    return;
+                }
+                told = now;
+            }
         }
     } // namespace
 
@@ -158,7 +192,12 @@ namespace VQ::RPI
             }
         }
         // Listeners learn the size the context starts with.
-        OnContextSizeChanged(id, viewportContext->GetViewportSize());
+        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+            [&](VqFramework::WindowSize size)
+            {
+                OnContextSizeChanged(id, size);
+                return stillRegistered();
+            });
         // One of them may have taken the context out again: its removal is told, its addition no more.
         if (!stillRegistered())
         {
@@ -533,10 +572,18 @@ namespace VQ::RPI
         }
         viewportContext->SetName(newContextName);
         UpdateViewForContext(newContextName);
-        ViewportContextNotificationBus::Event(
-            newContextName, &ViewportContextNotifications::OnViewportSizeChanged, viewportContext->GetViewportSize());
-        ViewportContextNotificationBus::Event(
-            newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, viewportContext->GetDpiScalingFactor());
+        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+            [&newContextName](VqFramework::WindowSize size)
+            {
+                ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportSizeChanged, size);
+                return true;
+            });
+        TellUntilSettled([&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
+            [&newContextName](float dpiScalingFactor)
+            {
+                ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);
+                return true;
+            });
     }
 
     void ViewportContextManager::OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size)
