@@ -175,6 +175,83 @@ namespace RpiTest
         EXPECT_EQ(names, std::vector<std::string>{ "Third" });
     }
 
+    // The first listener told of the new scene's pipeline moves the context on to another scene (or to none): the
+    // listeners after it hear each pipeline once, never a null one, and end on the one the context holds.
+    TEST_F(ViewportContextTest, APipelineChangedByAListenerOfItsChangeIsTheLastEveryListenerHears)
+    {
+        for (const bool toNone : { false, true })
+        {
+            SCOPED_TRACE(toNone ? "moved on to no scene" : "moved on to another scene");
+            ScenePtr first = MakeScene("First");
+            ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+            AddPipeline(first, "FirstWindow", m_handle, camera);
+            ViewportContextPtr context = Create(first);
+            ASSERT_NE(context, nullptr);
+            ScenePtr second = MakeScene("Second");
+            RenderPipelinePtr secondPipeline = AddPipeline(second, "SecondWindow", m_handle);
+            ScenePtr third = MakeScene("Third");
+            RenderPipelinePtr thirdPipeline = AddPipeline(third, "ThirdWindow", m_handle);
+
+            bool moved = false;
+            VQ::RPI::ViewportContext::PipelineChangedEvent::Handler mover(
+                [&](RenderPipelinePtr)
+                {
+                    if (!std::exchange(moved, true))
+                    {
+                        context->SetRenderScene(toNone ? nullptr : third);
+                    }
+                });
+            std::vector<RenderPipelinePtr> heard;
+            VQ::RPI::ViewportContext::PipelineChangedEvent::Handler recorder([&heard](RenderPipelinePtr pipeline) { heard.push_back(pipeline); });
+            context->ConnectCurrentPipelineChangedHandler(mover);
+            context->ConnectCurrentPipelineChangedHandler(recorder);
+            context->SetRenderScene(second);
+            const RenderPipelinePtr held = context->GetCurrentPipeline();
+            EXPECT_EQ(held, toNone ? nullptr : thirdPipeline);
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), nullptr), 0) << "a pipeline change told with no pipeline";
+            EXPECT_NE(std::find(heard.begin(), heard.end(), secondPipeline), heard.end())
+                << "every listener of one telling hears the pipeline it tells, not one a listener set meanwhile";
+            if (held)
+            {
+                ASSERT_FALSE(heard.empty());
+                EXPECT_EQ(heard.back(), held) << "a listener left with a pipeline the context no longer shows";
+            }
+            // Each pipeline is heard before the one that replaced it, never after.
+            const auto firstThird = std::find(heard.begin(), heard.end(), thirdPipeline);
+            EXPECT_EQ(std::count(firstThird, heard.end(), secondPipeline), 0) << "the replaced pipeline heard after its replacement";
+        }
+    }
+
+    TEST_F(ViewportContextTest, ListenersThatAnswerEveryPipelineChangeWithAnotherAreStoppedAndReported)
+    {
+        ScenePtr scenes[2] = { MakeScene("First"), MakeScene("Second") };
+        AddPipeline(scenes[0], "FirstWindow", m_handle);
+        AddPipeline(scenes[1], "SecondWindow", m_handle);
+        ViewportContextPtr context = Create(nullptr);
+        ASSERT_NE(context, nullptr);
+        bool flipping = true;
+        std::size_t changes = 0;
+        VQ::RPI::ViewportContext::PipelineChangedEvent::Handler flipper(
+            [&](RenderPipelinePtr)
+            {
+                if (flipping)
+                {
+                    context->SetRenderScene(scenes[++changes % 2]);
+                }
+            });
+        context->ConnectCurrentPipelineChangedHandler(flipper);
+        m_trace.Clear();
+        context->SetRenderScene(scenes[0]);
+        flipping = false;
+        ASSERT_FALSE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Errors().front(),
+            "ViewportContext: The listeners of the current pipeline still change it after 1024 changes; the rest are told no more");
+        // The context works on: it shows the scene it was last given.
+        context->SetRenderScene(scenes[0]);
+        ASSERT_TRUE(context->GetCurrentPipeline());
+        EXPECT_EQ(context->GetCurrentPipeline()->GetScene(), scenes[0].get());
+    }
+
     namespace
     {
         //! A listener that changes the context again from inside the change's notification leaves every listener
