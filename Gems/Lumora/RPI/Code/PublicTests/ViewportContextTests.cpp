@@ -61,6 +61,27 @@ namespace RpiTest
                 return pipeline;
             }
 
+            //! Three scenes with a pipeline on the context's window, and a context showing the first.
+            struct ThreeScenes
+            {
+                ScenePtr m_first, m_second, m_third;
+                RenderPipelinePtr m_secondPipeline, m_thirdPipeline;
+                ViewportContextPtr m_context;
+            };
+            ThreeScenes MakeThreeScenes()
+            {
+                ThreeScenes made;
+                made.m_first = MakeScene("First");
+                AddPipeline(made.m_first, "FirstWindow", m_handle, View::CreateView(VQ::Name("Camera"), View::UsageCameraView));
+                made.m_context = Create(made.m_first);
+                EXPECT_NE(made.m_context, nullptr);
+                made.m_second = MakeScene("Second");
+                made.m_secondPipeline = AddPipeline(made.m_second, "SecondWindow", m_handle);
+                made.m_third = MakeScene("Third");
+                made.m_thirdPipeline = AddPipeline(made.m_third, "ThirdWindow", m_handle);
+                return made;
+            }
+
             ViewportContextPtr Create(const ScenePtr& scene)
             {
                 ViewportContextRequestsInterface::CreationParameters params;
@@ -140,15 +161,12 @@ namespace RpiTest
     // listeners hear of is the one it shows, each change heard once.
     TEST_F(ViewportContextTest, AListenerThatChangesTheSceneDuringAChangeIsTheLastOneHeard)
     {
-        ScenePtr first = MakeScene("First");
-        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-        AddPipeline(first, "FirstWindow", m_handle, camera);
-        ViewportContextPtr context = Create(first);
+        const ThreeScenes scenes = MakeThreeScenes();
+        const ViewportContextPtr& context = scenes.m_context;
         ASSERT_NE(context, nullptr);
-        ScenePtr second = MakeScene("Second");
-        AddPipeline(second, "SecondWindow", m_handle);
-        ScenePtr third = MakeScene("Third");
-        RenderPipelinePtr thirdPipeline = AddPipeline(third, "ThirdWindow", m_handle);
+        const ScenePtr& second = scenes.m_second;
+        const ScenePtr& third = scenes.m_third;
+        const RenderPipelinePtr& thirdPipeline = scenes.m_thirdPipeline;
 
         std::vector<ScenePtr> heard;
         VQ::RPI::ViewportContext::SceneChangedEvent::Handler sceneChanged([&heard](ScenePtr scene) { heard.push_back(scene); });
@@ -182,15 +200,13 @@ namespace RpiTest
         for (const bool toNone : { false, true })
         {
             SCOPED_TRACE(toNone ? "moved on to no scene" : "moved on to another scene");
-            ScenePtr first = MakeScene("First");
-            ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-            AddPipeline(first, "FirstWindow", m_handle, camera);
-            ViewportContextPtr context = Create(first);
+            const ThreeScenes scenes = MakeThreeScenes();
+            const ViewportContextPtr& context = scenes.m_context;
             ASSERT_NE(context, nullptr);
-            ScenePtr second = MakeScene("Second");
-            RenderPipelinePtr secondPipeline = AddPipeline(second, "SecondWindow", m_handle);
-            ScenePtr third = MakeScene("Third");
-            RenderPipelinePtr thirdPipeline = AddPipeline(third, "ThirdWindow", m_handle);
+            const ScenePtr& second = scenes.m_second;
+            const ScenePtr& third = scenes.m_third;
+            const RenderPipelinePtr& secondPipeline = scenes.m_secondPipeline;
+            const RenderPipelinePtr& thirdPipeline = scenes.m_thirdPipeline;
 
             bool moved = false;
             VQ::RPI::ViewportContext::PipelineChangedEvent::Handler mover(

@@ -453,6 +453,15 @@ namespace
     //! The last reference to a material, and the shader whose reloads it follows.
     struct ReloadedMaterial
     {
+        static std::unique_ptr<ReloadedMaterial> Of(const VQ::Data::Instance<Material>& material, const Asset<ShaderAsset>& shader)
+        {
+            auto subject = std::make_unique<ReloadedMaterial>();
+            subject->m_material = material;
+            EXPECT_TRUE(subject->m_material);
+            subject->m_shader = shader;
+            return subject;
+        }
+
         VQ::Data::Instance<Material> m_material;
         Asset<ShaderAsset> m_shader;
     };
@@ -461,14 +470,7 @@ namespace
     {
         // The subject is the last reference to the material; the trigger holds nothing of it, as it may be gone.
         VqTest::CallbackCalls<ReloadedMaterial> calls;
-        calls.make = [this]
-        {
-            auto subject = std::make_unique<ReloadedMaterial>();
-            subject->m_material = Material::Create(MaterialOf(StandardType()));
-            EXPECT_TRUE(subject->m_material);
-            subject->m_shader = m_shader;
-            return subject;
-        };
+        calls.make = [this] { return ReloadedMaterial::Of(Material::Create(MaterialOf(StandardType())), m_shader); };
         calls.subscribe = [](ReloadedMaterial& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedMaterial>::Token
         {
             auto handler = std::make_shared<Material::OnMaterialShaderVariantReadyEvent::Handler>(std::move(callback));
@@ -505,14 +507,7 @@ namespace
     TEST_F(MaterialTest, AShaderReloadReinitialisesTheMaterialOnceWhateverItsOtherHandlersDo)
     {
         VqTest::CallbackCalls<ReloadedMaterial> calls;
-        calls.make = [this]
-        {
-            auto subject = std::make_unique<ReloadedMaterial>();
-            subject->m_material = Material::Create(MaterialOf(StandardType()));
-            EXPECT_TRUE(subject->m_material);
-            subject->m_shader = m_shader;
-            return subject;
-        };
+        calls.make = [this] { return ReloadedMaterial::Of(Material::Create(MaterialOf(StandardType())), m_shader); };
         calls.subscribe = [](ReloadedMaterial& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedMaterial>::Token
         { return std::make_shared<ShaderAssetListener>(subject.m_shader.GetId(), std::move(callback)); };
         // The subject may be gone when the event returns: the trigger holds nothing of it.
