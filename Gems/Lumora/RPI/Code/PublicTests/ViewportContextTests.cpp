@@ -203,10 +203,6 @@ namespace RpiTest
             const ThreeScenes scenes = MakeThreeScenes();
             const ViewportContextPtr& context = scenes.m_context;
             ASSERT_NE(context, nullptr);
-            const ScenePtr& second = scenes.m_second;
-            const ScenePtr& third = scenes.m_third;
-            const RenderPipelinePtr& secondPipeline = scenes.m_secondPipeline;
-            const RenderPipelinePtr& thirdPipeline = scenes.m_thirdPipeline;
 
             bool moved = false;
             VQ::RPI::ViewportContext::PipelineChangedEvent::Handler mover(
@@ -214,18 +210,18 @@ namespace RpiTest
                 {
                     if (!std::exchange(moved, true))
                     {
-                        context->SetRenderScene(toNone ? nullptr : third);
+                        context->SetRenderScene(toNone ? nullptr : scenes.m_third);
                     }
                 });
             std::vector<RenderPipelinePtr> heard;
             VQ::RPI::ViewportContext::PipelineChangedEvent::Handler recorder([&heard](RenderPipelinePtr pipeline) { heard.push_back(pipeline); });
             context->ConnectCurrentPipelineChangedHandler(mover);
             context->ConnectCurrentPipelineChangedHandler(recorder);
-            context->SetRenderScene(second);
+            context->SetRenderScene(scenes.m_second);
             const RenderPipelinePtr held = context->GetCurrentPipeline();
-            EXPECT_EQ(held, toNone ? nullptr : thirdPipeline);
+            EXPECT_EQ(held, toNone ? nullptr : scenes.m_thirdPipeline);
             EXPECT_EQ(std::count(heard.begin(), heard.end(), nullptr), 0) << "a pipeline change told with no pipeline";
-            EXPECT_NE(std::find(heard.begin(), heard.end(), secondPipeline), heard.end())
+            EXPECT_NE(std::find(heard.begin(), heard.end(), scenes.m_secondPipeline), heard.end())
                 << "every listener of one telling hears the pipeline it tells, not one a listener set meanwhile";
             if (held)
             {
@@ -233,8 +229,8 @@ namespace RpiTest
                 EXPECT_EQ(heard.back(), held) << "a listener left with a pipeline the context no longer shows";
             }
             // Each pipeline is heard before the one that replaced it, never after.
-            const auto firstThird = std::find(heard.begin(), heard.end(), thirdPipeline);
-            EXPECT_EQ(std::count(firstThird, heard.end(), secondPipeline), 0) << "the replaced pipeline heard after its replacement";
+            const auto firstThird = std::find(heard.begin(), heard.end(), scenes.m_thirdPipeline);
+            EXPECT_EQ(std::count(firstThird, heard.end(), scenes.m_secondPipeline), 0) << "the replaced pipeline heard after its replacement";
         }
     }
 
