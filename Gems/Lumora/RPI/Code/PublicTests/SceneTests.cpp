@@ -621,6 +621,37 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneTest, AViewChangeOfAPipelineTakenOutMeanwhileIsToldNoMore)
+    {
+        // The first listener sets another view and takes the pipeline out, both from inside the view's notification.
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("First");
+        scene->AddRenderPipeline(pipeline);
+        const VQ::Name tag("MainCamera");
+        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+        VQ::RPI::ViewPtr other = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+        NotificationRecorder first;
+        NotificationRecorder second;
+        first.m_onEvent = [&](const std::string& event)
+        {
+            if (event == "View First MainCamera Camera -")
+            {
+                pipeline->SetPersistentView(tag, other);
+                scene->RemoveRenderPipeline(VQ::Name("First"));
+            }
+        };
+        first.BusConnect(scene->GetId());
+        second.BusConnect(scene->GetId());
+        second.m_events.clear();
+        pipeline->SetPersistentView(tag, camera);
+        const auto removed = std::find(second.m_events.begin(), second.m_events.end(), "Removed First");
+        ASSERT_NE(removed, second.m_events.end());
+        EXPECT_EQ(std::count_if(removed, second.m_events.end(), [](const std::string& event) { return event.starts_with("View "); }), 0)
+            << "a view change told of a pipeline whose removal was told";
+        first.BusDisconnect();
+        second.BusDisconnect();
+    }
+
     TEST_F(SceneTest, ListenersThatAnswerEveryViewChangeWithAnotherAreStoppedAndReported)
     {
         ScenePtr scene = MakeScene();

@@ -436,6 +436,9 @@ namespace VQ::RPI
                 { pipeline, viewTag, std::move(view), std::move(previousView), outermostView->m_replayed.size() });
             return;
         }
+        // A pipeline taken out of the scene, by a listener meanwhile, had its removal told: nothing more of it is.
+        const auto inScene = [this](const RenderPipeline* told)
+        { return std::any_of(m_pipelines.begin(), m_pipelines.end(), [told](const RenderPipelinePtr& held) { return held.get() == told; }); };
         // A handler that a listener connects meanwhile had the pipeline's views as they are now from its replay.
         ChangeBeingTold telling;
         telling.m_pipeline = pipeline;
@@ -444,7 +447,7 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.Replayed(handler) && inScene(pipeline))
                 {
                     handler->OnPipelinePersistentViewChanged(pipeline, viewTag, view, previousView);
                 }
@@ -461,10 +464,7 @@ namespace VQ::RPI
             }
             // A copy: changes made while this one is told are added to the list.
             const ChangeBeingTold::ViewChange change = telling.m_viewChangesMeanwhile[i];
-            // A pipeline taken out of the scene meanwhile had its removal told: nothing more of it is.
-            const bool inScene = std::any_of(m_pipelines.begin(), m_pipelines.end(),
-                [&change](const RenderPipelinePtr& held) { return held.get() == change.m_pipeline; });
-            if (!inScene)
+            if (!inScene(change.m_pipeline))
             {
                 continue;
             }
@@ -476,7 +476,7 @@ namespace VQ::RPI
             SceneNotificationBus::Event(m_id,
                 [&](SceneNotification* handler)
                 {
-                    if (!meanwhile.Replayed(handler))
+                    if (!meanwhile.Replayed(handler) && inScene(change.m_pipeline))
                     {
                         handler->OnPipelinePersistentViewChanged(change.m_pipeline, change.m_tag, change.m_view, change.m_previousView);
                     }
