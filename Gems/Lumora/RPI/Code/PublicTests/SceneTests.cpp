@@ -56,6 +56,25 @@ namespace RpiTest
                 return CreateTaggedPipeline(descriptor, { { "MainCamera", {} } });
             }
 
+            //! A scene with one pipeline, "First", and two views for its main view tag.
+            struct SceneWithViews
+            {
+                ScenePtr m_scene;
+                RenderPipelinePtr m_pipeline;
+                VQ::Name m_tag{ "MainCamera" };
+                VQ::RPI::ViewPtr m_views[2];
+            };
+            SceneWithViews MakeSceneWithViews()
+            {
+                SceneWithViews made;
+                made.m_scene = MakeScene();
+                made.m_pipeline = MakePipeline("First");
+                made.m_scene->AddRenderPipeline(made.m_pipeline);
+                made.m_views[0] = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+                made.m_views[1] = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+                return made;
+            }
+
             VqTest::RecordingTrace m_trace;
             VqTest::Rhi::TestRhiEnvironment m_rhi;
             TestFeatureProcessorFactory m_factory;
@@ -574,12 +593,8 @@ namespace RpiTest
     // holds, having heard each change once, in the order it was made.
     TEST_F(SceneTest, APersistentViewChangedFromInsideItsNotificationIsTheLastEveryListenerHears)
     {
-        ScenePtr scene = MakeScene();
-        RenderPipelinePtr pipeline = MakePipeline("First");
-        scene->AddRenderPipeline(pipeline);
-        const VQ::Name tag("MainCamera");
-        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
-        VQ::RPI::ViewPtr other = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
         const struct
         {
             const char* m_what;
@@ -600,11 +615,11 @@ namespace RpiTest
                 {
                     if (c.m_reset)
                     {
-                        pipeline->ResetPersistentView(tag, camera);
+                        pipeline->ResetPersistentView(tag, views[0]);
                     }
                     else
                     {
-                        pipeline->SetPersistentView(tag, other);
+                        pipeline->SetPersistentView(tag, views[1]);
                     }
                 }
             };
@@ -612,7 +627,7 @@ namespace RpiTest
             second.BusConnect(scene->GetId());
             first.m_events.clear();
             second.m_events.clear();
-            pipeline->SetPersistentView(tag, camera);
+            pipeline->SetPersistentView(tag, views[0]);
             EXPECT_EQ(first.m_events, c.m_heard);
             EXPECT_EQ(second.m_events, c.m_heard) << "a listener left with a view the pipeline no longer holds";
             first.BusDisconnect();
@@ -624,26 +639,22 @@ namespace RpiTest
     TEST_F(SceneTest, AViewChangeOfAPipelineTakenOutMeanwhileIsToldNoMore)
     {
         // The first listener sets another view and takes the pipeline out, both from inside the view's notification.
-        ScenePtr scene = MakeScene();
-        RenderPipelinePtr pipeline = MakePipeline("First");
-        scene->AddRenderPipeline(pipeline);
-        const VQ::Name tag("MainCamera");
-        VQ::RPI::ViewPtr camera = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
-        VQ::RPI::ViewPtr other = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
         NotificationRecorder first;
         NotificationRecorder second;
         first.m_onEvent = [&](const std::string& event)
         {
             if (event == "View First MainCamera Camera -")
             {
-                pipeline->SetPersistentView(tag, other);
+                pipeline->SetPersistentView(tag, views[1]);
                 scene->RemoveRenderPipeline(VQ::Name("First"));
             }
         };
         first.BusConnect(scene->GetId());
         second.BusConnect(scene->GetId());
         second.m_events.clear();
-        pipeline->SetPersistentView(tag, camera);
+        pipeline->SetPersistentView(tag, views[0]);
         const auto removed = std::find(second.m_events.begin(), second.m_events.end(), "Removed First");
         ASSERT_NE(removed, second.m_events.end());
         EXPECT_EQ(std::count_if(removed, second.m_events.end(), [](const std::string& event) { return event.starts_with("View "); }), 0)
@@ -654,12 +665,8 @@ namespace RpiTest
 
     TEST_F(SceneTest, ListenersThatAnswerEveryViewChangeWithAnotherAreStoppedAndReported)
     {
-        ScenePtr scene = MakeScene();
-        RenderPipelinePtr pipeline = MakePipeline("First");
-        scene->AddRenderPipeline(pipeline);
-        const VQ::Name tag("MainCamera");
-        VQ::RPI::ViewPtr views[2] = { VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView),
-            VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView) };
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
         NotificationRecorder flipper;
         bool flipping = true;
         flipper.m_onEvent = [&](const std::string&)
