@@ -3,6 +3,8 @@
 
 #include <Lumora/RPI.Public/Scene.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,5 +82,41 @@ namespace RpiTest
         EXPECT_FALSE(queuedWhenOffered) << "the handlers see the group before it is compiled";
         EXPECT_TRUE(group.IsQueuedForCompile());
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SceneShaderResourceGroupTest, ThePreparationHandlersSurviveWhatTheOtherHandlersDo)
+    {
+        Publish();
+        struct PreparedScene
+        {
+            ScenePtr m_scene;
+        };
+        VqTest::CallbackCalls<PreparedScene> calls;
+        calls.make = []
+        {
+            auto subject = std::make_unique<PreparedScene>();
+            VQ::RPI::SceneDescriptor descriptor;
+            descriptor.m_nameId = VQ::Name("Main");
+            subject->m_scene = Scene::CreateScene(descriptor);
+            subject->m_scene->Activate();
+            return subject;
+        };
+        calls.subscribe = [](PreparedScene& subject, std::function<void()> callback) -> VqTest::CallbackCalls<PreparedScene>::Token
+        {
+            auto handler = std::make_shared<Scene::PrepareSceneSrgEvent::Handler>([callback = std::move(callback)](ShaderResourceGroup*) { callback(); });
+            subject.m_scene->ConnectEvent(*handler);
+            return handler;
+        };
+        calls.trigger = [](PreparedScene& subject) { subject.m_scene->UpdateSrgs(); };
+        calls.ask = [](PreparedScene& subject)
+        {
+            ASSERT_TRUE(subject.m_scene->GetShaderResourceGroup());
+            EXPECT_FALSE(subject.m_scene->GetShaderResourceGroup()->IsQueuedForCompile()) << "offered before it compiles";
+        };
+        // The scene is held by its owner (the system that ticks it), never by its listeners.
+        calls.destroyableFromInside = false;
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace RpiTest

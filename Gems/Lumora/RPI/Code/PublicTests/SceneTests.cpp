@@ -56,6 +56,25 @@ namespace RpiTest
                 return CreateTaggedPipeline(descriptor, { { "MainCamera", {} } });
             }
 
+            //! A scene with one pipeline, "First", and two views for its main view tag.
+            struct SceneWithViews
+            {
+                ScenePtr m_scene;
+                RenderPipelinePtr m_pipeline;
+                VQ::Name m_tag{ "MainCamera" };
+                VQ::RPI::ViewPtr m_views[2];
+            };
+            SceneWithViews MakeSceneWithViews()
+            {
+                SceneWithViews made;
+                made.m_scene = MakeScene();
+                made.m_pipeline = MakePipeline("First");
+                made.m_scene->AddRenderPipeline(made.m_pipeline);
+                made.m_views[0] = VQ::RPI::View::CreateView(VQ::Name("Camera"), VQ::RPI::View::UsageCameraView);
+                made.m_views[1] = VQ::RPI::View::CreateView(VQ::Name("Other"), VQ::RPI::View::UsageCameraView);
+                return made;
+            }
+
             VqTest::RecordingTrace m_trace;
             VqTest::Rhi::TestRhiEnvironment m_rhi;
             TestFeatureProcessorFactory m_factory;
@@ -568,6 +587,106 @@ namespace RpiTest
         EXPECT_EQ(late.m_events, (std::vector<std::string>{ "Added First", "Changed First 0", "View First MainCamera Camera -", "Added Second",
                                      "Changed Second 0" }));
         EXPECT_TRUE(early.m_events.empty()) << "only the connecting handler hears the replay";
+    }
+
+    // A listener that answers a persistent view change with another: every listener ends with the view the pipeline
+    // holds, having heard each change once, in the order it was made.
+    TEST_F(SceneTest, APersistentViewChangedFromInsideItsNotificationIsTheLastEveryListenerHears)
+    {
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
+        const struct
+        {
+            const char* m_what;
+            bool m_reset; //!< the answer takes the view away rather than setting another
+            std::vector<std::string> m_heard;
+        } cases[] = {
+            { "another view set from inside", false, { "View First MainCamera Camera -", "View First MainCamera Other Camera" } },
+            { "the view taken away from inside", true, { "View First MainCamera Camera -", "View First MainCamera - Camera" } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            NotificationRecorder first;
+            NotificationRecorder second;
+            first.m_onEvent = [&](const std::string& event)
+            {
+                if (event == c.m_heard.front())
+                {
+                    if (c.m_reset)
+                    {
+                        pipeline->ResetPersistentView(tag, views[0]);
+                    }
+                    else
+                    {
+                        pipeline->SetPersistentView(tag, views[1]);
+                    }
+                }
+            };
+            first.BusConnect(scene->GetId());
+            second.BusConnect(scene->GetId());
+            first.m_events.clear();
+            second.m_events.clear();
+            pipeline->SetPersistentView(tag, views[0]);
+            EXPECT_EQ(first.m_events, c.m_heard);
+            EXPECT_EQ(second.m_events, c.m_heard) << "a listener left with a view the pipeline no longer holds";
+            first.BusDisconnect();
+            second.BusDisconnect();
+            pipeline->SetPersistentView(tag, nullptr);
+        }
+    }
+
+    TEST_F(SceneTest, AViewChangeOfAPipelineTakenOutMeanwhileIsToldNoMore)
+    {
+        // The first listener sets another view and takes the pipeline out, both from inside the view's notification.
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
+        NotificationRecorder first;
+        NotificationRecorder second;
+        first.m_onEvent = [&](const std::string& event)
+        {
+            if (event == "View First MainCamera Camera -")
+            {
+                pipeline->SetPersistentView(tag, views[1]);
+                scene->RemoveRenderPipeline(VQ::Name("First"));
+            }
+        };
+        first.BusConnect(scene->GetId());
+        second.BusConnect(scene->GetId());
+        second.m_events.clear();
+        pipeline->SetPersistentView(tag, views[0]);
+        const auto removed = std::find(second.m_events.begin(), second.m_events.end(), "Removed First");
+        ASSERT_NE(removed, second.m_events.end());
+        EXPECT_EQ(std::count_if(removed, second.m_events.end(), [](const std::string& event) { return event.starts_with("View "); }), 0)
+            << "a view change told of a pipeline whose removal was told";
+        first.BusDisconnect();
+        second.BusDisconnect();
+    }
+
+    TEST_F(SceneTest, ListenersThatAnswerEveryViewChangeWithAnotherAreStoppedAndReported)
+    {
+        const SceneWithViews made = MakeSceneWithViews();
+        const auto& [scene, pipeline, tag, views] = made;
+        NotificationRecorder flipper;
+        bool flipping = true;
+        flipper.m_onEvent = [&](const std::string&)
+        {
+            if (flipping)
+            {
+                pipeline->SetPersistentView(tag, views[flipper.m_events.size() % 2]);
+            }
+        };
+        flipper.BusConnect(scene->GetId());
+        m_trace.Clear();
+        pipeline->SetPersistentView(tag, views[0]);
+        flipping = false;
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Scene: The listeners of persistent view changes still change views after 1024 changes; the rest are told no more" });
+        // The scene works on: the next change is heard once.
+        flipper.m_events.clear();
+        pipeline->SetPersistentView(tag, nullptr);
+        EXPECT_EQ(flipper.m_events.size(), 1u);
+        flipper.BusDisconnect();
     }
 
     TEST_F(SceneTest, AHandlerThatChangesThePipelinesDuringItsReplayHearsEachChangeOnce)

@@ -1,4 +1,5 @@
 #include <Tests/RPI/ShaderProductTestFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ThreadCount.h>
@@ -68,6 +69,30 @@ namespace
         EXPECT_EQ(system.GetGlobalShaderOptions().size(), 2u);
         EXPECT_EQ(system.GetGlobalShaderOption(VQ::Name("o_never")).GetIndex(), NullValue);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(ShaderSystemTest, OptionHandlersSurviveWhatTheOtherHandlersDo)
+    {
+        // Each trigger moves the fog on to its next value, so that every one is a change that is signalled.
+        struct Options
+        {
+            ShaderSystem m_system;
+            uint32_t m_next = 1;
+        };
+        VqTest::CallbackCalls<Options> calls;
+        calls.make = [] { return std::make_unique<Options>(); };
+        calls.subscribe = [](Options& subject, std::function<void()> callback) -> VqTest::CallbackCalls<Options>::Token
+        {
+            auto handler = std::make_shared<ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler>(
+                [callback = std::move(callback)](const VQ::Name&, ShaderOptionValue) { callback(); });
+            subject.m_system.Connect(*handler);
+            return handler;
+        };
+        calls.trigger = [](Options& subject) { subject.m_system.SetGlobalShaderOption(VQ::Name("o_fog"), ShaderOptionValue(subject.m_next++)); };
+        calls.ask = [](Options& subject) { EXPECT_EQ(subject.m_system.GetGlobalShaderOption(VQ::Name("o_fog")).GetIndex(), subject.m_next - 1); };
+        // The system is owned by the renderer, never by the handlers of its options.
+        calls.destroyableFromInside = false;
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)

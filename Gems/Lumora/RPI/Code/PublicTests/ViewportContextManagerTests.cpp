@@ -238,6 +238,147 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetViewportContextById(7));
     }
 
+    TEST_F(ViewportContextManagerTest, AContextTakenOutByAListenerOfItsAdditionIsHeardRemovedLastByEveryListener)
+    {
+        //! Takes the context out as soon as it hears of its addition; connected first, so it hears before the others.
+        class Unregistering final : public VQ::RPI::ViewportContextManagerNotificationsBus::Handler
+        {
+        public:
+            explicit Unregistering(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect();
+            }
+            ~Unregistering() override { BusDisconnect(); }
+            void OnViewportContextAdded(ViewportContextPtr context) override
+            {
+                m_events.push_back("added " + Text(context->GetName()));
+                if (std::exchange(m_armed, false))
+                {
+                    m_manager.UnregisterViewportContext(context->GetId());
+                }
+            }
+            void OnViewportContextRemoved(VqFramework::ViewportId id) override { m_events.push_back("removed " + std::to_string(id)); }
+            std::vector<std::string> m_events;
+
+        private:
+            ViewportContextManager& m_manager;
+            bool m_armed = true;
+        };
+        Unregistering unregistering(m_manager);
+        Listener listener("Main", 7);
+        ViewportContextPtr main = Create("Main", 7);
+        ASSERT_TRUE(main);
+        EXPECT_FALSE(m_manager.GetViewportContextById(7));
+        const std::vector<std::string> heard{ "added Main", "removed 7" };
+        EXPECT_EQ(unregistering.m_events, heard);
+        const std::vector<std::string> all = listener.Take();
+        const std::vector<std::string> told(all.end() - std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(all.size())), all.end());
+        EXPECT_EQ(told, heard) << "a listener left believing a context is registered that is not";
+    }
+
+    TEST_F(ViewportContextManagerTest, ListenersThatAnswerEveryAdditionAndRemovalWithTheOtherAreStoppedAndReported)
+    {
+        //! Takes each added context out and puts each removed one back.
+        class Flipper final : public VQ::RPI::ViewportContextManagerNotificationsBus::Handler
+        {
+        public:
+            explicit Flipper(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect();
+            }
+            ~Flipper() override { BusDisconnect(); }
+            void OnViewportContextAdded(ViewportContextPtr context) override
+            {
+                m_context = context;
+                m_manager.UnregisterViewportContext(context->GetId());
+            }
+            void OnViewportContextRemoved(VqFramework::ViewportId) override
+            {
+                if (m_context)
+                {
+                    m_manager.RegisterViewportContext(VQ::Name("Main"), m_context);
+                }
+            }
+            ViewportContextPtr m_context;
+
+        private:
+            ViewportContextManager& m_manager;
+        };
+        auto flipper = std::make_unique<Flipper>(m_manager);
+        ViewportContextPtr main = Create("Main", 7);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "ViewportContextManager: The listeners of viewport contexts still add or remove contexts after 1024 announcements; the rest are made no more" });
+        flipper->m_context = nullptr;
+        flipper.reset();
+        // The manager works on: the next change is heard, once.
+        Listener listener("Other", 8);
+        ASSERT_TRUE(Create("Other", 8));
+        EXPECT_EQ(listener.Take().back(), "removed 8") << "the context made here ends at once, as nothing holds it";
+    }
+
+    TEST_F(ViewportContextManagerTest, ASizeSetByAListenerOfTheSizeARenameAnnouncesIsTheLastEveryListenerHears)
+    {
+        //! Answers the first size it hears by the name with another, as a listener that keeps a viewport's shape.
+        class Resizing final : public VQ::RPI::ViewportContextNotificationBus::Handler
+        {
+        public:
+            Resizing(const char* name, std::function<void()> resize)
+                : m_resize(std::move(resize))
+            {
+                BusConnect(VQ::Name(name));
+            }
+            ~Resizing() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize) override
+            {
+                if (m_resize)
+                {
+                    std::exchange(m_resize, nullptr)();
+                }
+            }
+
+        private:
+            std::function<void()> m_resize;
+        };
+        for (const bool renamed : { false, true })
+        {
+            SCOPED_TRACE(renamed ? "the size a rename announces" : "the size a registration announces");
+            const VqFramework::ViewportId id = renamed ? 7 : 8;
+            const char* name = renamed ? "Renamed" : "Registered";
+            ViewportContextPtr context = renamed ? Create("Main", id) : nullptr;
+            Resizing resizing(name, [this, id] { m_manager.GetViewportContextById(id)->OnResolutionChanged(800, 600); });
+            Listener listener(name, id);
+            if (renamed)
+            {
+                ASSERT_TRUE(context);
+                m_manager.RenameViewportContext(context, VQ::Name(name));
+            }
+            else
+            {
+                context = Create(name, id);
+                ASSERT_TRUE(context);
+            }
+            // The last size heard by the name, and by the id, is the context's.
+            std::string lastByName;
+            std::string lastById = "id size 800x600";
+            for (const std::string& event : listener.Take())
+            {
+                if (event.starts_with("name size"))
+                {
+                    lastByName = event;
+                }
+                else if (event.starts_with("id size"))
+                {
+                    lastById = event;
+                }
+            }
+            EXPECT_EQ(lastByName, "name size 800x600") << "a listener left with a size the context no longer has";
+            EXPECT_EQ(lastById, "id size 800x600") << "a listener left with a size the context no longer has";
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextTakenOutOfItsManagerAsksNothingOfItAtItsEnd)
     {
         for (const bool managerGone : { false, true })

@@ -61,6 +61,27 @@ namespace RpiTest
                 return pipeline;
             }
 
+            //! Three scenes with a pipeline on the context's window, and a context showing the first.
+            struct ThreeScenes
+            {
+                ScenePtr m_first, m_second, m_third;
+                RenderPipelinePtr m_secondPipeline, m_thirdPipeline;
+                ViewportContextPtr m_context;
+            };
+            ThreeScenes MakeThreeScenes()
+            {
+                ThreeScenes made;
+                made.m_first = MakeScene("First");
+                AddPipeline(made.m_first, "FirstWindow", m_handle, View::CreateView(VQ::Name("Camera"), View::UsageCameraView));
+                made.m_context = Create(made.m_first);
+                EXPECT_NE(made.m_context, nullptr);
+                made.m_second = MakeScene("Second");
+                made.m_secondPipeline = AddPipeline(made.m_second, "SecondWindow", m_handle);
+                made.m_third = MakeScene("Third");
+                made.m_thirdPipeline = AddPipeline(made.m_third, "ThirdWindow", m_handle);
+                return made;
+            }
+
             ViewportContextPtr Create(const ScenePtr& scene)
             {
                 ViewportContextRequestsInterface::CreationParameters params;
@@ -140,15 +161,12 @@ namespace RpiTest
     // listeners hear of is the one it shows, each change heard once.
     TEST_F(ViewportContextTest, AListenerThatChangesTheSceneDuringAChangeIsTheLastOneHeard)
     {
-        ScenePtr first = MakeScene("First");
-        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
-        AddPipeline(first, "FirstWindow", m_handle, camera);
-        ViewportContextPtr context = Create(first);
+        const ThreeScenes scenes = MakeThreeScenes();
+        const ViewportContextPtr& context = scenes.m_context;
         ASSERT_NE(context, nullptr);
-        ScenePtr second = MakeScene("Second");
-        AddPipeline(second, "SecondWindow", m_handle);
-        ScenePtr third = MakeScene("Third");
-        RenderPipelinePtr thirdPipeline = AddPipeline(third, "ThirdWindow", m_handle);
+        const ScenePtr& second = scenes.m_second;
+        const ScenePtr& third = scenes.m_third;
+        const RenderPipelinePtr& thirdPipeline = scenes.m_thirdPipeline;
 
         std::vector<ScenePtr> heard;
         VQ::RPI::ViewportContext::SceneChangedEvent::Handler sceneChanged([&heard](ScenePtr scene) { heard.push_back(scene); });
@@ -173,6 +191,77 @@ namespace RpiTest
             names.push_back(scene ? scene->GetName().GetCStr() : "none");
         }
         EXPECT_EQ(names, std::vector<std::string>{ "Third" });
+    }
+
+    // The first listener told of the new scene's pipeline moves the context on to another scene (or to none): the
+    // listeners after it hear each pipeline once, never a null one, and end on the one the context holds.
+    TEST_F(ViewportContextTest, APipelineChangedByAListenerOfItsChangeIsTheLastEveryListenerHears)
+    {
+        for (const bool toNone : { false, true })
+        {
+            SCOPED_TRACE(toNone ? "moved on to no scene" : "moved on to another scene");
+            const ThreeScenes scenes = MakeThreeScenes();
+            const ViewportContextPtr& context = scenes.m_context;
+            ASSERT_NE(context, nullptr);
+
+            bool moved = false;
+            VQ::RPI::ViewportContext::PipelineChangedEvent::Handler mover(
+                [&](RenderPipelinePtr)
+                {
+                    if (!std::exchange(moved, true))
+                    {
+                        context->SetRenderScene(toNone ? nullptr : scenes.m_third);
+                    }
+                });
+            std::vector<RenderPipelinePtr> heard;
+            VQ::RPI::ViewportContext::PipelineChangedEvent::Handler recorder([&heard](RenderPipelinePtr pipeline) { heard.push_back(pipeline); });
+            context->ConnectCurrentPipelineChangedHandler(mover);
+            context->ConnectCurrentPipelineChangedHandler(recorder);
+            context->SetRenderScene(scenes.m_second);
+            const RenderPipelinePtr held = context->GetCurrentPipeline();
+            EXPECT_EQ(held, toNone ? nullptr : scenes.m_thirdPipeline);
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), nullptr), 0) << "a pipeline change told with no pipeline";
+            EXPECT_NE(std::find(heard.begin(), heard.end(), scenes.m_secondPipeline), heard.end())
+                << "every listener of one telling hears the pipeline it tells, not one a listener set meanwhile";
+            if (held)
+            {
+                ASSERT_FALSE(heard.empty());
+                EXPECT_EQ(heard.back(), held) << "a listener left with a pipeline the context no longer shows";
+            }
+            // Each pipeline is heard before the one that replaced it, never after.
+            const auto firstThird = std::find(heard.begin(), heard.end(), scenes.m_thirdPipeline);
+            EXPECT_EQ(std::count(firstThird, heard.end(), scenes.m_secondPipeline), 0) << "the replaced pipeline heard after its replacement";
+        }
+    }
+
+    TEST_F(ViewportContextTest, ListenersThatAnswerEveryPipelineChangeWithAnotherAreStoppedAndReported)
+    {
+        ScenePtr scenes[2] = { MakeScene("First"), MakeScene("Second") };
+        AddPipeline(scenes[0], "FirstWindow", m_handle);
+        AddPipeline(scenes[1], "SecondWindow", m_handle);
+        ViewportContextPtr context = Create(nullptr);
+        ASSERT_NE(context, nullptr);
+        bool flipping = true;
+        std::size_t changes = 0;
+        VQ::RPI::ViewportContext::PipelineChangedEvent::Handler flipper(
+            [&](RenderPipelinePtr)
+            {
+                if (flipping)
+                {
+                    context->SetRenderScene(scenes[++changes % 2]);
+                }
+            });
+        context->ConnectCurrentPipelineChangedHandler(flipper);
+        m_trace.Clear();
+        context->SetRenderScene(scenes[0]);
+        flipping = false;
+        ASSERT_FALSE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Errors().front(),
+            "ViewportContext: The listeners of the current pipeline still change it after 1024 changes; the rest are told no more");
+        // The context works on: it shows the scene it was last given.
+        context->SetRenderScene(scenes[0]);
+        ASSERT_TRUE(context->GetCurrentPipeline());
+        EXPECT_EQ(context->GetCurrentPipeline()->GetScene(), scenes[0].get());
     }
 
     namespace

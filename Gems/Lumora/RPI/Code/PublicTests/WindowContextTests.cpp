@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,14 @@ namespace RpiTest
             void OnWindowContextResized(uint32_t width, uint32_t height) override
             {
                 m_sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+                if (m_react)
+                {
+                    std::exchange(m_react, nullptr)();
+                }
             }
             std::vector<std::string> m_sizes;
+            //! Run once, on the next resize heard.
+            std::function<void()> m_react;
         };
 
         class TestRhiXRSystem final : public VQ::RHI::XRRenderingInterface
@@ -200,6 +207,63 @@ namespace RpiTest
         VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnResolutionChanged, 1024u, 768u);
         EXPECT_EQ(listener.m_sizes.size(), 1u) << "mode 0: the client area (800x600) still rules";
         EXPECT_EQ(m_rhi.Log().Count("SwapChain0.ResizeInternal"), 1);
+    }
+
+    TEST_F(WindowContextTest, AWindowResizedByAListenerOfTheResizeIsTheLastSizeEveryListenerHears)
+    {
+        const auto context = Make();
+        ResizeListener first(m_handle);
+        ResizeListener second(m_handle);
+        // The first listener asks the window for another size, which the window announces at once.
+        first.m_react = [this]
+        {
+            m_window.SetSize(1024, 768);
+            VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 1024u, 768u);
+        };
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        EXPECT_EQ(SizeOf(context->GetSwapChain()), "1024x768");
+        const std::vector<std::string> heard{ "800x600", "1024x768" };
+        EXPECT_EQ(first.m_sizes, heard);
+        EXPECT_EQ(second.m_sizes, heard) << "a listener left with a size the swap chain no longer has";
+    }
+
+    TEST_F(WindowContextTest, AListenerOfTheResizeMayLetGoOfTheContext)
+    {
+        auto context = Make();
+        ResizeListener first(m_handle);
+        ResizeListener second(m_handle);
+        first.m_react = [&context] { context = nullptr; };
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        EXPECT_FALSE(context);
+        EXPECT_EQ(first.m_sizes, std::vector<std::string>{ "800x600" });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(WindowContextTest, ListenersThatAnswerEveryResizeWithAnotherAreStoppedAndReported)
+    {
+        const auto context = Make();
+        ResizeListener flipper(m_handle);
+        std::function<void()> flip = [&]
+        {
+            flipper.m_react = flip;
+            const uint32_t width = flipper.m_sizes.size() % 2 ? 1024u : 800u;
+            m_window.SetSize(width, 600);
+            VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, width, 600u);
+        };
+        flipper.m_react = flip;
+        m_trace.Clear();
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        flipper.m_react = nullptr;
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+            "WindowContext: The listeners of the window's resizes still resize it after 1024 announcements; it is announced no more" });
+        // The context works on: the next resize is announced once.
+        flipper.m_sizes.clear();
+        m_window.SetSize(640, 480);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 640u, 480u);
+        EXPECT_EQ(flipper.m_sizes, std::vector<std::string>{ "640x480" });
     }
 
     TEST_F(WindowContextTest, AResizeTheSwapChainRefusesKeepsItsViewportAndIsNotAnnounced)

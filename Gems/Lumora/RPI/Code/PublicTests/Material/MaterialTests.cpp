@@ -450,6 +450,44 @@ namespace
         EXPECT_EQ(calls, 1);
     }
 
+    //! The last reference to a material, and the shader whose reloads it follows.
+    struct ReloadedMaterial
+    {
+        static std::unique_ptr<ReloadedMaterial> Of(const VQ::Data::Instance<Material>& material, const Asset<ShaderAsset>& shader)
+        {
+            auto subject = std::make_unique<ReloadedMaterial>();
+            subject->m_material = material;
+            EXPECT_TRUE(subject->m_material);
+            subject->m_shader = shader;
+            return subject;
+        }
+
+        VQ::Data::Instance<Material> m_material;
+        Asset<ShaderAsset> m_shader;
+    };
+
+    TEST_F(MaterialTest, TheVariantReadyHandlersSurviveWhatTheOtherHandlersDo)
+    {
+        // The subject is the last reference to the material; the trigger holds nothing of it, as it may be gone.
+        VqTest::CallbackCalls<ReloadedMaterial> calls;
+        calls.make = [this] { return ReloadedMaterial::Of(Material::Create(MaterialOf(StandardType())), m_shader); };
+        calls.subscribe = [](ReloadedMaterial& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedMaterial>::Token
+        {
+            auto handler = std::make_shared<Material::OnMaterialShaderVariantReadyEvent::Handler>(std::move(callback));
+            subject.m_material->ConnectEvent(*handler);
+            return handler;
+        };
+        calls.trigger = [](ReloadedMaterial& subject)
+        {
+            const VQ::Data::AssetId shader = subject.m_shader.GetId();
+            const ShaderVariant variant;
+            ShaderReloadNotificationBus::Event(shader, &ShaderReloadNotifications::OnShaderVariantReinitialized, variant);
+        };
+        calls.ask = [this](ReloadedMaterial& subject)
+        { EXPECT_EQ(subject.m_material->GetPropertyValue<bool>(IndexOf(*subject.m_material, "visible")), true); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
     //! Tells of one shader asset's reinitialisations; connected after the material, so it runs after its handler.
     class ShaderAssetListener : public ShaderReloadNotificationBus::Handler
     {
@@ -466,24 +504,10 @@ namespace
         std::function<void()> m_onReinitialized;
     };
 
-    //! The last reference to a material, and the shader whose reload it follows.
-    struct ReloadedMaterial
-    {
-        VQ::Data::Instance<Material> m_material;
-        Asset<ShaderAsset> m_shader;
-    };
-
     TEST_F(MaterialTest, AShaderReloadReinitialisesTheMaterialOnceWhateverItsOtherHandlersDo)
     {
         VqTest::CallbackCalls<ReloadedMaterial> calls;
-        calls.make = [this]
-        {
-            auto subject = std::make_unique<ReloadedMaterial>();
-            subject->m_material = Material::Create(MaterialOf(StandardType()));
-            EXPECT_TRUE(subject->m_material);
-            subject->m_shader = m_shader;
-            return subject;
-        };
+        calls.make = [this] { return ReloadedMaterial::Of(Material::Create(MaterialOf(StandardType())), m_shader); };
         calls.subscribe = [](ReloadedMaterial& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedMaterial>::Token
         { return std::make_shared<ShaderAssetListener>(subject.m_shader.GetId(), std::move(callback)); };
         // The subject may be gone when the event returns: the trigger holds nothing of it.

@@ -718,6 +718,25 @@ namespace RpiTest
         std::function<void()> m_onRegistering;
     };
 
+    TEST_F(PassLibraryTest, ATemplateAListenerRegistersUnderTheNameBeingRegisteredIsNotReplacedUnasked)
+    {
+        auto first = MakeTemplate("Blur", "ComputePass");
+        auto second = MakeTemplate("Blur", "RasterPass");
+        bool innerAdded = false;
+        TemplateListener listener(VQ::Name("Blur"),
+            [&]
+            {
+                if (!std::exchange(innerAdded, true))
+                {
+                    EXPECT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), second));
+                }
+            });
+        EXPECT_FALSE(m_library.AddPassTemplate(VQ::Name("Blur"), first)) << "the name was taken meanwhile and replacing was not asked for";
+        EXPECT_EQ(m_library.GetPassTemplate(VQ::Name("Blur")), second) << "a registration reported as done was undone";
+        EXPECT_EQ(Warnings(),
+            std::vector<std::string>{ "PassLibrary: Trying to add a PassTemplate that already exists in PassLibrary. Template name: Blur" });
+    }
+
     TEST_F(PassLibraryTest, TheReloadHandlerSurvivesWhatItsListenersAndTheOtherHandlersDo)
     {
         PassTemplate first = *MakeTemplate("Fog", "ComputePass");

@@ -419,6 +419,26 @@ namespace VQ::RPI
 
     void Scene::TellPersistentViewChanged(RenderPipeline* pipeline, PipelineViewTag viewTag, ViewPtr view, ViewPtr previousView)
     {
+        // A listener that changes a view from inside the telling of a view change would have the listeners after it
+        // hear its change before the one it answers, and leave them with a view the pipeline no longer holds: its
+        // change is told once the outermost telling's walk is over, in the order the changes were made.
+        ChangeBeingTold* outermostView = nullptr;
+        for (ChangeBeingTold* running = m_changeBeingTold; running; running = running->m_outer)
+        {
+            if (running->m_kind == ChangeBeingTold::Kind::View)
+            {
+                outermostView = running;
+            }
+        }
+        if (outermostView)
+        {
+            outermostView->m_viewChangesMeanwhile.push_back(
+                { pipeline, viewTag, std::move(view), std::move(previousView), outermostView->m_replayed.size() });
+            return;
+        }
+        // A pipeline taken out of the scene, by a listener meanwhile, had its removal told: nothing more of it is.
+        const auto inScene = [this](const RenderPipeline* told)
+        { return std::any_of(m_pipelines.begin(), m_pipelines.end(), [told](const RenderPipelinePtr& held) { return held.get() == told; }); };
         // A handler that a listener connects meanwhile had the pipeline's views as they are now from its replay.
         ChangeBeingTold telling;
         telling.m_pipeline = pipeline;
@@ -427,11 +447,41 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.Replayed(handler) && inScene(pipeline))
                 {
                     handler->OnPipelinePersistentViewChanged(pipeline, viewTag, view, previousView);
                 }
             });
+        // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+        constexpr std::size_t MaxChangesMeanwhile = 1024;
+        for (std::size_t i = 0; i < telling.m_viewChangesMeanwhile.size(); ++i)
+        {
+            if (i == MaxChangesMeanwhile)
+            {
+                VQ_Error("Scene", false, "The listeners of persistent view changes still change views after %zu changes; the rest are told no more",
+                    MaxChangesMeanwhile);
+                break;
+            }
+            // A copy: changes made while this one is told are added to the list.
+            const ChangeBeingTold::ViewChange change = telling.m_viewChangesMeanwhile[i];
+            if (!inScene(change.m_pipeline))
+            {
+                continue;
+            }
+            ChangeBeingTold meanwhile;
+            meanwhile.m_pipeline = change.m_pipeline;
+            meanwhile.m_kind = ChangeBeingTold::Kind::View;
+            meanwhile.m_replayed.assign(telling.m_replayed.begin() + static_cast<std::ptrdiff_t>(change.m_replayedBefore), telling.m_replayed.end());
+            const TellingGuard inner(*this, meanwhile);
+            SceneNotificationBus::Event(m_id,
+                [&](SceneNotification* handler)
+                {
+                    if (!meanwhile.Replayed(handler) && inScene(change.m_pipeline))
+                    {
+                        handler->OnPipelinePersistentViewChanged(change.m_pipeline, change.m_tag, change.m_view, change.m_previousView);
+                    }
+                });
+        }
     }
 
     void Scene::TryApplyRenderPipelineChanges(RenderPipeline* pipeline)

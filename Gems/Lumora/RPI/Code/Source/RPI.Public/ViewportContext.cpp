@@ -170,11 +170,40 @@ namespace VQ::RPI
             {
                 return true;
             }
-            Presence presence(*this); // not const: the destructor writes into it
-            m_currentPipelineChangedEvent.Signal(current);
-            if (presence.ContextGone())
+            if (m_tellingPipeline)
             {
-                return false;
+                m_pipelinesChangedMeanwhile.push_back(current);
+            }
+            else
+            {
+                Presence presence(*this); // not const: the destructor writes into it
+                m_tellingPipeline = true;
+                const RenderPipelinePtr announced = current;
+                m_currentPipelineChangedEvent.Signal(announced);
+                if (presence.ContextGone())
+                {
+                    return false;
+                }
+                // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+                constexpr std::size_t MaxChangesMeanwhile = 1024;
+                for (std::size_t told = 0; !m_pipelinesChangedMeanwhile.empty(); ++told)
+                {
+                    if (told == MaxChangesMeanwhile)
+                    {
+                        VQ_Error("ViewportContext", false,
+                            "The listeners of the current pipeline still change it after %zu changes; the rest are told no more", MaxChangesMeanwhile);
+                        m_pipelinesChangedMeanwhile.clear();
+                        break;
+                    }
+                    const RenderPipelinePtr next = m_pipelinesChangedMeanwhile.front();
+                    m_pipelinesChangedMeanwhile.erase(m_pipelinesChangedMeanwhile.begin());
+                    m_currentPipelineChangedEvent.Signal(next);
+                    if (presence.ContextGone())
+                    {
+                        return false;
+                    }
+                }
+                m_tellingPipeline = false;
             }
             if (!current)
             {

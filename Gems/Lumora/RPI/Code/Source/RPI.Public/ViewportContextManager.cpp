@@ -6,6 +6,8 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,38 @@ namespace VQ::RPI
         std::string Text(const VQ::Name& name)
         {
             return std::string(name.GetStringView());
+        }
+
+        bool Same(const VqFramework::WindowSize& a, const VqFramework::WindowSize& b)
+        {
+            return a == b;
+        }
+
+        //! By their bits: a scaling factor that is not a number is still the one that was told.
+        bool Same(float a, float b)
+        {
+            return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        }
+
+        //! Tells the value until it stands still. A listener that changes it from inside has the change told by the
+        //! context meanwhile, to all, before this telling reaches the listeners after it: without telling again they
+        //! would be left with the value it replaced.
+        template<class Current, class Tell>
+        void TellUntilSettled(Current&& current, Tell&& tell)
+        {
+            for (auto told = current();;)
+            {
+                if (!tell(told))
+                {
+                    return;
+                }
+                const auto now = current();
+                if (Same(now, told))
+                {
+                    return;
+                }
+                told = now;
+            }
         }
     } // namespace
 
@@ -158,13 +192,18 @@ namespace VQ::RPI
             }
         }
         // Listeners learn the size the context starts with.
-        OnContextSizeChanged(id, viewportContext->GetViewportSize());
+        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+            [&](VqFramework::WindowSize size)
+            {
+                OnContextSizeChanged(id, size);
+                return stillRegistered();
+            });
         // One of them may have taken the context out again: its removal is told, its addition no more.
         if (!stillRegistered())
         {
             return;
         }
-        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, viewportContext);
+        Announce({ viewportContext, VqFramework::InvalidViewportId });
     }
 
     void ViewportContextManager::UnregisterViewportContext(VqFramework::ViewportId viewportId)
@@ -199,7 +238,76 @@ namespace VQ::RPI
             VQ_Assert(false, "Attempted to unregister a ViewportContext \"%i\" when none is registered", viewportId);
             return;
         }
-        ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, viewportId);
+        Announce({ nullptr, viewportId });
+    }
+
+    void ViewportContextManager::Announce(Announcement announcement)
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        bool owner = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+            if (m_announcingThread == self)
+            {
+                m_announcementsMeanwhile.push_back(std::move(announcement));
+                return;
+            }
+            // Another thread's broadcast is its own affair: this one is told at once, as it always was.
+            if (m_announcingThread == std::thread::id())
+            {
+                m_announcingThread = self;
+                owner = true;
+            }
+        }
+        const auto tell = [](const Announcement& told)
+        {
+            if (told.m_added)
+            {
+                ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, told.m_added);
+            }
+            else
+            {
+                ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextRemoved, told.m_removed);
+            }
+        };
+        tell(announcement);
+        if (!owner)
+        {
+            return;
+        }
+        // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+        constexpr std::size_t MaxAnnouncementsMeanwhile = 1024;
+        for (std::size_t told = 0;; ++told)
+        {
+            Announcement next;
+            bool dropped = false;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                if (m_announcementsMeanwhile.empty() || told == MaxAnnouncementsMeanwhile)
+                {
+                    dropped = !m_announcementsMeanwhile.empty();
+                    m_announcementsMeanwhile.clear();
+                    m_announcingThread = std::thread::id();
+                    if (!dropped)
+                    {
+                        return;
+                    }
+                }
+                else
+                {
+                    next = std::move(m_announcementsMeanwhile.front());
+                    m_announcementsMeanwhile.pop_front();
+                }
+            }
+            if (dropped)
+            {
+                VQ_Error("ViewportContextManager", false,
+                    "The listeners of viewport contexts still add or remove contexts after %zu announcements; the rest are made no more",
+                    MaxAnnouncementsMeanwhile);
+                return;
+            }
+            tell(next);
+        }
     }
 
     VQStd::vector<std::pair<VqFramework::ViewportId, ViewportContextPtr>> ViewportContextManager::LiveContexts() const
@@ -464,10 +572,18 @@ namespace VQ::RPI
         }
         viewportContext->SetName(newContextName);
         UpdateViewForContext(newContextName);
-        ViewportContextNotificationBus::Event(
-            newContextName, &ViewportContextNotifications::OnViewportSizeChanged, viewportContext->GetViewportSize());
-        ViewportContextNotificationBus::Event(
-            newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, viewportContext->GetDpiScalingFactor());
+        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+            [&newContextName](VqFramework::WindowSize size)
+            {
+                ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportSizeChanged, size);
+                return true;
+            });
+        TellUntilSettled([&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
+            [&newContextName](float dpiScalingFactor)
+            {
+                ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);
+                return true;
+            });
     }
 
     void ViewportContextManager::OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size)

@@ -39,6 +39,10 @@ namespace VQ::RPI
 
     WindowContext::~WindowContext()
     {
+        if (m_goneWhileAnnouncing)
+        {
+            *m_goneWhileAnnouncing = true;
+        }
         // The passes stay with their pipelines, which their owners may keep: they lose the window instead of a
         // pointer to freed memory, and render no more.
         for (SwapChainPass* pass : std::exchange(m_swapChainPasses, {}))
@@ -364,6 +368,44 @@ namespace VQ::RPI
         {
             return;
         }
-        WindowContextNotificationBus::Event(m_windowHandle, &WindowContextNotifications::OnWindowContextResized, size.m_width, size.m_height);
+        if (m_announcingResize)
+        {
+            m_resizedMeanwhile = true;
+            return;
+        }
+        bool gone = false;
+        m_goneWhileAnnouncing = &gone;
+        m_announcingResize = true;
+        // Listeners that answer every resize with another would keep this going for ever: past a bound it stops.
+        constexpr int MaxResizesMeanwhile = 1024;
+        VqFramework::WindowSize told = size;
+        for (int announced = 0;; ++announced)
+        {
+            if (announced > MaxResizesMeanwhile)
+            {
+                VQ_Error("WindowContext", false, "The listeners of the window's resizes still resize it after %d announcements; it is announced no more",
+                    MaxResizesMeanwhile);
+                break;
+            }
+            m_resizedMeanwhile = false;
+            WindowContextNotificationBus::Event(m_windowHandle, &WindowContextNotifications::OnWindowContextResized, told.m_width, told.m_height);
+            if (gone)
+            {
+                return;
+            }
+            const SwapChainData* now = m_resizedMeanwhile ? DefaultEntry() : nullptr;
+            if (!now || !now->m_swapChain)
+            {
+                break;
+            }
+            const RHI::SwapChainDimensions& current = now->m_swapChain->GetDescriptor().m_dimensions;
+            if (current.m_imageWidth == told.m_width && current.m_imageHeight == told.m_height)
+            {
+                break;
+            }
+            told = VqFramework::WindowSize{ current.m_imageWidth, current.m_imageHeight };
+        }
+        m_announcingResize = false;
+        m_goneWhileAnnouncing = nullptr;
     }
 } // namespace VQ::RPI

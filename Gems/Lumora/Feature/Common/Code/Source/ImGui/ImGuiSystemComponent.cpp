@@ -63,7 +63,7 @@ namespace VQ::Render
         if (!m_activeContextStack.empty())
         {
             m_activeContextStack.clear();
-            ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, nullptr);
+            TellActiveContext();
         }
     }
 
@@ -172,7 +172,7 @@ namespace VQ::Render
         // Listeners that were told of the removed context learn what is active now (null when nothing is).
         if (GetActiveContext() != announced)
         {
-            ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, GetActiveContext());
+            TellActiveContext();
         }
     }
 
@@ -184,7 +184,7 @@ namespace VQ::Render
     void ImGuiSystemComponent::PushActiveContext(ImGuiContext* context)
     {
         m_activeContextStack.push_back(context);
-        ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, context);
+        TellActiveContext();
     }
 
     bool ImGuiSystemComponent::PushActiveContextFromDefaultPass()
@@ -240,13 +240,45 @@ namespace VQ::Render
             return false;
         }
         m_activeContextStack.pop_back();
-        ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, GetActiveContext());
+        TellActiveContext();
         return true;
     }
 
     ImGuiContext* ImGuiSystemComponent::GetActiveContext()
     {
         return m_activeContextStack.empty() ? nullptr : m_activeContextStack.back();
+    }
+
+    void ImGuiSystemComponent::TellActiveContext()
+    {
+        if (m_tellingActiveContext)
+        {
+            m_activeContextChangedMeanwhile = true;
+            return;
+        }
+        m_tellingActiveContext = true;
+        // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+        constexpr int MaxRetellings = 1024;
+        ImGuiContext* told = GetActiveContext();
+        ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, told);
+        for (int retellings = 0; m_activeContextChangedMeanwhile; ++retellings)
+        {
+            m_activeContextChangedMeanwhile = false;
+            // Changed and changed back meanwhile: the listeners already hold the active context.
+            if (GetActiveContext() == told)
+            {
+                continue;
+            }
+            if (retellings == MaxRetellings)
+            {
+                VQ_Error(Window, false, "The listeners of the active ImGui context still change it after %d announcements; it is announced no more",
+                    MaxRetellings);
+                break;
+            }
+            told = GetActiveContext();
+            ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, told);
+        }
+        m_tellingActiveContext = false;
     }
 
     bool ImGuiSystemComponent::RenderImGuiBuffersToCurrentViewport(const ImDrawData& drawData)

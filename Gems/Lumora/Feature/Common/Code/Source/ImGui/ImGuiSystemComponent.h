@@ -49,8 +49,14 @@ namespace VQ::Render
         //! Calls the function for every ImGui pass of every pipeline, with that pass's context current.
         void ForAllImGuiPasses(const VQStd::function<void(ImGuiPass*)>& function);
         void PushActiveContext(ImGuiContext* context);
+        //! Broadcasts the active context. A listener that changes it from inside the broadcast would have the
+        //! listeners after it hear its change before the one it answers, and be left with that: the change is told
+        //! once the broadcast is over instead, so the last context every listener hears is the active one.
+        void TellActiveContext();
 
         VQStd::vector<ImGuiContext*> m_activeContextStack;
+        bool m_tellingActiveContext = false;
+        bool m_activeContextChangedMeanwhile = false;
         VQStd::vector<ImGuiPass*> m_defaultImguiPassStack;
         float m_fontScale = 1.0f;
         float m_sizeScale = 1.0f;

@@ -3,6 +3,7 @@
 #include <ImGui/ImGuiContextScope.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,10 +17,99 @@ namespace ImGuiTest
         public:
             ContextRecorder() { BusConnect(); }
             ~ContextRecorder() override { BusDisconnect(); }
-            void OnActiveContextChanged(ImGuiContext* context) override { m_contexts.push_back(context); }
+            void OnActiveContextChanged(ImGuiContext* context) override
+            {
+                m_contexts.push_back(context);
+                if (m_react)
+                {
+                    // Once: the reaction is to the change it hears first.
+                    std::function<void(ImGuiContext*)> react = std::move(m_react);
+                    m_react = nullptr;
+                    react(context);
+                }
+            }
             std::vector<ImGuiContext*> m_contexts;
+            std::function<void(ImGuiContext*)> m_react;
         };
     } // namespace
+
+    TEST_F(ImGuiPassTest, AContextChangedFromInsideItsAnnouncementIsTheLastEveryListenerHears)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", false);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", true);
+        ImGuiContext* const aContext = a->GetContext();
+        ImGuiContext* const bContext = b->GetContext();
+        const struct
+        {
+            const char* m_what;
+            bool m_startWithB; //!< B's context is active before the change
+            bool m_changeIsPush; //!< the change pushes B's context, or pops the active one
+            int m_reaction; //!< 0: pops the context it hears, 1: pushes A's
+            std::vector<ImGuiContext*> m_heard;
+        } cases[] = {
+            { "a push undone from inside", false, true, 0, { bContext, nullptr } },
+            { "a push answered by another push", false, true, 1, { bContext, aContext } },
+            { "a pop answered by a push", true, false, 1, { nullptr, aContext } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            while (m_system.GetActiveContext())
+            {
+                ASSERT_TRUE(m_system.PopActiveContext());
+            }
+            if (c.m_startWithB)
+            {
+                ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+            }
+            ContextRecorder first;
+            ContextRecorder second;
+            first.m_react = [this, &c](ImGuiContext*)
+            {
+                if (c.m_reaction == 0)
+                {
+                    EXPECT_TRUE(m_system.PopActiveContext());
+                }
+                else
+                {
+                    EXPECT_TRUE(m_system.PushActiveContextFromPass({ "A" }));
+                }
+            };
+            if (c.m_changeIsPush)
+            {
+                ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+            }
+            else
+            {
+                ASSERT_TRUE(m_system.PopActiveContext());
+            }
+            EXPECT_EQ(m_system.GetActiveContext(), c.m_heard.back());
+            EXPECT_EQ(first.m_contexts, c.m_heard) << "each change is heard once, in the order made, the last being the active one";
+            EXPECT_EQ(second.m_contexts, c.m_heard) << "each change is heard once, in the order made, the last being the active one";
+        }
+    }
+
+    TEST_F(ImGuiPassTest, ListenersThatAnswerEveryChangeWithAnotherAreStoppedAndReported)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", false);
+        ContextRecorder flipper;
+        std::function<void(ImGuiContext*)> flip = [&](ImGuiContext*)
+        {
+            flipper.m_react = flip;
+            EXPECT_TRUE(m_system.PushActiveContextFromPass({ flipper.m_contexts.size() % 2 ? "B" : "A" }));
+        };
+        flipper.m_react = flip;
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        flipper.m_react = nullptr;
+        ASSERT_FALSE(m_trace.Errors().empty());
+        EXPECT_EQ(m_trace.Errors().back(),
+            "ImGuiSystemComponent: The listeners of the active ImGui context still change it after 1024 announcements; it is announced no more");
+        // The system works on: the next change is heard, and nothing else.
+        ContextRecorder later;
+        ASSERT_TRUE(m_system.PopActiveContext());
+        EXPECT_EQ(later.m_contexts, std::vector<ImGuiContext*>{ m_system.GetActiveContext() });
+    }
 
     TEST_F(ImGuiPassTest, RemovingTheActiveDefaultPassActivatesThePreviousOne)
     {

@@ -241,11 +241,23 @@ namespace VQ::RPI
                 Removal,
                 View,
             };
+            //! A view change made from inside the telling of another, told after it, and how many handlers had
+            //! been replayed when it was made: those replayed later heard its outcome from their replay.
+            struct ViewChange
+            {
+                RenderPipeline* m_pipeline = nullptr;
+                PipelineViewTag m_tag;
+                ViewPtr m_view;
+                ViewPtr m_previousView;
+                std::size_t m_replayedBefore = 0;
+            };
             RenderPipeline* m_pipeline = nullptr;
             Kind m_kind = Kind::Addition;
             bool m_tellingChange = false;
             VQStd::vector<SceneNotification*> m_replayed;
             ChangeBeingTold* m_outer = nullptr;
+            //! Of the outermost view change being told only.
+            VQStd::vector<ViewChange> m_viewChangesMeanwhile;
 
             bool Replayed(SceneNotification* handler) const;
         };

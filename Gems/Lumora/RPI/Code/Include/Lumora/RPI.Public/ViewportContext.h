@@ -204,6 +204,11 @@ namespace VQ::RPI
         ChangeTelling m_dpiScalingFactorTelling;
         ChangeTelling m_sizeTelling;
         PipelineChangedEvent m_currentPipelineChangedEvent;
+        //! A listener that makes another pipeline current from inside the telling of a pipeline change would have the
+        //! listeners after it hear its pipeline first and the one it replaced last: its pipeline is told once the
+        //! walk is over, and each telling passes a pipeline of its own, not the slot a listener may change.
+        bool m_tellingPipeline = false;
+        VQStd::vector<RenderPipelinePtr> m_pipelinesChangedMeanwhile;
         std::array<ViewChangedEvent, static_cast<size_t>(ViewType::Count)> m_defaultViewChangedEvents;
         ViewportIdEvent m_aboutToBeDestroyedEvent;
         ViewportContextManager* m_manager = nullptr;

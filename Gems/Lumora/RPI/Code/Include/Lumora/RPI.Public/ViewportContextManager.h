@@ -31,8 +31,10 @@
 #include <VqCore/std/containers.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace VQ::RPI
 {
@@ -104,9 +106,23 @@ namespace VQ::RPI
         void OnContextSizeChanged(VqFramework::ViewportId viewportId, VqFramework::WindowSize size);
         void OnContextDpiScalingChanged(VqFramework::ViewportId viewportId, float dpiScalingFactor);
 
+        //! A context's addition (with the context) or removal (with its id), for the manager's listeners.
+        struct Announcement
+        {
+            ViewportContextPtr m_added;
+            VqFramework::ViewportId m_removed = VqFramework::InvalidViewportId;
+        };
+        //! Broadcasts the announcement. A listener that adds or removes a context from inside the broadcast would have
+        //! the listeners after it hear its change before the one it answers, and be left believing the opposite of
+        //! what is: on the broadcasting thread its announcement waits until the broadcast is over.
+        void Announce(Announcement announcement);
+
         VQStd::unordered_map<VqFramework::ViewportId, ViewportContextData> m_viewportContexts;
         VQStd::unordered_map<VQ::Name, ViewStack, VQ::NameHash> m_viewportViews;
         mutable std::recursive_mutex m_containerMutex;
+        //! The thread broadcasting an announcement, and those made meanwhile on it; under the mutex.
+        std::thread::id m_announcingThread;
+        std::deque<Announcement> m_announcementsMeanwhile;
         std::atomic<VqFramework::ViewportId> m_currentViewportId{ FirstAutomaticId };
         VQ::Name m_defaultViewportContextName;
     };

@@ -123,5 +123,11 @@ namespace VQ::RPI
         //! longer reach it.
         friend class SwapChainPass;
         mutable VQStd::vector<SwapChainPass*> m_swapChainPasses;
+        //! While a resize is announced: a listener that resizes the window from inside has the swap chain resized at
+        //! once, and its size announced once the walk is over, so the last size every listener hears is the one the
+        //! swap chain has. A listener may let the context go from inside: the announcement then touches nothing.
+        bool m_announcingResize = false;
+        bool m_resizedMeanwhile = false;
+        bool* m_goneWhileAnnouncing = nullptr;
     };
 } // namespace VQ::RPI

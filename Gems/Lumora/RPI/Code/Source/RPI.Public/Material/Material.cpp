@@ -397,13 +397,38 @@ namespace VQ::RPI
             shaderVariant.GetShaderVariantAsset().GetHint().c_str());
         // The handlers run unlocked, so they may connect more handlers; those join after the earlier ones.
         OnMaterialShaderVariantReadyEvent signalling;
+        const OnMaterialShaderVariantReadyEvent* outer = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(m_shaderVariantReadyEventMutex);
-            signalling = std::move(m_shaderVariantReadyEvent);
+            if (m_signallingShaderVariantReady && m_signallingShaderVariantReadyThread == std::this_thread::get_id())
+            {
+                outer = m_signallingShaderVariantReady;
+            }
+            else
+            {
+                signalling = std::move(m_shaderVariantReadyEvent);
+                if (!m_signallingShaderVariantReady)
+                {
+                    m_signallingShaderVariantReady = &signalling;
+                    m_signallingShaderVariantReadyThread = std::this_thread::get_id();
+                }
+            }
+        }
+        if (outer)
+        {
+            // Called again from inside a handler: the handlers are in the outer call's event, which signals them
+            // again, nested, and puts them back when it is done.
+            outer->Signal();
+            return;
         }
         signalling.Signal();
         {
             std::lock_guard<std::recursive_mutex> lock(m_shaderVariantReadyEventMutex);
+            if (m_signallingShaderVariantReady == &signalling)
+            {
+                m_signallingShaderVariantReady = nullptr;
+                m_signallingShaderVariantReadyThread = {};
+            }
             OnMaterialShaderVariantReadyEvent connectedMeanwhile = std::move(m_shaderVariantReadyEvent);
             m_shaderVariantReadyEvent = std::move(signalling);
             m_shaderVariantReadyEvent.ClaimHandlers(connectedMeanwhile);

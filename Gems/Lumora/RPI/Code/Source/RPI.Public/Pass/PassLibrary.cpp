@@ -154,6 +154,14 @@ namespace VQ::RPI
             passTemplate->m_name = name;
         }
         PassSystemTemplateNotificationsBus::Event(name, &PassSystemTemplateNotifications::OnRegisteringPassTemplate, passTemplate);
+        // A handler may have registered a template under the name meanwhile: that registration was reported as done,
+        // and this one was not asked to replace it.
+        if (!replaceExisting && m_templateEntries.find(name) != m_templateEntries.end())
+        {
+            VQ_Warning(LibraryWindow, false, "Trying to add a PassTemplate that already exists in PassLibrary. Template name: %s",
+                name.GetCStr());
+            return false;
+        }
         ValidateDeviceFormats(passTemplate);
         m_templateEntries[name].m_template = passTemplate;
         return true;

@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace VQ::RHI
 {
@@ -194,5 +195,9 @@ namespace VQ::RPI
         MaterialPropertyPsoHandling m_psoHandlingOverride = MaterialPropertyPsoHandling::Warning;
         std::recursive_mutex m_shaderVariantReadyEventMutex;
         OnMaterialShaderVariantReadyEvent m_shaderVariantReadyEvent;
+        //! While the handlers run they are held in a local event, the member being empty: a variant reinitialised
+        //! again from inside one of them, on that thread, must reach them there.
+        const OnMaterialShaderVariantReadyEvent* m_signallingShaderVariantReady = nullptr;
+        std::thread::id m_signallingShaderVariantReadyThread;
     };
 } // namespace VQ::RPI
