@@ -3,7 +3,8 @@
 // through every order a caller can get them into. A test fills the table of
 // the class's calls once and runs every row over it:
 //   - the start twice, the stop twice, the stop without the start;
-//   - the start after its own failure, the start after the stop;
+//   - the start after its own failure, the start after the stop, and the
+//     start after a stop that followed real use;
 //   - the destructor while started and while work the start launched is in
 //     flight (what goes wrong there shows under the sanitizers).
 // Sound means a refusal or the same state as one call: what `state` shows of
@@ -31,6 +32,9 @@ namespace VqTest
         std::function<std::string(T&)> state;
         //! A start that fails (a bad argument, a missing file); without one the row is left out.
         std::function<bool(T&)> failingStart;
+        //! Real use of the started object (a handler connected, an entry registered, work done), so that a restart
+        //! shows what the first round left behind. Without one the row is left out.
+        std::function<void(T&)> use;
         //! Work the started object runs on its own (a read, a job); the object is destroyed while it is in
         //! flight. Without one the row is left out.
         std::function<void(T&)> launchWork;
@@ -90,6 +94,27 @@ namespace VqTest
             calls.stop(*object);
             EXPECT_TRUE(calls.start(*object));
             EXPECT_EQ(calls.state(*object), started);
+        }
+        if (calls.use)
+        {
+            SCOPED_TRACE("the start after a stop that followed real use");
+            const auto used = [&]
+            {
+                std::unique_ptr<T> object = calls.make();
+                calls.start(*object);
+                calls.use(*object);
+                return calls.state(*object);
+            }();
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.use(*object);
+            calls.stop(*object);
+            EXPECT_TRUE(calls.start(*object));
+            EXPECT_EQ(calls.state(*object), started) << "the second round starts with what the first one left";
+            calls.use(*object);
+            EXPECT_EQ(calls.state(*object), used) << "the second round's use differs from the first's";
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), stopped);
         }
         if (calls.failingStart)
         {

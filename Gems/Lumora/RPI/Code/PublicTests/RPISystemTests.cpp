@@ -409,6 +409,35 @@ namespace RpiTest
         system.Shutdown();
     }
 
+    TEST_F(RPISystemTest, ARestartedSystemTicksOnlyTheScenesRegisteredSinceAndTakesAnEarlierOneBack)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        ScenePtr scene = MakeScene("Main", { "MeshProcessor" });
+        scene->Activate();
+        system.RegisterScene(scene);
+        system.SimulationTick();
+        system.RenderTick();
+        ASSERT_FALSE(Without(SceneLog().Take(), "SkyProcessor").empty());
+        system.Shutdown(); // the host's scene is still registered: the system goes first
+
+        system.Initialize({});
+        system.InitializeSystemAssetsForTests();
+        EXPECT_EQ(system.GetNumScenes(), 0u);
+        EXPECT_FALSE(system.GetDefaultScene());
+        system.SimulationTick();
+        system.RenderTick();
+        EXPECT_TRUE(Without(SceneLog().Take(), "SkyProcessor").empty()) << "a scene of the first round was ticked";
+
+        m_trace.Clear();
+        system.RegisterScene(scene);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << "the host's scene could not be registered again";
+        EXPECT_EQ(system.GetNumScenes(), 1u);
+        system.UnregisterScene(scene);
+        system.Shutdown();
+    }
+
     TEST_F(RPISystemTest, LifecycleMatrixKeepsOneRegistrationAndOneSetOfDevices)
     {
         VqTest::LifecycleCalls<RPISystem> calls;
@@ -419,12 +448,14 @@ namespace RpiTest
             return RPISystemInterface::Get() == &system;
         };
         calls.stop = [](RPISystem& system) { system.Shutdown(); };
+        calls.use = [](RPISystem& system) { system.RegisterScene(MakeScene("Main")); };
         calls.state = [](RPISystem& system)
         {
             return std::string(RPISystemInterface::Get() == &system ? "registered" : "not registered") + ", " +
                 std::to_string(system.GetRHISystem().GetDeviceCount()) + " devices, pass system " +
                 (VQ::RPI::PassSystemInterface::Get() ? "up" : "down") + ", shader system " +
-                (VQ::RPI::ShaderSystemInterface::Get() ? "up" : "down");
+                (VQ::RPI::ShaderSystemInterface::Get() ? "up" : "down") + ", " + std::to_string(system.GetNumScenes()) + " scenes, " +
+                (system.GetDefaultScene() ? "a" : "no") + " main scene";
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(RPISystemInterface::Get(), nullptr) << "a stopped or destroyed system stayed registered";

@@ -566,6 +566,26 @@ namespace RpiTest
         EXPECT_FALSE(scene->HasOutputForPipelineState(forward));
     }
 
+    TEST_F(SceneTest, AReactivatedSceneStillFindsThePipelineStatesOfThePipelinesItKept)
+    {
+        const VQ::RHI::DrawListTag forward = m_rhi.System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("Main");
+        auto opaque = Raster("Opaque", forward, VQ::RHI::Format::R8G8B8A8_UNORM, 1);
+        pipeline->GetRootPass()->AddChild(opaque.get());
+        scene->AddRenderPipeline(pipeline);
+        scene->Activate();
+        ASSERT_TRUE(scene->HasOutputForPipelineState(forward));
+
+        scene->Deactivate();
+        scene->Activate();
+        EXPECT_TRUE(scene->HasOutputForPipelineState(forward)) << "the pipeline is still in the scene";
+        VQ::RHI::PipelineStateDescriptorForDraw descriptor;
+        EXPECT_TRUE(scene->ConfigurePipelineState(forward, descriptor));
+        EXPECT_EQ(descriptor.m_renderAttachmentConfiguration.m_renderAttachmentLayout.m_attachmentFormats[0], VQ::RHI::Format::R8G8B8A8_UNORM);
+        scene->Deactivate();
+    }
+
     TEST_F(SceneTest, AConnectingHandlerAloneReceivesTheScenesPipelinesAndPersistentViews)
     {
         ScenePtr scene = MakeScene();

@@ -155,6 +155,13 @@ namespace VQ::RPI
         // The model databases are the process's, made by this system's Initialize: a system that did not start (one
         // refused beside a running system, say) leaves the running one's alone.
         const bool started = m_registered;
+        // The scenes are the hosts' and were registered for this run: kept, the next run would tick them with the
+        // services they were set up with gone, and refuse a host registering its scene again. They are let go first,
+        // while those services still stand for a scene that ends here.
+        {
+            VQStd::vector<ScenePtr> forgotten;
+            forgotten.swap(m_scenes);
+        }
         m_viewportContextManager.Shutdown();
         m_viewSrgLayout = nullptr;
         m_sceneSrgLayout = nullptr;

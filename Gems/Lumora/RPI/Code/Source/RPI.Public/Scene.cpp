@@ -145,6 +145,12 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
+        // The lookup the last deactivation cleared serves the pipelines the scene kept: without it their draws would
+        // find no pipeline state until a pipeline changed. Rebuilt before the processors start, which ask it.
+        if (m_pipelineStatesLookupNeedsRebuild)
+        {
+            RebuildPipelineStatesLookup();
+        }
         // A processor may deactivate the scene from its Activate: the processors after it then stay inactive
         // with the scene, rather than be started in a scene that has stopped.
         ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Activate(), m_activated; });
@@ -170,6 +176,7 @@ namespace VQ::RPI
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
+        m_pipelineStatesLookupNeedsRebuild = true;
         m_dynamicDrawSystem = nullptr;
     }
 
