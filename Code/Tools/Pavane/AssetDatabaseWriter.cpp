@@ -198,10 +198,7 @@ namespace Pavane
                     });
             }
         }
-        if (written)
-        {
-            transaction.Commit();
-        }
-        return written;
+        // Rows that were all written but could not be committed are not stored: the write failed.
+        return written && transaction.Commit();
     }
 } // namespace Pavane

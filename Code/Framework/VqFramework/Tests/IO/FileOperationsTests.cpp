@@ -181,6 +181,45 @@ namespace FileOperationsTests
         EXPECT_NE(trace.Warnings()[0].find("Unable to move/delete the destination file"), std::string::npos) << trace.Warnings()[0];
     }
 
+    // A move that fails keeps the file it was to replace, whichever step refused: a file IO that cannot
+    // rename (another device, a pack) and then cannot copy either (a full disk) has moved nothing.
+    TEST_F(FileOperations, SmartMoveThatCannotPlaceTheSourceKeepsTheOldDestination)
+    {
+        struct Refusing : VQ::IO::LocalFileIO
+        {
+            bool m_renamesTheDestination = false;
+            VQ::IO::Result Rename(const char* from, const char* to) override
+            {
+                // Only the old destination may be set aside and put back.
+                const bool ofTheDestination = (std::string(from) + to).find("$tmp") != std::string::npos;
+                return ofTheDestination && m_renamesTheDestination ? LocalFileIO::Rename(from, to) : VQ::IO::Result(ResultCode::Error);
+            }
+            VQ::IO::Result Copy(const char*, const char*) override { return ResultCode::Error; }
+        };
+        for (const bool renamesTheDestination : { false, true })
+        {
+            Refusing refusing;
+            refusing.m_renamesTheDestination = renamesTheDestination;
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VQ::IO::FileIOBase::SetInstance(&refusing);
+            m_temp.Write("source", "new");
+            m_temp.Write("destination", "old");
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(VQ::IO::SmartMove(m_temp.Path("source").c_str(), m_temp.Path("destination").c_str()), ResultCode::Error)
+                << renamesTheDestination;
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+            EXPECT_EQ(ReadFile("destination"), "old") << renamesTheDestination;
+            EXPECT_EQ(ReadFile("source"), "new") << renamesTheDestination;
+            int entries = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+            {
+                ++entries;
+            }
+            EXPECT_EQ(entries, 2) << renamesTheDestination << ": no copy of the old destination is left beside it";
+        }
+    }
+
     TEST_F(FileOperations, SmartMoveReplacesAnExistingDestination)
     {
         m_temp.Write("source", "new");

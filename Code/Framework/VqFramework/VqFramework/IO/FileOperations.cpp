@@ -85,22 +85,12 @@ namespace VQ::IO
             return Move(sourceFilePath, destinationFilePath);
         }
 
+        // An old destination that cannot be set aside stays where it is until the source replaces it: removed
+        // first, it would be lost whenever the rename and the copy that follow both fail (another device, a
+        // full disk). The file IO's rename and copy both replace a file in place.
         VQStd::string tempFile;
-        bool holdsOldDestination = false;
-        if (CreateTempFileName(destinationFilePath, tempFile))
-        {
-            holdsOldDestination = static_cast<bool>(fileIO->Rename(destinationFilePath, tempFile.c_str()));
-            if (!holdsOldDestination && !fileIO->Remove(destinationFilePath))
-            {
-                VQ_Warning("VQ::IO::SmartMove", false, "Unable to move/delete the destination file (%s)", destinationFilePath);
-                return ResultCode::Error;
-            }
-        }
-        else if (!fileIO->Remove(destinationFilePath))
-        {
-            VQ_Warning("VQ::IO::SmartMove", false, "Unable to remove the destination file (%s)", destinationFilePath);
-            return ResultCode::Error;
-        }
+        const bool holdsOldDestination =
+            CreateTempFileName(destinationFilePath, tempFile) && static_cast<bool>(fileIO->Rename(destinationFilePath, tempFile.c_str()));
 
         if (!fileIO->Rename(sourceFilePath, destinationFilePath))
         {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace VqToolsFramework::SQLite
 {
@@ -523,18 +524,18 @@ namespace VqToolsFramework::SQLite
         return found->second->AcquireStatement(m_db);
     }
 
-    void Connection::ExecutePlain(const char* sql, const char* closedMessage)
+    bool Connection::ExecutePlain(const char* sql, const char* closedMessage)
     {
         if (!m_db)
         {
             VQ_Assert(false, "%s", closedMessage);
-            return;
+            return false;
         }
-        sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     void Connection::BeginTransaction() { ExecutePlain("BEGIN TRANSACTION;", "BeginTransaction:  Database is not open!"); }
-    void Connection::CommitTransaction() { ExecutePlain("COMMIT TRANSACTION;", "CommitTransaction:  Database is not open!"); }
+    bool Connection::CommitTransaction() { return ExecutePlain("COMMIT TRANSACTION;", "CommitTransaction:  Database is not open!"); }
     void Connection::RollbackTransaction() { ExecutePlain("ROLLBACK;", "RollbackTransaction:  Database is not open!"); }
     void Connection::Vacuum() { ExecutePlain("VACUUM;", "Vacuum:  Database is not open!"); }
 
@@ -699,13 +700,21 @@ namespace VqToolsFramework::SQLite
         }
     }
 
-    void ScopedTransaction::Commit()
+    bool ScopedTransaction::Commit()
     {
-        if (m_connection)
+        if (!m_connection)
         {
-            m_connection->CommitTransaction();
-            m_connection = nullptr;
+            return true;
         }
+        Connection* connection = std::exchange(m_connection, nullptr);
+        if (connection->CommitTransaction())
+        {
+            return true;
+        }
+        // A commit refused part-way (a full disk, a busy file) may leave the transaction open, and every later
+        // statement of the connection inside it, never stored: it is ended here, keeping the rows stored before.
+        connection->RollbackTransaction();
+        return false;
     }
 
     // --- Query log and binding helpers -----------------------------------------------------

@@ -128,7 +128,8 @@ namespace VqToolsFramework::SQLite
         Statement* GetStatement(const VQStd::string& name);
 
         void BeginTransaction();
-        void CommitTransaction();
+        //! False when the transaction could not be committed (a full disk): nothing of it is stored then.
+        bool CommitTransaction();
         void RollbackTransaction();
         void Vacuum();
 
@@ -140,7 +141,7 @@ namespace VqToolsFramework::SQLite
         bool DoesTableExist(const char* tableName);
 
     private:
-        void ExecutePlain(const char* sql, const char* closedMessage);
+        bool ExecutePlain(const char* sql, const char* closedMessage);
 
         sqlite3* m_db = nullptr;
         VQStd::unordered_map<VQStd::string, std::unique_ptr<StatementPrototype>> m_statementPrototypes;
@@ -173,7 +174,8 @@ namespace VqToolsFramework::SQLite
         ScopedTransaction(const ScopedTransaction&) = delete;
         ScopedTransaction& operator=(const ScopedTransaction&) = delete;
 
-        void Commit();
+        //! False when the commit failed; the transaction is rolled back then, leaving what was stored before.
+        bool Commit();
 
     private:
         Connection* m_connection = nullptr;
