@@ -198,6 +198,39 @@ namespace
         EXPECT_EQ(crumbs.truncatedPaths().size(), 4);
     }
 
+    TEST_F(BreadCrumbsTest, TheMenuButtonFollowsAPathThatNoLongerFitsOrFitsAgain)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* before;
+            const char* after;
+            bool hidden;
+        };
+        const Case cases[] = {
+            { "longer path", "a/last", "first/second/third/fourth/fifth/last", true },
+            { "shorter path", "first/second/third/fourth/fifth/last", "a/last", false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BreadCrumbs crumbs;
+            crumbs.pushPath(c.before);
+            crumbs.resize(120, 30);
+            crumbs.show();
+            auto* menuButton = crumbs.findChild<QToolButton*>("MenuButton");
+            ASSERT_EQ(menuButton->isVisible(), !c.hidden);
+            // Same width, new path: the browser navigated, the panel did not move.
+            crumbs.pushPath(c.after);
+            EXPECT_EQ(!crumbs.truncatedPaths().isEmpty(), c.hidden);
+            EXPECT_EQ(menuButton->isVisible(), c.hidden) << "hidden segments: " << crumbs.truncatedPaths().join('/').toStdString();
+            if (!c.hidden)
+            {
+                EXPECT_EQ(shownText(crumbs).toStdString(), "a\u00A0\u00A0\u203A\u00A0\u00A0last");
+            }
+        }
+    }
+
     TEST_F(BreadCrumbsTest, EditingEmitsTheTypedPathOnReturn)
     {
         BreadCrumbs crumbs;

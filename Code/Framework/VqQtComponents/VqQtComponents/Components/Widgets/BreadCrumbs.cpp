@@ -418,6 +418,9 @@ namespace VqQtComponents
 
     void BreadCrumbs::fillLabel()
     {
+        // A new path or icon changes what fits as much as a new width does: decided here, the menu
+        // button is there whenever segments are hidden behind it, and never left open on nothing.
+        m_menuButton->setVisible(width() < sizeHint().width());
         const QStringList segments = segmentsOf(m_currentPath);
         m_truncatedPaths = segments;
         if (segments.isEmpty())
@@ -493,7 +496,6 @@ namespace VqQtComponents
     {
         if (event->size().width() != event->oldSize().width())
         {
-            m_menuButton->setVisible(event->size().width() < sizeHint().width());
             fillLabel();
         }
         QFrame::resizeEvent(event);
