@@ -135,7 +135,7 @@ namespace
             label.resize(width, 20);
         }
         EXPECT_EQ(label.elidedText(), first) << "the following ones wait for the timer";
-        QTRY_VERIFY_WITH_TIMEOUT(label.elidedText() != first, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&label, &first] { return label.elidedText() != first; }, 1000)) << "a trailing elision follows";
         EXPECT_EQ(label.elidedText(), label.fontMetrics().elidedText(label.text(), Qt::ElideRight, 60));
     }
 
