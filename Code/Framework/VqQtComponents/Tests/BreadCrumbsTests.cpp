@@ -231,6 +231,35 @@ namespace
         }
     }
 
+    TEST_F(BreadCrumbsTest, ARestyledFontFillsTheCrumbsAgain)
+    {
+        struct Case
+        {
+            const char* before;
+            const char* after;
+            bool hiddenAfter;
+        };
+        const Case cases[] = {
+            { "QLabel { font-size: 10px }", "QLabel { font-size: 30px }", true },
+            { "QLabel { font-size: 30px }", "QLabel { font-size: 10px }", false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.after);
+            BreadCrumbs crumbs;
+            crumbs.setStyleSheet(QString::fromLatin1("QLabel { font-size: 10px }"));
+            crumbs.pushPath("first/second/last");
+            crumbs.show();
+            crumbs.resize(crumbs.sizeHint().width() + 40, 30);
+            crumbs.setStyleSheet(QString::fromLatin1(c.before));
+            crumbs.resize(crumbs.width() + 1, 30);
+            ASSERT_EQ(!crumbs.truncatedPaths().isEmpty(), !c.hiddenAfter) << "the width fits the small font only";
+            crumbs.setStyleSheet(QString::fromLatin1(c.after));
+            EXPECT_EQ(!crumbs.truncatedPaths().isEmpty(), c.hiddenAfter) << crumbs.truncatedPaths().join('/').toStdString();
+            EXPECT_EQ(crumbs.findChild<QToolButton*>("MenuButton")->isVisible(), c.hiddenAfter);
+        }
+    }
+
     TEST_F(BreadCrumbsTest, EditingEmitsTheTypedPathOnReturn)
     {
         BreadCrumbs crumbs;

@@ -514,6 +514,13 @@ namespace VqQtComponents
     {
         if (watched == m_label)
         {
+            // A style sheet reaches the label's font without resizing the crumbs; what fits is
+            // measured in that font.
+            if (event->type() == QEvent::FontChange)
+            {
+                updateGeometry();
+                fillLabel();
+            }
             if (event->type() == QEvent::MouseButtonRelease && m_label->cursor().shape() != Qt::PointingHandCursor && m_editable)
             {
                 startEditing();
