@@ -353,7 +353,7 @@ namespace
 
         action->setText("Settings");
         EXPECT_EQ(button->text(), "Settings");
-        EXPECT_EQ(button->toolTip(), "Options");
+        EXPECT_EQ(button->toolTip(), "Settings") << "an icon-only button names its command in the tool tip";
 
         auto* plain = new QAction("Run", &tabs);
         tabs.addAction(plain);

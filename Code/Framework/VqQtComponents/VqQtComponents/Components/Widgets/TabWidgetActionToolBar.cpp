@@ -111,6 +111,8 @@ namespace VqQtComponents
             {
                 button->setIcon(action->icon());
                 button->setText(action->text());
+                // The button shows only its icon: the tool tip is where it names its command.
+                button->setToolTip(action->text());
                 button->setEnabled(action->isEnabled());
                 button->setVisible(action->isVisible());
             }
