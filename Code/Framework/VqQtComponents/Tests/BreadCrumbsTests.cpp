@@ -282,6 +282,26 @@ namespace
         EXPECT_EQ(crumbs.currentPath(), "a/b");
     }
 
+    TEST_F(BreadCrumbsTest, APathSetWhileTheUserTypesLeavesTheTypedPath)
+    {
+        BreadCrumbs crumbs;
+        crumbs.setEditable(true);
+        crumbs.pushPath("a/b");
+        ASSERT_TRUE(VqTest::ShowExposed(crumbs));
+        crumbs.startEditing();
+        ASSERT_TRUE(crumbs.isEditing());
+        auto* edit = crumbs.findChild<QLineEdit*>();
+        QTest::keyClicks(edit, "c/d");
+        QSignalSpy edited(&crumbs, &BreadCrumbs::pathEdited);
+        // The browser moved on meanwhile (a scan finished, another panel navigated).
+        crumbs.pushPath("x/y");
+        EXPECT_EQ(edit->text().toStdString(), "c/d");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(edited.count(), 1);
+        EXPECT_EQ(edited.at(0).at(0).toString().toStdString(), "c/d");
+        EXPECT_EQ(edit->text().toStdString(), "x/y") << "an ended edit shows the current path";
+    }
+
     TEST_F(BreadCrumbsTest, IconsAndConfiguration)
     {
         BreadCrumbs crumbs;

@@ -122,7 +122,12 @@ namespace VqQtComponents
     void BreadCrumbs::setCurrentPath(const QString& newPath)
     {
         m_currentPath = normalized(newPath);
-        m_lineEdit->setText(newPath);
+        // The path box belongs to the user while they type: a path set meanwhile would throw their
+        // text away. Ending the edit puts the current path back into it.
+        if (!isEditing())
+        {
+            m_lineEdit->setText(newPath);
+        }
         m_segmentCount = segmentsOf(m_currentPath).size();
         m_icons.resize(m_segmentCount);
         updateGeometry();
