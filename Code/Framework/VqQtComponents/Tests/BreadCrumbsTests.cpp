@@ -302,6 +302,23 @@ namespace
         EXPECT_EQ(edit->text().toStdString(), "x/y") << "an ended edit shows the current path";
     }
 
+    TEST_F(BreadCrumbsTest, EditingTurnedOffWhileTheUserTypesEndsTheEdit)
+    {
+        BreadCrumbs crumbs;
+        crumbs.setEditable(true);
+        crumbs.pushPath("a/b");
+        ASSERT_TRUE(VqTest::ShowExposed(crumbs));
+        crumbs.startEditing();
+        auto* edit = crumbs.findChild<QLineEdit*>();
+        QTest::keyClicks(edit, "c/d");
+        QSignalSpy edited(&crumbs, &BreadCrumbs::pathEdited);
+        crumbs.setEditable(false);
+        EXPECT_FALSE(crumbs.isEditing());
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edited.count(), 0) << "a path was typed into crumbs that may not be edited";
+        EXPECT_EQ(edit->text().toStdString(), "a/b");
+    }
+
     TEST_F(BreadCrumbsTest, IconsAndConfiguration)
     {
         BreadCrumbs crumbs;

@@ -283,7 +283,15 @@ namespace VqQtComponents
     }
 
     bool BreadCrumbs::isEditable() const { return m_editable; }
-    void BreadCrumbs::setEditable(bool editable) { m_editable = editable; }
+    void BreadCrumbs::setEditable(bool editable)
+    {
+        m_editable = editable;
+        // Crumbs that may no longer be edited take no path the user was still typing.
+        if (!editable && isEditing())
+        {
+            cancelEdit();
+        }
+    }
     bool BreadCrumbs::isEditing() const { return m_stack->currentWidget() == m_lineEdit; }
     bool BreadCrumbs::getPushPathOnLinkActivation() const { return m_pushPathOnLinkActivation; }
     void BreadCrumbs::setPushPathOnLinkActivation(bool push) { m_pushPathOnLinkActivation = push; }
