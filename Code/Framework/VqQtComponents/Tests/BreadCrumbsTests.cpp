@@ -198,6 +198,68 @@ namespace
         EXPECT_EQ(crumbs.truncatedPaths().size(), 4);
     }
 
+    TEST_F(BreadCrumbsTest, TheMenuButtonFollowsAPathThatNoLongerFitsOrFitsAgain)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* before;
+            const char* after;
+            bool hidden;
+        };
+        const Case cases[] = {
+            { "longer path", "a/last", "first/second/third/fourth/fifth/last", true },
+            { "shorter path", "first/second/third/fourth/fifth/last", "a/last", false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BreadCrumbs crumbs;
+            crumbs.pushPath(c.before);
+            crumbs.resize(120, 30);
+            crumbs.show();
+            auto* menuButton = crumbs.findChild<QToolButton*>("MenuButton");
+            ASSERT_EQ(menuButton->isVisible(), !c.hidden);
+            // Same width, new path: the browser navigated, the panel did not move.
+            crumbs.pushPath(c.after);
+            EXPECT_EQ(!crumbs.truncatedPaths().isEmpty(), c.hidden);
+            EXPECT_EQ(menuButton->isVisible(), c.hidden) << "hidden segments: " << crumbs.truncatedPaths().join('/').toStdString();
+            if (!c.hidden)
+            {
+                EXPECT_EQ(shownText(crumbs).toStdString(), "a\u00A0\u00A0\u203A\u00A0\u00A0last");
+            }
+        }
+    }
+
+    TEST_F(BreadCrumbsTest, ARestyledFontFillsTheCrumbsAgain)
+    {
+        struct Case
+        {
+            const char* before;
+            const char* after;
+            bool hiddenAfter;
+        };
+        const Case cases[] = {
+            { "QLabel { font-size: 10px }", "QLabel { font-size: 30px }", true },
+            { "QLabel { font-size: 30px }", "QLabel { font-size: 10px }", false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.after);
+            BreadCrumbs crumbs;
+            crumbs.setStyleSheet(QString::fromLatin1("QLabel { font-size: 10px }"));
+            crumbs.pushPath("first/second/last");
+            crumbs.show();
+            crumbs.resize(crumbs.sizeHint().width() + 40, 30);
+            crumbs.setStyleSheet(QString::fromLatin1(c.before));
+            crumbs.resize(crumbs.width() + 1, 30);
+            ASSERT_EQ(!crumbs.truncatedPaths().isEmpty(), !c.hiddenAfter) << "the width fits the small font only";
+            crumbs.setStyleSheet(QString::fromLatin1(c.after));
+            EXPECT_EQ(!crumbs.truncatedPaths().isEmpty(), c.hiddenAfter) << crumbs.truncatedPaths().join('/').toStdString();
+            EXPECT_EQ(crumbs.findChild<QToolButton*>("MenuButton")->isVisible(), c.hiddenAfter);
+        }
+    }
+
     TEST_F(BreadCrumbsTest, EditingEmitsTheTypedPathOnReturn)
     {
         BreadCrumbs crumbs;
@@ -218,6 +280,43 @@ namespace
         EXPECT_EQ(edited.at(0).at(0).toString(), "c/d");
         EXPECT_FALSE(crumbs.isEditing());
         EXPECT_EQ(crumbs.currentPath(), "a/b");
+    }
+
+    TEST_F(BreadCrumbsTest, APathSetWhileTheUserTypesLeavesTheTypedPath)
+    {
+        BreadCrumbs crumbs;
+        crumbs.setEditable(true);
+        crumbs.pushPath("a/b");
+        ASSERT_TRUE(VqTest::ShowExposed(crumbs));
+        crumbs.startEditing();
+        ASSERT_TRUE(crumbs.isEditing());
+        auto* edit = crumbs.findChild<QLineEdit*>();
+        QTest::keyClicks(edit, "c/d");
+        QSignalSpy edited(&crumbs, &BreadCrumbs::pathEdited);
+        // The browser moved on meanwhile (a scan finished, another panel navigated).
+        crumbs.pushPath("x/y");
+        EXPECT_EQ(edit->text().toStdString(), "c/d");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(edited.count(), 1);
+        EXPECT_EQ(edited.at(0).at(0).toString().toStdString(), "c/d");
+        EXPECT_EQ(edit->text().toStdString(), "x/y") << "an ended edit shows the current path";
+    }
+
+    TEST_F(BreadCrumbsTest, EditingTurnedOffWhileTheUserTypesEndsTheEdit)
+    {
+        BreadCrumbs crumbs;
+        crumbs.setEditable(true);
+        crumbs.pushPath("a/b");
+        ASSERT_TRUE(VqTest::ShowExposed(crumbs));
+        crumbs.startEditing();
+        auto* edit = crumbs.findChild<QLineEdit*>();
+        QTest::keyClicks(edit, "c/d");
+        QSignalSpy edited(&crumbs, &BreadCrumbs::pathEdited);
+        crumbs.setEditable(false);
+        EXPECT_FALSE(crumbs.isEditing());
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edited.count(), 0) << "a path was typed into crumbs that may not be edited";
+        EXPECT_EQ(edit->text().toStdString(), "a/b");
     }
 
     TEST_F(BreadCrumbsTest, IconsAndConfiguration)

@@ -150,6 +150,24 @@ namespace
         EXPECT_EQ(card.getNotificationCount(), 0);
     }
 
+    TEST_F(CardTest, ContentSetIntoADisabledLookingCardIsDisabledToo)
+    {
+        using Setter = void (VqQtComponents::Card::*)(QWidget*);
+        for (const Setter set : { Setter(&VqQtComponents::Card::setContentWidget), Setter(&VqQtComponents::Card::setSecondaryContentWidget) })
+        {
+            VqQtComponents::Card card;
+            card.setSecondaryTitle("More");
+            card.show();
+            card.mockDisabledState(true);
+            // A component's properties are rebuilt into a card that already looks disabled.
+            auto* content = new QLabel("properties");
+            (card.*set)(content);
+            EXPECT_FALSE(content->isEnabled());
+            card.mockDisabledState(false);
+            EXPECT_TRUE(content->isEnabled());
+        }
+    }
+
     TEST_F(CardTest, TheStyleSpacesCardsAndSizesHeaderIcons)
     {
         VqQtComponents::Style style(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -87,6 +87,41 @@ namespace
         }
     }
 
+    TEST_F(ElidingLabelTest, ARestyledFontElidesTheTextAgain)
+    {
+        struct Case
+        {
+            const char* before;
+            const char* after;
+            bool elided;
+        };
+        const Case cases[] = {
+            { "font-size: 10px", "font-size: 30px", true },
+            { "font-size: 30px", "font-size: 10px", false },
+        };
+        const QString text = QStringLiteral("A rather long entity name");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.after);
+            ElidingLabel label(text);
+            label.setStyleSheet(QString::fromLatin1("font-size: 10px"));
+            show(label);
+            label.resize(label.fontMetrics().horizontalAdvance(text) + 8, 20);
+            label.setStyleSheet(QString::fromLatin1(c.before));
+            settle();
+            label.resize(label.width() + 1, 20);
+            ASSERT_EQ(label.elidedText() != text, !c.elided) << "the width fits the small font only";
+            settle();
+            // A style class or the style sheet of a panel changes the font of a label it does not resize.
+            label.setStyleSheet(QString::fromLatin1(c.after));
+            const auto fitted = [&label, &text] { return label.fontMetrics().elidedText(text, Qt::ElideRight, label.width()); };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return label.elidedText() == fitted(); }, 1000))
+                << label.elidedText().toStdString() << " | " << fitted().toStdString() << " | " << label.width();
+            EXPECT_EQ(label.elidedText() != text, c.elided);
+            EXPECT_EQ(label.toolTip(), c.elided ? text : QString());
+        }
+    }
+
     TEST_F(ElidingLabelTest, ABurstOfResizesElidesAtOnceAndOnceMoreLater)
     {
         ElidingLabel label(QStringLiteral("A rather long entity name"));
@@ -100,7 +135,7 @@ namespace
             label.resize(width, 20);
         }
         EXPECT_EQ(label.elidedText(), first) << "the following ones wait for the timer";
-        QTRY_VERIFY_WITH_TIMEOUT(label.elidedText() != first, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&label, &first] { return label.elidedText() != first; }, 1000)) << "a trailing elision follows";
         EXPECT_EQ(label.elidedText(), label.fontMetrics().elidedText(label.text(), Qt::ElideRight, 60));
     }
 

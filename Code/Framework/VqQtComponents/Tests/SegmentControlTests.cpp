@@ -178,6 +178,28 @@ namespace
         EXPECT_EQ(bar.currentIndex(), 1);
     }
 
+    TEST_F(SegmentControlTest, ARestyledBarKeepsItsButtonsAsWideAsTheWidest)
+    {
+        for (const char* sheet : { "QPushButton { font-size: 30px }", "QPushButton { font-size: 8px }" })
+        {
+            SCOPED_TRACE(sheet);
+            SegmentBar bar;
+            bar.setStyleSheet(QString::fromLatin1("QPushButton { font-size: 14px }"));
+            bar.addTab("a");
+            bar.addTab("a much longer text");
+            bar.addTab("c");
+            bar.show();
+            bar.setStyleSheet(QString::fromLatin1(sheet));
+            bar.adjustSize();
+            const int widest = bar.button(1)->sizeHint().width();
+            for (int i = 0; i < bar.count(); ++i)
+            {
+                EXPECT_EQ(bar.button(i)->minimumWidth(), widest) << i;
+                EXPECT_EQ(bar.button(i)->width(), widest) << i;
+            }
+        }
+    }
+
     TEST_F(SegmentControlTest, RightToLeftRowsStartAtTheRightAndColumnsAtTheBottom)
     {
         QWidget window;

@@ -353,7 +353,7 @@ namespace
 
         action->setText("Settings");
         EXPECT_EQ(button->text(), "Settings");
-        EXPECT_EQ(button->toolTip(), "Options");
+        EXPECT_EQ(button->toolTip(), "Settings") << "an icon-only button names its command in the tool tip";
 
         auto* plain = new QAction("Run", &tabs);
         tabs.addAction(plain);
@@ -391,6 +391,32 @@ namespace
         EXPECT_FALSE(button->isVisible());
         action->setVisible(true);
         EXPECT_TRUE(button->isVisible());
+    }
+
+    TEST_F(TabWidgetTest, AButtonFollowsAMenuGivenToOrTakenFromItsAction)
+    {
+        for (const bool menuWhenAdded : { false, true })
+        {
+            SCOPED_TRACE(menuWhenAdded ? "menu when added" : "no menu when added");
+            QMenu options;
+            TabWidget tabs;
+            tabs.setActionToolBarVisible(true);
+            tabs.show();
+            auto* action = new QAction("Options", &tabs);
+            action->setMenu(menuWhenAdded ? &options : nullptr);
+            tabs.addAction(action);
+            QToolButton* button = tabs.actionToolBar()->buttons().value(0);
+            ASSERT_NE(button, nullptr);
+            action->setMenu(&options);
+            EXPECT_EQ(button->menu(), &options);
+            EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+            // Without its menu the button must not try to open one (it crashed doing so).
+            action->setMenu(nullptr);
+            EXPECT_EQ(button->menu(), nullptr);
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(triggered.count(), 1) << "an action without a menu runs from its button again";
+        }
     }
 
     // The colour picker adds its settings action first and shows the tool bar after.

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     using VqQtComponents::TagSelector;
@@ -119,6 +122,37 @@ namespace
         container.AddTags({ "c", "c", "d" });
         EXPECT_EQ(changed.count(), 3);
         EXPECT_EQ(container.GetTags(), QVector<QString>({ "beta", "c", "d" }));
+    }
+
+    TEST_F(TagsTest, OnlyAPointerReleasedOnTheCloseIconRemovesATag)
+    {
+        const std::pair<const char*, std::function<void(TagWidget*)>> clicks[] = {
+            { "space key", [](TagWidget* tag) { QTest::keyClick(tag, Qt::Key_Space); } },
+            { "click from code", [](TagWidget* tag) { tag->click(); } },
+        };
+        for (const auto& [name, click] : clicks)
+        {
+            SCOPED_TRACE(name);
+            TagWidgetContainer container;
+            container.Reinit({ "alpha" });
+            container.show();
+            TagWidget* alpha = nullptr;
+            for (TagWidget* tag : container.findChildren<TagWidget*>())
+            {
+                alpha = tag->isVisible() ? tag : alpha;
+            }
+            ASSERT_NE(alpha, nullptr);
+            // The pointer crossed the close icon on its way elsewhere; the tag keeps the focus.
+            QMouseEvent move(QEvent::MouseMove, QPoint(alpha->width() - 3, alpha->height() / 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(alpha, &move);
+            alpha->setFocus();
+            QSignalSpy changed(&container, &TagWidgetContainer::TagsChanged);
+            QSignalSpy clicked(alpha, &QPushButton::clicked);
+            click(alpha);
+            ASSERT_EQ(clicked.count(), 1);
+            EXPECT_EQ(changed.count(), 0);
+            EXPECT_EQ(container.GetTags(), QVector<QString>({ "alpha" }));
+        }
     }
 
     // Tag names are outside text: an ampersand in one is a character to show, not the mark of a keyboard shortcut.

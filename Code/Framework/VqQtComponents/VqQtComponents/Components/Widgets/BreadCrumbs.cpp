@@ -122,7 +122,12 @@ namespace VqQtComponents
     void BreadCrumbs::setCurrentPath(const QString& newPath)
     {
         m_currentPath = normalized(newPath);
-        m_lineEdit->setText(newPath);
+        // The path box belongs to the user while they type: a path set meanwhile would throw their
+        // text away. Ending the edit puts the current path back into it.
+        if (!isEditing())
+        {
+            m_lineEdit->setText(newPath);
+        }
         m_segmentCount = segmentsOf(m_currentPath).size();
         m_icons.resize(m_segmentCount);
         updateGeometry();
@@ -278,7 +283,15 @@ namespace VqQtComponents
     }
 
     bool BreadCrumbs::isEditable() const { return m_editable; }
-    void BreadCrumbs::setEditable(bool editable) { m_editable = editable; }
+    void BreadCrumbs::setEditable(bool editable)
+    {
+        m_editable = editable;
+        // Crumbs that may no longer be edited take no path the user was still typing.
+        if (!editable && isEditing())
+        {
+            cancelEdit();
+        }
+    }
     bool BreadCrumbs::isEditing() const { return m_stack->currentWidget() == m_lineEdit; }
     bool BreadCrumbs::getPushPathOnLinkActivation() const { return m_pushPathOnLinkActivation; }
     void BreadCrumbs::setPushPathOnLinkActivation(bool push) { m_pushPathOnLinkActivation = push; }
@@ -418,6 +431,9 @@ namespace VqQtComponents
 
     void BreadCrumbs::fillLabel()
     {
+        // A new path or icon changes what fits as much as a new width does: decided here, the menu
+        // button is there whenever segments are hidden behind it, and never left open on nothing.
+        m_menuButton->setVisible(width() < sizeHint().width());
         const QStringList segments = segmentsOf(m_currentPath);
         m_truncatedPaths = segments;
         if (segments.isEmpty())
@@ -493,7 +509,6 @@ namespace VqQtComponents
     {
         if (event->size().width() != event->oldSize().width())
         {
-            m_menuButton->setVisible(event->size().width() < sizeHint().width());
             fillLabel();
         }
         QFrame::resizeEvent(event);
@@ -512,6 +527,13 @@ namespace VqQtComponents
     {
         if (watched == m_label)
         {
+            // A style sheet reaches the label's font without resizing the crumbs; what fits is
+            // measured in that font.
+            if (event->type() == QEvent::FontChange)
+            {
+                updateGeometry();
+                fillLabel();
+            }
             if (event->type() == QEvent::MouseButtonRelease && m_label->cursor().shape() != Qt::PointingHandCursor && m_editable)
             {
                 startEditing();

@@ -286,6 +286,11 @@ namespace VqQtComponents
         m_contentWidget = widget;
         if (widget)
         {
+            // Content rebuilt into a card that looks disabled must not take input either.
+            if (m_mockDisabled)
+            {
+                widget->setDisabled(true);
+            }
             m_contentLayout->insertWidget(0, widget);
         }
     }
@@ -305,6 +310,10 @@ namespace VqQtComponents
         m_secondaryContentWidget = widget;
         if (widget)
         {
+            if (m_mockDisabled)
+            {
+                widget->setDisabled(true);
+            }
             m_contentLayout->insertWidget(3, widget);
         }
         updateSecondaryContentVisibility();
@@ -418,6 +427,7 @@ namespace VqQtComponents
 
     void Card::mockDisabledState(bool disabled)
     {
+        m_mockDisabled = disabled;
         m_header->mockDisabledState(disabled);
         m_secondaryHeader->mockDisabledState(disabled);
         if (m_contentWidget)

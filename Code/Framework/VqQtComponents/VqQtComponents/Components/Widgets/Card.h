@@ -123,6 +123,7 @@ namespace VqQtComponents
         bool m_selected = false;
         bool m_dragging = false;
         bool m_dropTarget = false;
+        bool m_mockDisabled = false;
         // Guarded: a notification may be dismissed by whoever holds it (its own button, say).
         QVector<QPointer<CardNotification>> m_notifications;
         QIcon m_warningIcon;

@@ -255,6 +255,17 @@ namespace VqQtComponents
         requestElide(false);
     }
 
+    void ElidingLabel::changeEvent(QEvent* event)
+    {
+        QLabel::changeEvent(event);
+        // A restyle changes the font without a resize: the cut made for the old font would clip the
+        // text or shorten one that now fits. The first polish runs inside an elision and is left to it.
+        if (event->type() == QEvent::FontChange && testAttribute(Qt::WA_WState_Polished))
+        {
+            requestElide(true);
+        }
+    }
+
     void ElidingLabel::paintEvent(QPaintEvent* event)
     {
         if (m_filterString.isEmpty())

@@ -47,6 +47,7 @@ namespace VqQtComponents
         void resizeEvent(QResizeEvent* event) override;
         void paintEvent(QPaintEvent* event) override;
         void timerEvent(QTimerEvent* event) override;
+        void changeEvent(QEvent* event) override;
 
     private:
         void requestElide(bool updateGeometry);

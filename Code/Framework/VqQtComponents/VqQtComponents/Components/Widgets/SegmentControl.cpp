@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedLayout>
 
 namespace VqQtComponents
@@ -91,6 +92,7 @@ namespace VqQtComponents
     {
         const int position = index < 0 ? count() : std::min(index, count());
         QAbstractButton* button = createButton(icon, text);
+        button->installEventFilter(this);
         m_buttons->addButton(button);
         m_buttonsLayout->insertWidget(position, button);
         updateTabs();
@@ -154,6 +156,7 @@ namespace VqQtComponents
             return;
         }
         const int current = currentIndex();
+        removed->removeEventFilter(this);
         m_buttonsLayout->removeWidget(removed);
         m_buttons->removeButton(removed);
         // Out of the layout the button would stay where it was, drawn over the row and still clickable: a
@@ -302,8 +305,22 @@ namespace VqQtComponents
         updateTabs();
     }
 
+    bool SegmentBar::eventFilter(QObject* watched, QEvent* event)
+    {
+        // A style sheet changes a button's font, and with it the width its text needs, without any
+        // change of tabs: the shared width is measured again, or the widest text is clipped (or
+        // every button stays as wide as an old, larger font wanted). The update's own repolish of
+        // each button comes back here and is left alone.
+        if (event->type() == QEvent::FontChange && !m_updatingTabs && indexOf(qobject_cast<QAbstractButton*>(watched)) >= 0)
+        {
+            updateTabs();
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
     void SegmentBar::updateTabs()
     {
+        const QScopedValueRollback<bool> updating(m_updatingTabs, true);
         m_widestButton = -1;
         QAbstractButton* first = button(0);
         QAbstractButton* last = button(count() - 1);

@@ -66,6 +66,7 @@ namespace VqQtComponents
 
     protected:
         virtual QAbstractButton* createButton(const QIcon& icon, const QString& text);
+        bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
         int indexOf(QAbstractButton* button) const;
@@ -75,6 +76,7 @@ namespace VqQtComponents
         QBoxLayout* m_buttonsLayout;
         QButtonGroup* m_buttons;
         QSize m_iconSize{ -1, -1 };
+        bool m_updatingTabs = false;
         int m_widestButton = -1;
     };
 

@@ -15,6 +15,17 @@
 
 namespace VqQtComponents
 {
+    namespace
+    {
+        void applyMenu(QToolButton* button, QAction* action)
+        {
+            QMenu* menu = action->menu();
+            button->setAutoRaise(menu != nullptr);
+            button->setPopupMode(menu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+            button->setMenu(menu);
+        }
+    } // namespace
+
     TabWidgetActionToolBar::TabWidgetActionToolBar(QWidget* parent)
         : QWidget(parent)
     {
@@ -77,12 +88,7 @@ namespace VqQtComponents
             {
                 button->setObjectName(action->objectName());
             }
-            if (action->menu())
-            {
-                button->setAutoRaise(true);
-                button->setPopupMode(QToolButton::InstantPopup);
-                button->setMenu(action->menu());
-            }
+            applyMenu(button, action);
             button->setAttribute(Qt::WA_StyledBackground);
             // A command the editor switched off or hid must not run from here: activate() does not ask.
             button->setEnabled(action->isEnabled());
@@ -111,8 +117,13 @@ namespace VqQtComponents
             {
                 button->setIcon(action->icon());
                 button->setText(action->text());
+                // The button shows only its icon: the tool tip is where it names its command.
+                button->setToolTip(action->text());
                 button->setEnabled(action->isEnabled());
                 button->setVisible(action->isVisible());
+                // A menu given or taken later: the button opens it, or runs the action again. Its menu
+                // is reached through the action itself, so the button cannot tell a taken menu alone.
+                applyMenu(button, action);
             }
             return true;
         }

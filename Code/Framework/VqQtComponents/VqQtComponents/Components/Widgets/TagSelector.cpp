@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace VqQtComponents
@@ -31,9 +32,25 @@ namespace VqQtComponents
         m_lastMouseY = qRound(event->localPos().y());
     }
 
+    void TagWidget::mouseReleaseEvent(QMouseEvent* event)
+    {
+        // The click is decided where the button is released; a click from the keyboard or from code
+        // has no place on the tag and only ever means the tag, never its close icon.
+        m_lastMouseX = qRound(event->localPos().x());
+        m_lastMouseY = qRound(event->localPos().y());
+        // A listener of the removal may delete the tag with its container.
+        const QPointer<TagWidget> alive(this);
+        m_releasing = true;
+        QPushButton::mouseReleaseEvent(event);
+        if (alive)
+        {
+            m_releasing = false;
+        }
+    }
+
     void TagWidget::OnClicked()
     {
-        if (IsOverCloseButton(m_lastMouseX, m_lastMouseY))
+        if (m_releasing && IsOverCloseButton(m_lastMouseX, m_lastMouseY))
         {
             Q_EMIT DeleteClicked();
         }

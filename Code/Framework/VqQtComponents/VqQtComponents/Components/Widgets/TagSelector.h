@@ -28,6 +28,7 @@ namespace VqQtComponents
 
     protected:
         void mouseMoveEvent(QMouseEvent* event) override;
+        void mouseReleaseEvent(QMouseEvent* event) override;
 
     private Q_SLOTS:
         void OnClicked();
@@ -35,6 +36,7 @@ namespace VqQtComponents
     private:
         int m_lastMouseX = 0;
         int m_lastMouseY = 0;
+        bool m_releasing = false;
     };
 
     class TagWidgetContainer : public QWidget
