@@ -1,6 +1,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Visibility/IEntityBoundsUnion.h>
 
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/EntityApplicationFixture.h>
 
 #include <VqCore/Component/Entity.h>
@@ -741,5 +742,57 @@ TEST_F(TransformComponentTest, AListenerOfAMoveMayEndTheEntity)
         EXPECT_EQ(ends, 1);
         EXPECT_TRUE(heardAfter.empty()) << "a listener heard of a move of an entity that is gone";
         EXPECT_TRUE(spy.m_moved.empty()) << "the bounds union was handed an entity that is gone";
+    }
+}
+
+// Long chains, one closed into a loop at its far end: every link checks its parents as it activates, and that check
+// must not climb the whole chain each time.
+TEST_F(TransformComponentTest, ALongChainActivatesInTimeAndItsLoopIsDroppedOnce)
+{
+    struct Case
+    {
+        VQ::u64 length;
+        bool closed;
+    };
+    for (const Case& each : { Case{ 100000, false }, Case{ 2000, true } })
+    {
+        const VQ::u64 length = each.length;
+        const bool closed = each.closed;
+        SCOPED_TRACE(closed ? "closed" : "open");
+        m_trace.Clear();
+        const VQ::u64 first = closed ? 200001 : 1;
+        std::vector<TransformComponent*> chain;
+        chain.reserve(length);
+        for (VQ::u64 id = first; id < first + length; ++id)
+        {
+            const VQ::EntityId parent = id > first ? MakeId(id - 1) : closed ? MakeId(first + length - 1) : VQ::EntityId();
+            chain.push_back(Make(id, At(1, 0, 0), parent));
+        }
+        {
+            VqTest::Deadline deadline("activating a long chain of entities");
+            for (TransformComponent* link : chain)
+            {
+                link->GetEntity()->Activate();
+            }
+        }
+        if (!closed)
+        {
+            EXPECT_EQ(chain.back()->GetWorldX(), static_cast<float>(length));
+        }
+        // The far end dropped the link that closed the loop and heads the chain now.
+        TransformComponent* root = closed ? chain.back() : chain.front();
+        EXPECT_EQ(root->GetEntityAndAllDescendants().size(), length);
+        std::size_t parented = 0;
+        for (TransformComponent* link : chain)
+        {
+            parented += link->GetParentId().IsValid() ? 1 : 0;
+        }
+        EXPECT_EQ(parented, length - 1);
+        EXPECT_EQ(m_trace.Errors().size(), closed ? 1u : 0u);
+        // From the far end back, so that no deactivation moves the rest of the chain.
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+        {
+            (*link)->GetEntity()->Deactivate();
+        }
     }
 }

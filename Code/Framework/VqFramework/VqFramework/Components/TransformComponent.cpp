@@ -286,6 +286,50 @@ namespace VqFramework
         return loops;
     }
 
+    bool TransformComponent::ParentOnActivationLeadsBackHere(VQ::EntityId parentId) const
+    {
+        // Every link of a chain asks this as it activates, so a climb to the root each time would make a long
+        // chain's activation cost the square of its length. The climb runs beside a walk down through this
+        // entity's children: each active entity on the way up is a child of the next, so when the walk down
+        // runs out without meeting the parent, the climb cannot reach here either and stops early. Only the
+        // climb decides that the parents lead back.
+        const VQ::EntityId own = OwnId();
+        VQStd::vector<VQ::EntityId> below{ own };
+        VQStd::unordered_set<VQ::EntityId> listedBelow{ own };
+        std::size_t nextBelow = 0;
+        bool parentMetBelow = false;
+        VQStd::unordered_set<VQ::EntityId> climbed;
+        for (VQ::EntityId above = parentId;; above = VQ::EntityUtils::GetTransformParentId(above))
+        {
+            if (above == own)
+            {
+                return true;
+            }
+            if (!above.IsValid() || !climbed.insert(above).second)
+            {
+                return false;
+            }
+            if (parentMetBelow)
+            {
+                continue;
+            }
+            if (nextBelow == below.size())
+            {
+                return false;
+            }
+            VQStd::vector<VQ::EntityId> children;
+            VQ::TransformHierarchyInformationBus::Event(below[nextBelow++], &VQ::TransformHierarchyInformation::GatherChildren, children);
+            for (const VQ::EntityId& child : children)
+            {
+                parentMetBelow = parentMetBelow || child == parentId;
+                if (listedBelow.insert(child).second)
+                {
+                    below.push_back(child);
+                }
+            }
+        }
+    }
+
     bool TransformComponent::MayTakeParent(VQ::EntityId parentId) const
     {
         // Taken and only then dropped where the loop closes, a descendant as parent would cost the entity the
@@ -432,7 +476,7 @@ namespace VqFramework
         VQ_Assert(parentId == m_parentId, "We expect to receive notifications only from the current parent!");
         // Parents named by stored data may lead back here: following such a parent, every change
         // would travel round the loop without end. The link that closes the loop is dropped.
-        if (LeadsBackHere(parentId))
+        if (ParentOnActivationLeadsBackHere(parentId))
         {
             char idText[32];
             std::snprintf(idText, sizeof(idText), "[%llu]", static_cast<unsigned long long>(static_cast<VQ::u64>(OwnId())));

@@ -156,6 +156,7 @@ namespace VqFramework
         VQ::EntityId OwnId() const;
         //! Whether the parents above the entity lead back to this component's entity.
         bool LeadsBackHere(VQ::EntityId entityId) const;
+        bool ParentOnActivationLeadsBackHere(VQ::EntityId parentId) const;
         //! False, with a warning, for a parent that would close a loop.
         bool MayTakeParent(VQ::EntityId parentId) const;
 
