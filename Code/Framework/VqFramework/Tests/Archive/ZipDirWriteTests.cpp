@@ -608,6 +608,8 @@ namespace
             { "after an add and a remove, in place", CacheFactory::NoCompaction,
                 [&](Cache& c) { return Put(c, "new.bin", big, 0) == ZD_ERROR_SUCCESS && c.RemoveFile("b.bin") == ZD_ERROR_SUCCESS; } },
             { "after an update that moves the entry", 0, [&](Cache& c) { return Put(c, "a.bin", big, 0) == ZD_ERROR_SUCCESS; } },
+            { "after room reserved for segments", 0,
+                [&](Cache& c) { return c.StartContinuousFileUpdate("new.bin", big.size()) == ZD_ERROR_SUCCESS; } },
         };
         for (const Case& c : cases)
         {
