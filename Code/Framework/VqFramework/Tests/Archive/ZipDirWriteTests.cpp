@@ -4,6 +4,7 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -585,5 +587,59 @@ namespace
         ASSERT_TRUE(reader);
         const std::string first = ReadAll(*reader, "data.txt");
         EXPECT_TRUE(first == "error CRC32_CHECK" || first == "error CORRUPTED_DATA") << first;
+    }
+
+    // New data goes where the directory was, and the new directory is written only on close. A close that
+    // cannot write the directory whole puts the earlier one back, so the pack still holds what it held when
+    // it was opened, and the close reports the failure.
+    TEST_F(ZipDirWriteTests, AFailedDirectoryWriteOnCloseKeepsTheEarlierPack)
+    {
+        const std::string big(5000, 'x');
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_flags;
+            std::function<bool(Cache&)> m_change; // true when the change itself was written
+        };
+        const Case cases[] = {
+            { "after an add", 0, [&](Cache& c) { return Put(c, "new.bin", big, 0) == ZD_ERROR_SUCCESS; } },
+            { "after an add and a remove, compacting", 0,
+                [&](Cache& c) { return Put(c, "new.bin", big, 0) == ZD_ERROR_SUCCESS && c.RemoveFile("b.bin") == ZD_ERROR_SUCCESS; } },
+            { "after an add and a remove, in place", CacheFactory::NoCompaction,
+                [&](Cache& c) { return Put(c, "new.bin", big, 0) == ZD_ERROR_SUCCESS && c.RemoveFile("b.bin") == ZD_ERROR_SUCCESS; } },
+            { "after an update that moves the entry", 0, [&](Cache& c) { return Put(c, "a.bin", big, 0) == ZD_ERROR_SUCCESS; } },
+            { "after room reserved for segments", 0,
+                [&](Cache& c) { return c.StartContinuousFileUpdate("new.bin", big.size()) == ZD_ERROR_SUCCESS; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::filesystem::remove(m_temp.Path("w.pak"));
+            {
+                CachePtr cache = OpenForUpdate("w.pak");
+                ASSERT_TRUE(cache);
+                ASSERT_EQ(Put(*cache, "a.bin", "alpha", 0), ZD_ERROR_SUCCESS);
+                ASSERT_EQ(Put(*cache, "b.bin", "beta", 0), ZD_ERROR_SUCCESS);
+            }
+            // Room for the new data alone: neither the directory after it nor a compacted copy fits.
+            const std::size_t bound = FileBytes("w.pak").size() + 4990;
+            const std::optional<bool> closeFailed = VqTest::RunWithFileSizeBound(bound,
+                [&]
+                {
+                    CachePtr cache = OpenForUpdate("w.pak", c.m_flags);
+                    return cache && c.m_change(*cache) && !cache->Close();
+                });
+            ASSERT_TRUE(closeFailed.has_value());
+            EXPECT_TRUE(*closeFailed) << "the change is written and the close reports the failure";
+            CachePtr reader = OpenForReading("w.pak");
+            EXPECT_TRUE(reader) << "no readable pack left at its path";
+            if (!reader)
+            {
+                continue;
+            }
+            EXPECT_EQ(reader->NumFiles(), 2u);
+            EXPECT_EQ(ReadAll(*reader, "a.bin"), "alpha");
+            EXPECT_EQ(ReadAll(*reader, "b.bin"), "beta");
+        }
     }
 } // namespace

@@ -64,8 +64,9 @@ namespace VQ::IO::ZipDir
         ErrorEnum RemoveDir(VQStd::string_view relativePath);
         ErrorEnum RemoveAll();
 
-        //! Writes what is pending (compacting when needed) and closes the file.
-        void Close();
+        //! Writes what is pending (compacting when needed) and closes the file; false when the directory could
+        //! not be written, and then the file holds the directory it had when it was opened.
+        bool Close();
         //! Compacts the pack through a temporary file that then replaces it.
         bool RelinkZip();
         //! Writes every entry's local header and data back to back into the file, then the directory.
@@ -100,6 +101,10 @@ namespace VQ::IO::ZipDir
         VQStd::vector<char> m_encryptionHeader;
         VQStd::vector<char> m_signatureHeader;
         ZipFile::ExtendedHeader m_headerExtended{};
+        //! The directory as the file held it when opened, and where it starts; new data is written over it.
+        VQStd::vector<char> m_storedDirectory;
+        u32 m_storedDirectoryOffset = 0;
+        bool m_hasStoredDirectory = false;
         //! Paths of entries added by writes; the tree's keys refer to them.
         VQStd::unordered_set<VQStd::string> m_nameReferences;
 
@@ -108,8 +113,14 @@ namespace VQ::IO::ZipDir
         ErrorEnum RemoveFromTree(VQStd::string_view relativePath, bool folder);
         //! The entry of the path when it has been written to the file already.
         FileEntry* FindWrittenEntry(VQStd::string_view relativePath);
-        //! Truncates the file after the directory, so that the end record just written is the last one.
-        void TruncateAfterDirectory(HandleType fileHandle, u64 endOfDirectory);
+        //! Truncates the file after the directory, so that the end record just written is the last one; false
+        //! when the file stays longer.
+        bool TruncateAfterDirectory(HandleType fileHandle, u64 endOfDirectory);
+        //! Keeps the directory the file holds now, from its offset to the end of the file, so that a close
+        //! that cannot write the new one can put it back.
+        void KeepStoredDirectory(u64 fileSize);
+        //! Writes the kept directory back where it was and cuts off whatever was appended after it.
+        bool RestoreStoredDirectory();
     };
 
     using CachePtr = VQStd::intrusive_ptr<Cache>;

@@ -123,6 +123,7 @@ namespace VQ::IO::ZipDir
                     return nullptr;
                 }
                 cache->m_fileHandle = std::exchange(fileHandle, InvalidHandle);
+                cache->KeepStoredDirectory(fileSize);
                 return cache;
             }
             VQ_Warning("Archive", false, "ZD_ERROR_IO_FAILED: File \"%s\" with size 0 will not be open for reading", m_szFilename.c_str());

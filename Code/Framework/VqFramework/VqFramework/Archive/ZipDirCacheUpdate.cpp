@@ -428,20 +428,26 @@ namespace VQ::IO::ZipDir
         return ZD_ERROR_SUCCESS;
     }
 
-    void Cache::Close()
+    bool Cache::Close()
     {
+        bool written = true;
         if (m_fileHandle != InvalidHandle && !(m_nFlags & ReadOnly))
         {
             if ((m_nFlags & NeedsCompaction) && !(m_nFlags & NoCompaction))
             {
-                if (!RelinkZip())
-                {
-                    WriteCDR(m_fileHandle);
-                }
+                written = RelinkZip() || WriteCDR(m_fileHandle);
             }
             else if (m_nFlags & DirectoryDirty)
             {
-                WriteCDR(m_fileHandle);
+                written = WriteCDR(m_fileHandle);
+            }
+            if (!written)
+            {
+                // The new data sits where the old directory was; without a directory the file is no pack at
+                // all, while the old one still describes every entry the pack had, whose data lies before it.
+                const bool restored = RestoreStoredDirectory();
+                VQ_Warning("Archive", false, "Cannot write the directory of the pack file \"%s\"; %s", m_strFilePath.c_str(),
+                    restored ? "the pack keeps the entries it had when it was opened" : "the pack could not be restored");
             }
         }
         if (m_fileHandle != InvalidHandle)
@@ -453,6 +459,7 @@ namespace VQ::IO::ZipDir
             m_fileHandle = InvalidHandle;
         }
         m_treeDir.Clear();
+        return written;
     }
 
     bool Cache::WriteCompressedData(const char* data, u64 size, bool)
@@ -513,21 +520,54 @@ namespace VQ::IO::ZipDir
         return true;
     }
 
-    void Cache::TruncateAfterDirectory(HandleType fileHandle, u64 endOfDirectory)
+    void Cache::KeepStoredDirectory(u64 fileSize)
+    {
+        m_hasStoredDirectory = false;
+        if (fileSize < m_lCDROffset)
+        {
+            return;
+        }
+        m_storedDirectory.resize(static_cast<std::size_t>(fileSize - m_lCDROffset));
+        m_storedDirectoryOffset = m_lCDROffset;
+        m_hasStoredDirectory = ReadAt(m_storedDirectoryOffset, m_storedDirectory.data(), m_storedDirectory.size());
+    }
+
+    bool Cache::RestoreStoredDirectory()
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        // The kept bytes fill space the file had when it was opened, so writing them back needs no room.
+        if (!m_hasStoredDirectory || m_fileHandle == InvalidHandle || !fileIO ||
+            !fileIO->Seek(m_fileHandle, m_storedDirectoryOffset, SeekType::SeekFromStart) ||
+            !fileIO->Write(m_fileHandle, m_storedDirectory.data(), m_storedDirectory.size()) || !fileIO->Flush(m_fileHandle))
+        {
+            return false;
+        }
+        return TruncateAfterDirectory(m_fileHandle, static_cast<u64>(m_storedDirectoryOffset) + m_storedDirectory.size());
+    }
+
+    bool Cache::TruncateAfterDirectory(HandleType fileHandle, u64 endOfDirectory)
     {
         // A directory shorter than what followed the old frontier would leave the old end record last in
         // the file, and the reader takes the end record nearest to the end.
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         u64 size = 0;
-        char name[MaxPathLength];
-        if (!fileIO->Flush(fileHandle) || !fileIO->Size(fileHandle, size) || size <= endOfDirectory ||
-            !fileIO->GetFilename(fileHandle, name, sizeof(name)))
+        if (!fileIO->Flush(fileHandle) || !fileIO->Size(fileHandle, size))
         {
-            return;
+            return false;
+        }
+        if (size <= endOfDirectory)
+        {
+            return true;
+        }
+        char name[MaxPathLength];
+        if (!fileIO->GetFilename(fileHandle, name, sizeof(name)))
+        {
+            return false;
         }
         std::error_code error;
         std::filesystem::resize_file(name, endOfDirectory, error);
         VQ_Warning("Archive", !error, "Cannot truncate the pack file \"%s\" after its directory: %s", name, error.message().c_str());
+        return !error;
     }
 
     bool Cache::WriteZipFiles(VQStd::vector<FileDataRecordPtr>& records, HandleType fileHandle)
