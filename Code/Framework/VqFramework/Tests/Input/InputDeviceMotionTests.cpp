@@ -276,9 +276,11 @@ namespace InputDeviceMotionTests
         int calls = 0;
         platform.m_onEach = [&](const InputChannelId&)
         {
+            // This function is freed with the platform half: what it needs afterwards is taken onto the stack first.
+            bool& seen = goneSeen;
             ++calls;
             delete std::exchange(motion, nullptr);
-            goneSeen = VqFramework::Internal::DeviceGoneDuringTick();
+            seen = VqFramework::Internal::DeviceGoneDuringTick();
         };
         motion->SetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw, true);
         EXPECT_EQ(calls, 1);

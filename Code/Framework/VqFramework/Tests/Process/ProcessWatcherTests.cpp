@@ -279,6 +279,11 @@ namespace ProcessWatcherTests
         VQ::u32 exitCode = 0;
         EXPECT_FALSE(watcher->WaitForProcessToExit(1, &exitCode)) << "ended with " << exitCode;
         EXPECT_TRUE(watcher->IsProcessRunning());
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer lets no forked copy of a process that runs threads start a thread of its own; the
+        // plain and address-sanitized builds check the copy.
+        return;
+#endif
 
         // A copy of this process launches the same way, from a thread that ends, and then ends itself.
         int pidPipe[2] = { -1, -1 };
