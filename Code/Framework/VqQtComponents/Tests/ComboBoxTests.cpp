@@ -4,6 +4,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -168,9 +169,9 @@ namespace
     {
         ASSERT_TRUE(VqTest::ShowActive(window));
         combo->showPopup();
-        QTRY_VERIFY(combo->property("HasPopupOpen").toBool());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return combo->property("HasPopupOpen").toBool(); }));
         combo->hidePopup();
-        QTRY_VERIFY(!combo->property("HasPopupOpen").toBool());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return !combo->property("HasPopupOpen").toBool(); }));
     }
 
     TEST_F(ComboBoxTest, TheCurrentItemOrTheModelsItemsAreChecked)

@@ -3,6 +3,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QAction>
 #include <QHelpEvent>
@@ -148,7 +149,7 @@ namespace
         EXPECT_NE(pixel(0, 12), HoverBorder);
 
         QCursor::setPos(edit->mapToGlobal(QPoint(80, 12)));
-        QTRY_VERIFY(edit->underMouse());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return edit->underMouse(); }));
         EXPECT_EQ(pixel(0, 12), HoverBorder);
         EXPECT_EQ(panelColour(), palettePanel) << "hover changes the border only";
 
@@ -171,7 +172,7 @@ namespace
 
         LineEdit::removeDropTargetStyle(edit);
         QCursor::setPos(window.mapToGlobal(QPoint(-50, -50)));
-        QTRY_VERIFY(!edit->underMouse());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return !edit->underMouse(); }));
         EXPECT_EQ(panelColour(), palettePanel);
     }
 

@@ -3,6 +3,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -57,10 +58,10 @@ namespace
         QScrollBar* vertical = area->verticalScrollBar();
         EXPECT_FALSE(vertical->isVisible());
         QCursor::setPos(area->mapToGlobal(QPoint(50, 50)));
-        QTRY_VERIFY(vertical->isVisible());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return vertical->isVisible(); }));
         EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
         QCursor::setPos(area->mapToGlobal(QPoint(-80, -80)));
-        QTRY_VERIFY(!vertical->isVisible());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return !vertical->isVisible(); }));
     }
 
     TEST_F(ScrollBarTest, StandardScrollBarsStayAndTheModeIsReadAtEachHover)
@@ -161,17 +162,17 @@ namespace
         const auto area = makeArea(true);
         QScrollBar* vertical = area->verticalScrollBar();
         QCursor::setPos(area->mapToGlobal(QPoint(50, 50)));
-        QTRY_VERIFY(vertical->isVisible());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return vertical->isVisible(); }));
         style.unpolish(area.get());
         style.polish(area.get());
         EXPECT_TRUE(vertical->isVisible()) << "hidden under the pointer, shown again only at the next entry";
         QCursor::setPos(vertical->mapToGlobal(QPoint(vertical->width() / 2, vertical->height() / 2)));
-        QTRY_VERIFY(area->cornerWidget()->property("ShowBackground").toBool());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return area->cornerWidget()->property("ShowBackground").toBool(); }));
         style.unpolish(area.get());
         style.polish(area.get());
         EXPECT_TRUE(area->cornerWidget()->property("ShowBackground").toBool()) << "the hovered scroll bar's corner went blank";
         QCursor::setPos(area->mapToGlobal(QPoint(-80, -80)));
-        QTRY_VERIFY(!vertical->isVisible());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return !vertical->isVisible(); }));
     }
 
     class ScrollBarWatcherLifetime : public VqTest::EditorTest

@@ -6,6 +6,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Editor/InstalledStyleManager.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -347,7 +348,7 @@ namespace
         EXPECT_EQ(box->value(), 13);
         EXPECT_EQ(began.count(), 1);
         EXPECT_EQ(ended.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 1000);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return ended.count() == 1; }, std::chrono::milliseconds(1000))) << ended.count();
     }
 
     TEST_F(SpinBoxTest, AListenerMayDeleteTheBoxWhenAWheelPauseEndsItsGesture)
@@ -380,7 +381,7 @@ namespace
             doomed->show();
             doomed->setFocus();
             wheel(doomed, 120);
-            QTRY_VERIFY_WITH_TIMEOUT(ended, 1000);
+            ASSERT_TRUE(VqTest::WaitForEvents([&] { return ended; }, std::chrono::milliseconds(1000)));
             EXPECT_TRUE(doomed.isNull());
             QCoreApplication::processEvents();
         }
@@ -852,7 +853,7 @@ namespace
             QCoreApplication::sendEvent(box, &end);
             EXPECT_EQ(began.count(), ended.count());
             EXPECT_EQ(gestureFlags(box), QStringList());
-            QTRY_VERIFY_WITH_TIMEOUT(box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer")) == nullptr, 1000);
+            ASSERT_TRUE(VqTest::WaitForEvents([&] { return box->findChild<QTimer*>(QStringLiteral("SpinBoxScrollTimer")) == nullptr; }, std::chrono::milliseconds(1000)));
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QHeaderView>
 #include <QPainter>
@@ -104,7 +105,7 @@ namespace
         select(1);
         const int lineHeight = view.fontMetrics().height();
         EXPECT_GE(model.selectedRowHeight(), oneLine + 2 * lineHeight - 2) << "three or more lines";
-        QTRY_COMPARE(rowHeight(1), model.selectedRowHeight());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return rowHeight(1) == model.selectedRowHeight(); })) << rowHeight(1);
         EXPECT_EQ(rowHeight(0), oneLine);
         EXPECT_EQ(rowHeight(2), oneLine);
         EXPECT_TRUE(model.index(1, 0).data(TableViewModel::IsSelectedRole).toBool());
@@ -265,7 +266,7 @@ namespace
         draw();
         EXPECT_NE(image.pixelColor(0, 12), QColor(QStringLiteral("#dddddd")));
         QCursor::setPos(header->mapToGlobal(QPoint(10, 5)));
-        QTRY_VERIFY(header->underMouse());
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return header->underMouse(); }));
         draw();
         EXPECT_EQ(image.pixelColor(0, 12), QColor(QStringLiteral("#dddddd")));
         EXPECT_NE(image.pixelColor(0, 0), QColor(QStringLiteral("#dddddd")));

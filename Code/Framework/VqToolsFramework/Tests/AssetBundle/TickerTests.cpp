@@ -2,6 +2,7 @@
 
 #include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/WaitForEvents.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ namespace
         QElapsedTimer clock;
         clock.start();
         ticker->Start();
-        QTRY_VERIFY_WITH_TIMEOUT(queuedTicks >= 5, 5000);
+        EXPECT_TRUE(VqTest::WaitForEvents([&] { return queuedTicks >= 5; }, std::chrono::milliseconds(5000)));
         ticker->Cancel();
         const int atCancel = ticks;
         EXPECT_TRUE(offMainThread);

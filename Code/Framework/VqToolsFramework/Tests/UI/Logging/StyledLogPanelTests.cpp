@@ -5,6 +5,7 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/AnswerModal.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QPointer>
 #include <Editor/EditorTestHost.h>
@@ -198,7 +199,7 @@ namespace
         }
         TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "W: a warning by prefix");
         EXPECT_EQ(model->rowCount(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 301, 2000);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return model->rowCount() == 301; }, std::chrono::milliseconds(2000))) << model->rowCount();
         EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("0"));
         EXPECT_EQ(model->index(299, 2).data().toString(), QStringLiteral("299"));
         EXPECT_EQ(model->index(300, 0).data(LogTableModel::LogTypeRole).toInt(), LogLine::LogType::Warn);
@@ -206,7 +207,7 @@ namespace
         TraceMessageBus::Broadcast(&TraceMessageEvents::OnPrintf, "Build", "after clear");
         tab->Clear();
         EXPECT_EQ(model->rowCount(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 2000);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return model->rowCount() == 1; }, std::chrono::milliseconds(2000))) << model->rowCount();
 
         QApplication::clipboard()->setText(QStringLiteral("old"));
         PanelAction("Copy all")->trigger();

@@ -3,6 +3,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 #include <Support/StressDuration.h>
 
 #include <QScrollBar>
@@ -81,7 +82,7 @@ namespace
 
         Tick();
         Tick(); // a second tick finds the tab disconnected again: still one timer
-        QTRY_COMPARE_WITH_TIMEOUT(tab.GetModel()->rowCount(), 2000, 2000);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return tab.GetModel()->rowCount() == 2000; }, std::chrono::milliseconds(2000))) << tab.GetModel()->rowCount();
         EXPECT_EQ(inserted.size(), 1);
         EXPECT_EQ(Rows(tab).back(), "newest");
         QTableView* table = tab.GetTableView();
