@@ -63,7 +63,11 @@ namespace MathDataSerializerTests
         const std::size_t written = serializer.TextToData(text, version, stream, false);
         EXPECT_EQ(written, data.size());
         std::vector<float> values(data.size() / sizeof(float));
-        std::memcpy(values.data(), data.data(), values.size() * sizeof(float));
+        // A refused text writes nothing, and an empty vector's data may be null.
+        if (!values.empty())
+        {
+            std::memcpy(values.data(), data.data(), values.size() * sizeof(float));
+        }
         return values;
     }
 
