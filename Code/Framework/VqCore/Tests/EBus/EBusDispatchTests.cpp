@@ -397,6 +397,26 @@ namespace
             EXPECT_EQ(runs, (std::vector<int>{ 1, 2, 4 })) << c.name << ": the queue works on afterwards";
         }
     }
+
+    TEST_F(EBusFixture, AQueuedCallThatQueuesOrRunsTheQueueAgainRunsEachCallOnce)
+    {
+        // From inside a queued call: a call queued then waits for the next run, and a nested run takes only what
+        // is left, so nothing runs twice and nothing is lost.
+        std::vector<int> runs;
+        QueuedBus::QueueFunction([&] {
+            runs.push_back(1);
+            QueuedBus::QueueFunction([&] { runs.push_back(4); });
+            QueuedBus::ExecuteQueuedEvents();
+        });
+        QueuedBus::QueueFunction([&] { runs.push_back(2); });
+        QueuedBus::QueueFunction([&] { runs.push_back(3); });
+        QueuedBus::ExecuteQueuedEvents();
+        QueuedBus::ExecuteQueuedEvents();
+        std::vector<int> sorted = runs;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{ 1, 2, 3, 4 })) << "each queued call runs once";
+        EXPECT_EQ(runs.front(), 1);
+    }
 } // namespace
 
 namespace
