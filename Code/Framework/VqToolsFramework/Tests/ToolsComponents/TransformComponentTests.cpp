@@ -7,6 +7,8 @@
 
 #include <VqFramework/Components/TransformComponent.h>
 
+#include <Tests/Support/Deadline.h>
+
 #include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
@@ -555,6 +557,70 @@ namespace
         EXPECT_NE(errors[0].find("has resulted in circular parent/child relationships. Parent assignment for this entity has been reset."),
             std::string::npos);
         EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+    }
+
+    // Long chains, activated from the root down or from the far end up, and one closed into a loop at its far end:
+    // every link checks its parents as it or its parent activates, and that check must not climb the whole chain
+    // each time.
+    TEST_F(EditorTransformTest, ALongChainActivatesInTimeInEitherOrderAndItsLoopIsDroppedOnce)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::u64 first;
+            VQ::u64 length;
+            bool closed;
+            bool rootFirst;
+        };
+        for (const Case& each : { Case{ "root first", 1, 100000, false, true }, Case{ "far end first", 200001, 1000, false, false },
+                 Case{ "closed", 400001, 2000, true, true } })
+        {
+            SCOPED_TRACE(each.name);
+            m_trace.Clear();
+            std::vector<TransformComponent*> chain;
+            chain.reserve(each.length);
+            for (VQ::u64 id = each.first; id < each.first + each.length; ++id)
+            {
+                const VQ::EntityId parent = id > each.first ? VQ::EntityId(id - 1)
+                    : each.closed                            ? VQ::EntityId(each.first + each.length - 1)
+                                                             : VQ::EntityId();
+                chain.push_back(Make(id, VQ::Vector3(1.0f, 0.0f, 0.0f), parent, false));
+            }
+            {
+                VqTest::Deadline deadline("activating a long chain of editor entities");
+                if (each.rootFirst)
+                {
+                    for (TransformComponent* link : chain)
+                    {
+                        link->GetEntity()->Activate();
+                    }
+                }
+                else
+                {
+                    for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+                    {
+                        (*link)->GetEntity()->Activate();
+                    }
+                }
+            }
+            std::size_t parented = 0;
+            for (TransformComponent* link : chain)
+            {
+                parented += link->GetParentId().IsValid() ? 1 : 0;
+            }
+            EXPECT_EQ(parented, each.length - 1);
+            EXPECT_EQ(m_trace.Errors().size(), each.closed ? 1u : 0u) << ::testing::PrintToString(m_trace.Errors());
+            if (!each.closed)
+            {
+                EXPECT_TRUE(Near(chain.back()->GetWorldTranslation(), VQ::Vector3(static_cast<float>(each.length), 0.0f, 0.0f)));
+                EXPECT_EQ(chain.front()->GetEntityAndAllDescendants().size(), each.length);
+            }
+            // From the far end back, so that no deactivation moves the rest of the chain.
+            for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+            {
+                (*link)->GetEntity()->Deactivate();
+            }
+        }
     }
 
     TEST_F(EditorTransformTest, PastingOverATransformGivesItTheSourcesWorldPlacement)

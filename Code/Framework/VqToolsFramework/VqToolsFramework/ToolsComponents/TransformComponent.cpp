@@ -212,24 +212,68 @@ namespace VqToolsFramework::Components
             start->m_parentEntityId = start->m_previousParentEntityId;
         }
         // Components already passed: a loop among the ancestors that does not reach the id ends the walk.
-        VQStd::vector<const TransformComponent*> visited;
-        for (TransformComponent* current = start; current;)
+        VQStd::unordered_set<const TransformComponent*> visited;
+        for (TransformComponent* current = start; current; current = current->GetParentTransformComponent())
         {
             if (current->GetEntityId() == entityId)
             {
                 return true;
             }
-            if (std::find(visited.begin(), visited.end(), current) != visited.end())
+            if (!visited.insert(current).second)
             {
                 return false;
             }
-            visited.push_back(current);
-            TransformComponent* next = current->GetTransformComponent(current->m_parentEntityId);
-            if (!next && !current->m_parentEntityId.IsValid() && current->m_previousParentEntityId.IsValid())
+        }
+        return false;
+    }
+
+    bool TransformComponent::ActivatedParentLeadsBackHere(TransformComponent* parent)
+    {
+        if (parent->GetParentId() == parent->GetEntityId())
+        {
+            parent->m_parentEntityId = parent->m_previousParentEntityId;
+        }
+        // Every link of a chain asks this as it or its parent activates, so a climb to the root each time would make
+        // a long chain's activation cost the square of its length, whichever end comes first. A loop closes with the
+        // last of its links whose two ends are both active, and that link asks here before it registers with its
+        // parent, so the climb passes only active entities, and it runs beside a walk down through the children
+        // registered below this entity: every other link of a closing loop is registered, so when that walk runs
+        // out without meeting the parent, the climb cannot come back here either. Only the climb decides.
+        const VQ::EntityId own = GetEntityId();
+        VQStd::vector<const TransformComponent*> below{ this };
+        VQStd::unordered_set<VQ::EntityId> listedBelow{ own };
+        std::size_t nextBelow = 0;
+        bool parentMetBelow = false;
+        VQStd::unordered_set<const TransformComponent*> climbed;
+        for (TransformComponent* above = parent; above; above = above->GetParentTransformComponent())
+        {
+            if (above->GetEntityId() == own)
             {
-                next = current->GetTransformComponent(current->m_previousParentEntityId);
+                return true;
             }
-            current = next;
+            if (!above->GetEntity() || above->GetEntity()->GetState() != VQ::Entity::State::Active || !climbed.insert(above).second)
+            {
+                return false;
+            }
+            if (parentMetBelow)
+            {
+                continue;
+            }
+            if (nextBelow == below.size())
+            {
+                return false;
+            }
+            for (const VQ::EntityId& child : below[nextBelow++]->m_registeredChildIds)
+            {
+                parentMetBelow = parentMetBelow || child == parent->GetEntityId();
+                if (listedBelow.insert(child).second)
+                {
+                    if (const TransformComponent* listed = GetTransformComponent(child))
+                    {
+                        below.push_back(listed);
+                    }
+                }
+            }
         }
         return false;
     }
@@ -373,7 +417,7 @@ namespace VqToolsFramework::Components
         {
             if (VQ::Entity* entity = GetEntity())
             {
-                if (IsInHierarchyFrom(parent, entity->GetId()))
+                if (ActivatedParentLeadsBackHere(parent))
                 {
                     VQ_Error("Transform Component", false,
                         "Slice data propagation for Entity %s [%llu] has resulted in circular parent/child relationships. Parent assignment for this entity has been reset.",

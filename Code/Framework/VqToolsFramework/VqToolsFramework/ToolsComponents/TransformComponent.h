@@ -186,6 +186,8 @@ namespace VqToolsFramework::Components
         void SetParentImpl(VQ::EntityId parentId, bool keepLocal);
         //! The hierarchy walk from the given component, looking for the id.
         static bool IsInHierarchyFrom(TransformComponent* start, VQ::EntityId entityId);
+        //! Whether the parent taken up on its activation leads back here, asked before this entity registers with it.
+        bool ActivatedParentLeadsBackHere(TransformComponent* parent);
         void RotateAroundLocalAxis(const VQ::Vector3& unitAxis, float angle);
         //! Connects the entity events at the parent's id; an already active parent is taken up at once.
         void ConnectToParentEntity(VQ::EntityId parentId);
