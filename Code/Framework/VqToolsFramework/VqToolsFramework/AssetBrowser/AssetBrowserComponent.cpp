@@ -316,13 +316,16 @@ namespace VqToolsFramework::AssetBrowser
         {
             PopulateAssets();
         }
+        // Read before the records are taken in: a pass that ends while they are being applied has its records left
+        // for the next tick, and ending the reset now would show the tree without them, then add them to it unseen.
+        const bool workerPassDone = m_workerPassDone;
         m_entryChangeset->Synchronize();
         if (!m_readyAnnounced)
         {
             m_readyAnnounced = true;
             AssetBrowserComponentNotificationBus::Broadcast(&AssetBrowserComponentNotifications::OnAssetBrowserComponentReady);
         }
-        if (m_rebuildPending && m_workerPassDone)
+        if (m_rebuildPending && workerPassDone)
         {
             m_rebuildPending.exchange(false);
             m_workerPassDone.exchange(false);
