@@ -317,6 +317,12 @@ namespace Pavane
             {
                 Send(AssetNotificationMessage::MessageType, 0, *notification);
             }
+            else
+            {
+                // The engine finds products through the saved catalog: one it cannot list is none it can load.
+                // The product stays recorded, so the next compile that saves the catalog lists it.
+                status = AssetStatus_Failed;
+            }
         }
         std::printf("Pavane: %s -> %d\n", searchTerm.c_str(), status);
         std::fflush(stdout);

@@ -339,6 +339,36 @@ namespace
         EXPECT_EQ(info.m_sizeBytes, fs::file_size(m_project / "Assets/Importer/good.usda"));
     }
 
+    // The engine finds products through the saved catalog: a compile whose catalog cannot be saved has not given the
+    // caller a product it can load, and the next compile that saves it lists what came before.
+    TEST_F(PavaneProject, ACompileWhoseCatalogCannotBeSavedHasFailed)
+    {
+        RecordingCatalog announced;
+        ASSERT_TRUE(VQ::Interface<NetworkAssetUpdateInterface>::Register(&announced).IsSuccess());
+        ASSERT_NO_FATAL_FAILURE(ConnectToPavane());
+        const fs::path catalogFile = m_cache / "pc" / "assetcatalog.xml";
+        ASSERT_TRUE(fs::remove(catalogFile));
+        fs::create_directories(catalogFile / "blocked"); // nothing can take the place of a folder that holds something
+
+        AssetStatus status = AssetStatus_Unknown;
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Failed);
+        {
+            std::lock_guard<std::mutex> lock(announced.m_mutex);
+            EXPECT_TRUE(announced.m_changed.empty());
+        }
+
+        fs::remove_all(catalogFile);
+        AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSync_FlushIO, VQStd::string("Assets/Importer/good.usda"));
+        EXPECT_EQ(status, AssetStatus_Compiled);
+        EXPECT_TRUE(fs::is_regular_file(catalogFile));
+        {
+            std::lock_guard<std::mutex> lock(announced.m_mutex);
+            EXPECT_EQ(announced.m_changed, std::vector<std::string>{ "assets/importer/good.usda" });
+        }
+        VQ::Interface<NetworkAssetUpdateInterface>::Unregister(&announced);
+    }
+
     TEST_F(PavaneProject, AProductIsNeverWrittenThroughALinkInTheCache)
     {
         const fs::path outside = m_root / "outside";
