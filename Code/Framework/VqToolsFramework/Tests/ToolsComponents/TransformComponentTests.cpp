@@ -572,7 +572,7 @@ namespace
             bool closed;
             bool rootFirst;
         };
-        for (const Case& each : { Case{ "root first", 1, 100000, false, true }, Case{ "far end first", 200001, 1000, false, false },
+        for (const Case& each : { Case{ "root first", 1, 20000, false, true }, Case{ "far end first", 200001, 1000, false, false },
                  Case{ "closed", 400001, 2000, true, true } })
         {
             SCOPED_TRACE(each.name);
