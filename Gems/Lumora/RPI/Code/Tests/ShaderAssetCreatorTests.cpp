@@ -399,6 +399,9 @@ namespace
         const Case cases[] = {
             { "one record short", { { VQ::Name(), {} } }, "ShaderAsset: Incorrect number of supervariants provided to ShaderAssetCreator::Clone" },
             { "a name the source lacks", { { VQ::Name(), {} }, { VQ::Name("Bar"), {} } }, "ShaderAsset: Failed to find supervariant [Foo]" },
+            { "a new root that holds no variant",
+                { { VQ::Name(), { { VQ::Crc32(RpiTest::TestApiType), Asset<ShaderVariantAsset>() } } }, { VQ::Name("Foo"), {} } },
+                "ShaderAsset: The current supervariant [], is missing the root ShaderVariantAsset" },
         };
         for (const Case& c : cases)
         {

@@ -397,6 +397,13 @@ namespace VQ::RPI
                 {
                     if (static_cast<uint32_t>(rootApiType) == apiType)
                     {
+                        // A built supervariant cannot end without a ready root; a clone given an empty or unready one
+                        // would pass End as a ready shader with no code to run.
+                        if (!rootVariant.GetData() || !rootVariant.IsReady())
+                        {
+                            ReportError("The current supervariant [%s], is missing the root ShaderVariantAsset", supervariant.m_name.GetCStr());
+                            return;
+                        }
                         supervariant.m_rootShaderVariantAsset = rootVariant;
                         rootFound = true;
                         break;
