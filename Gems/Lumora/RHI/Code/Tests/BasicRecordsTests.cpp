@@ -7,6 +7,7 @@
 #include "ReflectedRecordTest.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -86,6 +87,21 @@ namespace
             ASSERT_EQ(byte, 0) << "the hashed bytes are fully defined";
         }
         EXPECT_NE(zero.GetHash(0), zero.GetHash(1));
+    }
+
+    TEST_F(BasicRecordsTest, InfiniteClearValuesEqualTheirCopies)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const ClearValue values[] = { ClearValue::CreateDepth(inf), ClearValue::CreateVector4Float(inf, 0, 0, 1),
+            ClearValue::CreateVector4Float(0, 0, -inf, 1) };
+        for (const ClearValue& value : values)
+        {
+            const ClearValue copy = value;
+            EXPECT_EQ(copy, value);
+            EXPECT_FALSE(copy != value);
+        }
+        EXPECT_NE(ClearValue::CreateDepth(inf), ClearValue::CreateDepth(-inf));
+        EXPECT_NE(ClearValue::CreateDepth(inf), ClearValue::CreateDepth(std::numeric_limits<float>::max()));
     }
 
     TEST_F(BasicRecordsTest, AttachmentEnumsPrint)

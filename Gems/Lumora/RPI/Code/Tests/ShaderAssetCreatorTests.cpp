@@ -399,6 +399,9 @@ namespace
         const Case cases[] = {
             { "one record short", { { VQ::Name(), {} } }, "ShaderAsset: Incorrect number of supervariants provided to ShaderAssetCreator::Clone" },
             { "a name the source lacks", { { VQ::Name(), {} }, { VQ::Name("Bar"), {} } }, "ShaderAsset: Failed to find supervariant [Foo]" },
+            { "a new root that holds no variant",
+                { { VQ::Name(), { { VQ::Crc32(RpiTest::TestApiType), Asset<ShaderVariantAsset>() } } }, { VQ::Name("Foo"), {} } },
+                "ShaderAsset: The current supervariant [], is missing the root ShaderVariantAsset" },
         };
         for (const Case& c : cases)
         {
@@ -438,5 +441,26 @@ namespace
         Asset<ShaderAsset> none;
         EXPECT_FALSE(empty.End(none));
         EXPECT_EQ(m_trace.Errors(), Calls{ "ShaderAsset: Empty shader data. Check that a valid RHI is enabled for this platform." });
+    }
+
+    TEST_F(ShaderAssetCreatorTest, ACloneKeepsTheSourcesDefaultOptionValues)
+    {
+        UseBackEnd(true);
+        ShaderAssetCreator builder;
+        Start(builder);
+        builder.SetShaderOptionDefaultValue(VQ::Name("o"), VQ::Name("True"));
+        AddSupervariant(builder, "");
+        Asset<ShaderAsset> source;
+        ASSERT_TRUE(builder.End(source));
+        ASSERT_EQ(source->GetDefaultShaderOptions().GetValue(VQ::Name("o")).GetIndex(), 1u);
+
+        TestPlatform testPlatform(RpiTest::TestApiType);
+        ShaderAssetCreator creator;
+        creator.Clone(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), *source.Get(),
+            { { VQ::Name(), { { VQ::Crc32(RpiTest::TestApiType), RootVariant() } } } }, { &testPlatform });
+        Asset<ShaderAsset> clone;
+        ASSERT_TRUE(creator.End(clone)) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(clone->GetDefaultShaderOptions().GetValue(VQ::Name("o")).GetIndex(), 1u) << "the clone keeps the shader's default";
+        EXPECT_EQ(clone->GetDefaultShaderOptions().GetShaderVariantId(), source->GetDefaultShaderOptions().GetShaderVariantId());
     }
 } // namespace

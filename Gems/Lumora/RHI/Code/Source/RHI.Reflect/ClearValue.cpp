@@ -15,7 +15,9 @@ namespace VQ::RHI
 
         bool Near(float a, float b)
         {
-            return std::fabs(a - b) <= ClearValueTolerance;
+            // The difference of two equal infinities is NaN, which no tolerance
+            // accepts: without the exact test such a value is unequal to its copy.
+            return a == b || std::fabs(a - b) <= ClearValueTolerance;
         }
     } // namespace
 

@@ -351,6 +351,13 @@ namespace VQ::RPI
         m_asset->m_pipelineStateType = sourceShaderAsset.m_pipelineStateType;
         m_asset->m_drawListName = sourceShaderAsset.m_drawListName;
         m_asset->m_shaderOptionGroupLayout = sourceShaderAsset.m_shaderOptionGroupLayout;
+        // End stores the creator's default option values: left empty, the clone would pick other variants than the
+        // shader it copies, whose defaults it is meant to share.
+        if (sourceShaderAsset.m_shaderOptionGroupLayout)
+        {
+            m_defaultShaderOptionGroup.emplace(
+                ShaderOptionGroup::LayoutPtr(sourceShaderAsset.m_shaderOptionGroupLayout.get()), sourceShaderAsset.m_defaultShaderOptionValueOverrides);
+        }
 
         for (const ShaderAsset::ShaderApiDataContainer& sourceData : sourceShaderAsset.m_perAPIShaderData)
         {
@@ -397,6 +404,13 @@ namespace VQ::RPI
                 {
                     if (static_cast<uint32_t>(rootApiType) == apiType)
                     {
+                        // A built supervariant cannot end without a ready root; a clone given an empty or unready one
+                        // would pass End as a ready shader with no code to run.
+                        if (!rootVariant.GetData() || !rootVariant.IsReady())
+                        {
+                            ReportError("The current supervariant [%s], is missing the root ShaderVariantAsset", supervariant.m_name.GetCStr());
+                            return;
+                        }
                         supervariant.m_rootShaderVariantAsset = rootVariant;
                         rootFound = true;
                         break;
