@@ -351,6 +351,30 @@ namespace
         EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" });
     }
 
+    // A failed sort leaves the module entities Activating; the teardown must not delete them in that
+    // transition, whether the application stops them first or the manager simply goes.
+    TEST_F(ModuleManagerTest, AModuleEntityLeftActivatingBySortFailureGoesDownCleanly)
+    {
+        for (const bool deactivateFirst : { true, false })
+        {
+            RecordingTrace trace;
+            {
+                VQ::ModuleManager manager;
+                const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
+                ASSERT_EQ(moduleEntity->GetState(), VQ::Entity::State::Activating);
+                if (deactivateFirst)
+                {
+                    manager.DeactivateEntities();
+                    EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Init);
+                    manager.UnloadModules();
+                }
+            }
+            EXPECT_FALSE(trace.HasAssert("Unsafe to delete an entity during its state transition.")) << deactivateFirst;
+            EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" }) << "nothing was activated, so nothing is deactivated";
+            ComponentLog().clear();
+        }
+    }
+
     TEST_F(ModuleManagerTest, AMissingLibraryIsReportedAndForgotten)
     {
         VQ::ModuleManager manager;

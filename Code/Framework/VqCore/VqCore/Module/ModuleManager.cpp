@@ -552,6 +552,23 @@ namespace VQ
             module->m_moduleEntity->SetState(Entity::State::Init);
             module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
         }
+        // A failed sort leaves its module entities Activating with nothing started; going down they return to
+        // Init, or the unload would delete them in the middle of a transition.
+        const auto returnUnstartedToInit = [](const std::shared_ptr<ModuleDataImpl>& module)
+        {
+            if (module && module->m_moduleEntity && module->m_moduleEntity->GetState() == Entity::State::Activating)
+            {
+                module->m_moduleEntity->SetState(Entity::State::Init);
+            }
+        };
+        for (const std::shared_ptr<ModuleDataImpl>& module : VQStd::vector<std::shared_ptr<ModuleDataImpl>>(m_ownedModules))
+        {
+            returnUnstartedToInit(module);
+        }
+        for (const auto& [path, weak] : m_notOwnedModules)
+        {
+            returnUnstartedToInit(weak.lock());
+        }
         m_systemComponents.clear();
         SignalLifecycle("SystemComponentsDeactivated", payload.Finish());
         // The next activation of a system entity (a Create after Destroy) starts the held modules again.
