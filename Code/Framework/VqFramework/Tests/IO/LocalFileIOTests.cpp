@@ -228,6 +228,42 @@ namespace LocalFileIOTests
         EXPECT_EQ(ReadFile(temp.Path("outside/keep.txt")), "keep");
     }
 
+    // A folder whose path nearly fills a path can hold entries whose full path does not fit: they are not
+    // reported (least of all as the folder itself), the listing fails, and destroying the tree stops there.
+    TEST(LocalFileIO, EntriesTooLongForAPathAreNotReportedAsTheirFolder)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder temp;
+        std::string folder = temp.Path();
+        while (folder.size() < VQ::IO::MaxPathLength - 24)
+        {
+            folder += "/" + std::string(std::min<std::size_t>(200, VQ::IO::MaxPathLength - 24 - folder.size()), 'd');
+        }
+        std::filesystem::create_directories(folder);
+        const std::string shortFile = folder + "/s";
+        const std::string longFile = folder + "/" + std::string(40, 'f');
+        const std::string longFolder = folder + "/" + std::string(40, 'g');
+        std::ofstream(shortFile) << "s";
+        std::ofstream(longFile) << "f";
+        std::filesystem::create_directories(longFolder);
+
+        LocalFileIO fileIO;
+        std::vector<std::string> found;
+        const auto listed = fileIO.FindFiles(folder.c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            });
+        EXPECT_EQ(listed, ResultCode::Error);
+        EXPECT_EQ(found, std::vector<std::string>{ shortFile });
+
+        EXPECT_EQ(fileIO.DestroyPath(folder.c_str()), ResultCode::Error);
+        EXPECT_TRUE(std::filesystem::exists(longFile));
+        EXPECT_TRUE(std::filesystem::exists(longFolder));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)
     {
         VqTest::SettingsTempFolder temp;

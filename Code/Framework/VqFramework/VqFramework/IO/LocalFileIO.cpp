@@ -412,7 +412,7 @@ namespace VQ::IO
             dirent* entry = readdir(directory);
             if (!entry)
             {
-                listingError = errno;
+                listingError = errno != 0 ? errno : listingError;
                 break;
             }
             const VQStd::string_view name(entry->d_name);
@@ -422,6 +422,15 @@ namespace VQ::IO
             }
             if (NameMatchesFilter(name, filterView))
             {
+                // The join of an entry too long for a path would name the folder itself, which a walk such as
+                // DestroyPath would then enter again and again: such an entry is not reported, and the listing fails.
+                const VQStd::string_view folderText = folder.Native();
+                const bool needsSeparator = !folderText.empty() && folderText.back() != '/';
+                if (folderText.size() + (needsSeparator ? 1 : 0) + name.size() > MaxPathLength)
+                {
+                    listingError = ENAMETOOLONG;
+                    continue;
+                }
                 const FixedMaxPath foundPath = folder / name;
                 if (!callback(foundPath.c_str()))
                 {
