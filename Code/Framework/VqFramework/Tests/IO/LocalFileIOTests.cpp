@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
+#include <Tests/Support/WorkingFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,27 @@ namespace LocalFileIOTests
         EXPECT_TRUE(std::filesystem::exists(longFile));
         EXPECT_TRUE(std::filesystem::exists(longFolder));
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    // An empty path names no file. Resolved as a relative one it would be the working folder, or the asset
+    // cache with @products@ set, and destroying or renaming "" would take the whole of that folder.
+    TEST(LocalFileIO, AnEmptyPathIsNeitherDestroyedNorRenamed)
+    {
+        for (const bool withProducts : { false, true })
+        {
+            VqTest::SettingsTempFolder temp;
+            temp.Write("folder/kept.txt", "kept");
+            const std::string folder = temp.Path("folder");
+            VqFrameworkTest::WorkingFolder working(withProducts ? temp.Path() : folder);
+            LocalFileIO fileIO;
+            if (withProducts)
+            {
+                fileIO.SetAlias("@products@", folder.c_str());
+            }
+            EXPECT_EQ(fileIO.DestroyPath(""), ResultCode::Error) << withProducts;
+            EXPECT_EQ(fileIO.Rename("", temp.Path("moved").c_str()), ResultCode::Error) << withProducts;
+            EXPECT_EQ(temp.Read("folder/kept.txt"), "kept") << withProducts;
+        }
     }
 
     TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)

@@ -28,6 +28,13 @@ namespace VQ::IO
             }
         }
 
+        //! An empty path resolves as a relative one, to the working folder or the asset cache itself: taking it
+        //! for that folder would let a path that was never filled in destroy or move the whole of it.
+        bool NamesNothing(const char* path)
+        {
+            return path == nullptr || *path == '\0';
+        }
+
         bool IsLink(const char* path)
         {
             struct stat link;
@@ -291,6 +298,10 @@ namespace VQ::IO
 
     Result LocalFileIO::Rename(const char* originalFilePath, const char* newFilePath)
     {
+        if (NamesNothing(originalFilePath))
+        {
+            return ResultCode::Error;
+        }
         char resolvedOldPath[MaxPathLength];
         char resolvedNewPath[MaxPathLength];
         ResolvePath(originalFilePath, resolvedOldPath, MaxPathLength);
@@ -362,6 +373,10 @@ namespace VQ::IO
 
     Result LocalFileIO::DestroyPath(const char* filePath)
     {
+        if (NamesNothing(filePath))
+        {
+            return ResultCode::Error;
+        }
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
         // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
