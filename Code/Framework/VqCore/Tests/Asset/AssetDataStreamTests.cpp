@@ -142,6 +142,33 @@ namespace
         EXPECT_FALSE(stream.IsOpen());
     }
 
+    // The streamer hands back the buffer of a failed read with the size asked for: none of those bytes
+    // were read, so the stream holds nothing and does not claim to be open.
+    TEST_F(AssetDataStreamFile, AFailedReadLoadsNothing)
+    {
+        AddTextAsset("range.bin", "0123456789");
+        const std::string ranges[] = { (m_folder / "missing.bin").string(), (m_folder / "range.bin").string() };
+        for (const std::string& path : ranges)
+        {
+            VqStreamerTest::CountingAllocator allocator;
+            {
+                AssetDataStream stream(&allocator);
+                std::atomic<int> seen{ -1 };
+                stream.Open(path.c_str(), 40, 4, VQ::IO::IStreamerTypes::s_noDeadline, 10, [&](Status status) { seen = static_cast<int>(status); });
+                stream.BlockUntilLoadComplete();
+                ASSERT_TRUE(DispatchUntil([&] { return seen.load() >= 0; }));
+                ASSERT_NE(seen.load(), static_cast<int>(Status::Completed)) << path;
+                EXPECT_FALSE(stream.IsOpen()) << path;
+                char bytes[4] = {};
+                EXPECT_EQ(stream.Read(4, bytes), 0u) << path;
+                EXPECT_EQ(stream.GetLength(), 4u);
+                stream.Close();
+            }
+            EXPECT_EQ(allocator.m_allocations.load(), 0) << path;
+            EXPECT_EQ(allocator.m_locks.load(), 0) << path;
+        }
+    }
+
     // An open stream keeps what it holds: a second open is refused instead of dropping the
     // first buffer (and locking the allocator twice); a read in flight keeps the stream open.
     TEST_F(AssetDataStreamFile, OpenTwiceAndCloseDuringTheReadAreRefused)

@@ -351,6 +351,30 @@ namespace
         EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" });
     }
 
+    // A failed sort leaves the module entities Activating; the teardown must not delete them in that
+    // transition, whether the application stops them first or the manager simply goes.
+    TEST_F(ModuleManagerTest, AModuleEntityLeftActivatingBySortFailureGoesDownCleanly)
+    {
+        for (const bool deactivateFirst : { true, false })
+        {
+            RecordingTrace trace;
+            {
+                VQ::ModuleManager manager;
+                const VQ::ModuleEntity* moduleEntity = ActivateWithLonelyModule(manager);
+                ASSERT_EQ(moduleEntity->GetState(), VQ::Entity::State::Activating);
+                if (deactivateFirst)
+                {
+                    manager.DeactivateEntities();
+                    EXPECT_EQ(moduleEntity->GetState(), VQ::Entity::State::Init);
+                    manager.UnloadModules();
+                }
+            }
+            EXPECT_FALSE(trace.HasAssert("Unsafe to delete an entity during its state transition.")) << deactivateFirst;
+            EXPECT_TRUE(ComponentLog() == std::vector<std::string>{ "init RequiresA" }) << "nothing was activated, so nothing is deactivated";
+            ComponentLog().clear();
+        }
+    }
+
     TEST_F(ModuleManagerTest, AMissingLibraryIsReportedAndForgotten)
     {
         VQ::ModuleManager manager;
@@ -371,6 +395,30 @@ namespace
         const auto nothing = manager.LoadDynamicModule("NoSuchModuleAnywhere", VQ::ModuleInitializationSteps::Nothing, false);
         ASSERT_TRUE(nothing.IsSuccess()) << "no step asked, none fails";
         EXPECT_TRUE(manager.IsModuleLoaded("NoSuchModuleAnywhere"));
+    }
+
+    // The requests bus has room for one manager. A second one (a second application's) must neither take it
+    // from the first nor, when it goes, leave the first unreachable; its own loads stay its own.
+    TEST_F(ModuleManagerTest, ASecondManagerLeavesTheRequestsBusToTheFirst)
+    {
+        VQ::ModuleManager first;
+        {
+            VQ::ModuleManager second;
+            VQ::DynamicModuleDescriptor missing;
+            missing.m_dynamicLibraryPath = "NoSuchModuleAnywhere";
+            const auto results = second.LoadDynamicModules({ missing }, VQ::ModuleInitializationSteps::LibraryLoaded, true);
+            ASSERT_EQ(results.size(), 1u);
+            ASSERT_FALSE(results[0].IsSuccess());
+            EXPECT_EQ(results[0].GetError().rfind("Failed to load dynamic library at path \"", 0), 0u) << results[0].GetError();
+        }
+        EXPECT_FALSE(m_trace.HasAssert("Bus already connected to!"));
+        VQ::ModuleManagerRequests::LoadModulesResult results;
+        VQ::ModuleManagerRequestBus::BroadcastResult(results, &VQ::ModuleManagerRequests::LoadStaticModules,
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LateModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        ASSERT_EQ(results.size(), 1u) << "the first manager no longer answers its bus";
+        int held = 0;
+        first.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+        EXPECT_EQ(held, 1);
     }
 
     TEST_F(ModuleManagerTest, AnUnreflectedDescriptorIsNotSelectedByTags)

@@ -197,7 +197,9 @@ namespace VQ::Data
             status = streamer->GetRequestStatus(request);
         }
         m_buffer = static_cast<const u8*>(buffer);
-        m_loadedSize = buffer ? loaded : 0;
+        // A failed or canceled read comes back with its buffer and the size asked for, but none of it was read:
+        // the buffer is only kept to be given back.
+        m_loadedSize = buffer && status == IO::IStreamerTypes::RequestStatus::Completed ? loaded : 0;
 
         VQ_Assert(buffer != nullptr || status != IO::IStreamerTypes::RequestStatus::Completed,
             "Streamer provided a null buffer in the file read callback for %s.", m_filePath.c_str());

@@ -128,7 +128,12 @@ namespace VQ
     ModuleManager::ModuleManager()
     {
         m_notOwnedModules.max_load_factor(4.0f);
-        ModuleManagerRequestBus::Handler::BusConnect();
+        // The bus holds one manager. A second one (a second application's) taking it over would leave the first
+        // unreachable for good once it went, so the manager already there keeps it.
+        if (!ModuleManagerRequestBus::HasHandlers())
+        {
+            ModuleManagerRequestBus::Handler::BusConnect();
+        }
         EntityBus::Handler::BusConnect(EntityId(SystemEntityId));
     }
 
@@ -326,8 +331,16 @@ namespace VQ
         {
             searchPathTool.SetModuleSearchPath(descriptor);
             LoadModuleOutcome outcome = LoadModuleOutcome::Failure("The module manager is not connected.");
-            ModuleManagerRequestBus::BroadcastResult(outcome, &ModuleManagerRequests::LoadDynamicModule, descriptor.m_dynamicLibraryPath.c_str(),
-                lastStepToPerform, maintainReferences);
+            if (ModuleManagerRequestBus::Handler::BusIsConnected())
+            {
+                ModuleManagerRequestBus::BroadcastResult(outcome, &ModuleManagerRequests::LoadDynamicModule, descriptor.m_dynamicLibraryPath.c_str(),
+                    lastStepToPerform, maintainReferences);
+            }
+            else
+            {
+                // A manager the bus does not lead to loads its own modules, not the other manager's.
+                outcome = LoadDynamicModule(descriptor.m_dynamicLibraryPath.c_str(), lastStepToPerform, maintainReferences);
+            }
             results.push_back(std::move(outcome));
         }
         return results;
@@ -551,6 +564,23 @@ namespace VQ
         {
             module->m_moduleEntity->SetState(Entity::State::Init);
             module->m_lastCompletedStep = ModuleInitializationSteps::DescriptorsRegistered;
+        }
+        // A failed sort leaves its module entities Activating with nothing started; going down they return to
+        // Init, or the unload would delete them in the middle of a transition.
+        const auto returnUnstartedToInit = [](const std::shared_ptr<ModuleDataImpl>& module)
+        {
+            if (module && module->m_moduleEntity && module->m_moduleEntity->GetState() == Entity::State::Activating)
+            {
+                module->m_moduleEntity->SetState(Entity::State::Init);
+            }
+        };
+        for (const std::shared_ptr<ModuleDataImpl>& module : VQStd::vector<std::shared_ptr<ModuleDataImpl>>(m_ownedModules))
+        {
+            returnUnstartedToInit(module);
+        }
+        for (const auto& [path, weak] : m_notOwnedModules)
+        {
+            returnUnstartedToInit(weak.lock());
         }
         m_systemComponents.clear();
         SignalLifecycle("SystemComponentsDeactivated", payload.Finish());

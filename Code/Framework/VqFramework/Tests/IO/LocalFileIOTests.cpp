@@ -7,6 +7,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
+#include <Tests/Support/WorkingFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,63 @@ namespace LocalFileIOTests
         EXPECT_EQ(fileIO.DestroyPath(temp.Path("tree").c_str()), ResultCode::Success);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp.Path("tree"))));
         EXPECT_EQ(ReadFile(temp.Path("outside/keep.txt")), "keep");
+    }
+
+    // A folder whose path nearly fills a path can hold entries whose full path does not fit: they are not
+    // reported (least of all as the folder itself), the listing fails, and destroying the tree stops there.
+    TEST(LocalFileIO, EntriesTooLongForAPathAreNotReportedAsTheirFolder)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder temp;
+        std::string folder = temp.Path();
+        while (folder.size() < VQ::IO::MaxPathLength - 24)
+        {
+            folder += "/" + std::string(std::min<std::size_t>(200, VQ::IO::MaxPathLength - 24 - folder.size()), 'd');
+        }
+        std::filesystem::create_directories(folder);
+        const std::string shortFile = folder + "/s";
+        const std::string longFile = folder + "/" + std::string(40, 'f');
+        const std::string longFolder = folder + "/" + std::string(40, 'g');
+        std::ofstream(shortFile) << "s";
+        std::ofstream(longFile) << "f";
+        std::filesystem::create_directories(longFolder);
+
+        LocalFileIO fileIO;
+        std::vector<std::string> found;
+        const auto listed = fileIO.FindFiles(folder.c_str(), "*",
+            [&found](const char* path)
+            {
+                found.emplace_back(path);
+                return true;
+            });
+        EXPECT_EQ(listed, ResultCode::Error);
+        EXPECT_EQ(found, std::vector<std::string>{ shortFile });
+
+        EXPECT_EQ(fileIO.DestroyPath(folder.c_str()), ResultCode::Error);
+        EXPECT_TRUE(std::filesystem::exists(longFile));
+        EXPECT_TRUE(std::filesystem::exists(longFolder));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    // An empty path names no file. Resolved as a relative one it would be the working folder, or the asset
+    // cache with @products@ set, and destroying or renaming "" would take the whole of that folder.
+    TEST(LocalFileIO, AnEmptyPathIsNeitherDestroyedNorRenamed)
+    {
+        for (const bool withProducts : { false, true })
+        {
+            VqTest::SettingsTempFolder temp;
+            temp.Write("folder/kept.txt", "kept");
+            const std::string folder = temp.Path("folder");
+            VqFrameworkTest::WorkingFolder working(withProducts ? temp.Path() : folder);
+            LocalFileIO fileIO;
+            if (withProducts)
+            {
+                fileIO.SetAlias("@products@", folder.c_str());
+            }
+            EXPECT_EQ(fileIO.DestroyPath(""), ResultCode::Error) << withProducts;
+            EXPECT_EQ(fileIO.Rename("", temp.Path("moved").c_str()), ResultCode::Error) << withProducts;
+            EXPECT_EQ(temp.Read("folder/kept.txt"), "kept") << withProducts;
+        }
     }
 
     TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)

@@ -28,6 +28,13 @@ namespace VQ::IO
             }
         }
 
+        //! An empty path resolves as a relative one, to the working folder or the asset cache itself: taking it
+        //! for that folder would let a path that was never filled in destroy or move the whole of it.
+        bool NamesNothing(const char* path)
+        {
+            return path == nullptr || *path == '\0';
+        }
+
         bool IsLink(const char* path)
         {
             struct stat link;
@@ -291,6 +298,10 @@ namespace VQ::IO
 
     Result LocalFileIO::Rename(const char* originalFilePath, const char* newFilePath)
     {
+        if (NamesNothing(originalFilePath))
+        {
+            return ResultCode::Error;
+        }
         char resolvedOldPath[MaxPathLength];
         char resolvedNewPath[MaxPathLength];
         ResolvePath(originalFilePath, resolvedOldPath, MaxPathLength);
@@ -362,6 +373,10 @@ namespace VQ::IO
 
     Result LocalFileIO::DestroyPath(const char* filePath)
     {
+        if (NamesNothing(filePath))
+        {
+            return ResultCode::Error;
+        }
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
         // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
@@ -412,7 +427,7 @@ namespace VQ::IO
             dirent* entry = readdir(directory);
             if (!entry)
             {
-                listingError = errno;
+                listingError = errno != 0 ? errno : listingError;
                 break;
             }
             const VQStd::string_view name(entry->d_name);
@@ -422,6 +437,15 @@ namespace VQ::IO
             }
             if (NameMatchesFilter(name, filterView))
             {
+                // The join of an entry too long for a path would name the folder itself, which a walk such as
+                // DestroyPath would then enter again and again: such an entry is not reported, and the listing fails.
+                const VQStd::string_view folderText = folder.Native();
+                const bool needsSeparator = !folderText.empty() && folderText.back() != '/';
+                if (folderText.size() + (needsSeparator ? 1 : 0) + name.size() > MaxPathLength)
+                {
+                    listingError = ENAMETOOLONG;
+                    continue;
+                }
                 const FixedMaxPath foundPath = folder / name;
                 if (!callback(foundPath.c_str()))
                 {

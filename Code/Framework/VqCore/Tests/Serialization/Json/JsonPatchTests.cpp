@@ -407,6 +407,30 @@ namespace JsonPatchTests
         }
     }
 
+    // In place, a patch that is the target or a part of it is applied as it was when the call began.
+    TEST(JsonPatch, InPlaceWithThePatchInsideTheTarget)
+    {
+        struct Case { JsonMergeApproach approach; const char* target; const char* patchAt; const char* result; };
+        const Case cases[] = {
+            {JsonMergeApproach::JsonPatch, R"([{"op":"add","path":"/0","value":1}])", "", R"([1,{"op":"add","path":"/0","value":1}])"},
+            {JsonMergeApproach::JsonPatch, R"([{"op":"replace","path":"","value":{"x":"a value long enough to be stored apart"}}])", "",
+             R"({"x":"a value long enough to be stored apart"})"},
+            {JsonMergeApproach::JsonMergePatch, R"({"a":"x","b":[1,2],"c":{"d":"e"},"n":null})", "", R"({"a":"x","b":[1,2],"c":{"d":"e"}})"},
+            {JsonMergeApproach::JsonMergePatch, R"({"c":{"d":"e"}})", "/c", R"({"c":{"d":"e"},"d":"e"})"},
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document target = Parse(c.target);
+            const rapidjson::Value* patch = rapidjson::Pointer(c.patchAt).Get(target);
+            ASSERT_NE(nullptr, patch) << c.patchAt;
+            Recorder recorder;
+            VQ::JsonApplyPatchSettings settings{recorder.Callback()};
+            const ResultCode code = JsonSerialization::ApplyPatch(target, target.GetAllocator(), *patch, c.approach, settings);
+            EXPECT_EQ(Processing::Completed, code.GetProcessing()) << c.target;
+            EXPECT_EQ(c.result, Text(target)) << c.target;
+        }
+    }
+
     // Built by a loop: parsing or copying such a value would itself recurse.
     void MakeNested(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, size_t depth)
     {

@@ -23,6 +23,36 @@ namespace VQ
 
     namespace
     {
+        //! Whether the value is the document or one of the values it holds.
+        bool LiesWithin(const rapidjson::Value& document, const rapidjson::Value& value)
+        {
+            std::vector<const rapidjson::Value*> pending{ &document };
+            while (!pending.empty())
+            {
+                const rapidjson::Value* current = pending.back();
+                pending.pop_back();
+                if (current == &value)
+                {
+                    return true;
+                }
+                if (current->IsObject())
+                {
+                    for (auto it = current->MemberBegin(); it != current->MemberEnd(); ++it)
+                    {
+                        pending.push_back(&it->value);
+                    }
+                }
+                else if (current->IsArray())
+                {
+                    for (auto it = current->Begin(); it != current->End(); ++it)
+                    {
+                        pending.push_back(&*it);
+                    }
+                }
+            }
+            return false;
+        }
+
         // Comparison recurses over both values; a depth limit keeps hostile documents from exhausting the stack.
         JsonSerializerCompareResult CompareAt(const rapidjson::Value& lhs, const rapidjson::Value& rhs, size_t depth);
 
@@ -463,6 +493,14 @@ namespace VQ
     {
         VQStd::string scratch;
         JsonApplyPatchSettings local{WithDefaultReporter(settings, scratch)};
+        // A patch that is the target, or a part of it, would change under its own application: an entry inserted
+        // ahead of the one applied is met again without end, and a merge copies over the very members it reads.
+        if (LiesWithin(target, patch))
+        {
+            rapidjson::Document copy;
+            JsonDeepCopy(copy, patch, copy.GetAllocator());
+            return ApplyPatch(target, allocator, copy, approach, local);
+        }
         switch (approach)
         {
         case JsonMergeApproach::JsonPatch:
