@@ -127,6 +127,46 @@ namespace
         EXPECT_NEAR(controller.blue(), 0.0f, 1e-6f);
     }
 
+    TEST_F(ColorControllerTest, AHueBelowZeroTurnsBackFromAFullTurn)
+    {
+        struct Case
+        {
+            std::function<VQ::Color()> make;
+            VQ::Color expected;
+        };
+        // -0.25 of a turn is the hue 0.75: violet at full saturation and value. A hair below zero is red, as zero is.
+        const VQ::Color violet(0.5f, 0.0f, 1.0f, 1.0f);
+        const Case cases[] = {
+            { [] { return ColorController::fromHsv(-0.25, 1.0, 1.0); }, violet },
+            { [] { return ColorController::fromHsl(-0.25, 1.0, 0.5); }, violet },
+            { [] { return ColorController::fromHsv(-1.25, 1.0, 1.0); }, violet },
+            { [] { return ColorController::fromHsv(-1e-20, 1.0, 1.0); }, VQ::Color(1.0f, 0.0f, 0.0f, 1.0f) },
+            { []
+              {
+                  ColorController controller;
+                  controller.setHSV(-0.25f, 1, 1);
+                  return controller.color();
+              },
+              violet },
+            { []
+              {
+                  ColorController controller;
+                  controller.setHslSaturation(1);
+                  controller.setLightness(0.5f);
+                  controller.setHslHue(-0.25f);
+                  return controller.color();
+              },
+              violet },
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            const VQ::Color color = cases[i].make();
+            EXPECT_NEAR(color.GetR(), cases[i].expected.GetR(), 1e-5f) << "case " << i;
+            EXPECT_NEAR(color.GetG(), cases[i].expected.GetG(), 1e-5f) << "case " << i;
+            EXPECT_NEAR(color.GetB(), cases[i].expected.GetB(), 1e-5f) << "case " << i;
+        }
+    }
+
     TEST_F(ColorControllerTest, BrightValueGoesBeyondWhite)
     {
         ColorController controller;

@@ -102,6 +102,45 @@ namespace
         EXPECT_NE(innerOf(slider)->value(), 20) << "the handle moved";
     }
 
+    TEST_F(SliderTest, AScaleBentToItsEndsOrOverAnEmptyRangeStillGivesValuesOfTheRange)
+    {
+        struct Case
+        {
+            double minimum;
+            double maximum;
+            double curveMidpoint;
+        };
+        const Case cases[] = { { 0.0, 10.0, 0.0 }, { 0.0, 10.0, 1.0 }, { 4.0, 4.0, 0.6 }, { 4.0, 4.0, 0.0 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " with the midpoint " << c.curveMidpoint);
+            SliderDouble slider;
+            slider.setRange(c.minimum, c.maximum, 100);
+            slider.setCurveMidpoint(c.curveMidpoint);
+            EXPECT_DOUBLE_EQ(slider.curveMidpoint(), c.curveMidpoint);
+            QSignalSpy changed(&slider, &SliderDouble::valueChanged);
+            double previous = c.minimum;
+            for (const double wanted : { 0.0, 2.0, 5.0, 8.0, 10.0 })
+            {
+                slider.setValue(wanted);
+                const double value = slider.value();
+                if (std::isnan(value))
+                {
+                    ADD_FAILURE() << "no value after setting " << wanted;
+                    break;
+                }
+                EXPECT_GE(value, previous) << "a greater value never moves the handle back: set to " << wanted;
+                EXPECT_LE(value, std::max(c.minimum, std::min(wanted, c.maximum)) + 1e-9) << "set to " << wanted;
+                previous = value;
+            }
+            EXPECT_DOUBLE_EQ(slider.value(), c.maximum) << "the last value is the top of the range";
+            for (const QList<QVariant>& emitted : changed)
+            {
+                EXPECT_FALSE(std::isnan(emitted[0].toDouble()));
+            }
+        }
+    }
+
     TEST_F(SliderTest, ToolTipTexts)
     {
         SliderDouble real;

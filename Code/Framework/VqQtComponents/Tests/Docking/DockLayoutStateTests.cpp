@@ -197,6 +197,41 @@ namespace
         EXPECT_FALSE(DockTabWidget::IsTabbed(docks["Assets"]));
     }
 
+    // A main-window state damaged part way through once left the window holding layout items of
+    // docks it had placed before it gave up; the next restore touched them after they were freed.
+    TEST_F(DockLayoutStateTest, AMainWindowStateThatBreaksOffPartWayLeavesTheLayoutWhole)
+    {
+        buildLayout();
+        const QByteArray good = docking->saveState();
+        QDataStream in(good);
+        qint32 marker = 0;
+        QByteArray mainState;
+        in >> marker >> mainState;
+        // The stored name of a dock placed after others, given a length far beyond the data.
+        QByteArray name;
+        for (const char c : QByteArray("Inspector"))
+        {
+            name += '\0';
+            name += c;
+        }
+        const int at = good.indexOf(QByteArray::fromHex("00000012") + name);
+        ASSERT_GT(at, 8);
+        ASSERT_LT(at, 8 + mainState.size()) << "the name lies in the main window's own state";
+        QByteArray damaged = good;
+        damaged[at + 2] = char(0xE6);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_FALSE(docking->restoreState(damaged));
+            settle();
+            EXPECT_TRUE(docking->restoreState(good));
+            settle();
+            EXPECT_NE(floatingOf(docks["Console"]), nullptr);
+            EXPECT_TRUE(DockTabWidget::IsTabbed(docks["Assets"]));
+        }
+    }
+
     TEST_F(DockLayoutStateTest, ListCountsLargerThanTheDataAreRefusedWithoutAllocatingThem)
     {
         buildLayout();

@@ -50,6 +50,15 @@ namespace VqQtComponents
             return in;
         }
 
+        //! Whether a main window reads the state to its end. A window that fails part way through a damaged
+        //! state keeps layout items of the dock widgets it had already placed, and the next change to those
+        //! dock widgets reaches freed items; a window of its own, without docks, tells first.
+        bool readsWhole(const QByteArray& state)
+        {
+            QMainWindow probe;
+            return probe.restoreState(state, 0);
+        }
+
         bool autoSaves(const QDockWidget* dock)
         {
             const QVariant value = dock->property("AutoSaveLayout");
@@ -320,9 +329,9 @@ namespace VqQtComponents
         bool restored = true;
         for (const auto& inner : innerWindows)
         {
-            restored = inner.first->restoreState(inner.second, 0) && restored;
+            restored = readsWhole(inner.second) && inner.first->restoreState(inner.second, 0) && restored;
         }
-        restored = m_mainWindow->restoreState(mainState, 0) && restored;
+        restored = readsWhole(mainState) && m_mainWindow->restoreState(mainState, 0) && restored;
 
         for (QDockWidget* dock : directDockWidgets(m_mainWindow))
         {

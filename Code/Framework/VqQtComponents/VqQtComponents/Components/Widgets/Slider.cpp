@@ -689,14 +689,22 @@ namespace VqQtComponents
         const double min = m_minimum;
         const double max = m_maximum;
         const double t = (value - min) / (max - min);
-        const bool linear = std::abs(m_curveMidpoint - 0.5) <= 0.001;
+        // An empty range has one value whatever the bend, and the curve's logarithms have no answer for it.
+        const bool linear = std::abs(m_curveMidpoint - 0.5) <= 0.001 || min == max;
+        // A midpoint at an end would make the logarithms infinite and every value not a number: the scale
+        // bends as far as a thousandth short of the end instead.
+        const double midpoint = qBound(0.001, m_curveMidpoint, 0.999);
         if (fromSlider)
         {
             if (linear)
             {
                 return value;
             }
-            const double m = min + m_curveMidpoint * (max - min);
+            if (t <= 0.0 || t >= 1.0)
+            {
+                return t <= 0.0 ? min : max;
+            }
+            const double m = min + midpoint * (max - min);
             const double k = std::log((max - m) / (m - min));
             const double e = max + min - 2 * m;
             return (m - min) * (m - min) / e * std::exp(2 * k * t) + (min * max - m * m) / e;
@@ -707,7 +715,13 @@ namespace VqQtComponents
         }
         const double a = m_slider->minimum();
         const double b = m_slider->maximum();
-        const double g = a + m_curveMidpoint * (b - a);
+        // The ends of the range are the ends of the track, both ways: the logarithms' rounding would leave the
+        // handle a step short of them, which on a steep bend is far from the value asked for.
+        if (t <= 0.0 || t >= 1.0)
+        {
+            return t <= 0.0 ? a : b;
+        }
+        const double g = a + midpoint * (b - a);
         const double h = std::log((b - g) / (g - a));
         const double l = a + b - 2 * g;
         const double y = t * m_numSteps;

@@ -8,6 +8,11 @@
 #include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetManager.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
+#include <functional>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -283,5 +288,78 @@ namespace
             EXPECT_EQ(recorder.m_log, std::vector<std::string>{});
         }
         EXPECT_EQ(conversion.GetAssetContainerConst().GetAllInMemorySpawnableAssets().at("Level").m_assets.size(), 2u);
+    }
+
+    //! Calls back on every announced product.
+    class PreparedListener : public PrefabToInMemorySpawnableNotificationBus::Handler
+    {
+    public:
+        explicit PreparedListener(std::function<void()> onPrepared)
+            : m_onPrepared(std::move(onPrepared))
+        {
+            BusConnect();
+        }
+        ~PreparedListener() override { BusDisconnect(); }
+        void OnInMemorySpawnablePrepared(const VqFramework::Spawnable&, const VQStd::string&) override { m_onPrepared(); }
+        std::function<void()> m_onPrepared;
+    };
+
+    using ConverterTest = InMemorySpawnableConversionTest<PrefabInMemorySpawnableConverter>;
+
+    TEST_F(ConverterTest, WhatAListenerDoesWhileAProductIsAnnouncedLeavesTheConverterWorking)
+    {
+        int created = 0;
+        VqTest::CallbackCalls<PrefabInMemorySpawnableConverter> calls;
+        calls.make = []
+        {
+            auto converter = std::make_unique<PrefabInMemorySpawnableConverter>();
+            EXPECT_TRUE(converter->Activate("Play"));
+            return converter;
+        };
+        calls.subscribe = [](PrefabInMemorySpawnableConverter&, std::function<void()> callback)
+        {
+            return std::static_pointer_cast<void>(std::make_shared<PreparedListener>(std::move(callback)));
+        };
+        calls.trigger = [this, &created](PrefabInMemorySpawnableConverter& converter)
+        {
+            (void)converter.CreateInMemorySpawnableAsset(m_levelId, "Level" + std::to_string(++created), false);
+        };
+        calls.ask = [](PrefabInMemorySpawnableConverter& converter) { (void)converter.GetAssetContainerConst().GetAllInMemorySpawnableAssets(); };
+        calls.clear = [](PrefabInMemorySpawnableConverter& converter) { converter.GetAssetContainer().ClearAllInMemorySpawnableAssets(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    TEST_F(ConverterTest, AListenerThatDeactivatesOrDestroysTheConverterGetsNoSpawnableStoredBehindItsBack)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_destroy;
+        };
+        for (const Case& testCase : { Case{ "deactivated", false }, Case{ "destroyed", true } })
+        {
+            SCOPED_TRACE(testCase.m_what);
+            auto converter = std::make_unique<PrefabInMemorySpawnableConverter>();
+            ASSERT_TRUE(converter->Activate("Play"));
+            bool acted = false;
+            PreparedListener listener(
+                [&]
+                {
+                    if (std::exchange(acted, true))
+                    {
+                        return;
+                    }
+                    testCase.m_destroy ? converter.reset() : converter->Deactivate();
+                });
+            const auto result = converter->CreateInMemorySpawnableAsset(m_levelId, "Level", false);
+            EXPECT_EQ(ErrorOf(result), std::string("In-memory Spawnable 'Level' was not created: its converter was ") + testCase.m_what +
+                    " while its products were announced.");
+            if (converter)
+            {
+                EXPECT_TRUE(converter->GetAssetContainerConst().GetAllInMemorySpawnableAssets().empty()) << "a deactivated converter holds none";
+                ASSERT_TRUE(converter->Activate("Play"));
+                EXPECT_TRUE(converter->CreateInMemorySpawnableAsset(m_levelId, "Level", false).IsSuccess()) << "the name is free again";
+            }
+        }
     }
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
@@ -30,6 +31,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     InMemorySpawnableConversion::~InMemorySpawnableConversion()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileAnnouncing);
         m_assetContainer.ClearAllInMemorySpawnableAssets();
         m_stackProfile.clear();
         m_prefabSystemComponentInterface = nullptr;
@@ -46,12 +48,14 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         m_loaderInterface = VQ::Interface<PrefabLoaderInterface>::Get();
         VQ_Assert(m_loaderInterface, "%s - Could not retrieve instance of PrefabLoaderInterface", m_className);
 
+        ++m_activationCount;
         m_stackProfile.assign(stackProfile.data(), stackProfile.size());
         return m_pipeline.LoadStackProfile(m_stackProfile);
     }
 
     void InMemorySpawnableConversion::Deactivate()
     {
+        ++m_activationCount;
         m_assetContainer.ClearAllInMemorySpawnableAssets();
         m_stackProfile.clear();
         m_prefabSystemComponentInterface = nullptr;
@@ -108,6 +112,39 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
 
         const VQ::Uuid spawnableType = VQ::VqTypeInfo<VqFramework::Spawnable>::Uuid();
+        if (m_announceProducts)
+        {
+            // The products stay with the context while listeners hear of them: should a listener destroy or
+            // deactivate this object, they go with the context instead of reaching a container that is gone or
+            // was emptied a moment ago.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
+            const VQ::u64 activation = m_activationCount;
+            for (ProcessedObjectStore& product : processedObjects)
+            {
+                if (!product.HasAsset() || product.GetAssetType() != spawnableType)
+                {
+                    continue;
+                }
+                if (const auto* spawnable = VQ::RttiCast<VqFramework::Spawnable>(&product.GetAsset()))
+                {
+                    PrefabToInMemorySpawnableNotificationBus::Broadcast(
+                        &PrefabToInMemorySpawnableNotifications::OnInMemorySpawnablePrepared, *spawnable, product.GetId());
+                }
+                if (watch.Destroyed())
+                {
+                    return CreateSpawnableResult::Failure(VQStd::string::format(
+                        "In-memory Spawnable '%.*s' was not created: its converter was destroyed while its products were announced.",
+                        Length(spawnableName), spawnableName.data()));
+                }
+                if (activation != m_activationCount)
+                {
+                    return CreateSpawnableResult::Failure(VQStd::string::format(
+                        "In-memory Spawnable '%.*s' was not created: its converter was deactivated while its products were announced.",
+                        Length(spawnableName), spawnableName.data()));
+                }
+            }
+        }
+
         VqFramework::InMemorySpawnableAssetContainer::AssetDataInfoContainer assets;
         assets.reserve(processedObjects.size());
         for (ProcessedObjectStore& product : processedObjects)
@@ -121,17 +158,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             info.m_assetType = product.GetAssetType();
             info.m_sizeBytes = 0;
             info.m_relativePath = product.GetId();
-
-            VQ::Data::AssetData* asset = product.ReleaseAsset().release();
-            if (m_announceProducts && info.m_assetType == spawnableType)
-            {
-                if (const auto* spawnable = VQ::RttiCast<VqFramework::Spawnable>(asset))
-                {
-                    PrefabToInMemorySpawnableNotificationBus::Broadcast(
-                        &PrefabToInMemorySpawnableNotifications::OnInMemorySpawnablePrepared, *spawnable, info.m_relativePath);
-                }
-            }
-            assets.emplace_back(asset, std::move(info));
+            assets.emplace_back(product.ReleaseAsset().release(), std::move(info));
         }
 
         return m_assetContainer.CreateInMemorySpawnableAsset(assets, loadReferencedAssets, VQStd::string(spawnableName));

@@ -11,13 +11,16 @@
 // Deactivate drops every in-memory spawnable, the profile, the services and
 // the stack, so a later Activate starts afresh and nothing runs on services
 // that were let go. Every failure of a creation is returned as the outcome's
-// error text and adds nothing to the container. Editor main thread; no locks.
+// error text and adds nothing to the container; so does a creation whose
+// announcement a listener answered by deactivating or destroying the converter.
+// Editor main thread; no locks.
 
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabConversionPipeline.h>
 
 #include <VqFramework/Spawnable/InMemorySpawnableAssetContainer.h>
 
+#include <VqCore/base.h>
 #include <VqCore/std/string/string.h>
 
 namespace VqToolsFramework::Prefab
@@ -66,5 +69,10 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         PrefabLoaderInterface* m_loaderInterface = nullptr;
         const char* m_className;
         bool m_announceProducts;
+        //! Counts activations and deactivations: a listener of the announcements may do either, and products
+        //! prepared under the earlier one must not reach the container afterwards.
+        VQ::u64 m_activationCount = 0;
+        //! Set while products are announced: a listener may destroy this object.
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VqQtComponents::Internal
@@ -41,11 +42,18 @@ namespace VqQtComponents::Internal
         double value = 0.0;
 
         //! Red, green and blue from the stored hue, a chroma and an offset. A hue that is
-        //! not a number leaves them as they are; a negative one keeps its sign through fmod
-        //! and lands in the first sector.
+        //! not a number leaves them as they are.
         void setRgbFromChroma(double chroma, double m)
         {
-            const double h = std::fmod(hue, 360.0) / 60.0;
+            // fmod keeps the sign: a hue below zero turns back from a full turn, where the
+            // first sector would take it as red and give green a channel below zero.
+            double degrees = std::fmod(hue, 360.0);
+            if (degrees < 0.0)
+            {
+                // A hue a hair below zero would round up to the full turn, which no sector takes.
+                degrees = std::min(degrees + 360.0, std::nextafter(360.0, 0.0));
+            }
+            const double h = degrees / 60.0;
             const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
             double r = 0.0;
             double g = 0.0;
