@@ -436,6 +436,15 @@ namespace PathTests
         capture.Clear();
         EXPECT_EQ(Path(cancelling + "x").NormalizedCopy().Native(), "x");
         EXPECT_TRUE(capture.Asserts().empty());
+        // A drive inside the path starts the form again, so the parts before it no longer count.
+        VQStd::string restarted;
+        for (int i = 0; i < 70; ++i)
+        {
+            restarted += "d\\";
+        }
+        restarted += "C:\\x";
+        EXPECT_EQ(Path(restarted, '\\').NormalizedCopy().Native(), "C:\\x");
+        EXPECT_EQ(PathView(restarted, '\\').NormalizedCopy().Native(), "C:\\x");
     }
 } // namespace PathTests
 

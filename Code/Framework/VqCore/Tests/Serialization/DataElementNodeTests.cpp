@@ -92,6 +92,41 @@ namespace
         EXPECT_EQ(m_errors.GetErrorCount(), 0u);
     }
 
+    // A converter that stores a new object into the element it was handed: what the element held before goes.
+    TEST_F(DataElementNodeTest, SetDataHierarchyReplacesWhatTheNodeHeld)
+    {
+        Outer first;
+        first.m_scale = 1.0f;
+        first.m_inner.m_count = 3;
+        DataElementNode root = RootOf<Outer>();
+        ASSERT_TRUE(root.SetData(m_context, first, &m_errors));
+        Outer second;
+        second.m_scale = 7.0f;
+        second.m_inner.m_count = 9;
+        second.m_flag = true;
+        EXPECT_TRUE(root.SetDataHierarchy(m_context, &second, VQ::VqTypeInfo<Outer>::Uuid(), &m_errors));
+        EXPECT_EQ(root.GetNumSubElements(), 3);
+        Outer loaded;
+        EXPECT_TRUE(root.GetData(loaded, &m_errors));
+        EXPECT_EQ(loaded.m_scale, 7.0f);
+        EXPECT_EQ(loaded.m_inner.m_count, 9);
+        EXPECT_TRUE(loaded.m_flag);
+
+        DataElementNode pair = RootOf<PairOfInts>();
+        const int index = pair.AddElement<int>(m_context, "element");
+        ASSERT_TRUE(pair.GetSubElement(index).SetData(m_context, 10));
+        PairOfInts replacement;
+        replacement.m_values[0] = 40;
+        replacement.m_used = 1;
+        EXPECT_TRUE(pair.SetDataHierarchy(m_context, &replacement, VQ::VqTypeInfo<PairOfInts>::Uuid(), &m_errors));
+        PairOfInts loadedPair;
+        EXPECT_TRUE(pair.GetDataHierarchy(&loadedPair, VQ::VqTypeInfo<PairOfInts>::Uuid(), &m_errors));
+        EXPECT_EQ(loadedPair.m_used, 1);
+        EXPECT_EQ(loadedPair.m_values[0], 40);
+        EXPECT_EQ(m_errors.GetErrorCount(), 0u);
+        EXPECT_TRUE(m_trace.Messages("error").empty());
+    }
+
     TEST_F(DataElementNodeTest, LookupsOfAbsentNames)
     {
         DataElementNode root = RootOf<Outer>();

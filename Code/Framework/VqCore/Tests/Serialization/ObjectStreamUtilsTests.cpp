@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/PointerObject.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
 #include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -232,6 +234,36 @@ namespace
 
         VQ::IO::ByteContainerStream unknown(&bytes);
         EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(unknown, &m_context, Uuid::CreateName("nothing"), &target));
+    }
+
+    // Callers that leave the context out mean the one the application reflected into.
+    TEST_F(ObjectStreamUtilsTest, WithoutAContextTheApplicationsIsUsed)
+    {
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Base>()->Field("base", &Base::m_base);
+        application.Serialize().Class<Derived, Base>()->Field("extra", &Derived::m_extra);
+        const Uuid derivedId = VQ::VqTypeInfo<Derived>::Uuid();
+        Derived source;
+        source.m_base = 5;
+        source.m_extra = 6;
+        Bytes bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, DataStream::StreamXml, &source, derivedId));
+
+        VQ::IO::ByteContainerStream in(&bytes);
+        std::unique_ptr<Base> loaded(VQ::Utils::LoadObjectFromStream<Base>(in));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_base, 5);
+
+        Derived byId;
+        VQ::IO::ByteContainerStream again(&bytes);
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(again, nullptr, derivedId, &byId));
+        EXPECT_EQ(byId.m_extra, 6);
+        Derived byClassData;
+        VQ::IO::ByteContainerStream once(&bytes);
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(once, nullptr, application.Serialize().FindClassData(derivedId), &byClassData));
+        EXPECT_EQ(byClassData.m_extra, 6);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(ObjectStreamUtilsTest, SaveToFileCreatesMissingFolders)

@@ -4,6 +4,8 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
 
+#include <Tests/Support/GuardedBytes.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -53,7 +55,17 @@ namespace
         EXPECT_FALSE(SF::EndsWith("ef", "def"));
         const string_view whole = "abc";
         EXPECT_TRUE(SF::EndsWith(whole, ""));
-        EXPECT_FALSE(SF::EndsWith(whole.substr(0, 2), ""));
+        EXPECT_TRUE(SF::EndsWith(whole.substr(0, 2), ""));
+    }
+
+    // A view need not be followed by a NUL, or by readable memory at all.
+    TEST(StringFuncText, AnEmptySuffixReadsNothingPastTheView)
+    {
+        const VqTest::GuardedBytes bytes("name");
+        ASSERT_TRUE(bytes.Valid());
+        EXPECT_TRUE(SF::EndsWith(bytes.View(), ""));
+        EXPECT_TRUE(SF::EndsWith(bytes.View().substr(1), "ME", false));
+        EXPECT_FALSE(SF::StartsWith(bytes.View(), ""));
     }
 
     TEST(StringFuncText, ContainsCharactersAndTexts)

@@ -138,6 +138,15 @@ namespace VQ::Serialize
         }
     }
 
+    void DataElementNode::ClearContents()
+    {
+        ClearSubElements();
+        m_element.m_dataSize = 0;
+        m_element.m_buffer.clear();
+        m_element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+        m_element.m_stream = &m_element.m_byteStream;
+    }
+
     void DataElementNode::RemoveElement(int index)
     {
         if (index < 0 || static_cast<std::size_t>(index) >= m_subElements.size())
@@ -243,12 +252,8 @@ namespace VQ::Serialize
 
     bool DataElementNode::Convert(SerializeContext& context, const Uuid& typeId)
     {
-        ClearSubElements();
+        ClearContents();
         m_element.m_id = typeId;
-        m_element.m_dataSize = 0;
-        m_element.m_buffer.clear();
-        m_element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-        m_element.m_stream = &m_element.m_byteStream;
         m_classData = context.FindClassData(typeId);
         if (!m_classData)
         {
@@ -608,6 +613,9 @@ namespace VQ::Serialize
     {
         VQ_Assert(typeId == m_element.m_id, "SetDataHierarchy called with mismatched class type {%s} for element %s",
             typeId.ToFixedString(false).c_str(), m_element.m_name ? m_element.m_name : "");
+        // The stored form of the object replaces what the node held: added to it, a container's elements would
+        // follow the old ones and a class's fields would meet themselves as duplicates.
+        ClearContents();
 
         // One entry per visited element: the node it added, or null when it was refused,
         // so that a refused element does not unbalance the stack of its siblings.

@@ -135,5 +135,7 @@ namespace VQ::Serialize
         //! Text payload becomes binary through the class's serializer, once; false keeps a refused text.
         bool ConvertTextToBinary();
         void ClearSubElements();
+        //! No sub-elements and no payload; the next payload is written to the node's own byte stream.
+        void ClearContents();
     };
 } // namespace VQ::Serialize

@@ -2,13 +2,13 @@
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Asset/AssetSerializer.h>
-#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/DataNodeTree.h>
 #include <VqCore/Serialization/DataPatchUpgradeManager.h>
+#include <VqCore/Serialization/Internal/ApplicationContext.h>
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -472,11 +472,6 @@ namespace VQ
             }
             return BuildFromPatchValue(state, entry->second, sourceNode, parentPointer, parentClassData, parentContainerElementCounter);
         }
-
-        SerializeContext* ContextOrApplications(SerializeContext* context)
-        {
-            return context ? context : EntityUtils::GetApplicationSerializeContext();
-        }
     } // namespace
 
     DataPatch::DataPatch()
@@ -537,7 +532,7 @@ namespace VQ
             VQ_Error("Serialization", false, "Can't generate a patch with invalid input source %p and target %p\n", source, target);
             return false;
         }
-        context = ContextOrApplications(context);
+        context = Utils::ContextOrApplications(context);
         if (!context)
         {
             VQ_Error("Serialization", false,
@@ -596,7 +591,7 @@ namespace VQ
             VQ_Error("Serialization", false, "Can't apply patch to invalid source %p\n", source);
             return nullptr;
         }
-        context = ContextOrApplications(context);
+        context = Utils::ContextOrApplications(context);
         if (!context)
         {
             VQ_Error("Serialization", false,

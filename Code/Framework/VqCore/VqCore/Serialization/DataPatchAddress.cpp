@@ -1,8 +1,8 @@
 #include <VqCore/Serialization/DataPatchAddress.h>
 
-#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/Internal/ApplicationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <cinttypes>
@@ -49,11 +49,6 @@ namespace VQ::DataPatchInternal
                 value = value * 10 + digit;
             }
             return value;
-        }
-
-        SerializeContext* ContextOrApplications(SerializeContext* context)
-        {
-            return context ? context : EntityUtils::GetApplicationSerializeContext();
         }
     } // namespace
 
@@ -104,7 +99,7 @@ namespace VQ::DataPatchInternal
         , m_isValid(true)
     {
         const Serialize::ClassData* classData = nullptr;
-        if (SerializeContext* serializeContext = ContextOrApplications(context))
+        if (SerializeContext* serializeContext = Utils::ContextOrApplications(context))
         {
             classData = serializeContext->FindClassData(m_typeId);
         }

@@ -1,23 +1,11 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/Serialization/Internal/ApplicationContext.h>
 
 namespace VQ::Utils
 {
-    namespace
-    {
-        SerializeContext* ContextOrApplications(SerializeContext* context)
-        {
-            if (!context)
-            {
-                ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
-            }
-            return context;
-        }
-    } // namespace
-
     void* LoadObjectFromFile(
         const char* filePath, const Uuid& targetClassId, SerializeContext* context, const ObjectStream::FilterDescriptor& filterDesc, int)
     {

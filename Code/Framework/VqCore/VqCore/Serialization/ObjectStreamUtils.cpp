@@ -1,15 +1,22 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/DataElementNode.h>
+#include <VqCore/Serialization/Internal/ApplicationContext.h>
 #include <VqCore/Utils/WholeFile.h>
 
 #include <cstring>
 
 namespace VQ::Utils
 {
+    SerializeContext* ContextOrApplications(SerializeContext* context)
+    {
+        return context ? context : EntityUtils::GetApplicationSerializeContext();
+    }
+
     namespace
     {
         void DestroyRoot(void* object, const Uuid& classId, SerializeContext& context)
@@ -25,6 +32,7 @@ namespace VQ::Utils
     bool SaveObjectToStream(IO::GenericStream& stream, DataStream::StreamType streamType, const void* classPtr, const Uuid& classId,
         SerializeContext* context, const Serialize::ClassData* classData)
     {
+        context = ContextOrApplications(context);
         if (!context)
         {
             VQ_Assert(false, "No serialize context");
@@ -81,6 +89,7 @@ namespace VQ::Utils
     void* LoadObjectFromStream(
         IO::GenericStream& stream, SerializeContext* context, const Uuid* targetClassId, const ObjectStream::FilterDescriptor& filterDesc)
     {
+        context = ContextOrApplications(context);
         if (!context)
         {
             VQ_Assert(false, "No serialize context");
@@ -142,6 +151,7 @@ namespace VQ::Utils
             VQ_Assert(false, "Class data is required.");
             return false;
         }
+        context = ContextOrApplications(context);
         if (!context)
         {
             VQ_Assert(false, "No serialize context");
@@ -192,6 +202,7 @@ namespace VQ::Utils
     bool LoadObjectFromStreamInPlace(IO::GenericStream& stream, SerializeContext* context, const Uuid& objectClassId, void* targetPointer,
         const ObjectStream::FilterDescriptor& filterDesc)
     {
+        context = ContextOrApplications(context);
         if (!context)
         {
             VQ_Assert(false, "No serialize context");

@@ -1,8 +1,8 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
-#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Internal/ApplicationContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 namespace VQ::Utils
@@ -23,9 +23,7 @@ namespace VQ::Utils
 
         SerializeContext* ApplicationSerializeContext()
         {
-            SerializeContext* context = nullptr;
-            ComponentApplicationBus::BroadcastResult(context, &ComponentApplicationRequests::GetSerializeContext);
-            return context;
+            return ContextOrApplications(nullptr);
         }
 
         GenericClassInfo* FindInfo(const Uuid& type)

@@ -140,9 +140,9 @@ namespace VQ::StringFunc
         }
         if (suffixValue.empty())
         {
-            // An empty suffix matches a view that runs to the end of its text: views of
-            // strings and C strings are terminated right after their last character.
-            return sourceValue.empty() || sourceValue.data()[sourceValue.size()] == '\0';
+            // Every text ends with the empty text. Whether the view runs on to a NUL would have to be read
+            // past the view, from memory it need not own (a buffer without a terminator, a mapped file).
+            return true;
         }
         return CountedEqual(tail, suffixValue.data(), suffixValue.size(), bCaseSensitive);
     }

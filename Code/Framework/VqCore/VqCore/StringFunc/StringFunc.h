@@ -35,8 +35,7 @@ namespace VQ::StringFunc
 
     //! An empty prefix matches only an empty text.
     bool StartsWith(VQStd::string_view sourceValue, VQStd::string_view prefixValue, bool bCaseSensitive = false);
-    //! An empty suffix matches a view that runs to the end of its text: the character
-    //! after the view is read, so the view must lie in a NUL-terminated text.
+    //! An empty suffix matches every view; nothing past the view is read.
     bool EndsWith(VQStd::string_view sourceValue, VQStd::string_view suffixValue, bool bCaseSensitive = false);
 
     bool Contains(VQStd::string_view in, char ch, bool bCaseSensitive = false);

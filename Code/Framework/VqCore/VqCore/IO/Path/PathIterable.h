@@ -32,7 +32,12 @@ namespace VQ::IO
         //! Appends the parts of path relative to base; adds nothing when there is no
         //! relative form (different roots, or a base that climbs above its start).
         void AppendRelative(const PathView& path, const PathView& base);
-        void clear() { m_size = 0; }
+        //! The parts that overflowed are gone with the rest, so the list is whole again.
+        void clear()
+        {
+            m_size = 0;
+            m_overflowed = false;
+        }
 
         bool empty() const { return m_size == 0; }
         std::size_t size() const { return m_size; }
