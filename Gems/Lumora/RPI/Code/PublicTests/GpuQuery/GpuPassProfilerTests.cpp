@@ -253,4 +253,24 @@ namespace RpiTest
         EXPECT_FALSE(m_root->IsTimestampQueryEnabled());
         EXPECT_FALSE(m_c->IsTimestampQueryEnabled());
     }
+
+    TEST_F(GpuPassProfilerTest, APassAddedAfterTheQueriesWereSwitchedOnIsMeasuredToo)
+    {
+        // A parent rebuilt with new children, or a pass inserted later, joins with its queries off while the root's
+        // stay on: the measurement must not leave it unmeasured for as long as it runs.
+        m_profiler.m_gpuTimeMeasurementEnabled = true;
+        m_profiler.MeasureGpuTimeInNanoseconds(Root());
+        ASSERT_TRUE(m_c->IsTimestampQueryEnabled());
+
+        Ptr<TimedPass> later = TimedPass::Create("D", 120000, 10000);
+        m_a->AddChild(Ptr<Pass>(later.get()), true);
+        ASSERT_FALSE(later->IsTimestampQueryEnabled());
+        m_profiler.MeasureGpuTimeInNanoseconds(Root());
+        EXPECT_TRUE(later->IsTimestampQueryEnabled());
+        EXPECT_TRUE(m_c->IsTimestampQueryEnabled());
+
+        m_profiler.m_gpuTimeMeasurementEnabled = false;
+        m_profiler.MeasureGpuTimeInNanoseconds(Root());
+        EXPECT_FALSE(later->IsTimestampQueryEnabled());
+    }
 } // namespace RpiTest

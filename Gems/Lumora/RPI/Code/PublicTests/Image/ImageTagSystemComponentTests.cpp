@@ -155,4 +155,34 @@ namespace RpiPublicTest
             EXPECT_EQ(listener->m_qualities.back(), 2u) << "a listener left believing the older quality";
         }
     }
+
+    TEST_F(ImageTagSystemComponentTest, AListenerThatDestroysTheRegistryLeavesTheOthersToHearTheQuality)
+    {
+        //! Takes the registry down as soon as it hears of a quality.
+        class Destroyer : public QualityListener
+        {
+        public:
+            Destroyer(const char* tag, ImageTagSystemComponent* tags)
+                : QualityListener(tag)
+                , m_tags(tags)
+            {
+            }
+            void OnAssetTagQualityUpdated(AssetQuality quality) override
+            {
+                QualityListener::OnAssetTagQualityUpdated(quality);
+                m_tags->Deactivate();
+                delete m_tags;
+            }
+            ImageTagSystemComponent* m_tags;
+        };
+        auto* tags = new ImageTagSystemComponent();
+        tags->Activate();
+        tags->RegisterTag(Name("terrain"));
+        tags->RegisterAsset(Name("terrain"), VQ::Data::AssetId(VQ::Uuid::CreateName("rock"), 0));
+        Destroyer destroyer("terrain", tags);
+        QualityListener other("terrain");
+        ImageTagBus::Broadcast(&AssetTagInterface<ImageAsset>::SetQuality, Name("terrain"), 1u);
+        EXPECT_EQ(destroyer.m_qualities, std::vector<AssetQuality>{ 1 });
+        EXPECT_EQ(other.m_qualities, std::vector<AssetQuality>{ 1 });
+    }
 } // namespace RpiPublicTest

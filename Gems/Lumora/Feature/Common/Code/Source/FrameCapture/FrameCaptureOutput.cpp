@@ -6,6 +6,9 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Utils/WholeFile.h>
 
+#include <Lumora/RHI.Reflect/ImageSubresource.h>
+
+#include <algorithm>
 #include <span>
 
 namespace VQ::Render
@@ -30,6 +33,15 @@ namespace VQ::Render
             return *missing;
         }
         const VQ::RHI::ImageDescriptor& image = readbackResult.m_imageDescriptor;
+        // The header promises every pixel of the image: with fewer bytes behind it the file is cut short, and no
+        // reader opens it.
+        const std::size_t needed = static_cast<std::size_t>(VQ::RHI::GetImageSubresourceLayout(image.m_size, image.m_format).m_bytesPerImage) *
+            std::max<uint32_t>(image.m_size.m_depth, 1);
+        if (readbackResult.m_dataBuffer->size() < needed)
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
+                VQStd::string::format("The readback holds %zu bytes; its image needs %zu", readbackResult.m_dataBuffer->size(), needed) };
+        }
         VQ::Render::Internal::DdsWriteRequest request;
         request.m_size = image.m_size;
         request.m_format = image.m_format;

@@ -24,7 +24,8 @@ namespace VQ::Render
 
     // A readback without pixel data is refused (InternalError) by both, and no file is written.
 
-    //! The readback's image as one mip of a non-cube DDS image; the DDS writer's error text on failure.
+    //! The readback's image as one mip of a non-cube DDS image; the DDS writer's error text on failure. A readback
+    //! holding fewer bytes than its image needs is refused (InternalError) and writes no file.
     FrameCaptureOutputResult DdsFrameCaptureOutput(const VQStd::string& outputFilePath, const VQ::RPI::AttachmentReadback::ReadbackResult& readbackResult);
 
     //! The readback's 8-bit four-channel image as a binary PPM; a path that cannot be opened for writing (its folders

@@ -129,6 +129,28 @@ namespace
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 148, bytes.end()), pixels);
     }
 
+    TEST_F(FrameCaptureOutputTest, ADdsCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
+    {
+        // The header names the image's size: fewer pixel bytes behind it make a file no reader can open.
+        const struct
+        {
+            uint32_t m_width, m_height;
+            VQ::RHI::Format m_format;
+            std::size_t m_bytes, m_needed;
+        } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
+            { 1, 1, VQ::RHI::Format::R16G16B16A16_FLOAT, 1, 8 } };
+        for (const auto& c : cases)
+        {
+            const std::filesystem::path path = m_folder.Path() / "short.dds";
+            const FrameCaptureOutputResult result =
+                VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), Readback(c.m_width, c.m_height, c.m_format, std::vector<uint8_t>(c.m_bytes, 7)));
+            EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError) << c.m_bytes;
+            EXPECT_EQ(result.m_errorMessage, VQStd::string("The readback holds " + std::to_string(c.m_bytes) + " bytes; its image needs " +
+                                                 std::to_string(c.m_needed)));
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.m_bytes;
+        }
+    }
+
     TEST_F(FrameCaptureOutputTest, ADdsCaptureThatCannotBeWrittenGivesTheWritersReason)
     {
         std::ofstream(m_folder.Path() / "blocker") << "x";

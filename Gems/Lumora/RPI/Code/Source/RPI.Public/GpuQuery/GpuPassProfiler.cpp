@@ -153,8 +153,13 @@ namespace VQ::RPI
         TimestampResult latest;
         // The span ends with the last pass to end, which need not be the last one to begin.
         uint64_t lastEnd = 0;
+        // A pass that joined the tree after the queries were switched on (a rebuilt parent's new children, a pass
+        // inserted later) has them off while the root's stay on: switched by the root's flag alone, it would go
+        // unmeasured for as long as the measurement runs.
+        bool unswitched = false;
         const std::function<void(const Pass&)> visit = [&](const Pass& pass)
         {
+            unswitched = unswitched || !pass.IsTimestampQueryEnabled();
             const TimestampResult result = pass.GetLatestTimestampResult();
             if (result.GetDurationInTicks() != 0)
             {
@@ -179,6 +184,10 @@ namespace VQ::RPI
             }
         };
         visit(*root);
+        if (unswitched)
+        {
+            root->SetTimestampQueryEnabled(true);
+        }
 
         if (earliest.GetTimestampBeginInTicks() >= latest.GetTimestampBeginInTicks())
         {

@@ -15,6 +15,7 @@
 #include <VqCore/std/containers.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace VQ::RPI::AssetTagTable
 {
@@ -71,8 +72,9 @@ namespace VQ::RPI::AssetTagTable
         }
 
         //! Stores the quality and tells the tag's listeners; the assets to update, or null when nothing changed.
+        //! `registry` expires with the registry that owns the map, which a listener may destroy.
         template<class AssetT>
-        const VQStd::unordered_set<Data::AssetId>* SetQuality(const VQ::Name& tag, AssetQuality quality)
+        const VQStd::unordered_set<Data::AssetId>* SetQuality(const VQ::Name& tag, AssetQuality quality, const std::weak_ptr<const bool>& registry)
         {
             TagDataT* data = Find(tag);
             if (!data || data->m_quality == quality)
@@ -82,15 +84,20 @@ namespace VQ::RPI::AssetTagTable
             data->m_quality = quality;
             // A listener may set the tag's quality again while it hears of this one. That call tells every
             // listener of the newer quality and updates the assets itself; this one then tells nobody else of
-            // its older quality, which would be the last they heard, and leaves the assets alone.
+            // its older quality, which would be the last they heard, and leaves the assets alone. A listener that
+            // takes the registry down leaves no newer quality, and no tag to read one from.
             AssetTagNotificationBus<AssetT>::Event(tag,
-                [data, quality](AssetTagNotification<AssetT>* listener)
+                [data, quality, &registry](AssetTagNotification<AssetT>* listener)
                 {
-                    if (data->m_quality == quality)
+                    if (registry.expired() || data->m_quality == quality)
                     {
                         listener->OnAssetTagQualityUpdated(quality);
                     }
                 });
+            if (registry.expired())
+            {
+                return nullptr;
+            }
             return data->m_quality == quality ? &(data->*Assets) : nullptr;
         }
 
@@ -140,13 +147,19 @@ namespace VQ::RPI::AssetTagTable
 
         void SetQuality(VQ::Name tag, AssetQuality quality) override
         {
-            if (const VQStd::unordered_set<Data::AssetId>* assets = Self().Tags().template SetQuality<AssetT>(tag, quality))
+            // Held here, not in the registry: a listener that destroys the registry must leave it to be read.
+            const std::weak_ptr<const bool> registry = m_alive;
+            if (const VQStd::unordered_set<Data::AssetId>* assets = Self().Tags().template SetQuality<AssetT>(tag, quality, registry))
             {
                 Derived::OnQualityChanged(*assets);
             }
         }
 
     private:
+        //! Expires with the registry: the tag's listeners are told of a quality from inside SetQuality, and one of
+        //! them may destroy the registry, whose table SetQuality must not touch after that.
+        std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+
         const Derived& Self() const
         {
             return static_cast<const Derived&>(*this);
