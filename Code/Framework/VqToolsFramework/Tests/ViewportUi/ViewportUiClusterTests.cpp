@@ -182,4 +182,21 @@ namespace
         calls.trigger = [](WalkedCallbacks& walked) { walked.m_callbacks.Update(); };
         VqTest::RunCallbackMatrix(calls);
     }
+
+    // A cluster hands out copies of its callbacks: a copy that lives on must not keep the walk of the destroyed original going.
+    TEST(ViewportUiWidgetCallbacks, AnUpdateStopsWithItsDestroyedCallbacksWhileACopyOfThemLives)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto callbacks = std::make_unique<ViewportUiWidgetCallbacks>();
+        QObject first;
+        QObject second;
+        bool secondRan = false;
+        callbacks->AddWidget(&first, [&callbacks](QPointer<QObject>) { callbacks.reset(); });
+        callbacks->AddWidget(&second, [&secondRan](QPointer<QObject>) { secondRan = true; });
+        const ViewportUiWidgetCallbacks copy = *callbacks;
+
+        callbacks->Update();
+        EXPECT_EQ(callbacks, nullptr);
+        EXPECT_FALSE(secondRan) << "the walk went on over the callbacks it had destroyed";
+    }
 } // namespace

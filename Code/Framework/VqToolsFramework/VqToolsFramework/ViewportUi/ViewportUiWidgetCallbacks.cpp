@@ -46,7 +46,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         // A callback may update again, remove its own object or others, add objects or destroy this: the walk goes
         // over the objects there when it began whose callback is still registered, each callback runs from a copy,
         // and the walk stops once this is gone.
-        const std::weak_ptr<void> lifetime = m_lifetime;
+        const std::weak_ptr<const void> lifetime = m_lifetime.Watch();
         const VQStd::vector<QPointer<QObject>> widgets = m_widgets;
         for (const QPointer<QObject>& widget : widgets)
         {

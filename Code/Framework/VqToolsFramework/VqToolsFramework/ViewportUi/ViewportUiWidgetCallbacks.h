@@ -3,12 +3,12 @@
 // registered object may carry one update callback, run by Update while the
 // object lives; objects that Qt destroyed are dropped at the next update.
 
+#include <VqToolsFramework/Utilities/LifetimeGuard.h>
+
 #include <VqCore/std/containers.h>
 
 #include <QObject>
 #include <QPointer>
-
-#include <memory>
 
 namespace VqToolsFramework::ViewportUi::Internal
 {
@@ -27,7 +27,7 @@ namespace VqToolsFramework::ViewportUi::Internal
     private:
         VQStd::unordered_map<QObject*, UpdateCallback> m_updateCallbacks;
         VQStd::vector<QPointer<QObject>> m_widgets;
-        //! Expires with this object: an update callback may destroy it (its cluster going).
-        std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
+        //! An update callback may destroy this (its cluster going).
+        LifetimeGuard m_lifetime;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal
