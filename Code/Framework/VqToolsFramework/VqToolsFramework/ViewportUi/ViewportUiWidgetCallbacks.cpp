@@ -12,6 +12,8 @@ namespace VqToolsFramework::ViewportUi::Internal
         {
             return;
         }
+        // The new object may sit at the address of one destroyed since the last update, whose callback is not its own.
+        DropDestroyed();
         m_widgets.push_back(widget);
         if (updateCallback)
         {
@@ -66,6 +68,11 @@ namespace VqToolsFramework::ViewportUi::Internal
                 return;
             }
         }
+        DropDestroyed();
+    }
+
+    void ViewportUiWidgetCallbacks::DropDestroyed()
+    {
         // The address of a destroyed object is unknown here: drop callbacks whose object is gone.
         m_widgets.erase(
             std::remove_if(m_widgets.begin(), m_widgets.end(), [](const QPointer<QObject>& widget) { return widget.isNull(); }), m_widgets.end());

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a widget's Qt objects (its actions) in step with their models: each
 // registered object may carry one update callback, run by Update while the
-// object lives; objects that Qt destroyed are dropped at the next update.
+// object lives; objects that Qt destroyed are dropped at the next update or
+// when another object is added, which may take a destroyed one's address.
 
 #include <VqToolsFramework/Utilities/LifetimeGuard.h>
 
@@ -25,6 +26,9 @@ namespace VqToolsFramework::ViewportUi::Internal
         void Update();
 
     private:
+        //! Forgets destroyed objects and the callbacks registered at their addresses.
+        void DropDestroyed();
+
         VQStd::unordered_map<QObject*, UpdateCallback> m_updateCallbacks;
         VQStd::vector<QPointer<QObject>> m_widgets;
         //! An update callback may destroy this (its cluster going).
