@@ -344,6 +344,31 @@ namespace
         EXPECT_TRUE(view.isNull());
     }
 
+    TEST_F(ThumbnailViewTest, TheViewMayCloseWhileItsContextMenuIsBuilt)
+    {
+        VqTest::ContextMenuListener handlers;
+        SelectInTree("sub", Type::Folder);
+        QPointer<AssetBrowserThumbnailView> view = m_view;
+        VqQtComponents::AssetFolderThumbnailView* grid = Grid();
+        handlers.m_afterAdding = [this]
+        {
+            delete m_view;
+            m_view = nullptr;
+        };
+        bool shown = false;
+        VqTest::AnswerNextPopup(
+            [&shown](QWidget* popup)
+            {
+                shown = true;
+                popup->close();
+            });
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_FALSE(shown) << "the menu of a closed view opened";
+    }
+
     TEST_F(ThumbnailViewTest, TheContextMenuFallsBackToTheTreesFolderAndIsShownOnlyWithActions)
     {
         VqTest::ContextMenuListener handlers;

@@ -1,4 +1,5 @@
 #include "AssetBrowser/AssetBrowserTreeViewFixture.h"
+#include "AssetBrowser/ContextMenuListener.h"
 #include "AssetBrowser/FakeChangeProcessor.h"
 #include "AssetBrowser/PickerTestWorld.h"
 
@@ -188,6 +189,26 @@ namespace
         QApplication::sendEvent(m_view->viewport(), &event);
         EXPECT_TRUE(answered);
         EXPECT_TRUE(view.isNull());
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, TheViewMayCloseWhileItsContextMenuIsBuilt)
+    {
+        Click(Row("a.txt", Type::Source));
+        const QPoint at = m_view->visualRect(Row("a.txt", Type::Source)).center();
+        VqTest::ContextMenuListener handlers;
+        QPointer<AssetBrowserTreeView> view = m_view.get();
+        handlers.m_afterAdding = [this] { m_view.reset(); };
+        bool shown = false;
+        VqTest::AnswerNextPopup(
+            [&shown](QWidget* popup)
+            {
+                shown = true;
+                popup->close();
+            });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_view->viewport(), &event);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_FALSE(shown) << "the menu of a closed view opened";
     }
 
     TEST_F(AssetBrowserTreeViewTest, RemovingTheOneSelectedRowSelectsNoNeighbourInItsPlace)

@@ -107,7 +107,8 @@ namespace SliceCompilationTests
         return VQ::ExportedComponent(s_handsOnToItsOwnType ? static_cast<VQ::Component*>(new RelayA()) : new RelayB(), true, true);
     }
 
-    //! Its custom export callback hands over an editor component made for the export.
+    //! Its custom export callback hands over an editor component made for the export, deciding the export
+    //! itself or, as `s_decides` says, leaving it to the source component.
     class EditorHandOver : public VQ::Component
     {
     public:
@@ -123,7 +124,8 @@ namespace SliceCompilationTests
         }
         void Activate() override {}
         void Deactivate() override {}
-        VQ::ExportedComponent Export(VQ::Component*, const VQ::PlatformTagSet&) { return VQ::ExportedComponent(new TwinGaugeEditor(), true, true); }
+        VQ::ExportedComponent Export(VQ::Component*, const VQ::PlatformTagSet&) { return VQ::ExportedComponent(new TwinGaugeEditor(), true, s_decides); }
+        static inline bool s_decides = true;
     };
 
     //! Marks chosen entities editor-only.
@@ -336,6 +338,24 @@ namespace SliceCompilationTests
             << result.GetError().c_str();
         EXPECT_EQ(TwinGaugeEditor::s_live, live) << "the component handed over for the export was never freed";
 
+        SourceEntity(FrameId)->RemoveComponent(handOver);
+        delete handOver;
+    }
+
+    TEST_F(SliceCompilationTest, AComponentMadeForTheExportIsFreedWhenTheCallbackLeavesTheExportToTheSource)
+    {
+        EditorHandOver::s_decides = false;
+        auto* handOver = new EditorHandOver();
+        handOver->SetId(9);
+        SourceEntity(FrameId)->AddComponent(handOver);
+        const int live = TwinGaugeEditor::s_live;
+
+        VQ::SliceComponent* compiled = Compile();
+        ASSERT_NE(compiled, nullptr);
+        EXPECT_NE(compiled->FindEntity(FrameId)->FindComponent<EditorHandOver>(), nullptr) << "the source component goes as it is";
+        EXPECT_EQ(TwinGaugeEditor::s_live, live) << "the component made for the export was never freed";
+
+        EditorHandOver::s_decides = true;
         SourceEntity(FrameId)->RemoveComponent(handOver);
         delete handOver;
     }

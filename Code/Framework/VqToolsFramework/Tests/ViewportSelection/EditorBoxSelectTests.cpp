@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,7 @@ namespace
         ReplaceItself,
         FeedTheSameEventAgain,
         DestroyTheBox,
+        DestroyTheBoxWhileACopyLives,
     };
 
     enum class Slot
@@ -136,10 +138,12 @@ namespace
     TEST(BoxSelectCallbacksTest, ACallbackMayReplaceItselfFeedTheBoxOrDestroyIt)
     {
         const char* const slotNames[] = { "left mouse down", "mouse move", "left mouse up", "display scene" };
-        const char* const insideNames[] = { "replaces itself", "feeds the same event again", "destroys the box" };
+        const char* const insideNames[] = { "replaces itself", "feeds the same event again", "destroys the box",
+            "destroys the box while a copy of it lives" };
         for (const Slot slot : { Slot::Down, Slot::Move, Slot::Up, Slot::Scene })
         {
-            for (const Inside inside : { Inside::ReplaceItself, Inside::FeedTheSameEventAgain, Inside::DestroyTheBox })
+            for (const Inside inside :
+                { Inside::ReplaceItself, Inside::FeedTheSameEventAgain, Inside::DestroyTheBox, Inside::DestroyTheBoxWhileACopyLives })
             {
                 SCOPED_TRACE(std::string(slotNames[static_cast<int>(slot)]) + " " + insideNames[static_cast<int>(inside)]);
                 // The box lives in storage of the test's own, zeroed when the box is destroyed, so that a write the box
@@ -187,6 +191,7 @@ namespace
                         (void)self->BoxRegion();
                         break;
                     case Inside::DestroyTheBox:
+                    case Inside::DestroyTheBoxWhileACopyLives:
                         self->~EditorBoxSelect();
                         std::memset(rs->storage, 0, sizeof(EditorBoxSelect));
                         *rs->box = nullptr;
@@ -206,6 +211,13 @@ namespace
                     box->InstallDisplayScene(
                         [act, keeper = std::move(closureKeeper)](const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&) { act(nullptr); });
                     break;
+                }
+
+                // A copy of the box is a box of its own: it never speaks for the original's lifetime.
+                std::optional<EditorBoxSelect> copy;
+                if (inside == Inside::DestroyTheBoxWhileACopyLives)
+                {
+                    copy.emplace(*box);
                 }
 
                 RecordingDisplay display;
@@ -231,7 +243,7 @@ namespace
                 {
                     EXPECT_TRUE(row.closureAliveAfterwards) << "the running callback was destroyed under itself";
                 }
-                if (inside == Inside::DestroyTheBox)
+                if (inside == Inside::DestroyTheBox || inside == Inside::DestroyTheBoxWhileACopyLives)
                 {
                     ASSERT_EQ(box, nullptr);
                     EXPECT_TRUE(std::all_of(storage, storage + sizeof(EditorBoxSelect), [](unsigned char b) { return b == 0; }))

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -181,5 +182,53 @@ namespace
         };
         calls.trigger = [](WalkedCallbacks& walked) { walked.m_callbacks.Update(); };
         VqTest::RunCallbackMatrix(calls);
+    }
+
+    // Actions are not owned here and may be destroyed between two updates; the allocator then hands a destroyed action's
+    // address to the next object.
+    TEST(ViewportUiWidgetCallbacks, AnObjectAtTheAddressOfADestroyedOneRunsItsOwnCallback)
+    {
+        for (const bool registeredLater : { false, true })
+        {
+            SCOPED_TRACE(registeredLater ? "callback registered after the object was added" : "callback given with the object");
+            ViewportUiWidgetCallbacks callbacks;
+            alignas(QObject) unsigned char storage[sizeof(QObject)];
+            std::vector<std::string> calls;
+            QObject* const gone = new (storage) QObject;
+            callbacks.AddWidget(gone, [&calls](QPointer<QObject>) { calls.push_back("gone"); });
+            gone->~QObject();
+
+            QObject* const next = new (storage) QObject;
+            const auto nextCallback = [&calls](QPointer<QObject>) { calls.push_back("next"); };
+            if (registeredLater)
+            {
+                callbacks.AddWidget(next);
+                callbacks.RegisterUpdateCallback(next, nextCallback);
+            }
+            else
+            {
+                callbacks.AddWidget(next, nextCallback);
+            }
+            callbacks.Update();
+            next->~QObject();
+            EXPECT_EQ(calls, std::vector<std::string>{ "next" });
+        }
+    }
+
+    // A cluster hands out copies of its callbacks: a copy that lives on must not keep the walk of the destroyed original going.
+    TEST(ViewportUiWidgetCallbacks, AnUpdateStopsWithItsDestroyedCallbacksWhileACopyOfThemLives)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto callbacks = std::make_unique<ViewportUiWidgetCallbacks>();
+        QObject first;
+        QObject second;
+        bool secondRan = false;
+        callbacks->AddWidget(&first, [&callbacks](QPointer<QObject>) { callbacks.reset(); });
+        callbacks->AddWidget(&second, [&secondRan](QPointer<QObject>) { secondRan = true; });
+        const ViewportUiWidgetCallbacks copy = *callbacks;
+
+        callbacks->Update();
+        EXPECT_EQ(callbacks, nullptr);
+        EXPECT_FALSE(secondRan) << "the walk went on over the callbacks it had destroyed";
     }
 } // namespace

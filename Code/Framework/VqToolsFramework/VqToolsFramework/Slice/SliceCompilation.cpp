@@ -146,6 +146,11 @@ namespace VqToolsFramework
                     return nullptr;
                 }
                 const VQ::ExportedComponent result = exported.value();
+                if (!result.m_componentExportHandled)
+                {
+                    // Left to the source component: anything the callback made for the export goes unused.
+                    Prefab::PrefabConversionUtils::ReleaseIfOwned(result, component);
+                }
                 if (result.m_componentExportHandled)
                 {
                     if (result.m_component)

@@ -10,6 +10,7 @@
 // or destroy the box: it runs as a copy, and the box touches nothing of
 // itself once it is gone. Main thread.
 
+#include <VqToolsFramework/Utilities/LifetimeGuard.h>
 #include <VqToolsFramework/Viewport/CursorState.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
 
@@ -59,13 +60,13 @@ namespace VqToolsFramework
             {
                 return true;
             }
-            const std::weak_ptr<const bool> alive = m_alive;
+            const std::weak_ptr<const void> alive = m_alive.Watch();
             const Fn running = callback;
             running(std::forward<Args>(args)...);
             return !alive.expired();
         }
 
-        std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+        LifetimeGuard m_alive;
         MouseEventFn m_leftMouseDown;
         MouseEventFn m_mouseMove;
         VQStd::function<void()> m_leftMouseUp;

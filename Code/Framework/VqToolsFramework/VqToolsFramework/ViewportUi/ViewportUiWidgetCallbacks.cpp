@@ -12,6 +12,8 @@ namespace VqToolsFramework::ViewportUi::Internal
         {
             return;
         }
+        // The new object may sit at the address of one destroyed since the last update, whose callback is not its own.
+        DropDestroyed();
         m_widgets.push_back(widget);
         if (updateCallback)
         {
@@ -46,7 +48,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         // A callback may update again, remove its own object or others, add objects or destroy this: the walk goes
         // over the objects there when it began whose callback is still registered, each callback runs from a copy,
         // and the walk stops once this is gone.
-        const std::weak_ptr<void> lifetime = m_lifetime;
+        const std::weak_ptr<const void> lifetime = m_lifetime.Watch();
         const VQStd::vector<QPointer<QObject>> widgets = m_widgets;
         for (const QPointer<QObject>& widget : widgets)
         {
@@ -66,6 +68,11 @@ namespace VqToolsFramework::ViewportUi::Internal
                 return;
             }
         }
+        DropDestroyed();
+    }
+
+    void ViewportUiWidgetCallbacks::DropDestroyed()
+    {
         // The address of a destroyed object is unknown here: drop callbacks whose object is gone.
         m_widgets.erase(
             std::remove_if(m_widgets.begin(), m_widgets.end(), [](const QPointer<QObject>& widget) { return widget.isNull(); }), m_widgets.end());

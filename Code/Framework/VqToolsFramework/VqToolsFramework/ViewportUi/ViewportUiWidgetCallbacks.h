@@ -1,14 +1,15 @@
 #pragma once
 // Keeps a widget's Qt objects (its actions) in step with their models: each
 // registered object may carry one update callback, run by Update while the
-// object lives; objects that Qt destroyed are dropped at the next update.
+// object lives; objects that Qt destroyed are dropped at the next update or
+// when another object is added, which may take a destroyed one's address.
+
+#include <VqToolsFramework/Utilities/LifetimeGuard.h>
 
 #include <VqCore/std/containers.h>
 
 #include <QObject>
 #include <QPointer>
-
-#include <memory>
 
 namespace VqToolsFramework::ViewportUi::Internal
 {
@@ -25,9 +26,12 @@ namespace VqToolsFramework::ViewportUi::Internal
         void Update();
 
     private:
+        //! Forgets destroyed objects and the callbacks registered at their addresses.
+        void DropDestroyed();
+
         VQStd::unordered_map<QObject*, UpdateCallback> m_updateCallbacks;
         VQStd::vector<QPointer<QObject>> m_widgets;
-        //! Expires with this object: an update callback may destroy it (its cluster going).
-        std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
+        //! An update callback may destroy this (its cluster going).
+        LifetimeGuard m_lifetime;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal

@@ -350,7 +350,8 @@ namespace VqToolsFramework::AssetBrowser
         const QPointer<QMenu> menu = new QMenu(this);
         AssetBrowserInteractionNotificationBus::Broadcast(
             &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);
-        if (!menu->isEmpty())
+        // A handler may ask the user something while the menu is built, and the view, the menu with it, may go meanwhile.
+        if (menu && !menu->isEmpty())
         {
             menu->exec(QCursor::pos());
         }

@@ -48,15 +48,6 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             }
             return classData->m_editData->FindElementData(VQ::AttributeId(EditorDataElementId));
         }
-
-        //! A component made for an export that ends up unused belongs to no one else.
-        void ReleaseIfOwned(const VQ::ExportedComponent& exported, const VQ::Component* keep)
-        {
-            if (exported.m_deleteAfterExport && exported.m_component && exported.m_component != keep && !exported.m_component->GetEntity())
-            {
-                delete exported.m_component;
-            }
-        }
     } // namespace
 
     EditorInfoRemover::EditorInfoRemover()
@@ -357,6 +348,14 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     {
         attributeTags.clear();
         return VQ::ReadAttributeValue(attribute, component, attributeTags);
+    }
+
+    void ReleaseIfOwned(const VQ::ExportedComponent& exported, const VQ::Component* keep)
+    {
+        if (exported.m_deleteAfterExport && exported.m_component && exported.m_component != keep && !exported.m_component->GetEntity())
+        {
+            delete exported.m_component;
+        }
     }
 
     VQStd::expected<bool, VQStd::string> CheckExportAttributes(

@@ -60,6 +60,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     //! the export that the final decision does not name is destroyed here.
     VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
         VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext);
+    //! Destroys a component made for the export (delete-after-export set) that ends up unused: it belongs to no
+    //! one else. Leaves alone `keep`, a component on an entity and one that belongs to someone else.
+    void ReleaseIfOwned(const VQ::ExportedComponent& exported, const VQ::Component* keep);
 
     class EditorInfoRemover : public PrefabProcessor
     {
