@@ -3,6 +3,8 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +127,37 @@ namespace
         ASSERT_EQ(top->GetChildCount(), 1);
         EXPECT_EQ(top->GetChild(0), after);
         EXPECT_EQ(after->row(), 0);
+    }
+
+    TEST_F(AssetBrowserEntryTest, AnAncestorRemovedWhileAChildsRemovalIsAnnouncedGoesOnceThatRemovalIsDone)
+    {
+        // A handler of the announcement removes the folder above the entry, or the one above that.
+        for (int up : { 1, 2 })
+        {
+            auto* root = m_world.m_root.get();
+            FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+            FolderAssetBrowserEntry* middle = root->CreateFolder("middle", top, false);
+            FolderAssetBrowserEntry* doomed = root->CreateFolder("doomed", middle, false);
+            root->CreateFolder("grandchild", doomed, false);
+            root->CreateFolder("kept", root, false);
+            AssetBrowserEntry* ancestor = up == 1 ? static_cast<AssetBrowserEntry*>(middle) : top;
+            VqTest::ModelRecorder recorder;
+            recorder.m_onBeginRemove = [&](AssetBrowserEntry* entry)
+            {
+                if (entry == doomed)
+                {
+                    ancestor->GetParent()->RemoveChild(ancestor);
+                }
+            };
+            const QPointer<AssetBrowserEntry> gone(ancestor);
+            middle->RemoveChild(doomed);
+            recorder.m_onBeginRemove = nullptr;
+            EXPECT_TRUE(gone.isNull()) << up;
+            ASSERT_EQ(root->GetChildCount(), up == 1 ? 2 : 1) << up;
+            EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->GetName(), "kept") << up;
+            EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->row(), root->GetChildCount() - 1) << up;
+            root->RemoveChildren();
+        }
     }
 
     TEST_F(AssetBrowserEntryTest, AddingAnnouncesBeforeTheChildJoinsAndAfter)
