@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -131,8 +132,13 @@ namespace
 
     TEST_F(AssetBrowserEntryTest, AnAncestorRemovedWhileAChildsRemovalIsAnnouncedGoesOnceThatRemovalIsDone)
     {
-        // A handler of the announcement removes the folder above the entry, or the one above that.
-        for (int up : { 1, 2 })
+        // A handler of the announcement removes the folder above the entry, the one above that, or everything.
+        const struct
+        {
+            const char* m_removed;
+            int m_rootChildrenLeft;
+        } cases[] = { { "middle", 2 }, { "top", 1 }, { "everything", 0 } };
+        for (const auto& removal : cases)
         {
             auto* root = m_world.m_root.get();
             FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
@@ -140,11 +146,20 @@ namespace
             FolderAssetBrowserEntry* doomed = root->CreateFolder("doomed", middle, false);
             root->CreateFolder("grandchild", doomed, false);
             root->CreateFolder("kept", root, false);
-            AssetBrowserEntry* ancestor = up == 1 ? static_cast<AssetBrowserEntry*>(middle) : top;
+            const std::string removed = removal.m_removed;
+            AssetBrowserEntry* ancestor = removed == "middle" ? static_cast<AssetBrowserEntry*>(middle) : top;
             VqTest::ModelRecorder recorder;
             recorder.m_onBeginRemove = [&](AssetBrowserEntry* entry)
             {
-                if (entry == doomed)
+                if (entry != doomed)
+                {
+                    return;
+                }
+                if (removed == "everything")
+                {
+                    root->RemoveChildren();
+                }
+                else
                 {
                     ancestor->GetParent()->RemoveChild(ancestor);
                 }
@@ -152,10 +167,13 @@ namespace
             const QPointer<AssetBrowserEntry> gone(ancestor);
             middle->RemoveChild(doomed);
             recorder.m_onBeginRemove = nullptr;
-            EXPECT_TRUE(gone.isNull()) << up;
-            ASSERT_EQ(root->GetChildCount(), up == 1 ? 2 : 1) << up;
-            EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->GetName(), "kept") << up;
-            EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->row(), root->GetChildCount() - 1) << up;
+            EXPECT_TRUE(gone.isNull()) << removed;
+            ASSERT_EQ(root->GetChildCount(), removal.m_rootChildrenLeft) << removed;
+            if (removal.m_rootChildrenLeft > 0)
+            {
+                EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->GetName(), "kept") << removed;
+                EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->row(), root->GetChildCount() - 1) << removed;
+            }
             root->RemoveChildren();
         }
     }

@@ -276,9 +276,21 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserEntry::RemoveChildren()
     {
-        while (!m_children.empty())
+        // A child whose removal has to wait (one below it is being announced) stays for now; the walk goes on
+        // before it. Handlers of each removal may take further children, so the place is checked every time.
+        for (std::size_t end = m_children.size(); end > 0;)
         {
-            RemoveChild(m_children.back());
+            end = std::min(end, m_children.size());
+            if (end == 0)
+            {
+                break;
+            }
+            AssetBrowserEntry* last = m_children[end - 1];
+            RemoveChild(last);
+            if (end <= m_children.size() && m_children[end - 1] == last)
+            {
+                --end;
+            }
         }
     }
 
