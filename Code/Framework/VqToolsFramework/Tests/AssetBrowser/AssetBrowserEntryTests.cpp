@@ -3,9 +3,12 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -125,6 +128,54 @@ namespace
         ASSERT_EQ(top->GetChildCount(), 1);
         EXPECT_EQ(top->GetChild(0), after);
         EXPECT_EQ(after->row(), 0);
+    }
+
+    TEST_F(AssetBrowserEntryTest, AnAncestorRemovedWhileAChildsRemovalIsAnnouncedGoesOnceThatRemovalIsDone)
+    {
+        // A handler of the announcement removes the folder above the entry, the one above that, or everything.
+        const struct
+        {
+            const char* m_removed;
+            int m_rootChildrenLeft;
+        } cases[] = { { "middle", 2 }, { "top", 1 }, { "everything", 0 } };
+        for (const auto& removal : cases)
+        {
+            auto* root = m_world.m_root.get();
+            FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+            FolderAssetBrowserEntry* middle = root->CreateFolder("middle", top, false);
+            FolderAssetBrowserEntry* doomed = root->CreateFolder("doomed", middle, false);
+            root->CreateFolder("grandchild", doomed, false);
+            root->CreateFolder("kept", root, false);
+            const std::string removed = removal.m_removed;
+            AssetBrowserEntry* ancestor = removed == "middle" ? static_cast<AssetBrowserEntry*>(middle) : top;
+            VqTest::ModelRecorder recorder;
+            recorder.m_onBeginRemove = [&](AssetBrowserEntry* entry)
+            {
+                if (entry != doomed)
+                {
+                    return;
+                }
+                if (removed == "everything")
+                {
+                    root->RemoveChildren();
+                }
+                else
+                {
+                    ancestor->GetParent()->RemoveChild(ancestor);
+                }
+            };
+            const QPointer<AssetBrowserEntry> gone(ancestor);
+            middle->RemoveChild(doomed);
+            recorder.m_onBeginRemove = nullptr;
+            EXPECT_TRUE(gone.isNull()) << removed;
+            ASSERT_EQ(root->GetChildCount(), removal.m_rootChildrenLeft) << removed;
+            if (removal.m_rootChildrenLeft > 0)
+            {
+                EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->GetName(), "kept") << removed;
+                EXPECT_EQ(root->GetChild(root->GetChildCount() - 1)->row(), root->GetChildCount() - 1) << removed;
+            }
+            root->RemoveChildren();
+        }
     }
 
     TEST_F(AssetBrowserEntryTest, AddingAnnouncesBeforeTheChildJoinsAndAfter)

@@ -358,8 +358,10 @@ namespace
         s_whenLeafChanges = {};
         EXPECT_EQ(written, 1);
         EXPECT_EQ(top.m_middle.m_leaf.m_value, 9);
-        EXPECT_FALSE(Contains(Sorted(editor.BuildPathsList()), "Middle|Leaf")) << "the entries below the written property are gone";
         EXPECT_TRUE(Contains(Sorted(editor.BuildPathsList()), "Middle"));
+        // The fields of the object written as a whole are where they were.
+        EXPECT_TRUE(editor.SetProperty("Middle|Leaf|Value", VQStd::any(5)).IsSuccess());
+        EXPECT_EQ(top.m_middle.m_leaf.m_value, 5);
     }
 
     TEST_F(PropertyTreeEditorTest, SequencesAreAddressedByAnyNumberAsIndex)
@@ -427,6 +429,39 @@ namespace
             EXPECT_EQ(m_subject.m_list, edited) << name;
             EXPECT_TRUE(editor.AppendContainerItem("List", VQStd::any(6.0f)).IsSuccess()) << name;
             EXPECT_EQ(m_subject.m_list.back(), 6.0f) << name;
+        }
+    }
+
+    TEST_F(PropertyTreeEditorTest, AWholeObjectWrittenKeepsItsFieldsReachable)
+    {
+        // The fields of an object written as a whole stay where they were; only what sits in its containers may move.
+        Offset four;
+        four.m_x = 4.0f;
+        Outer outer;
+        outer.m_inner.m_x = 6.0f;
+        const struct
+        {
+            const char* m_path;
+            VQStd::any m_value;
+            const char* m_field;
+            float* m_stored;
+        } writes[] = {
+            { "Offset", VQStd::any(four), "Offset|X", &m_subject.m_offset.m_x },
+            { "Offset", VQStd::any(), "Offset|X", &m_subject.m_offset.m_x },
+            { "Outer", VQStd::any(outer), "Outer|Inner|X", &m_subject.m_outer.m_inner.m_x },
+        };
+        for (const auto& write : writes)
+        {
+            PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());
+            PropertyTreeEditor copy = editor;
+            ASSERT_TRUE(editor.SetProperty(write.m_path, write.m_value).IsSuccess()) << write.m_path;
+            for (PropertyTreeEditor* each : { &editor, &copy })
+            {
+                EXPECT_TRUE(Contains(Sorted(each->BuildPathsList()), write.m_field)) << write.m_path;
+                EXPECT_TRUE(each->SetProperty(write.m_field, VQStd::any(9.0f)).IsSuccess()) << write.m_path;
+                EXPECT_EQ(*write.m_stored, 9.0f) << write.m_path;
+                *write.m_stored = 0.0f;
+            }
         }
     }
 

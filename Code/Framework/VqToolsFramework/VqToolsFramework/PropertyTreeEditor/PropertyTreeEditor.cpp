@@ -260,7 +260,7 @@ namespace VqToolsFramework
                 }
             }
             PropertyNotify(*node, 0);
-            ForgetEntriesBelow(*data);
+            ForgetEntriesMovedByWrite(*data);
             return PropertyAccessOutcome::Success(value);
         }
 
@@ -300,7 +300,7 @@ namespace VqToolsFramework
         {
             data->WriteRaw(toWrite, classType);
             PropertyNotify(*node, 0);
-            ForgetEntriesBelow(*data);
+            ForgetEntriesMovedByWrite(*data);
             return PropertyAccessOutcome::Success(value);
         }
         if (!refusal.empty())
@@ -518,6 +518,33 @@ namespace VqToolsFramework
                 m_forgotten->insert(&child);
                 pending.push_back(&child);
             }
+        }
+        for (auto entry = m_nodeMap.begin(); entry != m_nodeMap.end();)
+        {
+            entry = IsForgotten(entry->second.m_nodePtr) ? m_nodeMap.erase(entry) : std::next(entry);
+        }
+    }
+
+    void PropertyTreeEditor::ForgetEntriesMovedByWrite(const InstanceDataNode& node)
+    {
+        VQStd::vector<const InstanceDataNode*> moved;
+        VQStd::vector<const InstanceDataNode*> pending{ &node };
+        while (!pending.empty())
+        {
+            const InstanceDataNode* current = pending.back();
+            pending.pop_back();
+            const bool container = current->GetClassMetadata() && current->GetClassMetadata()->m_container;
+            for (const InstanceDataNode& child : current->GetChildren())
+            {
+                const bool heldByPointer =
+                    child.GetElementMetadata() && (child.GetElementMetadata()->m_flags & VQ::Serialize::ClassElement::FLG_POINTER);
+                (container || heldByPointer ? moved : pending).push_back(&child);
+            }
+        }
+        for (const InstanceDataNode* gone : moved)
+        {
+            m_forgotten->insert(gone);
+            ForgetEntriesBelow(*gone);
         }
         for (auto entry = m_nodeMap.begin(); entry != m_nodeMap.end();)
         {

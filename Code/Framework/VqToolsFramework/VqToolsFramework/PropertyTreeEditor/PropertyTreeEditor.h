@@ -109,6 +109,9 @@ namespace VqToolsFramework
         //! write of the whole value may have moved or freed them, and neither the tree nor the map is rebuilt, so an entry
         //! left behind, or one a later rebuild of a map made from the tree, would reach storage that is gone.
         void ForgetEntriesBelow(const InstanceDataNode& node);
+        //! The same after a write of the whole value of `node`: the fields of an object are written where they are, so
+        //! only what sits in its containers or behind its pointers is forgotten.
+        void ForgetEntriesMovedByWrite(const InstanceDataNode& node);
         bool IsForgotten(const InstanceDataNode* node) const { return m_forgotten->count(node) != 0; }
         //! The map's entry for the path, unless its value was forgotten.
         VQStd::unordered_map<VQStd::string, PropertyTreeEditorNode>::const_iterator FindEntry(std::string_view propertyPath) const;

@@ -83,6 +83,15 @@ namespace
         EXPECT_EQ(std::string(GetAbsolutePathFromRelativePath("known/a.txt").c_str()), "/projects/demo/known/a.txt");
         EXPECT_EQ(std::string(GetAbsolutePathFromRelativePath("levels/b.lvl").c_str()), m_root + "/safe/levels/b.lvl");
         EXPECT_TRUE(GetAbsolutePathFromRelativePath("nowhere/c.lvl").empty());
+        // A stored path longer than a fixed path holds still names a folder that exists.
+        std::string longPath = "levels";
+        while (longPath.size() < 1500)
+        {
+            longPath += "/.";
+        }
+        longPath += "/d.lvl";
+        EXPECT_EQ(std::string(GetAbsolutePathFromRelativePath(longPath.c_str()).c_str()), m_root + "/safe/" + longPath);
+        EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_TRUE(m_trace.Errors().empty());
 
         m_assets.m_hasSafeFolders = false;

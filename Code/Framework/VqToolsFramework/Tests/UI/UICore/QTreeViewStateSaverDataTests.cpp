@@ -1,10 +1,14 @@
 #include <VqToolsFramework/UI/UICore/QTreeViewStateSaverData.h>
 #include <VqToolsFramework/UI/UICore/QTreeViewWithStateSaving.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QStandardItemModel>
+#include <QStringList>
 #include <QTest>
+
+#include <functional>
 
 namespace
 {
@@ -273,5 +277,54 @@ namespace
         EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Textures")));
         EXPECT_EQ(m_view.selectionModel()->selectedIndexes(), QModelIndexList{Find(m_model, "wood")});
         EXPECT_EQ(m_view.currentIndex(), Find(m_model, "Meshes"));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(TreeViewStateTest, AModelChangedByAListenerWhileAnApplyRunsIsNotWalkedFurther)
+    {
+        // A listener of the expansions an apply makes may change the model under it; the rows the apply
+        // still held are then gone or moved.
+        const struct
+        {
+            const char* m_change;
+            std::function<void(QStandardItemModel&)> m_apply;
+        } changes[] = {
+            { "reset", [](QStandardItemModel& model) { Fill(model, {"Assets|Textures|wood", "Other"}); } },
+            { "rows removed", [](QStandardItemModel& model) { model.removeRows(0, model.rowCount()); } },
+            { "layout changed", [](QStandardItemModel& model) { model.sort(0, Qt::DescendingOrder); } },
+        };
+        for (const auto& change : changes)
+        {
+            Fill(m_model, {"Assets|Textures|wood", "Assets|Meshes", "Lib|core", "a/b|inner"});
+            QTreeViewStateSaverData state;
+            state.m_expandedElements = {"Assets", "Assets/Textures", "Lib"};
+            state.m_selectedElements = {"Assets/Textures/wood", "Lib/core"};
+            state.m_currentElement = "Assets/Meshes";
+            const QTreeViewStateSaverData recorded = state;
+            int changed = 0;
+            const QMetaObject::Connection listener = QObject::connect(&m_view, &QTreeView::expanded,
+                [&]
+                {
+                    if (changed++ == 0)
+                    {
+                        change.m_apply(m_model);
+                    }
+                });
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                state.ApplySnapshot(&m_view);
+            }
+            QObject::disconnect(listener);
+            EXPECT_FALSE(state.m_applyingSnapshot) << change.m_change;
+            EXPECT_EQ(state.m_expandedElements, recorded.m_expandedElements) << change.m_change;
+            EXPECT_EQ(state.m_selectedElements, recorded.m_selectedElements) << change.m_change;
+            for (const QModelIndex& selected : m_view.selectionModel()->selectedIndexes())
+            {
+                EXPECT_EQ(selected.model(), &m_model) << change.m_change;
+                EXPECT_TRUE(QStringList({"wood", "core"}).contains(selected.data().toString())) << change.m_change;
+            }
+        }
     }
 } // namespace

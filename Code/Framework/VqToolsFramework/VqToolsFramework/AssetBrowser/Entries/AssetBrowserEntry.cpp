@@ -8,7 +8,10 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace VqToolsFramework::AssetBrowser
@@ -43,6 +46,37 @@ namespace VqToolsFramework::AssetBrowser
             {
                 const auto& entries = Entries();
                 return std::find(entries.begin(), entries.end(), entry) != entries.end();
+            }
+
+            //! True when an entry below `entry` is being announced: the removal announcing it still holds that
+            //! entry and its folder, and goes on with them once the handlers return.
+            static bool Below(const AssetBrowserEntry* entry)
+            {
+                for (const AssetBrowserEntry* announced : Entries())
+                {
+                    for (const AssetBrowserEntry* up = announced->GetParent(); up; up = up->GetParent())
+                    {
+                        if (up == entry)
+                        {
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            }
+
+            //! Removals asked for while an entry below them was announced, run once the outermost removal is done.
+            static VQStd::vector<std::pair<QPointer<AssetBrowserEntry>, QPointer<AssetBrowserEntry>>>& Deferred()
+            {
+                static VQStd::vector<std::pair<QPointer<AssetBrowserEntry>, QPointer<AssetBrowserEntry>>> deferred;
+                return deferred;
+            }
+
+            //! How many removals are running, nested in one another.
+            static int& Depth()
+            {
+                static int depth = 0;
+                return depth;
             }
 
         private:
@@ -201,6 +235,13 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        if (EntriesBeingAnnounced::Below(child))
+        {
+            // Removing it now would free what the announcing removal goes on with; it waits until that one is done.
+            EntriesBeingAnnounced::Deferred().emplace_back(this, child);
+            return;
+        }
+        ++EntriesBeingAnnounced::Depth();
         {
             // A handler of the announcement may ask for the same removal again; it is already under way.
             const EntriesBeingAnnounced::Guard announced(child);
@@ -217,13 +258,39 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryRemoved, child);
         child->RemoveChildren();
         delete child;
+        if (EntriesBeingAnnounced::Depth() == 1)
+        {
+            auto& deferred = EntriesBeingAnnounced::Deferred();
+            while (!deferred.empty())
+            {
+                const auto [parent, entry] = deferred.front();
+                deferred.erase(deferred.begin());
+                if (parent && entry)
+                {
+                    parent->RemoveChild(entry);
+                }
+            }
+        }
+        --EntriesBeingAnnounced::Depth();
     }
 
     void AssetBrowserEntry::RemoveChildren()
     {
-        while (!m_children.empty())
+        // A child whose removal has to wait (one below it is being announced) stays for now; the walk goes on
+        // before it. Handlers of each removal may take further children, so the place is checked every time.
+        for (std::size_t end = m_children.size(); end > 0;)
         {
-            RemoveChild(m_children.back());
+            end = std::min(end, m_children.size());
+            if (end == 0)
+            {
+                break;
+            }
+            AssetBrowserEntry* last = m_children[end - 1];
+            RemoveChild(last);
+            if (end <= m_children.size() && m_children[end - 1] == last)
+            {
+                --end;
+            }
         }
     }
 

@@ -54,7 +54,9 @@ namespace VqToolsFramework
         {
             VQ::IO::Path candidate(folder, VQ::IO::PosixPathSeparator);
             candidate /= relativePath;
-            const VQ::IO::FixedMaxPath parent(candidate.ParentPath());
+            // Not cut to a fixed path: a stored path may be longer than one holds, and a folder named by
+            // its cut front would answer for the wrong place.
+            const VQ::IO::Path parent(candidate.ParentPath());
             if (VQ::IO::SystemFile::IsDirectory(parent.c_str()))
             {
                 return candidate;

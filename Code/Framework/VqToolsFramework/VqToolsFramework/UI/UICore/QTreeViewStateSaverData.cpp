@@ -165,6 +165,19 @@ namespace VqToolsFramework
             return;
         }
         m_applyingSnapshot = true;
+        // A listener of the expansions below may reset or rearrange the model: the indexes this walk and the
+        // lookups still hold would then name freed or other rows. The apply stops there; the view keeps what
+        // the listener made of it.
+        bool modelChanged = false;
+        QObject watcher;
+        const auto stop = [&modelChanged] { modelChanged = true; };
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, &watcher, stop);
+        QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, &watcher, stop);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, stop);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, &watcher, stop);
+        QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, &watcher, stop);
+        QObject::connect(model, &QObject::destroyed, &watcher, stop);
+        const auto walkable = [&] { return !modelChanged && treeView->model() == model; };
         treeView->collapseAll();
         auto* withDefaults = qobject_cast<QTreeViewWithStateSaving*>(treeView);
 
@@ -191,7 +204,7 @@ namespace VqToolsFramework
             [&](const QModelIndex& parent, const VQStd::string& parentPath, const VQStd::string* parentName)
         {
             VQStd::unordered_set<VQStd::string> siblingTexts;
-            for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int row = 0; walkable() && row < model->rowCount(parent); ++row)
             {
                 const QModelIndex child = model->index(row, 0, parent);
                 const VQStd::string text = DisplayText(child);
@@ -200,6 +213,10 @@ namespace VqToolsFramework
                     (withDefaults && withDefaults->IsIndexExpandedByDefault(child) && collapsedPaths.count(path) == 0))
                 {
                     treeView->expand(child);
+                    if (!walkable())
+                    {
+                        return;
+                    }
                 }
                 VQStd::string name;
                 const bool nameable = parentName && text.find('/') == VQStd::string::npos && siblingTexts.insert(text).second;
@@ -218,11 +235,16 @@ namespace VqToolsFramework
         const VQStd::string topName;
         walk(QModelIndex(), VQStd::string(), &topName);
 
+        if (!walkable())
+        {
+            m_applyingSnapshot = false;
+            return;
+        }
         treeView->clearSelection();
         for (const VQStd::string& path : m_selectedElements)
         {
             const QModelIndex row = namedRows.at(path);
-            if (row.isValid() && treeView->selectionModel() && IsParentShown(treeView, row))
+            if (walkable() && row.isValid() && treeView->selectionModel() && IsParentShown(treeView, row))
             {
                 treeView->selectionModel()->select(row, QItemSelectionModel::Select);
             }
@@ -230,7 +252,7 @@ namespace VqToolsFramework
         if (!m_currentElement.empty())
         {
             const QModelIndex row = namedRows.at(m_currentElement);
-            if (row.isValid() && IsParentShown(treeView, row))
+            if (walkable() && row.isValid() && IsParentShown(treeView, row))
             {
                 // The view's own setCurrentIndex would replace the selection just restored.
                 if (treeView->selectionModel())
