@@ -902,3 +902,39 @@ TEST_F(ScriptBindingTest, AHandlerTheScriptLetGoOfOutlivesItsContextSafely)
     EXPECT_EQ(TickerHandler::s_live, 0);
     EXPECT_FALSE(s_ticker.m_ticked.HasHandlerConnected());
 }
+
+namespace
+{
+    //! A value result that fits an empty scratch buffer, but not one the call's arguments have used.
+    struct Sizeable
+    {
+        VQ_TYPE_INFO(Sizeable, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B0F}")
+        Sizeable() { ++s_live; }
+        Sizeable(const Sizeable&) { ++s_live; }
+        Sizeable& operator=(const Sizeable&) = default;
+        ~Sizeable() { --s_live; }
+        int Marker() const { return m_marker; }
+        int m_marker = 42;
+        char m_bytes[196] = {};
+        static inline int s_live = 0;
+    };
+    static_assert(sizeof(Sizeable) <= 256 && sizeof(Sizeable) + 8 * sizeof(double) > 256);
+
+    Sizeable MakeSizeable(double, double, double, double, double, double, double, double) { return Sizeable(); }
+} // namespace
+
+TEST_F(ScriptBindingTest, AValueResultIsMadeEvenWhenTheArgumentsFilledTheScratchBuffer)
+{
+    m_behavior.Class<Sizeable>()->Method("Marker", &Sizeable::Marker);
+    m_behavior.Method("MakeSizeable", &MakeSizeable);
+    m_context.BindTo(&m_behavior);
+    const int live = Sizeable::s_live;
+    ASSERT_TRUE(m_context.Execute("made = MakeSizeable(1, 2, 3, 4, 5, 6, 7, 8); marker = made and made:Marker() or -1"));
+    EXPECT_EQ(Global<int>("marker"), 42);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    EXPECT_TRUE(m_trace.Asserts().empty());
+    EXPECT_EQ(Sizeable::s_live, live + 1) << "only the script's copy lives on";
+    m_context.RemoveGlobal("made");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Sizeable::s_live, live);
+}

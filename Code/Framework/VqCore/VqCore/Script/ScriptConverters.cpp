@@ -178,7 +178,9 @@ namespace VQ
             const std::size_t alignment = behaviorClass->m_alignment ? behaviorClass->m_alignment : 1;
             bool usedBackup = false;
             void* block = nullptr;
-            if (backup && behaviorClass->m_size > 256)
+            // The arguments of the call may have taken most of the scratch buffer already: a result that would
+            // fit an empty one is then made in the backup too, or the call could not be made at all.
+            if (backup && (behaviorClass->m_size > 256 || !temp.can_allocate(behaviorClass->m_size, alignment)))
             {
                 block = backup->allocate(behaviorClass->m_size, alignment);
                 usedBackup = block != nullptr;
