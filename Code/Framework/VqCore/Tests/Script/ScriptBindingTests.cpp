@@ -938,3 +938,31 @@ TEST_F(ScriptBindingTest, AValueResultIsMadeEvenWhenTheArgumentsFilledTheScratch
     m_context.GarbageCollect();
     EXPECT_EQ(Sizeable::s_live, live);
 }
+
+// Native code that keeps an object it got from a script takes it, and the script's userdata no longer reaches it.
+// Handed back to scripts later, the object is reachable again; one that was only released keeps its userdata.
+TEST_F(ScriptBindingTest, AnObjectNativeCodeTookFromAScriptReachesItAgainWhenPushedBack)
+{
+    lua_State* l = m_context.NativeContext();
+    for (const bool cleared : { true, false })
+    {
+        ASSERT_TRUE(m_context.Execute("given = Counter(5)"));
+        lua_getglobal(l, "given");
+        auto* kept = static_cast<Counter*>(VQ::Internal::LuaClassFromStack(l, -1, Counter::RTTI_Type()));
+        ASSERT_NE(kept, nullptr);
+        ASSERT_TRUE(VQ::Internal::LuaReleaseClassOwnership(l, -1, cleared));
+        VQ::Internal::RegisteredObjectToLua(l, kept, Counter::RTTI_Type(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+        EXPECT_EQ(VQ::Internal::LuaClassFromStack(l, -1, Counter::RTTI_Type()), kept) << cleared;
+        EXPECT_EQ(lua_rawequal(l, -1, -2) != 0, !cleared) << "the old userdata is reused only while it still reaches the object";
+        lua_setglobal(l, "back");
+        lua_settop(l, 0);
+        ASSERT_TRUE(m_context.Execute("value = back:Get()"));
+        EXPECT_EQ(Global<int>("value"), 5) << cleared;
+        EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+        m_context.RemoveGlobal("back");
+        m_context.RemoveGlobal("given");
+        m_context.GarbageCollect();
+        EXPECT_EQ(kept->m_value, 5) << "runtime-owned: collecting either userdata leaves it alone";
+        delete kept;
+    }
+}

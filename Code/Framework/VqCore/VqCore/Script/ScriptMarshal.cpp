@@ -276,7 +276,10 @@ namespace VQ
                 lua_rawgeti(l, metatable, 3);
                 lua_pushlightuserdata(l, value);
                 lua_rawget(l, -2);
-                if (LuaScriptUserData(l, -1))
+                // A userdata whose object native code has taken (its pointer cleared) no longer stands for it:
+                // the object gets a new one, which takes the old one's place in the cache.
+                const LuaUserData* cached = LuaScriptUserData(l, -1);
+                if (cached && cached->m_value == value)
                 {
                     lua_replace(l, metatable);
                     lua_settop(l, metatable);
