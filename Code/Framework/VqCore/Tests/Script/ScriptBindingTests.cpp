@@ -966,3 +966,29 @@ TEST_F(ScriptBindingTest, AnObjectNativeCodeTookFromAScriptReachesItAgainWhenPus
         delete kept;
     }
 }
+
+// A push by value hands the script a copy of its own, also of an object a script already holds by reference:
+// the copy outlives the object and changing it leaves the object alone.
+TEST_F(ScriptBindingTest, APushByValueCopiesAnObjectTheScriptAlsoHoldsByReference)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    lua_State* l = m_context.NativeContext();
+    auto native = std::make_unique<Counter>(3);
+    VQ::Internal::RegisteredObjectToLua(l, native.get(), Counter::RTTI_Type(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "reference");
+    VQ::Internal::RegisteredObjectToLua(l, native.get(), Counter::RTTI_Type(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "copy");
+    ASSERT_TRUE(m_context.Execute("same = rawequal(reference, copy); copy:Set(9)"));
+    EXPECT_FALSE(Global<bool>("same"));
+    EXPECT_EQ(native->m_value, 3);
+
+    m_context.RemoveGlobal("reference");
+    native.reset();
+    ASSERT_TRUE(m_context.Execute("value = copy:Get()"));
+    EXPECT_EQ(Global<int>("value"), 9);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    const int live = Counter::s_live;
+    m_context.RemoveGlobal("copy");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Counter::s_live, live - 1) << "the copy is Lua's own";
+}

@@ -271,7 +271,10 @@ namespace VQ
                     return;
                 }
             }
-            if (storageType != 2)
+            // Only a reference is looked up: a push by value makes the script a copy of its own, also of an
+            // object it already holds by reference (the copy must outlive the object, and changing it must not
+            // change the object).
+            if (!byValue)
             {
                 lua_rawgeti(l, metatable, 3);
                 lua_pushlightuserdata(l, value);
