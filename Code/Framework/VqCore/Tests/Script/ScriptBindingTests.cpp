@@ -906,17 +906,12 @@ TEST_F(ScriptBindingTest, AHandlerTheScriptLetGoOfOutlivesItsContextSafely)
 namespace
 {
     //! A value result that fits an empty scratch buffer, but not one the call's arguments have used.
-    struct Sizeable
+    struct Sizeable : Tally
     {
         VQ_TYPE_INFO(Sizeable, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B0F}")
-        Sizeable() { ++s_live; }
-        Sizeable(const Sizeable&) { ++s_live; }
-        Sizeable& operator=(const Sizeable&) = default;
-        ~Sizeable() { --s_live; }
         int Marker() const { return m_marker; }
         int m_marker = 42;
         char m_bytes[196] = {};
-        static inline int s_live = 0;
     };
     static_assert(sizeof(Sizeable) <= 256 && sizeof(Sizeable) + 8 * sizeof(double) > 256);
 
@@ -928,15 +923,15 @@ TEST_F(ScriptBindingTest, AValueResultIsMadeEvenWhenTheArgumentsFilledTheScratch
     m_behavior.Class<Sizeable>()->Method("Marker", &Sizeable::Marker);
     m_behavior.Method("MakeSizeable", &MakeSizeable);
     m_context.BindTo(&m_behavior);
-    const int live = Sizeable::s_live;
+    const int live = Tally::s_live;
     ASSERT_TRUE(m_context.Execute("made = MakeSizeable(1, 2, 3, 4, 5, 6, 7, 8); marker = made and made:Marker() or -1"));
     EXPECT_EQ(Global<int>("marker"), 42);
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
     EXPECT_TRUE(m_trace.Asserts().empty());
-    EXPECT_EQ(Sizeable::s_live, live + 1) << "only the script's copy lives on";
+    EXPECT_EQ(Tally::s_live, live + 1) << "only the script's copy lives on";
     m_context.RemoveGlobal("made");
     m_context.GarbageCollect();
-    EXPECT_EQ(Sizeable::s_live, live);
+    EXPECT_EQ(Tally::s_live, live);
 }
 
 // Native code that keeps an object it got from a script takes it, and the script's userdata no longer reaches it.
