@@ -987,3 +987,62 @@ TEST_F(ScriptBindingTest, APushByValueCopiesAnObjectTheScriptAlsoHoldsByReferenc
     m_context.GarbageCollect();
     EXPECT_EQ(Counter::s_live, live - 1) << "the copy is Lua's own";
 }
+
+namespace
+{
+    //! A handle that wraps a counter it does not own, as entity handles wrap their entity.
+    struct CounterHandle
+    {
+        VQ_TYPE_INFO(CounterHandle, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B1F}")
+        Counter* Get() const { return m_counter; }
+        Counter* m_counter = nullptr;
+    };
+
+    int ReadCounter(const Counter& counter) { return counter.m_value; }
+} // namespace
+
+// Scripts see the wrapped class's methods on a wrapper; calls of them, and functions taking the wrapped class,
+// work on the wrapped object. A wrapper of nothing, or one passed where another class is expected, is refused.
+TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
+{
+    m_behavior.Class<CounterHandle>()->WrappingMember<Counter>(&CounterHandle::Get);
+    m_behavior.Method("ReadCounter", &ReadCounter);
+    m_context.BindTo(&m_behavior);
+    Counter counter(17);
+    CounterHandle handle;
+    handle.m_counter = &counter;
+    CounterHandle empty;
+    lua_State* l = m_context.NativeContext();
+    for (auto [name, object] : { std::pair{ "handle", &handle }, std::pair{ "empty", &empty } })
+    {
+        VQ::Internal::RegisteredObjectToLua(
+            l, object, VQ::VqTypeInfo<CounterHandle>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+        lua_setglobal(l, name);
+    }
+    struct Case
+    {
+        const char* m_script;
+        int m_value; //!< -1: refused with an error
+        int m_counterAfter;
+    };
+    const Case cases[] = {
+        { "value = handle:Get()", 17, 17 },
+        { "handle:Set(4); value = handle.Value", 4, 4 },
+        { "value = ReadCounter(handle)", 17, 17 },
+        { "value = Counter(1):Plus(handle)", 18, 17 },
+        { "value = empty:Get() or -1", -1, 17 },
+        { "value = ReadCounter(empty) or -1", -1, 17 },
+        { "value = Animal.Legs(handle) or -1", -1, 17 },
+    };
+    for (const Case& c : cases)
+    {
+        counter.m_value = 17;
+        m_errors.clear();
+        ASSERT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        EXPECT_EQ(Global<int>("value"), c.m_value) << c.m_script;
+        EXPECT_EQ(m_errors.empty(), c.m_value >= 0) << c.m_script << ": " << (m_errors.empty() ? "" : m_errors.First());
+        EXPECT_EQ(counter.m_value, c.m_counterAfter) << c.m_script;
+    }
+    m_context.RemoveGlobal("handle");
+    m_context.RemoveGlobal("empty");
+}

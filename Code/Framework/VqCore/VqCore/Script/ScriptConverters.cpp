@@ -219,6 +219,27 @@ namespace VQ
             if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, index))
             {
                 BehaviorClass* actual = userData->m_behaviorClass;
+                // A wrapper (a handle, a smart pointer) stands for the object it wraps: scripts see the wrapped
+                // class's methods on it, and those calls need the wrapped object itself.
+                if (expected && actual->m_unwrapper && userData->m_value && !Internal::LuaClassMatches(actual, expected->m_typeId))
+                {
+                    BehaviorObject unwrapped;
+                    actual->m_unwrapper(userData->m_value, unwrapped, actual->m_unwrapperUserData);
+                    if (unwrapped.m_typeId == expected->m_typeId ||
+                        (unwrapped.m_rttiHelper && unwrapped.m_rttiHelper->IsTypeOf(expected->m_typeId)))
+                    {
+                        argument.m_name = actual->m_name.c_str();
+                        argument.m_typeId = unwrapped.m_typeId;
+                        argument.m_rttiHelper = unwrapped.m_rttiHelper;
+                        if (!unwrapped.m_address && !IsPointer(argument))
+                        {
+                            // A wrapper of nothing is no object to work on.
+                            argument.m_value = nullptr;
+                            return false;
+                        }
+                        return StoreObject(argument, unwrapped.m_address, temp);
+                    }
+                }
                 argument.m_name = actual->m_name.c_str();
                 argument.m_typeId = actual->m_typeId;
                 argument.m_rttiHelper = actual->m_rttiHelper;
