@@ -999,19 +999,42 @@ namespace
     };
 
     int ReadCounter(const Counter& counter) { return counter.m_value; }
+
+    //! A type scripts do not know, reached only through its handle.
+    struct Opaque
+    {
+        VQ_TYPE_INFO(Opaque, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B2F}")
+        int m_tag = 0;
+    };
+
+    struct OpaqueHandle
+    {
+        VQ_TYPE_INFO(OpaqueHandle, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B3F}")
+        Opaque* Get() const { return m_opaque; }
+        Opaque* m_opaque = nullptr;
+    };
+
+    int OpaqueTag(const Opaque* opaque) { return opaque ? opaque->m_tag : -2; }
 } // namespace
 
-// Scripts see the wrapped class's methods on a wrapper; calls of them, and functions taking the wrapped class,
-// work on the wrapped object. A wrapper of nothing, or one passed where another class is expected, is refused.
+// Scripts see the wrapped class's methods on a wrapper; calls of them, and functions taking the wrapped class (or a
+// pointer to a type scripts do not know), work on the wrapped object. A wrapper of nothing, or one passed where
+// another class is expected, is refused.
 TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
 {
     m_behavior.Class<CounterHandle>()->WrappingMember<Counter>(&CounterHandle::Get);
     m_behavior.Method("ReadCounter", &ReadCounter);
+    m_behavior.Class<OpaqueHandle>()->WrappingMember<Opaque>(&OpaqueHandle::Get);
+    m_behavior.Method("OpaqueTag", &OpaqueTag);
     m_context.BindTo(&m_behavior);
     Counter counter(17);
     CounterHandle handle;
     handle.m_counter = &counter;
     CounterHandle empty;
+    Opaque opaque;
+    opaque.m_tag = 23;
+    OpaqueHandle opaqueHandle;
+    opaqueHandle.m_opaque = &opaque;
     lua_State* l = m_context.NativeContext();
     for (auto [name, object] : { std::pair{ "handle", &handle }, std::pair{ "empty", &empty } })
     {
@@ -1019,6 +1042,9 @@ TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
             l, object, VQ::VqTypeInfo<CounterHandle>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
         lua_setglobal(l, name);
     }
+    VQ::Internal::RegisteredObjectToLua(
+        l, &opaqueHandle, VQ::VqTypeInfo<OpaqueHandle>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "opaque");
     struct Case
     {
         const char* m_script;
@@ -1033,6 +1059,9 @@ TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
         { "value = empty:Get() or -1", -1, 17 },
         { "value = ReadCounter(empty) or -1", -1, 17 },
         { "value = Animal.Legs(handle) or -1", -1, 17 },
+        { "value = OpaqueTag(opaque)", 23, 17 },
+        { "value = OpaqueTag(nil)", -2, 17 },
+        { "value = OpaqueTag(handle) or -1", -1, 17 },
     };
     for (const Case& c : cases)
     {
@@ -1040,9 +1069,10 @@ TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
         m_errors.clear();
         ASSERT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
         EXPECT_EQ(Global<int>("value"), c.m_value) << c.m_script;
-        EXPECT_EQ(m_errors.empty(), c.m_value >= 0) << c.m_script << ": " << (m_errors.empty() ? "" : m_errors.First());
+        EXPECT_EQ(m_errors.empty(), c.m_value != -1) << c.m_script << ": " << (m_errors.empty() ? "" : m_errors.First());
         EXPECT_EQ(counter.m_value, c.m_counterAfter) << c.m_script;
     }
     m_context.RemoveGlobal("handle");
     m_context.RemoveGlobal("empty");
+    m_context.RemoveGlobal("opaque");
 }

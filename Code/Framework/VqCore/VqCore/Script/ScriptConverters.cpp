@@ -282,6 +282,17 @@ namespace VQ
             {
                 return StoreObject(argument, lua_touserdata(l, index), temp);
             }
+            // A handle to an object of a type scripts do not know is how they pass such an object on.
+            if (const Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, index))
+            {
+                const BehaviorClass* wrapper = userData->m_behaviorClass;
+                if (wrapper->m_unwrapper && wrapper->m_wrappedTypeId == argument.m_typeId && userData->m_value)
+                {
+                    BehaviorObject unwrapped;
+                    wrapper->m_unwrapper(userData->m_value, unwrapped, wrapper->m_unwrapperUserData);
+                    return StoreObject(argument, unwrapped.m_address, temp);
+                }
+            }
             Reject(l, index, argument);
             return false;
         }
