@@ -902,3 +902,177 @@ TEST_F(ScriptBindingTest, AHandlerTheScriptLetGoOfOutlivesItsContextSafely)
     EXPECT_EQ(TickerHandler::s_live, 0);
     EXPECT_FALSE(s_ticker.m_ticked.HasHandlerConnected());
 }
+
+namespace
+{
+    //! A value result that fits an empty scratch buffer, but not one the call's arguments have used.
+    struct Sizeable : Tally
+    {
+        VQ_TYPE_INFO(Sizeable, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B0F}")
+        int Marker() const { return m_marker; }
+        int m_marker = 42;
+        char m_bytes[196] = {};
+    };
+    static_assert(sizeof(Sizeable) <= 256 && sizeof(Sizeable) + 8 * sizeof(double) > 256);
+
+    Sizeable MakeSizeable(double, double, double, double, double, double, double, double) { return Sizeable(); }
+} // namespace
+
+TEST_F(ScriptBindingTest, AValueResultIsMadeEvenWhenTheArgumentsFilledTheScratchBuffer)
+{
+    m_behavior.Class<Sizeable>()->Method("Marker", &Sizeable::Marker);
+    m_behavior.Method("MakeSizeable", &MakeSizeable);
+    m_context.BindTo(&m_behavior);
+    const int live = Tally::s_live;
+    ASSERT_TRUE(m_context.Execute("made = MakeSizeable(1, 2, 3, 4, 5, 6, 7, 8); marker = made and made:Marker() or -1"));
+    EXPECT_EQ(Global<int>("marker"), 42);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    EXPECT_TRUE(m_trace.Asserts().empty());
+    EXPECT_EQ(Tally::s_live, live + 1) << "only the script's copy lives on";
+    m_context.RemoveGlobal("made");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Tally::s_live, live);
+}
+
+// Native code that keeps an object it got from a script takes it, and the script's userdata no longer reaches it.
+// Handed back to scripts later, the object is reachable again; one that was only released keeps its userdata.
+TEST_F(ScriptBindingTest, AnObjectNativeCodeTookFromAScriptReachesItAgainWhenPushedBack)
+{
+    lua_State* l = m_context.NativeContext();
+    for (const bool cleared : { true, false })
+    {
+        ASSERT_TRUE(m_context.Execute("given = Counter(5)"));
+        lua_getglobal(l, "given");
+        auto* kept = static_cast<Counter*>(VQ::Internal::LuaClassFromStack(l, -1, Counter::RTTI_Type()));
+        ASSERT_NE(kept, nullptr);
+        ASSERT_TRUE(VQ::Internal::LuaReleaseClassOwnership(l, -1, cleared));
+        VQ::Internal::RegisteredObjectToLua(l, kept, Counter::RTTI_Type(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+        EXPECT_EQ(VQ::Internal::LuaClassFromStack(l, -1, Counter::RTTI_Type()), kept) << cleared;
+        EXPECT_EQ(lua_rawequal(l, -1, -2) != 0, !cleared) << "the old userdata is reused only while it still reaches the object";
+        lua_setglobal(l, "back");
+        lua_settop(l, 0);
+        ASSERT_TRUE(m_context.Execute("value = back:Get()"));
+        EXPECT_EQ(Global<int>("value"), 5) << cleared;
+        EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+        m_context.RemoveGlobal("back");
+        m_context.RemoveGlobal("given");
+        m_context.GarbageCollect();
+        EXPECT_EQ(kept->m_value, 5) << "runtime-owned: collecting either userdata leaves it alone";
+        delete kept;
+    }
+}
+
+// A push by value hands the script a copy of its own, also of an object a script already holds by reference:
+// the copy outlives the object and changing it leaves the object alone.
+TEST_F(ScriptBindingTest, APushByValueCopiesAnObjectTheScriptAlsoHoldsByReference)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    lua_State* l = m_context.NativeContext();
+    auto native = std::make_unique<Counter>(3);
+    VQ::Internal::RegisteredObjectToLua(l, native.get(), Counter::RTTI_Type(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "reference");
+    VQ::Internal::RegisteredObjectToLua(l, native.get(), Counter::RTTI_Type(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "copy");
+    ASSERT_TRUE(m_context.Execute("same = rawequal(reference, copy); copy:Set(9)"));
+    EXPECT_FALSE(Global<bool>("same"));
+    EXPECT_EQ(native->m_value, 3);
+
+    m_context.RemoveGlobal("reference");
+    native.reset();
+    ASSERT_TRUE(m_context.Execute("value = copy:Get()"));
+    EXPECT_EQ(Global<int>("value"), 9);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    const int live = Counter::s_live;
+    m_context.RemoveGlobal("copy");
+    m_context.GarbageCollect();
+    EXPECT_EQ(Counter::s_live, live - 1) << "the copy is Lua's own";
+}
+
+namespace
+{
+    //! A handle that wraps a counter it does not own, as entity handles wrap their entity.
+    struct CounterHandle
+    {
+        VQ_TYPE_INFO(CounterHandle, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B1F}")
+        Counter* Get() const { return m_counter; }
+        Counter* m_counter = nullptr;
+    };
+
+    int ReadCounter(const Counter& counter) { return counter.m_value; }
+
+    //! A type scripts do not know, reached only through its handle.
+    struct Opaque
+    {
+        VQ_TYPE_INFO(Opaque, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B2F}")
+        int m_tag = 0;
+    };
+
+    struct OpaqueHandle
+    {
+        VQ_TYPE_INFO(OpaqueHandle, "{7C1E3C2E-9B4D-4E7A-8C15-2D3E4F5A6B3F}")
+        Opaque* Get() const { return m_opaque; }
+        Opaque* m_opaque = nullptr;
+    };
+
+    int OpaqueTag(const Opaque* opaque) { return opaque ? opaque->m_tag : -2; }
+} // namespace
+
+// Scripts see the wrapped class's methods on a wrapper; calls of them, and functions taking the wrapped class (or a
+// pointer to a type scripts do not know), work on the wrapped object. A wrapper of nothing, or one passed where
+// another class is expected, is refused.
+TEST_F(ScriptBindingTest, AWrapperIsUnwrappedWhereTheWrappedClassIsExpected)
+{
+    m_behavior.Class<CounterHandle>()->WrappingMember<Counter>(&CounterHandle::Get);
+    m_behavior.Method("ReadCounter", &ReadCounter);
+    m_behavior.Class<OpaqueHandle>()->WrappingMember<Opaque>(&OpaqueHandle::Get);
+    m_behavior.Method("OpaqueTag", &OpaqueTag);
+    m_context.BindTo(&m_behavior);
+    Counter counter(17);
+    CounterHandle handle;
+    handle.m_counter = &counter;
+    CounterHandle empty;
+    Opaque opaque;
+    opaque.m_tag = 23;
+    OpaqueHandle opaqueHandle;
+    opaqueHandle.m_opaque = &opaque;
+    lua_State* l = m_context.NativeContext();
+    for (auto [name, object] : { std::pair{ "handle", &handle }, std::pair{ "empty", &empty } })
+    {
+        VQ::Internal::RegisteredObjectToLua(
+            l, object, VQ::VqTypeInfo<CounterHandle>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+        lua_setglobal(l, name);
+    }
+    VQ::Internal::RegisteredObjectToLua(
+        l, &opaqueHandle, VQ::VqTypeInfo<OpaqueHandle>::Uuid(), VQ::ObjectToLua::ByReference, VQ::AcquisitionOnPush::NoChange);
+    lua_setglobal(l, "opaque");
+    struct Case
+    {
+        const char* m_script;
+        int m_value; //!< -1: refused with an error
+        int m_counterAfter;
+    };
+    const Case cases[] = {
+        { "value = handle:Get()", 17, 17 },
+        { "handle:Set(4); value = handle.Value", 4, 4 },
+        { "value = ReadCounter(handle)", 17, 17 },
+        { "value = Counter(1):Plus(handle)", 18, 17 },
+        { "value = empty:Get() or -1", -1, 17 },
+        { "value = ReadCounter(empty) or -1", -1, 17 },
+        { "value = Animal.Legs(handle) or -1", -1, 17 },
+        { "value = OpaqueTag(opaque)", 23, 17 },
+        { "value = OpaqueTag(nil)", -2, 17 },
+        { "value = OpaqueTag(handle) or -1", -1, 17 },
+    };
+    for (const Case& c : cases)
+    {
+        counter.m_value = 17;
+        m_errors.clear();
+        ASSERT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        EXPECT_EQ(Global<int>("value"), c.m_value) << c.m_script;
+        EXPECT_EQ(m_errors.empty(), c.m_value != -1) << c.m_script << ": " << (m_errors.empty() ? "" : m_errors.First());
+        EXPECT_EQ(counter.m_value, c.m_counterAfter) << c.m_script;
+    }
+    m_context.RemoveGlobal("handle");
+    m_context.RemoveGlobal("empty");
+    m_context.RemoveGlobal("opaque");
+}

@@ -178,7 +178,9 @@ namespace VQ
             const std::size_t alignment = behaviorClass->m_alignment ? behaviorClass->m_alignment : 1;
             bool usedBackup = false;
             void* block = nullptr;
-            if (backup && behaviorClass->m_size > 256)
+            // The arguments of the call may have taken most of the scratch buffer already: a result that would
+            // fit an empty one is then made in the backup too, or the call could not be made at all.
+            if (backup && (behaviorClass->m_size > 256 || !temp.can_allocate(behaviorClass->m_size, alignment)))
             {
                 block = backup->allocate(behaviorClass->m_size, alignment);
                 usedBackup = block != nullptr;
@@ -217,6 +219,27 @@ namespace VQ
             if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, index))
             {
                 BehaviorClass* actual = userData->m_behaviorClass;
+                // A wrapper (a handle, a smart pointer) stands for the object it wraps: scripts see the wrapped
+                // class's methods on it, and those calls need the wrapped object itself.
+                if (expected && actual->m_unwrapper && userData->m_value && !Internal::LuaClassMatches(actual, expected->m_typeId))
+                {
+                    BehaviorObject unwrapped;
+                    actual->m_unwrapper(userData->m_value, unwrapped, actual->m_unwrapperUserData);
+                    if (unwrapped.m_typeId == expected->m_typeId ||
+                        (unwrapped.m_rttiHelper && unwrapped.m_rttiHelper->IsTypeOf(expected->m_typeId)))
+                    {
+                        argument.m_name = actual->m_name.c_str();
+                        argument.m_typeId = unwrapped.m_typeId;
+                        argument.m_rttiHelper = unwrapped.m_rttiHelper;
+                        if (!unwrapped.m_address && !IsPointer(argument))
+                        {
+                            // A wrapper of nothing is no object to work on.
+                            argument.m_value = nullptr;
+                            return false;
+                        }
+                        return StoreObject(argument, unwrapped.m_address, temp);
+                    }
+                }
                 argument.m_name = actual->m_name.c_str();
                 argument.m_typeId = actual->m_typeId;
                 argument.m_rttiHelper = actual->m_rttiHelper;
@@ -258,6 +281,17 @@ namespace VQ
             if (lua_islightuserdata(l, index) || lua_isnil(l, index))
             {
                 return StoreObject(argument, lua_touserdata(l, index), temp);
+            }
+            // A handle to an object of a type scripts do not know is how they pass such an object on.
+            if (const Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, index))
+            {
+                const BehaviorClass* wrapper = userData->m_behaviorClass;
+                if (wrapper->m_unwrapper && wrapper->m_wrappedTypeId == argument.m_typeId && userData->m_value)
+                {
+                    BehaviorObject unwrapped;
+                    wrapper->m_unwrapper(userData->m_value, unwrapped, wrapper->m_unwrapperUserData);
+                    return StoreObject(argument, unwrapped.m_address, temp);
+                }
             }
             Reject(l, index, argument);
             return false;

@@ -271,12 +271,18 @@ namespace VQ
                     return;
                 }
             }
-            if (storageType != 2)
+            // Only a reference is looked up: a push by value makes the script a copy of its own, also of an
+            // object it already holds by reference (the copy must outlive the object, and changing it must not
+            // change the object).
+            if (!byValue)
             {
                 lua_rawgeti(l, metatable, 3);
                 lua_pushlightuserdata(l, value);
                 lua_rawget(l, -2);
-                if (LuaScriptUserData(l, -1))
+                // A userdata whose object native code has taken (its pointer cleared) no longer stands for it:
+                // the object gets a new one, which takes the old one's place in the cache.
+                const LuaUserData* cached = LuaScriptUserData(l, -1);
+                if (cached && cached->m_value == value)
                 {
                     lua_replace(l, metatable);
                     lua_settop(l, metatable);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,31 @@ namespace
         GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(999));
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_TRUE(m_trace.Asserts().empty()) << "an unknown id does nothing";
+    }
+
+    // A destruction still waiting for its tick belongs to the entities of that moment: a reset or a restart of the
+    // context takes them down at once, and whatever comes to live under the same ids afterwards (a level loaded
+    // again without remapping) is another entity that nobody asked to destroy.
+    TEST_F(GameEntityContextComponentTest, ADestructionWaitingForItsTickSparesTheEntitiesOfALaterStart)
+    {
+        const std::function<void()> restarts[] = {
+            [this] { GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::ResetGameContext); },
+            [this] { m_context.Deactivate(); m_context.Activate(); },
+        };
+        for (const auto& restart : restarts)
+        {
+            AddWithTransform(20, "first life");
+            GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+            restart();
+            EXPECT_EQ(Exists(EntityId(20)), nullptr) << "the restart took the old one down";
+            VQ::Entity* again = AddWithTransform(20, "second life");
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(Exists(EntityId(20)), again);
+            GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, EntityId(20));
+            VQ::TickBus::ExecuteQueuedEvents();
+            EXPECT_EQ(Exists(EntityId(20)), nullptr) << "a request made for the new one still takes it";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     //! Destroys another entity through the context as soon as the watched one has started.

@@ -116,6 +116,7 @@ namespace VqFramework
         }
         m_entityVisibilityBoundsUnionSystem.Disconnect();
         GameEntityContextRequestBus::Handler::BusDisconnect();
+        m_alive = std::make_shared<bool>(true);
         DestroyContext();
         SetEntityOwnershipService(nullptr);
     }
@@ -184,6 +185,7 @@ namespace VqFramework
 
     void GameEntityContextComponent::OnContextReset()
     {
+        m_alive = std::make_shared<bool>(true);
         GameEntityContextEventBus::Broadcast(&GameEntityContextEvents::OnGameEntitiesReset);
     }
 

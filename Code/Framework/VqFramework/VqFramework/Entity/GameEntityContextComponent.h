@@ -82,6 +82,8 @@ namespace VqFramework
         bool m_active = false;
 
         //! Read by the destructions queued on the tick bus: a component destroyed before the tick is not touched.
+        //! Renewed whenever the context takes all its entities down (a reset, a deactivation), so that a request
+        //! still waiting does not reach entities loaded afterwards under the same ids.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     };
 } // namespace VqFramework

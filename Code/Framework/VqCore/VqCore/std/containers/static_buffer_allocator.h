@@ -21,16 +21,21 @@ namespace VQStd
         //! Null, after the assertion, when the block does not fit in what is left.
         void* allocate(std::size_t byteSize, std::size_t alignment)
         {
-            const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_data);
-            const std::size_t align = alignment ? alignment : 1;
-            const std::uintptr_t start = (base + m_used + align - 1) & ~static_cast<std::uintptr_t>(align - 1);
-            if (start + byteSize > base + Size)
+            if (!can_allocate(byteSize, alignment))
             {
                 VQ_Assert(false, "VQStd::static_buffer_allocator - run out of memory!");
                 return nullptr;
             }
+            const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_data);
+            const std::uintptr_t start = aligned_start(alignment);
             m_used = static_cast<std::size_t>(start + byteSize - base);
             return reinterpret_cast<void*>(start);
+        }
+
+        //! Whether allocate would succeed; lets a caller that has somewhere else to go ask without failing.
+        bool can_allocate(std::size_t byteSize, std::size_t alignment) const
+        {
+            return aligned_start(alignment) + byteSize <= reinterpret_cast<std::uintptr_t>(m_data) + Size;
         }
 
         //! Blocks are released only with the storage.
@@ -40,6 +45,12 @@ namespace VQStd
         const void* data() const { return m_data; }
 
     private:
+        std::uintptr_t aligned_start(std::size_t alignment) const
+        {
+            const std::size_t align = alignment ? alignment : 1;
+            return (reinterpret_cast<std::uintptr_t>(m_data) + m_used + align - 1) & ~static_cast<std::uintptr_t>(align - 1);
+        }
+
         alignas(Alignment) unsigned char m_data[Size];
         std::size_t m_used = 0;
     };
