@@ -4,6 +4,8 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseEntries.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
 
+#include <sqlite3.h>
+
 #include <string_view>
 #include <system_error>
 
@@ -61,16 +63,20 @@ namespace Pavane
                 return false;
             }
         }
-        int version = static_cast<int>(AssetDatabase::DatabaseVersion::None);
+        // Only a stored integer is a version: as a number read from text or a real ("40abc", 40.5), or cut to its low
+        // 32 bits, another program's database would pass for the tools' and have its rows emptied.
+        bool isInteger = false;
+        VQ::s64 version = static_cast<VQ::s64>(AssetDatabase::DatabaseVersion::None);
         int rows = 0;
         const bool read = m_connection.ExecuteRawSqlQuery("SELECT version FROM dbinfo",
             [&](sqlite3_stmt* row)
             {
-                version = VqToolsFramework::SQLite::GetColumnInt(row, 0);
+                isInteger = sqlite3_column_type(row, 0) == SQLITE_INTEGER;
+                version = VqToolsFramework::SQLite::GetColumnInt64(row, 0);
                 return ++rows < 2;
             },
             {});
-        return read && rows == 1 && version == static_cast<int>(AssetDatabase::DatabaseVersion::CurrentVersion);
+        return read && rows == 1 && isInteger && version == static_cast<VQ::s64>(AssetDatabase::DatabaseVersion::CurrentVersion);
     }
 
     bool AssetDatabaseWriter::Open(std::string& error)

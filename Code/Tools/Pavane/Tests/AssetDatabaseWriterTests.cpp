@@ -4,7 +4,11 @@
 
 #include <VqToolsFramework/SQLite/SQLiteConnection.h>
 
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseEntries.h>
+#include <VqToolsFramework/AssetDatabase/AssetDatabaseSchema.h>
+
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/TempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
@@ -83,5 +87,58 @@ namespace
         EXPECT_TRUE(database.Write(after.All(), catalog));
         EXPECT_EQ(StoredSources(file).size(), 400u);
         fs::remove_all(root, error);
+    }
+
+    // The version decides whether the rows are the tools' to empty. Read as the system reads a number from text, a
+    // real or past 32 bits, a version such as "40abc" would pass for 40 and another program's rows would be emptied.
+    TEST(PavaneAssetDatabase, OnlyAVersionStoredAsTheToolsIntegerOpensTheDatabase)
+    {
+        namespace Db = VqToolsFramework::AssetDatabase;
+        const int current = static_cast<int>(Db::DatabaseVersion::CurrentVersion);
+        const std::string text = std::to_string(current);
+        struct Case
+        {
+            std::string m_stored; //!< SQL literal of the stored version
+            bool m_opens;
+        };
+        const Case cases[] = {
+            { text, true },
+            { "'" + text + "'", true }, // the column's integer affinity stores it as the integer
+            { "'" + text + "abc'", false },
+            { text + ".5", false },
+            { std::to_string((1ll << 32) + current), false },
+            { "'abc'", false },
+            { std::to_string(current + 1), false },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::TempFolder root("pavane_dbversion_");
+            fs::create_directories(root.Path() / "Cache");
+            Pavane::AssetDatabaseWriter database(root.Path() / "Cache", root.Path() / "Robots");
+            {
+                VqToolsFramework::SQLite::Connection earlier;
+                ASSERT_TRUE(earlier.Open(VQStd::string(database.Path().c_str()), false));
+                for (const char* table : Db::AssetDatabaseTables)
+                {
+                    ASSERT_TRUE(earlier.ExecuteRawSqlQuery(table, {}, {})) << table;
+                }
+                const std::string version = "INSERT INTO dbinfo(version) VALUES(" + c.m_stored + ")";
+                ASSERT_TRUE(earlier.ExecuteRawSqlQuery(version.c_str(), {}, {})) << c.m_stored;
+                ASSERT_TRUE(earlier.ExecuteRawSqlQuery("INSERT INTO Sources(ScanFolderPK, SourceName) VALUES(1, 'Assets/theirs.usda')", {}, {}));
+                earlier.Close();
+            }
+            std::string reason;
+            EXPECT_EQ(database.Open(reason), c.m_opens) << c.m_stored;
+            if (c.m_opens)
+            {
+                EXPECT_TRUE(StoredSources(database.Path()).empty()) << c.m_stored;
+            }
+            else
+            {
+                EXPECT_NE(reason.find("is not an asset database of the tools' version; it is left as it is"), std::string::npos)
+                    << c.m_stored << ": " << reason;
+                EXPECT_EQ(StoredSources(database.Path()), std::vector<std::string>{ "Assets/theirs.usda" }) << c.m_stored;
+            }
+        }
     }
 } // namespace

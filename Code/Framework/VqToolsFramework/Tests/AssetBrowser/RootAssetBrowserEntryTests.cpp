@@ -268,6 +268,10 @@ namespace
             { R"({"metadata":{"dimension":[1,2],"vertices":-1}})", NAN, 0 },
             { R"({"metadata":[1,2,3]})", NAN, 0 },
             { R"({"metadata":{"dimension":["a",2,3],"vertices":1.5}})", NAN, 0 },
+            // Past the largest float a size has no float to become: cast, it would read as an infinite size.
+            { R"({"metadata":{"dimension":[1e39,2,3],"vertices":7}})", NAN, 7 },
+            { R"({"metadata":{"dimension":[1,2,-3.5e38]}})", NAN, 0 },
+            { R"({"metadata":{"dimension":[3.4028235e38,2,3],"vertices":4294967296}})", 3.4028235e38f, 0 },
             { "not json {", NAN, 0 },
             { "", NAN, 0 },
         };

@@ -144,19 +144,32 @@ namespace
             "Cannot get version for key /Count in file " + file + ".  Stored value is not an object");
     }
 
-    TEST_F(MetadataManagerTest, AStoredVersionNoIntHoldsReadsAsZero)
+    TEST_F(MetadataManagerTest, AStoredVersionThatIsNoNonNegativeIntIsRefused)
     {
+        // Read as 0 with success, such a version would have the caller upgrade current data from the oldest form.
         const std::string file = File("rock.png");
         const std::pair<const char*, int> cases[] = {
-            { "3", 3 }, { "2147483647", 2147483647 }, { "2147483648", 0 }, { "4294967295", 0 }, { "-1", 0 }, { "2.5", 0 }, { "null", 0 }, { "\"3\"", 0 },
+            { "0", 0 }, { "3", 3 }, { "2147483647", 2147483647 }, { "2147483648", -7 }, { "4294967295", -7 }, { "-1", -7 }, { "2.5", -7 },
+            { "3.0", -7 }, { "1e3", -7 }, { "null", -7 }, { "\"3\"", -7 }, { "true", -7 }, { "[3]", -7 },
         };
         for (const auto& [stored, expected] : cases)
         {
             std::ofstream(file + ".meta") << "{\"FileVersion\": 1, \"Tool\": {\"__version\": " << stored << "}}";
             int version = -7;
             auto read = m_manager.GetValueVersion(file.c_str(), "/Tool", version);
-            ASSERT_TRUE(read.IsSuccess()) << stored;
             EXPECT_EQ(version, expected) << stored;
+            if (expected == -7)
+            {
+                ASSERT_FALSE(read.IsSuccess()) << stored;
+                EXPECT_EQ(std::string(read.GetError().c_str()),
+                    "Cannot get version for key /Tool in file " + file + ".  Stored version is not a non-negative 32-bit integer")
+                    << stored;
+            }
+            else
+            {
+                ASSERT_TRUE(read.IsSuccess()) << stored;
+                EXPECT_TRUE(read.GetValue()) << stored;
+            }
         }
     }
 

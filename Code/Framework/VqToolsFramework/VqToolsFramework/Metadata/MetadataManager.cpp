@@ -184,9 +184,16 @@ namespace VqToolsFramework
                 "Cannot get version for key %.*s in file %.*s.  Stored value does not have a version", Len(key), key.data(),
                 Len(file.Native()), file.Native().data()));
         }
-        // A hand-edited version that is no unsigned integer reads as 0 rather than tripping RapidJSON's assertion;
-        // so does one past the int range, which would otherwise wrap to a negative version.
-        version = member->value.IsUint() && member->value.IsInt() ? member->value.GetInt() : 0;
+        // The manager writes the version as a non-negative int. Anything else (a hand edit, a number past the int
+        // range that would wrap to a negative version) is refused: read as 0, it would have the caller upgrade
+        // current data from the oldest form.
+        if (!member->value.IsUint() || !member->value.IsInt())
+        {
+            return VQ::Outcome<bool, VQStd::string>::Failure(VQStd::string::format(
+                "Cannot get version for key %.*s in file %.*s.  Stored version is not a non-negative 32-bit integer", Len(key), key.data(),
+                Len(file.Native()), file.Native().data()));
+        }
+        version = member->value.GetInt();
         return VQ::Outcome<bool, VQStd::string>::Success(true);
     }
 

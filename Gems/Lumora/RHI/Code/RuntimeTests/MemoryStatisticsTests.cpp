@@ -235,6 +235,17 @@ namespace
             { R"({"Pools":[{"PoolName":"q","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,)"
               R"("Fragmentation":1e300,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
                 parse + " at pool q" },
+            // Two pools whose resident bytes sum past 64 bits: added, the heap's total would wrap to a small one.
+            { R"({"Pools":[{"PoolName":"p","MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":18446744073709551615,)"
+              R"("UsedResidentInBytes":1,"Fragmentation":0.5,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]},{"PoolName":"q",)"
+              R"("MemoryType":"Host","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":1,"Fragmentation":0.5,)"
+              R"("UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q", 1 },
+            { R"({"Pools":[{"PoolName":"p","MemoryType":"Device","BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":2,)"
+              R"("Fragmentation":0.5,"UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]},{"PoolName":"q","MemoryType":"Device",)"
+              R"("BudgetInBytes":1,"TotalResidentInBytes":2,"UsedResidentInBytes":18446744073709551615,"Fragmentation":0.5,)"
+              R"("UniqueAllocationsInBytes":0,"BuffersList":[],"ImagesList":[]}]})",
+                parse + " at pool q", 1 },
             { R"({"Pools":[{)" + pool + R"(,"ImagesList":[]}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[],"ImagesList":{}}]})", parse + " at pool p" },
             { R"({"Pools":[{)" + pool + R"(,"BuffersList":[1],"ImagesList":[]}]})",

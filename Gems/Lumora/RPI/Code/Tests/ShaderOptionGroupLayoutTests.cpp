@@ -147,7 +147,9 @@ namespace
             uint32_t m_expected;
         };
         const Case rangeCases[] = { { "7", 7 }, { "0", 0 }, { "3", 3 }, { "-1", ShaderOptionValue::NullIndex }, { "8", ShaderOptionValue::NullIndex },
-            { "x", ShaderOptionValue::NullIndex }, { "1-2", ShaderOptionValue::NullIndex } };
+            { "x", ShaderOptionValue::NullIndex }, { "1-2", ShaderOptionValue::NullIndex }, { "3abc", ShaderOptionValue::NullIndex },
+            { "1e1", ShaderOptionValue::NullIndex }, { "3.0", ShaderOptionValue::NullIndex }, { " 3", ShaderOptionValue::NullIndex },
+            { "+3", ShaderOptionValue::NullIndex }, { "", ShaderOptionValue::NullIndex } };
         for (const Case& c : rangeCases)
         {
             EXPECT_EQ(range.FindValue(VQ::Name(c.m_text)).GetIndex(), c.m_expected) << c.m_text;

@@ -129,6 +129,13 @@ namespace
         cases.push_back({ "an index past the vertices", tetrahedron({ 4, 0, 0, 1 }).Ints({ 0, 1, 4 }), "face 0 of the .msh file names vertex 4 of 4" });
         cases.push_back({ "a negative index", tetrahedron({ 4, 0, 0, 1 }).Ints({ 0, -1, 2 }), "names vertex -1" });
         cases.push_back({ "an infinite vertex", Bytes().Ints({ 4, 0, 0, 0 }).Floats({ 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, infinity }), "not a finite point" });
+        // Normals and texture coordinates go into the stage as they are: one that is no finite number would make a stage
+        // that other readers refuse.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        cases.push_back({ "a normal that is no number", tetrahedron({ 4, 4, 0, 0 }).Floats({ 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, nan, 1 }),
+            "a normal of the .msh file is not a finite vector" });
+        cases.push_back({ "an infinite texture coordinate", tetrahedron({ 4, 0, 4, 0 }).Floats({ 0, 0, 1, 0, 0, 1, -infinity, 1 }),
+            "a texture coordinate of the .msh file is not a finite number" });
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -219,7 +220,15 @@ namespace VqToolsFramework::AssetBrowser
         if (dimension != metadata->value.MemberEnd() && dimension->value.IsArray() && dimension->value.Size() == 3 &&
             dimension->value[0].IsNumber() && dimension->value[1].IsNumber() && dimension->value[2].IsNumber())
         {
-            entry.m_dimension = VQ::Vector3(dimension->value[0].GetFloat(), dimension->value[1].GetFloat(), dimension->value[2].GetFloat());
+            // A size past the largest float has no float to become (cast, it is an infinite size): the dimension is
+            // then left unset, as one that is no number is.
+            const VQ::NumberConversion::Checked<float> x = VQ::NumberConversion::ToFloat(dimension->value[0].GetDouble());
+            const VQ::NumberConversion::Checked<float> y = VQ::NumberConversion::ToFloat(dimension->value[1].GetDouble());
+            const VQ::NumberConversion::Checked<float> z = VQ::NumberConversion::ToFloat(dimension->value[2].GetDouble());
+            if (x && y && z)
+            {
+                entry.m_dimension = VQ::Vector3(x.GetValue(), y.GetValue(), z.GetValue());
+            }
         }
         auto vertices = metadata->value.FindMember("vertices");
         if (vertices != metadata->value.MemberEnd() && vertices->value.IsUint())

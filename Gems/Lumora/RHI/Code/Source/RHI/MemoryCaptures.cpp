@@ -255,9 +255,17 @@ namespace VQ::RHI
             {
                 return Fail(poolError);
             }
+            // A heap's counters are the sums of its pools': a sum past 64 bits would wrap to a small total.
             HeapMemoryUsage& heapUsage = heaps[static_cast<size_t>(level)].m_memoryUsage;
-            heapUsage.m_totalResidentInBytes += usage.m_totalResidentInBytes.load();
-            heapUsage.m_usedResidentInBytes += usage.m_usedResidentInBytes.load();
+            const uint64_t total = usage.m_totalResidentInBytes.load();
+            const uint64_t used = usage.m_usedResidentInBytes.load();
+            if (total > std::numeric_limits<uint64_t>::max() - heapUsage.m_totalResidentInBytes.load() ||
+                used > std::numeric_limits<uint64_t>::max() - heapUsage.m_usedResidentInBytes.load())
+            {
+                return Fail(poolError);
+            }
+            heapUsage.m_totalResidentInBytes += total;
+            heapUsage.m_usedResidentInBytes += used;
 
             const rapidjson::Value* buffers = Member(poolObject, "BuffersList");
             if (buffers == nullptr || !buffers->IsArray())

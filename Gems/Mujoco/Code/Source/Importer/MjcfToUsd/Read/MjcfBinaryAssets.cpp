@@ -93,15 +93,25 @@ namespace mujoco
                 Fail(what, "a vertex of the .msh file is not a finite point");
             }
         }
+        // Normals and texture coordinates go into the stage as they are, like the points: one that is no finite
+        // number would make a stage that other readers refuse.
         std::vector<std::array<float, 3>> normals(static_cast<std::size_t>(nnormal));
         for (auto& n : normals)
         {
             n = { reader.Next<float>(), reader.Next<float>(), reader.Next<float>() };
+            if (!std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2]))
+            {
+                Fail(what, "a normal of the .msh file is not a finite vector");
+            }
         }
         std::vector<std::array<float, 2>> texcoords(static_cast<std::size_t>(ntexcoord));
         for (auto& t : texcoords)
         {
             t = { reader.Next<float>(), reader.Next<float>() };
+            if (!std::isfinite(t[0]) || !std::isfinite(t[1]))
+            {
+                Fail(what, "a texture coordinate of the .msh file is not a finite number");
+            }
         }
         auto mesh = std::make_shared<Mesh>();
         mesh->indices.reserve(static_cast<std::size_t>(nface) * 3u);
