@@ -527,4 +527,31 @@ namespace
         EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    // A second system is refused as the interface while the first runs; started again once the first is gone, it is
+    // the interface, with the pools it made the first time.
+    TEST_F(GpuQueryTest, ASystemRefusedAsTheInterfaceRegistersOnTheStartAfterTheOtherIsGone)
+    {
+        VQ::RHI::DeviceFeatures features;
+        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
+        GpuQuerySystemDescriptor descriptor;
+        descriptor.m_timestampQueryCount = 3;
+        GpuQuerySystem first;
+        GpuQuerySystem second;
+        first.Init(descriptor);
+        second.Init(descriptor);
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), &first);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the refused registration is reported";
+        QueryPool* const pool = second.GetQueryPoolByType(QueryType::Timestamp);
+        ASSERT_NE(pool, nullptr);
+
+        first.Shutdown();
+        second.Init(descriptor);
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), &second) << "the start after the refusal was refused again";
+        EXPECT_EQ(second.GetQueryPoolByType(QueryType::Timestamp), pool);
+        second.Shutdown();
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+    }
 } // namespace
