@@ -42,6 +42,17 @@ namespace
             m_otherScope->Init(VQ::Name("Bloom"), VQ::RHI::HardwareQueueClass::Graphics);
         }
 
+        //! Device 0 answers timestamps only; the descriptor asks for three of them.
+        GpuQuerySystemDescriptor TimestampsOnly()
+        {
+            VQ::RHI::DeviceFeatures features;
+            features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
+            static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
+            GpuQuerySystemDescriptor descriptor;
+            descriptor.m_timestampQueryCount = 3;
+            return descriptor;
+        }
+
         std::unique_ptr<QueryPool> StatisticsPool(uint32_t capacity)
         {
             return QueryPool::CreateQueryPool(
@@ -486,11 +497,7 @@ namespace
 
     TEST_F(GpuQueryTest, LifecycleMatrixOfTheSystemKeepsItsPoolsAndTheirQueries)
     {
-        VQ::RHI::DeviceFeatures features;
-        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
-        static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
-        GpuQuerySystemDescriptor descriptor;
-        descriptor.m_timestampQueryCount = 3;
+        const GpuQuerySystemDescriptor descriptor = TimestampsOnly();
 
         // The object as its callers see it: the pool a query came from stays the pool, so the query keeps working.
         struct SystemWithQuery
@@ -532,11 +539,7 @@ namespace
     // the interface, with the pools it made the first time.
     TEST_F(GpuQueryTest, ASystemRefusedAsTheInterfaceRegistersOnTheStartAfterTheOtherIsGone)
     {
-        VQ::RHI::DeviceFeatures features;
-        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
-        static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
-        GpuQuerySystemDescriptor descriptor;
-        descriptor.m_timestampQueryCount = 3;
+        const GpuQuerySystemDescriptor descriptor = TimestampsOnly();
         GpuQuerySystem first;
         GpuQuerySystem second;
         first.Init(descriptor);
