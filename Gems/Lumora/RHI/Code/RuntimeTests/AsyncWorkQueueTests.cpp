@@ -72,11 +72,11 @@ namespace
         EXPECT_FALSE(queue.HasFinishedWork(AsyncWorkHandle()));
         EXPECT_FALSE(queue.HasFinishedWork(AsyncWorkHandle(5)));
 
-        // Init restarts the numbering.
+        // A restart goes on with the numbering.
         queue.ShutDown();
         queue.Init();
-        EXPECT_EQ(queue.CreateAsyncWork([]() {}).GetIndex(), 0u);
-        EXPECT_FALSE(queue.HasFinishedWork(AsyncWorkHandle(0)));
+        EXPECT_EQ(queue.CreateAsyncWork([]() {}).GetIndex(), 5u);
+        EXPECT_FALSE(queue.HasFinishedWork(AsyncWorkHandle(5)));
     }
 
     TEST(AsyncWorkQueue, NothingHasFinishedBeforeTheFirstItemAndANullWaitReturnsAtOnce)
@@ -339,6 +339,36 @@ namespace
         queue.WaitToFinish(last);
         EXPECT_EQ(ran, (std::vector<std::string>{ "left", "blocked", "last" }));
         queue.ShutDown();
+    }
+
+    // A handle kept from before a stop names work that has finished: after the start again it still reads as
+    // finished, and a wait on it returns, rather than waiting for a new item that happens to get its number.
+    TEST(AsyncWorkQueue, HandlesFromBeforeARestartStayFinished)
+    {
+        AsyncWorkQueue queue;
+        queue.Init();
+        std::vector<AsyncWorkHandle> before;
+        for (int item = 0; item < 3; ++item)
+        {
+            before.push_back(queue.CreateAsyncWork([]() {}));
+        }
+        queue.UnlockAsyncWorkQueue();
+        queue.WaitToFinish(before.back());
+        queue.ShutDown();
+        queue.Init();
+
+        for (const AsyncWorkHandle& handle : before)
+        {
+            EXPECT_TRUE(queue.HasFinishedWork(handle)) << "handle " << handle.GetIndex();
+        }
+        auto waiter = std::async(std::launch::async, [&]() { queue.WaitToFinish(before.back()); });
+        const bool returned = waiter.wait_for(5s) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the wait on finished work hangs";
+        const AsyncWorkHandle after = queue.CreateAsyncWork([]() {});
+        EXPECT_GT(after.GetIndex(), before.back().GetIndex()) << "a new item shares a number with finished work";
+        queue.UnlockAsyncWorkQueue();
+        queue.WaitToFinish(after);
+        queue.ShutDown(); // releases the hung waiter, if any
     }
 
     TEST(AsyncWorkQueue, ASecondInitIsRefusedAndOneWorkerGoesOnInOrder)

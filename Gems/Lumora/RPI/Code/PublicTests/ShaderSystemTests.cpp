@@ -215,6 +215,29 @@ namespace
         first.Shutdown();
     }
 
+    // Refused while another system runs, a system started again once that one is gone takes the registration and the
+    // databases, rather than staying refused until it is stopped.
+    TEST_F(ShaderSystemTest, ASystemRefusedWhileAnotherRunsStartsOnceTheOtherIsGone)
+    {
+        ShaderSystem first;
+        ShaderSystem second;
+        first.Init();
+        second.Init();
+        ASSERT_EQ(ShaderSystemInterface::Get(), &first);
+        first.Shutdown();
+        m_trace.Clear();
+
+        second.Init();
+        EXPECT_EQ(ShaderSystemInterface::Get(), &second) << "the start after the refusal was refused again";
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady());
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        second.Shutdown();
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr);
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
+    }
+
     TEST_F(ShaderSystemTest, LifecycleMatrixLeavesOneRegistrationOneLoaderAndItsOwnDatabases)
     {
         VqTest::Deadline deadline("the shader system's lifecycle matrix", std::chrono::seconds(60));

@@ -287,6 +287,25 @@ namespace RpiTest
         EXPECT_EQ(listener.m_sizes, (std::vector<std::string>{ "800x600" }));
     }
 
+    // The swap chain the back end refused at the start is kept for the window; with no chain running there is
+    // nothing to resize, so the next resize notification starts it at the window's size.
+    TEST_F(WindowContextTest, ASwapChainRefusedAtTheStartIsStartedByTheNextResize)
+    {
+        m_rhi.Log().FailOn("SwapChain0.InitInternal", VQ::RHI::ResultCode::Fail);
+        const auto context = Make();
+        ASSERT_TRUE(context->GetSwapChain());
+        ASSERT_FALSE(context->GetSwapChain()->IsInitialized());
+        ResizeListener listener(m_handle);
+        m_rhi.Log().StopFailing("SwapChain0.InitInternal");
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        EXPECT_TRUE(context->GetSwapChain()->IsInitialized()) << "the window never gets a running swap chain";
+        EXPECT_EQ(SizeOf(context->GetSwapChain()), "800x600");
+        EXPECT_EQ(context->GetSwapChain()->GetDescriptor().m_attachmentId.GetStringView(), WindowAttachmentId(m_handle));
+        EXPECT_EQ(context->GetViewport().m_maxX, 800.0f);
+        EXPECT_EQ(listener.m_sizes, (std::vector<std::string>{ "800x600" }));
+    }
+
     TEST_F(WindowContextTest, AVerticalSyncChangeReachesTheSwapChainOnlyWhenItDiffers)
     {
         const auto context = Make();

@@ -35,15 +35,11 @@ namespace VQ::RHI
         }
         m_terminate = false;
         {
+            // The numbering goes on from the earlier start's: a handle kept from then names work that has finished
+            // (or is still queued, to run first on the new worker), and numbered from 0 again it would read as
+            // unfinished, with a wait on it lasting until some new item got its number.
             std::lock_guard<std::mutex> lock(m_queueMutex);
             m_runningHandle = NullHandle;
-            // Items left unrun by a shut-down run first on the new worker: the numbering goes on after them, or a new
-            // item would share a handle with an old one and the old one's end would count as the new one's.
-            if (m_workQueue.empty())
-            {
-                m_nextHandle = 0;
-                m_lastCompletedHandle = NullHandle;
-            }
         }
 
         VQStd::thread_desc desc;

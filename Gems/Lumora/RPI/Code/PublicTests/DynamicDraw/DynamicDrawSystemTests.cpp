@@ -466,6 +466,28 @@ namespace
         EXPECT_TRUE(m_system.GetDynamicBuffer(3000, 4)) << "a start after the stop has its own allocator";
     }
 
+    // A start that found no memory to map leaves the system registered but empty: the next start maps it, or the
+    // system would hand out no scratch memory until it is stopped and started again.
+    TEST_F(DynamicDrawRecordingTest, AStartThatMappedNothingIsMappedByTheNextStart)
+    {
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        m_system.Shutdown();
+        m_buffers.reset();
+        m_system.Init(descriptor);
+        EXPECT_FALSE(m_system.GetDynamicBuffer(16, 4)) << "there is no buffer system to map memory from";
+        EXPECT_EQ(VQ::Interface<DynamicDrawInterface>::Get(), &m_system);
+
+        m_buffers = std::make_unique<VqTest::Rpi::RunningBufferSystem>();
+        m_system.Init(descriptor);
+        EXPECT_EQ(VQ::Interface<DynamicDrawInterface>::Get(), &m_system);
+        const VQ::RHI::Ptr<DynamicBuffer> buffer = m_system.GetDynamicBuffer(3000, 4);
+        ASSERT_TRUE(buffer) << "the second start left the system without memory";
+        m_system.Init(descriptor);
+        EXPECT_FALSE(m_system.GetDynamicBuffer(3000, 4)) << "a third start replaced the mapped allocator";
+        EXPECT_EQ(buffer->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16).GetByteCount(), 3000u);
+    }
+
     TEST_F(DynamicDrawRecordingTest, ASystemRefusedAsTheInterfaceLeavesTheOtherAloneAndRegistersOnceItIsGone)
     {
         DynamicDrawSystemDescriptor descriptor;

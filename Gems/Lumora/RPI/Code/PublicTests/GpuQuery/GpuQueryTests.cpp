@@ -42,6 +42,17 @@ namespace
             m_otherScope->Init(VQ::Name("Bloom"), VQ::RHI::HardwareQueueClass::Graphics);
         }
 
+        //! Device 0 answers timestamps only; the descriptor asks for three of them.
+        GpuQuerySystemDescriptor TimestampsOnly()
+        {
+            VQ::RHI::DeviceFeatures features;
+            features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
+            static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
+            GpuQuerySystemDescriptor descriptor;
+            descriptor.m_timestampQueryCount = 3;
+            return descriptor;
+        }
+
         std::unique_ptr<QueryPool> StatisticsPool(uint32_t capacity)
         {
             return QueryPool::CreateQueryPool(
@@ -486,11 +497,7 @@ namespace
 
     TEST_F(GpuQueryTest, LifecycleMatrixOfTheSystemKeepsItsPoolsAndTheirQueries)
     {
-        VQ::RHI::DeviceFeatures features;
-        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
-        static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
-        GpuQuerySystemDescriptor descriptor;
-        descriptor.m_timestampQueryCount = 3;
+        const GpuQuerySystemDescriptor descriptor = TimestampsOnly();
 
         // The object as its callers see it: the pool a query came from stays the pool, so the query keeps working.
         struct SystemWithQuery
@@ -526,5 +533,28 @@ namespace
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A second system is refused as the interface while the first runs; started again once the first is gone, it is
+    // the interface, with the pools it made the first time.
+    TEST_F(GpuQueryTest, ASystemRefusedAsTheInterfaceRegistersOnTheStartAfterTheOtherIsGone)
+    {
+        const GpuQuerySystemDescriptor descriptor = TimestampsOnly();
+        GpuQuerySystem first;
+        GpuQuerySystem second;
+        first.Init(descriptor);
+        second.Init(descriptor);
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), &first);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the refused registration is reported";
+        QueryPool* const pool = second.GetQueryPoolByType(QueryType::Timestamp);
+        ASSERT_NE(pool, nullptr);
+
+        first.Shutdown();
+        second.Init(descriptor);
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), &second) << "the start after the refusal was refused again";
+        EXPECT_EQ(second.GetQueryPoolByType(QueryType::Timestamp), pool);
+        second.Shutdown();
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
 } // namespace

@@ -151,6 +151,28 @@ namespace
         EXPECT_EQ(running.GetActiveStreamingPoolCount(), 1u);
     }
 
+    // A system whose start could not make its attachment pool (the device refused it) is started all the same; the
+    // next Init makes what is missing, rather than leaving the system without a pool until it is stopped.
+    TEST_F(ImageSystemTest, AnInitAfterOneWhosePoolWasRefusedMakesThePool)
+    {
+        m_rhi->Log().FailOn("ImagePool0.InitInternal", VQ::RHI::ResultCode::OutOfMemory);
+        ImageSystem& system = Started();
+        m_rhi->Log().StopFailing("ImagePool0.InitInternal");
+        ASSERT_FALSE(system.GetSystemAttachmentPool());
+        ASSERT_TRUE(system.GetSystemStreamingPool());
+        const VQ::Data::Instance<Image> grey = system.GetSystemImage(SystemImage::Grey);
+        ASSERT_TRUE(grey);
+
+        system.Init({});
+        EXPECT_TRUE(system.GetSystemAttachmentPool()) << "the start after the refused pool left the system without one";
+        EXPECT_EQ(system.GetSystemImage(SystemImage::Grey), grey) << "what the first start made is kept";
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        EXPECT_EQ(ImageSystemInterface::Get(), &system);
+        m_rhi->Log().Clear();
+        system.Init({});
+        EXPECT_EQ(m_rhi->Log().Count("ImagePool0.InitInternal"), 0) << "a start with nothing missing makes the pool again";
+    }
+
     TEST_F(ImageSystemTest, LifecycleMatrixOfTheSystem)
     {
         VqTest::LifecycleCalls<ImageSystem> calls;

@@ -65,6 +65,7 @@ namespace VQ::RPI
             return;
         }
         m_windowHandle = windowHandle;
+        m_deviceIndex = device.GetDeviceIndex();
         const uint32_t scalingFlags = device.GetFeatures().m_swapchainScalingFlags;
         m_swapChainScalingMode = (scalingFlags & ScalingAspectRatioStretch) ? 2u : (scalingFlags & ScalingStretch) ? 1u : 0u;
         CreateSwapChains(device);
@@ -264,7 +265,7 @@ namespace VQ::RPI
         return formats.front();
     }
 
-    void WindowContext::CreateSwapChains(RHI::Device& device)
+    RHI::SwapChainDescriptor WindowContext::DefaultSwapChainDescriptor(RHI::Device& device) const
     {
         const VqFramework::WindowSize size = ResolveSwapchainSize();
         uint32_t syncInterval = 1;
@@ -279,10 +280,14 @@ namespace VQ::RPI
         descriptor.m_window = RHI::Handle<uint64_t>(reinterpret_cast<uintptr_t>(m_windowHandle));
         descriptor.m_attachmentId = FormattedName("WindowContextAttachment_%p", m_windowHandle);
         descriptor.m_scalingMode = m_swapChainScalingMode;
+        return descriptor;
+    }
 
-        // A swap chain whose Init fails is kept: the frame skips it, and a later resize may bring it back.
+    void WindowContext::CreateSwapChains(RHI::Device& device)
+    {
+        // A swap chain whose Init fails is kept: the frame skips it, and the next resize starts it.
         RHI::Ptr<RHI::SwapChain> swapChain = new RHI::SwapChain();
-        swapChain->Init(device.GetDeviceIndex(), descriptor);
+        swapChain->Init(device.GetDeviceIndex(), DefaultSwapChainDescriptor(device));
         const RHI::SwapChainDimensions& made = swapChain->GetDescriptor().m_dimensions;
         if (m_swapChainsData.empty())
         {
@@ -330,6 +335,20 @@ namespace VQ::RPI
         }
     }
 
+    bool WindowContext::StartDefaultSwapChain(SwapChainData& entry)
+    {
+        RHI::RHISystemInterface* rhiSystem = RHI::RHISystemInterface::Get();
+        RHI::Device* device = rhiSystem && m_deviceIndex >= 0 ? rhiSystem->GetDevice(m_deviceIndex) : nullptr;
+        if (!device)
+        {
+            return false;
+        }
+        const RHI::ResultCode started = entry.m_swapChain->Init(m_deviceIndex, DefaultSwapChainDescriptor(*device));
+        const RHI::SwapChainDimensions& made = entry.m_swapChain->GetDescriptor().m_dimensions;
+        SetViewportAndScissor(entry, made.m_imageWidth, made.m_imageHeight);
+        return started == RHI::ResultCode::Success;
+    }
+
     void WindowContext::CheckResizeSwapChain()
     {
         SwapChainData* entry = DefaultEntry();
@@ -340,6 +359,16 @@ namespace VQ::RPI
         RHI::SwapChain& swapChain = *entry->m_swapChain;
         const RHI::SwapChainDescriptor& descriptor = swapChain.GetDescriptor();
         const VqFramework::WindowSize size = ResolveSwapchainSize();
+        if (!swapChain.IsInitialized())
+        {
+            // Refused by the back end at the start: there is nothing to resize, and resized it would be refused on
+            // every notification, the window left without images for good. It is started at the window's size.
+            if (StartDefaultSwapChain(*entry))
+            {
+                AnnounceResize(size);
+            }
+            return;
+        }
         if (size.m_width == descriptor.m_dimensions.m_imageWidth && size.m_height == descriptor.m_dimensions.m_imageHeight)
         {
             return;
@@ -368,6 +397,11 @@ namespace VQ::RPI
         {
             return;
         }
+        AnnounceResize(size);
+    }
+
+    void WindowContext::AnnounceResize(const VqFramework::WindowSize& size)
+    {
         if (m_announcingResize)
         {
             m_resizedMeanwhile = true;

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a back end's callables one after another on one worker thread named
 // "AsyncWorkQueue", in the order they were queued. Each item gets a work handle:
-// dense sequence numbers 0, 1, 2 ... from Init on, the null handle meaning no
-// work. Items finish in handle order, so completion is one number, the handle
+// dense sequence numbers 0, 1, 2 ... from the first Init on, going on across a
+// restart, the null handle meaning no work. Items finish in handle order, so completion is one number, the handle
 // of the item that finished last: handle h has finished (or was cancelled)
 // once that number is at least h.
 //
@@ -39,8 +39,9 @@ namespace VQ::RHI
         //! Shuts the queue down; queued items are destroyed unrun.
         ~AsyncWorkQueue();
 
-        //! Starts the worker and restarts the handle numbering at 0. On a queue that is started already it reports
-        //! an error and changes nothing: one worker, the numbering and the queued items go on as they were.
+        //! Starts the worker; the handle numbering goes on from an earlier start's. On a queue that is started
+        //! already it reports an error and changes nothing: one worker, the numbering and the queued items go on as
+        //! they were.
         void Init();
 
         //! Queues the callable at the back without waking the worker; returns its handle.

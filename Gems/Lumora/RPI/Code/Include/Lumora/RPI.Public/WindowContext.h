@@ -108,6 +108,12 @@ namespace VQ::RPI
 
     private:
         void CreateSwapChains(RHI::Device& device);
+        //! The default swap chain's descriptor for the window as it is now.
+        RHI::SwapChainDescriptor DefaultSwapChainDescriptor(RHI::Device& device) const;
+        //! Starts the default swap chain that is kept without running; true when it runs now.
+        bool StartDefaultSwapChain(SwapChainData& entry);
+        //! Tells the listeners of the default swap chain's new size, and of the sizes they give it meanwhile.
+        void AnnounceResize(const VqFramework::WindowSize& size);
         //! The default entry, or null after reporting that it is missing.
         SwapChainData* DefaultEntry();
         const SwapChainData* DefaultEntry() const;
@@ -116,6 +122,8 @@ namespace VQ::RPI
         static void SetViewportAndScissor(SwapChainData& entry, uint32_t width, uint32_t height);
 
         VqFramework::NativeWindowHandle m_windowHandle = nullptr;
+        //! The device the swap chains were made on.
+        int m_deviceIndex = -1;
         VQStd::vector<SwapChainData> m_swapChainsData;
         uint32_t m_swapChainScalingMode = 0;
         VQStd::vector<std::weak_ptr<ViewportContext>> m_viewportContexts;

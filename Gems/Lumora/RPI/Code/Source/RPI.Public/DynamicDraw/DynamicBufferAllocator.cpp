@@ -46,9 +46,7 @@ namespace VQ::RPI
     {
         // A Shutdown keeps the ring's buffers (unmapped) but cuts its source off: an Init after it starts again. So
         // does an Init that left no buffer mapped.
-        const bool mapped = std::any_of(std::begin(m_bufferStartAddresses), std::end(m_bufferStartAddresses),
-            [](const DynamicBuffer::AddressMap& starts) { return !starts.empty(); });
-        if (mapped && m_source->m_allocator.load(std::memory_order_acquire))
+        if (IsInitialized())
         {
             VQ_Assert(false, "DynamicBufferAllocator was already initialized");
             return;
@@ -90,6 +88,13 @@ namespace VQ::RPI
                 Advance();
             }
         }
+    }
+
+    bool DynamicBufferAllocator::IsInitialized() const
+    {
+        const bool mapped = std::any_of(std::begin(m_bufferStartAddresses), std::end(m_bufferStartAddresses),
+            [](const DynamicBuffer::AddressMap& starts) { return !starts.empty(); });
+        return mapped && m_source->m_allocator.load(std::memory_order_acquire);
     }
 
     void DynamicBufferAllocator::Shutdown()

@@ -18,7 +18,17 @@ namespace VQ::RPI
         // The buffers handed out this frame point at their allocator: a second one would free it under them.
         if (m_bufferAlloc)
         {
-            VQ_Warning("RPI", false, "DynamicDrawSystem::Init called while initialized; it keeps its allocator");
+            if (!m_bufferAlloc->IsInitialized())
+            {
+                // The earlier start mapped nothing (no buffer system, a refused map), so no buffer points at the
+                // allocator yet: kept unmapped, the system would hand out no scratch memory until a stop.
+                std::lock_guard<std::mutex> lock(m_bufferAllocMutex);
+                m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
+            }
+            else
+            {
+                VQ_Warning("RPI", false, "DynamicDrawSystem::Init called while initialized; it keeps its allocator");
+            }
             // A start whose registration was refused tries it again: the system registered then may be gone.
             if (m_registered)
             {

@@ -33,24 +33,27 @@ namespace VQ::RPI
     {
         // New pools would detach every query the old ones handed out.
         const bool hasPools = std::any_of(m_queryPoolArray.begin(), m_queryPoolArray.end(), [](const auto& pool) { return pool != nullptr; });
-        if (m_registered || hasPools)
+        if (hasPools || m_registered)
         {
             VQ_Warning("GpuQuerySystem", false, "Init called while initialized; it keeps its pools");
-            return;
         }
-        CacheFeatureSupport();
-        if (VQ::RHI::CheckBitsAny(m_supportedQueryTypes, VQ::RHI::QueryTypeFlags::Timestamp))
+        else
         {
-            m_queryPoolArray[static_cast<uint32_t>(VQ::RHI::QueryType::Timestamp)] =
-                TimestampQueryPool::CreateTimestampQueryPool(descriptor.m_timestampQueryCount);
+            CacheFeatureSupport();
+            if (VQ::RHI::CheckBitsAny(m_supportedQueryTypes, VQ::RHI::QueryTypeFlags::Timestamp))
+            {
+                m_queryPoolArray[static_cast<uint32_t>(VQ::RHI::QueryType::Timestamp)] =
+                    TimestampQueryPool::CreateTimestampQueryPool(descriptor.m_timestampQueryCount);
+            }
+            if (VQ::RHI::CheckBitsAny(m_supportedQueryTypes, VQ::RHI::QueryTypeFlags::PipelineStatistics))
+            {
+                m_queryPoolArray[static_cast<uint32_t>(VQ::RHI::QueryType::PipelineStatistics)] = QueryPool::CreateQueryPool(
+                    descriptor.m_statisticsQueryCount, 1, VQ::RHI::QueryType::PipelineStatistics,
+                    static_cast<VQ::RHI::PipelineStatisticsFlags>(descriptor.m_statisticsQueryFlags));
+            }
+            // No occlusion pool: nothing in the renderer records occlusion queries through the system.
         }
-        if (VQ::RHI::CheckBitsAny(m_supportedQueryTypes, VQ::RHI::QueryTypeFlags::PipelineStatistics))
-        {
-            m_queryPoolArray[static_cast<uint32_t>(VQ::RHI::QueryType::PipelineStatistics)] = QueryPool::CreateQueryPool(
-                descriptor.m_statisticsQueryCount, 1, VQ::RHI::QueryType::PipelineStatistics,
-                static_cast<VQ::RHI::PipelineStatisticsFlags>(descriptor.m_statisticsQueryFlags));
-        }
-        // No occlusion pool: nothing in the renderer records occlusion queries through the system.
+        // A start whose registration was refused tries it again: the system registered then may be gone.
         if (!m_registered)
         {
             m_registered = VQ::Interface<GpuQuerySystemInterface>::Register(this).IsSuccess();

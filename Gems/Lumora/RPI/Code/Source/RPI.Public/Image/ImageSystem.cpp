@@ -200,6 +200,9 @@ namespace VQ::RPI
     {
         if (m_initialized)
         {
+            // A start whose device refused a system pool is started all the same: without this the system would
+            // stay without that pool, and without the images made in it, until it is stopped.
+            CreateDefaultResources(descriptor);
             return;
         }
         // A system refused because another one runs must not take the running one's databases and pools as its
@@ -257,6 +260,15 @@ namespace VQ::RPI
 
     void ImageSystem::CreateDefaultResources(const ImageSystemDescriptor& descriptor)
     {
+        // Only what is missing is made: the pools and images of an earlier start are kept by those who took them.
+        if (m_systemStreamingPool)
+        {
+            if (!m_systemAttachmentPool)
+            {
+                CreateSystemAttachmentPool(descriptor);
+            }
+            return;
+        }
         if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
         {
             char command[96];
@@ -286,23 +298,9 @@ namespace VQ::RPI
                 m_systemStreamingPool->SetMipBias(descriptor.m_systemStreamingImagePoolMipBias);
             }
         }
+        if (!m_systemAttachmentPool)
         {
-            auto poolDescriptor = std::make_unique<RHI::ImagePoolDescriptor>();
-            poolDescriptor->m_budgetInBytes = descriptor.m_systemAttachmentImagePoolSize;
-            poolDescriptor->m_bindFlags = RHI::ImageBindFlags::ShaderReadWrite | RHI::ImageBindFlags::Color | RHI::ImageBindFlags::DepthStencil |
-                RHI::ImageBindFlags::CopyRead | RHI::ImageBindFlags::CopyWrite;
-            if (FirstDeviceHasShadingRateImages())
-            {
-                poolDescriptor->m_bindFlags |= RHI::ImageBindFlags::ShadingRate;
-            }
-            ResourcePoolAssetCreator creator;
-            creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemAttachmentPoolName), 0));
-            creator.SetPoolDescriptor(std::move(poolDescriptor));
-            creator.SetPoolName(SystemAttachmentPoolName);
-            Data::Asset<ResourcePoolAsset> poolAsset;
-            const bool built = creator.End(poolAsset);
-            VQ_Assert(built, "Failed to build attachment image pool");
-            m_systemAttachmentPool = built ? AttachmentImagePool::FindOrCreate(poolAsset) : nullptr;
+            CreateSystemAttachmentPool(descriptor);
         }
 
         m_systemImages.clear();
@@ -318,6 +316,26 @@ namespace VQ::RPI
                 RHI::Size(1, 1, 1), RHI::Format::R8G8B8A8_UNORM_SRGB, &pixel, sizeof(pixel), VQ::Uuid::CreateRandom());
             m_systemImages[index] = Data::Instance<Image>(image.get());
         }
+    }
+
+    void ImageSystem::CreateSystemAttachmentPool(const ImageSystemDescriptor& descriptor)
+    {
+        auto poolDescriptor = std::make_unique<RHI::ImagePoolDescriptor>();
+        poolDescriptor->m_budgetInBytes = descriptor.m_systemAttachmentImagePoolSize;
+        poolDescriptor->m_bindFlags = RHI::ImageBindFlags::ShaderReadWrite | RHI::ImageBindFlags::Color | RHI::ImageBindFlags::DepthStencil |
+            RHI::ImageBindFlags::CopyRead | RHI::ImageBindFlags::CopyWrite;
+        if (FirstDeviceHasShadingRateImages())
+        {
+            poolDescriptor->m_bindFlags |= RHI::ImageBindFlags::ShadingRate;
+        }
+        ResourcePoolAssetCreator creator;
+        creator.Begin(Data::AssetId(VQ::Uuid::CreateName(SystemAttachmentPoolName), 0));
+        creator.SetPoolDescriptor(std::move(poolDescriptor));
+        creator.SetPoolName(SystemAttachmentPoolName);
+        Data::Asset<ResourcePoolAsset> poolAsset;
+        const bool built = creator.End(poolAsset);
+        VQ_Assert(built, "Failed to build attachment image pool");
+        m_systemAttachmentPool = built ? AttachmentImagePool::FindOrCreate(poolAsset) : nullptr;
     }
 
     void ImageSystem::Shutdown()

@@ -88,10 +88,16 @@ namespace VQ::RPI
     {
         // A second start would find its own registration and databases taken and let go of both, so its stop
         // would leave the registry pointing at it and the databases behind.
-        if (m_initialized)
+        if (m_initialized && m_registered)
         {
             VQ_Warning(SystemWindow, false, "Init called on a running shader system; nothing changes");
             return;
+        }
+        if (m_initialized)
+        {
+            // Refused while another system ran: that one may be gone now. What the refused start holds (its own
+            // loader, no registration, none of the databases) is let go, and the start is made again.
+            Shutdown();
         }
         m_variantLoader.Init();
         const auto registered = VQ::Interface<ShaderSystemInterface>::Register(this);

@@ -40,6 +40,8 @@ namespace VQ::RPI
         //! Unmaps the three buffers and forgets their addresses; the buffers stay until the allocator goes. The
         //! buffers it handed out are cut off from it here, or at its destruction when it was never shut down.
         void Shutdown();
+        //! Whether an Init mapped its buffers and no Shutdown has come since.
+        bool IsInitialized() const;
 
         //! Sub-allocates from the current frame's buffer at the alignment (a non-zero power of two). Null when the
         //! allocator is not initialised (silently), or when the size exceeds a whole buffer or the room left

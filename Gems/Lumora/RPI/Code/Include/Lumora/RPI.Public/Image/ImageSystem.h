@@ -56,6 +56,7 @@ namespace VQ::RPI
 
     private:
         void CreateDefaultResources(const ImageSystemDescriptor& descriptor);
+        void CreateSystemAttachmentPool(const ImageSystemDescriptor& descriptor);
 
         mutable std::mutex m_activeStreamingPoolMutex;
         std::vector<StreamingImagePool*> m_activeStreamingPools;
