@@ -1,4 +1,6 @@
+#include "Common/CountingAllocator.h"
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Compression/ZLib.h>
 #include <VqCore/Memory/AllocatorInstance.h>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,5 +124,93 @@ namespace
         ASSERT_NE(block, nullptr);
         std::memset(block, 0xAB, 21);
         ZLib::FreeMem(allocator, block);
+    }
+    //! A start that fails (a level zlib refuses, or memory the allocator will not give, for the stream record
+    //! or for zlib's own state) leaves the stream stopped: a caller that asks whether it started is told
+    //! no, nothing of the failed start stays allocated, and the next start works.
+    TEST(ZLib, StartAndStopInEveryOrderAndAfterAFailedStartLeaveOneWorkingStreamOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string input = Sample(4000);
+        std::vector<unsigned char> packed(8192);
+        unsigned int packedSize = 0;
+        {
+            ZLib zlib;
+            zlib.StartCompressor(6);
+            unsigned int remaining = static_cast<unsigned>(input.size());
+            packedSize = zlib.Compress(input.data(), remaining, packed.data(), static_cast<unsigned>(packed.size()), ZLib::FT_FINISH);
+            ASSERT_EQ(remaining, 0u);
+        }
+        struct Case
+        {
+            const char* m_name;
+            bool m_compressor;
+            unsigned int m_level; //!< for the compressor's failing start
+            int m_refuseAfter; //!< blocks the allocator gives during the failing start
+        };
+        const Case cases[] = {
+            { "compressor, a level zlib refuses", true, 42, VqTest::CountingAllocator::NeverRefuse },
+            { "compressor, no memory for the stream record", true, 6, 0 },
+            { "compressor, no memory for zlib's state", true, 6, 1 },
+            { "decompressor, no memory for the stream record", false, 0, 0 },
+            { "decompressor, no memory for zlib's state", false, 0, 1 },
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            VqTest::CountingAllocator allocator;
+            VqTest::LifecycleCalls<ZLib> calls;
+            calls.make = [&allocator] { return std::make_unique<ZLib>(&allocator); };
+            const auto started = [&testCase](ZLib& zlib)
+            { return testCase.m_compressor ? zlib.IsCompressorStarted() : zlib.IsDecompressorStarted(); };
+            calls.start = [&testCase, started](ZLib& zlib)
+            {
+                testCase.m_compressor ? zlib.StartCompressor(6) : zlib.StartDecompressor();
+                return started(zlib);
+            };
+            calls.failingStart = [&testCase, &allocator, started](ZLib& zlib)
+            {
+                allocator.m_refuseAfter = testCase.m_refuseAfter < 0 ? testCase.m_refuseAfter : allocator.m_handedOut + testCase.m_refuseAfter;
+                testCase.m_compressor ? zlib.StartCompressor(testCase.m_level) : zlib.StartDecompressor();
+                allocator.m_refuseAfter = VqTest::CountingAllocator::NeverRefuse;
+                return started(zlib);
+            };
+            calls.stop = [&testCase](ZLib& zlib) { testCase.m_compressor ? zlib.StopCompressor() : zlib.StopDecompressor(); };
+            // What the stream does with real work: the compressor packs the sample whole, the decompressor
+            // gives it back from the packed bytes. Each check starts the stream afresh for the next one.
+            calls.state = [&, started](ZLib& zlib)
+            {
+                if (!started(zlib))
+                {
+                    return std::string("stopped");
+                }
+                std::string result;
+                if (testCase.m_compressor)
+                {
+                    std::vector<unsigned char> out(8192);
+                    unsigned int remaining = static_cast<unsigned>(input.size());
+                    const unsigned int size = zlib.Compress(input.data(), remaining, out.data(), static_cast<unsigned>(out.size()), ZLib::FT_FINISH);
+                    result = "started, packs " + std::to_string(input.size() - remaining) + " bytes into " + std::to_string(size);
+                    zlib.StopCompressor();
+                    zlib.StartCompressor(6);
+                }
+                else
+                {
+                    std::string output(input.size(), '\0');
+                    unsigned int capacity = static_cast<unsigned>(output.size());
+                    zlib.Decompress(packed.data(), packedSize, output.data(), capacity);
+                    result = "started, gives back " + std::to_string(output.size() - capacity) + " bytes" + (output == input ? "" : " that differ");
+                    zlib.StopDecompressor();
+                    zlib.StartDecompressor();
+                }
+                return result;
+            };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_EQ(allocator.m_live, 0) << "a stream's memory outlived its object";
+            if (testCase.m_refuseAfter >= 0)
+            {
+                EXPECT_GT(allocator.m_refused, 0) << "the allocator was never asked during the failing start";
+            }
+        }
     }
 } // namespace

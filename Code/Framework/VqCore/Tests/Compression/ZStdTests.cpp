@@ -1,3 +1,4 @@
+#include "Common/CountingAllocator.h"
 #include "Common/RecordingTrace.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -18,29 +19,7 @@ namespace ZStdTests
 {
     using VQ::u64;
     using VQ::ZStd;
-
-    //! Counts the blocks it hands out, so that a test can see where zstd's memory came from.
-    class CountingAllocator : public VQ::IAllocator
-    {
-    public:
-        VQ::AllocateAddress allocate(size_type byteSize, align_type alignment) override
-        {
-            m_alignments.push_back(alignment);
-            ++m_live;
-            return { std::malloc(byteSize), byteSize };
-        }
-        size_type deallocate(pointer ptr, size_type byteSize, align_type) override
-        {
-            --m_live;
-            std::free(ptr);
-            return byteSize;
-        }
-        VQ::AllocateAddress reallocate(pointer ptr, size_type newSize, align_type) override { return { std::realloc(ptr, newSize), newSize }; }
-        size_type get_allocated_size(pointer, align_type) const override { return 0; }
-
-        int m_live = 0;
-        std::vector<align_type> m_alignments;
-    };
+    using VqTest::CountingAllocator;
 
     std::string Sample(size_t size)
     {

@@ -244,6 +244,22 @@ namespace
         EXPECT_EQ(allocator.NumAllocatedBytes(), before);
     }
 
+    TEST(OSAllocator, ACreateWhileBlocksAreHeldKeepsCountingThem)
+    {
+        VQ::OSAllocator allocator;
+        const VQ::AllocateAddress block = allocator.allocate(40, 32);
+        ASSERT_NE(block.GetAddress(), nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            EXPECT_TRUE(allocator.Create());
+            EXPECT_EQ(allocator.NumAllocatedBytes(), block.GetAllocatedBytes()) << "the held block is no longer counted, round " << round;
+        }
+        allocator.deallocate(block, 0, 0);
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u) << "freeing the block took the count below zero";
+        EXPECT_TRUE(allocator.Create());
+        EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
+    }
+
     TEST(OSAllocator, ExhaustionPrintsTheStatusLines)
     {
         VqTest::RecordingTrace trace;

@@ -43,6 +43,10 @@ namespace VQ
     z_stream_s* ZLib::CreateStream()
     {
         void* memory = m_allocator->allocate(sizeof(z_stream), 4);
+        if (memory == nullptr)
+        {
+            return nullptr;
+        }
         z_stream* stream = new (memory) z_stream{};
         stream->zalloc = &ZLib::AllocateMem;
         stream->zfree = &ZLib::FreeMem;
@@ -64,9 +68,22 @@ namespace VQ
             // The running stream is ended rather than lost.
             StopCompressor();
         }
-        m_strDeflate = CreateStream();
-        const int result = deflateInit_(m_strDeflate, static_cast<int>(compressionLevel), ZLibVersion, static_cast<int>(sizeof(z_stream)));
+        z_stream_s* stream = CreateStream();
+        const int result =
+            stream ? deflateInit_(stream, static_cast<int>(compressionLevel), ZLibVersion, static_cast<int>(sizeof(z_stream))) : Z_MEM_ERROR;
         VQ_Assert(result == Z_OK, "ZLib internal error - deflateInit() failed !!!\n");
+        // A stream zlib refused would answer every call with an error while the compressor counts as started:
+        // it stays stopped instead, so that the caller sees the failure and the next start begins clean. A
+        // failed init has already given back whatever zlib took for itself.
+        if (result != Z_OK)
+        {
+            if (stream != nullptr)
+            {
+                FreeStream(stream);
+            }
+            return;
+        }
+        m_strDeflate = stream;
     }
 
     void ZLib::StopCompressor()
@@ -123,9 +140,19 @@ namespace VQ
         {
             StopDecompressor();
         }
-        m_strInflate = CreateStream();
-        const int result = inflateInit_(m_strInflate, ZLibVersion, static_cast<int>(sizeof(z_stream)));
+        z_stream_s* stream = CreateStream();
+        const int result = stream ? inflateInit_(stream, ZLibVersion, static_cast<int>(sizeof(z_stream))) : Z_MEM_ERROR;
         VQ_Assert(result == Z_OK, "ZLib internal error - inflateInit() failed !!!\n");
+        // Stopped rather than started on a stream zlib refused, as for the compressor.
+        if (result != Z_OK)
+        {
+            if (stream != nullptr)
+            {
+                FreeStream(stream);
+            }
+            return;
+        }
+        m_strInflate = stream;
         if (header != nullptr)
         {
             SetupDecompressHeader(*header);

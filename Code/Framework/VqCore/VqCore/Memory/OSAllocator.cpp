@@ -18,7 +18,8 @@ namespace VQ
 
     bool OSAllocator::Create()
     {
-        m_numAllocatedBytes = 0;
+        // The count is of the blocks still held, which a second create does not give back: zeroed here, their
+        // frees would take it below zero. The constructor has already started it at zero.
         return true;
     }
 

@@ -186,9 +186,13 @@ namespace ProcessWatcherTests
         VQ::u32 exitCode = 0;
         EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
         EXPECT_EQ(exitCode, 3u);
-        exitCode = 77;
-        EXPECT_FALSE(watcher->IsProcessRunning(&exitCode));
-        EXPECT_EQ(exitCode, 77u) << "a child seen exited is not asked again";
+        // A child seen exited is not asked again, and every later question still answers its exit code.
+        for (int question = 0; question < 2; ++question)
+        {
+            exitCode = 77;
+            EXPECT_FALSE(watcher->IsProcessRunning(&exitCode));
+            EXPECT_EQ(exitCode, 3u) << "question " << question << " after the exit was seen";
+        }
     }
 
     TEST(ProcessWatcher, KillsAChildThatOutlivesItsTimeOut)

@@ -172,11 +172,9 @@ namespace VqFramework
             VQ_Assert(false, "No watcher data");
             return false;
         }
-        if (m_pWatcherData->m_childProcessIsDone)
-        {
-            return false;
-        }
-        if (CollectIfDone(*m_pWatcherData) && outExitCode)
+        // The status is kept once collected: a question after the exit was seen (by a wait, say) answers the
+        // same code, not whatever the caller's variable held.
+        if ((m_pWatcherData->m_childProcessIsDone || CollectIfDone(*m_pWatcherData)) && outExitCode)
         {
             *outExitCode = m_pWatcherData->m_exitCode;
         }

@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,5 +116,33 @@ namespace
         EXPECT_EQ(simple.GetConnectionSet().GetConnectionCount(), 1u);
         EXPECT_EQ(simple.GetConnectionId(), InvalidConnectionId) << "accepting does not change the connection it connected";
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+    TEST_F(SimpleUdpNetworkInterfaceTest, ADatagramFromAnotherSenderIsNeverHandedOverAsTheConnectedPeers)
+    {
+        UdpSocket peer;
+        UdpSocket stranger;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        ASSERT_TRUE(stranger.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        SimpleUdpNetworkInterface simple(VQ::Name::FromStringLiteral("simple", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+            m_heartbeat);
+        ASSERT_NE(simple.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        ::sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(simple.GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        // The stranger's datagram is sent first, so that it is read before the peer's.
+        const Bytes forged{ 0xFF, 6, 6, 6 };
+        const Bytes genuine{ 0xFF, 1, 2, 3 };
+        ASSERT_EQ(::sendto(stranger.GetSocketFd(), forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)), 4);
+        ASSERT_EQ(::sendto(peer.GetSocketFd(), genuine.data(), genuine.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)), 4);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_reader.FlipBuffers();
+                simple.Update();
+                return std::find(m_listener.m_datagrams.begin(), m_listener.m_datagrams.end(), genuine) != m_listener.m_datagrams.end();
+            }));
+        EXPECT_EQ(m_listener.m_datagrams, std::vector<Bytes>{ genuine }) << "another sender's bytes came in as the connection's";
+        EXPECT_EQ(simple.GetConnectionSet().GetConnectionCount(), 1u) << "an interface that does not listen accepted the stranger";
     }
 } // namespace

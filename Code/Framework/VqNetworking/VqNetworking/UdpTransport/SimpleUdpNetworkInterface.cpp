@@ -35,10 +35,11 @@ namespace VqNetworking
         for (const UdpReaderThread::ReceivedPacket& packet : *packets)
         {
             UdpConnection* connection = m_connectionSet.GetUdpConnection(m_connectionId);
-            if (!connection)
+            if (!connection || !(connection->GetRemoteAddress() == packet.m_address))
             {
-                // Without a connection of its own, a listening interface hands a peer it accepted its datagrams,
-                // instead of taking it for a new peer at each one.
+                // The connection it connected takes only its peer's datagrams: any host can send to the socket,
+                // and its bytes must not come in as the peer's. Another sender is a peer this interface accepted,
+                // or a new one, which only a listening interface takes in.
                 connection = m_connectionSet.GetConnection(packet.m_address);
             }
             if (!connection)
