@@ -46,6 +46,12 @@ namespace VqTest::Rhi
             {
                 m_lastExpandedSlices.push_back(&slice);
             }
+            if (m_duringNextExpansion)
+            {
+                const VQStd::function<void()> work = std::move(m_duringNextExpansion);
+                m_duringNextExpansion = nullptr;
+                work();
+            }
             if (m_completesWhileExpanding)
             {
                 // Last: the completion may shut this pool down.

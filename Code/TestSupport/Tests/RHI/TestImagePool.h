@@ -65,6 +65,9 @@ namespace VqTest::Rhi
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
         //! Runs each expansion's completion before the expansion returns, as a back end that waits for the upload does.
         void SetCompletesWhileExpanding(bool atOnce) { m_completesWhileExpanding = atOnce; }
+        //! Runs once inside the next expansion, before it completes or is kept: what a back end's own thread may do
+        //! meanwhile, such as finishing an earlier upload.
+        void SetDuringNextExpansion(VQStd::function<void()> work) { m_duringNextExpansion = std::move(work); }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::StreamingImagePoolDescriptor& descriptor) override;
@@ -82,6 +85,7 @@ namespace VqTest::Rhi
         bool m_supportsTiled = false;
         bool m_completesWhileExpanding = false;
         std::vector<VQStd::function<void()>> m_pendingCompletions;
+        VQStd::function<void()> m_duringNextExpansion;
         std::vector<const VQ::RHI::StreamingImageMipSlice*> m_lastExpandedSlices;
     };
 } // namespace VqTest::Rhi

@@ -423,6 +423,38 @@ namespace
         EXPECT_FALSE(image->BusIsConnectedId(m_chains[1].GetId()));
     }
 
+    // Shown under valgrind: the owner has let the image go and only the upload of its middle chain holds it. That
+    // upload finishes while the controller expands the image's last chain, which the back end completes at once:
+    // the expansion's own reference was then the last, and the controller went on with an image destroyed under it.
+    TEST_F(StreamingImageTest, AnImageLetGoWhileTheControllerExpandsItIsDestroyedOnlyAfterTheExpansion)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset("let go"));
+        ASSERT_TRUE(image);
+        // Steps until the middle chain's upload is in flight and the last chain is ready for the next step.
+        for (int frame = 0; frame < 4 && image->GetUploadedChain() != 1; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 1);
+        ASSERT_EQ(image->GetRequestedChain(), 0);
+        ASSERT_EQ(image->GetResidentMipLevel(), 2u);
+        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
+        image = nullptr;
+        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its upload in flight";
+        DevicePool().SetDuringNextExpansion(
+            [this]
+            {
+                DevicePool().SetCompletesWhileExpanding(true);
+                DevicePool().CompleteExpansions();
+            });
+        Pool()->Update();
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+        DevicePool().SetCompletesWhileExpanding(false);
+    }
+
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
     {
         m_rhi->Factory().SetImagesStreamable(true);

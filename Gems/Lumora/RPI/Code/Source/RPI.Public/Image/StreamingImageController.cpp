@@ -332,6 +332,10 @@ namespace VQ::RPI
                 m_readyQueue.pop_front();
             }
             StreamingImage* image = context->TryGetImage();
+            // Held while it is handled: an image its owner let go lives on only through its uploads in flight, and
+            // one of them finishing meanwhile would destroy it in the middle of its expansion. Let go here, after the
+            // lists' lock, it leaves the controller's lists through its own shutdown.
+            const Data::Instance<StreamingImage> held(image);
             if (context->m_queuedForMipExpand.load() && image)
             {
                 if (image->ExpandMipChain() != RHI::ResultCode::Success)
