@@ -455,6 +455,30 @@ namespace
         DevicePool().SetCompletesWhileExpanding(false);
     }
 
+    // The same by itself, without a controller: the image its owner let go is reloaded while its uploads are in
+    // flight, and they finish while the reinitialised image uploads its first chain.
+    TEST_F(StreamingImageTest, AnImageLetGoAndReloadedWhileItsUploadsFinishIsDestroyedOnlyAfterTheReload)
+    {
+        VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset("reloaded let go"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetStreamingContext(), nullptr);
+        ASSERT_EQ(Uploads(), 2);
+        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
+        image = nullptr;
+        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its uploads in flight";
+        DevicePool().SetDuringNextExpansion(
+            [this]
+            {
+                DevicePool().SetCompletesWhileExpanding(true);
+                DevicePool().CompleteExpansions();
+            });
+        const Asset<VQ::Data::AssetData> product(RpiTest::BuildStreamingImage("reloaded let go", m_chains, {}, 10));
+        VQ::Data::AssetBus::Event(product.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, product);
+        EXPECT_EQ(Uploads(), 4) << "the reinitialised image uploaded both its chains";
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
+        DevicePool().SetCompletesWhileExpanding(false);
+    }
+
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
     {
         m_rhi->Factory().SetImagesStreamable(true);
