@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Tests/Image/StreamingImageBuilder.h"
 #include "RuntimeImageFixture.h"
+#include <Tests/RHI/TestImagePool.h>
 
 #include <memory>
 #include <string>
@@ -300,6 +302,44 @@ namespace
         }
         EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
     }
+    // A pool of its own is held by its images only. The last of them, let go by its owner and held by its upload in
+    // flight, goes during the pool's own update when that upload finishes: the pool went with it, inside the update
+    // the system ran under the lock its removal takes.
+    TEST_F(ImageSystemTest, APoolWhoseLastImageGoesDuringItsUpdateGoesAfterTheUpdate)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        ImageSystem& system = Started();
+        StreamingImagePoolAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("image's own pool"), 0));
+        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+        VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
+        ASSERT_TRUE(creator.End(poolAsset));
+        std::vector<VQ::Data::Asset<ImageMipChainAsset>> chains;
+        VQ::Data::Instance<StreamingImage> image =
+            StreamingImage::FindOrCreate(RpiTest::BuildStreamingImage("in its own pool", chains, {}, 1, 0, poolAsset.GetId()));
+        ASSERT_TRUE(image);
+        ASSERT_NE(image->GetPool(), system.GetSystemStreamingPool());
+        ASSERT_EQ(system.GetActiveStreamingPoolCount(), 2u);
+        auto& devicePool =
+            static_cast<VqTest::Rhi::TestDeviceStreamingImagePool&>(*image->GetPool()->GetRHIPool()->GetDeviceStreamingImagePool(0));
+        VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> keepDevicePool(&devicePool);
+        for (int frame = 0; frame < 4 && image->GetUploadedChain() != 1; ++frame)
+        {
+            system.Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 1);
+        image = nullptr;
+        devicePool.SetDuringNextExpansion(
+            [&devicePool]
+            {
+                devicePool.SetCompletesWhileExpanding(true);
+                devicePool.CompleteExpansions();
+            });
+        system.Update();
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        system.Update();
+    }
+
     TEST_F(ImageSystemTest, TheStreamingPoolVariablesWaitInTheSettingsUntilThereIsASystemPool)
     {
         VQ::SettingsRegistryImpl settings;
