@@ -68,6 +68,8 @@ namespace VqTest::Rhi
         //! Runs once inside the next expansion, before it completes or is kept: what a back end's own thread may do
         //! meanwhile, such as finishing an earlier upload.
         void SetDuringNextExpansion(VQStd::function<void()> work) { m_duringNextExpansion = std::move(work); }
+        //! The same inside the next trim, before it is recorded.
+        void SetDuringNextTrim(VQStd::function<void()> work) { m_duringNextTrim = std::move(work); }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::StreamingImagePoolDescriptor& descriptor) override;
@@ -79,6 +81,7 @@ namespace VqTest::Rhi
         void ComputeFragmentation() const override {}
 
         std::string Call(const std::string& hook) const { return "StreamingPool" + std::to_string(m_deviceIndex) + "." + hook; }
+        static void RunOnce(VQStd::function<void()>& work);
 
         TestCallLog& m_log;
         int m_deviceIndex = -1;
@@ -86,6 +89,7 @@ namespace VqTest::Rhi
         bool m_completesWhileExpanding = false;
         std::vector<VQStd::function<void()>> m_pendingCompletions;
         VQStd::function<void()> m_duringNextExpansion;
+        VQStd::function<void()> m_duringNextTrim;
         std::vector<const VQ::RHI::StreamingImageMipSlice*> m_lastExpandedSlices;
     };
 } // namespace VqTest::Rhi

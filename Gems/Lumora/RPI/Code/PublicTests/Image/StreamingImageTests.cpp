@@ -509,6 +509,22 @@ namespace
         EXPECT_EQ(image->GetRequestedChain(), 1);
     }
 
+    // The same under low memory: the controller trims the image its owner let go, and the uploads holding it finish
+    // inside the trim.
+    TEST_F(StreamingImageTest, AnImageLetGoWhileLowMemoryTrimsItIsDestroyedOnlyAfterTheTrim)
+    {
+        VQ::Data::Instance<StreamingImage> image = FullDetailImage("trimmed let go");
+        m_images.clear();
+        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
+        image = nullptr;
+        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its uploads in flight";
+        DevicePool().SetDuringNextTrim([this] { DevicePool().CompleteExpansions(); });
+        DevicePool().SetUsedResidentBytes(4096);
+        EXPECT_FALSE(DevicePool().LowMemory()(1024));
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -258,6 +258,9 @@ namespace VQ::RPI
             StreamingImage* image = *it;
             it = m_evictableImages.erase(it);
             m_expandableImages.erase(image);
+            // Held through the trim, which its uploads in flight may finish: let go by its owner, the image would go
+            // inside it. Let go here, it leaves the lists through its own shutdown.
+            const Data::Instance<StreamingImage> held(image);
             if (image->TrimToMipChainLevel(static_cast<uint16_t>(image->m_requestedChain + 1)) == RHI::ResultCode::Success)
             {
                 ReinsertImageToLists(image);
