@@ -65,6 +65,17 @@ namespace
             return *m_system;
         }
 
+        //! A streaming pool product of its own, beside the system's.
+        static VQ::Data::Asset<StreamingImagePoolAsset> PoolAsset(const char* name)
+        {
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName(name), 0));
+            creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+            VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
+            EXPECT_TRUE(creator.End(poolAsset));
+            return poolAsset;
+        }
+
         VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_handlers;
         std::unique_ptr<AssetHandler<ResourcePoolAsset>> m_poolHandler;
         std::unique_ptr<ImageSystem> m_system;
@@ -287,11 +298,8 @@ namespace
     {
         m_rhi->Factory().SetImagesStreamable(true);
         ImageSystem& system = Started();
-        StreamingImagePoolAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("second pool"), 0));
-        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
-        VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
-        ASSERT_TRUE(creator.End(poolAsset));
+        const VQ::Data::Asset<StreamingImagePoolAsset> poolAsset = PoolAsset("second pool");
+        ASSERT_TRUE(poolAsset);
         {
             const VQ::Data::Instance<StreamingImagePool> pool = StreamingImagePool::FindOrCreate(poolAsset);
             ASSERT_TRUE(pool);
@@ -309,11 +317,8 @@ namespace
     {
         m_rhi->Factory().SetImagesStreamable(true);
         ImageSystem& system = Started();
-        StreamingImagePoolAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("image's own pool"), 0));
-        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
-        VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
-        ASSERT_TRUE(creator.End(poolAsset));
+        const VQ::Data::Asset<StreamingImagePoolAsset> poolAsset = PoolAsset("image's own pool");
+        ASSERT_TRUE(poolAsset);
         std::vector<VQ::Data::Asset<ImageMipChainAsset>> chains;
         VQ::Data::Instance<StreamingImage> image =
             StreamingImage::FindOrCreate(RpiTest::BuildStreamingImage("in its own pool", chains, {}, 1, 0, poolAsset.GetId()));

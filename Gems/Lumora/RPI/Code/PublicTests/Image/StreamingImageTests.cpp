@@ -58,6 +58,7 @@ namespace
         void TearDown() override
         {
             // Uploads still in flight hold their images; finishing them lets the images go.
+            DevicePool().SetCompletesWhileExpanding(false);
             DevicePool().CompleteExpansions();
             m_images.clear();
             m_chains.clear();
@@ -95,6 +96,29 @@ namespace
             }
             EXPECT_EQ(image->GetUploadedChain(), 0);
             return image;
+        }
+
+        //! Lets the owner's reference go and returns the image's id: the image lives on through its uploads in flight.
+        static VQ::Data::InstanceId LetGo(VQ::Data::Instance<StreamingImage>& image)
+        {
+            const VQ::Data::InstanceId id =
+                VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
+            image = nullptr;
+            EXPECT_TRUE(IsAlive(id)) << "held by its uploads in flight";
+            return id;
+        }
+        static bool IsAlive(const VQ::Data::InstanceId& id) { return VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id) != nullptr; }
+
+        //! Inside the next expansion the uploads in flight finish, as on a back end's own thread, and the expansion
+        //! itself completes at once, as on a back end that waits for its upload.
+        void FinishUploadsInsideTheNextExpansion()
+        {
+            DevicePool().SetDuringNextExpansion(
+                [this]
+                {
+                    DevicePool().SetCompletesWhileExpanding(true);
+                    DevicePool().CompleteExpansions();
+                });
         }
 
         int ImageInits() const
@@ -439,20 +463,12 @@ namespace
         ASSERT_EQ(image->GetUploadedChain(), 1);
         ASSERT_EQ(image->GetRequestedChain(), 0);
         ASSERT_EQ(image->GetResidentMipLevel(), 2u);
-        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
-        image = nullptr;
-        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its upload in flight";
-        DevicePool().SetDuringNextExpansion(
-            [this]
-            {
-                DevicePool().SetCompletesWhileExpanding(true);
-                DevicePool().CompleteExpansions();
-            });
+        const VQ::Data::InstanceId id = LetGo(image);
+        FinishUploadsInsideTheNextExpansion();
         Pool()->Update();
-        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
         EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
-        DevicePool().SetCompletesWhileExpanding(false);
     }
 
     // The same by itself, without a controller: the image its owner let go is reloaded while its uploads are in
@@ -463,20 +479,12 @@ namespace
         ASSERT_TRUE(image);
         ASSERT_EQ(image->GetStreamingContext(), nullptr);
         ASSERT_EQ(Uploads(), 2);
-        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
-        image = nullptr;
-        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its uploads in flight";
-        DevicePool().SetDuringNextExpansion(
-            [this]
-            {
-                DevicePool().SetCompletesWhileExpanding(true);
-                DevicePool().CompleteExpansions();
-            });
+        const VQ::Data::InstanceId id = LetGo(image);
+        FinishUploadsInsideTheNextExpansion();
         const Asset<VQ::Data::AssetData> product(RpiTest::BuildStreamingImage("reloaded let go", m_chains, {}, 10));
         VQ::Data::AssetBus::Event(product.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, product);
         EXPECT_EQ(Uploads(), 4) << "the reinitialised image uploaded both its chains";
-        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
-        DevicePool().SetCompletesWhileExpanding(false);
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
     }
 
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
@@ -515,13 +523,11 @@ namespace
     {
         VQ::Data::Instance<StreamingImage> image = FullDetailImage("trimmed let go");
         m_images.clear();
-        const VQ::Data::InstanceId id = VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
-        image = nullptr;
-        ASSERT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "held by its uploads in flight";
+        const VQ::Data::InstanceId id = LetGo(image);
         DevicePool().SetDuringNextTrim([this] { DevicePool().CompleteExpansions(); });
         DevicePool().SetUsedResidentBytes(4096);
         EXPECT_FALSE(DevicePool().LowMemory()(1024));
-        EXPECT_FALSE(VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id)) << "let go once nothing holds it";
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
         EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
     }
 
