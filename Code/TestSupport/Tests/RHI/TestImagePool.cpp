@@ -25,6 +25,16 @@ namespace VqTest::Rhi
         return m_log.Record("ImagePool" + std::to_string(m_deviceIndex) + ".InitImageInternal");
     }
 
+    void TestDeviceStreamingImagePool::RunOnce(VQStd::function<void()>& work)
+    {
+        if (work)
+        {
+            const VQStd::function<void()> taken = std::move(work);
+            work = nullptr;
+            taken();
+        }
+    }
+
     ResultCode TestDeviceStreamingImagePool::InitInternal(Device& device, const StreamingImagePoolDescriptor&)
     {
         m_deviceIndex = device.GetDeviceIndex();
@@ -46,6 +56,7 @@ namespace VqTest::Rhi
             {
                 m_lastExpandedSlices.push_back(&slice);
             }
+            RunOnce(m_duringNextExpansion);
             if (m_completesWhileExpanding)
             {
                 // Last: the completion may shut this pool down.
@@ -62,6 +73,7 @@ namespace VqTest::Rhi
 
     ResultCode TestDeviceStreamingImagePool::TrimImageInternal(DeviceImage&, uint32_t targetMipLevel)
     {
+        RunOnce(m_duringNextTrim);
         return m_log.Record(Call("TrimImageInternal " + std::to_string(targetMipLevel)));
     }
 

@@ -65,6 +65,11 @@ namespace VqTest::Rhi
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
         //! Runs each expansion's completion before the expansion returns, as a back end that waits for the upload does.
         void SetCompletesWhileExpanding(bool atOnce) { m_completesWhileExpanding = atOnce; }
+        //! Runs once inside the next expansion, before it completes or is kept: what a back end's own thread may do
+        //! meanwhile, such as finishing an earlier upload.
+        void SetDuringNextExpansion(VQStd::function<void()> work) { m_duringNextExpansion = std::move(work); }
+        //! The same inside the next trim, before it is recorded.
+        void SetDuringNextTrim(VQStd::function<void()> work) { m_duringNextTrim = std::move(work); }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::StreamingImagePoolDescriptor& descriptor) override;
@@ -76,12 +81,15 @@ namespace VqTest::Rhi
         void ComputeFragmentation() const override {}
 
         std::string Call(const std::string& hook) const { return "StreamingPool" + std::to_string(m_deviceIndex) + "." + hook; }
+        static void RunOnce(VQStd::function<void()>& work);
 
         TestCallLog& m_log;
         int m_deviceIndex = -1;
         bool m_supportsTiled = false;
         bool m_completesWhileExpanding = false;
         std::vector<VQStd::function<void()>> m_pendingCompletions;
+        VQStd::function<void()> m_duringNextExpansion;
+        VQStd::function<void()> m_duringNextTrim;
         std::vector<const VQ::RHI::StreamingImageMipSlice*> m_lastExpandedSlices;
     };
 } // namespace VqTest::Rhi

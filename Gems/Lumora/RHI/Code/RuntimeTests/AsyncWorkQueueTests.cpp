@@ -230,6 +230,29 @@ namespace
         queue.ShutDown();
     }
 
+    // Shown under valgrind (--fair-sched=yes gives the waiter its turn): the released waiter took the completion
+    // mutex and looked at the queue once more after the destructor had freed it. Many rounds, as the window is short.
+    TEST(AsyncWorkQueue, DestroyingTheQueueUnderAWaiterReleasesItBeforeTheQueueGoes)
+    {
+        for (int round = 0; round < 100; ++round)
+        {
+            auto* queue = new AsyncWorkQueue();
+            queue->Init();
+            const AsyncWorkHandle queued = queue->CreateAsyncWork([]() {});
+            std::promise<void> entering;
+            auto waiter = std::async(std::launch::async,
+                [&entering, queue, queued]()
+                {
+                    entering.set_value();
+                    queue->WaitToFinish(queued);
+                });
+            entering.get_future().wait();
+            std::this_thread::sleep_for(2ms);
+            delete queue;
+            ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready) << "round " << round;
+        }
+    }
+
     TEST(AsyncWorkQueue, AnItemMayShutTheQueueDownAndThenDestroyOrRestartIt)
     {
         // From inside an item the worker can neither join itself nor touch the queue once the item returns: the item

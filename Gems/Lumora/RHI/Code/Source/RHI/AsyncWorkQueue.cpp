@@ -19,6 +19,10 @@ namespace VQ::RHI
     AsyncWorkQueue::~AsyncWorkQueue()
     {
         ShutDown();
+        // A waiter released by the shut-down still has to take the completion mutex and look at the queue once
+        // more before it returns: the members must outlive that look.
+        std::unique_lock<std::mutex> lock(m_completionMutex);
+        m_waitersGone.wait(lock, [this]() { return m_waiters == 0; });
     }
 
     void AsyncWorkQueue::Init()
@@ -111,6 +115,7 @@ namespace VQ::RHI
             return;
         }
         std::unique_lock<std::mutex> lock(m_completionMutex);
+        ++m_waiters;
         m_completionCondition.wait(lock,
             [this, index]()
             {
@@ -121,6 +126,11 @@ namespace VQ::RHI
                 std::lock_guard<std::mutex> queueLock(m_queueMutex);
                 return IsGone(index);
             });
+        // Under the lock: once the count is zero and the lock is let go, the destructor may free the queue.
+        if (--m_waiters == 0)
+        {
+            m_waitersGone.notify_all();
+        }
     }
 
     bool AsyncWorkQueue::HasFinishedWork(const AsyncWorkHandle& handle) const

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Tests/Image/StreamingImageBuilder.h"
 #include "RuntimeImageFixture.h"
+#include <Tests/RHI/TestImagePool.h>
 
 #include <memory>
 #include <string>
@@ -61,6 +63,17 @@ namespace
             m_system = std::make_unique<ImageSystem>();
             m_system->Init(descriptor);
             return *m_system;
+        }
+
+        //! A streaming pool product of its own, beside the system's.
+        static VQ::Data::Asset<StreamingImagePoolAsset> PoolAsset(const char* name)
+        {
+            StreamingImagePoolAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName(name), 0));
+            creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
+            VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
+            EXPECT_TRUE(creator.End(poolAsset));
+            return poolAsset;
         }
 
         VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_handlers;
@@ -307,11 +320,8 @@ namespace
     {
         m_rhi->Factory().SetImagesStreamable(true);
         ImageSystem& system = Started();
-        StreamingImagePoolAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("second pool"), 0));
-        creator.SetPoolDescriptor(std::make_unique<VQ::RHI::StreamingImagePoolDescriptor>());
-        VQ::Data::Asset<StreamingImagePoolAsset> poolAsset;
-        ASSERT_TRUE(creator.End(poolAsset));
+        const VQ::Data::Asset<StreamingImagePoolAsset> poolAsset = PoolAsset("second pool");
+        ASSERT_TRUE(poolAsset);
         {
             const VQ::Data::Instance<StreamingImagePool> pool = StreamingImagePool::FindOrCreate(poolAsset);
             ASSERT_TRUE(pool);
@@ -322,6 +332,41 @@ namespace
         }
         EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
     }
+    // A pool of its own is held by its images only. The last of them, let go by its owner and held by its upload in
+    // flight, goes during the pool's own update when that upload finishes: the pool went with it, inside the update
+    // the system ran under the lock its removal takes.
+    TEST_F(ImageSystemTest, APoolWhoseLastImageGoesDuringItsUpdateGoesAfterTheUpdate)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        ImageSystem& system = Started();
+        const VQ::Data::Asset<StreamingImagePoolAsset> poolAsset = PoolAsset("image's own pool");
+        ASSERT_TRUE(poolAsset);
+        std::vector<VQ::Data::Asset<ImageMipChainAsset>> chains;
+        VQ::Data::Instance<StreamingImage> image =
+            StreamingImage::FindOrCreate(RpiTest::BuildStreamingImage("in its own pool", chains, {}, 1, 0, poolAsset.GetId()));
+        ASSERT_TRUE(image);
+        ASSERT_NE(image->GetPool(), system.GetSystemStreamingPool());
+        ASSERT_EQ(system.GetActiveStreamingPoolCount(), 2u);
+        auto& devicePool =
+            static_cast<VqTest::Rhi::TestDeviceStreamingImagePool&>(*image->GetPool()->GetRHIPool()->GetDeviceStreamingImagePool(0));
+        VQ::RHI::Ptr<VQ::RHI::DeviceStreamingImagePool> keepDevicePool(&devicePool);
+        for (int frame = 0; frame < 4 && image->GetUploadedChain() != 1; ++frame)
+        {
+            system.Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 1);
+        image = nullptr;
+        devicePool.SetDuringNextExpansion(
+            [&devicePool]
+            {
+                devicePool.SetCompletesWhileExpanding(true);
+                devicePool.CompleteExpansions();
+            });
+        system.Update();
+        EXPECT_EQ(system.GetActiveStreamingPoolCount(), 1u);
+        system.Update();
+    }
+
     TEST_F(ImageSystemTest, TheStreamingPoolVariablesWaitInTheSettingsUntilThereIsASystemPool)
     {
         VQ::SettingsRegistryImpl settings;

@@ -58,6 +58,7 @@ namespace
         void TearDown() override
         {
             // Uploads still in flight hold their images; finishing them lets the images go.
+            DevicePool().SetCompletesWhileExpanding(false);
             DevicePool().CompleteExpansions();
             m_images.clear();
             m_chains.clear();
@@ -95,6 +96,29 @@ namespace
             }
             EXPECT_EQ(image->GetUploadedChain(), 0);
             return image;
+        }
+
+        //! Lets the owner's reference go and returns the image's id: the image lives on through its uploads in flight.
+        static VQ::Data::InstanceId LetGo(VQ::Data::Instance<StreamingImage>& image)
+        {
+            const VQ::Data::InstanceId id =
+                VQ::Data::InstanceId::CreateFromAsset(Asset<VQ::Data::AssetData>(image->GetStreamingImageAsset()));
+            image = nullptr;
+            EXPECT_TRUE(IsAlive(id)) << "held by its uploads in flight";
+            return id;
+        }
+        static bool IsAlive(const VQ::Data::InstanceId& id) { return VQ::Data::InstanceDatabase<StreamingImage>::Instance().Find(id) != nullptr; }
+
+        //! Inside the next expansion the uploads in flight finish, as on a back end's own thread, and the expansion
+        //! itself completes at once, as on a back end that waits for its upload.
+        void FinishUploadsInsideTheNextExpansion()
+        {
+            DevicePool().SetDuringNextExpansion(
+                [this]
+                {
+                    DevicePool().SetCompletesWhileExpanding(true);
+                    DevicePool().CompleteExpansions();
+                });
         }
 
         int ImageInits() const
@@ -423,6 +447,46 @@ namespace
         EXPECT_FALSE(image->BusIsConnectedId(m_chains[1].GetId()));
     }
 
+    // Shown under valgrind: the owner has let the image go and only the upload of its middle chain holds it. That
+    // upload finishes while the controller expands the image's last chain, which the back end completes at once:
+    // the expansion's own reference was then the last, and the controller went on with an image destroyed under it.
+    TEST_F(StreamingImageTest, AnImageLetGoWhileTheControllerExpandsItIsDestroyedOnlyAfterTheExpansion)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset("let go"));
+        ASSERT_TRUE(image);
+        // Steps until the middle chain's upload is in flight and the last chain is ready for the next step.
+        for (int frame = 0; frame < 4 && image->GetUploadedChain() != 1; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 1);
+        ASSERT_EQ(image->GetRequestedChain(), 0);
+        ASSERT_EQ(image->GetResidentMipLevel(), 2u);
+        const VQ::Data::InstanceId id = LetGo(image);
+        FinishUploadsInsideTheNextExpansion();
+        Pool()->Update();
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    // The same by itself, without a controller: the image its owner let go is reloaded while its uploads are in
+    // flight, and they finish while the reinitialised image uploads its first chain.
+    TEST_F(StreamingImageTest, AnImageLetGoAndReloadedWhileItsUploadsFinishIsDestroyedOnlyAfterTheReload)
+    {
+        VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(ImageAsset("reloaded let go"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->GetStreamingContext(), nullptr);
+        ASSERT_EQ(Uploads(), 2);
+        const VQ::Data::InstanceId id = LetGo(image);
+        FinishUploadsInsideTheNextExpansion();
+        const Asset<VQ::Data::AssetData> product(RpiTest::BuildStreamingImage("reloaded let go", m_chains, {}, 10));
+        VQ::Data::AssetBus::Event(product.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, product);
+        EXPECT_EQ(Uploads(), 4) << "the reinitialised image uploaded both its chains";
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
+    }
+
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
     {
         m_rhi->Factory().SetImagesStreamable(true);
@@ -451,6 +515,20 @@ namespace
         Pool()->Update();
         EXPECT_FALSE(controller.IsMemoryLow());
         EXPECT_EQ(image->GetRequestedChain(), 1);
+    }
+
+    // The same under low memory: the controller trims the image its owner let go, and the uploads holding it finish
+    // inside the trim.
+    TEST_F(StreamingImageTest, AnImageLetGoWhileLowMemoryTrimsItIsDestroyedOnlyAfterTheTrim)
+    {
+        VQ::Data::Instance<StreamingImage> image = FullDetailImage("trimmed let go");
+        m_images.clear();
+        const VQ::Data::InstanceId id = LetGo(image);
+        DevicePool().SetDuringNextTrim([this] { DevicePool().CompleteExpansions(); });
+        DevicePool().SetUsedResidentBytes(4096);
+        EXPECT_FALSE(DevicePool().LowMemory()(1024));
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
     }
 
     TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)

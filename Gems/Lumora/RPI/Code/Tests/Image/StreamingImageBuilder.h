@@ -17,7 +17,7 @@ namespace RpiTest
 {
     inline VQ::Data::Asset<VQ::RPI::StreamingImageAsset> BuildStreamingImage(const char* name,
         std::vector<VQ::Data::Asset<VQ::RPI::ImageMipChainAsset>>& chains, const std::vector<const char*>& tags = {},
-        uint32_t firstChainSubId = 1, uint32_t imageSubId = 0)
+        uint32_t firstChainSubId = 1, uint32_t imageSubId = 0, const VQ::Data::AssetId& poolAssetId = {})
     {
         using namespace VQ::RPI;
         const VQ::Uuid guid = VQ::Uuid::CreateName(name);
@@ -27,6 +27,10 @@ namespace RpiTest
             VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::ShaderRead, 32, 32, VQ::RHI::Format::R8_UNORM);
         descriptor.m_mipLevels = 6;
         imageCreator.SetImageDescriptor(descriptor);
+        if (poolAssetId.IsValid())
+        {
+            imageCreator.SetPoolAssetId(poolAssetId);
+        }
         for (uint16_t chain = 0; chain < 3; ++chain)
         {
             ImageMipChainAssetCreator creator;

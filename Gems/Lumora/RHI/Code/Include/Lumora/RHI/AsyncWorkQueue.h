@@ -36,7 +36,7 @@ namespace VQ::RHI
         AsyncWorkQueue() = default;
         AsyncWorkQueue(const AsyncWorkQueue&) = delete;
         AsyncWorkQueue& operator=(const AsyncWorkQueue&) = delete;
-        //! Shuts the queue down; queued items are destroyed unrun.
+        //! Shuts the queue down; queued items are destroyed unrun. Returns once every waiter it released has left.
         ~AsyncWorkQueue();
 
         //! Starts the worker; the handle numbering goes on from an earlier start's. On a queue that is started
@@ -88,5 +88,8 @@ namespace VQ::RHI
         std::atomic<uint64_t> m_lastCompletedHandle{ NullHandle };
         mutable std::mutex m_completionMutex;
         mutable std::condition_variable m_completionCondition;
+        //! The threads inside WaitToFinish; guarded by the completion mutex.
+        mutable uint32_t m_waiters = 0;
+        mutable std::condition_variable m_waitersGone;
     };
 } // namespace VQ::RHI

@@ -240,6 +240,19 @@ namespace VQ::RPI
         };
         streamingPools.m_deleteFunction = [this](StreamingImagePool* pool)
         {
+            if (m_updatingThread.load() == std::this_thread::get_id())
+            {
+                // Its last image went during its own update, which holds the lock below and is still inside the
+                // pool: the walk leaves its entry empty and deletes it once it is over.
+                const auto it = std::find(m_activeStreamingPools.begin(), m_activeStreamingPools.end(), pool);
+                VQ_Assert(it != m_activeStreamingPools.end(), "Pool must exist in the container.");
+                if (it != m_activeStreamingPools.end())
+                {
+                    *it = nullptr;
+                }
+                m_poolsGoneDuringUpdate.push_back(pool);
+                return;
+            }
             {
                 std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
                 const auto it = std::find(m_activeStreamingPools.begin(), m_activeStreamingPools.end(), pool);
@@ -446,10 +459,26 @@ namespace VQ::RPI
     void ImageSystem::Update()
     {
         VQ_PROFILE_SCOPE(RPI, "ImageSystem: Update");
-        std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
-        for (StreamingImagePool* pool : m_activeStreamingPools)
+        std::vector<StreamingImagePool*> gone;
         {
-            pool->Update();
+            std::lock_guard<std::mutex> lock(m_activeStreamingPoolMutex);
+            m_updatingThread = std::this_thread::get_id();
+            // By index: a pool that goes meanwhile leaves its entry empty.
+            for (std::size_t index = 0; index < m_activeStreamingPools.size(); ++index)
+            {
+                if (StreamingImagePool* pool = m_activeStreamingPools[index])
+                {
+                    pool->Update();
+                }
+            }
+            m_updatingThread = std::thread::id();
+            std::erase(m_activeStreamingPools, nullptr);
+            gone.swap(m_poolsGoneDuringUpdate);
+        }
+        // Outside the lock, as any other pool's deletion is.
+        for (StreamingImagePool* pool : gone)
+        {
+            delete pool;
         }
     }
 

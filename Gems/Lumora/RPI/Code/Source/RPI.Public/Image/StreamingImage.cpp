@@ -354,6 +354,9 @@ namespace VQ::RPI
 
     void StreamingImage::OnAssetError(Data::Asset<Data::AssetData> asset)
     {
+        // The bus holds no reference: an image its owner let go lives on only through its uploads in flight, and
+        // one of them finishing during what this event starts would destroy it half way. Held, it goes at the end.
+        const Data::Instance<StreamingImage> held(this);
         for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
         {
             if (m_mipChains[chain].GetId() == asset.GetId())
@@ -399,6 +402,9 @@ namespace VQ::RPI
 
     void StreamingImage::OnAssetReady(Data::Asset<Data::AssetData> asset)
     {
+        // The bus holds no reference: an image its owner let go lives on only through its uploads in flight, and
+        // one of them finishing during what this event starts would destroy it half way. Held, it goes at the end.
+        const Data::Instance<StreamingImage> held(this);
         for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
         {
             if (m_mipChains[chain].GetId() == asset.GetId())
@@ -591,6 +597,9 @@ namespace VQ::RPI
 
     void StreamingImage::OnAssetReloaded(Data::Asset<Data::AssetData> asset)
     {
+        // The bus holds no reference: an image its owner let go lives on only through its uploads in flight, and
+        // one of them finishing during what this event starts would destroy it half way. Held, it goes at the end.
+        const Data::Instance<StreamingImage> held(this);
         if (asset.GetId() != m_imageAsset.GetId())
         {
             return;

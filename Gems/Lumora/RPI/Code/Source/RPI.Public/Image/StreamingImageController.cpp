@@ -258,6 +258,9 @@ namespace VQ::RPI
             StreamingImage* image = *it;
             it = m_evictableImages.erase(it);
             m_expandableImages.erase(image);
+            // Held through the trim, which its uploads in flight may finish: let go by its owner, the image would go
+            // inside it. Let go here, it leaves the lists through its own shutdown.
+            const Data::Instance<StreamingImage> held(image);
             if (image->TrimToMipChainLevel(static_cast<uint16_t>(image->m_requestedChain + 1)) == RHI::ResultCode::Success)
             {
                 ReinsertImageToLists(image);
@@ -332,6 +335,10 @@ namespace VQ::RPI
                 m_readyQueue.pop_front();
             }
             StreamingImage* image = context->TryGetImage();
+            // Held while it is handled: an image its owner let go lives on only through its uploads in flight, and
+            // one of them finishing meanwhile would destroy it in the middle of its expansion. Let go here, after the
+            // lists' lock, it leaves the controller's lists through its own shutdown.
+            const Data::Instance<StreamingImage> held(image);
             if (context->m_queuedForMipExpand.load() && image)
             {
                 if (image->ExpandMipChain() != RHI::ResultCode::Success)

@@ -18,10 +18,13 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/containers/fixed_vector.h>
 
+#include <atomic>
+
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +63,10 @@ namespace VQ::RPI
 
         mutable std::mutex m_activeStreamingPoolMutex;
         std::vector<StreamingImagePool*> m_activeStreamingPools;
+        //! The thread walking the pools in Update, and the pools that went during that walk; guarded by the
+        //! active pool mutex, the thread also read by the pools' deletion.
+        std::atomic<std::thread::id> m_updatingThread;
+        std::vector<StreamingImagePool*> m_poolsGoneDuringUpdate;
         Data::Instance<StreamingImagePool> m_systemStreamingPool;
         Data::Instance<AttachmentImagePool> m_systemAttachmentPool;
         VQStd::fixed_vector<Data::Instance<Image>, static_cast<std::size_t>(SystemImage::Count)> m_systemImages;
