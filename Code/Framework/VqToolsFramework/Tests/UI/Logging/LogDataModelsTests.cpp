@@ -2,12 +2,14 @@
 #include <VqToolsFramework/UI/Logging/LogDataModels.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/SignalSubscription.h>
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,5 +259,22 @@ namespace
                 delete model;
             }
         }
+    }
+    TEST_F(LogDataModelsTest, ARingBufferInsertionListenerRunsTheCallbackMatrix)
+    {
+        using Calls = VqTest::CallbackCalls<LP::RingBufferLogDataModel>;
+        auto lines = std::make_shared<int>(0);
+        Calls calls;
+        calls.make = [] { return std::make_unique<LP::RingBufferLogDataModel>(); };
+        calls.subscribe = VqTest::SubscribeToSignal<LP::RingBufferLogDataModel>(&QAbstractItemModel::rowsInserted);
+        calls.trigger = [lines](LP::RingBufferLogDataModel& model)
+        {
+            LogLine line = Numbered(++*lines);
+            model.AppendLine(line);
+            model.CommitAdd();
+        };
+        calls.ask = [](LP::RingBufferLogDataModel& model) { (void)model.index(model.rowCount() - 1, 3).data(); };
+        calls.clear = [](LP::RingBufferLogDataModel& model) { model.Clear(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace
