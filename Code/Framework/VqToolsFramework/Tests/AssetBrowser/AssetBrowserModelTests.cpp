@@ -309,4 +309,41 @@ namespace
         EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(sub)));
         EXPECT_EQ(txt->GetParent(), project);
     }
+    TEST_F(AssetBrowserModelTest, AListenerOfANewFileMayRemoveItsFolder)
+    {
+        // The folder goes, and the new file with it, while the file's row or the folder's repaint is announced:
+        // nothing of either is touched again, and the file is not kept as known. Freed memory is poisoned, so a
+        // use of it crashes.
+        enum class Heard { Insertion, Repaint };
+        Fill();
+        m_world.m_root->SetInitialUpdate(false);
+        for (const Heard heard : { Heard::Insertion, Heard::Repaint })
+        {
+            SCOPED_TRACE(heard == Heard::Insertion ? "insertion" : "repaint");
+            const VqTest::ScopedFreedMemoryPoison poison;
+            bool acted = false;
+            const auto removeFolder = [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    m_world.m_root->RemoveFile(11);
+                }
+            };
+            const QMetaObject::Connection listening = heard == Heard::Insertion
+                ? QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, removeFolder)
+                : QObject::connect(&m_model, &QAbstractItemModel::dataChanged, removeFolder);
+            m_world.File(13, 1, "sub/c.txt");
+            QObject::disconnect(listening);
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(Find("sub", Type::Folder), nullptr);
+            EXPECT_EQ(Find("c.txt", Type::Source), nullptr);
+            EXPECT_EQ(EntryCache::GetInstance()->m_fileIdMap.count(13), 0u) << "a removed file is still known";
+
+            // The tree goes on: the folder and the file come back.
+            m_world.File(11, 1, "sub", true);
+            m_world.File(13, 1, "sub/c.txt");
+            EXPECT_NE(Find("c.txt", Type::Source), nullptr);
+            m_world.m_root->RemoveFile(13);
+        }
+    }
 } // namespace

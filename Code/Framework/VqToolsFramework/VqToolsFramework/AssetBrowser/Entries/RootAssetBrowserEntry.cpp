@@ -176,7 +176,13 @@ namespace VqToolsFramework::AssetBrowser
             source->m_diskSize = VQ::IO::SystemFile::Length(absolutePath.c_str());
             source->m_modificationTime = VQ::IO::SystemFile::ModificationTime(absolutePath.c_str());
             ReadMetadata(fileDatabaseEntry.m_fileName, *source);
+            // A listener of the new row may remove its folder and the file with it: a file gone is not looked up.
+            const VQ::DestroyedWhileCalling sourceWatch = source->WatchForDestruction();
             parent->AddChild(source);
+            if (sourceWatch.Destroyed())
+            {
+                return;
+            }
             entry = source;
         }
         cache->m_fileIdMap[fileDatabaseEntry.m_fileID] = entry;
