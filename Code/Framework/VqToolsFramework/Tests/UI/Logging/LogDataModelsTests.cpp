@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 #include <VqToolsFramework/UI/Logging/LogDataModels.h>
+#include <VqToolsFramework/UI/Logging/LogTableModel.h>
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/SignalSubscription.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -260,21 +262,50 @@ namespace
             }
         }
     }
-    TEST_F(LogDataModelsTest, ARingBufferInsertionListenerRunsTheCallbackMatrix)
+    //! The callback matrix over a log model's insertions: a commit from inside, a question, unsubscribing, a clear,
+    //! and deleting the model.
+    template<class Model>
+    void RunInsertionMatrix(std::function<void(Model&, LogLine&)> appendAndCommit)
     {
-        using Calls = VqTest::CallbackCalls<LP::RingBufferLogDataModel>;
+        using Calls = VqTest::CallbackCalls<Model>;
         auto lines = std::make_shared<int>(0);
         Calls calls;
-        calls.make = [] { return std::make_unique<LP::RingBufferLogDataModel>(); };
-        calls.subscribe = VqTest::SubscribeToSignal<LP::RingBufferLogDataModel>(&QAbstractItemModel::rowsInserted);
-        calls.trigger = [lines](LP::RingBufferLogDataModel& model)
+        calls.make = [] { return std::make_unique<Model>(); };
+        calls.subscribe = VqTest::SubscribeToSignal<Model>(&QAbstractItemModel::rowsInserted);
+        calls.trigger = [lines, appendAndCommit](Model& model)
         {
             LogLine line = Numbered(++*lines);
-            model.AppendLine(line);
-            model.CommitAdd();
+            appendAndCommit(model, line);
         };
-        calls.ask = [](LP::RingBufferLogDataModel& model) { (void)model.index(model.rowCount() - 1, 3).data(); };
-        calls.clear = [](LP::RingBufferLogDataModel& model) { model.Clear(); };
+        calls.ask = [](Model& model) { (void)model.index(model.rowCount() - 1, 3).data(); };
+        calls.clear = [](Model& model) { model.Clear(); };
         VqTest::RunCallbackMatrix(calls);
+    }
+
+    TEST_F(LogDataModelsTest, AnInsertionListenerOfEveryLogModelRunsTheCallbackMatrix)
+    {
+        {
+            SCOPED_TRACE("ring buffer");
+            RunInsertionMatrix<LP::RingBufferLogDataModel>(
+                [](LP::RingBufferLogDataModel& model, LogLine& line)
+                {
+                    model.AppendLine(line);
+                    model.CommitAdd();
+                });
+        }
+        {
+            SCOPED_TRACE("list");
+            RunInsertionMatrix<LP::ListLogDataModel>(
+                [](LP::ListLogDataModel& model, LogLine& line)
+                {
+                    model.AppendLine(line);
+                    model.CommitAdd();
+                });
+        }
+        {
+            SCOPED_TRACE("table");
+            RunInsertionMatrix<VqToolsFramework::Logging::LogTableModel>(
+                [](VqToolsFramework::Logging::LogTableModel& model, LogLine& line) { model.AppendLine(line); });
+        }
     }
 } // namespace
