@@ -309,4 +309,53 @@ namespace
         EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(sub)));
         EXPECT_EQ(txt->GetParent(), project);
     }
+    TEST_F(AssetBrowserModelTest, AListenerOfANewEntryMayRemoveItsFolder)
+    {
+        // The folder sub goes, and what is being added below it with it, while a new row or a folder's repaint is
+        // announced: nothing of them is touched again, and nothing of them is kept as known. Freed memory is
+        // poisoned, so a use of it crashes.
+        enum class Heard { Insertion, Repaint };
+        const struct
+        {
+            const char* m_name;
+            Heard m_heard;
+            VQ::s64 m_id;
+            const char* m_path;
+            bool m_isFolder;
+        } rows[] = {
+            { "file, heard inserted", Heard::Insertion, 13, "sub/c.txt", false },
+            { "file, heard repainted", Heard::Repaint, 13, "sub/c.txt", false },
+            { "folder, heard inserted", Heard::Insertion, 14, "sub/deep", true },
+            { "file in a new folder, heard inserted", Heard::Insertion, 15, "sub/new/x.txt", false },
+        };
+        Fill();
+        m_world.m_root->SetInitialUpdate(false);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            const VqTest::ScopedFreedMemoryPoison poison;
+            bool acted = false;
+            const auto removeFolder = [&]
+            {
+                if (!std::exchange(acted, true))
+                {
+                    m_world.m_root->RemoveFile(11);
+                }
+            };
+            const QMetaObject::Connection listening = row.m_heard == Heard::Insertion
+                ? QObject::connect(&m_model, &QAbstractItemModel::rowsInserted, removeFolder)
+                : QObject::connect(&m_model, &QAbstractItemModel::dataChanged, removeFolder);
+            m_world.File(row.m_id, 1, row.m_path, row.m_isFolder);
+            QObject::disconnect(listening);
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(Find("sub", Type::Folder), nullptr);
+            EXPECT_EQ(EntryCache::GetInstance()->m_fileIdMap.count(row.m_id), 0u) << "a removed entry is still known";
+
+            // The tree goes on: the folder and the entry come back.
+            m_world.File(11, 1, "sub", true);
+            m_world.File(row.m_id, 1, row.m_path, row.m_isFolder);
+            EXPECT_EQ(EntryCache::GetInstance()->m_fileIdMap.count(row.m_id), 1u);
+            m_world.m_root->RemoveFile(row.m_id);
+        }
+    }
 } // namespace

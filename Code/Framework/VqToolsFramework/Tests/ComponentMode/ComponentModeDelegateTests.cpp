@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -399,6 +401,75 @@ namespace
                 ask();
             }
             EXPECT_EQ(heard, row.m_heard) << row.m_what;
+        }
+    }
+
+    //! Runs a call once, from the first disconnection it hears of.
+    class CallsOnDisconnect : public VqFramework::ComponentModeDelegateNotificationBus::Handler
+    {
+    public:
+        explicit CallsOnDisconnect(std::function<void()> call)
+            : m_call(std::move(call))
+        {
+            BusConnect();
+        }
+        ~CallsOnDisconnect() override { BusDisconnect(); }
+        void OnComponentModeDelegateDisconnect(const VQ::EntityComponentIdPair&) override
+        {
+            if (m_call)
+            {
+                std::function<void()> once = std::move(m_call);
+                m_call = nullptr;
+                once();
+            }
+        }
+
+    private:
+        std::function<void()> m_call;
+    };
+
+    // A listener of the disconnection may connect the delegate again (its component taken up once more) or destroy it
+    // (the component goes): a delegate connected again works as connected, and nothing freed is used. Freed memory is
+    // poisoned, so a use of it crashes.
+    TEST_F(ComponentModeDelegateTest, AListenerOfTheDisconnectionMayConnectTheDelegateAgainOrDestroyIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId entity = AddEntity(1, "A");
+        m_tools.m_selected = { entity };
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroyed" : "connected again");
+            DelegateNotifications notifications;
+            ConnectDelegate(entity);
+            m_added.clear();
+            {
+                CallsOnDisconnect listener(
+                    [this, destroy]
+                    {
+                        if (destroy)
+                        {
+                            m_delegate.reset();
+                        }
+                        else
+                        {
+                            m_delegate->ConnectInternal(m_pair, ShapeA::RTTI_Type(), &m_selection);
+                        }
+                    });
+                m_delegate->Disconnect();
+            }
+            EXPECT_EQ(notifications.m_log, (destroy ? std::vector<std::string>{ "connect 1/11", "disconnect 1/11" }
+                                                    : std::vector<std::string>{ "connect 1/11", "disconnect 1/11", "connect 1/11" }));
+            if (destroy)
+            {
+                EXPECT_EQ(m_delegate, nullptr);
+                continue;
+            }
+            EXPECT_TRUE(m_delegate->IsConnected());
+            notifications.m_log.clear();
+            EditorEntityVisibilityNotificationBus::Event(entity, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, true);
+            EXPECT_EQ(notifications.m_log, std::vector<std::string>{ "refresh 2 1/11" }) << "the entity's changes are for its pair";
+            EXPECT_TRUE(Offer(1, MouseEvent::DoubleClick));
+            EXPECT_EQ(m_added.size(), 1u);
         }
     }
 

@@ -330,6 +330,74 @@ namespace VqTest
         }
     }
 
+    //! Calls into the context once, from the first announcement of the given name it hears.
+    class CallsOn : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        CallsOn(std::string event, std::function<void()> call)
+            : m_event(std::move(event))
+            , m_call(std::move(call))
+        {
+            BusConnect();
+        }
+        ~CallsOn() override { BusDisconnect(); }
+        void OnStartPlayInEditorBegin() override { Heard("start begin"); }
+        void OnStopPlayInEditorBegin() override { Heard("stop begin"); }
+
+    private:
+        void Heard(const char* event)
+        {
+            if (event == m_event && m_call)
+            {
+                std::function<void()> once = std::move(m_call);
+                m_call = nullptr;
+                once();
+            }
+        }
+        std::string m_event;
+        std::function<void()> m_call;
+    };
+
+    // A listener of a start's or a stop's beginning may ask for the same again (a second press of the play button
+    // it handles): the start or stop under way is the one, announced once, and the selection kept at the start comes
+    // back at the stop.
+    TEST_F(EditorEntityContextComponentTest, AStartOrStopAskedAgainFromItsOwnBeginningIsTheOneUnderWay)
+    {
+        const VqToolsFramework::EntityIdList selected{ VQ::EntityId(5), VQ::EntityId(6) };
+        const struct
+        {
+            const char* m_event;
+        } rows[] = { { "start begin" }, { "stop begin" } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_event);
+            const bool again = std::string(row.m_event) == "start begin";
+            CallsOn calling(row.m_event,
+                [this, again]
+                {
+                    if (again)
+                    {
+                        m_context->StartPlayInEditor();
+                    }
+                    else
+                    {
+                        m_context->StopPlayInEditor();
+                    }
+                });
+            m_host.m_selection = selected;
+            m_host.m_log.clear();
+            m_events.m_log.clear();
+            m_context->StartPlayInEditor();
+            EXPECT_TRUE(m_context->IsEditorRunningGame());
+            m_host.m_selection.clear(); // the host took the selection away for the game
+            m_context->StopPlayInEditor();
+            EXPECT_FALSE(m_context->IsEditorRunningGame());
+            EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "start begin", "start", "stop begin", "stop" }));
+            EXPECT_EQ(m_host.m_log, (std::vector<std::string>{ "deselect 2", "select 2" }));
+            EXPECT_EQ(m_host.m_selection, selected);
+        }
+    }
+
     // Without an ownership service there is no game to start: the start is reported and refused, the selection
     // stays, nothing is announced, and a start once the service is back begins the game as usual.
     TEST_F(EditorEntityContextComponentTest, PlayInEditorWithoutAnOwnershipServiceIsRefused)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,93 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
         EXPECT_EQ(m_log, (std::vector<std::string>{ "undo B" }));
         EXPECT_EQ(stack.GetTopIndex(), 0);
+    }
+
+    TEST_F(UndoStackTest, AChangeTheNotifierStartsWhileAPostOrPopDiscardsUndoneRootsIsRefused)
+    {
+        // The discard is announced before the post has added its root or the pop has taken its own: an undo,
+        // post or pop started then would work on a stack that is neither the old one nor the new one.
+        class CallingNotify : public IUndoNotify
+        {
+        public:
+            void OnStackChanged() override
+            {
+                if (m_call)
+                {
+                    std::function<void()> once = std::move(m_call);
+                    m_call = nullptr;
+                    once();
+                }
+            }
+            std::function<void()> m_call;
+        };
+        struct Case
+        {
+            const char* m_name;
+            bool m_pop; //!< the discard comes from a pop, else from posting C
+            std::function<void(UndoStack&, LoggingPoint*&)> m_call;
+        };
+        const auto postRefused = [this](UndoStack& stack, LoggingPoint*& refused)
+        {
+            const std::size_t roots = stack.GetRootCount();
+            refused = Point("D");
+            EXPECT_EQ(stack.Post(refused), refused);
+            if (stack.GetRootCount() != roots)
+            {
+                ADD_FAILURE() << "taken while the stack was changing";
+                refused = nullptr; // the stack's now
+            }
+        };
+        const Case cases[] = {
+            { "undo while a post discards", false, [](UndoStack& stack, LoggingPoint*&) { EXPECT_EQ(stack.Undo(), nullptr); } },
+            { "post while a post discards", false,
+                postRefused },
+            { "post while a pop discards", true,
+                postRefused },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            CallingNotify notify;
+            UndoStack stack(&notify);
+            LoggingPoint* first = Point("A");
+            stack.Post(first);
+            stack.Post(Point("B"));
+            stack.Undo();
+            m_log.clear();
+            LoggingPoint* refused = nullptr;
+            notify.m_call = [&stack, &c, &refused] { c.m_call(stack, refused); };
+            URSequencePoint* popped = nullptr;
+            if (c.m_pop)
+            {
+                popped = stack.PopTop();
+            }
+            else
+            {
+                stack.Post(Point("C"));
+            }
+
+            EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
+            EXPECT_FALSE(notify.m_call) << "the notifier was not called";
+            const std::unique_ptr<LoggingPoint> handedBack(refused);
+            if (c.m_pop)
+            {
+                EXPECT_EQ(popped, first) << "the pop hands back the newest applied root";
+                delete popped;
+                EXPECT_EQ(stack.GetRootCount(), 0u);
+                continue;
+            }
+            // Every root is undone and redone once, in order, afterwards.
+            while (stack.Undo())
+            {
+            }
+            while (stack.Redo())
+            {
+            }
+            EXPECT_EQ(m_log, (std::vector<std::string>{ "~B", "undo C", "undo A", "redo A", "redo C" }));
+            EXPECT_EQ(stack.GetRootCount(), 2u);
+        }
     }
 
     TEST_F(UndoStackTest, PointsAttachedWhileATreeIsWalkedWaitForTheNextWalk)

@@ -309,21 +309,43 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         m_addingEntry = false;
+        // A listener of the new row or of a folder's repaint may remove the folder, or one above it: what is gone
+        // is neither repainted nor walked through.
+        if (!parent)
+        {
+            endInsertRows();
+            return;
+        }
+        const VQ::DestroyedWhileCalling parentWatch = parent->WatchForDestruction();
         endInsertRows();
+        if (parentWatch.Destroyed())
+        {
+            return;
+        }
 
         if (m_rootEntry && !m_rootEntry->IsInitialUpdate())
         {
             // Folders show what they hold: every ancestor repaints.
-            for (AssetBrowserEntry* ancestor = parent; ancestor; ancestor = ancestor->GetParent())
+            for (AssetBrowserEntry* ancestor = parent; ancestor;)
             {
                 QModelIndex ancestorIndex;
                 if (GetEntryIndex(ancestor, ancestorIndex))
                 {
+                    const VQ::DestroyedWhileCalling ancestorWatch = ancestor->WatchForDestruction();
                     Q_EMIT dataChanged(ancestorIndex, ancestorIndex, {});
+                    if (ancestorWatch.Destroyed())
+                    {
+                        return;
+                    }
                 }
+                ancestor = ancestor->GetParent();
             }
         }
-        if (!m_assetEntriesToCreatorBusIds.empty() && parent && parent->GetChildCount() > 0)
+        if (parentWatch.Destroyed())
+        {
+            return;
+        }
+        if (!m_assetEntriesToCreatorBusIds.empty() && parent->GetChildCount() > 0)
         {
             WatchForExpectedAssets(parent->GetChild(parent->GetChildCount() - 1));
         }

@@ -147,11 +147,14 @@ namespace VqToolsFramework::ComponentModeFramework
         EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
         EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
         EntitySelectionEventsBus::Handler::BusDisconnect();
-        VqFramework::ComponentModeDelegateNotificationBus::Broadcast(
-            &VqFramework::ComponentModeDelegateNotifications::OnComponentModeDelegateDisconnect, m_entityComponentIdPair);
+        const VQ::EntityComponentIdPair disconnected = m_entityComponentIdPair;
         m_componentType = VQ::Uuid::CreateNull();
         m_entityComponentIdPair = VQ::EntityComponentIdPair(VQ::EntityId(), 0);
         m_handler = nullptr;
+        // Announced once the delegate is disconnected: a listener may connect it again, or destroy it with its
+        // component, and nothing of it is touched afterwards.
+        VqFramework::ComponentModeDelegateNotificationBus::Broadcast(
+            &VqFramework::ComponentModeDelegateNotifications::OnComponentModeDelegateDisconnect, disconnected);
     }
 
     void ComponentModeDelegate::SetAddComponentModeCallback(const AddComponentModeCallback& addComponentModeCallback)

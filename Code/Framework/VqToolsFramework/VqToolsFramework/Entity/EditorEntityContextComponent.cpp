@@ -424,8 +424,9 @@ namespace VqToolsFramework
     void EditorEntityContextComponent::StartPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StartPlayInEditor()");
-        // Already playing: taken again, the selection kept for the stop would be the one the first start emptied.
-        if (m_isRunningGame)
+        // Already playing, or starting (asked again by a listener of the beginning): taken again, the selection
+        // kept for the stop would be the one the first start emptied, and the game would be announced twice.
+        if (m_isRunningGame || m_changingGame)
         {
             return;
         }
@@ -436,6 +437,7 @@ namespace VqToolsFramework
             VQ_Assert(false, "Start play in editor could not start because there was no implementation for PrefabEditorEntityOwnershipInterface");
             return;
         }
+        m_changingGame = true;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditorBegin);
 
         m_selectedBeforeStartingGame.clear();
@@ -452,17 +454,22 @@ namespace VqToolsFramework
         }
 
         m_isRunningGame = true;
+        // Cleared first: a listener of the start may stop the game it was told of.
+        m_changingGame = false;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditor);
     }
 
     void EditorEntityContextComponent::StopPlayInEditor()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "void VqToolsFramework::EditorEntityContextComponent::StopPlayInEditor()");
-        // No game to stop: giving back the selection kept at a start would take the user's present one away.
-        if (!m_isRunningGame)
+        // No game to stop: giving back the selection kept at a start would take the user's present one away. A stop
+        // under way, asked again by a listener of its beginning, would give the selection back and then take it
+        // away with the emptied copy.
+        if (!m_isRunningGame || m_changingGame)
         {
             return;
         }
+        m_changingGame = true;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditorBegin);
         m_isRunningGame = false;
 
@@ -477,6 +484,7 @@ namespace VqToolsFramework
 
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, m_selectedBeforeStartingGame);
         m_selectedBeforeStartingGame.clear();
+        m_changingGame = false;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditor);
     }
 

@@ -106,6 +106,8 @@ namespace VqToolsFramework
         void StopPlayBeforeLoad();
 
         bool m_isRunningGame = false;
+        //! A start or a stop of the game is under way: asked again from its own announcements, it is that one.
+        bool m_changingGame = false;
         bool m_isRequestingGame = false;
         //! Raised by the destructor while a reset announces: a listener destroyed the context.
         bool* m_destroyedWhileResetting = nullptr;

@@ -215,9 +215,14 @@ namespace VqToolsFramework::UndoSystem
             return sequencePoint;
         }
         sequencePoint->m_isPosted = true;
+        // The discard is announced before the root is in: an undo, post or pop started by that announcement
+        // would work on a stack that is neither the old one nor the new one, so it is refused like one started
+        // inside an undo.
+        m_reentryGuard = true;
         Slice();
         m_sequencePointsBuffer.push_back(sequencePoint);
         m_currentTop = static_cast<std::int32_t>(m_sequencePointsBuffer.size()) - 1;
+        m_reentryGuard = false;
         Notify();
         return sequencePoint;
     }
@@ -287,7 +292,10 @@ namespace VqToolsFramework::UndoSystem
         {
             return nullptr;
         }
+        // Refused for the reason Post gives: the discard is announced before the top is taken.
+        m_reentryGuard = true;
         Slice();
+        m_reentryGuard = false;
         if (m_sequencePointsBuffer.empty())
         {
             return nullptr;

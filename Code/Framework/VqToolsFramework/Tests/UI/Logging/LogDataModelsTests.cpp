@@ -1,13 +1,17 @@
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 #include <VqToolsFramework/UI/Logging/LogDataModels.h>
+#include <VqToolsFramework/UI/Logging/LogTableModel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/SignalSubscription.h>
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,5 +164,148 @@ namespace
         QStandardItemModel plain(3, 4);
         filter.setSourceModel(&plain);
         EXPECT_EQ(filter.rowCount(), 0);
+    }
+    TEST_F(LogDataModelsTest, ARingBufferListenerMayAppendClearOrDestroyWhileABatchIsAnnounced)
+    {
+        // A view's handler of the batch's removal or insertion may log again, clear the tab or close it.
+        enum class Heard { Removal, Insertion };
+        enum class Action { AppendAndCommit, Clear, Destroy };
+        struct Case
+        {
+            const char* name;
+            int held;
+            Heard heard;
+            Action action;
+            int rowsAfter;
+        };
+        const Case cases[] = {
+            { "append while inserted", 3, Heard::Insertion, Action::AppendAndCommit, 5 },
+            { "append while dropped", 2000, Heard::Removal, Action::AppendAndCommit, 2000 },
+            { "clear while inserted", 3, Heard::Insertion, Action::Clear, 0 },
+            { "clear while dropped", 2000, Heard::Removal, Action::Clear, 0 },
+            { "destroy while inserted", 3, Heard::Insertion, Action::Destroy, 0 },
+            { "destroy while dropped", 2000, Heard::Removal, Action::Destroy, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto* model = new LP::RingBufferLogDataModel;
+            int n = 0;
+            for (; n < c.held; ++n)
+            {
+                LogLine line = Numbered(n);
+                model->AppendLine(line);
+            }
+            model->CommitAdd();
+
+            // What a view holds: every announced range must lie within it.
+            int known = model->rowCount();
+            bool acted = false;
+            const auto act = [&]
+            {
+                if (std::exchange(acted, true))
+                {
+                    return;
+                }
+                switch (c.action)
+                {
+                case Action::AppendAndCommit:
+                {
+                    LogLine line = Numbered(n++);
+                    model->AppendLine(line);
+                    model->CommitAdd();
+                    break;
+                }
+                case Action::Clear: model->Clear(); break;
+                case Action::Destroy: delete std::exchange(model, nullptr); break;
+                }
+            };
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                [&](const QModelIndex&, int first, int last)
+                {
+                    EXPECT_TRUE(first >= 0 && last < known) << first << ".." << last << " of " << known;
+                    known -= last - first + 1;
+                    if (c.heard == Heard::Removal)
+                    {
+                        act();
+                    }
+                });
+            QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                [&](const QModelIndex&, int first, int last)
+                {
+                    EXPECT_TRUE(first >= 0 && first <= known) << first << ".." << last << " into " << known;
+                    known += last - first + 1;
+                    if (c.heard == Heard::Insertion)
+                    {
+                        act();
+                    }
+                });
+
+            LogLine line = Numbered(n++);
+            model->AppendLine(line);
+            model->CommitAdd();
+            EXPECT_TRUE(acted);
+            if (model)
+            {
+                EXPECT_EQ(model->rowCount(), c.rowsAfter);
+                EXPECT_EQ(known, c.rowsAfter) << "the views were told of rows the model does not hold";
+                // The model still works: the next batch is announced once.
+                LogLine next = Numbered(n++);
+                model->AppendLine(next);
+                model->CommitAdd();
+                EXPECT_EQ(known, model->rowCount());
+                if (model->rowCount() > 0)
+                {
+                    EXPECT_EQ(model->index(model->rowCount() - 1, 3).data().toString().toStdString(), "line " + std::to_string(n - 1));
+                }
+                delete model;
+            }
+        }
+    }
+    //! The callback matrix over a log model's insertions: a commit from inside, a question, unsubscribing, a clear,
+    //! and deleting the model.
+    template<class Model>
+    void RunInsertionMatrix(std::function<void(Model&, LogLine&)> appendAndCommit)
+    {
+        using Calls = VqTest::CallbackCalls<Model>;
+        auto lines = std::make_shared<int>(0);
+        Calls calls;
+        calls.make = [] { return std::make_unique<Model>(); };
+        calls.subscribe = VqTest::SubscribeToSignal<Model>(&QAbstractItemModel::rowsInserted);
+        calls.trigger = [lines, appendAndCommit](Model& model)
+        {
+            LogLine line = Numbered(++*lines);
+            appendAndCommit(model, line);
+        };
+        calls.ask = [](Model& model) { (void)model.index(model.rowCount() - 1, 3).data(); };
+        calls.clear = [](Model& model) { model.Clear(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    TEST_F(LogDataModelsTest, AnInsertionListenerOfEveryLogModelRunsTheCallbackMatrix)
+    {
+        {
+            SCOPED_TRACE("ring buffer");
+            RunInsertionMatrix<LP::RingBufferLogDataModel>(
+                [](LP::RingBufferLogDataModel& model, LogLine& line)
+                {
+                    model.AppendLine(line);
+                    model.CommitAdd();
+                });
+        }
+        {
+            SCOPED_TRACE("list");
+            RunInsertionMatrix<LP::ListLogDataModel>(
+                [](LP::ListLogDataModel& model, LogLine& line)
+                {
+                    model.AppendLine(line);
+                    model.CommitAdd();
+                });
+        }
+        {
+            SCOPED_TRACE("table");
+            RunInsertionMatrix<VqToolsFramework::Logging::LogTableModel>(
+                [](VqToolsFramework::Logging::LogTableModel& model, LogLine& line) { model.AppendLine(line); });
+        }
     }
 } // namespace

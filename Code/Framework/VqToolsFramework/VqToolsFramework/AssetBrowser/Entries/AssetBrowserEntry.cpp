@@ -114,6 +114,7 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserEntry::~AssetBrowserEntry()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileAnnounced);
         if (EntryCache* cache = EntryCache::GetInstance())
         {
             cache->m_dirtyThumbnailEntries.erase(this);
@@ -224,7 +225,13 @@ namespace VqToolsFramework::AssetBrowser
         child->m_row = GetChildCount();
         m_children.push_back(child);
         FileChild(child);
+        // A listener of the new row may remove this entry, and the child with it: a child gone is not announced.
+        const VQ::DestroyedWhileCalling childWatch = child->WatchForDestruction();
         AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::EndAddEntry, this);
+        if (childWatch.Destroyed())
+        {
+            return;
+        }
         AssetBrowserModelNotificationBus::Broadcast(&AssetBrowserModelNotifications::EntryAdded, child);
     }
 

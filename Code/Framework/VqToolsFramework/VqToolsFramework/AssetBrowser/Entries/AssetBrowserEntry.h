@@ -15,6 +15,7 @@
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <QCollator>
 #include <QObject>
@@ -103,6 +104,8 @@ namespace VqToolsFramework::AssetBrowser
         VQ::u32 GetNumVertices() const { return m_numVertices; }
 
         AssetBrowserEntry* GetParent() const { return m_parentAssetEntry; }
+        //! For code that announces this entry: a listener may remove it, and with it everything below.
+        VQ::DestroyedWhileCalling WatchForDestruction() { return VQ::DestroyedWhileCalling(m_destroyedWhileAnnounced); }
         int GetChildCount() const { return static_cast<int>(m_children.size()); }
         AssetBrowserEntry* GetChild(int index);
         const AssetBrowserEntry* GetChild(int index) const;
@@ -220,6 +223,7 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserEntry* m_parentAssetEntry = nullptr;
         Thumbnailer::SharedThumbnailKey m_thumbnailKey;
         int m_row = 0;
+        bool* m_destroyedWhileAnnounced = nullptr;
 
         friend class RootAssetBrowserEntry;
         friend class FolderAssetBrowserEntry;

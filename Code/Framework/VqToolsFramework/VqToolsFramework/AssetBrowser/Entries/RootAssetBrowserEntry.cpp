@@ -146,6 +146,10 @@ namespace VqToolsFramework::AssetBrowser
                 return;
             }
             scanFolder = CreateFolders(path->second, this, true);
+            if (!scanFolder)
+            {
+                return;
+            }
             cache->m_scanFolderIdMap[fileDatabaseEntry.m_scanFolderPK] = scanFolder;
         }
         if (cache->m_fileIdMap.count(fileDatabaseEntry.m_fileID) || !StaysInside(fileDatabaseEntry.m_fileName))
@@ -160,10 +164,18 @@ namespace VqToolsFramework::AssetBrowser
         if (fileDatabaseEntry.m_isFolder)
         {
             entry = CreateFolders(absolutePath.c_str(), scanFolder, false);
+            if (!entry)
+            {
+                return;
+            }
         }
         else
         {
             AssetBrowserEntry* parent = CreateFolders(VQStd::string(absolutePath.ParentPath().Native()), scanFolder, false);
+            if (!parent)
+            {
+                return;
+            }
             auto* source = new SourceAssetBrowserEntry();
             source->m_name = VQStd::string(absolutePath.Filename().Native());
             source->m_fileId = fileDatabaseEntry.m_fileID;
@@ -177,7 +189,13 @@ namespace VqToolsFramework::AssetBrowser
             source->m_diskSize = VQ::IO::SystemFile::Length(absolutePath.c_str());
             source->m_modificationTime = VQ::IO::SystemFile::ModificationTime(absolutePath.c_str());
             ReadMetadata(fileDatabaseEntry.m_fileName, *source);
+            // A listener of the new row may remove its folder and the file with it: a file gone is not looked up.
+            const VQ::DestroyedWhileCalling sourceWatch = source->WatchForDestruction();
             parent->AddChild(source);
+            if (sourceWatch.Destroyed())
+            {
+                return;
+            }
             entry = source;
         }
         cache->m_fileIdMap[fileDatabaseEntry.m_fileID] = entry;
@@ -278,6 +296,10 @@ namespace VqToolsFramework::AssetBrowser
             accumulated /= *it;
             const bool last = accumulated == relative;
             folder = CreateFolder(it->Native(), folder, last && isScanFolder);
+            if (!folder)
+            {
+                return nullptr;
+            }
         }
         return VQ::RttiCast<FolderAssetBrowserEntry>(folder);
     }
@@ -292,7 +314,13 @@ namespace VqToolsFramework::AssetBrowser
         folder->m_name = VQStd::string(folderName);
         folder->m_displayName = QString::fromUtf8(folder->m_name.c_str());
         folder->m_isScanFolder = isScanFolder;
+        // A listener of the new row may remove the folder above, and this one with it: then there is no folder.
+        const VQ::DestroyedWhileCalling folderWatch = folder->WatchForDestruction();
         parent->AddChild(folder);
+        if (folderWatch.Destroyed())
+        {
+            return nullptr;
+        }
         folder->m_isGemFolder = m_gemSourcePaths.count(folder->GetFullPath()) > 0;
         return folder;
     }

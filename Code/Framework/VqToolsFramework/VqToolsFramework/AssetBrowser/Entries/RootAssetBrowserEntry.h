@@ -48,9 +48,10 @@ namespace VqToolsFramework::AssetBrowser
         void RemoveSource(const VQ::Uuid& sourceUuid) const;
         void RemoveProduct(const VQ::Data::AssetId& assetId) const;
 
-        //! The deepest folder for the path below the start entry, made as needed.
+        //! The deepest folder for the path below the start entry, made as needed; null when a listener of a new
+        //! folder removed the folders it was made in.
         FolderAssetBrowserEntry* CreateFolders(VQStd::string_view absolutePath, AssetBrowserEntry* parent, bool isScanFolder);
-        //! The child folder of that name, made when missing.
+        //! The child folder of that name, made when missing; null when a listener of the new one removed it.
         FolderAssetBrowserEntry* CreateFolder(VQStd::string_view folderName, AssetBrowserEntry* parent, bool isScanFolder);
         //! The deepest entry below the given one whose full path leads to the path; null when none.
         AssetBrowserEntry* GetNearestAncestor(

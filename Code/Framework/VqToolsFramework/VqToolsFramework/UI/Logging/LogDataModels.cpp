@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/Logging/LogDataModels.h>
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace VqToolsFramework::LogPanel
@@ -60,26 +62,48 @@ namespace VqToolsFramework::LogPanel
 
     void RingBufferLogDataModel::CommitAdd()
     {
-        if (m_batchStartRow < 0)
+        // A view's handler of these announcements may log again, clear or close the tab. The batch is closed
+        // before it is announced, a batch committed from inside is announced after this one (a view would
+        // otherwise be told of rows in an order it cannot follow), and nothing is touched once the model is gone.
+        if (m_announcing)
         {
             return;
         }
-        const int dropped = std::min(m_linesDropped, m_batchStartRow);
-        const int added = std::min(m_linesAdded, Capacity);
-        if (dropped > 0)
+        const QPointer<RingBufferLogDataModel> alive(this);
+        m_announcing = true;
+        while (m_batchStartRow >= 0)
         {
-            beginRemoveRows(QModelIndex(), 0, dropped - 1);
-            endRemoveRows();
+            const int start = m_batchStartRow;
+            const int dropped = std::min(m_linesDropped, start);
+            const int added = std::min(m_linesAdded, Capacity);
+            m_batchStartRow = -1;
+            m_linesAdded = 0;
+            m_linesDropped = 0;
+            const int clears = m_clears;
+            if (dropped > 0)
+            {
+                beginRemoveRows(QModelIndex(), 0, dropped - 1);
+                m_announced -= dropped;
+                endRemoveRows();
+                if (!alive)
+                {
+                    return;
+                }
+            }
+            // A clear heard meanwhile took this batch's lines too.
+            if (added > 0 && clears == m_clears)
+            {
+                const int first = start - dropped;
+                beginInsertRows(QModelIndex(), first, first + added - 1);
+                m_announced += added;
+                endInsertRows();
+                if (!alive)
+                {
+                    return;
+                }
+            }
         }
-        if (added > 0)
-        {
-            const int first = m_batchStartRow - dropped;
-            beginInsertRows(QModelIndex(), first, first + added - 1);
-            endInsertRows();
-        }
-        m_batchStartRow = -1;
-        m_linesAdded = 0;
-        m_linesDropped = 0;
+        m_announcing = false;
     }
 
     void RingBufferLogDataModel::Clear()
@@ -88,14 +112,27 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        beginRemoveRows(QModelIndex(), 0, m_count - 1);
+        // Only the rows the views were told of are taken from them; lines of a batch not yet announced go unseen.
+        const int announced = m_announced;
+        if (announced > 0)
+        {
+            beginRemoveRows(QModelIndex(), 0, announced - 1);
+        }
         for (Logging::LogLine& line : m_lines)
         {
             line = Logging::LogLine();
         }
         m_first = 0;
         m_count = 0;
-        endRemoveRows();
+        m_announced = 0;
+        m_batchStartRow = -1;
+        m_linesAdded = 0;
+        m_linesDropped = 0;
+        ++m_clears;
+        if (announced > 0)
+        {
+            endRemoveRows();
+        }
     }
 
     const Logging::LogLine& RingBufferLogDataModel::LineAt(int row) const

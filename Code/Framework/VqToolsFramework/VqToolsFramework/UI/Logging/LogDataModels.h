@@ -49,6 +49,9 @@ namespace VqToolsFramework::LogPanel
         int m_batchStartRow = -1;
         int m_linesAdded = 0;
         int m_linesDropped = 0;
+        int m_announced = 0; //!< rows the views were told of
+        int m_clears = 0;
+        bool m_announcing = false;
     };
 
     class ListLogDataModel : public QAbstractTableModel
