@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -124,6 +125,41 @@ namespace
             // Dragging the handle half way picks the middle of that span.
             innerOf(combo)->setValue(50);
             EXPECT_DOUBLE_EQ(combo.value(), (c.sliderMinimum + c.sliderMaximum) / 2);
+        }
+    }
+
+    TEST_F(SliderComboTest, AHardBoundThatIsNoNumberKeepsTheBoundThereIs)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        struct Case
+        {
+            const char* name;
+            std::function<void(SliderDoubleCombo&)> set;
+            double minimum;
+            double maximum;
+        };
+        const Case cases[] = {
+            { "setMinimum", [nan](SliderDoubleCombo& c) { c.setMinimum(nan); }, 0.0, 10.0 },
+            { "setMaximum", [nan](SliderDoubleCombo& c) { c.setMaximum(nan); }, 0.0, 10.0 },
+            { "setRange low", [nan](SliderDoubleCombo& c) { c.setRange(nan, 6.0); }, 0.0, 6.0 },
+            { "setRange high", [nan](SliderDoubleCombo& c) { c.setRange(2.0, nan); }, 2.0, 10.0 },
+            { "setRange both", [nan](SliderDoubleCombo& c) { c.setRange(nan, nan); }, 0.0, 10.0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SliderDoubleCombo combo;
+            combo.setRange(0.0, 10.0);
+            combo.setValue(4.0);
+            c.set(combo);
+            EXPECT_EQ(combo.minimum(), c.minimum);
+            EXPECT_EQ(combo.maximum(), c.maximum);
+            EXPECT_EQ(combo.value(), 4.0);
+            // Dragging the handle half way picks the middle of the range, a number the property can hold.
+            QSignalSpy changed(&combo, &SliderDoubleCombo::valueChanged);
+            innerOf(combo)->setValue(50);
+            EXPECT_EQ(changed.count(), 1);
+            EXPECT_DOUBLE_EQ(combo.value(), (c.minimum + c.maximum) / 2);
         }
     }
 

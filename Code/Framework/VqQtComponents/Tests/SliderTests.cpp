@@ -141,6 +141,47 @@ namespace
         }
     }
 
+    TEST_F(SliderTest, ARealBoundOfNoFiniteNumberKeepsTheBoundThereIs)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        struct Case
+        {
+            double minimum;
+            double maximum;
+            double keptMinimum;
+            double keptMaximum;
+        };
+        const Case cases[] = {
+            { nan, 6.0, 0.0, 6.0 }, { 2.0, nan, 2.0, 10.0 }, { nan, nan, 0.0, 10.0 }, { -inf, 6.0, 0.0, 6.0 }, { 2.0, inf, 2.0, 10.0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum);
+            SliderDouble slider;
+            slider.setRange(0.0, 10.0, 100);
+            slider.setRange(c.minimum, c.maximum, 100);
+            EXPECT_EQ(slider.minimum(), c.keptMinimum);
+            EXPECT_EQ(slider.maximum(), c.keptMaximum);
+            QSignalSpy changed(&slider, &SliderDouble::valueChanged);
+            for (const int step : { 0, 50, 100 })
+            {
+                innerOf(slider)->setValue(step);
+                EXPECT_DOUBLE_EQ(slider.value(), c.keptMinimum + (c.keptMaximum - c.keptMinimum) * step / 100) << step;
+            }
+            for (const QList<QVariant>& emitted : changed)
+            {
+                EXPECT_TRUE(std::isfinite(emitted[0].toDouble()));
+            }
+        }
+        SliderDouble slider;
+        slider.setRange(0.0, 10.0, 100);
+        slider.setMinimum(nan);
+        slider.setMaximum(inf);
+        EXPECT_EQ(slider.minimum(), 0.0);
+        EXPECT_EQ(slider.maximum(), 10.0);
+    }
+
     TEST_F(SliderTest, ToolTipTexts)
     {
         SliderDouble real;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,6 +203,24 @@ namespace
         auto absent = m_manager.GetValue(good.c_str(), "/Other", settings);
         ASSERT_FALSE(absent.IsSuccess());
         EXPECT_EQ(std::string(absent.GetError().c_str()), "Metadata file `" + good + "`: JSONPath key /Other does not exist");
+    }
+
+    TEST_F(MetadataManagerTest, AValueJsonHasNoFormForIsRefusedAndTheStoredOneKept)
+    {
+        const std::string file = File("rock.png");
+        ASSERT_TRUE(m_manager.SetValue(file.c_str(), "/Gain", 2.5f).IsSuccess());
+        const std::string before = ReadText(file + ".meta");
+        for (const float refused : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            auto write = m_manager.SetValue(file.c_str(), "/Gain", refused);
+            ASSERT_FALSE(write.IsSuccess()) << refused;
+            EXPECT_NE(std::string(write.GetError().c_str()).find("failed to serialize /Gain value to JSON"), std::string::npos)
+                << write.GetError().c_str();
+            EXPECT_EQ(ReadText(file + ".meta"), before);
+            float gain = 0.0f;
+            ASSERT_TRUE(m_manager.GetValue(file.c_str(), "/Gain", gain).IsSuccess());
+            EXPECT_EQ(gain, 2.5f);
+        }
     }
 
     TEST_F(MetadataManagerTest, ASideFileOfAnotherShapeIsNeverOverwritten)

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -709,6 +710,51 @@ namespace
             entity.Deactivate();
         }
         lockDescriptor->ReleaseDescriptor();
+    }
+
+    TEST_F(EditorTransformTest, ALocalTransformOfNoFiniteNumberIsRefusedAndReachesNoDescendant)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* name;
+            std::function<void(TransformComponent&)> request;
+        };
+        const Case cases[] = {
+            { "SetLocalX", [nan](TransformComponent& t) { t.SetLocalX(nan); } },
+            { "SetLocalY", [inf](TransformComponent& t) { t.SetLocalY(inf); } },
+            { "SetLocalZ", [inf](TransformComponent& t) { t.SetLocalZ(-inf); } },
+            { "SetLocalTranslation", [nan](TransformComponent& t) { t.SetLocalTranslation(VQ::Vector3(nan, 0.0f, 0.0f)); } },
+            { "SetLocalTM", [inf](TransformComponent& t) { t.SetLocalTM(VQ::Transform::CreateUniformScale(inf)); } },
+            { "SetLocalRotation", [nan](TransformComponent& t) { t.SetLocalRotation(VQ::Vector3(0.0f, nan, 0.0f)); } },
+            { "RotateAroundLocalZ", [nan](TransformComponent& t) { t.RotateAroundLocalZ(nan); } },
+            { "SetLocalUniformScale", [nan](TransformComponent& t) { t.SetLocalUniformScale(nan); } },
+            { "SetLocalEditorTransform", [inf](TransformComponent& t)
+                {
+                    EditorTransform data;
+                    data.m_uniformScale = inf;
+                    t.SetLocalEditorTransform(data);
+                } },
+        };
+        TransformComponent* parent = Make(20, VQ::Vector3(1.0f, 2.0f, 3.0f));
+        TransformComponent* child = Make(21, VQ::Vector3(4.0f, 0.0f, 0.0f), VQ::EntityId(20));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_trace.Clear();
+            c.request(*parent);
+            const EditorTransform& local = parent->GetLocalEditorTransform();
+            EXPECT_TRUE(Near(local.m_translate, VQ::Vector3(1.0f, 2.0f, 3.0f)));
+            EXPECT_TRUE(Near(local.m_rotate, VQ::Vector3::CreateZero()));
+            EXPECT_EQ(local.m_uniformScale, 1.0f);
+            EXPECT_TRUE(child->GetWorldTM().IsFinite());
+            EXPECT_TRUE(Near(child->GetWorldTranslation(), VQ::Vector3(5.0f, 2.0f, 3.0f)));
+            EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        }
+        // Large finite numbers are places like any other.
+        parent->SetLocalX(1e30f);
+        EXPECT_EQ(parent->GetLocalX(), 1e30f);
     }
 
     TEST_F(EditorTransformTest, WorldPlacementsThatAParentOfZeroScaleCannotHoldLeaveTheLocalTransformAlone)

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -239,6 +240,32 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1), 12));
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "LocalViewBookmarkLoader: Couldn't load View Bookmark from file.",
                                         "LocalViewBookmarkLoader: Attempting to save bookmark at invalid index" }));
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, ABookmarkOfNoFiniteNumberIsRefusedAndTheFileKeepsWhatItHeld)
+    {
+        OpenLevel();
+        ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(3.5f, 90.0f), 4));
+        ASSERT_TRUE(Bookmarks().SaveLastKnownLocation(At(7.0f)));
+        const std::string before = m_files.at(FileName);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        ViewBookmark tilted = At(1.0f);
+        tilted.m_rotation.SetX(nan);
+        for (const ViewBookmark& bookmark : { At(nan), At(-inf), At(1.0f, inf), tilted })
+        {
+            m_trace.Clear();
+            EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(bookmark, 4));
+            EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(bookmark));
+            EXPECT_EQ(m_trace.Errors().size(), 2u);
+            EXPECT_EQ(m_files.at(FileName), before);
+            EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(4)->m_position, VQ::Vector3(3.5f, 0.0f, 0.0f));
+            EXPECT_EQ(Bookmarks().LoadLastKnownLocation()->m_position, VQ::Vector3(7.0f, 0.0f, 0.0f));
+        }
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "nothing reached the writer";
+        // A large finite number is a place like any other.
+        EXPECT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1e30f, -1e30f), 5));
+        EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(5)->m_position, VQ::Vector3(1e30f, 0.0f, 0.0f));
     }
 
     TEST_F(LocalViewBookmarkLoaderTest, AFileNameFromTheLevelThatLeavesTheBookmarkFolderIsNeverWritten)

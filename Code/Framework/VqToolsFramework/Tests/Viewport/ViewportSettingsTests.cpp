@@ -1,6 +1,10 @@
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 
+#include <Common/RecordingTrace.h>
 #include <Support/ScopedSettingsRegistry.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include <gtest/gtest.h>
 
@@ -122,5 +126,28 @@ namespace
             ASSERT_TRUE(registry->Set(KeyOf(p.m_key), static_cast<double>(std::numeric_limits<float>::max())));
             EXPECT_EQ(p.m_get(), std::numeric_limits<float>::max()) << p.m_key;
         }
+    }
+
+    TEST(ViewportPreferences, AValueOfNoFiniteNumberIsRefusedAndThePreferencesStillSave)
+    {
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        for (const FloatPreference& p : FloatPreferences)
+        {
+            p.m_set(3.5f);
+            for (const float refused : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity() })
+            {
+                VqTest::RecordingTrace trace;
+                p.m_set(refused);
+                EXPECT_EQ(p.m_get(), 3.5f) << p.m_key << " given " << refused;
+                EXPECT_EQ(trace.Warnings().size(), 1u) << p.m_key;
+            }
+        }
+        // JSON has no form for those numbers: one of them in the registry made every save of the preferences fail.
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        EXPECT_TRUE(VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(
+            *registry.operator->(), "/Vantor/Preferences", stream, VQ::SettingsRegistryMergeUtils::DumperSettings{}));
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("3.5"), std::string::npos);
     }
 } // namespace

@@ -155,7 +155,10 @@ namespace VqToolsFramework
         }
         VQ::JsonDeserializerSettings settings;
         const JsonSerializationResult result = VQ::JsonSerialization::Load(outValue, typeId, json, settings);
-        if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted)
+        // A value the serializer has no JSON form for (an infinity or not-a-number) comes back unsupported, not halted, with
+        // an empty object in its place: written, it would replace the stored value and read back as success with nothing.
+        if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted ||
+            result.GetOutcome() >= VQ::JsonSerializationResult::Outcomes::Unsupported)
         {
             return VQ::Outcome<bool, VQStd::string>::Failure(
                 VQStd::string::format("Failed to deserialize JSON for metadata file %.*s", Len(file.Native()), file.Native().data()));
@@ -274,7 +277,10 @@ namespace VqToolsFramework
                     (*classData)->m_name, id.c_str(), VersionField);
             }
         }
-        if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted)
+        // A value the serializer has no JSON form for (an infinity or not-a-number) comes back unsupported, not halted, with
+        // an empty object in its place: written, it would replace the stored value and read back as success with nothing.
+        if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted ||
+            result.GetOutcome() >= VQ::JsonSerializationResult::Outcomes::Unsupported)
         {
             const VQStd::string text = result.ToString("");
             return Result::Failure(VQStd::string::format("Metadata file %.*s - failed to serialize %.*s value to JSON: %.*s", Len(file.Native()),

@@ -59,6 +59,12 @@ namespace VqToolsFramework::Components
         {
             return std::fabs(v.GetX()) <= FLT_EPSILON && std::fabs(v.GetY()) <= FLT_EPSILON && std::fabs(v.GetZ()) <= FLT_EPSILON;
         }
+
+        bool IsFinite(const EditorTransform& transform)
+        {
+            return transform.m_translate.IsFinite() && transform.m_rotate.IsFinite() && transform.m_scale.IsFinite() &&
+                std::isfinite(transform.m_uniformScale);
+        }
     } // namespace
 
     TransformComponent::~TransformComponent()
@@ -656,12 +662,27 @@ namespace VqToolsFramework::Components
 
     // Setters and getters ----------------------------------------------------
 
+    void TransformComponent::ChangeLocal(const EditorTransform& transform)
+    {
+        // An infinity or not-a-number would be saved with the entity and carried into the world transform of every
+        // descendant; no later finite move brings the entity back from it. The world setters refuse such a placement
+        // already (a parent of zero scale); the local ones now do as well.
+        if (!IsFinite(transform))
+        {
+            VQ_Warning("TransformComponent", false, "A transform of no finite number was refused; the entity keeps its place.");
+            return;
+        }
+        m_editorTransform = transform;
+        TransformChanged();
+    }
+
     void TransformComponent::SetLocalTM(const VQ::Transform& tm)
     {
-        m_editorTransform.m_translate = tm.GetTranslation();
-        m_editorTransform.m_rotate = DegreesFromQuaternion(tm.GetRotation());
-        m_editorTransform.m_uniformScale = tm.GetUniformScale();
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_translate = tm.GetTranslation();
+        next.m_rotate = DegreesFromQuaternion(tm.GetRotation());
+        next.m_uniformScale = tm.GetUniformScale();
+        ChangeLocal(next);
     }
 
     void TransformComponent::SetWorldTM(const VQ::Transform& tm)
@@ -725,20 +746,23 @@ namespace VqToolsFramework::Components
 
     void TransformComponent::SetLocalX(float x)
     {
-        m_editorTransform.m_translate.SetX(x);
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_translate.SetX(x);
+        ChangeLocal(next);
     }
 
     void TransformComponent::SetLocalY(float y)
     {
-        m_editorTransform.m_translate.SetY(y);
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_translate.SetY(y);
+        ChangeLocal(next);
     }
 
     void TransformComponent::SetLocalZ(float z)
     {
-        m_editorTransform.m_translate.SetZ(z);
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_translate.SetZ(z);
+        ChangeLocal(next);
     }
 
     float TransformComponent::GetLocalX() { return m_editorTransform.m_translate.GetX(); }
@@ -764,14 +788,16 @@ namespace VqToolsFramework::Components
 
     void TransformComponent::SetLocalRotation(const VQ::Vector3& eulerRadians)
     {
-        m_editorTransform.m_rotate = eulerRadians * RadiansToDegrees;
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_rotate = eulerRadians * RadiansToDegrees;
+        ChangeLocal(next);
     }
 
     void TransformComponent::SetLocalRotationQuaternion(const VQ::Quaternion& rotation)
     {
-        m_editorTransform.m_rotate = DegreesFromQuaternion(rotation);
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_rotate = DegreesFromQuaternion(rotation);
+        ChangeLocal(next);
     }
 
     void TransformComponent::RotateAroundLocalAxis(const VQ::Vector3& unitAxis, float angle)
@@ -780,8 +806,9 @@ namespace VqToolsFramework::Components
         const VQ::Vector3 axis = current.TransformVector(unitAxis);
         const VQ::Quaternion turn = VQ::Quaternion::CreateFromAxisAngle(axis, angle);
         const VQ::Quaternion turned = turn * current;
-        m_editorTransform.m_rotate = DegreesFromQuaternion(turned * (1.0f / turned.GetLength()));
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_rotate = DegreesFromQuaternion(turned * (1.0f / turned.GetLength()));
+        ChangeLocal(next);
     }
 
     void TransformComponent::RotateAroundLocalX(float angle) { RotateAroundLocalAxis(VQ::Vector3(1.0f, 0.0f, 0.0f), angle); }
@@ -804,8 +831,9 @@ namespace VqToolsFramework::Components
 
     void TransformComponent::SetLocalUniformScale(float scale)
     {
-        m_editorTransform.m_uniformScale = scale;
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_uniformScale = scale;
+        ChangeLocal(next);
     }
 
     float TransformComponent::GetLocalUniformScale() { return m_editorTransform.m_uniformScale; }
@@ -813,8 +841,7 @@ namespace VqToolsFramework::Components
 
     void TransformComponent::SetLocalEditorTransform(const EditorTransform& transform)
     {
-        m_editorTransform = transform;
-        TransformChanged();
+        ChangeLocal(transform);
     }
 
     namespace

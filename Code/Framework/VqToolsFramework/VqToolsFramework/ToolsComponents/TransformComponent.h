@@ -77,6 +77,8 @@ namespace VqToolsFramework::Components
         void UpdateCachedWorldTransform();
         //! Recomputes and announces the transform; false while announcements are suppressed.
         bool TransformChanged();
+        //! Takes the local transform when every number of it is finite; refuses it with a warning otherwise.
+        void ChangeLocal(const EditorTransform& transform);
         void OnTransformChanged();
 
         VQ::Transform GetLocalTranslationTM() const;

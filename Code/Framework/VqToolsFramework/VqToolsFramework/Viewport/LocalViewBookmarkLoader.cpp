@@ -132,6 +132,13 @@ namespace VqToolsFramework
             return true;
         }
 
+        //! JSON has no form for an infinity or not-a-number: the serializer writes an empty object in the place of the
+        //! vector, which reads back as the origin, so such a bookmark would be saved as success and come back elsewhere.
+        bool Storable(const ViewBookmark& bookmark)
+        {
+            return bookmark.m_position.IsFinite() && bookmark.m_rotation.IsFinite();
+        }
+
         ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
         {
             ViewBookmark bookmark;
@@ -550,7 +557,8 @@ namespace VqToolsFramework
         ReadViewBookmarksSettingsRegistryFromFile(fileName);
         Key key;
         const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
-        if (!MakeKey(key, fileName, suffix.c_str()) || !registry->SetObject(key, &bookmark, VQ::VqTypeInfo<ViewBookmark>::Uuid()))
+        if (!Storable(bookmark) || !MakeKey(key, fileName, suffix.c_str()) ||
+            !registry->SetObject(key, &bookmark, VQ::VqTypeInfo<ViewBookmark>::Uuid()))
         {
             VQ_Error(Window, false, "Couldn't save View Bookmark at index %d", index);
             return false;
@@ -569,7 +577,7 @@ namespace VqToolsFramework
         ReadViewBookmarksSettingsRegistryFromFile(fileName);
         Registry* registry = GetRegistry();
         Key key;
-        if (!registry || !MakeKey(key, fileName, "/LastKnownLocation") ||
+        if (!registry || !Storable(bookmark) || !MakeKey(key, fileName, "/LastKnownLocation") ||
             !registry->SetObject(key, &bookmark, VQ::VqTypeInfo<ViewBookmark>::Uuid()))
         {
             VQ_Error(Window, false, "View Bookmark x=%.4f, y=%.4f, z=%.4f couldn't be saved", bookmark.m_position.GetX(), bookmark.m_position.GetY(),

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
@@ -52,6 +53,18 @@ namespace VqToolsFramework
                 registry->Set(PreferenceKey(name), value);
             }
         }
+
+        // JSON has no form for an infinity or not-a-number: one in the registry makes every save of the preferences
+        // fail, and it would read back as the default anyway. The preference keeps the value it has.
+        void WriteFloat(const char* name, float value)
+        {
+            if (!std::isfinite(value))
+            {
+                VQ_Warning("ViewportSettings", false, "The preference %s was given no finite number and keeps its value.", name);
+                return;
+            }
+            Write(name, static_cast<double>(value));
+        }
     } // namespace
 
     bool FlipManipulatorAxesTowardsView()
@@ -71,7 +84,7 @@ namespace VqToolsFramework
 
     void SetLinearManipulatorAxisLength(float value)
     {
-        Write("Manipulator/LinearManipulatorAxisLength", static_cast<double>(value));
+        WriteFloat("Manipulator/LinearManipulatorAxisLength", value);
     }
 
     float PlanarManipulatorAxisLength()
@@ -81,7 +94,7 @@ namespace VqToolsFramework
 
     void SetPlanarManipulatorAxisLength(float value)
     {
-        Write("Manipulator/PlanarManipulatorAxisLength", static_cast<double>(value));
+        WriteFloat("Manipulator/PlanarManipulatorAxisLength", value);
     }
 
     float SurfaceManipulatorRadius()
@@ -91,7 +104,7 @@ namespace VqToolsFramework
 
     void SetSurfaceManipulatorRadius(float value)
     {
-        Write("Manipulator/SurfaceManipulatorRadius", static_cast<double>(value));
+        WriteFloat("Manipulator/SurfaceManipulatorRadius", value);
     }
 
     float SurfaceManipulatorOpacity()
@@ -101,7 +114,7 @@ namespace VqToolsFramework
 
     void SetSurfaceManipulatorOpacity(float value)
     {
-        Write("Manipulator/SurfaceManipulatorOpacity", static_cast<double>(value));
+        WriteFloat("Manipulator/SurfaceManipulatorOpacity", value);
     }
 
     float LinearManipulatorConeLength()
@@ -111,7 +124,7 @@ namespace VqToolsFramework
 
     void SetLinearManipulatorConeLength(float value)
     {
-        Write("Manipulator/LinearManipulatorConeLength", static_cast<double>(value));
+        WriteFloat("Manipulator/LinearManipulatorConeLength", value);
     }
 
     float LinearManipulatorConeRadius()
@@ -121,7 +134,7 @@ namespace VqToolsFramework
 
     void SetLinearManipulatorConeRadius(float value)
     {
-        Write("Manipulator/LinearManipulatorConeRadius", static_cast<double>(value));
+        WriteFloat("Manipulator/LinearManipulatorConeRadius", value);
     }
 
     float ScaleManipulatorBoxHalfExtent()
@@ -131,7 +144,7 @@ namespace VqToolsFramework
 
     void SetScaleManipulatorBoxHalfExtent(float value)
     {
-        Write("Manipulator/ScaleManipulatorBoxHalfExtent", static_cast<double>(value));
+        WriteFloat("Manipulator/ScaleManipulatorBoxHalfExtent", value);
     }
 
     float RotationManipulatorRadius()
@@ -141,7 +154,7 @@ namespace VqToolsFramework
 
     void SetRotationManipulatorRadius(float value)
     {
-        Write("Manipulator/RotationManipulatorRadius", static_cast<double>(value));
+        WriteFloat("Manipulator/RotationManipulatorRadius", value);
     }
 
     float ManipulatorViewBaseScale()
@@ -151,7 +164,7 @@ namespace VqToolsFramework
 
     void SetManipulatorViewBaseScale(float value)
     {
-        Write("Manipulator/ViewBaseScale", static_cast<double>(value));
+        WriteFloat("Manipulator/ViewBaseScale", value);
     }
 
     bool IconsVisible()

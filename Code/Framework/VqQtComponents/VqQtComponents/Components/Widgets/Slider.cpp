@@ -608,6 +608,10 @@ namespace VqQtComponents
 
     void SliderDouble::setRange(double minimum, double maximum, int numSteps)
     {
+        // A bound of no finite number keeps the bound there is: no step of the track maps onto an infinite span, and
+        // every value of one that is not a number is not a number either, which the slider would hand on as its value.
+        minimum = std::isfinite(minimum) ? minimum : m_minimum;
+        maximum = std::isfinite(maximum) ? maximum : m_maximum;
         m_slider->setRange(0, numSteps);
         m_maximum = maximum;
         m_minimum = minimum;

@@ -248,8 +248,11 @@ namespace VqQtComponents
         m_slider->setValue(m_value);
     }
 
+    // A hard bound that is no number keeps the bound there is: stored, it made the spin box's value and every slider
+    // position not a number, which the property editor then wrote into the edited data.
     void SliderDoubleCombo::setMinimum(double minimum)
     {
+        minimum = std::isnan(minimum) ? m_minimum : minimum;
         if (storeRange(m_minimum, m_maximum, minimum, qMax(m_maximum, minimum)))
         {
             refreshUi();
@@ -258,6 +261,7 @@ namespace VqQtComponents
 
     void SliderDoubleCombo::setMaximum(double maximum)
     {
+        maximum = std::isnan(maximum) ? m_maximum : maximum;
         if (storeRange(m_minimum, m_maximum, qMin(m_minimum, maximum), maximum))
         {
             refreshUi();
@@ -266,6 +270,8 @@ namespace VqQtComponents
 
     void SliderDoubleCombo::setRange(double minimum, double maximum)
     {
+        minimum = std::isnan(minimum) ? m_minimum : minimum;
+        maximum = std::isnan(maximum) ? m_maximum : maximum;
         if (storeRange(m_minimum, m_maximum, minimum, qMax(maximum, minimum)))
         {
             refreshUi();

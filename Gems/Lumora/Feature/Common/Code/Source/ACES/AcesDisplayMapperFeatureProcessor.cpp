@@ -138,6 +138,21 @@ namespace VQ::Render
 
     ShaperParams AcesDisplayMapperFeatureProcessor::GetShaperParameters(ShaperPresetType shaperPreset, float customMinEv, float customMaxEv)
     {
+        const ShaperParams shaper = GetPresetShaperParameters(shaperPreset, customMinEv, customMaxEv);
+        // Equal custom bounds (the defaults among them), bounds of no number or past the float's range leave no range to
+        // map: the shaders would scale every colour by infinity, not-a-number or 0 and show nothing. Such a range maps
+        // nothing, as an unknown preset does.
+        if (!std::isfinite(shaper.m_scale) || shaper.m_scale == 0.0f || !std::isfinite(shaper.m_bias))
+        {
+            VQ_Error("DisplayMapperPass", false, "The custom shaper range has no finite width.");
+            return ShaperParams{ ShaperType::Linear, 0.0f, 1.0f };
+        }
+        return shaper;
+    }
+
+    ShaperParams AcesDisplayMapperFeatureProcessor::GetPresetShaperParameters(
+        ShaperPresetType shaperPreset, float customMinEv, float customMaxEv)
+    {
         switch (shaperPreset)
         {
         case ShaperPresetType::None:

@@ -65,6 +65,7 @@ namespace VQ::Render
         const DisplayMapperConfigurationDescriptor* GetDisplayMapperConfiguration() override;
 
     private:
+        static ShaperParams GetPresetShaperParameters(ShaperPresetType shaperPreset, float customMinEv, float customMaxEv);
         void InitializeImagePool();
         void InitializeLutImage(const VQ::Name& lutName);
         //! Copies the owned table of the name into the output; false when there is none.

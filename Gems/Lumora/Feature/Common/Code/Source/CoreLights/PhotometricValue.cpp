@@ -96,7 +96,17 @@ namespace VQ::Render
 
     void PhotometricValue::ConvertToPhotometricUnit(PhotometricUnit unit)
     {
-        m_intensity = ConvertIntensityBetweenUnits(m_unit, unit, m_intensity, m_effectiveSolidAngle, m_area);
+        const float converted = ConvertIntensityBetweenUnits(m_unit, unit, m_intensity, m_effectiveSolidAngle, m_area);
+        // A solid angle of 0, no light on a logarithmic scale or a number past the float's range has no value in the new
+        // unit: stored, the infinity or not-a-number would reach the saved light and stay there through every later
+        // conversion. The value keeps its number and its unit instead.
+        if (std::isfinite(m_intensity) && !std::isfinite(converted))
+        {
+            VQ_Error("PhotometricValue", false, "The intensity has no finite value in PhotometricUnit %d; it keeps its unit.",
+                static_cast<int>(unit));
+            return;
+        }
+        m_intensity = converted;
         // A refused conversion leaves the number as it was, so it keeps the unit it is in: taking the new one would lose
         // what the number means, and every later conversion would pass it through unchanged.
         if (unit < PhotometricUnit::Unknown)

@@ -17,6 +17,13 @@ namespace VQ::Render
 
     uint64_t GpuBufferHandler::GetPoolSize(uint64_t byteCount)
     {
+        // Past the largest power of two that 64 bits hold no power of two holds the count, and the doubling would wrap
+        // to 0 and never end: the count itself is then the least size that holds it, for the pool to refuse.
+        constexpr uint64_t LargestPowerOfTwo = uint64_t(1) << 63;
+        if (byteCount > LargestPowerOfTwo)
+        {
+            return byteCount;
+        }
         uint64_t size = MinimumPoolSize;
         while (size < byteCount)
         {

@@ -45,7 +45,8 @@ namespace VQ::Render
             VQ::RHI::Format m_elementFormat = VQ::RHI::Format::Unknown;
         };
 
-        //! The buffer bytes for a byte count: the smallest power of two that holds it, at least 64 KiB.
+        //! The buffer bytes for a byte count: the smallest power of two that holds it, at least 64 KiB; a count above
+        //! 2^63, which no power of two holds, is its own size.
         static uint64_t GetPoolSize(uint64_t byteCount);
 
         GpuBufferHandler() = default;

@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -174,7 +175,34 @@ namespace
         EXPECT_EQ(invalid.m_type, ShaperType::Linear);
         EXPECT_EQ(invalid.m_scale, 1.0f);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DisplayMapperPass: Invalid shaper preset type." }));
-        EXPECT_TRUE(std::isinf(AcesDisplayMapperFeatureProcessor::GetShaperParameters(ShaperPresetType::LinearCustomRange, 0.0f, 0.0f).m_scale));
+    }
+
+    TEST(AcesDisplayMapper, ACustomShaperRangeOfNoFiniteWidthMapsNothing)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const struct
+        {
+            ShaperPresetType m_preset;
+            float m_minEv, m_maxEv;
+        } cases[] = {
+            { ShaperPresetType::LinearCustomRange, 0.0f, 0.0f },
+            { ShaperPresetType::Log2CustomRange, 0.0f, 0.0f },
+            { ShaperPresetType::Log2CustomRange, 4.0f, 4.0f },
+            { ShaperPresetType::LinearCustomRange, nan, 3.0f },
+            { ShaperPresetType::Log2CustomRange, -2.0f, nan },
+            { ShaperPresetType::LinearCustomRange, 1e30f, 1e30f },
+            { ShaperPresetType::LinearCustomRange, 0.0f, 200.0f }, // 2^200 is past the floats: a scale of 0
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(c.m_preset) << ": " << c.m_minEv << " to " << c.m_maxEv);
+            VqTest::RecordingTrace trace;
+            const ShaperParams shaper = AcesDisplayMapperFeatureProcessor::GetShaperParameters(c.m_preset, c.m_minEv, c.m_maxEv);
+            EXPECT_EQ(shaper.m_type, ShaperType::Linear);
+            EXPECT_EQ(shaper.m_bias, 0.0f);
+            EXPECT_EQ(shaper.m_scale, 1.0f);
+            EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DisplayMapperPass: The custom shaper range has no finite width." }));
+        }
     }
 
     TEST(AcesParameterOverrides, LoadingAPresetCopiesItsParametersButKeepsThePresetAndTheOverrideFlag)

@@ -66,6 +66,34 @@ namespace
         }
     }
 
+    TEST(PhotometricValue, AConversionWithNoFiniteResultKeepsTheNumberAndItsUnit)
+    {
+        const struct
+        {
+            PhotometricUnit m_from, m_to;
+            float m_intensity, m_solidAngle;
+        } cases[] = {
+            { PhotometricUnit::Lumen, PhotometricUnit::Candela, 1.0f, 0.0f }, // infinite
+            { PhotometricUnit::Lumen, PhotometricUnit::Candela, 0.0f, 0.0f }, // not a number
+            { PhotometricUnit::Lumen, PhotometricUnit::Ev100Luminance, 0.0f, PhotometricValue::DefaultSolidAngle },
+            { PhotometricUnit::Lux, PhotometricUnit::Ev100Illuminance, -2.0f, PhotometricValue::DefaultSolidAngle },
+            { PhotometricUnit::Candela, PhotometricUnit::Lumen, 1e38f, PhotometricValue::DefaultSolidAngle },
+            { PhotometricUnit::Ev100Luminance, PhotometricUnit::Nit, 1e30f, PhotometricValue::DefaultSolidAngle },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(c.m_from) << " to " << static_cast<int>(c.m_to) << " of " << c.m_intensity);
+            VqTest::RecordingTrace trace;
+            PhotometricValue value(c.m_intensity, VQ::Color(1.0f, 1.0f, 1.0f, 1.0f), c.m_from);
+            value.SetArea(1.0f);
+            value.SetEffectiveSolidAngle(c.m_solidAngle);
+            value.ConvertToPhotometricUnit(c.m_to);
+            EXPECT_EQ(value.GetIntensity(), c.m_intensity);
+            EXPECT_EQ(value.GetType(), c.m_from);
+            EXPECT_EQ(trace.Errors().size(), 1u);
+        }
+    }
+
     TEST(PhotometricValue, AValueConvertsItselfAndCombinesItsChroma)
     {
         PhotometricValue value(1.0f, VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), PhotometricUnit::Candela);

@@ -10,6 +10,7 @@
 #include <RPI/RunningBufferSystem.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -99,7 +100,11 @@ namespace
         VQ::RHI::ShaderInputNameIndex bufferIndex("m_records");
         EXPECT_EQ(m_group->GetBufferView(bufferIndex).get(), handler.GetBuffer()->GetBufferView());
 
-        const std::vector<std::pair<uint64_t, uint64_t>> poolSizes = { { 0, 65536 }, { 65536, 65536 }, { 65537, 131072 }, { 1000000, 1048576 } };
+        // Past the largest power of two a 64-bit size holds, the byte count itself is the least size that holds it.
+        const uint64_t top = uint64_t(1) << 63;
+        const uint64_t most = std::numeric_limits<uint64_t>::max();
+        const std::vector<std::pair<uint64_t, uint64_t>> poolSizes = { { 0, 65536 }, { 65536, 65536 }, { 65537, 131072 },
+            { 1000000, 1048576 }, { top, top }, { top + 1, top + 1 }, { most, most } };
         for (const auto& [bytes, pool] : poolSizes)
         {
             EXPECT_EQ(GpuBufferHandler::GetPoolSize(bytes), pool) << bytes;
