@@ -2414,6 +2414,32 @@ namespace
         ExpectNothingMovedOnceTheFadeIsOver(shown);
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, AnInspectorSwitchWhileAMovedRowFadesMovesNothing)
+    {
+        // Switching the inspector kind deletes the component editors themselves, the one the move was about too.
+        const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+        EntityPropertyEditor& panel = *shown.panel;
+        ASSERT_EQ(shown.rows.size(), 3u);
+        VqTest::AnswerNextPopup(
+            [](QWidget* popup)
+            {
+                for (QAction* action : static_cast<QMenu*>(popup)->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(shown.rows[2]->GetNode(), QPoint(10, 10));
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+
+        m_console->PerformCommand("ed_enableDPEInspector false");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ExpectNothingMovedOnceTheFadeIsOver(shown);
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });
