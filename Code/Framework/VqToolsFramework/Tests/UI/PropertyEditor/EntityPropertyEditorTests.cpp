@@ -1020,18 +1020,7 @@ namespace
     //! Clicks the icon button and picks the named entry of its menu.
     static void ChooseFromIconMenu(EntityPropertyEditor& panel, const QString& entry)
     {
-        VqTest::AnswerNextPopup(
-            [entry](QWidget* popup)
-            {
-                for (QAction* action : static_cast<QMenu*>(popup)->actions())
-                {
-                    if (action->text() == entry)
-                    {
-                        action->trigger();
-                    }
-                }
-                popup->close();
-            });
+        VqTest::ChooseFromNextPopup(entry);
         QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
     }
 
@@ -1831,18 +1820,7 @@ namespace
         //! Opens the row's context menu and chooses the entry of that text.
         static void ChooseFromRowMenu(EntityPropertyEditor& panel, PropertyRowWidget* row, const QString& entry)
         {
-            VqTest::AnswerNextPopup(
-                [entry](QWidget* popup)
-                {
-                    for (QAction* action : static_cast<QMenu*>(popup)->actions())
-                    {
-                        if (action->text() == entry)
-                        {
-                            action->trigger();
-                        }
-                    }
-                    popup->close();
-                });
+            VqTest::ChooseFromNextPopup(entry);
             panel.RequestPropertyContextMenu(row->GetNode(), QPoint(10, 10));
         }
 
