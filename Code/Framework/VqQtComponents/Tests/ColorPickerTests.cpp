@@ -2,7 +2,9 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorGrid.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorRGBAEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorWarning.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/QuickPaletteCard.h>
+#include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
@@ -261,6 +263,42 @@ namespace
         EXPECT_TRUE(opened);
         EXPECT_TRUE(window.isNull());
         EXPECT_TRUE(near(result, given));
+    }
+
+    TEST_F(ColorPickerTest, ThePickerMayGoWhileAPalettesContextMenuIsOpen)
+    {
+        QPointer<QWidget> window = new QWidget;
+        auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA, QString(), window);
+        window->show();
+        picker->show();
+        for (QAction* action : picker->findChildren<QAction*>())
+        {
+            if (action->text() == "New color palette")
+            {
+                action->trigger();
+            }
+        }
+        QCoreApplication::processEvents();
+        VqQtComponents::CardHeader* header = nullptr;
+        for (auto* card : picker->findChildren<VqQtComponents::PaletteCard*>())
+        {
+            header = card->findChild<VqQtComponents::CardHeader*>();
+        }
+        ASSERT_NE(header, nullptr);
+        bool opened = false;
+        VqTest::AnswerNextPopup([&](QWidget* popup) {
+            opened = true;
+            const QPointer<QWidget> menu(popup);
+            delete window.data();
+            if (menu && menu->isVisible())
+            {
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), header->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(header, &event);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(window.isNull());
     }
 
     TEST_F(ColorPickerTest, ColourChangesAreUndoableStepByStep)

@@ -481,6 +481,49 @@ namespace
         EXPECT_EQ(triggered.count(), 1);
     }
 
+    TEST_F(TabWidgetTest, TheTabWidgetOrItsWindowMayGoWhileTheOverflowMenuIsOpen)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deleteTheWindow : { false, true })
+        {
+            SCOPED_TRACE(deleteTheWindow ? "the window deleted" : "the tab widget deleted");
+            QPointer<QWidget> window = new QWidget;
+            QPointer<TabWidget> tabs = new TabWidget(window);
+            tabs->setStyle(&style);
+            tabs->tabBar()->setStyle(&style);
+            ASSERT_TRUE(TabWidget::polish(&style, tabs, style.config));
+            makeTabs(*tabs, { "A rather long first title", "A rather long second title", "A rather long third title" });
+            tabs->resize(300, 200);
+            window->resize(300, 200);
+            window->show();
+            tabs->tabBar()->grab();
+            QPointer<QToolButton> button = tabs->actionToolBarContainer()->overflowButton();
+            ASSERT_TRUE(button->isVisible());
+            // The test style gives the button no size; a pointer must be able to reach it.
+            button->setFixedSize(16, 16);
+            QPointer<QObject> doomed = deleteTheWindow ? static_cast<QObject*>(window) : static_cast<QObject*>(tabs);
+            bool opened = false;
+            VqTest::AnswerNextPopup([&](QWidget* popup) {
+                opened = true;
+                const QPointer<QWidget> menu(popup);
+                delete doomed.data();
+                if (menu && menu->isVisible())
+                {
+                    menu->close();
+                }
+            });
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, 8));
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(tabs.isNull());
+            // Deleted inside its own click otherwise: valgrind shows its release reading it freed.
+            ASSERT_FALSE(button.isNull()) << "the overflow button went with its tab widget while its click was running";
+            EXPECT_FALSE(button->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(button.isNull());
+            delete window.data();
+        }
+    }
+
     TEST_F(TabWidgetTest, AButtonsActionMayDeleteTheTabWidgetOrItsWindowWhenClicked)
     {
         const VqTest::ScopedFreedMemoryPoison poison;

@@ -8,6 +8,7 @@
 // stops once the test that asked for it has ended, so a window that never
 // opens cannot have a later test's window answered in its place.
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -78,6 +79,23 @@ namespace VqTest
     inline void AnswerNextPopup(std::function<void(QWidget*)> answer, int attempts = 500)
     {
         Detail::AnswerNext(&QApplication::activePopupWidget, std::move(answer), attempts);
+    }
+
+    //! Triggers the entries of the next popup menu whose text is `entry`, then closes the menu.
+    inline void ChooseFromNextPopup(const QString& entry)
+    {
+        AnswerNextPopup(
+            [entry](QWidget* popup)
+            {
+                for (QAction* action : popup->actions())
+                {
+                    if (action->text() == entry)
+                    {
+                        action->trigger();
+                    }
+                }
+                popup->close();
+            });
     }
 
     //! Runs the call and answers whether it opened a modal window; one that opens is closed at once.

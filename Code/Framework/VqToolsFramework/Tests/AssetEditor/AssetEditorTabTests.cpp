@@ -429,6 +429,53 @@ namespace
         EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Asset saved!"));
     }
 
+    TEST_F(AssetEditorTabTest, AProviderThatLeavesWithTheCheckoutUnansweredEndsTheSaveAsFailed)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        sourceControl.m_hold = true;
+        AssetEditorTab* tab = OpenBoundNote("old");
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "edited";
+        tab->DirtyAsset();
+        std::vector<std::string> failures;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string& e) { failures.emplace_back(e.c_str()); });
+        int saved = 0;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSavedSignal, [&saved]() { ++saved; });
+
+        // As a provider deactivated while the request waits in its queue: it leaves and drops the request.
+        std::vector<std::function<void()>> dropped;
+        QObject timers; // what is still waiting goes with the test
+        QTimer::singleShot(0, &timers, [&]() {
+            dropped = std::move(sourceControl.m_held);
+            sourceControl.BusDisconnect();
+        });
+        // Ends a wait that would otherwise never end, so that the test fails instead of hanging.
+        bool stuck = false;
+        QTimer::singleShot(3000, &timers, [&]() {
+            stuck = true;
+            for (auto& answer : dropped)
+            {
+                answer();
+            }
+        });
+        tab->SaveAsset();
+        EXPECT_FALSE(stuck) << "the save waited for an answer that could not come";
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0], "Could not check out asset file: " + m_sourceFile.string() + ".");
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(tab->WaitingToSave());
+        EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+
+        // An answer the provider still delivers after the save gave up changes nothing.
+        for (auto& answer : dropped)
+        {
+            answer();
+        }
+        EXPECT_EQ(failures.size(), 1u);
+        EXPECT_EQ(saved, 0);
+        EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+        EXPECT_TRUE(tab->IsDirty());
+    }
+
     TEST_F(AssetEditorTabTest, YesInThePromptClosesOnlyAfterTheFileWasWritten)
     {
         VqSliceTest::SourceControlStandIn sourceControl;

@@ -35,13 +35,19 @@ namespace VqSliceTest
             m_checkouts.push_back(std::string(path) + " | " + progress);
             return m_allowCheckout;
         }
-        //! Answers later, from the tick bus's queue, as a source-control round trip would.
+        //! Answers later, from the tick bus's queue, as a source-control round trip would; or, dropping, never, and
+        //! lets go of the callback as a provider that goes away with its queue does.
         void RequestEditForFile(const char* path, VqToolsFramework::RequestEditResultCallback callback) override
         {
             m_asyncCheckouts.push_back(path);
+            if (m_dropCheckouts)
+            {
+                return;
+            }
             VQ::TickBus::QueueFunction([callback, allow = m_allowCheckout]() { callback(allow); });
         }
         bool m_allowCheckout = true;
+        bool m_dropCheckouts = false;
         std::vector<std::string> m_checkouts;
         std::vector<std::string> m_asyncCheckouts;
     };

@@ -160,6 +160,26 @@ namespace
         EXPECT_TRUE(SourceControlThumbnail::ReadyForUpdate());
     }
 
+    TEST_F(SourceControlThumbnailTest, ARequestTheProviderDropsUnansweredFreesTheNextRequest)
+    {
+        // As a provider that goes away with its queue: the callback is destroyed without ever being called.
+        SourceControlThumbnail thumbnail(std::make_shared<SourceControlThumbnailKey>("/a.txt"));
+        thumbnail.Update();
+        ASSERT_EQ(m_provider.m_held.size(), 1u);
+        EXPECT_FALSE(SourceControlThumbnail::ReadyForUpdate());
+        m_provider.m_held.clear();
+        EXPECT_TRUE(SourceControlThumbnail::ReadyForUpdate()) << "no answer can come for the dropped request";
+
+        // A request dropped while a later one is outstanding leaves the later one counted.
+        thumbnail.Update();
+        thumbnail.Update();
+        ASSERT_EQ(m_provider.m_held.size(), 2u);
+        m_provider.m_held.erase(m_provider.m_held.begin());
+        EXPECT_FALSE(SourceControlThumbnail::ReadyForUpdate());
+        m_provider.Answer(true, true);
+        EXPECT_TRUE(SourceControlThumbnail::ReadyForUpdate());
+    }
+
     TEST_F(SourceControlThumbnailTest, CacheAcceptsOnlySourceControlKeys)
     {
         SourceControlThumbnailCache cache;

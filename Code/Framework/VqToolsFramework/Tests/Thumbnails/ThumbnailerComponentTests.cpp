@@ -283,6 +283,33 @@ namespace
         EXPECT_EQ(browser.RepaintsOfOneFrame(), 0) << "nothing in flight";
     }
 
+    TEST_F(ThumbnailerComponentTest, DeactivatedWhileALoadIsInFlightItLetsTheLoadEndUnheard)
+    {
+        auto cache = std::make_shared<RedCache>("Red", 0);
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+        auto key = std::make_shared<NumberedKey>(1);
+        SharedThumbnail held;
+        cache->GetThumbnail(key, held);
+        auto* red = static_cast<RedThumbnail*>(held.data());
+        red->m_held = true;
+        const QPointer<Thumbnail> watched(red);
+        Ask(key);
+        m_component.Deactivate();
+        // Only the load itself still holds the thumbnail now.
+        held.reset();
+        cache.reset();
+        red->m_held = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (watched && timer.elapsed() < 5000)
+        {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        EXPECT_TRUE(watched.isNull()) << "the thumbnail goes once its load is over";
+        EXPECT_FALSE(key->IsReady()) << "nobody listens for the load any more";
+        m_component.Activate();
+    }
+
     TEST_F(ThumbnailerComponentTest, AReloadAfterAFailureKeepsOneCompletionPerUpdate)
     {
         BusyBrowser browser;

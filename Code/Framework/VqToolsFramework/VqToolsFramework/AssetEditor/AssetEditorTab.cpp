@@ -787,9 +787,15 @@ namespace VqToolsFramework::AssetEditor
             return;
         }
 
-        bool answered = false;
+        // Held by the responder as well: a provider may still answer after the wait below has given up.
+        const auto answered = std::make_shared<bool>(false);
+        const auto gaveUp = std::make_shared<bool>(false);
         const SourceControlResponseCallback responder =
-            [&answered, assetId, asset, fullPath, callback](bool, SourceControlFileInfo info) mutable {
+            [answered, gaveUp, assetId, asset, fullPath, callback](bool, SourceControlFileInfo info) mutable {
+                if (*gaveUp)
+                {
+                    return;
+                }
                 if (info.HasFlag(SourceControlFlags::Writeable))
                 {
                     auto valid = VQ::Outcome<bool, VQStd::string>::Success(true);
@@ -809,7 +815,7 @@ namespace VqToolsFramework::AssetEditor
                 {
                     callback(false, VQStd::string("Could not check out asset file: ") + fullPath + ".", fullPath);
                 }
-                answered = true;
+                *answered = true;
             };
         if (!SourceControlCommandBus::HasHandlers())
         {
@@ -823,10 +829,17 @@ namespace VqToolsFramework::AssetEditor
             return;
         }
         SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, fullPath.c_str(), true, responder);
-        while (!answered)
+        // A provider that leaves with the request unanswered (one deactivated drops what it still had queued) would
+        // keep the editor spinning here for good: the check-out then counts as refused, and a later save may try again.
+        while (!*answered && SourceControlCommandBus::HasHandlers())
         {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 16);
             VQ::TickBus::ExecuteQueuedEvents();
+        }
+        if (!*answered)
+        {
+            *gaveUp = true;
+            callback(false, VQStd::string("Could not check out asset file: ") + fullPath + ".", fullPath);
         }
     }
 } // namespace VqToolsFramework::AssetEditor

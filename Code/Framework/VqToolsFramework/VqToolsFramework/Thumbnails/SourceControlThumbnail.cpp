@@ -8,9 +8,37 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace VqToolsFramework::Thumbnailer
 {
-    bool SourceControlThumbnail::m_readyForUpdate = true;
+    std::atomic<bool> SourceControlThumbnail::m_readyForUpdate{ true };
+    std::atomic<VQ::u64> SourceControlThumbnail::m_requestsSent{ 0 };
+
+    //! Goes with the callback of a request. A provider that destroys the callback unanswered (one that goes away with
+    //! its queue) can answer it no more, and no badge would be refreshed again for the rest of the session.
+    class SourceControlThumbnail::OutstandingRequest
+    {
+    public:
+        OutstandingRequest()
+            : m_request(++m_requestsSent)
+        {
+        }
+        ~OutstandingRequest()
+        {
+            if (!m_answered && m_requestsSent.load() == m_request)
+            {
+                m_readyForUpdate = true;
+            }
+        }
+        OutstandingRequest(const OutstandingRequest&) = delete;
+        OutstandingRequest& operator=(const OutstandingRequest&) = delete;
+
+        bool m_answered = false;
+
+    private:
+        const VQ::u64 m_request;
+    };
 
     SourceControlThumbnailKey::SourceControlThumbnailKey(const char* fileName)
         : m_fileName(fileName ? fileName : "")
@@ -96,9 +124,11 @@ namespace VqToolsFramework::Thumbnailer
         m_readyForUpdate = false;
         // The provider answers later from the main thread's tick; a thumbnail gone by then is skipped.
         QPointer<SourceControlThumbnail> self(this);
+        const auto outstanding = std::make_shared<OutstandingRequest>();
         SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, key->GetFileName().c_str(),
-            [self](bool succeeded, SourceControlFileInfo fileInfo)
+            [self, outstanding](bool succeeded, SourceControlFileInfo fileInfo)
             {
+                outstanding->m_answered = true;
                 if (self)
                 {
                     self->SourceControlFileInfoUpdated(succeeded, fileInfo);

@@ -14,6 +14,8 @@
 
 #include <VqCore/std/string/string.h>
 
+#include <atomic>
+
 // Lets qt_metacast and qobject_cast find a badge's bus handler by name.
 Q_DECLARE_INTERFACE(VqToolsFramework::Thumbnailer::SourceControlThumbnailRequestBus::Handler, "SourceControlThumbnailRequestBus::Handler")
 
@@ -60,9 +62,13 @@ namespace VqToolsFramework::Thumbnailer
         void Update() override;
 
     private:
+        class OutstandingRequest;
+
         VQStd::string m_writableIconPath;
         VQStd::string m_nonWritableIconPath;
-        static bool m_readyForUpdate;
+        static std::atomic<bool> m_readyForUpdate;
+        //! Counts the requests sent, so that only the latest one frees the next when it is dropped.
+        static std::atomic<VQ::u64> m_requestsSent;
     };
 
     class SourceControlThumbnailCache : public ThumbnailCache<SourceControlThumbnail>

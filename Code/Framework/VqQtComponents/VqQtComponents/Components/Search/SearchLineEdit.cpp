@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Search/SearchLineEdit.h>
 
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
+#include <QToolButton>
 
 namespace VqQtComponents
 {
@@ -21,6 +23,11 @@ namespace VqQtComponents
         m_searchAction = new QAction(QIcon(QStringLiteral(":/stylesheet/img/search.svg")), QString(), this);
         m_searchAction->setEnabled(false);
         addAction(m_searchAction, QLineEdit::LeadingPosition);
+    }
+
+    SearchLineEdit::~SearchLineEdit()
+    {
+        ButtonInClick::releaseWithOwner(m_buttonInClick, this);
     }
 
     void SearchLineEdit::setErrorState(bool errorState)
@@ -55,9 +62,15 @@ namespace VqQtComponents
             return;
         }
         // The menu runs its own event loop, inside which the line edit may be deleted: a deleted line edit
-        // reports nothing.
+        // reports nothing. The icon that opened it is still in its click then, and must outlive it.
+        QAbstractButton* icon = nullptr;
+        for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            icon = button->defaultAction() == m_searchAction ? button : icon;
+        }
         const QPointer<SearchLineEdit> self(this);
-        QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1)));
+        QAction* chosen = nullptr;
+        ButtonInClick::run(m_buttonInClick, icon, this, [this, &chosen] { chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1))); });
         if (self)
         {
             Q_EMIT menuEntryClicked(chosen);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 
+class QAbstractButton;
 class QAction;
 
 namespace VqQtComponents
@@ -19,6 +20,7 @@ namespace VqQtComponents
         Q_OBJECT
     public:
         explicit SearchLineEdit(QWidget* parent = nullptr);
+        ~SearchLineEdit() override;
 
         bool errorState() const { return m_errorState; }
         //! Null keeps the magnifier; otherwise the icon becomes a drop-down that opens the menu.
@@ -44,5 +46,7 @@ namespace VqQtComponents
         QAction* m_searchAction = nullptr;
         // Not owned: guarded, since the caller may delete its menu while the line edit lives.
         QPointer<QMenu> m_menu;
+        //! The icon while the menu it opened is up.
+        QPointer<QAbstractButton> m_buttonInClick;
     };
 } // namespace VqQtComponents

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Widgets/TabBar.h>
 #include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
 
@@ -44,6 +45,11 @@ namespace VqQtComponents
         : TabWidget(parent)
     {
         setActionToolBar(actionToolBar);
+    }
+
+    TabWidget::~TabWidget()
+    {
+        ButtonInClick::releaseWithOwner(m_buttonInClick, this);
     }
 
     void TabWidget::installTabBar(TabBar* tabBar)
@@ -124,8 +130,11 @@ namespace VqQtComponents
 
     void TabWidget::showOverflowMenu()
     {
+        // The menu runs its own event loop, where the window may close and take this widget along: the button
+        // that opened it is still in its click then, and must outlive it.
         QToolButton* button = m_container->overflowButton();
-        m_overflowMenu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+        ButtonInClick::run(m_buttonInClick, button, this,
+            [this, button] { m_overflowMenu->exec(button->mapToGlobal(button->rect().bottomLeft())); });
     }
 
     void TabWidget::populateMenu()

@@ -7,9 +7,11 @@
 // appearance class "Empty".
 
 #include <QPixmap>
+#include <QPointer>
 #include <QSettings>
 #include <QTabWidget>
 
+class QAbstractButton;
 class QMenu;
 class QStyle;
 
@@ -40,6 +42,7 @@ namespace VqQtComponents
 
         explicit TabWidget(QWidget* parent = nullptr);
         TabWidget(TabWidgetActionToolBar* actionToolBar, QWidget* parent = nullptr);
+        ~TabWidget() override;
 
         //! Installs another TabBar with the wiring of the widget's own.
         void setCustomTabBar(TabBar* tabBar);
@@ -74,6 +77,8 @@ namespace VqQtComponents
 
         TabWidgetActionToolBarContainer* m_container;
         QMenu* m_overflowMenu;
+        //! The overflow button while the menu it opened is up.
+        QPointer<QAbstractButton> m_buttonInClick;
         bool m_overflowMenuDirty = true;
         bool m_showOverflowMenu = false;
         bool m_overflowSpacing = false;

@@ -1020,18 +1020,7 @@ namespace
     //! Clicks the icon button and picks the named entry of its menu.
     static void ChooseFromIconMenu(EntityPropertyEditor& panel, const QString& entry)
     {
-        VqTest::AnswerNextPopup(
-            [entry](QWidget* popup)
-            {
-                for (QAction* action : static_cast<QMenu*>(popup)->actions())
-                {
-                    if (action->text() == entry)
-                    {
-                        action->trigger();
-                    }
-                }
-                popup->close();
-            });
+        VqTest::ChooseFromNextPopup(entry);
         QTest::mouseClick(panel.GetForm()->m_entityIcon, Qt::LeftButton);
     }
 
@@ -1828,6 +1817,13 @@ namespace
             EntityPropertyEditor* panel = nullptr;
             std::vector<PropertyRowWidget*> rows;
         };
+        //! Opens the row's context menu and chooses the entry of that text.
+        static void ChooseFromRowMenu(EntityPropertyEditor& panel, PropertyRowWidget* row, const QString& entry)
+        {
+            VqTest::ChooseFromNextPopup(entry);
+            panel.RequestPropertyContextMenu(row->GetNode(), QPoint(10, 10));
+        }
+
         TwoPlaylists ShowTheFirstOfTwoPlaylists()
         {
             TwoPlaylists shown;
@@ -2307,19 +2303,7 @@ namespace
         EXPECT_EQ(firstRowMoves, (std::vector<std::pair<std::string, bool>>{ { "Move [0] Up", false }, { "Move [0] Down", true } }));
         EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive) << "closed without a move";
 
-        VqTest::AnswerNextPopup(
-            [](QWidget* popup)
-            {
-                for (QAction* action : static_cast<QMenu*>(popup)->actions())
-                {
-                    if (action->text() == QStringLiteral("Move [2] Up"))
-                    {
-                        action->trigger();
-                    }
-                }
-                popup->close();
-            });
-        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ChooseFromRowMenu(panel, elements[2], QStringLiteral("Move [2] Up"));
         EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
         EXPECT_FLOAT_EQ(panel.GetMoveIndicatorAlpha(), 1.0f);
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.25f, VQ::ScriptTimePoint());
@@ -2394,23 +2378,25 @@ namespace
         EntityPropertyEditor& panel = *shown.panel;
         const std::vector<PropertyRowWidget*>& elements = shown.rows;
         ASSERT_EQ(elements.size(), 3u);
-        VqTest::AnswerNextPopup(
-            [](QWidget* popup)
-            {
-                for (QAction* action : static_cast<QMenu*>(popup)->actions())
-                {
-                    if (action->text() == QStringLiteral("Move [2] Up"))
-                    {
-                        action->trigger();
-                    }
-                }
-                popup->close();
-            });
-        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ChooseFromRowMenu(panel, elements[2], QStringLiteral("Move [2] Up"));
         ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
 
         Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
         panel.UpdateContents();
+        ExpectNothingMovedOnceTheFadeIsOver(shown);
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, AnInspectorSwitchWhileAMovedRowFadesMovesNothing)
+    {
+        // Switching the inspector kind deletes the component editors themselves, the one the move was about too.
+        const TwoPlaylists shown = ShowTheFirstOfTwoPlaylists();
+        EntityPropertyEditor& panel = *shown.panel;
+        ASSERT_EQ(shown.rows.size(), 3u);
+        ChooseFromRowMenu(panel, shown.rows[2], QStringLiteral("Move [2] Up"));
+        ASSERT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::FadingMoveIndicator);
+
+        m_console->PerformCommand("ed_enableDPEInspector false");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ExpectNothingMovedOnceTheFadeIsOver(shown);
     }
 

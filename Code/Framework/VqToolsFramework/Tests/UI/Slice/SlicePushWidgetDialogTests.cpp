@@ -387,6 +387,19 @@ namespace
         }
     }
 
+    TEST_F(SlicePushDialogTest, ACheckoutDroppedUnansweredFailsThePushInsteadOfWaitingForever)
+    {
+        LivePush()->m_level = 5;
+        m_fileIO.m_readOnly.insert(m_target);
+        m_host.m_dropCheckouts = true;
+        DialogProbe& dialog = OpenOnDoor();
+        QSignalSpy finished(&dialog, &SlicePushWidget::OnFinished);
+        EXPECT_EQ(PushAndAnswer(), "Failed to check out one or more target slice files.");
+        EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushDialogTest, AReadOnlyTargetWithNobodyToCheckItOutFailsAtOnce)
     {
         LivePush()->m_level = 5;

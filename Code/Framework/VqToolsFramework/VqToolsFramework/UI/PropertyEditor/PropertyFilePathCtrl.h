@@ -73,6 +73,9 @@ namespace VqToolsFramework
         VQ::u32 GetHandlerName() const override { return 0x697C1C6C; } // "filepath"
         bool IsDefaultHandler() const override { return true; }
         QWidget* CreateGUI(QWidget* parent) override;
+        //! The clear button ends the edit inside its own click, and an editor that rebuilds then gives the control
+        //! up: the control goes once the click is over.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
         void ConsumeAttribute(PropertyFilePathCtrl* widget, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) override;
         void WriteGUIValuesIntoProperty(std::size_t index, PropertyFilePathCtrl* widget, VQ::IO::Path& instance, InstanceDataNode* node) override;
         bool ReadValuesIntoGUI(std::size_t index, PropertyFilePathCtrl* widget, const VQ::IO::Path& instance, InstanceDataNode* node) override;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -69,6 +70,41 @@ namespace VqToolsFramework
         {
             int m_pending = 0;
             bool m_succeeded = true;
+        };
+
+        //! Goes with the completion of one checkout. A completion the host lets go of unanswered (its provider went
+        //! away with the request) can never come: the checkout counts as refused, or the wait for it would never end.
+        class PendingCheckout
+        {
+        public:
+            explicit PendingCheckout(std::shared_ptr<CheckoutState> state)
+                : m_state(std::move(state))
+            {
+                ++m_state->m_pending;
+            }
+            ~PendingCheckout()
+            {
+                if (!m_answered)
+                {
+                    Answer(false);
+                }
+            }
+            PendingCheckout(const PendingCheckout&) = delete;
+            PendingCheckout& operator=(const PendingCheckout&) = delete;
+
+            void Answer(bool success)
+            {
+                if (std::exchange(m_answered, true))
+                {
+                    return;
+                }
+                m_state->m_succeeded = m_state->m_succeeded && success;
+                --m_state->m_pending;
+            }
+
+        private:
+            const std::shared_ptr<CheckoutState> m_state;
+            bool m_answered = false;
         };
     } // namespace
 
@@ -203,13 +239,8 @@ namespace VqToolsFramework
                 state->m_succeeded = false;
                 continue;
             }
-            ++state->m_pending;
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::RequestEditForFile, fullPath.c_str(),
-                [state](bool success)
-                {
-                    state->m_succeeded = state->m_succeeded && success;
-                    --state->m_pending;
-                });
+                [pending = std::make_shared<PendingCheckout>(state)](bool success) { pending->Answer(success); });
         }
 
         if (state->m_pending > 0)
