@@ -1,3 +1,4 @@
+#include "Common/DecimalCommaLocale.h"
 #include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
@@ -442,6 +443,39 @@ TEST_F(ScriptContextTest, KeysThatAreNoIntIndexAreSkippedWithAWarning)
         dc.Reset();
         EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     }
+}
+
+// A field the native side reads may be computed by the table's __index function: that script code
+// runs for the read, and its numbers in text must not follow the user's decimal-comma locale.
+TEST_F(ScriptContextTest, AFieldComputedForANativeReadWritesAndReadsNumbersWithAPoint)
+{
+    VqTest::ScopedDecimalCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+    const struct
+    {
+        const char* m_field;
+        const char* m_expected;
+    } cases[] = {
+        { "tostring(0.5)", "0.5" },
+        { "string.format('%.2f', 0.25)", "0.25" },
+        { "-1.5 .. ''", "-1.5" },
+        { "tostring(tonumber('0,5'))", "nil" },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string script =
+            std::string("computed = setmetatable({}, { __index = function(t, key) return ") + c.m_field + " end })";
+        ASSERT_TRUE(m_context.Execute(script.c_str())) << m_errors.First();
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(m_context.FindGlobal("computed", dc));
+        int valueIndex = -1;
+        ASSERT_TRUE(dc.PushTableElement("any", &valueIndex)) << c.m_field;
+        const char* text = nullptr;
+        ASSERT_TRUE(dc.ReadValue(valueIndex, text)) << c.m_field;
+        EXPECT_STREQ(text, c.m_expected) << c.m_field;
+        dc.Reset();
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
 
 TEST_F(ScriptContextTest, StackTraceIntoSmallBuffersIsCutToFit)

@@ -1,9 +1,11 @@
+#include "Common/DecimalCommaLocale.h"
 #include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
 #include <VqCore/RTTI/Attribute.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
+#include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
@@ -13,6 +15,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +44,46 @@ namespace
     std::vector<std::string>* s_log = nullptr;
     void Record(const char* text) { s_log->push_back(text); }
 
+    // A bus whose one event answers a text, for the answers a script hands back.
+    struct LabelEvents : VQ::EBusTraits
+    {
+        virtual ~LabelEvents() = default;
+        virtual VQStd::string GetLabel() = 0;
+    };
+    using LabelBus = VQ::EBus<LabelEvents>;
+
+    class LabelBehaviorHandler
+        : public LabelBus::Handler
+        , public VQ::BehaviorEBusHandler
+    {
+    public:
+        VQ_TYPE_INFO(LabelBehaviorHandler, "{6C1D3E8A-2B47-4F90-8E15-9A7B0C3D2E41}")
+
+        LabelBehaviorHandler()
+        {
+            m_events.resize(1);
+            SetEvent<VQStd::string>(0, "GetLabel");
+        }
+        ~LabelBehaviorHandler() override { BusDisconnect(); }
+
+        VQStd::string GetLabel() override
+        {
+            VQStd::string result;
+            CallResult(result, 0);
+            return result;
+        }
+
+        int GetFunctionIndex(const char* name) const override { return std::strcmp(name, "GetLabel") == 0 ? 0 : -1; }
+        bool Connect(VQ::BehaviorArgument*) override
+        {
+            BusConnect();
+            return true;
+        }
+        void Disconnect(VQ::BehaviorArgument*) override { BusDisconnect(); }
+        bool IsConnected() override { return BusIsConnected(); }
+        bool IsConnectedId(VQ::BehaviorArgument*) override { return false; }
+    };
+
     class ScriptEBusTest : public ::testing::Test
     {
     protected:
@@ -61,6 +104,7 @@ namespace
                 VQ::Script::Attributes::Ignore, VQ::Internal::CreateAttribute(true));
 
             m_behavior.Method("Record", &Record);
+            m_behavior.EBus<LabelBus>("LabelBus")->Handler<LabelBehaviorHandler>()->Event("GetLabel", &LabelEvents::GetLabel);
             m_context.BindTo(&m_behavior);
         }
 
@@ -106,6 +150,29 @@ TEST_F(ScriptEBusTest, ScriptTablesHandleTicksInTickOrder)
     VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 1.0f, VQ::ScriptTimePoint());
     EXPECT_EQ(m_log, (std::vector<std::string>{ "native", "plain" }));
     EXPECT_TRUE(m_errors.empty() || m_errors.Has("IsConnectedId")) << m_errors.First();
+}
+
+// A number a handler answers where a text is asked for becomes text after the script has run: it
+// must read the same under a user's decimal-comma locale as Lua writes it in the "C" locale.
+TEST_F(ScriptEBusTest, ANumberAnsweredForATextIsWrittenWithAPointWhateverTheLocale)
+{
+    VqTest::ScopedDecimalCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+    const struct
+    {
+        const char* m_answer;
+        const char* m_text;
+    } cases[] = { { "0.5", "0.5" }, { "-2.25", "-2.25" }, { "1e-07", "1e-07" }, { "3", "3" }, { "'7,5'", "7,5" } };
+    for (const auto& c : cases)
+    {
+        const std::string script = std::string("labelled = LabelBus.Connect({ GetLabel = function(self) return ") + c.m_answer + " end })";
+        ASSERT_TRUE(m_context.Execute(script.c_str())) << m_errors.First();
+        VQStd::string label;
+        LabelBus::BroadcastResult(label, &LabelEvents::GetLabel);
+        EXPECT_STREQ(label.c_str(), c.m_text) << c.m_answer;
+        ASSERT_TRUE(m_context.Execute("labelled:Disconnect(); labelled = nil")) << m_errors.First();
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
 
 TEST_F(ScriptEBusTest, OwnFunctionsWinOverTheMetatableAndMisuseIsReported)

@@ -9,6 +9,7 @@
 #include <VqCore/RTTI/BehaviorEBusHandler.h>
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptMarshal.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -271,6 +272,9 @@ namespace VQ
             {
                 if (resultFromLua)
                 {
+                    // Lua turns a number answered for a text, or a text for a number, with the thread's
+                    // locale; the call's own "C" locale ended with the call.
+                    Locale::ScopedSerializationLocale locale;
                     resultFromLua(l, -1, *result, resultClass, nullptr);
                 }
                 lua_pop(l, 1);

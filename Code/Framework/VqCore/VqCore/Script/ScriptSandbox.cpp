@@ -1066,6 +1066,9 @@ namespace VQ
 
     int ScriptSandbox::GetField(lua_State* l, int index, const char* name)
     {
+        // An __index function runs script code for the read, outside any call that switched to the "C"
+        // locale: its numbers in text would follow the user's locale.
+        Locale::ScopedSerializationLocale locale;
         index = lua_absindex(l, index);
         ScriptContext* context = ScriptContext::FromNativeContext(l);
         const VQStd::string script = (!context || IsActive(l) || !lua_istable(l, index)) ? VQStd::string() : IndexScriptOf(l, index, name);
