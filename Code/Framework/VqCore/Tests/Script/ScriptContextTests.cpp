@@ -445,15 +445,31 @@ TEST_F(ScriptContextTest, KeysThatAreNoIntIndexAreSkippedWithAWarning)
     }
 }
 
-// A field the native side reads may be computed by the table's __index function: that script code
-// runs for the read, and its numbers in text must not follow the user's decimal-comma locale.
-TEST_F(ScriptContextTest, AFieldComputedForANativeReadWritesAndReadsNumbersWithAPoint)
+// Script code also runs outside any call the engine makes: a table's __index function for a field
+// the native side reads, a finalizer when it collects garbage or closes the context. Its numbers in text must not follow the user's decimal-comma locale there either.
+TEST_F(ScriptContextTest, ScriptCodeRunForANativeReadOrCollectionWritesAndReadsNumbersWithAPoint)
 {
     VqTest::ScopedDecimalCommaLocale comma;
     ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+    enum class Trigger
+    {
+        Field,
+        Collection,
+        Closing
+    };
     const struct
     {
-        const char* m_field;
+        Trigger m_trigger;
+        const char* m_before; // the script code up to the expression
+        const char* m_after;
+    } triggers[] = {
+        { Trigger::Field, "computed = setmetatable({}, { __index = function(t, key) return ", " end })" },
+        { Trigger::Collection, "setmetatable({}, { __gc = function() finalized = ", " end })" },
+        { Trigger::Closing, "held = setmetatable({}, { __gc = function() keep(", ") end })" },
+    };
+    const struct
+    {
+        const char* m_expression;
         const char* m_expected;
     } cases[] = {
         { "tostring(0.5)", "0.5" },
@@ -461,19 +477,49 @@ TEST_F(ScriptContextTest, AFieldComputedForANativeReadWritesAndReadsNumbersWithA
         { "-1.5 .. ''", "-1.5" },
         { "tostring(tonumber('0,5'))", "nil" },
     };
-    for (const auto& c : cases)
+    for (const auto& trigger : triggers)
     {
-        const std::string script =
-            std::string("computed = setmetatable({}, { __index = function(t, key) return ") + c.m_field + " end })";
-        ASSERT_TRUE(m_context.Execute(script.c_str())) << m_errors.First();
-        VQ::ScriptDataContext dc;
-        ASSERT_TRUE(m_context.FindGlobal("computed", dc));
-        int valueIndex = -1;
-        ASSERT_TRUE(dc.PushTableElement("any", &valueIndex)) << c.m_field;
-        const char* text = nullptr;
-        ASSERT_TRUE(dc.ReadValue(valueIndex, text)) << c.m_field;
-        EXPECT_STREQ(text, c.m_expected) << c.m_field;
-        dc.Reset();
+        for (const auto& c : cases)
+        {
+            const std::string script = std::string(trigger.m_before) + c.m_expression + trigger.m_after;
+            if (trigger.m_trigger == Trigger::Closing)
+            {
+                static std::string s_kept;
+                s_kept = "not finalized";
+                {
+                    VQ::ScriptContext closing;
+                    lua_pushcfunction(closing.NativeContext(), [](lua_State* l) {
+                        s_kept = lua_tostring(l, 1);
+                        return 0;
+                    });
+                    VQ::Internal::vqlua_setglobal(closing.NativeContext(), "keep");
+                    ASSERT_TRUE(closing.Execute(script.c_str())) << script;
+                }
+                EXPECT_EQ(s_kept, c.m_expected) << script;
+                continue;
+            }
+            ASSERT_TRUE(m_context.Execute(script.c_str())) << m_errors.First();
+            VQ::ScriptDataContext dc;
+            int valueIndex = 0;
+            switch (trigger.m_trigger)
+            {
+            case Trigger::Field:
+                ASSERT_TRUE(m_context.FindGlobal("computed", dc));
+                ASSERT_TRUE(dc.PushTableElement("any", &valueIndex)) << script;
+                break;
+            case Trigger::Collection:
+                m_context.GarbageCollect();
+                ASSERT_TRUE(m_context.FindGlobal("finalized", dc)) << script;
+                break;
+            case Trigger::Closing:
+                break;
+            }
+            const char* text = nullptr;
+            ASSERT_TRUE(dc.ReadValue(valueIndex, text)) << script;
+            EXPECT_STREQ(text, c.m_expected) << script;
+            dc.Reset();
+            ASSERT_TRUE(m_context.Execute("computed = nil; finalized = nil")) << m_errors.First();
+        }
     }
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }

@@ -205,7 +205,9 @@ namespace VQ
             luaL_unref(m_lua, LUA_REGISTRYINDEX, Internal::LuaRegistryClassMap);
             // A sandbox that outlives the context must not reach into the closed state when it ends.
             ScriptSandbox::ReleaseState(m_lua);
-            // Collects every remaining script userdata, so objects Lua owns are destroyed here.
+            // Collects every remaining script userdata, so objects Lua owns are destroyed here. The
+            // finalizers this runs are script code too.
+            Locale::ScopedSerializationLocale locale;
             lua_close(m_lua);
         }
         m_lua = nullptr;
@@ -407,8 +409,17 @@ namespace VQ
         return true;
     }
 
-    void ScriptContext::GarbageCollect() { lua_gc(m_impl->m_lua, LUA_GCCOLLECT, 0); }
-    void ScriptContext::GarbageCollectStep(int stepSize) { lua_gc(m_impl->m_lua, LUA_GCSTEP, stepSize); }
+    // A collection runs the finalizers of scripts, outside any call that switched to the "C" locale.
+    void ScriptContext::GarbageCollect()
+    {
+        Locale::ScopedSerializationLocale locale;
+        lua_gc(m_impl->m_lua, LUA_GCCOLLECT, 0);
+    }
+    void ScriptContext::GarbageCollectStep(int stepSize)
+    {
+        Locale::ScopedSerializationLocale locale;
+        lua_gc(m_impl->m_lua, LUA_GCSTEP, stepSize);
+    }
 
     std::size_t ScriptContext::GetMemoryUsage() const
     {
