@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,73 @@ namespace StringLineEditHandlerTests
         QTest::keyClick(m_control->GetLineEdit(), Qt::Key_Return);
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(object.m_name, VQStd::string("key\0value", 9));
+    }
+
+    TEST_F(StringLineEditHandlerTest, FocusPassingThroughTheFieldWritesNothing)
+    {
+        // The field shows only the first object's name, and only as much of it as the maximum length lets it:
+        // writing that back as the focus leaves would give every object that text although nobody typed.
+        struct Case
+        {
+            const char* what;
+            std::vector<VQStd::string> stored;
+            int maxLength;
+            const char* typed;
+            std::vector<VQStd::string> expected;
+            int writes;
+        };
+        const Case cases[] = {
+            { "objects of different names", { "alpha", "beta" }, 0, "", { "alpha", "beta" }, 0 },
+            { "a name longer than the field takes", { "abcdef" }, 3, "", { "abcdef" }, 0 },
+            { "typed, then left", { "alpha", "beta" }, 0, "!", { "alpha!", "alpha!" }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            std::vector<Named> objects(c.stored.size());
+            std::vector<Named*> pointers;
+            for (std::size_t i = 0; i < objects.size(); ++i)
+            {
+                objects[i].m_name = c.stored[i];
+                pointers.push_back(&objects[i]);
+            }
+            VqTest::ObjectTree tree(m_app.Serialize(), pointers);
+            InstanceDataNode* name = tree.Field("name");
+            ASSERT_NE(name, nullptr);
+
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            auto* control = static_cast<PropertyStringLineEditCtrl*>(m_handler.CreateGUI(&host));
+            auto* elsewhere = new QLineEdit(&host);
+            layout->addWidget(control);
+            layout->addWidget(elsewhere);
+            if (c.maxLength > 0)
+            {
+                control->setMaxLen(c.maxLength);
+            }
+            m_handler.ReadValuesIntoGUI_Internal(control, name);
+            host.resize(200, 60);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            OwningEditor editor(m_handler, control, name);
+
+            QTest::mouseClick(control->GetLineEdit(), Qt::LeftButton, {}, QPoint(4, 9));
+            QApplication::processEvents();
+            ASSERT_TRUE(control->GetLineEdit()->hasFocus());
+            QTest::keyClick(control->GetLineEdit(), Qt::Key_End);
+            QTest::keyClicks(control->GetLineEdit(), c.typed);
+            QTest::mouseClick(elsewhere, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_TRUE(elsewhere->hasFocus());
+
+            std::vector<VQStd::string> names;
+            for (const Named& object : objects)
+            {
+                names.push_back(object.m_name);
+            }
+            EXPECT_EQ(names, c.expected);
+            EXPECT_EQ(editor.m_writes, c.writes);
+            EXPECT_EQ(editor.m_finished, 1) << "the edit ends either way";
+        }
     }
 
     TEST_F(StringLineEditHandlerTest, ShowingTheSameValueLeavesCursorAndSelectionAlone)

@@ -80,6 +80,8 @@ namespace VqToolsFramework
             return;
         }
         m_lineEdit->setText(text);
+        // Counts as typed, so that the finished edit is written back.
+        m_lineEdit->setModified(true);
         emit m_lineEdit->editingFinished();
     }
 
@@ -105,7 +107,16 @@ namespace VqToolsFramework
         connect(control->GetLineEdit(), &QLineEdit::editingFinished, control,
             [control]()
             {
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                // The field ends an edit whenever the focus leaves it, too. It shows the first selected object's text,
+                // cut to the maximum length, so writing an untouched text back then would hand that text to every
+                // object while nobody typed; a confirmed text (Return, focus kept) is written as it stands.
+                QLineEdit* lineEdit = control->GetLineEdit();
+                const bool write = lineEdit->isModified() || lineEdit->hasFocus();
+                lineEdit->setModified(false);
+                if (write)
+                {
+                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                }
                 PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
             });
         return control;
