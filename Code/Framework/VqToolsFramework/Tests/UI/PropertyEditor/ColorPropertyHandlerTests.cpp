@@ -124,6 +124,46 @@ namespace
         EXPECT_GE(editor.m_finished, 2);
     }
 
+    TEST_F(ColorHandlerTest, FocusPassingThroughTheTextWritesNothing)
+    {
+        // The text shows eight-bit components of the first lamp's tint: read back, they are another colour.
+        struct Case
+        {
+            const char* what;
+            std::vector<VQ::Color> tints;
+        };
+        const Case cases[] = {
+            { "a green between two eight-bit steps", { VQ::Color(1.0f, 0.5f, 0.0f, 1.0f) } },
+            { "lamps of different tints", { VQ::Color(1.0f, 0.5f, 0.0f, 1.0f), VQ::Color(0.0f, 0.0f, 1.0f, 1.0f) } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            std::vector<Lamp> lamps(c.tints.size());
+            std::vector<Lamp*> pointers;
+            for (std::size_t i = 0; i < lamps.size(); ++i)
+            {
+                lamps[i].m_tint = c.tints[i];
+                pointers.push_back(&lamps[i]);
+            }
+            VqTest::ObjectTree tree(m_app.Serialize(), pointers);
+            InstanceDataNode* tint = tree.Field("tint");
+            m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tint);
+            Show();
+            VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tint);
+            QTest::mouseClick(m_control->GetTextEdit(), Qt::LeftButton);
+            ASSERT_TRUE(m_control->GetTextEdit()->hasFocus());
+            m_control->GetSwatchButton()->setFocus();
+            ASSERT_FALSE(m_control->GetTextEdit()->hasFocus());
+            EXPECT_EQ(editor.m_writes, 0);
+            for (std::size_t i = 0; i < lamps.size(); ++i)
+            {
+                EXPECT_TRUE(lamps[i].m_tint == c.tints[i]) << "lamp " << i << " green " << lamps[i].m_tint.GetG();
+            }
+            EXPECT_EQ(m_control->GetTextEdit()->text(), "255,128,0");
+        }
+    }
+
     TEST_F(ColorHandlerTest, AControlItsEditorDestroysOnReturnGoesOnlyAfterTheKeyIsHandled)
     {
         VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });

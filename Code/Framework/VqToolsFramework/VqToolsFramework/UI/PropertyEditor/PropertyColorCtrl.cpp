@@ -171,6 +171,13 @@ namespace VqToolsFramework
         int position = 0;
         if (m_textEdit->validator()->validate(text, position) == QValidator::Acceptable)
         {
+            // The text shows the colour rounded to eight bits, and only the first selected object's: read back
+            // untouched, as the focus passes through, it would replace the colour of every selected object.
+            if (!m_textEdit->isModified())
+            {
+                emit editingFinished();
+                return;
+            }
             const QColor color = convertFromString(text);
             if (color.isValid() && color != m_color)
             {
