@@ -145,6 +145,25 @@ namespace
         EXPECT_EQ(control->GetSpinBox()->decimals(), decimals);
     }
 
+    TEST_F(DoubleHandlerTest, FewerDecimalsRoundWhatIsShownWithoutWriting)
+    {
+        // Attributes are read again on every refresh, and a pooled control is handed the next row's attributes
+        // while it still holds the last row's value: rounding that is no edit of this row.
+        doublePropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        Body body;
+        body.m_mass = 0.1234567;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+        InstanceDataNode* mass = tree.Field("mass");
+        handler.ReadValuesIntoGUI_Internal(control.get(), mass);
+        VqTest::HandlerOwningEditor editor(handler, control.get(), mass);
+        handler.ConsumeAttribute(control.get(), Attr::Decimals, ValueAttribute<int>(2).Reader(), "Mass");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(control->value(), 0.12);
+        EXPECT_EQ(editor.m_writes, 0);
+        EXPECT_EQ(body.m_mass, 0.1234567);
+    }
+
     // What is shown is divided by the multiplier on the way back: one that cannot divide would write an infinity or
     // no number at all into the field, and a quotient beyond a float is not a float.
     TEST_F(DoubleHandlerTest, WhatAnEditWritesIsAlwaysANumberTheFieldHolds)

@@ -200,6 +200,9 @@ namespace VqToolsFramework
 
     void PropertyDoubleSpinCtrl::setDecimals(int precision)
     {
+        // The box rounds the value it holds to the new precision and reports that as a change, but an attribute
+        // is read again on every refresh and a pooled control still holds another row's value: no edit.
+        const QSignalBlocker blocker(m_spinBox);
         m_spinBox->setDecimals(precision);
     }
 
