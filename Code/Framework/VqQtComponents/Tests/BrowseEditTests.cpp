@@ -87,13 +87,15 @@ namespace
         EXPECT_EQ(order, QStringList({ QStringLiteral("50"), QStringLiteral("acceptable 0"), QString(),
                                        QStringLiteral("acceptable 1"), QStringLiteral("5") }));
 
-        // A validator that refuses the current text changes the flag silently.
+        // A validator that refuses the current text is heard of at once: a listener that enables what needs
+        // acceptable input would otherwise stay enabled through every further refused text.
         order.clear();
         QIntValidator strict(10, 20);
         edit.setValidator(&strict);
         EXPECT_FALSE(edit.hasAcceptableInput());
         edit.setText(QStringLiteral("7"));
-        EXPECT_EQ(order, QStringList({ QStringLiteral("7") }));
+        edit.setValidator(&validator);
+        EXPECT_EQ(order, QStringList({ QStringLiteral("acceptable 0"), QStringLiteral("7"), QStringLiteral("acceptable 1") }));
     }
 
     TEST_F(BrowseEditTest, DoubleClickingAReadOnlyFieldBrowses)

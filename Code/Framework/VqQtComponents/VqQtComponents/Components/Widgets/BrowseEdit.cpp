@@ -159,7 +159,15 @@ namespace VqQtComponents
     void BrowseEdit::setValidator(const QValidator* validator)
     {
         m_data->lineEdit->setValidator(validator);
-        m_data->hasAcceptableInput = m_data->lineEdit->hasAcceptableInput();
+        // A new validator can accept or refuse the text already there: listeners and the error frame hear of it
+        // now, as no text change will tell them while the text stays.
+        const bool acceptable = m_data->lineEdit->hasAcceptableInput();
+        if (acceptable != m_data->hasAcceptableInput)
+        {
+            m_data->hasAcceptableInput = acceptable;
+            Q_EMIT hasAcceptableInputChanged(acceptable);
+            update();
+        }
     }
 
     const QValidator* BrowseEdit::validator() const
