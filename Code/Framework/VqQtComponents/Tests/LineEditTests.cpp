@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -140,6 +141,39 @@ namespace
         QTest::mouseClick(LineEdit::getClearButton(edit), Qt::LeftButton);
         EXPECT_EQ(edit->text(), QString());
         EXPECT_FALSE(clearAction->isVisible());
+    }
+
+    TEST_F(LineEditTest, TheClearButtonOfAReadOnlyFieldFollowsItsPermissionAtOnce)
+    {
+        // Clicking an enabled clear button empties the field, read-only or not.
+        edit->setClearButtonEnabled(true);
+        edit->setText(QStringLiteral("text"));
+        QToolButton* clear = LineEdit::getClearButton(edit);
+        ASSERT_NE(clear, nullptr);
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            bool enabled;
+        };
+        const Step steps[] = {
+            { "made read-only", [&] { edit->setReadOnly(true); }, false },
+            { "allowed to clear", [&] { LineEdit::setEnableClearButtonWhenReadOnly(edit, true); }, true },
+            { "given a new text while allowed", [&] { edit->setText(QStringLiteral("more")); }, true },
+            { "no longer allowed", [&] { LineEdit::setEnableClearButtonWhenReadOnly(edit, false); }, false },
+            { "given a new text", [&] { edit->setText(QStringLiteral("again")); }, false },
+            { "allowed again", [&] { LineEdit::setEnableClearButtonWhenReadOnly(edit, true); }, true },
+            { "writable again", [&] { edit->setReadOnly(false); }, true },
+            { "read-only, still allowed", [&] { edit->setReadOnly(true); }, true },
+        };
+        for (const Step& step : steps)
+        {
+            step.change();
+            EXPECT_EQ(clear->isEnabled(), step.enabled) << step.what;
+        }
+        LineEdit::setEnableClearButtonWhenReadOnly(edit, false);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_EQ(edit->text(), QStringLiteral("again")) << "a read-only text that may not be cleared stays";
     }
 
     TEST_F(LineEditTest, FocusHoverAndDropTargetFrames)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -70,11 +71,13 @@ namespace VqQtComponents
         }
         const bool hasText = !lineEdit->text().isEmpty();
         clear->setVisible(hasText);
-        if (hasText && lineEdit->isReadOnly() && lineEdit->property(ClearWhenReadOnlyProperty).toBool())
+        if (lineEdit->isReadOnly())
         {
+            // Qt disables the button only as the field turns read-only: a button once enabled here would go on
+            // clearing a read-only field after the permission is taken back.
             if (QToolButton* button = LineEdit::getClearButton(lineEdit))
             {
-                button->setEnabled(true);
+                button->setEnabled(lineEdit->property(ClearWhenReadOnlyProperty).toBool());
             }
         }
         layoutIcons(lineEdit);
@@ -185,7 +188,15 @@ namespace VqQtComponents
             }
             break;
         case QEvent::DynamicPropertyChange:
+            if (static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ClearWhenReadOnlyProperty)
+            {
+                updateClearButtonState(lineEdit);
+            }
             lineEdit->update();
+            break;
+        case QEvent::ReadOnlyChange:
+            // Sent after Qt has set the clear button's state for the new mode.
+            updateClearButtonState(lineEdit);
             break;
         default:
             break;
