@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -144,6 +145,38 @@ namespace
         combo->setCurrentIndex(2);
         EXPECT_FALSE(combo->property("HasError").toBool()) << "a deleted validator judges nothing";
         EXPECT_FALSE(errorButton()->isVisible());
+    }
+
+    TEST_F(ComboBoxTest, TheErrorStateFollowsAValidatorGivenOrTakenWhileShown)
+    {
+        // The current item stays put: no index change would tell the box that its judge changed.
+        struct Step
+        {
+            const char* what;
+            std::function<void(std::unique_ptr<RejectThird>&)> change;
+            bool error;
+        };
+        const Step steps[] = {
+            { "given a validator refusing the current item",
+              [this](std::unique_ptr<RejectThird>& validator)
+              {
+                  validator = std::make_unique<RejectThird>();
+                  ComboBox::setValidator(combo, validator.get());
+              },
+              true },
+            { "validator taken away", [this](std::unique_ptr<RejectThird>&) { ComboBox::setValidator(combo, nullptr); }, false },
+            { "given it again", [this](std::unique_ptr<RejectThird>& validator) { ComboBox::setValidator(combo, validator.get()); }, true },
+            { "validator deleted", [](std::unique_ptr<RejectThird>& validator) { validator.reset(); }, false },
+        };
+        combo->setCurrentIndex(2);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        std::unique_ptr<RejectThird> validator;
+        for (const Step& step : steps)
+        {
+            step.change(validator);
+            EXPECT_EQ(combo->property("HasError").toBool(), step.error) << step.what;
+            EXPECT_EQ(errorButton()->isVisible(), step.error) << step.what;
+        }
     }
 
     TEST_F(ComboBoxTest, TheWheelOnlyTurnsAFocusedComboBox)

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QCommonStyle>
+#include <QDynamicPropertyChangeEvent>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QLineEdit>
@@ -331,6 +332,11 @@ namespace VqQtComponents
                 event->accept();
                 break;
             case QEvent::DynamicPropertyChange:
+                if (static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == ValidatorProperty)
+                {
+                    // A validator given, taken or deleted judges the current item anew; the index need not move.
+                    updateErrorState(comboBox);
+                }
                 if (StyleManager::instance() && StyleManager::styleSheetStyle(comboBox))
                 {
                     StyleManager::repolishStyleSheet(comboBox);
