@@ -731,6 +731,47 @@ namespace
         EXPECT_FALSE(second->isVisibleTo(bar));
     }
 
+    TEST_F(TabWidgetTest, TheCloseButtonStaysWithTheTabUnderThePointerWhenTabsComeAndGo)
+    {
+        // Tabs closed or opened by code (a document closed elsewhere) shift the others under a resting pointer.
+        struct Case
+        {
+            const char* what;
+            std::function<void(TabWidget&)> change;
+        };
+        const Case cases[] = {
+            { "a tab before it removed", [](TabWidget& tabs) { tabs.removeTab(1); } },
+            { "a tab inserted before it", [](TabWidget& tabs) { tabs.insertTab(0, new QLabel("new"), "n"); } },
+        };
+        QSettings none(QStringLiteral("/nonexistent/TabWidgetConfig.ini"), QSettings::IniFormat);
+        const TabWidget::Config config = TabWidget::loadConfig(none);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            TabWidget tabs;
+            TabWidget::polish(&style, &tabs, config);
+            tabs.setTabsClosable(true);
+            makeTabs(tabs, { "a", "second tab with a long title", "third tab", "fourth tab" });
+            tabs.resize(800, 200);
+            tabs.show();
+            auto* bar = static_cast<TabBar*>(tabs.tabBar());
+            const auto side = static_cast<QTabBar::ButtonPosition>(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+            const QPoint pointer = bar->tabRect(2).center();
+            QMouseEvent hover(QEvent::MouseMove, QPointF(pointer), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &hover);
+            bar->grab();
+            ASSERT_TRUE(bar->tabButton(2, side)->isVisibleTo(bar));
+
+            c.change(tabs);
+            bar->grab();
+            const int under = bar->tabAt(pointer);
+            for (int i = 0; i < bar->count(); ++i)
+            {
+                EXPECT_EQ(bar->tabButton(i, side)->isVisibleTo(bar), i == under) << "tab " << i << ", pointer over " << under;
+            }
+        }
+    }
+
     // A tool tip the caller gave a tab (a document's full path) is its own: hovering neither clears nor replaces it.
     TEST_F(TabWidgetTest, HoveringKeepsTheToolTipsTheCallerGaveTheTabs)
     {

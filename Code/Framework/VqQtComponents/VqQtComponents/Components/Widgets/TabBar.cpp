@@ -162,6 +162,12 @@ namespace VqQtComponents
     void TabBar::paintEvent(QPaintEvent* event)
     {
         overflowIfNeeded();
+        if (m_pointerOver)
+        {
+            // Tabs opened, closed or re-measured since the last move shift under a resting pointer: the close
+            // button goes to the tab now under it. Taken after the measuring above, which may lay them out anew.
+            m_hoveredTab = tabAt(m_hoverPosition);
+        }
         if (!m_dragging)
         {
             showCloseButtonAt(m_hoveredTab);
@@ -206,7 +212,9 @@ namespace VqQtComponents
 
     void TabBar::mouseMoveEvent(QMouseEvent* event)
     {
-        m_hoveredTab = tabAt(event->pos());
+        m_hoverPosition = event->pos();
+        m_pointerOver = true;
+        m_hoveredTab = tabAt(m_hoverPosition);
         if (event->buttons() & Qt::LeftButton)
         {
             m_dragging = true;
@@ -263,13 +271,16 @@ namespace VqQtComponents
 
     void TabBar::enterEvent(QEvent* event)
     {
-        m_hoveredTab = tabAt(mapFromGlobal(QCursor::pos()));
+        m_hoverPosition = mapFromGlobal(QCursor::pos());
+        m_pointerOver = true;
+        m_hoveredTab = tabAt(m_hoverPosition);
         QTabBar::enterEvent(event);
     }
 
     void TabBar::leaveEvent(QEvent* event)
     {
         m_hoveredTab = -1;
+        m_pointerOver = false;
         QTabBar::leaveEvent(event);
     }
 

@@ -81,6 +81,8 @@ namespace VqQtComponents
         //! The tool tips this bar gave narrow tabs; any other one is the caller's and stays.
         QSet<QString> m_ownToolTips;
         int m_hoveredTab = -1;
+        QPoint m_hoverPosition; //!< where the pointer rests over the bar
+        bool m_pointerOver = false; //!< between the pointer's entering and leaving the bar
         bool m_dragging = false;
         //! Counts the moves with the button held, so a drag's settling knows whether a newer drag began.
         unsigned m_dragMoves = 0;
