@@ -141,6 +141,7 @@ namespace VqToolsFramework
     void PropertyDoubleSpinCtrl::setValue(double val)
     {
         const double value = DoubleHandlerDetail::SnapToInteger(val);
+        const unsigned shown = ++m_shownValues;
         m_spinBox->blockSignals(true);
         const double minimum = m_spinBox->minimum();
         const double maximum = m_spinBox->maximum();
@@ -151,8 +152,17 @@ namespace VqToolsFramework
         if (outOfRange)
         {
             // The clamped value is shown; report it so that the field holds what is shown.
+            // Only while it is still shown: a value shown since (a refresh, the next row of a pooled control) was
+            // read from the field and is no edit.
             const double clamped = m_spinBox->value();
-            QTimer::singleShot(0, this, [this, clamped]() { emit valueChanged(clamped); });
+            QTimer::singleShot(0, this,
+                [this, clamped, shown]()
+                {
+                    if (shown == m_shownValues)
+                    {
+                        emit valueChanged(clamped);
+                    }
+                });
         }
     }
 

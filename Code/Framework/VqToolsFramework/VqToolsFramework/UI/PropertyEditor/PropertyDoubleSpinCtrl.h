@@ -74,6 +74,8 @@ namespace VqToolsFramework
     private:
         VqQtComponents::DoubleSpinBox* m_spinBox = nullptr;
         double m_multiplier = 1.0;
+        //! Counts the values shown, so that a clamped value's deferred write knows whether another came since.
+        unsigned m_shownValues = 0;
         int m_defaultDecimals = 0;
         int m_defaultDisplayDecimals = 0;
     };
