@@ -3,8 +3,11 @@
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -180,6 +183,37 @@ namespace
         EXPECT_EQ(innerOf(follower)->value(), 60);
         EXPECT_EQ(followed.count(), 2);
         QTest::qWait(30);
+    }
+
+    TEST_F(SliderComboTest, AValueSetRightAfterASliderStepReachesTheSliderOnceTheStepSettles)
+    {
+        // The property editor writes the dragged value and may read back another (a property that snaps or limits
+        // itself): the slider is left alone while the step settles, then shows the value the field holds.
+        SliderDoubleCombo combo;
+        combo.setSoftRange(0.0, 100.0); // the slider covers the whole range, a step per unit
+        innerOf(combo)->setValue(50);
+        combo.setValue(20.0);
+        EXPECT_EQ(innerOf(combo)->value(), 50) << "not moved under the step";
+        EXPECT_DOUBLE_EQ(combo.value(), 20.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return innerOf(combo)->value() == 20; }, 1000))
+            << "the slider stands at " << innerOf(combo)->value() << " for the value 20";
+
+        // Held on past the settling, the handle stays under the pointer and comes to the value at the release.
+        combo.resize(300, 30);
+        ASSERT_TRUE(VqTest::ShowActive(combo));
+        QSlider* inner = innerOf(combo);
+        const QPoint handle(inner->width() * 20 / 100, inner->height() / 2);
+        QTest::mousePress(inner, Qt::LeftButton, {}, handle);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(handle + QPoint(inner->width() / 4, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner, &drag);
+        ASSERT_TRUE(inner->isSliderDown());
+        const int dragged = inner->value();
+        ASSERT_NE(dragged, 20);
+        combo.setValue(30.0);
+        QTest::qWait(30);
+        EXPECT_EQ(inner->value(), dragged) << "held by the pointer";
+        QTest::mouseRelease(inner, Qt::LeftButton, {}, handle + QPoint(inner->width() / 4, 0));
+        EXPECT_EQ(inner->value(), 30) << "let go: the value the combo holds";
     }
 
     TEST_F(SliderComboTest, ASliderStepReportsTheRoundedValueOnce)

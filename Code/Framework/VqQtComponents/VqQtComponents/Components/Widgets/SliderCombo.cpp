@@ -191,6 +191,15 @@ namespace VqQtComponents
     {
         buildCombo(this, m_spinBox, m_slider);
         connect(m_slider, &SliderDouble::valueChanged, this, &SliderDoubleCombo::setValueSlider);
+        connect(m_slider, &SliderDouble::sliderReleased, this,
+            [this]()
+            {
+                // Let go after the last step settled: show the value the combo holds now.
+                if (!m_sliderDragLatch)
+                {
+                    updateSlider();
+                }
+            });
         connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &SliderDoubleCombo::setValue);
     }
 
@@ -208,7 +217,17 @@ namespace VqQtComponents
         if (differs(value, previous))
         {
             m_sliderDragLatch = true;
-            QTimer::singleShot(10, this, [this]() { m_sliderDragLatch = false; });
+            QTimer::singleShot(10, this,
+                [this]()
+                {
+                    m_sliderDragLatch = false;
+                    // A value set while the step settled did not move the slider; one held by the pointer is
+                    // brought to it at the release.
+                    if (!m_slider->findChild<QSlider*>()->isSliderDown())
+                    {
+                        updateSlider();
+                    }
+                });
             Q_EMIT valueChanged();
         }
     }
