@@ -179,6 +179,22 @@ namespace
         EXPECT_EQ(textOf(box)->text(), QStringLiteral("5 cm"));
     }
 
+    TEST_F(SpinBoxTest, ASuffixGivenWhileFocusedIsTheOneShownAfterwards)
+    {
+        // A refresh can change a field's unit while the user is in it; leaving must not bring the old unit back.
+        for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{ box, real })
+        {
+            SCOPED_TRACE(field->metaObject()->className());
+            field->setProperty("suffix", QStringLiteral(" cm"));
+            field->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+            field->setProperty("suffix", QStringLiteral(" m"));
+            other->setFocus();
+            EXPECT_EQ(field->property("suffix").toString(), QStringLiteral(" m"));
+            EXPECT_TRUE(textOf(field)->text().endsWith(QStringLiteral(" m"))) << textOf(field)->text().toStdString();
+        }
+    }
+
     TEST_F(SpinBoxTest, AContextMenuWhileFocusedLeavesTheMinimumSizeAsItWas)
     {
         for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{ box, real })

@@ -128,7 +128,12 @@ namespace VqQtComponents
             {
                 return;
             }
-            box->setSuffix(lastSuffix);
+            // A suffix given while the field had focus (a refresh changing the unit) is the current one: the
+            // one put away at the focus is stale by now.
+            if (box->suffix().isEmpty())
+            {
+                box->setSuffix(lastSuffix);
+            }
             box->setMinimumSize(lastMinimumSize);
             lastSuffix.clear();
             lastMinimumSize = QSize(-1, -1);
