@@ -121,26 +121,16 @@ namespace
         handler.ReadValuesIntoGUI_Internal(control.get(), drag);
         QCoreApplication::processEvents();
         EXPECT_EQ(editor.m_writes, 1);
-    }
 
-    TEST_F(DoubleHandlerTest, AClampedValueShownOverByAnotherIsNotWrittenBack)
-    {
-        // The clamped value is written once control returns to the event loop; a value read in meanwhile (the next
-        // refresh, or the next row of a pooled control) is what the control shows then, and nobody edited it.
-        floatPropertySpinboxHandler handler;
-        auto control = Make<PropertyDoubleSpinCtrl>(handler);
-        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<float>(10.0f).Reader(), "Drag");
-        Body body;
+        // Nor does a clamped value that another value read in (the next refresh, or the next row of a pooled
+        // control) replaced before its write: what is shown then came from the field, and nobody edited it.
         body.m_drag = 12.0f;
-        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
-        InstanceDataNode* drag = tree.Field("drag");
-        VqTest::HandlerOwningEditor editor(handler, control.get(), drag);
         handler.ReadValuesIntoGUI_Internal(control.get(), drag);
         body.m_drag = 4.0f;
         handler.ReadValuesIntoGUI_Internal(control.get(), drag);
         QCoreApplication::processEvents();
         EXPECT_EQ(control->value(), 4.0);
-        EXPECT_EQ(editor.m_writes, 0);
+        EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(body.m_drag, 4.0f);
     }
 
