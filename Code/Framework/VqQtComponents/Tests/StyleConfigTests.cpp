@@ -4,6 +4,7 @@
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
 
 namespace
 {
@@ -147,6 +151,24 @@ namespace
         Q_EMIT watcher.fileChanged(file, {});
         EXPECT_EQ(reloaded.count(), 2);
         EXPECT_EQ(style->data().toolButton.buttonIconSize, ToolButton::defaultConfig().buttonIconSize);
+    }
+
+    // Anything can stand under a configuration file's name in the engine's folder: a FIFO there would hold the
+    // style's load until some writer came. It counts as no file.
+    TEST_F(StyleConfigTest, AConfigurationFileThatIsAFifoGivesTheDefaultsUnwatched)
+    {
+        const QString path = QStringLiteral("VqQtComponentWidgets:ToolButtonConfig.ini");
+        const std::filesystem::path fifo = (temp.Path() / "disk" / "ToolButtonConfig.ini");
+        const auto [size, watched] = VqTest::ReadBesideFifo(fifo, [&] {
+            QFileSystemWatcher watcher;
+            QObject context;
+            ToolButton::Config config = ToolButton::defaultConfig();
+            config.buttonIconSize = 99;
+            VqQtComponents::loadAndWatchConfig<ToolButton>(&watcher, &config, path, &context, [] {});
+            return std::make_pair(config.buttonIconSize, watcher.files().size() + watcher.directories().size());
+        });
+        EXPECT_EQ(size, ToolButton::defaultConfig().buttonIconSize);
+        EXPECT_EQ(watched, 0);
     }
 
     TEST_F(StyleConfigTest, ValuesOfTheWrongTypeGiveTheTypesEmptyValue)

@@ -1,14 +1,19 @@
 #include <VqQtComponents/Components/Application/DesktopUtilities.h>
+#include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Style.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,36 @@ namespace
         EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
         EXPECT_EQ(cursor.pixmap().size(), QSize(8, 6));
         EXPECT_EQ(cursor.hotSpot(), QPoint(4, 3));
+    }
+
+    // An image path in a configuration file may name anything: a FIFO there would hold the style's
+    // load, and every reload of the file, until some writer came.
+    TEST_F(DesktopUtilitiesTest, ImageSettingsReadNothingButFiles)
+    {
+        VqTest::TempFolder folder;
+        const std::string ini = (folder.Path() / "Config.ini").string();
+        const std::filesystem::path fifo = folder.Path() / "image.png";
+        std::ofstream(ini) << "Image=" << fifo.string() << "\nFolder=" << folder.Path().string() << "\n";
+        QSettings settings(QString::fromStdString(ini), QSettings::IniFormat);
+        QPixmap kept(3, 2);
+        kept.fill(Qt::blue);
+
+        struct Case
+        {
+            const char* reader;
+            std::function<bool()> read; // true when the reader kept what it had
+        };
+        const Case cases[] = {
+            { "pixmap setting", [&] { QPixmap pixmap = kept; readConfigValue(settings, QStringLiteral("Image"), pixmap); return pixmap.cacheKey() == kept.cacheKey(); } },
+            { "cursor setting", [&] { QCursor cursor(Qt::CrossCursor); Internal::ReadCursorSetting(settings, QStringLiteral("Image"), cursor); return cursor.shape() == Qt::CrossCursor; } },
+            { "folder as pixmap setting", [&] { QPixmap pixmap = kept; readConfigValue(settings, QStringLiteral("Folder"), pixmap); return pixmap.cacheKey() == kept.cacheKey(); } },
+            { "cached pixmap", [&] { return Style::cachedPixmap(QString::fromStdString(fifo.string())).isNull(); } },
+        };
+        for (const Case& c : cases)
+        {
+            std::filesystem::remove(fifo);
+            EXPECT_TRUE(VqTest::ReadBesideFifo(fifo, c.read)) << c.reader;
+        }
     }
 
     TEST_F(DesktopUtilitiesTest, ThisPlatformWantsNoMinimizeButton)

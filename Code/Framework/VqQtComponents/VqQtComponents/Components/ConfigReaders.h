@@ -7,6 +7,7 @@
 // size and (0, 0) for a point.
 
 #include <QColor>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPoint>
 #include <QSettings>
@@ -28,12 +29,19 @@ namespace VqQtComponents
         value = read.value<T>();
     }
 
+    //! The image at the path, or a null pixmap. Configuration files may name any path, and opening a FIFO
+    //! or a device would wait for its other end, perhaps for ever: only files (a Qt resource is one) are read.
+    inline QPixmap loadPixmapFile(const QString& path)
+    {
+        return QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
+    }
+
     //! Reads an image path (empty by default) and replaces the pixmap only when the image loads.
     inline void readConfigValue(QSettings& settings, const QString& key, QPixmap& pixmap)
     {
         QString path;
         readConfigValue(settings, key, path);
-        QPixmap loaded(path);
+        const QPixmap loaded = loadPixmapFile(path);
         if (!loaded.isNull())
         {
             pixmap = loaded;

@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Style.h>
 
+#include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/StyleConfigLoading.h>
 #include <VqQtComponents/Components/StyleData.h>
 #include <VqQtComponents/Components/Utilities/ToolTipText.h>
@@ -388,7 +389,7 @@ namespace VqQtComponents
         QPixmap pixmap;
         if (!QPixmapCache::find(path, &pixmap))
         {
-            pixmap = QPixmap(path);
+            pixmap = loadPixmapFile(path);
             QPixmapCache::insert(path, pixmap);
         }
         return pixmap;

@@ -28,7 +28,8 @@ namespace VqQtComponents
     void loadAndWatchConfig(QFileSystemWatcher* watcher, typename Widget::Config* config, const QString& path,
                             QObject* context, Callback reloadCallback)
     {
-        if (!QFile::exists(path))
+        // Only a file is read: a FIFO standing under the name would hold the load until some writer came.
+        if (!QFileInfo(path).isFile())
         {
             *config = Widget::defaultConfig();
             return;
@@ -53,8 +54,16 @@ namespace VqQtComponents
                              {
                                  watcher->addPath(watched);
                              }
-                             QSettings settings(path, QSettings::IniFormat);
-                             *config = Widget::loadConfig(settings);
+                             if (QFileInfo(path).isFile())
+                             {
+                                 QSettings settings(path, QSettings::IniFormat);
+                                 *config = Widget::loadConfig(settings);
+                             }
+                             else
+                             {
+                                 // Gone, or no longer a file that can be read without waiting: as a removed file.
+                                 *config = Widget::defaultConfig();
+                             }
                              reloadCallback();
                          });
         QSettings settings(path, QSettings::IniFormat);

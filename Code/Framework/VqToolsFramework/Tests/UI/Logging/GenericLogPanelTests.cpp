@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -91,6 +92,16 @@ namespace
         const auto before = Rows(0).size();
         panel.FillFromFile(Write("empty.log", ""));
         EXPECT_EQ(Rows(0).size(), before);
+    }
+
+    // Sparse: no disk is spent, but no buffer of its length can be had. The panel says it cannot read it.
+    TEST_F(GenericLogPanelTest, ALogFileLongerThanAnyBufferIsReportedUnread)
+    {
+        const std::string path = Write("huge.log", "~~1700000000000~~1~~a~~Asset~~loaded\n");
+        const VQ::u64 length = VQ::u64(1) << 42;
+        std::filesystem::resize_file(path, length);
+        m_panel->FillFromFile(path);
+        EXPECT_EQ(Rows(0), std::vector<std::string>{ "LOGGING: Unable to read " + std::to_string(length) + " bytes from log file " + path });
     }
 
     TEST_F(GenericLogPanelTest, AnythingButARegularFileIsRefusedWithoutWaitingOnIt)

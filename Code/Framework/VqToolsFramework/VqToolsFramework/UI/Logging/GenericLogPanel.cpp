@@ -3,7 +3,9 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <limits>
 #include <memory>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -87,15 +89,17 @@ namespace VqToolsFramework::LogPanel
             io->Close(handle);
             return;
         }
-        VQStd::vector<char> data(static_cast<std::size_t>(size) + 1);
-        if (size > 0 && !io->Read(handle, data.data(), size, true))
+        // The length is the file's word: a sparse or runaway log may be longer than any buffer this process can
+        // have, which is then a file it cannot read, not a reason to end the editor.
+        std::unique_ptr<char[]> data(size < std::numeric_limits<std::size_t>::max() ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr);
+        if (!data || (size > 0 && !io->Read(handle, data.get(), size, true)))
         {
             AddWarning(QStringLiteral("Unable to read %1 bytes from log file %2").arg(size).arg(shownPath));
             io->Close(handle);
             return;
         }
         data[static_cast<std::size_t>(size)] = '\0';
-        ParseData(data.data(), size);
+        ParseData(data.get(), size);
         io->Close(handle);
     }
 
