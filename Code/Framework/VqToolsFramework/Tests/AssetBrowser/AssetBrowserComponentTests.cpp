@@ -280,6 +280,26 @@ namespace
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
     }
 
+    //! The favourites manager and the views an activation makes wait for its readiness: every activation announces it.
+    TEST_F(AssetBrowserComponentTest, EachActivationAnnouncesReadinessOnItsFirstTick)
+    {
+        for (int activation = 0; activation < 2; ++activation)
+        {
+            SCOPED_TRACE(activation);
+            ReadyListener ready;
+            m_component.Activate();
+            bool entriesReady = true;
+            AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
+            EXPECT_FALSE(entriesReady) << "ready before the first tick of this activation";
+            m_component.OnSystemTick();
+            m_component.OnSystemTick();
+            EXPECT_EQ(ready.m_count, 1);
+            AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
+            EXPECT_TRUE(entriesReady);
+            m_component.Deactivate();
+        }
+    }
+
     //! The browser's thumbnail providers serve while it is active: each activation brings its own, without a complaint.
     TEST_F(AssetBrowserComponentTest, ItsThumbnailProvidersComeAndGoWithEachActivation)
     {

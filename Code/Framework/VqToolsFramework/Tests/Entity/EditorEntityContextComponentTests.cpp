@@ -290,6 +290,25 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    TEST_F(EditorEntityContextComponentTest, StoppedWhilePlayingItStartsAgainEditingAndPlaysAsBefore)
+    {
+        m_host.m_selection = { VQ::EntityId(5), VQ::EntityId(6) };
+        m_context->StartPlayInEditor();
+        m_events.m_log.clear();
+        m_context->Deactivate();
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "stop begin", "stop" })) << "the game went without a word";
+        m_context->Activate();
+        EXPECT_FALSE(m_context->IsEditorRunningGame()) << "the new context plays the first round's game";
+
+        m_host.m_selection = { VQ::EntityId(7) };
+        m_events.m_log.clear();
+        m_context->StartPlayInEditor();
+        EXPECT_TRUE(m_context->IsEditorRunningGame());
+        m_context->StopPlayInEditor();
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "start begin", "start", "stop begin", "stop" }));
+        EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(7) }) << "the first round's selection came back";
+    }
+
     TEST_F(EditorEntityContextComponentTest, AStartWhilePlayingAndAStopWhileEditingChangeNothing)
     {
         // A second start would keep the selection the first one emptied and give that back at the stop; a stop

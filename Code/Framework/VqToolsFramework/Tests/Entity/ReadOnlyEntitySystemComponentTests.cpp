@@ -146,6 +146,25 @@ namespace
         EXPECT_EQ(m_decider.m_asked, 1) << "asked afresh";
     }
 
+    TEST_F(ReadOnlyEntitySystemComponentTest, ARestartAsksAfreshWhatTheFirstRoundCached)
+    {
+        // While stopped the component hears neither the level's reset nor a decider's refresh (it is unpublished),
+        // so whatever it cached before cannot be trusted after the next start.
+        m_decider.m_readOnly = { 1 };
+        EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(1)));
+        m_component.Deactivate();
+        EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        m_decider.m_readOnly.clear();
+        m_decider.m_asked = 0;
+        m_component.Activate();
+
+        m_component.RefreshReadOnlyStateForAllEntities();
+        EXPECT_EQ(m_decider.m_asked, 0) << "the second round refreshed entities of the first";
+        EXPECT_TRUE(m_listener.m_changes.empty());
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(1))) << "answered from the first round's cache";
+        EXPECT_EQ(m_decider.m_asked, 1);
+    }
+
     TEST_F(ReadOnlyEntitySystemComponentTest, AnyDeciderAtAnyContextMakesAnEntityReadOnlyAndEveryListenerHears)
     {
         Decider second(ContextB);

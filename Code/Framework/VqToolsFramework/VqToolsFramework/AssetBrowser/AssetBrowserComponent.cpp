@@ -163,6 +163,8 @@ namespace VqToolsFramework::AssetBrowser
             m_model = std::make_unique<AssetBrowserModel>();
             m_model->SetRootEntry(m_entryTreeRoot);
         }
+        // The favourites manager and the views made for this activation wait for its own first tick's announcement.
+        m_readyAnnounced = false;
         m_stopRequested.exchange(false);
         m_inCoalescingPause.exchange(false);
         m_workerThread = VQStd::thread([this] { UpdateAssets(); });

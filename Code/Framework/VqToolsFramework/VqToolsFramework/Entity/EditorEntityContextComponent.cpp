@@ -131,6 +131,12 @@ namespace VqToolsFramework
 
     void EditorEntityContextComponent::Deactivate()
     {
+        // The game goes with the context, as a reset stops it first: its listeners hear it end, the selection taken
+        // at its start comes back, and the next activation starts editing instead of a game nobody can start again.
+        if (m_isRunningGame)
+        {
+            StopPlayInEditor();
+        }
         EditorLegacyGameModeNotificationBus::Handler::BusDisconnect();
         EditorEntityContextRequestBus::Handler::BusDisconnect();
         EditorEntityContextPickingRequestBus::Handler::BusDisconnect();

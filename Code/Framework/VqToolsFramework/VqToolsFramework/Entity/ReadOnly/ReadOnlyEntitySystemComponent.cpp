@@ -48,6 +48,9 @@ namespace VqToolsFramework
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
         VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this);
         VQ::Interface<ReadOnlyEntityQueryInterface>::Unregister(this);
+        // Stopped, the component hears neither a level's reset nor a decider's refresh (it is unpublished), so
+        // what it cached so far may be wrong by the next activation: that one asks afresh.
+        VQStd::unordered_map<VQ::EntityId, bool>().swap(m_readOnlyStates);
     }
 
     bool ReadOnlyEntitySystemComponent::IsReadOnly(const VQ::EntityId& entityId)
