@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -198,6 +202,79 @@ namespace
         const auto within = mujoco::LoadMeshFile(folder.Write("within.obj", cone(2000, "f")));
         ASSERT_NE(nullptr, within);
         EXPECT_EQ(within->indices.size(), 3u * (2000 - 2) + 3u);
+    }
+
+    std::string BinaryStl(std::uint32_t declared, const std::vector<std::array<float, 9>>& triangles)
+    {
+        std::string bytes(80, ' ');
+        bytes.append(reinterpret_cast<const char*>(&declared), 4);
+        for (const auto& corners : triangles)
+        {
+            const float normal[3] = { 0, 0, 1 };
+            bytes.append(reinterpret_cast<const char*>(normal), sizeof normal);
+            bytes.append(reinterpret_cast<const char*>(corners.data()), 9 * sizeof(float));
+            bytes.append(2, '\0');
+        }
+        return bytes;
+    }
+
+    TEST(MjcfMesh, MeshFilesWhoseNumbersAreNoFiniteValuesAreRefusedNamingTheFile)
+    {
+        // Written into the stage such a value would be an infinity, a NaN or a
+        // silent 0 in a model the import calls good.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+        struct Case
+        {
+            const char* file;
+            std::string bytes;
+        };
+        const Case cases[] = {
+            { "big.obj", "v 1e400 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "inf.obj", "v 0 -inf 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "letters.obj", "v abc 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "junk.obj", "v 1.5x 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "comma.obj", "v 0,5 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "normal.obj", tri + "vn nan 0 1\nf 1//1 2//1 3//1\n" },
+            { "uv.obj", tri + "vt 1e400 0\nf 1/1 2/1 3/1\n" },
+            { "past.obj", tri + "f 1 2 9\n" },
+            { "zero.obj", tri + "f 0 1 2\n" },
+            { "before.obj", tri + "f -1 -2 -9\n" },
+            { "nanpoint.stl", BinaryStl(1, { { nan, 0, 0, 1, 0, 0, 0, 1, 0 } }) },
+            { "infpoint.stl", BinaryStl(1, { { 0, 0, 0, inf, 0, 0, 0, 1, 0 } }) },
+            { "ascii.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n" },
+            { "letters.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex abc 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n" },
+            { "comma.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0,5 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n" },
+            { "short.stl", BinaryStl(5, { { 0, 0, 0, 1, 0, 0, 0, 1, 0 } }) },
+            { "long.stl", BinaryStl(1, { { 0, 0, 0, 1, 0, 0, 0, 1, 0 }, { 0, 0, 0, 1, 0, 0, 0, 1, 0 } }) },
+            { "empty.stl", "" },
+            { "empty.obj", "" },
+        };
+        TempFolder folder;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.file);
+            const std::string path = folder.Write(c.file, c.bytes);
+            try
+            {
+                EXPECT_TRUE(mujoco::LoadMeshFile(path) == nullptr) << "read as a good mesh";
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            }
+        }
+    }
+
+    TEST(MjcfMesh, MeshFileNumbersKeepTheFormsRealModelsUse)
+    {
+        TempFolder folder;
+        const auto mesh = mujoco::LoadMeshFile(folder.Write("forms.obj", "v  +1\t-2e0 3.5E-1 \r\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+        ASSERT_NE(nullptr, mesh);
+        ASSERT_EQ(3u, mesh->vertices.size());
+        EXPECT_EQ((std::array<float, 3>{ 1.0f, -2.0f, 0.35f }), mesh->vertices[0]);
     }
 
     TEST(MjcfMesh, UsdFilesAreReferencedByPath)

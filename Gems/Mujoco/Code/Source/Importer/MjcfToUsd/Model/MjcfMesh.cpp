@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -41,10 +43,62 @@ namespace mujoco
         //! corners: a face of 10^5 corners would hold the import for minutes.
         constexpr std::size_t MaxFaceCorners = 10000;
 
+        //! The words of a line, blanks (and a Windows line end) between them.
+        std::vector<std::string_view> LineWords(std::string_view line)
+        {
+            std::vector<std::string_view> words;
+            for (std::size_t at = 0;;)
+            {
+                at = line.find_first_not_of(" \t\r", at);
+                if (at == std::string_view::npos)
+                {
+                    return words;
+                }
+                const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+                words.push_back(line.substr(at, end - at));
+                at = end;
+            }
+        }
+
+        //! Throws, naming the file and line, when a coordinate of a line that
+        //! begins with one of the keywords is not wholly one finite float. tinyobjloader reads "abc" and
+        //! "0,5" as 0 or a part of them, and "1e400" as an infinity, without a
+        //! word: the stage would hold a point the model never had.
+        void CheckCoordinates(const std::filesystem::path& path, int number, std::string_view line,
+                              std::initializer_list<std::string_view> keywords)
+        {
+            const std::vector<std::string_view> words = LineWords(line);
+            if (words.empty() || std::find(keywords.begin(), keywords.end(), words[0]) == keywords.end())
+            {
+                return;
+            }
+            for (std::size_t i = 1; i < words.size() && words[i][0] != '#'; ++i)
+            {
+                const std::string word(words[i]);
+                const char* cursor = word.c_str();
+                float value = 0;
+                const ScanResult result = scanNumber(cursor, value);
+                const std::string quoted = std::string(words[0]) + " value '" + word + "'";
+                if (result == ScanResult::OutOfRange)
+                {
+                    throw MJCFError(path.string(), number, quoted + " is out of float range");
+                }
+                if (result == ScanResult::NaN)
+                {
+                    throw MJCFError(path.string(), number, quoted + " is not a finite number");
+                }
+                if (result != ScanResult::Number || *cursor != '\0')
+                {
+                    throw MJCFError(path.string(), number, quoted + " is not a number");
+                }
+            }
+        }
+
         //! Throws, naming the file and line, when a face of the OBJ text has more
-        //! corners than the triangulation is given. Only lines long enough to
-        //! hold that many corners are split into words.
-        void CheckFaceCorners(const std::filesystem::path& path, std::string_view text)
+        //! corners than the triangulation is given (only lines long enough to
+        //! hold that many corners are split into words), or a coordinate is no
+        //! finite number.
+        void CheckObjText(const std::filesystem::path& path, std::string_view text)
         {
             std::size_t number = 0;
             for (std::size_t start = 0;;)
@@ -74,6 +128,7 @@ namespace mujoco
                                             std::to_string(MaxFaceCorners));
                     }
                 }
+                CheckCoordinates(path, static_cast<int>(number), line.substr(keyword), { "v", "vn", "vt" });
                 if (newline == std::string_view::npos)
                 {
                     return;
@@ -136,7 +191,7 @@ namespace mujoco
             case FileOpenStatus::Opened:
                 break;
             }
-            CheckFaceCorners(path, bytes);
+            CheckObjText(path, bytes);
             std::istringstream stream(std::move(bytes));
             MaterialLibraryReader libraries(path);
             tinyobj::attrib_t attrib;
@@ -164,6 +219,13 @@ namespace mujoco
             {
                 for (const tinyobj::index_t& corner : shape.mesh.indices)
                 {
+                    // tinyobjloader only warns of a corner that names no vertex of the file.
+                    if (corner.vertex_index < 0 || static_cast<std::size_t>(corner.vertex_index) >= mesh->vertices.size())
+                    {
+                        throw MJCFError(path.string(), 0,
+                                        "a face names vertex " + std::to_string(static_cast<std::int64_t>(corner.vertex_index) + 1) + " of " +
+                                            std::to_string(mesh->vertices.size()));
+                    }
                     ++corners;
                     mesh->indices.push_back(static_cast<std::uint32_t>(corner.vertex_index));
                     if (corner.normal_index >= 0)
@@ -196,8 +258,54 @@ namespace mujoco
             return mesh;
         }
 
+        //! Throws, naming the file, when the STL bytes are none OpenMesh should
+        //! read: OpenMesh reads a binary file cut short or overlong, an empty
+        //! file and an ASCII coordinate that is no number ("abc", "0,5", "nan")
+        //! as a mesh, with points of 0 or of whatever the bytes held.
+        void CheckStlBytes(const std::filesystem::path& path, std::string_view bytes)
+        {
+            constexpr std::size_t Header = 84;
+            constexpr std::size_t Triangle = 50;
+            std::uint32_t declared = 0;
+            if (bytes.size() >= Header)
+            {
+                std::memcpy(&declared, bytes.data() + 80, sizeof declared);
+                if (Header + Triangle * static_cast<std::uint64_t>(declared) == bytes.size())
+                {
+                    return;
+                }
+            }
+            const std::size_t first = std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size());
+            if (bytes.substr(first, 5) != "solid")
+            {
+                throw MJCFError(path.string(), 0,
+                                bytes.size() < Header ? "the file is too short for an STL mesh"
+                                                      : "a binary STL of " + std::to_string(bytes.size()) + " bytes declares " +
+                                                          std::to_string(declared) + " triangles");
+            }
+            int number = 0;
+            for (std::size_t start = 0; start <= bytes.size();)
+            {
+                ++number;
+                const std::size_t newline = std::min(bytes.find('\n', start), bytes.size());
+                CheckCoordinates(path, number, bytes.substr(start, newline - start), { "vertex" });
+                start = newline + 1;
+            }
+        }
+
         std::shared_ptr<Mesh> LoadStl(const std::filesystem::path& path)
         {
+            std::string bytes;
+            switch (ReadRegularFile(path, bytes))
+            {
+            case FileOpenStatus::NotRegular:
+                throw MJCFError(path.string(), 0, NotRegularFileReason(path));
+            case FileOpenStatus::OpenFailed:
+                return nullptr;
+            case FileOpenStatus::Opened:
+                break;
+            }
+            CheckStlBytes(path, bytes);
             StlMesh stl;
             const UsdImport::MeshLibraryContext context("mesh file " + path.string());
             if (!OpenMesh::IO::read_mesh(stl, path.string()))
@@ -208,6 +316,15 @@ namespace mujoco
             for (const auto vertex : stl.vertices())
             {
                 const OpenMesh::Vec3d& p = stl.point(vertex);
+                // A binary STL carries raw floats, NaN and infinities among them; a
+                // float cast keeps what the float holds no finite value for.
+                for (const double coordinate : { p[0], p[1], p[2] })
+                {
+                    if (!std::isfinite(static_cast<float>(coordinate)))
+                    {
+                        throw MJCFError(path.string(), 0, "a vertex has the coordinate " + formatGeneral(coordinate) + ", not a finite float");
+                    }
+                }
                 mesh->vertices.push_back({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
             }
             for (const auto face : stl.faces())
@@ -231,6 +348,17 @@ namespace mujoco
 
     namespace
     {
+        //! A mesh file that holds no point gives a geom without a surface in a
+        //! stage the import calls good; MuJoCo refuses it too.
+        std::shared_ptr<Mesh> RequirePoints(const std::filesystem::path& path, std::shared_ptr<Mesh> mesh)
+        {
+            if (mesh && mesh->vertices.empty())
+            {
+                throw MJCFError(path.string(), 0, "the mesh file holds no vertex");
+            }
+            return mesh;
+        }
+
         //! Points without faces: MuJoCo takes their convex hull, as for a point cloud.
         std::shared_ptr<Mesh> WithHullWhenFaceless(std::shared_ptr<Mesh> mesh)
         {
@@ -252,12 +380,12 @@ namespace mujoco
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
         if (lower == ".obj")
         {
-            return WithHullWhenFaceless(LoadObj(path));
+            return WithHullWhenFaceless(RequirePoints(path, LoadObj(path)));
         }
         if (lower == ".stl")
         {
             RequireRegularFileIfPresent(path);
-            return LoadStl(path);
+            return RequirePoints(path, LoadStl(path));
         }
         if (isBinaryMeshFile(path.string()))
         {
