@@ -265,6 +265,8 @@ namespace
             { " \t -1 \r\n\t  3 \n", { 0, 1 } },
             { "-4 -2", { 0, 1 } },
             { "2 2", { 0, 0 } }, // flat stays flat
+            // Each value is a float; their span is not.
+            { "-3e38 3e38", { 0, 1 } },
         };
         for (const Case& c : cases)
         {

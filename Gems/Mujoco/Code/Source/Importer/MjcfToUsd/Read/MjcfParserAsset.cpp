@@ -237,11 +237,13 @@ namespace mujoco
                     minimum = value < minimum ? value : minimum;
                     maximum = value > maximum ? value : maximum;
                 }
-                const float range = maximum - minimum;
+                // In double: the span of two finite floats can pass the float range,
+                // and inf / inf would put NaN heights into the stage.
+                const double range = static_cast<double>(maximum) - static_cast<double>(minimum);
                 for (float& value : hfield.elevation)
                 {
                     // A flat field stays flat instead of turning into NaNs.
-                    value = range > 0.0f ? (value - minimum) / range : 0.0f;
+                    value = range > 0.0 ? static_cast<float>((static_cast<double>(value) - static_cast<double>(minimum)) / range) : 0.0f;
                 }
             }
             hfields.emplace(name, std::move(hfield));
