@@ -218,7 +218,7 @@ namespace
         return bytes;
     }
 
-    TEST(MjcfMesh, MeshFilesWhoseNumbersAreNoFiniteValuesAreRefusedNamingTheFile)
+    TEST(MjcfMesh, MeshFilesThatHoldNoSoundMeshAreRefusedNamingTheFile)
     {
         // Written into the stage such a value would be an infinity, a NaN or a
         // silent 0 in a model the import calls good.
@@ -251,6 +251,11 @@ namespace
             { "long.stl", BinaryStl(1, { { 0, 0, 0, 1, 0, 0, 0, 1, 0 }, { 0, 0, 0, 1, 0, 0, 0, 1, 0 } }) },
             { "empty.stl", "" },
             { "empty.obj", "" },
+            { "twocoordinates.obj", "v 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n" },
+            { "twocoordinates.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n" },
+            // No face: the hull of points that span no solid has no triangle.
+            { "flat.obj", tri },
+            { "twocorners.obj", tri + "f 1 2\n" },
         };
         TempFolder folder;
         for (const Case& c : cases)

@@ -60,19 +60,31 @@ namespace mujoco
             }
         }
 
+        //! A line of coordinates and the fewest it must hold.
+        struct CoordinateLine
+        {
+            std::string_view keyword;
+            std::size_t fewest;
+        };
+
         //! Throws, naming the file and line, when a coordinate of a line that
-        //! begins with one of the keywords is not wholly one finite float. tinyobjloader reads "abc" and
+        //! begins with one of the keywords is not wholly one finite float, or
+        //! the line holds fewer than its keyword asks (a missing one reads as 0). tinyobjloader reads "abc" and
         //! "0,5" as 0 or a part of them, and "1e400" as an infinity, without a
         //! word: the stage would hold a point the model never had.
         void CheckCoordinates(const std::filesystem::path& path, int number, std::string_view line,
-                              std::initializer_list<std::string_view> keywords)
+                              std::initializer_list<CoordinateLine> keywords)
         {
             const std::vector<std::string_view> words = LineWords(line);
-            if (words.empty() || std::find(keywords.begin(), keywords.end(), words[0]) == keywords.end())
+            const auto kind = words.empty() ? keywords.end()
+                                            : std::find_if(keywords.begin(), keywords.end(),
+                                                           [&](const CoordinateLine& k) { return k.keyword == words[0]; });
+            if (kind == keywords.end())
             {
                 return;
             }
-            for (std::size_t i = 1; i < words.size() && words[i][0] != '#'; ++i)
+            std::size_t i = 1;
+            for (; i < words.size() && words[i][0] != '#'; ++i)
             {
                 const std::string word(words[i]);
                 const char* cursor = word.c_str();
@@ -91,6 +103,11 @@ namespace mujoco
                 {
                     throw MJCFError(path.string(), number, quoted + " is not a number");
                 }
+            }
+            if (i - 1 < kind->fewest)
+            {
+                throw MJCFError(path.string(), number,
+                                std::string(words[0]) + " has " + std::to_string(i - 1) + " coordinates, fewer than " + std::to_string(kind->fewest));
             }
         }
 
@@ -128,7 +145,7 @@ namespace mujoco
                                             std::to_string(MaxFaceCorners));
                     }
                 }
-                CheckCoordinates(path, static_cast<int>(number), line.substr(keyword), { "v", "vn", "vt" });
+                CheckCoordinates(path, static_cast<int>(number), line.substr(keyword), { { "v", 3 }, { "vn", 3 }, { "vt", 1 } });
                 if (newline == std::string_view::npos)
                 {
                     return;
@@ -288,7 +305,7 @@ namespace mujoco
             {
                 ++number;
                 const std::size_t newline = std::min(bytes.find('\n', start), bytes.size());
-                CheckCoordinates(path, number, bytes.substr(start, newline - start), { "vertex" });
+                CheckCoordinates(path, number, bytes.substr(start, newline - start), { { "vertex", 3 } });
                 start = newline + 1;
             }
         }
@@ -360,13 +377,18 @@ namespace mujoco
         }
 
         //! Points without faces: MuJoCo takes their convex hull, as for a point cloud.
-        std::shared_ptr<Mesh> WithHullWhenFaceless(std::shared_ptr<Mesh> mesh)
+        std::shared_ptr<Mesh> WithHullWhenFaceless(const std::filesystem::path& path, std::shared_ptr<Mesh> mesh)
         {
             if (mesh && mesh->indices.empty() && !mesh->vertices.empty())
             {
                 const std::vector<std::array<float, 3>> points = mesh->vertices;
                 SetConvexHull(*mesh, points);
                 mesh->uvs.clear();
+                // Flat or collinear points leave no hull: the stage would get a mesh without points.
+                if (mesh->indices.empty())
+                {
+                    throw MJCFError(path.string(), 0, "the mesh file has no face and its points span no solid: their hull has no triangle");
+                }
             }
             return mesh;
         }
@@ -380,7 +402,7 @@ namespace mujoco
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
         if (lower == ".obj")
         {
-            return WithHullWhenFaceless(RequirePoints(path, LoadObj(path)));
+            return WithHullWhenFaceless(path, RequirePoints(path, LoadObj(path)));
         }
         if (lower == ".stl")
         {
@@ -389,7 +411,7 @@ namespace mujoco
         }
         if (isBinaryMeshFile(path.string()))
         {
-            return WithHullWhenFaceless(ReadMshMesh(ReadBinaryFile(path), path.string()));
+            return WithHullWhenFaceless(path, ReadMshMesh(ReadBinaryFile(path), path.string()));
         }
         if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
         {
