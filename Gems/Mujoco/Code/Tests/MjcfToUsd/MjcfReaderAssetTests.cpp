@@ -66,6 +66,13 @@ namespace
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
     }
 
+    TEST(MjcfReaderAsset, AMeshFileThatCannotBeReadSoundlyRefusesTheModelNamingTheFile)
+    {
+        ParsedModel model;
+        const std::string path = model.folder.Write("meshes/bad.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        EXPECT_EQ(path + ":1: v value 'nan' is not a finite number", RefusalOf(model, WithAssets(R"(<mesh file="meshes/bad.obj"/>)")));
+    }
+
     TEST(MjcfReaderAsset, AModelNamedWithoutFolderFindsItsMeshesInTheWorkingFolder)
     {
         MujocoTest::TempFolder folder;
