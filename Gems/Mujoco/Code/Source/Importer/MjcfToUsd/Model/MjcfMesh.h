@@ -27,7 +27,10 @@ namespace mujoco
 
     //! Reads ".obj", ".stl"/".STL" and references ".usd", ".usda", ".usdc" files;
     //! empty for any other extension or a file that cannot be read. Throws
-    //! std::runtime_error for an OBJ face of more than 10000 corners.
+    //! MJCFError naming the file for an OBJ face of more than 10000 corners,
+    //! a coordinate that is no finite float, a corner naming no vertex, a
+    //! binary STL whose size disagrees with its triangle count, and a file
+    //! with no point or whose faceless points span no solid.
     std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path);
 
     //! Replaces the mesh's vertices, normals and indices by the convex hull of the
