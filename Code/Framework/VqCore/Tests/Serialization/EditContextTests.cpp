@@ -100,17 +100,22 @@ namespace EditContextTests
             EXPECT_EQ(reports[0].m_message, c.m_message);
         }
         int classes = 0;
+        int elements = 0;
         VQ::Edit::TypeVisitor visitor;
         visitor.m_classVisitor = [&](const VQ::Edit::ClassData& classData) {
             ++classes;
             for (const VQ::Edit::ElementData& element : classData.m_elements)
             {
+                ++elements;
                 EXPECT_TRUE(element.m_attributes.empty());
             }
             return true;
         };
         m_edit->EnumerateAll(visitor);
         EXPECT_EQ(classes, 4);
+        // The two UI elements whose attributes were refused stay, bare; the refused data element is not there at all.
+        // Without them the check above would pass on no element.
+        EXPECT_EQ(elements, 2);
     }
 
     TEST_F(EditContextTest, DefaultVisitorStopsAfterTheFirstClass)
