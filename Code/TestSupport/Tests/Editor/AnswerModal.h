@@ -6,7 +6,9 @@
 // window that QApplication::activeModalWidget() (or activePopupWidget())
 // then returns. It polls for a few seconds at most and then gives up, and
 // stops once the test that asked for it has ended, so a window that never
-// opens cannot have a later test's window answered in its place.
+// opens cannot have a later test's window answered in its place. A window
+// that never opens is not a failure by itself: a test whose outcome would be
+// the same without the window checks the count of answers it is given back.
 
 #include <QAction>
 #include <QApplication>
@@ -21,14 +23,18 @@
 
 namespace VqTest
 {
+    //! How often an answer has run so far: 0 while its window has not opened, 1 once it has.
+    using AnswerCount = std::shared_ptr<const int>;
+
     namespace Detail
     {
-        inline void AnswerNext(QWidget* (*find)(), std::function<void(QWidget*)> answer, int attempts)
+        inline AnswerCount AnswerNext(QWidget* (*find)(), std::function<void(QWidget*)> answer, int attempts)
         {
             using Poll = std::function<void(int)>;
             auto poll = std::make_shared<Poll>();
+            auto answered = std::make_shared<int>(0);
             const ::testing::TestInfo* const asker = ::testing::UnitTest::GetInstance()->current_test_info();
-            *poll = [find, answer = std::move(answer), weakPoll = std::weak_ptr<Poll>(poll), asker](int left)
+            *poll = [find, answer = std::move(answer), weakPoll = std::weak_ptr<Poll>(poll), asker, answered](int left)
             {
                 // A later test's event loop runs what is still pending: its windows are not this answer's.
                 if (::testing::UnitTest::GetInstance()->current_test_info() != asker)
@@ -37,6 +43,8 @@ namespace VqTest
                 }
                 if (QWidget* window = find())
                 {
+                    // Counted before the answer runs: an answer that fails an assertion has still been given its window.
+                    ++*answered;
                     answer(window);
                     return;
                 }
@@ -47,6 +55,7 @@ namespace VqTest
                 }
             };
             QTimer::singleShot(0, [poll, attempts]() { (*poll)(attempts); });
+            return answered;
         }
 
         inline QWidget* VisibleTopLevelDialog()
@@ -63,22 +72,22 @@ namespace VqTest
     } // namespace Detail
 
     //! Runs the answer with the next modal dialog, once it is up.
-    inline void AnswerNextModal(std::function<void(QWidget*)> answer, int attempts = 500)
+    inline AnswerCount AnswerNextModal(std::function<void(QWidget*)> answer, int attempts = 500)
     {
-        Detail::AnswerNext(&QApplication::activeModalWidget, std::move(answer), attempts);
+        return Detail::AnswerNext(&QApplication::activeModalWidget, std::move(answer), attempts);
     }
 
     //! Runs the answer with the next dialog shown without modality (a prompt whose caller waits in an event loop of
     //! its own), once it is up.
-    inline void AnswerNextPrompt(std::function<void(QWidget*)> answer, int attempts = 500)
+    inline AnswerCount AnswerNextPrompt(std::function<void(QWidget*)> answer, int attempts = 500)
     {
-        Detail::AnswerNext(&Detail::VisibleTopLevelDialog, std::move(answer), attempts);
+        return Detail::AnswerNext(&Detail::VisibleTopLevelDialog, std::move(answer), attempts);
     }
 
     //! Runs the answer with the next popup (an open menu), once it is up.
-    inline void AnswerNextPopup(std::function<void(QWidget*)> answer, int attempts = 500)
+    inline AnswerCount AnswerNextPopup(std::function<void(QWidget*)> answer, int attempts = 500)
     {
-        Detail::AnswerNext(&QApplication::activePopupWidget, std::move(answer), attempts);
+        return Detail::AnswerNext(&QApplication::activePopupWidget, std::move(answer), attempts);
     }
 
     //! Triggers the entries of the next popup menu whose text is `entry`, then closes the menu.

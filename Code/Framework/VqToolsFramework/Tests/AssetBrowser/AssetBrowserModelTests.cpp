@@ -292,8 +292,9 @@ namespace
         std::unique_ptr<QMimeData> file(m_model.mimeData({ IndexOf(txt) }));
         EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(Find("b.png", Type::Source))));
 
-        // The user chooses to move, but no asset processor is ready: nothing is moved.
-        VqTest::AnswerNextModal(
+        // The user chooses to move, but no asset processor is ready: nothing is moved. Nothing is moved either when
+        // nobody is asked, so the question is counted.
+        const VqTest::AnswerCount asked = VqTest::AnswerNextModal(
             [](QWidget* window)
             {
                 auto* box = qobject_cast<QMessageBox*>(window);
@@ -307,6 +308,7 @@ namespace
                 }
             });
         EXPECT_FALSE(m_model.dropMimeData(file.get(), Qt::MoveAction, -1, -1, IndexOf(sub)));
+        EXPECT_EQ(*asked, 1) << "the user was not asked whether to move";
         EXPECT_EQ(txt->GetParent(), project);
     }
     TEST_F(AssetBrowserModelTest, AListenerOfANewEntryMayRemoveItsFolder)

@@ -133,7 +133,7 @@ namespace
     {
         // The view starts editing its current row once the check passes: with the entry gone, that row is another's.
         Answer(true, { "used by x.prefab" });
-        VqTest::AnswerNextModal(
+        const VqTest::AnswerCount asked = VqTest::AnswerNextModal(
             [this](QWidget* window)
             {
                 ASSERT_TRUE(m_world.m_root->RemoveFile(10));
@@ -146,6 +146,8 @@ namespace
                 }
             });
         EXPECT_FALSE(AssetBrowserViewUtils::RenameEntry({ FileEntry(10) }, nullptr));
+        // A rename refused without the question would give the same answer without the entry ever leaving.
+        EXPECT_EQ(*asked, 1) << "the references were not asked about";
         EXPECT_EQ(m_requests.size(), 1u) << "only the check";
     }
 
@@ -429,8 +431,11 @@ namespace
 
     TEST_F(MoveEntriesTest, CancellingThePickerOrAnUnreadyProcessorMovesNothing)
     {
-        VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder, QDialogButtonBox::Cancel);
+        const VqTest::AnswerCount cancelled =
+            VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder, QDialogButtonBox::Cancel);
         AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);
+        // Nothing is moved either when no picker opens: the cancel counts only if the picker was there to cancel.
+        EXPECT_EQ(*cancelled, 1) << "no picker was shown";
         m_readiness.m_ready = false;
         VqTest::AnswerNextPicker("full", AssetBrowserEntry::AssetEntryType::Folder);
         AssetBrowserViewUtils::MoveEntries({ FileEntry(10) }, nullptr);

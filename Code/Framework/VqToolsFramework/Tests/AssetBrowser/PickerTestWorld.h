@@ -56,10 +56,10 @@ namespace VqTest
     }
 
     //! In the next modal picker: clicks the entry's row, then the button.
-    inline void AnswerNextPicker(const std::string& name, VqToolsFramework::AssetBrowser::AssetBrowserEntry::AssetEntryType type,
+    inline AnswerCount AnswerNextPicker(const std::string& name, VqToolsFramework::AssetBrowser::AssetBrowserEntry::AssetEntryType type,
         QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok)
     {
-        AnswerNextModal(
+        return AnswerNextModal(
             [name, type, button](QWidget* picker)
             {
                 ClickPickerRow(picker, name, type);

@@ -317,13 +317,14 @@ namespace
         m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
         static_cast<NoteAsset*>(TabAt(1)->GetWorkingAsset().GetData())->m_text = "current";
         // The tab's own save comes first; for a never-saved asset that is Save As, cancelled here.
-        VqTest::AnswerNextModal([](QWidget* modal) {
+        const VqTest::AnswerCount saveAs = VqTest::AnswerNextModal([](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             dialog->reject();
         });
         const std::string path = (folder.Path() / "current.note").string();
         EXPECT_TRUE(m_window->SaveAssetToPath(path.c_str()));
+        EXPECT_EQ(*saveAs, 1) << "the tab's own save did not come first";
         std::ifstream file(path);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(bytes.find("current"), std::string::npos) << bytes;

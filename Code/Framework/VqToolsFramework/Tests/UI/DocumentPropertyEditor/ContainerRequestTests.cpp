@@ -204,7 +204,7 @@ namespace
     TEST_F(AskingTest, NoCandidateClassesOnlyWarns)
     {
         auto editor = ShowAsking();
-        VqTest::AnswerNextModal(
+        const VqTest::AnswerCount warned = VqTest::AnswerNextModal(
             [](QWidget* dialog)
             {
                 auto* box = qobject_cast<QMessageBox*>(dialog);
@@ -215,6 +215,8 @@ namespace
                 box->button(QMessageBox::Ok)->click();
             });
         AskForClass(std::make_shared<VQStd::vector<const VQ::Serialize::ClassData*>>());
+        // The warning's checks run only inside its answer.
+        EXPECT_EQ(*warned, 1) << "no warning was shown";
         EXPECT_TRUE(m_answers.empty());
     }
 
