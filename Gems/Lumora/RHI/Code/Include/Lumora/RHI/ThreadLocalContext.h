@@ -54,6 +54,7 @@ namespace VQ::RHI
 
         ~ThreadLocalContext() override
         {
+            m_alive->store(false);
             VQStd::ThreadEventBus::Handler::BusDisconnect();
             std::unique_lock lock(m_mutex);
             m_threadIds.clear();
@@ -164,9 +165,38 @@ namespace VQ::RHI
             {
                 Forget(dropped.get());
             }
-            if (dropped && m_stopFunction)
+            if (!dropped || !m_stopFunction)
             {
-                m_stopFunction(*dropped);
+                return;
+            }
+            // The stop function may destroy the context; then nothing of it is touched any more.
+            const std::shared_ptr<const std::atomic<bool>> alive = m_alive;
+            m_stopFunction(*dropped);
+            if (!alive->load())
+            {
+                return;
+            }
+            // A storage the stop function asked for on the ending thread would stay listed for good, and a later
+            // thread given the same id would take it, used, for its own: it goes with the thread as well.
+            std::unique_ptr<T> remade;
+            {
+                std::unique_lock lock(m_mutex);
+                for (size_t i = 0; i < m_threadIds.size(); ++i)
+                {
+                    if (m_threadIds[i] == threadId)
+                    {
+                        std::swap(m_threadIds[i], m_threadIds.back());
+                        m_threadIds.pop_back();
+                        std::swap(m_storages[i], m_storages.back());
+                        remade = std::move(m_storages.back());
+                        m_storages.pop_back();
+                        break;
+                    }
+                }
+            }
+            if (remade)
+            {
+                Forget(remade.get());
             }
         }
 
@@ -194,6 +224,8 @@ namespace VQ::RHI
         mutable VQStd::shared_spin_mutex m_mutex;
         VQStd::vector<VQStd::thread_id> m_threadIds;
         VQStd::vector<std::unique_ptr<T>> m_storages;
+        //! False once the context is being destroyed; held by a thread-end call across its stop function.
+        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
 
     template<class T>
