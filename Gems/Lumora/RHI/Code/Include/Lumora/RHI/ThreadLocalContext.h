@@ -144,27 +144,7 @@ namespace VQ::RHI
         void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
         void OnThreadStopped(const VQStd::thread_id& threadId) override
         {
-            std::unique_ptr<T> dropped;
-            {
-                std::unique_lock lock(m_mutex);
-                for (size_t i = 0; i < m_threadIds.size(); ++i)
-                {
-                    if (m_threadIds[i] == threadId)
-                    {
-                        std::swap(m_threadIds[i], m_threadIds.back());
-                        m_threadIds.pop_back();
-                        std::swap(m_storages[i], m_storages.back());
-                        dropped = std::move(m_storages.back());
-                        m_storages.pop_back();
-                        break;
-                    }
-                }
-            }
-            // The stopping thread's remembered storage dies with it.
-            if (dropped)
-            {
-                Forget(dropped.get());
-            }
+            const std::unique_ptr<T> dropped = TakeStorageOf(threadId);
             if (!dropped || !m_stopFunction)
             {
                 return;
@@ -172,13 +152,18 @@ namespace VQ::RHI
             // The stop function may destroy the context; then nothing of it is touched any more.
             const std::shared_ptr<const std::atomic<bool>> alive = m_alive;
             m_stopFunction(*dropped);
-            if (!alive->load())
+            if (alive->load())
             {
-                return;
+                // A storage the stop function asked for on the ending thread would stay listed for good, and a later
+                // thread given the same id would take it, used, for its own: it goes with the thread as well.
+                TakeStorageOf(threadId);
             }
-            // A storage the stop function asked for on the ending thread would stay listed for good, and a later
-            // thread given the same id would take it, used, for its own: it goes with the thread as well.
-            std::unique_ptr<T> remade;
+        }
+
+        //! Takes the thread's storage out of the context; the thread no longer remembers it.
+        std::unique_ptr<T> TakeStorageOf(const VQStd::thread_id& threadId)
+        {
+            std::unique_ptr<T> taken;
             {
                 std::unique_lock lock(m_mutex);
                 for (size_t i = 0; i < m_threadIds.size(); ++i)
@@ -188,16 +173,17 @@ namespace VQ::RHI
                         std::swap(m_threadIds[i], m_threadIds.back());
                         m_threadIds.pop_back();
                         std::swap(m_storages[i], m_storages.back());
-                        remade = std::move(m_storages.back());
+                        taken = std::move(m_storages.back());
                         m_storages.pop_back();
                         break;
                     }
                 }
             }
-            if (remade)
+            if (taken)
             {
-                Forget(remade.get());
+                Forget(taken.get());
             }
+            return taken;
         }
 
         void Remember(T* storage)
