@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,5 +79,79 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "No SRG registry found.", "No SRG found." }));
         Invalidate(*m_image);
         EXPECT_EQ(m_compiled, std::vector<DeviceShaderResourceGroup*>{ Group(0) });
+    }
+
+    // What a compile function may do to the registry while an invalidation walks the resource's groups: a pool
+    // that compiles at once changes the group's views there, which detaches and attaches. Every group that used the
+    // resource when the walk began and still uses it when its turn comes is compiled once, and the walk ends.
+    TEST_F(InvalidateRegistryTest, AnInvalidationSurvivesWhatTheCompileFunctionDoesToTheRegistry)
+    {
+        constexpr int GroupCount = 40;
+        alignas(16) unsigned char storage[GroupCount][64] = {};
+        const auto group = [&storage](int i) { return reinterpret_cast<DeviceShaderResourceGroup*>(&storage[i]); };
+        using Act = std::function<void(ShaderResourceGroupInvalidateRegistry&, DeviceShaderResourceGroup&)>;
+        struct Row
+        {
+            const char* name;
+            Act act;
+            size_t compiled; //!< calls of the compile function in all
+            bool emptyAfter;
+        };
+        const Row rows[] = {
+            { "detaches the group compiled",
+                [&](ShaderResourceGroupInvalidateRegistry& r, DeviceShaderResourceGroup& g) { r.OnDetach(m_image.get(), &g); }, 3,
+                false },
+            { "detaches another group",
+                [&](ShaderResourceGroupInvalidateRegistry& r, DeviceShaderResourceGroup& g)
+                { r.OnDetach(m_image.get(), group(&g == group(0) ? 1 : 0)); },
+                2, false },
+            { "detaches every group",
+                [&](ShaderResourceGroupInvalidateRegistry& r, DeviceShaderResourceGroup&)
+                {
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        r.OnDetach(m_image.get(), group(i));
+                    }
+                },
+                1, true },
+            { "attaches many more groups",
+                [&](ShaderResourceGroupInvalidateRegistry& r, DeviceShaderResourceGroup&)
+                {
+                    for (int i = 3; i < GroupCount; ++i)
+                    {
+                        r.OnAttach(m_image.get(), group(i));
+                    }
+                },
+                3, false },
+            { "invalidates the resource again", [&](ShaderResourceGroupInvalidateRegistry&, DeviceShaderResourceGroup&)
+                { Invalidate(*m_image); }, 6, false },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            ShaderResourceGroupInvalidateRegistry registry;
+            for (int i = 0; i < 3; ++i)
+            {
+                registry.OnAttach(m_image.get(), group(i));
+            }
+            std::vector<DeviceShaderResourceGroup*> compiled;
+            bool acted = false;
+            registry.SetCompileGroupFunction(
+                [&](DeviceShaderResourceGroup& g)
+                {
+                    compiled.push_back(&g);
+                    if (!acted)
+                    {
+                        acted = true;
+                        row.act(registry, g);
+                    }
+                });
+            Invalidate(*m_image);
+            EXPECT_EQ(compiled.size(), row.compiled);
+            EXPECT_EQ(std::set<DeviceShaderResourceGroup*>(compiled.begin(), compiled.end()).size(), std::min<size_t>(row.compiled, 3))
+                << "only the three groups of the resource are compiled";
+            EXPECT_EQ(registry.IsEmpty(), row.emptyAfter);
+            registry.BusDisconnect();
+        }
     }
 } // namespace

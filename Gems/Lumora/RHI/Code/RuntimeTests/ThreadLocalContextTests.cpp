@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -193,5 +195,46 @@ namespace
         EXPECT_EQ(values, (std::vector<int>{ 1, 3 }));
         releaseStaying = true;
         staying.join();
+    }
+
+    // What the stop function may do to its context on the ending thread: the storage it is given is already out of
+    // the context, and the thread leaves nothing listed behind (a later thread given the same id would find it).
+    TEST(ThreadLocalContext, AStopFunctionMayUseItsContextAndTheEndingThreadLeavesNoStorage)
+    {
+        using Context = ThreadLocalContext<Counter>;
+        struct Row
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<Context>&)> act;
+        };
+        const Row rows[] = {
+            { "asks for the thread's storage", [](std::unique_ptr<Context>& c) { c->GetThreadStorage().m_value = 7; } },
+            { "walks the storages", [](std::unique_ptr<Context>& c) { c->ForEachStorage([](Counter& counter) { ++counter.m_value; }); } },
+            { "clears the context", [](std::unique_ptr<Context>& c) { c->ClearStorage(); } },
+            { "destroys the context", [](std::unique_ptr<Context>& c) { c.reset(); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            std::unique_ptr<Context> context;
+            int stops = 0;
+            context = std::make_unique<Context>([](Counter& counter) { counter.m_value = 1; },
+                [&](Counter&)
+                {
+                    if (stops++ == 0)
+                    {
+                        row.act(context);
+                    }
+                });
+            VQStd::thread worker([&] { context->GetThreadStorage().m_value = 2; });
+            worker.join();
+            EXPECT_EQ(stops, 1);
+            if (context)
+            {
+                std::vector<int> values;
+                context->ForEachStorage([&values](const Counter& counter) { values.push_back(counter.m_value); });
+                EXPECT_EQ(values, std::vector<int>{}) << "only the ended thread used the context";
+            }
+        }
     }
 } // namespace

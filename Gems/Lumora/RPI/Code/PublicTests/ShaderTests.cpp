@@ -11,6 +11,7 @@
 
 #include <Common/TempFolder.h>
 #include <Support/ReadBesideFifo.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -392,6 +393,37 @@ namespace
         EXPECT_FALSE(shader);
         // After the reload the shader went: its tag is free again.
         EXPECT_TRUE(tags.GetName(tag).IsEmpty());
+    }
+
+    TEST_F(ShaderTest, TheListenersOfAReadyVariantSurviveWhatTheOtherListenersDo)
+    {
+        const VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5);
+        struct Held
+        {
+            VQ::Data::Instance<VQ::RPI::Shader> m_shader;
+        };
+        struct Listener : ShaderReloadNotificationBus::Handler
+        {
+            Listener(const VQ::Data::AssetId& id, std::function<void()> onVariant)
+                : m_onVariant(std::move(onVariant))
+            {
+                BusConnect(id);
+            }
+            ~Listener() override { BusDisconnect(); }
+            void OnShaderVariantReinitialized(const ShaderVariant&) override { m_onVariant(); }
+            std::function<void()> m_onVariant;
+        };
+        VqTest::CallbackCalls<Held> calls;
+        calls.make = [&] { return std::make_unique<Held>(Held{ VQ::RPI::Shader::FindOrCreate(asset) }); };
+        calls.subscribe = [&](Held&, std::function<void()> callback) -> VqTest::CallbackCalls<Held>::Token
+        { return std::make_shared<Listener>(asset.GetId(), std::move(callback)); };
+        calls.trigger = [&](Held&) { AnnounceVariant(asset, baked, false); };
+        calls.ask = [](Held& held) { EXPECT_EQ(held.m_shader->GetVariant(ShaderVariantStableId(5)).GetStableId(), ShaderVariantStableId(5)); };
+        calls.clear = [&](Held&) { AnnounceVariant(asset, baked, true); };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)

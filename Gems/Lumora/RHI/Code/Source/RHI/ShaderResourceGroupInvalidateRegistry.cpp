@@ -82,9 +82,28 @@ namespace VQ::RHI
         }
         if (m_compileGroupFunction)
         {
+            // A compile function that compiles at once rebinds the group's views, which attaches and detaches here:
+            // the map it would change under the walk is left alone and walked from a copy. A group the function
+            // detached before its turn no longer uses the resource and is passed by; one attached meanwhile
+            // already holds the new view.
+            const DeviceResource* const resource = *address;
+            VQStd::vector<DeviceShaderResourceGroup*> groups;
+            groups.reserve(entry->second.size());
             for (const auto& [group, count] : entry->second)
             {
-                m_compileGroupFunction(*group);
+                groups.push_back(group);
+            }
+            for (DeviceShaderResourceGroup* group : groups)
+            {
+                const auto current = m_resourceToRegistryMap.find(resource);
+                if (current == m_resourceToRegistryMap.end())
+                {
+                    break;
+                }
+                if (current->second.find(group) != current->second.end())
+                {
+                    m_compileGroupFunction(*group);
+                }
             }
         }
         return ResultCode::Success;

@@ -54,6 +54,7 @@ namespace VQ::RHI
 
         ~ThreadLocalContext() override
         {
+            m_alive->store(false);
             VQStd::ThreadEventBus::Handler::BusDisconnect();
             std::unique_lock lock(m_mutex);
             m_threadIds.clear();
@@ -143,7 +144,26 @@ namespace VQ::RHI
         void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
         void OnThreadStopped(const VQStd::thread_id& threadId) override
         {
-            std::unique_ptr<T> dropped;
+            const std::unique_ptr<T> dropped = TakeStorageOf(threadId);
+            if (!dropped || !m_stopFunction)
+            {
+                return;
+            }
+            // The stop function may destroy the context; then nothing of it is touched any more.
+            const std::shared_ptr<const std::atomic<bool>> alive = m_alive;
+            m_stopFunction(*dropped);
+            if (alive->load())
+            {
+                // A storage the stop function asked for on the ending thread would stay listed for good, and a later
+                // thread given the same id would take it, used, for its own: it goes with the thread as well.
+                TakeStorageOf(threadId);
+            }
+        }
+
+        //! Takes the thread's storage out of the context; the thread no longer remembers it.
+        std::unique_ptr<T> TakeStorageOf(const VQStd::thread_id& threadId)
+        {
+            std::unique_ptr<T> taken;
             {
                 std::unique_lock lock(m_mutex);
                 for (size_t i = 0; i < m_threadIds.size(); ++i)
@@ -153,21 +173,17 @@ namespace VQ::RHI
                         std::swap(m_threadIds[i], m_threadIds.back());
                         m_threadIds.pop_back();
                         std::swap(m_storages[i], m_storages.back());
-                        dropped = std::move(m_storages.back());
+                        taken = std::move(m_storages.back());
                         m_storages.pop_back();
                         break;
                     }
                 }
             }
-            // The stopping thread's remembered storage dies with it.
-            if (dropped)
+            if (taken)
             {
-                Forget(dropped.get());
+                Forget(taken.get());
             }
-            if (dropped && m_stopFunction)
-            {
-                m_stopFunction(*dropped);
-            }
+            return taken;
         }
 
         void Remember(T* storage)
@@ -194,6 +210,8 @@ namespace VQ::RHI
         mutable VQStd::shared_spin_mutex m_mutex;
         VQStd::vector<VQStd::thread_id> m_threadIds;
         VQStd::vector<std::unique_ptr<T>> m_storages;
+        //! False once the context is being destroyed; held by a thread-end call across its stop function.
+        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
 
     template<class T>
