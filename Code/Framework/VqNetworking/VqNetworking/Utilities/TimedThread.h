@@ -10,6 +10,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <atomic>
+#include <memory>
 
 namespace VqNetworking
 {
@@ -49,5 +50,8 @@ namespace VqNetworking
         VQStd::thread m_thread;
         std::atomic<bool> m_joinable{ false };
         std::atomic<bool> m_running{ false };
+        //! Cleared when the object is destroyed by its own worker (an update that lets go of its owner): the
+        //! worker holds its own share and leaves without touching the object again.
+        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
 } // namespace VqNetworking
