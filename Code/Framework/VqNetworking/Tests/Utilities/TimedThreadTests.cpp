@@ -130,12 +130,13 @@ namespace
         EXPECT_EQ(m_logged.front().m_level, VQ::LogLevel::Notice);
     }
 
-    //! Destroys itself from its own first update, as an owner that lets go of its worker from inside it would.
+    //! Destroys itself from its own update once let go, as an owner that lets go of its worker from inside it would.
     class SelfDestroyingThread final : public TimedThread
     {
     public:
-        explicit SelfDestroyingThread(std::atomic<bool>& destroyed)
+        SelfDestroyingThread(std::atomic<bool>& letGo, std::atomic<bool>& destroyed)
             : TimedThread("SelfDestroyingThread", VQ::TimeMs{ 1 })
+            , m_letGo(letGo)
             , m_destroyed(destroyed)
         {
         }
@@ -149,17 +150,26 @@ namespace
     protected:
         void OnStart() override {}
         void OnStop() override {}
-        void OnUpdate(VQ::TimeMs) override { delete this; }
+        void OnUpdate(VQ::TimeMs) override
+        {
+            if (m_letGo.load())
+            {
+                delete this;
+            }
+        }
 
     private:
+        std::atomic<bool>& m_letGo;
         std::atomic<bool>& m_destroyed;
     };
 
     TEST_F(TimedThreadTest, AWorkerDestroyedFromItsOwnUpdateTouchesNothingOfItAfterwards)
     {
         // What the worker would read of the freed object shows under valgrind; here it must at least end quietly.
+        std::atomic<bool> letGo{ false };
         std::atomic<bool> destroyed{ false };
-        (new SelfDestroyingThread(destroyed))->Start();
+        (new SelfDestroyingThread(letGo, destroyed))->Start();
+        letGo = true; // only once Start is done with the object
         ASSERT_TRUE(WaitFor([&] { return destroyed.load(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker's last steps, were it to take any
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
