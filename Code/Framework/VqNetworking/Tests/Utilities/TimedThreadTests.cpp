@@ -175,6 +175,44 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    //! Waits for itself from its own start, as a derived class that joins whatever it has running would.
+    class SelfJoiningThread final : public TimedThread
+    {
+    public:
+        SelfJoiningThread()
+            : TimedThread("SelfJoiningThread", VQ::TimeMs{ 1 })
+        {
+        }
+        ~SelfJoiningThread() override
+        {
+            Stop();
+            Join();
+        }
+
+        std::atomic<int> m_starts{ 0 };
+
+    protected:
+        void OnStart() override
+        {
+            Join(); // on the worker itself: nothing to wait for
+            ++m_starts;
+        }
+        void OnStop() override {}
+        void OnUpdate(VQ::TimeMs) override {}
+    };
+
+    TEST_F(TimedThreadTest, AJoinFromTheWorkersOwnStartWaitsForNothing)
+    {
+        // The worker may run before Start has stored its handle; a Join then must still know it is on the worker.
+        for (int round = 0; round < 50; ++round)
+        {
+            SelfJoiningThread thread;
+            thread.Start();
+            ASSERT_TRUE(WaitFor([&] { return thread.m_starts.load() == 1; }));
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     class UdpReaderThreadTest : public VqTests::ConsoleFixture
     {
     protected:

@@ -48,6 +48,7 @@ namespace VqNetworking
             return;
         }
         Join();
+        std::lock_guard<std::mutex> published(m_startMutex);
         m_running.exchange(true);
         m_joinable.exchange(true);
         m_thread = VQStd::thread(m_threadDesc, [this] { ThreadFunction(); });
@@ -68,6 +69,9 @@ namespace VqNetworking
     {
         // Every step after a call into the derived class first looks whether that call destroyed the object.
         const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+        {
+            std::lock_guard<std::mutex> published(m_startMutex);
+        }
         OnStart();
         if (!alive->load())
         {
