@@ -130,6 +130,89 @@ namespace
         EXPECT_EQ(m_logged.front().m_level, VQ::LogLevel::Notice);
     }
 
+    //! Destroys itself from its own update once let go, as an owner that lets go of its worker from inside it would.
+    class SelfDestroyingThread final : public TimedThread
+    {
+    public:
+        SelfDestroyingThread(std::atomic<bool>& letGo, std::atomic<bool>& destroyed)
+            : TimedThread("SelfDestroyingThread", VQ::TimeMs{ 1 })
+            , m_letGo(letGo)
+            , m_destroyed(destroyed)
+        {
+        }
+        ~SelfDestroyingThread() override
+        {
+            Stop();
+            Join();
+            m_destroyed = true;
+        }
+
+    protected:
+        void OnStart() override {}
+        void OnStop() override {}
+        void OnUpdate(VQ::TimeMs) override
+        {
+            if (m_letGo.load())
+            {
+                delete this;
+            }
+        }
+
+    private:
+        std::atomic<bool>& m_letGo;
+        std::atomic<bool>& m_destroyed;
+    };
+
+    TEST_F(TimedThreadTest, AWorkerDestroyedFromItsOwnUpdateTouchesNothingOfItAfterwards)
+    {
+        // What the worker would read of the freed object shows under valgrind; here it must at least end quietly.
+        std::atomic<bool> letGo{ false };
+        std::atomic<bool> destroyed{ false };
+        (new SelfDestroyingThread(letGo, destroyed))->Start();
+        letGo = true; // only once Start is done with the object
+        ASSERT_TRUE(WaitFor([&] { return destroyed.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker's last steps, were it to take any
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    //! Waits for itself from its own start, as a derived class that joins whatever it has running would.
+    class SelfJoiningThread final : public TimedThread
+    {
+    public:
+        SelfJoiningThread()
+            : TimedThread("SelfJoiningThread", VQ::TimeMs{ 1 })
+        {
+        }
+        ~SelfJoiningThread() override
+        {
+            Stop();
+            Join();
+        }
+
+        std::atomic<int> m_starts{ 0 };
+
+    protected:
+        void OnStart() override
+        {
+            Join(); // on the worker itself: nothing to wait for
+            ++m_starts;
+        }
+        void OnStop() override {}
+        void OnUpdate(VQ::TimeMs) override {}
+    };
+
+    TEST_F(TimedThreadTest, AJoinFromTheWorkersOwnStartWaitsForNothing)
+    {
+        // The worker may run before Start has stored its handle; a Join then must still know it is on the worker.
+        for (int round = 0; round < 50; ++round)
+        {
+            SelfJoiningThread thread;
+            thread.Start();
+            ASSERT_TRUE(WaitFor([&] { return thread.m_starts.load() == 1; }));
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     class UdpReaderThreadTest : public VqTests::ConsoleFixture
     {
     protected:

@@ -16,6 +16,7 @@ namespace VqNetworking
 
     TimedThread::~TimedThread()
     {
+        m_alive->store(false);
         VQ_Assert(!m_running.load(), "You must stop and join your thread before destructing it");
         // A thread that was never joined cannot be destroyed safely; it must not outlive the object.
         if (m_joinable.exchange(false) && m_thread.get_id() != VQStd::this_thread::get_id())
@@ -47,6 +48,7 @@ namespace VqNetworking
             return;
         }
         Join();
+        std::lock_guard<std::mutex> published(m_startMutex);
         m_running.exchange(true);
         m_joinable.exchange(true);
         m_thread = VQStd::thread(m_threadDesc, [this] { ThreadFunction(); });
@@ -65,12 +67,25 @@ namespace VqNetworking
 
     void TimedThread::ThreadFunction()
     {
+        // Every step after a call into the derived class first looks whether that call destroyed the object.
+        const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+        {
+            std::lock_guard<std::mutex> published(m_startMutex);
+        }
         OnStart();
+        if (!alive->load())
+        {
+            return;
+        }
         const auto interval = static_cast<VQ::s64>(m_updateRate);
         while (m_running.load())
         {
             const auto start = static_cast<VQ::s64>(SteadyNowMs());
             OnUpdate(m_updateRate);
+            if (!alive->load())
+            {
+                return;
+            }
             const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
             if (duration < interval)
             {

@@ -10,6 +10,8 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace VqNetworking
 {
@@ -49,5 +51,11 @@ namespace VqNetworking
         VQStd::thread m_thread;
         std::atomic<bool> m_joinable{ false };
         std::atomic<bool> m_running{ false };
+        //! Held by Start until the handle is stored: the worker takes it before its first call into the derived
+        //! class, which may ask (through Join) whether it runs on that very thread.
+        std::mutex m_startMutex;
+        //! Cleared when the object is destroyed by its own worker (an update that lets go of its owner): the
+        //! worker holds its own share and leaves without touching the object again.
+        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
 } // namespace VqNetworking
