@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -75,7 +76,7 @@ namespace TcpNetworkInterfaceTests
             return PacketDispatchResult::Handled;
         }
         void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override
+        void OnDisconnect(IConnection* connection, DisconnectReason reason, DisconnectSide side) override
         {
             m_disconnects.emplace_back(reason, side);
             if (m_walkOnDisconnect)
@@ -84,10 +85,15 @@ namespace TcpNetworkInterfaceTests
                 m_walkOnDisconnect->ForEachConnection([&](IConnection&) { ++found; });
                 m_foundOnDisconnect.push_back(found);
             }
+            if (IConnectionSet* set = std::exchange(m_deleteOnDisconnect, nullptr); set && connection)
+            {
+                set->DeleteConnection(connection->GetConnectionId());
+            }
         }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
+        IConnectionSet* m_deleteOnDisconnect = nullptr; //!< deletes, once, the connection it is told has disconnected
         VqNetworkingTest::GreetingOnConnect m_greeting; //!< greets each connection it is told of through its interface
         std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
@@ -622,6 +628,34 @@ namespace TcpNetworkInterfaceTests
         EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_connected.empty() && m_server->GetConnectionSet().GetConnectionCount() == 0; }))
             << "an accepted connection";
         EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionItIsToldHasDisconnected)
+    {
+        // An application disconnecting outside the update, whose listener lets the connection go when it hears
+        // of the disconnect, must find the connection gone and nothing else touched.
+        const std::pair<const char*, std::function<bool(TcpNetworkInterface&, ConnectionId)>> ways[] = {
+            { "through the interface", [](TcpNetworkInterface& client, ConnectionId id) { return client.Disconnect(id, DisconnectReason::TerminatedByUser); } },
+            { "through the connection",
+                [](TcpNetworkInterface& client, ConnectionId id)
+                { return client.GetConnectionSet().GetConnection(id)->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local); } },
+        };
+        for (const auto& [name, disconnect] : ways)
+        {
+            SCOPED_TRACE(name);
+            const ConnectionId id = ListenAndConnect();
+            m_clientListener.m_disconnects.clear();
+            m_clientListener.m_deleteOnDisconnect = &m_client->GetConnectionSet();
+            EXPECT_TRUE(disconnect(*m_client, id));
+            EXPECT_EQ(m_clientListener.m_deleteOnDisconnect, nullptr) << "the listener heard of it";
+            EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+            EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u) << "heard once, and not again when deleted";
+            m_client->Update();
+            EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+            EXPECT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 0; })) << "the peer sees the stream close";
+            m_server->StopListening();
+            m_serverListener.m_types.clear();
+        }
     }
 
     TEST_F(TcpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)

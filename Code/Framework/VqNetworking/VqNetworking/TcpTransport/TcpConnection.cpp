@@ -361,10 +361,15 @@ namespace VqNetworking
             return false;
         }
         m_state = ConnectionState::Disconnecting;
+        // The listener may delete this connection when it hears of the disconnect, also outside the interface's
+        // update: the deletion waits until this call is done with it, and nothing of it is touched after.
+        TcpConnectionSet& connections = m_networkInterface.GetTcpConnectionSet();
+        connections.BeginDeferringDeletes();
         m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
         m_networkInterface.QueueRemove(*this, reason);
         m_state = ConnectionState::Disconnected;
         m_connectionMetrics.Reset();
+        connections.EndDeferringDeletes();
         return true;
     }
 } // namespace VqNetworking

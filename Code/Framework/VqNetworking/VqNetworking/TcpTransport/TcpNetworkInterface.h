@@ -62,6 +62,7 @@ namespace VqNetworking
         void QueueRemove(const TcpConnection& connection, DisconnectReason reason);
 
         InterfaceStatistics& GetMutableStatistics() { return m_statistics; }
+        TcpConnectionSet& GetTcpConnectionSet() { return m_connectionSet; }
 
     private:
         //! Held by id: a connection may disconnect before the set has registered its descriptor (from the
