@@ -85,15 +85,15 @@ namespace TcpNetworkInterfaceTests
                 m_walkOnDisconnect->ForEachConnection([&](IConnection&) { ++found; });
                 m_foundOnDisconnect.push_back(found);
             }
-            if (IConnectionSet* set = std::exchange(m_deleteOnDisconnect, nullptr); set && connection)
+            if (const std::function<void(IConnection&)> act = std::exchange(m_onDisconnect, nullptr); act && connection)
             {
-                set->DeleteConnection(connection->GetConnectionId());
+                act(*connection);
             }
         }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
-        IConnectionSet* m_deleteOnDisconnect = nullptr; //!< deletes, once, the connection it is told has disconnected
+        std::function<void(IConnection&)> m_onDisconnect; //!< run once, on the connection it is told has disconnected
         VqNetworkingTest::GreetingOnConnect m_greeting; //!< greets each connection it is told of through its interface
         std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
@@ -630,31 +630,61 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
     }
 
-    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionItIsToldHasDisconnected)
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionOrItsInterfaceWhenItHearsItDisconnect)
     {
-        // An application disconnecting outside the update, whose listener lets the connection go when it hears
-        // of the disconnect, must find the connection gone and nothing else touched.
-        const std::pair<const char*, std::function<bool(TcpNetworkInterface&, ConnectionId)>> ways[] = {
+        // An application disconnecting outside the update, whose listener lets the connection or the whole
+        // interface go when it hears of the disconnect: nothing of either may be touched afterwards.
+        using Disconnect = std::function<bool(TcpNetworkInterface&, ConnectionId)>;
+        const std::pair<const char*, Disconnect> ways[] = {
             { "through the interface", [](TcpNetworkInterface& client, ConnectionId id) { return client.Disconnect(id, DisconnectReason::TerminatedByUser); } },
             { "through the connection",
                 [](TcpNetworkInterface& client, ConnectionId id)
                 { return client.GetConnectionSet().GetConnection(id)->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local); } },
         };
-        for (const auto& [name, disconnect] : ways)
+        for (const bool destroyInterface : { false, true })
         {
-            SCOPED_TRACE(name);
-            const ConnectionId id = ListenAndConnect();
-            m_clientListener.m_disconnects.clear();
-            m_clientListener.m_deleteOnDisconnect = &m_client->GetConnectionSet();
-            EXPECT_TRUE(disconnect(*m_client, id));
-            EXPECT_EQ(m_clientListener.m_deleteOnDisconnect, nullptr) << "the listener heard of it";
-            EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
-            EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u) << "heard once, and not again when deleted";
-            m_client->Update();
-            EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
-            EXPECT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 0; })) << "the peer sees the stream close";
-            m_server->StopListening();
-            m_serverListener.m_types.clear();
+            for (const auto& [name, disconnect] : ways)
+            {
+                SCOPED_TRACE(std::string(name) + (destroyInterface ? ", the interface destroyed" : ", the connection deleted"));
+                if (!m_client)
+                {
+                    m_client = std::make_unique<TcpNetworkInterface>(VQ::Name::FromStringLiteral("tcpClient", nullptr), m_clientListener,
+                        TrustZone::ExternalClientToServer, m_listenThread);
+                }
+                const ConnectionId id = ListenAndConnect();
+                m_clientListener.m_disconnects.clear();
+                bool heard = false;
+                m_clientListener.m_onDisconnect = [&, id = id](IConnection&)
+                {
+                    heard = true;
+                    if (destroyInterface)
+                    {
+                        m_client.reset();
+                    }
+                    else
+                    {
+                        m_client->GetConnectionSet().DeleteConnection(id);
+                    }
+                };
+                EXPECT_TRUE(disconnect(*m_client, id));
+                EXPECT_TRUE(heard);
+                EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u) << "heard once, and not again when deleted";
+                if (m_client)
+                {
+                    EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+                    m_client->Update();
+                    EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+                }
+                EXPECT_TRUE(VqNetworkingTest::WaitFor(
+                    [&]
+                    {
+                        m_server->Update();
+                        return m_server->GetConnectionSet().GetConnectionCount() == 0;
+                    }))
+                    << "the peer sees the stream close";
+                m_server->StopListening();
+                m_serverListener.m_types.clear();
+            }
         }
     }
 

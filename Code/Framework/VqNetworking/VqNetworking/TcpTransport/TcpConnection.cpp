@@ -362,10 +362,18 @@ namespace VqNetworking
         }
         m_state = ConnectionState::Disconnecting;
         // The listener may delete this connection when it hears of the disconnect, also outside the interface's
-        // update: the deletion waits until this call is done with it, and nothing of it is touched after.
+        // update: the deletion waits until this call is done with it, and nothing of it is touched after. It may
+        // destroy the interface too, which takes this connection with it.
         TcpConnectionSet& connections = m_networkInterface.GetTcpConnectionSet();
         connections.BeginDeferringDeletes();
-        m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
+        {
+            const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
+            m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
+            if (interfaceWatch.Destroyed())
+            {
+                return true;
+            }
+        }
         m_networkInterface.QueueRemove(*this, reason);
         m_state = ConnectionState::Disconnected;
         m_connectionMetrics.Reset();

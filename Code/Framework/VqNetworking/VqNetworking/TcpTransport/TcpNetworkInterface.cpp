@@ -35,6 +35,7 @@ namespace VqNetworking
 
     TcpNetworkInterface::~TcpNetworkInterface()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileReporting);
         FlushQueuedRemoves();
         m_port = 0;
         m_listenThread.StopListening(*this);
