@@ -688,6 +688,77 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    //! Destroys the interface that owns it from inside one of the calls of an update.
+    class DestroyingOwnerListener final : public IConnectionListener
+    {
+    public:
+        enum class When
+        {
+            Connected,
+            Approving,
+            Received,
+        };
+
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override
+        {
+            Act(When::Approving);
+            return 1;
+        }
+        void OnConnect(IConnection*) override { Act(When::Connected); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            Act(When::Received);
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<TcpNetworkInterface> m_owner;
+        When m_when = When::Connected;
+        int m_disconnects = 0;
+
+    private:
+        void Act(When now)
+        {
+            if (now == m_when)
+            {
+                m_owner.reset();
+            }
+        }
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceFromInsideAListenersCallOfItsUpdate)
+    {
+        using When = DestroyingOwnerListener::When;
+        for (const auto& [when, name] : { std::pair{ When::Connected, "told of the accepted connection" },
+                 std::pair{ When::Approving, "approving its first packet" }, std::pair{ When::Received, "handed a packet" } })
+        {
+            SCOPED_TRACE(name);
+            DestroyingOwnerListener listener;
+            listener.m_when = when;
+            listener.m_owner = std::make_unique<TcpNetworkInterface>(
+                VQ::Name::FromStringLiteral("destroying", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+            const ConnectionId id = ConnectClientTo(*listener.m_owner);
+            ASSERT_NE(id, InvalidConnectionId);
+            // Both initiating packets and one more are on their way, so that the update has more to hand over.
+            ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 1 })));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    if (listener.m_owner)
+                    {
+                        listener.m_owner->Update();
+                    }
+                    return !listener.m_owner;
+                }));
+            EXPECT_LE(listener.m_disconnects, 1) << "a connection reported gone at most once";
+            EXPECT_TRUE(TickUntil([&] { return m_client->GetConnectionSet().GetConnectionCount() == 0 || !m_clientListener.m_disconnects.empty(); }))
+                << "the peer sees the stream close";
+            m_clientListener.m_disconnects.clear();
+        }
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)
     {
         // Told of a new connection, a listener greets it through the interface by its id. The interface told the

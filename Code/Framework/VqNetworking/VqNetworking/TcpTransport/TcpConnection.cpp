@@ -256,6 +256,8 @@ namespace VqNetworking
         statistics.m_receiveBytesUncompressed += static_cast<VQ::u64>(received);
 
         IConnectionListener& listener = m_networkInterface.GetConnectionListener();
+        // Any listener call below may destroy the interface and this connection with it.
+        const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
         TcpPacketHeader header;
         VQ::u8 packet[BufferSize];
         VQ::u32 packetSize = 0;
@@ -264,9 +266,18 @@ namespace VqNetworking
             NetworkOutputSerializer reader(packet, packetSize);
             if (m_state == ConnectionState::Connecting)
             {
-                if (listener.ApproveConnection(m_remoteAddress, header, reader) == 0)
+                const VQ::u32 approved = listener.ApproveConnection(m_remoteAddress, header, reader);
+                if (interfaceWatch.Destroyed())
+                {
+                    return true;
+                }
+                if (approved == 0)
                 {
                     Disconnect(DisconnectReason::ConnectionRejected, DisconnectSide::Local);
+                    if (interfaceWatch.Destroyed())
+                    {
+                        return true;
+                    }
                     continue;
                 }
                 if (m_state != ConnectionState::Connecting)
@@ -282,6 +293,10 @@ namespace VqNetworking
             else if (m_state == ConnectionState::Connected)
             {
                 listener.OnPacketReceived(this, header, reader);
+            }
+            if (interfaceWatch.Destroyed())
+            {
+                return true;
             }
             if (m_registeredSocketFd == InvalidSocketFd)
             {
