@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -75,7 +76,7 @@ namespace TcpNetworkInterfaceTests
             return PacketDispatchResult::Handled;
         }
         void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override
+        void OnDisconnect(IConnection* connection, DisconnectReason reason, DisconnectSide side) override
         {
             m_disconnects.emplace_back(reason, side);
             if (m_walkOnDisconnect)
@@ -84,10 +85,15 @@ namespace TcpNetworkInterfaceTests
                 m_walkOnDisconnect->ForEachConnection([&](IConnection&) { ++found; });
                 m_foundOnDisconnect.push_back(found);
             }
+            if (const std::function<void(IConnection&)> act = std::exchange(m_onDisconnect, nullptr); act && connection)
+            {
+                act(*connection);
+            }
         }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
+        std::function<void(IConnection&)> m_onDisconnect; //!< run once, on the connection it is told has disconnected
         VqNetworkingTest::GreetingOnConnect m_greeting; //!< greets each connection it is told of through its interface
         std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
@@ -622,6 +628,135 @@ namespace TcpNetworkInterfaceTests
         EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_connected.empty() && m_server->GetConnectionSet().GetConnectionCount() == 0; }))
             << "an accepted connection";
         EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionOrItsInterfaceWhenItHearsItDisconnect)
+    {
+        // An application disconnecting outside the update, whose listener lets the connection or the whole
+        // interface go when it hears of the disconnect: nothing of either may be touched afterwards.
+        using Disconnect = std::function<bool(TcpNetworkInterface&, ConnectionId)>;
+        const std::pair<const char*, Disconnect> ways[] = {
+            { "through the interface", [](TcpNetworkInterface& client, ConnectionId id) { return client.Disconnect(id, DisconnectReason::TerminatedByUser); } },
+            { "through the connection",
+                [](TcpNetworkInterface& client, ConnectionId id)
+                { return client.GetConnectionSet().GetConnection(id)->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local); } },
+        };
+        for (const bool destroyInterface : { false, true })
+        {
+            for (const auto& [name, disconnect] : ways)
+            {
+                SCOPED_TRACE(std::string(name) + (destroyInterface ? ", the interface destroyed" : ", the connection deleted"));
+                if (!m_client)
+                {
+                    m_client = std::make_unique<TcpNetworkInterface>(VQ::Name::FromStringLiteral("tcpClient", nullptr), m_clientListener,
+                        TrustZone::ExternalClientToServer, m_listenThread);
+                }
+                const ConnectionId id = ListenAndConnect();
+                m_clientListener.m_disconnects.clear();
+                bool heard = false;
+                m_clientListener.m_onDisconnect = [&, id = id](IConnection&)
+                {
+                    heard = true;
+                    if (destroyInterface)
+                    {
+                        m_client.reset();
+                    }
+                    else
+                    {
+                        m_client->GetConnectionSet().DeleteConnection(id);
+                    }
+                };
+                EXPECT_TRUE(disconnect(*m_client, id));
+                EXPECT_TRUE(heard);
+                EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u) << "heard once, and not again when deleted";
+                if (m_client)
+                {
+                    EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+                    m_client->Update();
+                    EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
+                }
+                EXPECT_TRUE(VqNetworkingTest::WaitFor(
+                    [&]
+                    {
+                        m_server->Update();
+                        return m_server->GetConnectionSet().GetConnectionCount() == 0;
+                    }))
+                    << "the peer sees the stream close";
+                m_server->StopListening();
+                m_serverListener.m_types.clear();
+            }
+        }
+    }
+
+    //! Destroys the interface that owns it from inside one of the calls of an update.
+    class DestroyingOwnerListener final : public IConnectionListener
+    {
+    public:
+        enum class When
+        {
+            Connected,
+            Approving,
+            Received,
+        };
+
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override
+        {
+            Act(When::Approving);
+            return 1;
+        }
+        void OnConnect(IConnection*) override { Act(When::Connected); }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            Act(When::Received);
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<TcpNetworkInterface> m_owner;
+        When m_when = When::Connected;
+        int m_disconnects = 0;
+
+    private:
+        void Act(When now)
+        {
+            if (now == m_when)
+            {
+                m_owner.reset();
+            }
+        }
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceFromInsideAListenersCallOfItsUpdate)
+    {
+        using When = DestroyingOwnerListener::When;
+        for (const auto& [when, name] : { std::pair{ When::Connected, "told of the accepted connection" },
+                 std::pair{ When::Approving, "approving its first packet" }, std::pair{ When::Received, "handed a packet" } })
+        {
+            SCOPED_TRACE(name);
+            DestroyingOwnerListener listener;
+            listener.m_when = when;
+            listener.m_owner = std::make_unique<TcpNetworkInterface>(
+                VQ::Name::FromStringLiteral("destroying", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+            const ConnectionId id = ConnectClientTo(*listener.m_owner);
+            ASSERT_NE(id, InvalidConnectionId);
+            // Both initiating packets and one more are on their way, so that the update has more to hand over.
+            ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 1 })));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    if (listener.m_owner)
+                    {
+                        listener.m_owner->Update();
+                    }
+                    return !listener.m_owner;
+                }));
+            EXPECT_LE(listener.m_disconnects, 1) << "a connection reported gone at most once";
+            EXPECT_TRUE(TickUntil([&] { return m_client->GetConnectionSet().GetConnectionCount() == 0 || !m_clientListener.m_disconnects.empty(); }))
+                << "the peer sees the stream close";
+            m_clientListener.m_disconnects.clear();
+        }
     }
 
     TEST_F(TcpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)

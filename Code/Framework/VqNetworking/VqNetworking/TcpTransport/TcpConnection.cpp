@@ -256,6 +256,8 @@ namespace VqNetworking
         statistics.m_receiveBytesUncompressed += static_cast<VQ::u64>(received);
 
         IConnectionListener& listener = m_networkInterface.GetConnectionListener();
+        // Any listener call below may destroy the interface and this connection with it.
+        const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
         TcpPacketHeader header;
         VQ::u8 packet[BufferSize];
         VQ::u32 packetSize = 0;
@@ -264,9 +266,18 @@ namespace VqNetworking
             NetworkOutputSerializer reader(packet, packetSize);
             if (m_state == ConnectionState::Connecting)
             {
-                if (listener.ApproveConnection(m_remoteAddress, header, reader) == 0)
+                const VQ::u32 approved = listener.ApproveConnection(m_remoteAddress, header, reader);
+                if (interfaceWatch.Destroyed())
+                {
+                    return true;
+                }
+                if (approved == 0)
                 {
                     Disconnect(DisconnectReason::ConnectionRejected, DisconnectSide::Local);
+                    if (interfaceWatch.Destroyed())
+                    {
+                        return true;
+                    }
                     continue;
                 }
                 if (m_state != ConnectionState::Connecting)
@@ -282,6 +293,10 @@ namespace VqNetworking
             else if (m_state == ConnectionState::Connected)
             {
                 listener.OnPacketReceived(this, header, reader);
+            }
+            if (interfaceWatch.Destroyed())
+            {
+                return true;
             }
             if (m_registeredSocketFd == InvalidSocketFd)
             {
@@ -361,10 +376,23 @@ namespace VqNetworking
             return false;
         }
         m_state = ConnectionState::Disconnecting;
-        m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
+        // The listener may delete this connection when it hears of the disconnect, also outside the interface's
+        // update: the deletion waits until this call is done with it, and nothing of it is touched after. It may
+        // destroy the interface too, which takes this connection with it.
+        TcpConnectionSet& connections = m_networkInterface.GetTcpConnectionSet();
+        connections.BeginDeferringDeletes();
+        {
+            const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
+            m_networkInterface.GetConnectionListener().OnDisconnect(this, reason, side);
+            if (interfaceWatch.Destroyed())
+            {
+                return true;
+            }
+        }
         m_networkInterface.QueueRemove(*this, reason);
         m_state = ConnectionState::Disconnected;
         m_connectionMetrics.Reset();
+        connections.EndDeferringDeletes();
         return true;
     }
 } // namespace VqNetworking

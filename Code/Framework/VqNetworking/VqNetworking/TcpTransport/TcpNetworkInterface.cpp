@@ -35,6 +35,7 @@ namespace VqNetworking
 
     TcpNetworkInterface::~TcpNetworkInterface()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileReporting);
         FlushQueuedRemoves();
         m_port = 0;
         m_listenThread.StopListening(*this);
@@ -114,8 +115,16 @@ namespace VqNetworking
             }
             pending.swap(m_pendingConnections);
         }
-        for (const PendingConnection& record : pending)
+        const VQ::DestroyedWhileCalling watch = WatchForDestruction();
+        for (std::size_t index = 0; index < pending.size(); ++index)
         {
+            if (watch.Destroyed())
+            {
+                // Accepted sockets that never became connections are closed, as the destructor does.
+                TcpSocket closing(pending[index].m_socketFd);
+                continue;
+            }
+            const PendingConnection& record = pending[index];
             const IpAddress remote(ByteOrder::Network, record.m_address, record.m_port);
             TcpSocket socket(record.m_socketFd);
             AddConnectionHelper(m_connectionSet.GetNextConnectionId(), remote, socket);
@@ -143,13 +152,20 @@ namespace VqNetworking
     {
         const VQ::TimeMs start = Now();
         // A listener may delete the connection it is handed: it is destroyed when the update is done with it.
+        // A direct owner may also destroy this interface from inside a listener's call: the update then stops.
+        const VQ::DestroyedWhileCalling watch = WatchForDestruction();
         m_connectionSet.BeginDeferringDeletes();
         AcceptPendingConnections();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         m_socketManager.ProcessEvents(
             VQ::TimeMs{ 0 },
-            [this](SocketFd socketFd)
+            [this, &watch](SocketFd socketFd)
             {
-                if (TcpConnection* connection = m_connectionSet.GetConnectionBySocketFd(socketFd); connection && !connection->UpdateRecv())
+                if (TcpConnection* connection = m_connectionSet.GetConnectionBySocketFd(socketFd);
+                    connection && !connection->UpdateRecv() && !watch.Destroyed())
                 {
                     connection->Disconnect(DisconnectReason::RemoteHostClosedConnection, DisconnectSide::Remote);
                 }
@@ -161,6 +177,10 @@ namespace VqNetworking
                     connection->FlushSend();
                 }
             });
+        if (watch.Destroyed())
+        {
+            return;
+        }
         FlushQueuedRemoves();
         m_connectionSet.EndDeferringDeletes();
         m_statistics.m_connectionCount = m_connectionSet.GetConnectionCount();

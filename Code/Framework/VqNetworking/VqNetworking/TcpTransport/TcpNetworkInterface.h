@@ -11,6 +11,8 @@
 #include <VqNetworking/TcpTransport/TcpConnectionSet.h>
 #include <VqNetworking/Utilities/TcpSocketManager.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <mutex>
 #include <vector>
 
@@ -62,6 +64,9 @@ namespace VqNetworking
         void QueueRemove(const TcpConnection& connection, DisconnectReason reason);
 
         InterfaceStatistics& GetMutableStatistics() { return m_statistics; }
+        TcpConnectionSet& GetTcpConnectionSet() { return m_connectionSet; }
+        //! Held across a report to the listener, which may destroy this interface.
+        VQ::DestroyedWhileCalling WatchForDestruction() { return VQ::DestroyedWhileCalling(m_destroyedWhileReporting); }
 
     private:
         //! Held by id: a connection may disconnect before the set has registered its descriptor (from the
@@ -87,5 +92,6 @@ namespace VqNetworking
         std::recursive_mutex m_pendingConnectionsMutex;
         std::vector<PendingRemove> m_pendingRemoves;
         TcpListenThread& m_listenThread;
+        bool* m_destroyedWhileReporting = nullptr;
     };
 } // namespace VqNetworking

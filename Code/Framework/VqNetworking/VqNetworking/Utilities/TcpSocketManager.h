@@ -23,6 +23,11 @@ namespace VqNetworking
     public:
         using SocketEventCallback = std::function<void(SocketFd)>;
 
+        TcpSocketManager() = default;
+        ~TcpSocketManager();
+        TcpSocketManager(const TcpSocketManager&) = default;
+        TcpSocketManager& operator=(const TcpSocketManager&) = default;
+
         void AddSocket(SocketFd socketFd);
         void RemoveSocket(SocketFd socketFd);
         //! Waits up to timeoutMs once; returns at once when nothing is managed.
@@ -34,5 +39,7 @@ namespace VqNetworking
         std::vector<SocketFd> m_sockets;
         //! The wait's working list, kept so that a steady update does not allocate.
         std::vector<pollfd> m_pollFds;
+        //! A callback may destroy the owner of this manager, and the manager with it.
+        bool* m_destroyedWhileProcessing = nullptr;
     };
 } // namespace VqNetworking

@@ -2,6 +2,8 @@
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/TcpSocketManager.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -24,6 +26,8 @@ namespace VqNetworking
         m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), socketFd), m_sockets.end());
     }
 
+    TcpSocketManager::~TcpSocketManager() { VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileProcessing); }
+
     void TcpSocketManager::ProcessEvents(
         VQ::TimeMs timeoutMs, const SocketEventCallback& readCallback, const SocketEventCallback& writeCallback)
     {
@@ -44,6 +48,7 @@ namespace VqNetworking
             return;
         }
         // A callback may add or remove descriptors; the results stay as the wait left them.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
         for (std::size_t index = 0; index < m_pollFds.size(); ++index)
         {
             const pollfd entry = m_pollFds[index];
@@ -51,10 +56,18 @@ namespace VqNetworking
             if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
             {
                 readCallback(entry.fd);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
             if ((entry.revents & POLLOUT) != 0)
             {
                 writeCallback(entry.fd);
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
     }
