@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -342,6 +344,32 @@ namespace
         panel.PreviewAsset(Source(Model));
         EXPECT_TRUE(ShowsEmptyPage(panel));
         EXPECT_EQ(panel.findChild<QFormLayout*>()->rowCount(), 0);
+    }
+
+    // A named database that does not open answers no query: a panel that went on would show every entry as one
+    // without dependencies.
+    TEST_F(InspectorTest, ADatabaseThatDoesNotOpenLeavesThePanelEmpty)
+    {
+        const struct
+        {
+            const char* name;
+            const char* contents; // null: the file is gone
+        } cases[] = { { "missing", nullptr }, { "not a database", "not a database, only text that fills a page of it" } };
+        for (const auto& each : cases)
+        {
+            SCOPED_TRACE(each.name);
+            std::filesystem::remove(m_database.Path());
+            if (each.contents)
+            {
+                std::ofstream(m_database.Path()) << each.contents;
+            }
+            AssetBrowserEntityInspectorWidget panel;
+            panel.show();
+            panel.PreviewAsset(Source(Model));
+            EXPECT_TRUE(ShowsEmptyPage(panel));
+            EXPECT_EQ(panel.findChild<QFormLayout*>()->rowCount(), 0);
+            EXPECT_FALSE(m_trace.Warnings().empty() && m_trace.Errors().empty()) << "the failed open is reported";
+        }
     }
 
     TEST_F(InspectorTest, SceneSettingsGetATabNamedAfterTheFileType)

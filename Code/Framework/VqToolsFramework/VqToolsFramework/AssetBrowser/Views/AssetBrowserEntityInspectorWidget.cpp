@@ -223,8 +223,9 @@ namespace VqToolsFramework::AssetBrowser
         AssetDatabase::AssetDatabaseRequestsBus::Broadcast(&AssetDatabase::AssetDatabaseRequests::GetAssetDatabaseLocation, location);
         if (!location.empty())
         {
-            m_connection->OpenDatabase(false);
-            m_connectionReady = true;
+            // A connection that did not open answers every query with nothing: the panel would show each
+            // entry as one without dependencies. It stays empty instead, as with no database at all.
+            m_connectionReady = m_connection->OpenDatabase(false);
         }
     }
 
