@@ -262,6 +262,10 @@ namespace RpiTest
             { "offsets outside the data", inconsistent, false },
             { "a layout claiming more than its slice", overclaimed, false },
             { "a layout whose claim wraps 64 bits", wrapping, false },
+            // Counts that disagree with the offsets stored beside them: such a chain has no sub-image to stream.
+            { "more mips than its offsets", withField(text, "m_mipLevels", "2"), false },
+            { "more mips than an image has", withField(text, "m_mipLevels", "16"), false },
+            { "no array slices", withField(text, "m_arraySize", "0"), false },
         };
         for (const Case& c : cases)
         {
@@ -278,5 +282,8 @@ namespace RpiTest
         EXPECT_TRUE(reported("the layout of mip 0 claims 4096 bytes, but the slice of array slice 0 holds 4.")) << ::testing::PrintToString(errors);
         EXPECT_TRUE(reported("lies outside its 4 bytes of data.")) << ::testing::PrintToString(errors);
         EXPECT_TRUE(reported("the layout of mip 0 claims more bytes than 64 bits count.")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("2 mips of 1 array slices, but stores 2 offsets.")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("the chain counts 16 mips, more than an image has (15).")) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(reported("1 mips of 0 array slices, but stores 2 offsets.")) << ::testing::PrintToString(errors);
     }
 } // namespace RpiTest

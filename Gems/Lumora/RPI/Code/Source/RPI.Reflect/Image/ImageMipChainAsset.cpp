@@ -112,10 +112,18 @@ namespace VQ::RPI
     {
         char text[256];
         const std::size_t subImageCount = static_cast<std::size_t>(m_mipLevels) * m_arraySize;
-        // Tables that disagree in size give no views at all (Init); only the slices of agreeing tables are checked.
-        if (m_mipLevels > MaxMipLevels || m_subImageDataOffsets.size() != subImageCount + 1)
+        // Tables that disagree in size would give a chain with no views at all, which streams nothing while the
+        // load reports it complete: the product is refused instead.
+        if (m_mipLevels > MaxMipLevels)
         {
-            return {};
+            std::snprintf(text, sizeof(text), "the chain counts %u mips, more than an image has (%zu).", unsigned(m_mipLevels), MaxMipLevels);
+            return text;
+        }
+        if (m_subImageDataOffsets.size() != subImageCount + 1)
+        {
+            std::snprintf(text, sizeof(text), "the chain counts %u mips of %u array slices, but stores %zu offsets.", unsigned(m_mipLevels),
+                unsigned(m_arraySize), m_subImageDataOffsets.size());
+            return text;
         }
         for (std::size_t mip = 0; mip < m_mipLevels; ++mip)
         {
