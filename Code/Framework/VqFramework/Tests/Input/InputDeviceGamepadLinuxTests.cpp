@@ -254,6 +254,24 @@ namespace
         EXPECT_FALSE(Channel(InputDeviceGamepad::Button::B).IsActive());
     }
 
+    // An axis whose maximum lies below its minimum gives a negative scale and with it a dead zone below
+    // zero: a centred stick was then past the zone, and its zero length divided it into NaN values (and
+    // every other position was stretched by the zone's size). A dead zone below zero is no zone at all.
+    TEST_F(LinuxGamepad, ACentredStickOfAnInvertedRangeReadsZero)
+    {
+        m_folder.AddJoystick("usb-pad", "../js0");
+        m_fake.m_axes[ABS_X] = input_absinfo{ 0, 1000, -1000, 0, 10, 0 };
+        auto pad = Make(m_folder);
+        m_fake.m_reads = { { 0, Event(EV_ABS, ABS_X, 500) } };
+        pad->TickInputDevice();
+        ASSERT_TRUE(pad->IsConnected());
+        EXPECT_NEAR(Channel(InputDeviceGamepad::ThumbStickAxis1D::LX).GetValue(), -0.5f, 1e-6f) << "the inverted range flips the axis";
+        m_fake.m_reads = { { 0, Event(EV_ABS, ABS_X, 0) } };
+        pad->TickInputDevice();
+        EXPECT_EQ(Channel(InputDeviceGamepad::ThumbStickAxis1D::LX).GetValue(), 0.0f);
+        EXPECT_EQ(Channel(InputDeviceGamepad::ThumbStickAxis2D::L).GetValue(), 0.0f);
+    }
+
     VQ::s64 g_clockUs = 0;
 
     TEST_F(LinuxGamepad, TheRetryDelayRunsOutAlsoWhenEveryTickIsShorterThanAMillisecond)
