@@ -11,8 +11,10 @@ namespace VqFramework
 {
     namespace
     {
-        float AdjustTrigger(float value, float maximum, float deadZone)
+        float AdjustTrigger(float value, float maximum, float rawDeadZone)
         {
+            // The flat comes as the device reports it: one below zero would read a released trigger as pressed.
+            const float deadZone = rawDeadZone > 0.0f ? rawDeadZone : 0.0f;
             if (std::fabs(value) > maximum)
             {
                 return std::clamp(value, -1.0f, 1.0f);
