@@ -254,6 +254,34 @@ namespace
         EXPECT_FALSE(Channel(InputDeviceGamepad::Button::B).IsActive());
     }
 
+    // An axis whose maximum lies below its minimum gives a negative scale and with it a dead zone below
+    // zero: a centred stick was then past the zone, and its zero length divided it into NaN values (and
+    // every other position was stretched by the zone's size). A dead zone below zero is no zone at all.
+    TEST_F(LinuxGamepad, ADeadZoneBelowZeroIsNoZone)
+    {
+        m_folder.AddJoystick("usb-pad", "../js0");
+        m_fake.m_axes[ABS_X] = input_absinfo{ 0, 1000, -1000, 0, 10, 0 };
+        auto pad = Make(m_folder);
+        m_fake.m_reads = { { 0, Event(EV_ABS, ABS_X, 500) } };
+        pad->TickInputDevice();
+        ASSERT_TRUE(pad->IsConnected());
+        EXPECT_NEAR(Channel(InputDeviceGamepad::ThumbStickAxis1D::LX).GetValue(), -0.5f, 1e-6f) << "the inverted range flips the axis";
+        m_fake.m_reads = { { 0, Event(EV_ABS, ABS_X, 0) } };
+        pad->TickInputDevice();
+        EXPECT_EQ(Channel(InputDeviceGamepad::ThumbStickAxis1D::LX).GetValue(), 0.0f);
+        EXPECT_EQ(Channel(InputDeviceGamepad::ThumbStickAxis2D::L).GetValue(), 0.0f);
+
+        // A trigger's zone is the flat as reported: one below zero read a released trigger as pressed.
+        m_fake.m_axes[ABS_Z] = input_absinfo{ 0, 0, 255, 0, -10, 0 };
+        pad.reset();
+        auto triggerPad = Make(m_folder);
+        m_fake.m_reads = { { 0, Event(EV_ABS, ABS_Z, 0) } };
+        triggerPad->TickInputDevice();
+        ASSERT_TRUE(triggerPad->IsConnected());
+        EXPECT_EQ(Channel(InputDeviceGamepad::Trigger::L2).GetValue(), 0.0f);
+        EXPECT_FALSE(Channel(InputDeviceGamepad::Trigger::L2).IsActive());
+    }
+
     VQ::s64 g_clockUs = 0;
 
     TEST_F(LinuxGamepad, TheRetryDelayRunsOutAlsoWhenEveryTickIsShorterThanAMillisecond)

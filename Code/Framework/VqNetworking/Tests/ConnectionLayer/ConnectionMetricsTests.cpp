@@ -3,6 +3,9 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     using namespace VqNetworking;
@@ -11,6 +14,20 @@ namespace
 
     class ConnectionMetricsTest : public VqTests::ConsoleFixture
     {
+    protected:
+        void SetUp() override
+        {
+            ConsoleFixture::SetUp();
+            m_lossScalar = net_rttIncreaseOnPacketLoss;
+        }
+
+        void TearDown() override
+        {
+            net_rttIncreaseOnPacketLoss = m_lossScalar;
+            ConsoleFixture::TearDown();
+        }
+
+        float m_lossScalar = 0.0f;
     };
 
     TEST_F(ConnectionMetricsTest, AcknowledgedPacketsMoveTheLatencyByATenth)
@@ -129,5 +146,24 @@ namespace
         ASSERT_FALSE(metrics == ConnectionMetrics());
         metrics.Reset();
         EXPECT_TRUE(metrics == ConnectionMetrics());
+    }
+
+    // A loss scalar that is no number made the estimate NaN, and one below zero made it a negative time of
+    // up to -1e29 seconds: acknowledgements only ever take a tenth of a measured round trip, so neither came
+    // back, and every packet timed out at the minimum. Such a loss leaves the estimate where it was.
+    TEST_F(ConnectionMetricsTest, ALossScalarOfNoNumberOrBelowZeroLeavesTheEstimate)
+    {
+        for (const float scalar : { std::numeric_limits<float>::quiet_NaN(), -1.0f, -1e30f, -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE(scalar);
+            net_rttIncreaseOnPacketLoss = scalar;
+            RoundTripEstimator estimator;
+            estimator.NotePacketSent(8, At(0));
+            estimator.NotePacketTimedOut(8);
+            EXPECT_FLOAT_EQ(estimator.GetLatency(), RoundTripEstimator::InitialLatency);
+            estimator.NotePacketSent(16, At(1000));
+            estimator.LogPacketAcked(16, At(1300));
+            EXPECT_FLOAT_EQ(estimator.GetLatency(), 0.12f);
+        }
     }
 } // namespace

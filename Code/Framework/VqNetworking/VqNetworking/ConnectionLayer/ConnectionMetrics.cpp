@@ -78,7 +78,13 @@ namespace VqNetworking
                 // back and no packet times out again. No round trip beyond the tracking limit is measured, so
                 // the estimate stays within it.
                 const float limit = static_cast<float>(Ms(net_maxPacketTrackTimeMs.Get())) * 0.001f;
-                m_latency = std::min(m_latency * net_rttIncreaseOnPacketLoss.Get(), std::max(limit, m_latency));
+                // A scalar that is no number or below zero would leave a NaN or a negative time, which the tenth
+                // of a round trip an acknowledgement adds never repairs: such a loss keeps the estimate.
+                const float raised = m_latency * net_rttIncreaseOnPacketLoss.Get();
+                if (raised >= 0.0f)
+                {
+                    m_latency = std::min(raised, std::max(limit, m_latency));
+                }
                 return;
             }
         }

@@ -11,8 +11,10 @@ namespace VqFramework
 {
     namespace
     {
-        float AdjustTrigger(float value, float maximum, float deadZone)
+        float AdjustTrigger(float value, float maximum, float rawDeadZone)
         {
+            // The flat comes as the device reports it: one below zero would read a released trigger as pressed.
+            const float deadZone = rawDeadZone > 0.0f ? rawDeadZone : 0.0f;
             if (std::fabs(value) > maximum)
             {
                 return std::clamp(value, -1.0f, 1.0f);
@@ -24,8 +26,11 @@ namespace VqFramework
             return 0.0f;
         }
 
-        VQ::Vector2 AdjustThumbStick(float x, float y, float maximum, float deadZone)
+        VQ::Vector2 AdjustThumbStick(float x, float y, float maximum, float rawDeadZone)
         {
+            // A calibration of an inverted range gives a zone below zero, which a centred stick's zero length
+            // would pass and then be divided by: such a zone counts as none.
+            const float deadZone = rawDeadZone > 0.0f ? rawDeadZone : 0.0f;
             const float length = std::sqrt(x * x + y * y);
             if (length > maximum)
             {
