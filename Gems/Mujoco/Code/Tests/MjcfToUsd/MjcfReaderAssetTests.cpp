@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -370,6 +372,40 @@ namespace
         EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
         EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
         EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model().hfields.at("broken").elevation);
+    }
+
+    //! A height-field image that is there but holds no image the reader can
+    //! decode would leave a field of no samples, which the conversion drops
+    //! without a word: the model is refused naming the file instead.
+    TEST(MjcfReaderAsset, HeightFieldImagesThatCannotBeDecodedRefuseTheModelNamingTheFile)
+    {
+        MujocoTest::TempFolder source;
+        QImage image(8, 8, QImage::Format_Grayscale8);
+        image.fill(100);
+        const std::string whole = (source.Path() / "whole.png").string();
+        ASSERT_TRUE(image.save(QString::fromStdString(whole)));
+        std::ifstream in(whole, std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(png.size(), 40u);
+        struct Case
+        {
+            const char* file;
+            std::string bytes;
+        };
+        const std::vector<Case> cases = {
+            { "empty.png", "" },
+            { "short.png", png.substr(0, png.size() / 2) },
+            { "header.png", png.substr(0, 12) },
+            { "words.png", "these are not the bytes of any image\n" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.file);
+            ParsedModel model;
+            const std::string path = model.folder.Write(c.file, c.bytes);
+            EXPECT_EQ(path + ": hfield 'h': the image cannot be read",
+                      RefusalOf(model, WithAssets(std::string(R"(<hfield name="h" size="1 1 1 1" file=")") + c.file + "\"/>")));
+        }
     }
 
     // MuJoCo reads a height field image as one grey byte a pixel: the red

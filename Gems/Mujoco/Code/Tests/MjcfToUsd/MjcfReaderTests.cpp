@@ -143,6 +143,38 @@ namespace
         }
     }
 
+    //! The geoms' mass and moments are summed in double; a body's own values
+    //! are floats, and a sum past their range would reach the stage as infinite.
+    TEST(MjcfReader, MassFromGeomsPastFloatRangeIsRefusedNamingTheBody)
+    {
+        struct Case
+        {
+            const char* geom;
+            const char* quantity;
+        };
+        const Case cases[] = {
+            { R"(<geom type="box" size="1e13 1e13 1e13"/>)", "mass" },
+            { R"(<geom type="sphere" size="1e20" mass="1"/>)", "inertia" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.geom);
+            ParsedModel model;
+            std::string error;
+            try
+            {
+                model.Parse(std::string(R"(<mujoco><compiler inertiafromgeom="true"/><worldbody><body name="heavy">)"
+                                        R"(<inertial mass="1" pos="0 0 0" diaginertia="1 1 1"/>)") +
+                            c.geom + "</body></worldbody></mujoco>");
+            }
+            catch (const std::exception& e)
+            {
+                error = e.what();
+            }
+            EXPECT_THAT(error, testing::HasSubstr(std::string("body 'heavy': the ") + c.quantity + " its geoms give is out of float range"));
+        }
+    }
+
     TEST(MjcfReader, NumbersBeyondFloatRangeAndNaNAreRefusedNamingFileLineAndValue)
     {
         // Written as they scan, they would be infinities or NaNs in the stage,

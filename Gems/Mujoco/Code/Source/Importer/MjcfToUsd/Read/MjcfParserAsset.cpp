@@ -467,6 +467,13 @@ namespace mujoco
         const QImage image(QString::fromStdString(path));
         if (image.isNull())
         {
+            // A file that is there but cannot be decoded would leave a field of no
+            // samples, which the conversion drops without a word; only a missing
+            // file keeps the listed values, as models that list them rely on.
+            if (std::filesystem::exists(std::filesystem::u8path(path)))
+            {
+                throw MJCFError(path, 0, "hfield '" + hfield.name + "': the image cannot be read");
+            }
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
             return;
         }

@@ -10,11 +10,13 @@
 #include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Read/MjcfInertia.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -99,6 +101,20 @@ namespace mujoco
             body.inertial.reset();
             if (const std::optional<BodyInertia> inertia = bodyInertia(body, meshes))
             {
+                // The sums are taken in double; the body keeps floats, and a sum past
+                // their range would reach the stage as an infinite mass or moment.
+                const auto pastFloat = [](double value) { return !(std::fabs(value) <= std::numeric_limits<float>::max()); };
+                const auto refuse = [&](const char* quantity) {
+                    throw MJCFError(std::string(), 0, "body '" + body.name + "': the " + quantity + " its geoms give is out of float range");
+                };
+                if (pastFloat(inertia->mass))
+                {
+                    refuse("mass");
+                }
+                if (std::any_of(inertia->moments.begin(), inertia->moments.end(), pastFloat))
+                {
+                    refuse("inertia");
+                }
                 auto inertial = std::make_unique<MJCFInertial>();
                 inertial->mass = static_cast<float>(inertia->mass);
                 inertial->pos = ToFloat(inertia->pos);
