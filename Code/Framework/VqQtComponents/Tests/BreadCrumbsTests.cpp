@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -317,6 +318,50 @@ namespace
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(edited.count(), 0) << "a path was typed into crumbs that may not be edited";
         EXPECT_EQ(edit->text().toStdString(), "a/b");
+    }
+
+    TEST_F(BreadCrumbsTest, AnIconOrEditabilityGivenWhileShownFillsTheCrumbsAsIfGivenBefore)
+    {
+        // Both change what fits: an icon takes room before each segment, an editable path keeps room for its
+        // edit button. The crumbs that got the change while shown must look like crumbs that had it all along.
+        struct Case
+        {
+            const char* name;
+            bool editableBefore;
+            std::function<void(BreadCrumbs&)> change;
+        };
+        const Case cases[] = {
+            { "default icon given", false, [](BreadCrumbs& c) { c.setDefaultIcon(":/icon.svg"); } },
+            { "editing turned on", false, [](BreadCrumbs& c) { c.setEditable(true); } },
+            { "editing turned off", true, [](BreadCrumbs& c) { c.setEditable(false); } },
+        };
+        const QString path = QStringLiteral("first/second/third/last");
+        BreadCrumbs plain;
+        plain.pushPath(path);
+        // Just wide enough for the whole path without icons or edit room: either one hides segments.
+        const int width = plain.sizeHint().width() + 2;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BreadCrumbs changed;
+            changed.setEditable(c.editableBefore);
+            changed.pushPath(path);
+            changed.resize(width, 30);
+            ASSERT_TRUE(VqTest::ShowExposed(changed));
+            c.change(changed);
+
+            BreadCrumbs expected;
+            expected.setEditable(c.editableBefore);
+            c.change(expected);
+            expected.resize(width, 30);
+            ASSERT_TRUE(VqTest::ShowExposed(expected));
+            expected.pushPath(path);
+
+            EXPECT_EQ(label(changed)->text().toStdString(), label(expected)->text().toStdString());
+            EXPECT_EQ(changed.truncatedPaths(), expected.truncatedPaths());
+            EXPECT_EQ(changed.findChild<QToolButton*>("MenuButton")->isVisible(), expected.findChild<QToolButton*>("MenuButton")->isVisible());
+            EXPECT_EQ(changed.sizeHint(), expected.sizeHint());
+        }
     }
 
     TEST_F(BreadCrumbsTest, IconsAndConfiguration)

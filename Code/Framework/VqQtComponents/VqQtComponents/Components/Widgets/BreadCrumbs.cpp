@@ -245,6 +245,10 @@ namespace VqQtComponents
     void BreadCrumbs::setDefaultIcon(const QString& iconPath)
     {
         m_defaultIcon = iconPath;
+        // Every segment without an icon of its own now takes room for this one: crumbs already shown would
+        // keep showing segments that no longer fit, without the icon, until the next path.
+        updateGeometry();
+        fillLabel();
     }
 
     void BreadCrumbs::setIconAt(int index, const QString& iconPath)
@@ -291,6 +295,9 @@ namespace VqQtComponents
         {
             cancelEdit();
         }
+        // The room kept for the edit button comes or goes with the flag, and with it what fits.
+        updateGeometry();
+        fillLabel();
     }
     bool BreadCrumbs::isEditing() const { return m_stack->currentWidget() == m_lineEdit; }
     bool BreadCrumbs::getPushPathOnLinkActivation() const { return m_pushPathOnLinkActivation; }
