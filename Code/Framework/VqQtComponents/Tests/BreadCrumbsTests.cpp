@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +36,13 @@ namespace
         static QLabel* label(BreadCrumbs& crumbs) { return crumbs.findChild<QLabel*>("BreadCrumbLabel"); }
 
         static QString shownText(BreadCrumbs& crumbs) { return VqTest::ShownText(label(crumbs)->text()); }
+
+        //! A width at which only the last segment, "last", fits beside the menu button.
+        static int widthForLastOnly(BreadCrumbs& crumbs)
+        {
+            const auto* button = crumbs.findChild<QToolButton*>("MenuButton");
+            return 5 + button->sizeHint().width() + crumbs.layout()->spacing() + QFontMetrics(label(crumbs)->font()).horizontalAdvance("last") + 2;
+        }
 
         //! Clicks along the middle of the label, left to right, until a click lands on a link;
         //! the links it led to (none when no click hit one).
@@ -134,7 +143,7 @@ namespace
             SCOPED_TRACE(hostile);
             BreadCrumbs crumbs;
             crumbs.pushPath(name + "/last");
-            crumbs.resize(40, 30);
+            crumbs.resize(widthForLastOnly(crumbs), 30);
             crumbs.show();
             ASSERT_EQ(crumbs.truncatedPaths(), QStringList{ name });
             QStringList shown;
@@ -156,7 +165,7 @@ namespace
     {
         BreadCrumbs crumbs;
         crumbs.pushPath("alpha/beta/last");
-        crumbs.resize(40, 30);
+        crumbs.resize(widthForLastOnly(crumbs), 30);
         crumbs.show();
         ASSERT_EQ(crumbs.truncatedPaths(), QStringList({ "alpha", "beta" }));
         QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
@@ -230,6 +239,32 @@ namespace
                 EXPECT_EQ(shownText(crumbs).toStdString(), "a\u00A0\u00A0\u203A\u00A0\u00A0last");
             }
         }
+    }
+
+    TEST_F(BreadCrumbsTest, CrumbsFilledBeforeTheyAreShownLeaveRoomForTheMenuButton)
+    {
+        // The browser gives the crumbs their path and width before its panel opens. The segments shown must
+        // fit beside the menu button the crumbs show with them, as they do for a path given once shown.
+        const QString path = QStringLiteral("first/second/third/fourth/last");
+        BreadCrumbs plain;
+        plain.pushPath(path);
+        const int width = plain.sizeHint().width() * 2 / 3;
+
+        BreadCrumbs early;
+        early.pushPath(path);
+        early.resize(width, 30);
+        ASSERT_TRUE(VqTest::ShowExposed(early));
+        BreadCrumbs late;
+        late.resize(width, 30);
+        ASSERT_TRUE(VqTest::ShowExposed(late));
+        late.pushPath(path);
+
+        ASSERT_TRUE(late.findChild<QToolButton*>("MenuButton")->isVisible());
+        EXPECT_TRUE(early.findChild<QToolButton*>("MenuButton")->isVisible());
+        EXPECT_EQ(label(early)->text().toStdString(), label(late)->text().toStdString());
+        EXPECT_EQ(early.truncatedPaths(), late.truncatedPaths());
+        // What is shown fits the room the label got, or the current folder's name is cut off at the right.
+        EXPECT_LE(label(early)->sizeHint().width(), label(early)->width()) << label(early)->text().toStdString();
     }
 
     TEST_F(BreadCrumbsTest, ARestyledFontFillsTheCrumbsAgain)

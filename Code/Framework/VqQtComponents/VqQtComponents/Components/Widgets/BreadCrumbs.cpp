@@ -449,7 +449,8 @@ namespace VqQtComponents
             return;
         }
         const int editWidth = m_editable ? EditButtonWidth : 0;
-        const int buttonWidth = m_menuButton->isVisible() ? m_menuButton->sizeHint().width() + layout()->spacing() : 0;
+        // Crumbs filled before they are first shown count the button too: it shows with them.
+        const int buttonWidth = m_menuButton->isVisibleTo(this) ? m_menuButton->sizeHint().width() + layout()->spacing() : 0;
         const int budget = width() - 5 - editWidth - buttonWidth;
         const QFontMetricsF metrics(m_label->font());
         const double iconSpace = metrics.horizontalAdvance(PlainIconSpace) + IconSize;
