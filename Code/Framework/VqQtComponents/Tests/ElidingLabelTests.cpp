@@ -87,6 +87,39 @@ namespace
         }
     }
 
+    TEST_F(ElidingLabelTest, ADescriptionChangedWhileShownIsTheToolTipAtOnce)
+    {
+        // A pooled row label keeps its name for the next property of that name, which brings its own
+        // description: nothing elides again, and the old property's description must not linger.
+        struct Case
+        {
+            int width;
+            const char* before;
+            const char* after;
+            const char* toolTip;
+        };
+        const QString text = QStringLiteral("A rather long entity name");
+        const Case cases[] = {
+            { 40, "Old", "New", "A rather long entity name\nNew" },
+            { 40, "Old", "", "A rather long entity name" },
+            { 600, "Old", "New", "New" },
+            { 600, "Old", "", "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.after);
+            ElidingLabel label(text);
+            show(label);
+            label.setDescription(QString::fromLatin1(c.before));
+            label.resize(c.width, 20);
+            settle();
+            label.resize(c.width + 1, 20);
+            ASSERT_TRUE(label.toolTip().contains("Old"));
+            label.setDescription(QString::fromLatin1(c.after));
+            EXPECT_EQ(label.toolTip().toStdString(), c.toolTip) << c.width;
+        }
+    }
+
     TEST_F(ElidingLabelTest, ARestyledFontElidesTheTextAgain)
     {
         struct Case
