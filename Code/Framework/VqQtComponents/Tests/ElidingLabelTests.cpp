@@ -1,8 +1,10 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -224,6 +226,27 @@ namespace
         const int start = label.fontMetrics().horizontalAdvance(QStringLiteral("Main "));
         EXPECT_EQ(image.pixelColor(start + 3, 10), QColor(QStringLiteral("#707070")));
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
+    }
+
+    TEST_F(ElidingLabelTest, AShownLabelRepaintsItsHighlightWhenTheFilterChanges)
+    {
+        // The property editor hands every label the filter as the user types it: each new filter is painted
+        // on the label already on screen, the highlight of the one before taken away.
+        ElidingLabel label(QStringLiteral("Main CAMERA"));
+        label.resize(300, 20);
+        show(label);
+        int paints = 0;
+        VqTest::OnEvent countPaints(QEvent::Paint, [&paints] { ++paints; });
+        label.installEventFilter(&countPaints);
+        for (const char* filter : { "camera", "main", "" })
+        {
+            SCOPED_TRACE(filter);
+            ASSERT_FALSE(VqTest::WaitForEvents([&paints] { return paints > 0; }, std::chrono::milliseconds(100)))
+                << "nothing was left to paint";
+            label.setFilter(QString::fromLatin1(filter));
+            EXPECT_TRUE(VqTest::WaitForEvents([&paints] { return paints > 0; }, std::chrono::seconds(2)));
+            paints = 0;
+        }
     }
 
     TEST_F(ElidingLabelTest, AFilterIsFoundAsTypedNotReadAsAPattern)

@@ -81,6 +81,9 @@ namespace VqQtComponents
         // The filter is the text a user typed to find names, matched as the property filters
         // match it: every character stands for itself ("c++" finds "c++", "a.b" not "axb").
         m_filterRegex = QRegularExpression(QRegularExpression::escape(filter), QRegularExpression::CaseInsensitiveOption);
+        // The highlight is painted behind the text: a label on screen shows the new one (or none) only when
+        // it paints again, and nothing else asks it to while the user types.
+        update();
     }
 
     bool ElidingLabel::TextMatchesFilter() const
