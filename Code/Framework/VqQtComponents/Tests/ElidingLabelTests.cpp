@@ -122,6 +122,23 @@ namespace
         }
     }
 
+    TEST_F(ElidingLabelTest, AShownLabelIsCutAgainInANewElideMode)
+    {
+        // Eliding on the left keeps the end of a path, the part that names the file.
+        const QString text = QStringLiteral("Levels/Warehouse/Robots/arm_with_gripper.xml");
+        ElidingLabel label(text);
+        label.resize(120, 20);
+        show(label);
+        settle();
+        label.resize(121, 20);
+        ASSERT_TRUE(label.elidedText().endsWith(QStringLiteral("…")) || label.elidedText().endsWith(QStringLiteral("...")))
+            << label.elidedText().toStdString();
+        label.setElideMode(Qt::ElideLeft);
+        EXPECT_TRUE(VqTest::WaitForEvents([&label] { return label.elidedText().endsWith(QStringLiteral(".xml")); }, std::chrono::seconds(2)))
+            << label.elidedText().toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.elidedText()), 121);
+    }
+
     TEST_F(ElidingLabelTest, ARestyledFontElidesTheTextAgain)
     {
         struct Case

@@ -72,7 +72,8 @@ namespace VqQtComponents
             return;
         }
         m_elideMode = mode;
-        update();
+        // The text shown was cut in the old mode; nothing else cuts it again until the label is resized.
+        requestElide(false);
     }
 
     void ElidingLabel::setFilter(const QString& filter)
