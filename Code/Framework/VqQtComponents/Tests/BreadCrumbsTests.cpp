@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -33,6 +36,13 @@ namespace
         static QLabel* label(BreadCrumbs& crumbs) { return crumbs.findChild<QLabel*>("BreadCrumbLabel"); }
 
         static QString shownText(BreadCrumbs& crumbs) { return VqTest::ShownText(label(crumbs)->text()); }
+
+        //! A width at which only the last segment, "last", fits beside the menu button.
+        static int widthForLastOnly(BreadCrumbs& crumbs)
+        {
+            const auto* button = crumbs.findChild<QToolButton*>("MenuButton");
+            return 5 + button->sizeHint().width() + crumbs.layout()->spacing() + QFontMetrics(label(crumbs)->font()).horizontalAdvance("last") + 2;
+        }
 
         //! Clicks along the middle of the label, left to right, until a click lands on a link;
         //! the links it led to (none when no click hit one).
@@ -133,7 +143,7 @@ namespace
             SCOPED_TRACE(hostile);
             BreadCrumbs crumbs;
             crumbs.pushPath(name + "/last");
-            crumbs.resize(40, 30);
+            crumbs.resize(widthForLastOnly(crumbs), 30);
             crumbs.show();
             ASSERT_EQ(crumbs.truncatedPaths(), QStringList{ name });
             QStringList shown;
@@ -155,7 +165,7 @@ namespace
     {
         BreadCrumbs crumbs;
         crumbs.pushPath("alpha/beta/last");
-        crumbs.resize(40, 30);
+        crumbs.resize(widthForLastOnly(crumbs), 30);
         crumbs.show();
         ASSERT_EQ(crumbs.truncatedPaths(), QStringList({ "alpha", "beta" }));
         QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
@@ -229,6 +239,32 @@ namespace
                 EXPECT_EQ(shownText(crumbs).toStdString(), "a\u00A0\u00A0\u203A\u00A0\u00A0last");
             }
         }
+    }
+
+    TEST_F(BreadCrumbsTest, CrumbsFilledBeforeTheyAreShownLeaveRoomForTheMenuButton)
+    {
+        // The browser gives the crumbs their path and width before its panel opens. The segments shown must
+        // fit beside the menu button the crumbs show with them, as they do for a path given once shown.
+        const QString path = QStringLiteral("first/second/third/fourth/last");
+        BreadCrumbs plain;
+        plain.pushPath(path);
+        const int width = plain.sizeHint().width() * 2 / 3;
+
+        BreadCrumbs early;
+        early.pushPath(path);
+        early.resize(width, 30);
+        ASSERT_TRUE(VqTest::ShowExposed(early));
+        BreadCrumbs late;
+        late.resize(width, 30);
+        ASSERT_TRUE(VqTest::ShowExposed(late));
+        late.pushPath(path);
+
+        ASSERT_TRUE(late.findChild<QToolButton*>("MenuButton")->isVisible());
+        EXPECT_TRUE(early.findChild<QToolButton*>("MenuButton")->isVisible());
+        EXPECT_EQ(label(early)->text().toStdString(), label(late)->text().toStdString());
+        EXPECT_EQ(early.truncatedPaths(), late.truncatedPaths());
+        // What is shown fits the room the label got, or the current folder's name is cut off at the right.
+        EXPECT_LE(label(early)->sizeHint().width(), label(early)->width()) << label(early)->text().toStdString();
     }
 
     TEST_F(BreadCrumbsTest, ARestyledFontFillsTheCrumbsAgain)
@@ -317,6 +353,50 @@ namespace
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(edited.count(), 0) << "a path was typed into crumbs that may not be edited";
         EXPECT_EQ(edit->text().toStdString(), "a/b");
+    }
+
+    TEST_F(BreadCrumbsTest, AnIconOrEditabilityGivenWhileShownFillsTheCrumbsAsIfGivenBefore)
+    {
+        // Both change what fits: an icon takes room before each segment, an editable path keeps room for its
+        // edit button. The crumbs that got the change while shown must look like crumbs that had it all along.
+        struct Case
+        {
+            const char* name;
+            bool editableBefore;
+            std::function<void(BreadCrumbs&)> change;
+        };
+        const Case cases[] = {
+            { "default icon given", false, [](BreadCrumbs& c) { c.setDefaultIcon(":/icon.svg"); } },
+            { "editing turned on", false, [](BreadCrumbs& c) { c.setEditable(true); } },
+            { "editing turned off", true, [](BreadCrumbs& c) { c.setEditable(false); } },
+        };
+        const QString path = QStringLiteral("first/second/third/last");
+        BreadCrumbs plain;
+        plain.pushPath(path);
+        // Just wide enough for the whole path without icons or edit room: either one hides segments.
+        const int width = plain.sizeHint().width() + 2;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BreadCrumbs changed;
+            changed.setEditable(c.editableBefore);
+            changed.pushPath(path);
+            changed.resize(width, 30);
+            ASSERT_TRUE(VqTest::ShowExposed(changed));
+            c.change(changed);
+
+            BreadCrumbs expected;
+            expected.setEditable(c.editableBefore);
+            c.change(expected);
+            expected.resize(width, 30);
+            ASSERT_TRUE(VqTest::ShowExposed(expected));
+            expected.pushPath(path);
+
+            EXPECT_EQ(label(changed)->text().toStdString(), label(expected)->text().toStdString());
+            EXPECT_EQ(changed.truncatedPaths(), expected.truncatedPaths());
+            EXPECT_EQ(changed.findChild<QToolButton*>("MenuButton")->isVisible(), expected.findChild<QToolButton*>("MenuButton")->isVisible());
+            EXPECT_EQ(changed.sizeHint(), expected.sizeHint());
+        }
     }
 
     TEST_F(BreadCrumbsTest, IconsAndConfiguration)

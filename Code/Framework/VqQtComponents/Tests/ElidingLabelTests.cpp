@@ -1,8 +1,10 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
+#include <Editor/WaitForEvents.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -85,6 +87,56 @@ namespace
             }
             EXPECT_EQ(label.toolTip(), QString::fromLatin1(c.toolTip)) << c.width << " " << c.description;
         }
+    }
+
+    TEST_F(ElidingLabelTest, ADescriptionChangedWhileShownIsTheToolTipAtOnce)
+    {
+        // A pooled row label keeps its name for the next property of that name, which brings its own
+        // description: nothing elides again, and the old property's description must not linger.
+        struct Case
+        {
+            int width;
+            const char* before;
+            const char* after;
+            const char* toolTip;
+        };
+        const QString text = QStringLiteral("A rather long entity name");
+        const Case cases[] = {
+            { 40, "Old", "New", "A rather long entity name\nNew" },
+            { 40, "Old", "", "A rather long entity name" },
+            { 600, "Old", "New", "New" },
+            { 600, "Old", "", "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.after);
+            ElidingLabel label(text);
+            show(label);
+            label.setDescription(QString::fromLatin1(c.before));
+            label.resize(c.width, 20);
+            settle();
+            label.resize(c.width + 1, 20);
+            ASSERT_TRUE(label.toolTip().contains("Old"));
+            label.setDescription(QString::fromLatin1(c.after));
+            EXPECT_EQ(label.toolTip().toStdString(), c.toolTip) << c.width;
+        }
+    }
+
+    TEST_F(ElidingLabelTest, AShownLabelIsCutAgainInANewElideMode)
+    {
+        // Eliding on the left keeps the end of a path, the part that names the file.
+        const QString text = QStringLiteral("Levels/Warehouse/Robots/arm_with_gripper.xml");
+        ElidingLabel label(text);
+        label.resize(120, 20);
+        show(label);
+        settle();
+        label.resize(121, 20);
+        ASSERT_TRUE(label.elidedText().endsWith(QStringLiteral("…")) || label.elidedText().endsWith(QStringLiteral("...")))
+            << label.elidedText().toStdString();
+        label.setElideMode(Qt::ElideLeft);
+        EXPECT_TRUE(VqTest::WaitForEvents([&label] { return label.elidedText().endsWith(QStringLiteral(".xml")); }, std::chrono::seconds(2)))
+            << label.elidedText().toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(label.elidedText()), 121);
     }
 
     TEST_F(ElidingLabelTest, ARestyledFontElidesTheTextAgain)
@@ -191,6 +243,27 @@ namespace
         const int start = label.fontMetrics().horizontalAdvance(QStringLiteral("Main "));
         EXPECT_EQ(image.pixelColor(start + 3, 10), QColor(QStringLiteral("#707070")));
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
+    }
+
+    TEST_F(ElidingLabelTest, AShownLabelRepaintsItsHighlightWhenTheFilterChanges)
+    {
+        // The property editor hands every label the filter as the user types it: each new filter is painted
+        // on the label already on screen, the highlight of the one before taken away.
+        ElidingLabel label(QStringLiteral("Main CAMERA"));
+        label.resize(300, 20);
+        show(label);
+        int paints = 0;
+        VqTest::OnEvent countPaints(QEvent::Paint, [&paints] { ++paints; });
+        label.installEventFilter(&countPaints);
+        for (const char* filter : { "camera", "main", "" })
+        {
+            SCOPED_TRACE(filter);
+            ASSERT_FALSE(VqTest::WaitForEvents([&paints] { return paints > 0; }, std::chrono::milliseconds(100)))
+                << "nothing was left to paint";
+            label.setFilter(QString::fromLatin1(filter));
+            EXPECT_TRUE(VqTest::WaitForEvents([&paints] { return paints > 0; }, std::chrono::seconds(2)));
+            paints = 0;
+        }
     }
 
     TEST_F(ElidingLabelTest, AFilterIsFoundAsTypedNotReadAsAPattern)

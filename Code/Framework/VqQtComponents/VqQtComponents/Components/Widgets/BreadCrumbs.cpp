@@ -245,6 +245,10 @@ namespace VqQtComponents
     void BreadCrumbs::setDefaultIcon(const QString& iconPath)
     {
         m_defaultIcon = iconPath;
+        // Every segment without an icon of its own now takes room for this one: crumbs already shown would
+        // keep showing segments that no longer fit, without the icon, until the next path.
+        updateGeometry();
+        fillLabel();
     }
 
     void BreadCrumbs::setIconAt(int index, const QString& iconPath)
@@ -291,6 +295,9 @@ namespace VqQtComponents
         {
             cancelEdit();
         }
+        // The room kept for the edit button comes or goes with the flag, and with it what fits.
+        updateGeometry();
+        fillLabel();
     }
     bool BreadCrumbs::isEditing() const { return m_stack->currentWidget() == m_lineEdit; }
     bool BreadCrumbs::getPushPathOnLinkActivation() const { return m_pushPathOnLinkActivation; }
@@ -442,7 +449,8 @@ namespace VqQtComponents
             return;
         }
         const int editWidth = m_editable ? EditButtonWidth : 0;
-        const int buttonWidth = m_menuButton->isVisible() ? m_menuButton->sizeHint().width() + layout()->spacing() : 0;
+        // Crumbs filled before they are first shown count the button too: it shows with them.
+        const int buttonWidth = m_menuButton->isVisibleTo(this) ? m_menuButton->sizeHint().width() + layout()->spacing() : 0;
         const int budget = width() - 5 - editWidth - buttonWidth;
         const QFontMetricsF metrics(m_label->font());
         const double iconSpace = metrics.horizontalAdvance(PlainIconSpace) + IconSize;

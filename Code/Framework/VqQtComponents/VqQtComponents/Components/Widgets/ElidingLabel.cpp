@@ -60,6 +60,9 @@ namespace VqQtComponents
     void ElidingLabel::setDescription(const QString& description)
     {
         m_description = description;
+        // The text need not be cut again for it, and may not be for a while (a pooled label keeps its name):
+        // the tool tip would go on describing what the label showed before.
+        updateToolTip();
     }
 
     void ElidingLabel::setElideMode(Qt::TextElideMode mode)
@@ -69,7 +72,8 @@ namespace VqQtComponents
             return;
         }
         m_elideMode = mode;
-        update();
+        // The text shown was cut in the old mode; nothing else cuts it again until the label is resized.
+        requestElide(false);
     }
 
     void ElidingLabel::setFilter(const QString& filter)
@@ -78,6 +82,9 @@ namespace VqQtComponents
         // The filter is the text a user typed to find names, matched as the property filters
         // match it: every character stands for itself ("c++" finds "c++", "a.b" not "axb").
         m_filterRegex = QRegularExpression(QRegularExpression::escape(filter), QRegularExpression::CaseInsensitiveOption);
+        // The highlight is painted behind the text: a label on screen shows the new one (or none) only when
+        // it paints again, and nothing else asks it to while the user types.
+        update();
     }
 
     bool ElidingLabel::TextMatchesFilter() const
@@ -222,18 +229,21 @@ namespace VqQtComponents
             m_elidedText = fontMetrics().elidedText(m_text, m_elideMode, TextRect().width());
         }
         QLabel::setText(m_elidedText);
+        updateToolTip();
+    }
 
+    void ElidingLabel::updateToolTip()
+    {
         if (m_elidedText == m_text)
         {
             setToolTip(m_description);
+            return;
         }
-        else
-        {
-            // The tool tip of a plain label is made rich text from the plain one, so Qt cannot take
-            // a name that looks like mark-up for mark-up there either.
-            const QString toolTip = m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description);
-            setToolTip(rich || textFormat() != Qt::PlainText ? toolTip : Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal));
-        }
+        // The tool tip of a plain label is made rich text from the plain one, so Qt cannot take
+        // a name that looks like mark-up for mark-up there either.
+        const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(m_text));
+        const QString toolTip = m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description);
+        setToolTip(rich || textFormat() != Qt::PlainText ? toolTip : Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal));
     }
 
     QSize ElidingLabel::sizeHint() const

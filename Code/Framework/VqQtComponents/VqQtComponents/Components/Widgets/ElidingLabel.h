@@ -53,6 +53,7 @@ namespace VqQtComponents
         void requestElide(bool updateGeometry);
         void handleElision();
         void elide();
+        void updateToolTip();
         QRect TextRect();
 
         QString m_filterString;
