@@ -49,6 +49,13 @@ namespace VqToolsFramework
         return QWidget::eventFilter(watched, event);
     }
 
+    PropertyStringLineEditCtrl::~PropertyStringLineEditCtrl()
+    {
+        // Going, the control takes the focus from its field, which then ends its edit: the handlers of that end would
+        // be handed a control of which only the widget is left, and nothing of a control being destroyed is written.
+        m_lineEdit->blockSignals(true);
+    }
+
     VQStd::string PropertyStringLineEditCtrl::value() const
     {
         // By length: a NUL character in the text is part of it.

@@ -24,6 +24,7 @@ namespace VqToolsFramework
         Q_OBJECT
     public:
         explicit PropertyStringLineEditCtrl(QWidget* parent = nullptr);
+        ~PropertyStringLineEditCtrl() override;
 
         VQStd::string value() const;
         //! With the line edit's text already the given one nothing happens; otherwise it is set and editing counts as finished.
