@@ -274,6 +274,30 @@ namespace
         EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{"Thread must be joinable!"});
     }
 
+    // A worker whose object its own work destroys releases itself: nobody else can join it any more.
+    TEST(Thread, AThreadDetachingItselfIsReleasedWithoutAReport)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::semaphore started(0, 32767);
+        VQStd::semaphore done(0, 32767);
+        VQStd::thread* self = nullptr;
+        std::atomic<bool> stillJoinable{true};
+        const std::size_t threadsBefore = ProcessThreadCount();
+        VQStd::thread worker([&]() {
+            started.acquire();
+            self->detach();
+            stillJoinable = self->joinable();
+            done.release(1);
+        });
+        self = &worker;
+        started.release(1);
+        ASSERT_TRUE(done.try_acquire_for(5s));
+        EXPECT_FALSE(stillJoinable.load());
+        EXPECT_FALSE(worker.joinable());
+        EXPECT_TRUE(WaitForThreadCount(threadsBefore)) << "the detached thread was not released when it ended";
+        EXPECT_TRUE(trace.Messages("assert").empty()) << trace.Messages("assert").front();
+    }
+
     //! Whether the running thread is detached: the system then releases it when it ends.
     bool IsDetached(pthread_t handle)
     {

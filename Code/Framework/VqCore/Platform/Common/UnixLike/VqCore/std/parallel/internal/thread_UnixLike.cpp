@@ -165,7 +165,9 @@ namespace VQStd
 
     void thread::detach()
     {
-        VQ_Assert(m_thread != 0 && !pthread_equal(m_thread, pthread_self()), "Thread must be joinable!");
+        // A thread may release itself: a worker whose object its own work destroyed cannot be joined by anyone,
+        // and left undetached it would keep its stack for the life of the process.
+        VQ_Assert(m_thread != 0, "Thread must be joinable!");
         if (m_thread == 0)
         {
             return;
