@@ -19,10 +19,19 @@ namespace VqNetworking
         m_alive->store(false);
         VQ_Assert(!m_running.load(), "You must stop and join your thread before destructing it");
         // A thread that was never joined cannot be destroyed safely; it must not outlive the object.
-        if (m_joinable.exchange(false) && m_thread.get_id() != VQStd::this_thread::get_id())
+        if (m_joinable.exchange(false))
         {
             m_running.exchange(false);
-            m_thread.join();
+            if (m_thread.get_id() != VQStd::this_thread::get_id())
+            {
+                m_thread.join();
+            }
+            else
+            {
+                // Destroyed from its own work, the worker cannot wait for itself: it ends on its own, with nothing of
+                // the object touched after this, and the system releases it then.
+                m_thread.detach();
+            }
         }
     }
 
