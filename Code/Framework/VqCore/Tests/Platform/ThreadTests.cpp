@@ -282,7 +282,6 @@ namespace
         VQStd::semaphore done(0, 32767);
         VQStd::thread* self = nullptr;
         std::atomic<bool> stillJoinable{true};
-        const std::size_t threadsBefore = ProcessThreadCount();
         VQStd::thread worker([&]() {
             started.acquire();
             self->detach();
@@ -290,11 +289,13 @@ namespace
             done.release(1);
         });
         self = &worker;
+        // Counted while the worker waits: a sanitizer's own thread, started with the first one, is in both counts.
+        const std::size_t threadsWithWorker = ProcessThreadCount();
         started.release(1);
         ASSERT_TRUE(done.try_acquire_for(5s));
         EXPECT_FALSE(stillJoinable.load());
         EXPECT_FALSE(worker.joinable());
-        EXPECT_TRUE(WaitForThreadCount(threadsBefore)) << "the detached thread was not released when it ended";
+        EXPECT_TRUE(WaitForThreadCount(threadsWithWorker - 1)) << "the detached thread was not released when it ended";
         EXPECT_TRUE(trace.Messages("assert").empty()) << trace.Messages("assert").front();
     }
 
