@@ -76,6 +76,14 @@ namespace VqQtComponents
         }
     } // namespace
 
+    SliderCombo::~SliderCombo()
+    {
+        // Going, the combo takes the focus from its spin box, which then ends its edit and would signal a combo of
+        // which only the widget is left.
+        m_spinBox->blockSignals(true);
+        m_slider->blockSignals(true);
+    }
+
     SliderCombo::SliderCombo(QWidget* parent)
         : QWidget(parent)
         , m_slider(new SliderInt(Qt::Horizontal, this))
@@ -182,6 +190,14 @@ namespace VqQtComponents
         QWidget::focusInEvent(event);
         m_spinBox->setFocus(Qt::OtherFocusReason);
         m_spinBox->selectAll();
+    }
+
+    SliderDoubleCombo::~SliderDoubleCombo()
+    {
+        // Going, the combo takes the focus from its spin box, which then ends its edit and would signal a combo of
+        // which only the widget is left.
+        m_spinBox->blockSignals(true);
+        m_slider->blockSignals(true);
     }
 
     SliderDoubleCombo::SliderDoubleCombo(QWidget* parent)

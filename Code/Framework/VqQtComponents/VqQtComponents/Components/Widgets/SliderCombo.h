@@ -24,6 +24,7 @@ namespace VqQtComponents
         Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
     public:
         explicit SliderCombo(QWidget* parent = nullptr);
+        ~SliderCombo() override;
 
         SliderInt* slider() const { return m_slider; }
         SpinBox* spinbox() const { return m_spinBox; }
@@ -79,6 +80,7 @@ namespace VqQtComponents
         Q_PROPERTY(double curveMidpoint READ curveMidpoint WRITE setCurveMidpoint)
     public:
         explicit SliderDoubleCombo(QWidget* parent = nullptr);
+        ~SliderDoubleCombo() override;
 
         SliderDouble* slider() const { return m_slider; }
         DoubleSpinBox* spinbox() const { return m_spinBox; }
