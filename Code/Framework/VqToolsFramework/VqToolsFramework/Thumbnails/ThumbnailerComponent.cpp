@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Thumbnails/ThumbnailerComponent.h>
 
+#include <QCoreApplication>
+
 #include <VqToolsFramework/AssetBrowser/AssetBrowserBus.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserViewRequestBus.h>
 #include <VqToolsFramework/Thumbnails/PlaceholderThumbnails.h>
@@ -210,7 +212,14 @@ namespace VqToolsFramework::Thumbnailer
 
         m_thumbnailsInFlight.insert(thumbnail);
 
-        auto load = [thumbnail]() { thumbnail->Load(); };
+        auto load = [thumbnail]() mutable
+        {
+            thumbnail->Load();
+            // The browser may have let the thumbnail go meanwhile, leaving this the last reference: an object is
+            // destroyed on its own thread, after the update it has just posted there, never on a job worker.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [held = std::move(thumbnail)]() mutable { held.reset(); }, Qt::QueuedConnection);
+        };
         if (!VQ::JobContext::IsGlobalContextSet())
         {
             // Without job workers the picture is loaded here; its completion is still queued.
