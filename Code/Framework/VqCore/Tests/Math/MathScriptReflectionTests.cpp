@@ -46,6 +46,8 @@ TEST_F(MathScriptTest, MathFunctionsFollowTheirDefinitionsAtTheEdges)
     const Case two[] = {
         { "Mod", -7.0f, 3.0f, 0, -1.0f },
         { "Mod", 7.0f, -3.0f, 0, 1.0f },
+        { "Mod", 1e10f, 3.0f, 0, 1.0f },
+        { "Mod", -1e8f, 7.0f, 0, -2.0f },
         { "Min", 2.0f, 1.0f, 0, 1.0f },
         { "Max", 2.0f, 1.0f, 0, 2.0f },
         { "Divide By Number", 9.0f, 3.0f, 0, 3.0f },

@@ -62,7 +62,9 @@ namespace VQ
         float Clamp(float value, float min, float max) { return value < min ? min : (max < value ? max : value); }
         bool IsEven(int value) { return (value & 1) == 0; }
         bool IsOdd(int value) { return (value & 1) != 0; }
-        float Mod(float a, float b) { return a - std::trunc(a / b) * b; }
+        // The remainder takes the dividend's sign, as a - trunc(a / b) * b would; fmod is exact
+        // where that product rounds away the remainder (1e10 mod 3).
+        float Mod(float a, float b) { return std::fmod(a, b); }
         void GetSinCos(float angle, float& sine, float& cosine) { MathApprox::SinCos(angle, sine, cosine); }
         bool IsClose(double a, double b, double tolerance) { return tolerance >= std::fabs(a - b); }
         float Abs(float x) { return std::fabs(x); }
