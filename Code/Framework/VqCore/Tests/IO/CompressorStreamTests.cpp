@@ -165,9 +165,14 @@ namespace
         EXPECT_FALSE(stream.IsCompressed());
         EXPECT_TRUE(trace.Saw("We have an invalid archive, this is impossible."));
         EXPECT_TRUE(trace.Saw("Failed to setup compressor 0x72fd505e for stream!"));
+        // The container's bytes are not the content: nothing is read rather than the raw header.
+        u8 first = 0;
+        EXPECT_EQ(stream.ReadAtOffset(1, &first, 0), 0u);
+        EXPECT_EQ(stream.Read(1, &first), 0u);
+        EXPECT_EQ(stream.GetUncompressedLength(), 0u);
     }
 
-    TEST(CompressorStream, PlainAndUnknownDataStayPlain)
+    TEST(CompressorStream, PlainDataStaysPlainAndAnUnknownCodecReadsNothing)
     {
         VqTest::RecordingTrace trace;
         ByteContainerStream::Container headerOnly = { 'V', 'Q', 'C', 'S', 0x73, 0x88, 0x7D, 0x3A, 0, 0, 0, 0, 0, 0, 0, 1 };
@@ -184,8 +189,7 @@ namespace
         EXPECT_TRUE(trace.Saw("Can't create compressor 0x12345678 for stream! We can't load this stream!"));
         EXPECT_TRUE(trace.Saw("Failed to setup compressor 0x12345678 for stream!"));
         u8 first = 0;
-        EXPECT_EQ(unknownStream.ReadAtOffset(1, &first, 0), 1u);
-        EXPECT_EQ(first, 'V') << "reads pass through unchanged";
+        EXPECT_EQ(unknownStream.ReadAtOffset(1, &first, 0), 0u) << "a codec this build lacks is not plain data";
 
         ByteContainerStream::Container plain = { 1, 2, 3 };
         ByteContainerStream plainBytes(&plain);

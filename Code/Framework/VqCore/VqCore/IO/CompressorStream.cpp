@@ -75,7 +75,7 @@ namespace VQ::IO
         {
             return m_compressor->Read(this, bytes, GetCurPos(), buffer);
         }
-        return m_stream != nullptr ? m_stream->Read(bytes, buffer) : 0;
+        return m_stream != nullptr && !m_undecodable ? m_stream->Read(bytes, buffer) : 0;
     }
 
     SizeType CompressorStream::Write(SizeType bytes, const void* buffer)
@@ -99,7 +99,11 @@ namespace VQ::IO
 
     SizeType CompressorStream::GetUncompressedLength() const
     {
-        return m_compressorData != nullptr ? m_compressorData->m_uncompressedSize : GetLength();
+        if (m_compressorData != nullptr)
+        {
+            return m_compressorData->m_uncompressedSize;
+        }
+        return m_undecodable ? 0 : GetLength();
     }
 
     SizeType CompressorStream::ReadAtOffset(SizeType bytes, void* buffer, OffsetType offset)
@@ -108,7 +112,7 @@ namespace VQ::IO
         {
             return m_compressor->Read(this, bytes, static_cast<SizeType>(offset), buffer);
         }
-        return m_stream != nullptr ? m_stream->ReadAtOffset(bytes, buffer, offset) : 0;
+        return m_stream != nullptr && !m_undecodable ? m_stream->ReadAtOffset(bytes, buffer, offset) : 0;
     }
 
     SizeType CompressorStream::WriteAtOffset(SizeType bytes, const void* buffer, OffsetType offset)
@@ -170,6 +174,7 @@ namespace VQ::IO
         }
         // Data left by a wrapped stream closed behind this one's back can no longer be finished.
         SetCompressorData(nullptr);
+        m_undecodable = false;
     }
 
     bool CompressorStream::WriteCompressedHeader(u32 compressorId, int compressionLevel, SizeType autoSeekSize)
@@ -223,6 +228,7 @@ namespace VQ::IO
         {
             VQ_Assert(false, "Can't create compressor 0x%08x for stream! We can't load this stream!", compressorId);
             VQ_Assert(false, "Failed to setup compressor 0x%08x for stream!", compressorId);
+            m_undecodable = true;
             return true;
         }
         if (m_compressor->ReadHeaderAndData(this, header + Compressor::HeaderSize, static_cast<u32>(bytesRead - Compressor::HeaderSize)))
@@ -232,6 +238,7 @@ namespace VQ::IO
         else
         {
             VQ_Assert(false, "Failed to setup compressor 0x%08x for stream!", compressorId);
+            m_undecodable = true;
         }
         return true;
     }

@@ -46,7 +46,8 @@ namespace VQ::IO
         //! Starts compressed writing; only on an empty wrapped stream.
         bool WriteCompressedHeader(u32 compressorId, int compressionLevel = 1, SizeType autoSeekSize = 0);
         bool WriteCompressedSeekPoint();
-        //! True when the magic was found; IsCompressed tells whether reads decompress.
+        //! True when the magic was found; IsCompressed tells whether reads decompress, and a stream
+        //! whose compressor could not be set up reads nothing.
         bool ReadCompressedHeader();
         Compressor* CreateCompressor(u32 compressorId);
 
@@ -64,5 +65,8 @@ namespace VQ::IO
         bool m_isStreamOwner = false;
         CompressorData* m_compressorData = nullptr;
         Compressor* m_compressor = nullptr;
+        //! The header says compressed but no compressor could take it (an unknown codec, a damaged
+        //! table): its bytes are a container, not the content, so reads give nothing.
+        bool m_undecodable = false;
     };
 } // namespace VQ::IO
