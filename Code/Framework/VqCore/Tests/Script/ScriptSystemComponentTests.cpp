@@ -249,12 +249,16 @@ TEST_F(ScriptSystemComponentTest, LoadsRunAChunkOnceAndServeItsTableFromTheCache
     lua_settop(l, 0);
     EXPECT_EQ(Global<int>(Default(), "runs"), 1);
 
+    // A chunk that returns no table loads the same way each time; its users check what they got.
     auto number = Script("number", "return 5");
-    EXPECT_TRUE(m_system.Load(number, "b", VQ::DefaultScriptContextId));
+    for (Status expected : { Status::Loaded, Status::Cached, Status::Cached })
+    {
+        lua_settop(l, 0);
+        EXPECT_EQ(m_system.LoadAndGetNativeContext(number, "b", VQ::DefaultScriptContextId).m_status, expected);
+        ASSERT_EQ(lua_gettop(l), 1);
+        EXPECT_EQ(lua_tointeger(l, -1), 5);
+    }
     lua_settop(l, 0);
-    EXPECT_EQ(m_system.LoadAndGetNativeContext(number, "b", VQ::DefaultScriptContextId).m_status, Status::Failed)
-        << "only a cached table is served";
-    EXPECT_EQ(lua_gettop(l), 0);
 
     // Lua runs bytecode unverified: a product holding a compiled chunk is refused, whatever mode is asked.
     auto dumped = Script("dumped", "dumpedRan = true; return {}", true);

@@ -348,13 +348,11 @@ namespace VQ
             auto found = container->m_loadedScripts.find(guid);
             if (found != container->m_loadedScripts.end())
             {
+                // Served whatever the chunk returned, as its first load was: a caller that needs a table checks
+                // and reports it each time, where a refusal from the second load on would make the same script
+                // work for its first user only, and silently fail for every later one.
                 lua_rawgeti(l, LUA_REGISTRYINDEX, found->second.m_tableReference);
-                if (lua_istable(l, -1))
-                {
-                    result.m_status = NativeLoadResult::Status::Cached;
-                    return result;
-                }
-                lua_pop(l, 1);
+                result.m_status = NativeLoadResult::Status::Cached;
                 return result;
             }
         }

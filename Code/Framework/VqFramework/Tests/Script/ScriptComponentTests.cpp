@@ -335,11 +335,18 @@ TEST_F(ScriptComponentTest, PropertyGroupsOfComponentDataNestedDeepAreAllBuilt)
 TEST_F(ScriptComponentTest, ScriptsThatReturnNoTableOrAreNotCompiledMakeNoEntityTable)
 {
     NamingCatalog catalog;
-    auto* number = Run(Script("return 5"));
-    EXPECT_EQ(number->GetEntityTableReference(), -2);
-    ASSERT_FALSE(m_scriptErrors.empty());
-    EXPECT_EQ(m_scriptErrors.back(), "Script Scripts/MyScript.luac is setup incorrectly. Scripts must now return a table (for example, you may "
-                                     "need to add \"return myscript\" to the end of the file).");
+    // Every entity running the script is told, not only the first to load it.
+    auto numberScript = Script("return 5");
+    for (int user = 0; user < 2; ++user)
+    {
+        m_scriptErrors.clear();
+        auto* number = Run(numberScript);
+        EXPECT_EQ(number->GetEntityTableReference(), -2);
+        ASSERT_FALSE(m_scriptErrors.empty()) << user;
+        EXPECT_EQ(m_scriptErrors.back(), "Script Scripts/MyScript.luac is setup incorrectly. Scripts must now return a table (for example, you may "
+                                         "need to add \"return myscript\" to the end of the file).");
+        EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+    }
 
     // Lua runs bytecode unverified: a product holding a compiled chunk, as the compile helpers once wrote, is refused.
     auto dumped = Script("return {}");
