@@ -554,6 +554,16 @@ namespace VqFramework
                 // over, and without an answer it would wait for one forever.
                 call.Reject("Attach", "cannot be issued while another debugger of the same network is attached");
             }
+            else if (agent.IsAttachedTo(call.m_request.m_context.c_str()))
+            {
+                // The debugger asks again, as one does whose first answer was lost: it is attached, so it is told so
+                // instead of waiting for an answer that would never come.
+                call.Acknowledge(ScriptDebugAckCodes::Ack);
+            }
+            else
+            {
+                call.Reject("Attach", "cannot name another context while attached; detach first");
+            }
             return false;
         }
 
@@ -619,6 +629,18 @@ namespace VqFramework
         const Handlers::Call call{ *this, message, *request, sender, debug, m_executionState.load() == Stopped && debug };
         const Handlers::Handler handler = Handlers::Find(request->m_request);
         return handler ? handler(call) : Handlers::InvalidCommand(call);
+    }
+
+    bool ScriptDebugAgent::IsAttachedTo(const char* scriptContextName) const
+    {
+        for (const ContextRecord& record : m_availableContexts)
+        {
+            if (record.m_context == m_curContext && strcasecmp(record.m_name.c_str(), scriptContextName) == 0)
+            {
+                return m_curContext != nullptr;
+            }
+        }
+        return false;
     }
 
     void ScriptDebugAgent::Attach(const RemoteToolsEndpointInfo& ti, const char* scriptContextName)

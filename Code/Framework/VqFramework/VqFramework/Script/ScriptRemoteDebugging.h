@@ -93,6 +93,8 @@ namespace VqFramework
         //! False when the pass must end (an attach or detach happened).
         bool ProcessRequest(const RemoteToolsMessagePointer& message, const RemoteToolsEndpointInfo& sender, VQ::ScriptContextDebug* debug);
         void Attach(const RemoteToolsEndpointInfo& ti, const char* scriptContextName);
+        //! Whether the attached context is the one registered under this name (any case).
+        bool IsAttachedTo(const char* scriptContextName) const;
         void DetachDebugger();
         void Send(const RemoteToolsEndpointInfo& target, const RemoteToolsMessage& message);
 
