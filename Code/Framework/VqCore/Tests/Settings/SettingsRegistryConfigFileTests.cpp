@@ -92,6 +92,55 @@ namespace
         }
     }
 
+    // "-" names the standard input, redirected from a file or fed by a pipe, which has no length to go by.
+    TEST_F(SettingsRegistryConfigFile, DashReadsTheStandardInputFromAFileOrAPipe)
+    {
+        std::string text = "[Graphics]\nwidth=800\n";
+        for (int line = 0; line < 1000; ++line)
+        {
+            text += "; more than one buffer of comments\n";
+        }
+        text += "depth=24\n";
+        std::ofstream(m_root + "/stdin.cfg") << text;
+        for (const bool pipe : { false, true })
+        {
+            SCOPED_TRACE(pipe ? "a pipe" : "a file");
+            VQ::SettingsRegistryImpl registry;
+            registry.Set("/ZENO/Runtime/Internal/project_root_scan_up_path", "");
+            registry.Set("/Vantor/VqCore/Bootstrap/project_path", VQStd::string_view(m_root));
+            int source = -1;
+            if (pipe)
+            {
+                // The text fits a pipe's buffer, so it is all written, and the end closed, before the merge reads.
+                int ends[2];
+                ASSERT_EQ(::pipe(ends), 0);
+                source = ends[0];
+                ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+                close(ends[1]);
+            }
+            else
+            {
+                source = open((m_root + "/stdin.cfg").c_str(), O_RDONLY);
+            }
+            ASSERT_GE(source, 0);
+            const int saved = dup(STDIN_FILENO);
+            ASSERT_EQ(dup2(source, STDIN_FILENO), STDIN_FILENO);
+            close(source);
+            MergeUtils::ConfigParserSettings settings;
+            settings.m_fileReaderClass = ReaderClass::SystemFileOnly;
+            const bool merged = MergeUtils::MergeSettingsToRegistry_ConfigFile(registry, "-", settings);
+            dup2(saved, STDIN_FILENO);
+            close(saved);
+            EXPECT_TRUE(merged);
+            VQ::s64 width = -1;
+            VQ::s64 depth = -1;
+            EXPECT_TRUE(registry.Get(width, "/Graphics/width"));
+            EXPECT_TRUE(registry.Get(depth, "/Graphics/depth"));
+            EXPECT_EQ(width, 800);
+            EXPECT_EQ(depth, 24);
+        }
+    }
+
     TEST_F(SettingsRegistryConfigFile, MissingFilesAndBadSettingsFail)
     {
         VqTest::RecordingTrace trace;

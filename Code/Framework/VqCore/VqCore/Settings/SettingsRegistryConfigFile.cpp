@@ -143,6 +143,19 @@ namespace VQ::SettingsRegistryMergeUtils
             // Whole: a cut assignment would merge another value. The merge refuses a key or value it cannot hold.
             return registry.MergeCommandLineArgument(assignment, anchor, configParserSettings.m_argumentSettings);
         };
+        if (stream == &systemStream && filePath == "-")
+        {
+            // The parser reads as many bytes as the stream says it has, and a pipe has no length: the standard
+            // input is read to its end first, so a piped config merges as a redirected file does.
+            VQStd::string piped;
+            char chunk[4096];
+            for (IO::SizeType read; (read = systemStream.Read(sizeof(chunk), chunk)) > 0;)
+            {
+                piped.append(chunk, static_cast<std::size_t>(read));
+            }
+            IO::MemoryStream memory(piped.data(), piped.size());
+            return static_cast<bool>(Settings::ParseConfigFile(memory, parserSettings));
+        }
         return static_cast<bool>(Settings::ParseConfigFile(*stream, parserSettings));
     }
 } // namespace VQ::SettingsRegistryMergeUtils
