@@ -63,7 +63,7 @@ namespace
         EXPECT_EQ(codeField(label)->text(), "0000FF");
     }
 
-    TEST_F(ColorLabelTest, LeavingTheCodeMakesTheColourOpaque)
+    TEST_F(ColorLabelTest, LeavingTheCodeUntouchedKeepsTheAlphaAndTypingACodeMakesItOpaque)
     {
         QWidget window;
         auto* label = new ColorLabel(VQ::Color(0.0f, 1.0f, 0.0f, 0.5f), &window);
@@ -73,15 +73,17 @@ namespace
         QSignalSpy changed(label, &ColorLabel::colorChanged);
         codeField(*label)->setFocus();
         other->setFocus();
-        ASSERT_EQ(changed.count(), 1);
-        EXPECT_FLOAT_EQ(label->color().GetA(), 1.0f);
-        EXPECT_FLOAT_EQ(label->color().GetG(), 1.0f);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(label->color().GetA(), 0.5f);
+        EXPECT_EQ(label->color().GetG(), 1.0f);
 
         codeField(*label)->setFocus();
         codeField(*label)->selectAll();
         QTest::keyClicks(codeField(*label), "336699");
         QTest::keyClick(codeField(*label), Qt::Key_Return);
         EXPECT_EQ(toQColor(label->color()), QColor(0x33, 0x66, 0x99));
+        EXPECT_EQ(label->color().GetA(), 1.0f);
+        EXPECT_EQ(changed.count(), 1);
     }
 
     TEST_F(ColorLabelTest, ClickingTheSwatchPicksWithoutAlpha)

@@ -67,6 +67,13 @@ namespace VqQtComponents
 
     void ColorLabel::onHexEditColorChanged()
     {
+        // The edit ends whenever the focus leaves the field: with its digits untouched it still shows this colour,
+        // and making that opaque would take the alpha from a colour the user only clicked into.
+        if (m_hexEdit->red() == double(m_color.GetR()) && m_hexEdit->green() == double(m_color.GetG()) &&
+            m_hexEdit->blue() == double(m_color.GetB()))
+        {
+            return;
+        }
         setColor(VQ::Color(float(m_hexEdit->red()), float(m_hexEdit->green()), float(m_hexEdit->blue()), 1.0f));
     }
 
