@@ -105,6 +105,20 @@ namespace
         EXPECT_EQ(base.GetAssetIdByPath("moved/a.model"), a.m_assetId);
     }
 
+    TEST(AssetRegistry, MergingARegistryIntoItselfOrNothingChangesNothing)
+    {
+        auto registry = VQStd::make_shared<AssetRegistry>();
+        const VQ::Data::AssetInfo a = ProductInfo("a.model");
+        registry->RegisterAsset(a.m_assetId, a);
+        registry->SetAssetDependencies(a.m_assetId, { DependsOn("mesh.obj") });
+        registry->AddRegistry(registry);
+        registry->AddRegistry(nullptr);
+        ASSERT_EQ(registry->GetAssetDependencies(a.m_assetId).size(), 1u);
+        EXPECT_EQ(registry->GetAssetDependencies(a.m_assetId)[0].m_assetId, ProductId("mesh.obj"));
+        EXPECT_EQ(registry->m_assetIdToInfo.size(), 1u);
+        EXPECT_EQ(registry->GetAssetIdByPath("a.model"), a.m_assetId);
+    }
+
     class CatalogFileTest : public CatalogTest
     {
     };

@@ -94,6 +94,12 @@ namespace VqFramework
 
     void AssetRegistry::AddRegistry(VQStd::shared_ptr<AssetRegistry> assetCatalog)
     {
+        // Merged into itself, the erase of each listed asset's dependencies would drop them all: a registry
+        // already holds everything it holds.
+        if (!assetCatalog || assetCatalog.get() == this)
+        {
+            return;
+        }
         for (const auto& [id, info] : assetCatalog->m_assetIdToInfo)
         {
             m_assetIdToInfo[id] = info;
