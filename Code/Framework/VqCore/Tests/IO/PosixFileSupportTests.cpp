@@ -6,7 +6,9 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -506,6 +508,41 @@ namespace
             EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
             ASSERT_EQ(ftruncate(m_descriptor, 0), 0);
             ASSERT_EQ(lseek(m_descriptor, 0, SEEK_SET), 0);
+        }
+    }
+
+    // A callback may flush its own capturer again, on the reader thread or inside the owner's
+    // flush. The flush that runs it goes on reading the pipe, so the inner one has nothing to
+    // do: it answers at once instead of waiting for the flush that called it.
+    TEST_F(CapturerTest, AFlushFromInsideTheCallbackAnswersAtOnce)
+    {
+        for (bool fromFlush : { false, true })
+        {
+            SCOPED_TRACE(fromFlush ? "inside the owner's flush" : "on the reader thread");
+            VqTest::Deadline deadline("a flush from inside the capture callback");
+            Sink sink;
+            std::atomic<int> innerFlushes{ 0 };
+            std::atomic<int> innerDeliveries{ 0 };
+            FileDescriptorCapturer capturer(m_descriptor);
+            const auto deliver = sink.Callback();
+            capturer.Start(
+                [&](std::span<const std::byte> bytes)
+                {
+                    deliver(bytes);
+                    innerDeliveries += capturer.Flush() ? 1 : 0;
+                    ++innerFlushes;
+                },
+                fromFlush ? 60000 : 1);
+            WriteAll("marker");
+            if (fromFlush)
+            {
+                EXPECT_TRUE(capturer.Flush());
+            }
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return innerFlushes.load() > 0; }));
+            capturer.Reset();
+            EXPECT_EQ(sink.m_text, "marker");
+            EXPECT_EQ(innerDeliveries.load(), 0);
+            EXPECT_TRUE(FileText().empty());
         }
     }
 

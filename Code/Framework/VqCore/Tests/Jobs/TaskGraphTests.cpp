@@ -713,6 +713,40 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A task that destroys its executor waits for the executor's other tasks. One queued on
+    // the destroying task's own worker can only run there: with a single worker it is
+    // always there, and the destruction must still let it run and complete its graph.
+    TEST(TaskExecutor, DestroyedFromItsOwnTaskItStillRunsWhatIsQueuedBehindThatTask)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor* executor = new VQ::TaskExecutor(1);
+        std::atomic<bool> secondQueued{ false };
+        std::atomic<bool> secondRan{ false };
+        VQ::TaskGraph first("Destroys its executor");
+        first.SetRetained(false);
+        first.AddTask(Descriptor, [executor, &secondQueued]() {
+            while (!secondQueued.load())
+            {
+                std::this_thread::yield();
+            }
+            delete executor;
+        });
+        VQ::TaskGraph second("Queued behind the destroying task");
+        second.SetRetained(false);
+        second.AddTask(Descriptor, [&secondRan]() { secondRan = true; });
+        VQ::TaskGraphEvent firstDone("Destroys its executor done");
+        VQ::TaskGraphEvent secondDone("Queued behind done");
+        first.SubmitOnExecutor(*executor, &firstDone);
+        second.SubmitOnExecutor(*executor, &secondDone);
+        secondQueued = true;
+        EXPECT_TRUE(firstDone.Wait());
+        EXPECT_TRUE(secondDone.Wait());
+        EXPECT_TRUE(secondRan.load());
+        EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", 0));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     // A submission that cannot run (no executor published, or the retained graph still in
     // flight) is refused, and its event is released with the failure instead of waiting for good.
     TEST(TaskGraph, ARefusedSubmissionReleasesItsWaiterWithTheFailure)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <span>
 
 namespace VQ::IO
@@ -63,6 +64,9 @@ namespace VQ::IO
             //! Held from a Flush's first read to its last delivery: a piece read by one
             //! flusher must reach the callback before a later piece read by another.
             std::mutex m_flushMutex;
+            //! The thread whose flush holds m_flushMutex: a callback that flushes again finds its
+            //! own thread here and is not made to wait for itself.
+            std::atomic<std::thread::id> m_flushingThread{};
             OutputRedirectCallback m_callback;
             //! Set by a Reset from inside the callback: the reader thread releases the
             //! reading side when it ends, since the callback (and its flush) still use it.

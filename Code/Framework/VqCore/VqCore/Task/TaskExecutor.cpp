@@ -10,6 +10,7 @@
 #include <VqCore/std/parallel/semaphore.h>
 #include <VqCore/std/parallel/thread.h>
 
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -177,9 +178,24 @@ namespace VQ
         // join itself. Once every other task has run, no worker reads this object: the workers
         // then belong to an heir, and a thread outside them destroys the heir, which waits for
         // the calling task and all it readies before it stops them.
+        // A task queued on the calling worker can only run on it, and it is busy with this call:
+        // it runs them here while it waits, or the wait would never end.
+        Internal::TaskWorker* const worker = GetTaskWorker();
         {
             std::unique_lock<std::mutex> lock(m_idleMutex);
-            m_idle.wait(lock, [this]() { return m_tasksInFlight.load(std::memory_order_acquire) <= 1; });
+            while (m_tasksInFlight.load(std::memory_order_acquire) > 1)
+            {
+                lock.unlock();
+                const bool ran = worker->RunQueuedTask();
+                lock.lock();
+                if (!ran)
+                {
+                    // Woken when a task finishes; a task readied onto this worker meanwhile is
+                    // found at the next look.
+                    m_idle.wait_for(lock, std::chrono::milliseconds(1),
+                        [this]() { return m_tasksInFlight.load(std::memory_order_acquire) <= 1; });
+                }
+            }
         }
         TaskExecutor* heir = new TaskExecutor(*this);
         VQStd::thread_desc desc;

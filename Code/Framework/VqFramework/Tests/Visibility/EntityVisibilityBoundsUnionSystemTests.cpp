@@ -7,6 +7,7 @@
 #include <Tests/Support/EntityApplicationFixture.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Quaternion.h>
 
 #include <gtest/gtest.h>

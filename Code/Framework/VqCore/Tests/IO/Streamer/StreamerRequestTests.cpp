@@ -269,3 +269,42 @@ namespace
         parent.Reset();
     }
 } // namespace
+
+namespace
+{
+    // A read whose buffer the streamer obtained holds that buffer and its allocator's lock until it is reset.
+    // Replacing its command by mistake is reported, and must still give both back.
+    TEST(StreamerRequest, AReadReplacedByAnotherCommandGivesBackItsBufferAndItsLock)
+    {
+        using Create = void (*)(FileRequest&, const RequestPath&);
+        const Create replacements[] = {
+            [](FileRequest& r, const RequestPath& p) { r.CreateRead(nullptr, nullptr, 0, p, 0, 1); },
+            [](FileRequest& r, const RequestPath&) { r.CreateWait(nullptr); },
+            [](FileRequest& r, const RequestPath& p) { r.CreateReadRequest(p, nullptr, 0, 0, 1, {}, 0); },
+        };
+        const RequestPath path(VQ::IO::PathView("/a"));
+        for (const Create replace : replacements)
+        {
+            VqTest::RecordingTrace trace;
+            VQ::IO::IStreamerTypes::DefaultRequestMemoryAllocator allocator;
+            {
+                FileRequest request;
+                request.CreateReadRequest(path, &allocator, 0, 16, {}, 0);
+                // What the scheduler does when it takes the read and obtains its buffer.
+                allocator.LockAllocator();
+                request.SetStatus(Status::Queued);
+                auto& read = std::get<VQ::IO::Requests::ReadRequestData>(request.GetCommand());
+                const auto buffer = allocator.Allocate(16, 16, 16);
+                read.m_output = buffer.m_address;
+                read.m_outputSize = buffer.m_size;
+
+                replace(request, path);
+                EXPECT_TRUE(trace.HasAssert("but another task was already assigned.")) << "the replacement is still a misuse";
+                EXPECT_EQ(allocator.GetNumAllocations(), 0);
+                EXPECT_EQ(allocator.GetNumLocks(), 0);
+            }
+            EXPECT_EQ(allocator.GetNumAllocations(), 0);
+            EXPECT_EQ(allocator.GetNumLocks(), 0);
+        }
+    }
+} // namespace

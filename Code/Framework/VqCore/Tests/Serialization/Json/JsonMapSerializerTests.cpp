@@ -188,4 +188,28 @@ namespace MapSerializerTests
         Load(loaded, "[4,5]");
         EXPECT_EQ((IntSet{ 4, 5 }), loaded);
     }
+
+    // A key that cannot be read is dropped with its value; the stand-in it leaves behind (the
+    // key type's default) must not pick out an entry that is already there and overwrite it.
+    TEST_F(JsonMapSerializerTest, AnUnreadableKeyLeavesTheEntryOfItsStandInAlone)
+    {
+        struct Case
+        {
+            const char* m_json;
+            IntToText m_expected;
+        };
+        const Case cases[] = {
+            { R"({"0":"zero","x":"clobbered"})", { { 0, "zero" } } },
+            { R"([{"Key":0,"Value":"zero"},{"Key":"x","Value":"clobbered"}])", { { 0, "zero" } } },
+            { R"({"x":"dropped","0":"zero"})", { { 0, "zero" } } },
+        };
+        for (const Case& c : cases)
+        {
+            IntToText byNumber;
+            Load(byNumber, c.m_json);
+            EXPECT_EQ(c.m_expected, byNumber) << c.m_json;
+            EXPECT_TRUE(Reported("Unable to fully process an element for the associative container.")) << c.m_json;
+            EXPECT_TRUE(Reported("Partially read data for the associative container.")) << c.m_json;
+        }
+    }
 } // namespace MapSerializerTests

@@ -27,7 +27,7 @@ namespace VQ::IO
         Reset();
     }
 
-    void FileRequest::Reset()
+    void FileRequest::ReleaseReadMemory()
     {
         if (auto* read = std::get_if<Requests::ReadRequestData>(&m_command); read != nullptr && read->m_allocator != nullptr)
         {
@@ -36,12 +36,19 @@ namespace VQ::IO
             if (read->m_output != nullptr)
             {
                 read->m_allocator->Release(read->m_output);
+                read->m_output = nullptr;
             }
             if (GetStatus() != Status::Pending)
             {
                 read->m_allocator->UnlockAllocator();
             }
+            read->m_allocator = nullptr;
         }
+    }
+
+    void FileRequest::Reset()
+    {
+        ReleaseReadMemory();
         m_command.emplace<std::monostate>();
         m_onCompletion = nullptr;
         m_estimatedCompletion = TimePoint{};
@@ -50,9 +57,11 @@ namespace VQ::IO
         m_dependencies.exchange(0);
     }
 
-    void FileRequest::CheckEmptyCommand(const char* name) const
+    void FileRequest::CheckEmptyCommand(const char* name)
     {
         VQ_Assert(std::holds_alternative<std::monostate>(m_command), "Attempting to set FileRequest to '%s', but another task was already assigned.", name);
+        // The command about to be replaced may be a read that holds streamer memory and its allocator's lock.
+        ReleaseReadMemory();
     }
 
     void FileRequest::CreateRequestLink(FileRequestPtr&& request)

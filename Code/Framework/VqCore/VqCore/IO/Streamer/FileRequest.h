@@ -200,7 +200,9 @@ namespace VQ::IO
         u16 RemoveDependency();
 
     private:
-        void CheckEmptyCommand(const char* name) const;
+        void CheckEmptyCommand(const char* name);
+        //! Gives back the buffer and the allocator lock a client read may hold.
+        void ReleaseReadMemory();
 
         CommandVariant m_command;
         TimePoint m_estimatedCompletion{};

@@ -1,6 +1,7 @@
 #include <VqCore/IO/Streamer/RequestPath.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
 
 namespace VQ::IO
 {
@@ -43,9 +44,24 @@ namespace VQ::IO
             return;
         }
         m_relativePathOffset = FindAliasOffset(text);
-        // Resolving aliases needs the file IO instance, which this program
-        // does not install; a relative path therefore stays unresolved.
-        VQ_Assert(false, "Trying to resolve a path in RequestPath before the low level file system has been initialized.");
+        const FileIOBase* fileIO = FileIOBase::GetInstance();
+        if (fileIO == nullptr)
+        {
+            VQ_Assert(false, "Trying to resolve a path in RequestPath before the low level file system has been initialized.");
+            return;
+        }
+        const std::size_t unresolvedLength = m_path.Native().size();
+        const std::size_t relativeLength = unresolvedLength - static_cast<std::size_t>(m_relativePathOffset);
+        FixedMaxPath resolved(m_path.PreferredSeparator());
+        // The relative part keeps its place at the end of the text: a resolution that
+        // left less than that has no relative part to point at, and stays unresolved.
+        if (!fileIO->ResolvePath(resolved, PathView(m_path)) || resolved.Native().size() < relativeLength)
+        {
+            return;
+        }
+        m_path = FixedMaxPath(resolved.Native(), m_path.PreferredSeparator());
+        m_relativePathOffset = m_path.Native().size() - relativeLength;
+        m_hash = hash_value(PathView(m_path));
     }
 
     RequestPath& RequestPath::operator=(PathView path)

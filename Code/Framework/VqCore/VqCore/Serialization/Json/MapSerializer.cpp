@@ -328,7 +328,9 @@ namespace VQ
         }
 
         void* target = nullptr;
-        if (!isMultiMap)
+        // A key that was not fully read holds a stand-in (its default, say), which may name an entry
+        // the document never meant: its value is read into the reserved pair only, which is dropped.
+        if (!isMultiMap && keyResult.GetProcessing() != Processing::Altered)
         {
             if (Serialize::IDataContainer::IAssociativeDataContainer* associative = container->GetAssociativeContainerInterface())
             {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace VQ::Internal
 {
@@ -133,11 +134,24 @@ namespace VQ::Internal
         return nullptr;
     }
 
+    bool TaskWorker::RunQueuedTask()
+    {
+        Task* task = TryDequeue();
+        if (task == nullptr)
+        {
+            return false;
+        }
+        Execute(*task);
+        return true;
+    }
+
     void TaskWorker::Execute(Task& task)
     {
-        m_runningSubmissionEvent = task.m_graph->m_waitEvent;
+        // A task may run inside another one of this worker (see RunQueuedTask): the outer one
+        // goes on with its own event afterwards.
+        const TaskGraphEvent* const outer = std::exchange(m_runningSubmissionEvent, task.m_graph->m_waitEvent);
         task.Invoke();
-        m_runningSubmissionEvent = nullptr;
+        m_runningSubmissionEvent = outer;
         CompiledTaskGraph* graph = task.m_graph;
         for (u32 link = 0; link < task.m_outboundLinkCount; ++link)
         {

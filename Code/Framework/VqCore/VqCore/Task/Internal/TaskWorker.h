@@ -52,6 +52,10 @@ namespace VQ
             //! but the calling one.
             void SetExecutor(TaskExecutor& executor) { m_executor = &executor; }
 
+            //! Runs one task queued on this worker, on the calling thread, which must be this worker's
+            //! own; answers whether there was one.
+            bool RunQueuedTask();
+
             //! The worker the calling thread is, or null.
             static TaskWorker* Current();
 

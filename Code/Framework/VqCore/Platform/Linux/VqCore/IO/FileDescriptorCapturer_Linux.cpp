@@ -171,7 +171,13 @@ namespace VQ::IO
         constexpr std::size_t PieceSize = 65536;
         std::byte buffer[PieceSize];
         bool delivered = false;
+        // Asked from inside the callback: the flush running it reads on until the pipe is empty.
+        if (m_flushingThread.load(std::memory_order_acquire) == std::this_thread::get_id())
+        {
+            return false;
+        }
         std::lock_guard<std::mutex> lock(m_flushMutex);
+        m_flushingThread.store(std::this_thread::get_id(), std::memory_order_release);
         for (;;)
         {
             const ssize_t count = read(m_pipeReadEnd, buffer, sizeof(buffer));
@@ -187,6 +193,7 @@ namespace VQ::IO
             }
             delivered = true;
         }
+        m_flushingThread.store(std::thread::id(), std::memory_order_release);
         return delivered;
     }
 
