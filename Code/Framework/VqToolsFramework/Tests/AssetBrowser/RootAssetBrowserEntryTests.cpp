@@ -20,6 +20,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -396,4 +397,36 @@ namespace
         EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 2)), nullptr);
         EXPECT_EQ(FileEntry(14)->GetChildCount(), 0);
     }
+    TEST_F(RootAssetBrowserEntryTest, AScanFolderSpelledRoundAboutIsTheFolderItNames)
+    {
+        // The database's scan folder paths are taken as they are written: a climb or a dot in one names a folder
+        // already in the tree, not a child called ".." or ".".
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "a.txt");
+        const char* spellings[] = { "/p/assets/../gems", "/p/./gems", "/p//gems/", "/p/gems/sub/.." };
+        for (VQ::s64 id = 2; id < 2 + static_cast<VQ::s64>(std::size(spellings)); ++id)
+        {
+            const char* spelling = spellings[id - 2];
+            m_world.ScanFolder(id, spelling);
+            const std::string name = "f" + std::to_string(id) + ".txt";
+            m_world.File(10 * id, id, name.c_str());
+            ASSERT_TRUE(FileEntry(10 * id)) << spelling;
+            EXPECT_EQ(std::string(FileEntry(10 * id)->GetFullPath().c_str()), "/p/gems/" + name) << spelling;
+            EXPECT_EQ(FileEntry(10 * id)->GetParent(), FileEntry(20)->GetParent()) << spelling << ": one folder for all spellings";
+        }
+        std::vector<std::string> oddNames;
+        m_world.m_root->VisitDown(
+            [&oddNames](const AssetBrowserEntry* entry)
+            {
+                const std::string name = entry->GetName().c_str();
+                if (entry->GetParent() && (name == "." || name == ".." || name.empty()))
+                {
+                    oddNames.push_back(std::string(entry->GetFullPath().c_str()));
+                }
+                return true;
+            });
+        EXPECT_EQ(oddNames, std::vector<std::string>{});
+        EXPECT_EQ(std::string(FileEntry(10)->GetFullPath().c_str()), "/p/assets/a.txt");
+    }
+
 } // namespace

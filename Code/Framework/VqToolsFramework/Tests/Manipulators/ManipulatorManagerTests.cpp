@@ -4,6 +4,8 @@
 
 #include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Component/ComponentTestTypes.h>
 #include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -826,6 +828,44 @@ namespace ManipulatorManagerTests
         EXPECT_EQ(editor.m_log, (std::vector<std::string>{ "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "end",
                                     "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "changed 1", "end" }))
             << "every batch opened is closed";
+    }
+
+    VQTEST_PLAIN_COMPONENT(FirstEditedPart, "{7C1E2A40-91B3-4F5D-8A6E-3D2C1B0A9F81}");
+    VQTEST_PLAIN_COMPONENT(SecondEditedPart, "{7C1E2A40-91B3-4F5D-8A6E-3D2C1B0A9F82}");
+
+    TEST(BaseManipulator, AWholeEntityPairTellsEveryComponentOfItsEntityAtTheRelease)
+    {
+        const VQ::EntityId entityId(3);
+        VQ::Entity entity(entityId);
+        auto* first = new FirstEditedPart();
+        auto* second = new SecondEditedPart();
+        ASSERT_TRUE(entity.AddComponent(first));
+        ASSERT_TRUE(entity.AddComponent(second));
+        const std::string changedFirst = "changed " + std::to_string(first->GetId());
+        const std::string changedSecond = "changed " + std::to_string(second->GetId());
+        struct Case
+        {
+            const char* m_name;
+            bool m_entityFound;
+            std::vector<std::string> m_changed;
+        };
+        for (const Case& test : { Case{ "entity found", true, { changedFirst, changedSecond } }, Case{ "entity gone", false, {} } })
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::ReflectionApplicationStub application;
+            application.m_findEntity = [&](const VQ::EntityId& id) { return test.m_entityFound && id == entityId ? &entity : nullptr; };
+            RecordingEditor editor(entityId);
+            auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+            manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entityId, 0));
+            const MouseInteraction none = Ray(VQ::Vector3(0, 0, 10), 0);
+            EXPECT_TRUE(manipulator->OnLeftMouseDown(none, 1.0f));
+            manipulator->OnLeftMouseUp(none);
+            std::vector<std::string> changed;
+            std::copy_if(editor.m_log.begin(), editor.m_log.end(), std::back_inserter(changed),
+                [](const std::string& entry) { return entry.rfind("changed", 0) == 0; });
+            EXPECT_EQ(changed, test.m_changed) << test.m_name << ": every component, in the entity's order";
+            EXPECT_EQ(trace.Warnings().size(), 1u) << test.m_name << ": the pair without a component is reported";
+        }
     }
 
     // Adds pairs to the manipulator whose action it hears of, the first time it hears of one.

@@ -1,5 +1,9 @@
 #include <VqToolsFramework/Manipulators/BaseManipulator.h>
 
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
+
+#include <VqCore/Component/Entity.h>
+
 namespace VqToolsFramework
 {
     namespace
@@ -187,11 +191,27 @@ namespace VqToolsFramework
             }
             else
             {
-                // The editor's entity lookup is not available to this module,
-                // so a whole-entity pair is reported and skipped.
                 VQ_Warning(Window, false,
                            "This Manipulator was only registered with an EntityId and not an EntityComponentIdPair. Please use "
                            "AddEntityComponentIdPair() instead of AddEntityId() when registering what this Manipulator is changing.");
+                // Which of the entity's components the drag changed is not known, so each of them is told. An entity
+                // gone meanwhile has nobody left to tell.
+                const VQ::Entity* entity = pair.GetEntityId().IsValid() ? GetEntityById(pair.GetEntityId()) : nullptr;
+                if (!entity)
+                {
+                    continue;
+                }
+                VQStd::vector<VQ::ComponentId> componentIds;
+                for (const VQ::Component* component : entity->GetComponents())
+                {
+                    componentIds.push_back(component->GetId());
+                }
+                // By id, not through the entity's list: an editor that hears of one component may add or remove others.
+                for (const VQ::ComponentId componentId : componentIds)
+                {
+                    PropertyEditorEntityChangeNotificationBus::Event(
+                        pair.GetEntityId(), &PropertyEditorEntityChangeNotifications::OnEntityComponentPropertyChanged, componentId);
+                }
             }
         }
     }

@@ -257,7 +257,9 @@ namespace VqToolsFramework::AssetBrowser
 
     FolderAssetBrowserEntry* RootAssetBrowserEntry::CreateFolders(VQStd::string_view absolutePath, AssetBrowserEntry* parent, bool isScanFolder)
     {
-        const VQ::IO::Path path(absolutePath, '/');
+        // Walked part by part, a "." or ".." of the path (a scan folder's path is the database's, as written) would
+        // become a child of that name, and the folder it names a second entry elsewhere in the tree.
+        const VQ::IO::Path path = Normal(absolutePath);
         VQStd::unordered_set<AssetBrowserEntry*> visited;
         AssetBrowserEntry* nearest = GetNearestAncestor(path, parent, visited);
         AssetBrowserEntry* start = nearest ? nearest : parent;
