@@ -244,6 +244,31 @@ namespace
         }
     }
 
+    TEST_F(StyledSpinBoxTest, ASliderDragTheBoxCannotFollowLeavesTheNextValueToMoveTheSlider)
+    {
+        // A slider range wider than the box's own: the box clamps what the slider asks for, and a drag
+        // whose value the box already holds changes nothing there.
+        QWidget window;
+        window.resize(400, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setDecimals(1);
+        box->setRange(0.0, 5.0);
+        box->SetCustomSliderRange(0.0, 10.0);
+        box->setGeometry(10, 10, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        ASSERT_NE(box->slider(), nullptr);
+        ASSERT_EQ(box->slider()->maximum(), 100);
+        for (const int position : { 80, 90 })
+        {
+            box->slider()->setValue(position);
+            EXPECT_DOUBLE_EQ(box->value(), 5.0) << position;
+        }
+        box->setValue(2.0);
+        EXPECT_EQ(box->slider()->value(), 20);
+        box->slider()->setValue(30);
+        EXPECT_DOUBLE_EQ(box->value(), 3.0);
+    }
+
     TEST_F(StyledSpinBoxTest, IntegerBoxesTruncateAndRefuseFractions)
     {
         StyledSpinBox box;
