@@ -81,6 +81,17 @@ namespace
 
     class StyledSpinBoxTest : public VqTest::EditorTest
     {
+    protected:
+        //! A box at (10, 10) in a window of 400 by 200, with room for its popup on the right.
+        static StyledDoubleSpinBox* BoxIn(QWidget& window, int decimals, double minimum, double maximum)
+        {
+            window.resize(400, 200);
+            auto* box = new StyledDoubleSpinBox(&window);
+            box->setDecimals(decimals);
+            box->setRange(minimum, maximum);
+            box->setGeometry(10, 10, 80, 24);
+            return box;
+        }
     };
 
     TEST_F(StyledSpinBoxTest, ValuesShowFewDecimalsUntilFocused)
@@ -120,11 +131,7 @@ namespace
     TEST_F(StyledSpinBoxTest, ThePopupFollowsFocusAndMapsTheRange)
     {
         QWidget window;
-        window.resize(400, 200);
-        auto* box = new StyledDoubleSpinBox(&window);
-        box->setDecimals(2);
-        box->setRange(0.0, 10.0);
-        box->setGeometry(10, 10, 80, 24);
+        auto* box = BoxIn(window, 2, 0.0, 10.0);
         auto* other = new QLineEdit(&window);
         other->setGeometry(10, 100, 80, 24);
         other->setFocus();
@@ -242,6 +249,27 @@ namespace
             box->setValue(value);
             EXPECT_EQ(box->slider()->value(), value > 0 ? box->slider()->maximum() : box->slider()->minimum()) << value;
         }
+    }
+
+    TEST_F(StyledSpinBoxTest, ASliderDragTheBoxCannotFollowLeavesTheNextValueToMoveTheSlider)
+    {
+        // A slider range wider than the box's own: the box clamps what the slider asks for, and a drag
+        // whose value the box already holds changes nothing there.
+        QWidget window;
+        auto* box = BoxIn(window, 1, 0.0, 5.0);
+        box->SetCustomSliderRange(0.0, 10.0);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        ASSERT_NE(box->slider(), nullptr);
+        ASSERT_EQ(box->slider()->maximum(), 100);
+        for (const int position : { 80, 90 })
+        {
+            box->slider()->setValue(position);
+            EXPECT_DOUBLE_EQ(box->value(), 5.0) << position;
+        }
+        box->setValue(2.0);
+        EXPECT_EQ(box->slider()->value(), 20);
+        box->slider()->setValue(30);
+        EXPECT_DOUBLE_EQ(box->value(), 3.0);
     }
 
     TEST_F(StyledSpinBoxTest, IntegerBoxesTruncateAndRefuseFractions)

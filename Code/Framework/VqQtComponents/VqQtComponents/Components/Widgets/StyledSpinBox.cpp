@@ -409,8 +409,11 @@ namespace VqQtComponents
         const double newValue = ConvertFromSliderValue(position);
         if (newValue != value())
         {
+            // The flag only stands for the echo of this one call: a value the box clamps or rounds to what
+            // it already holds sends none, and a flag left set would drop the next real change of the value.
             m_valueSetFromSlider = true;
             setValue(newValue);
+            m_valueSetFromSlider = false;
         }
     }
 

@@ -211,6 +211,21 @@ namespace
         EXPECT_EQ(std::string(document.GetInstance().GetTemplateSourcePath().c_str()), "InMemory/Car");
     }
 
+    // Moving the DOM out takes its pool with it: the emptied document must still take a changed instance.
+    TEST_F(PrefabDocumentTest, AfterTakeDomTheEmptiedDocumentStoresAChangedInstanceAgain)
+    {
+        PrefabDocument document("Car");
+        ASSERT_TRUE(document.SetPrefabDom(MakeDom("car.prefab")));
+        const PrefabDom first = document.TakeDom();
+        EXPECT_TRUE(HasEntity(first, "Entity_A"));
+
+        document.GetInstance().AddEntity(MakeEntity("D", VQ::EntityId(), 4), "Entity_D");
+        EXPECT_TRUE(HasEntity(document.GetDom(), "Entity_D"));
+        EXPECT_FALSE(HasEntity(document.GetDom(), "Entity_A"));
+        const PrefabDom second = document.TakeDom();
+        EXPECT_TRUE(HasEntity(second, "Entity_D"));
+    }
+
     TEST_F(PrefabDocumentTest, EntitiesWithAComponentTypeAreListedByAliasPathUntilTheCallbackStops)
     {
         PrefabDocument document("Car");

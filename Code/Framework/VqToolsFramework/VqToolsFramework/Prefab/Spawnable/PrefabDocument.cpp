@@ -42,6 +42,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         PrefabDom copy;
         VQ::JsonDeepCopy(copy, prefab, copy.GetAllocator());
         m_dom = std::move(copy);
+        m_domTaken = false;
         return true;
     }
 
@@ -57,6 +58,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             m_dom = std::move(prefab);
         }
+        m_domTaken = false;
         return true;
     }
 
@@ -71,6 +73,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         RefreshPrefabDom();
         m_instance->Reset(true);
         m_instance->SetTemplateSourcePath(InMemoryPath());
+        m_domTaken = true;
         return std::move(m_dom);
     }
 
@@ -138,6 +141,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return;
         }
         ReleaseReferencedAssets();
+        if (m_domTaken)
+        {
+            // A DOM moved out through TakeDom leaves this one without an allocator to store into.
+            m_dom = PrefabDom();
+            m_domTaken = false;
+        }
         if (PrefabDomUtils::StoreInstanceInPrefabDom(*m_instance, m_dom, m_referencedAssets, PrefabDomUtils::StoreFlags::None))
         {
             m_isDirty = false;

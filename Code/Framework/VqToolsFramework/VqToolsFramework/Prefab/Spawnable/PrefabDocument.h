@@ -81,5 +81,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         VQStd::string m_name;
         mutable AssetList m_referencedAssets;
         mutable bool m_isDirty = false;
+        //! TakeDom handed the DOM out to be moved from, pool and all.
+        mutable bool m_domTaken = false;
     };
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils
