@@ -5,6 +5,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 #include <VqCore/Metrics/EventLoggerScript.h>
+#include <VqCore/Metrics/EventLoggerUtils.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Settings/SettingsRegistryScriptUtils.h>
@@ -130,6 +131,35 @@ TEST_F(EventLoggerScriptTest, AScriptCreatesALoggerAndRecordsIntoIt)
     {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     }
+}
+
+// A second logger asked for an id that is taken is refused before its file is opened: opening it would cut the file
+// the logger already there has been writing.
+TEST_F(EventLoggerScriptTest, ALoggerRefusedForATakenIdLeavesTheFileOfTheOneThere)
+{
+    RegisterFactory();
+    VqTest::SettingsTempFolder folder;
+    const std::string path = folder.Path("events.json");
+    Run(R"(
+        local settings = SettingsRegistry()
+        settings:SetBool("/ZENO/Metrics/Kept/Active", true)
+        id = EventLoggerId.CreateIdFromInt(9)
+        created = CreateMetricsLogger(id, ")" + path + R"(", "Kept", settings)
+        local args = EventArgs()
+        args.m_name = "Before"
+        args.m_cat = "Robot"
+        before = RecordEvent(id, EventPhase.Instant, args)
+    )");
+    ASSERT_TRUE(Flag("created"));
+    ASSERT_TRUE(Flag("before"));
+    VQ::Metrics::Utility::Flush(static_cast<EventLoggerId>(9));
+    const std::string written = ReadFile(path);
+    ASSERT_NE(written.find(R"("name":"Before")"), std::string::npos) << written;
+    Run(R"(
+        again = CreateMetricsLogger(id, ")" + path + R"(", "Kept")
+    )");
+    EXPECT_FALSE(Flag("again"));
+    EXPECT_EQ(ReadFile(path), written);
 }
 
 TEST_F(EventLoggerScriptTest, WithoutAGlobalFactoryNothingIsCreatedOrRecorded)
