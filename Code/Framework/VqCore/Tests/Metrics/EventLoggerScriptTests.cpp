@@ -45,6 +45,16 @@ namespace
             m_registered = true;
         }
 
+        //! Script lines that make an active logger of the name under the id, writing to the path; `created` holds
+        //! the answer and `id` the id.
+        static std::string CreateActiveLogger(const std::string& name, int id, const std::string& path)
+        {
+            return "local settings = SettingsRegistry()\n"
+                   "settings:SetBool(\"/ZENO/Metrics/" + name + "/Active\", true)\n"
+                   "id = EventLoggerId.CreateIdFromInt(" + std::to_string(id) + ")\n"
+                   "created = CreateMetricsLogger(id, \"" + path + "\", \"" + name + "\", settings)\n";
+        }
+
         void Run(const std::string& code) { ASSERT_TRUE(m_script.Execute(code.c_str())) << m_errors.First(); }
         bool Flag(const char* name) { return VqScriptTest::Global<bool>(m_script, name); }
 
@@ -137,17 +147,11 @@ TEST_F(EventLoggerScriptTest, AScriptCreatesALoggerAndRecordsIntoIt)
 // the logger already there has been writing.
 TEST_F(EventLoggerScriptTest, ALoggerRefusedForATakenIdLeavesTheFileOfTheOneThere)
 {
-    RegisterFactory();
     VqTest::SettingsTempFolder folder;
-    const std::string path = folder.Path("events.json");
-    Run(R"(
-        local settings = SettingsRegistry()
-        settings:SetBool("/ZENO/Metrics/Kept/Active", true)
-        id = EventLoggerId.CreateIdFromInt(9)
-        created = CreateMetricsLogger(id, ")" + path + R"(", "Kept", settings)
-        local args = EventArgs()
-        args.m_name = "Before"
-        args.m_cat = "Robot"
+    const std::string path = folder.Path("kept.json");
+    RegisterFactory();
+    Run(CreateActiveLogger("Kept", 9, path) + R"(
+        local args = EventArgs() args.m_name = "Before" args.m_cat = "Robot"
         before = RecordEvent(id, EventPhase.Instant, args)
     )");
     ASSERT_TRUE(Flag("created"));
@@ -189,11 +193,7 @@ TEST_F(EventLoggerScriptTest, OpaqueTextsOutliveTheScriptStringsTheyWereMadeFrom
     RegisterFactory();
     VqTest::SettingsTempFolder folder;
     const std::string path = folder.Path("events.json");
-    Run(R"(
-        local settings = SettingsRegistry()
-        settings:SetBool("/ZENO/Metrics/Opaque/Active", true)
-        id = EventLoggerId.CreateIdFromInt(9)
-        created = CreateMetricsLogger(id, ")" + path + R"(", "Opaque", settings)
+    Run(CreateActiveLogger("Opaque", 9, path) + R"(
         local values = vector_EventValue()
         values:PushBack(_OpaqueEventValue(string.rep("v", 60) .. "text"))
         local fields = vector_EventField()
