@@ -174,4 +174,33 @@ namespace
         Asset<AssetData> again = AssetManager::Instance().GetAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
         EXPECT_TRUE(DispatchUntil([&] { return finished(again); })) << static_cast<int>(again.GetStatus());
     }
+
+    // A container the caller asked for itself may announce itself ready at once and be let go before the events
+    // are dispatched; the release queued with the announcement must leave alone what the manager owns.
+    TEST_F(AssetContainerTest, AnAnnouncedContainerLetGoBeforeDispatchLeavesOwnedContainersAlone)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId early = AddTextAsset("early.txt", "early");
+        const AssetId later = AddTextAsset("later.txt", "later");
+        Asset<AssetData> earlyRef = AssetManager::Instance().GetAsset(early, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return earlyRef.GetStatus() == AssetStatus::Ready && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+
+        // Ready from its constructor: the announcement is queued, the container gone before it is dispatched.
+        // With a filter it is shared with nobody, so nothing else keeps its memory.
+        const AssetLoadParameters filtered([](const AssetFilterInfo&) { return true; });
+        std::shared_ptr<AssetContainer> announced = AssetManager::Instance().GetAssetContainer(earlyRef, filtered, false);
+        ASSERT_TRUE(announced && announced->IsReady());
+        announced.reset();
+
+        AssetEventRecorder laterEvents(later);
+        m_streamer->SuspendProcessing();
+        Asset<AssetData> laterRef = AssetManager::Instance().GetAsset(later, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        AssetManager::DispatchEvents();
+        m_streamer->ResumeProcessing();
+        EXPECT_TRUE(DispatchUntil([&] { return laterEvents.Count("containerReady") == 1; }));
+        for (const std::string& assertion : trace.Asserts())
+        {
+            ADD_FAILURE() << assertion;
+        }
+    }
 } // namespace

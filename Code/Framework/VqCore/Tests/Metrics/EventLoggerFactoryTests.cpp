@@ -177,6 +177,59 @@ namespace
         }
     }
 
+    // The factory's own destruction deletes its loggers one by one; a logger whose destructor uses the factory then
+    // meets a factory that still works, and whatever it registers there is deleted too.
+    TEST(EventLoggerFactory, ALoggerDeletedWithTheFactoryMayUseIt)
+    {
+        class ReentrantLogger : public StubLogger
+        {
+        public:
+            ReentrantLogger(EventLoggerFactoryImpl& factory, std::function<void(EventLoggerFactoryImpl&, int&)> onDelete, int& destroyed)
+                : StubLogger("2", &destroyed)
+                , m_factory(factory)
+                , m_onDelete(std::move(onDelete))
+                , m_counter(destroyed)
+            {
+            }
+            ~ReentrantLogger() override { m_onDelete(m_factory, m_counter); }
+
+        private:
+            EventLoggerFactoryImpl& m_factory;
+            std::function<void(EventLoggerFactoryImpl&, int&)> m_onDelete;
+            int& m_counter;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(EventLoggerFactoryImpl&, int&)> m_onDelete;
+            int m_destroyed;
+        };
+        const Case cases[] = {
+            { "unregister another", [](EventLoggerFactoryImpl& f, int&) { f.UnregisterEventLogger(EventLoggerId(9)); }, 3 },
+            { "register many",
+                [](EventLoggerFactoryImpl& f, int& destroyed) {
+                    for (VQ::u32 id = 100; id < 140; ++id)
+                    {
+                        EXPECT_TRUE(f.RegisterEventLogger(EventLoggerId(id), std::make_unique<StubLogger>(std::to_string(id), &destroyed)).IsSuccess());
+                    }
+                },
+                43 },
+            { "visit the rest", [](EventLoggerFactoryImpl& f, int&) { VisitedNames(f); }, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            int destroyed = 0;
+            {
+                EventLoggerFactoryImpl factory;
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(2), std::make_unique<ReentrantLogger>(factory, c.m_onDelete, destroyed)).IsSuccess());
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(5), std::make_unique<StubLogger>("5", &destroyed)).IsSuccess());
+                ASSERT_TRUE(factory.RegisterEventLogger(EventLoggerId(9), std::make_unique<StubLogger>("9", &destroyed)).IsSuccess());
+            }
+            EXPECT_EQ(c.m_destroyed, destroyed);
+        }
+    }
+
     // A visitor runs with the factory's lock held and may use the factory: every call of the table, made while
     // logger 5 of 2, 5 and 9 is visited, finishes, and the visit goes on by id from the logger it was at.
     TEST(EventLoggerFactory, AVisitorMayUseTheFactoryItVisits)

@@ -5,6 +5,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 #include <VqCore/Metrics/EventLoggerScript.h>
+#include <VqCore/Metrics/EventLoggerUtils.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Settings/SettingsRegistryScriptUtils.h>
@@ -42,6 +43,16 @@ namespace
         {
             VQ::Interface<VQ::Metrics::IEventLoggerFactory>::Register(&m_factory);
             m_registered = true;
+        }
+
+        //! Script lines that make an active logger of the name under the id, writing to the path; `created` holds
+        //! the answer and `id` the id.
+        static std::string CreateActiveLogger(const std::string& name, int id, const std::string& path)
+        {
+            return "local settings = SettingsRegistry()\n"
+                   "settings:SetBool(\"/ZENO/Metrics/" + name + "/Active\", true)\n"
+                   "id = EventLoggerId.CreateIdFromInt(" + std::to_string(id) + ")\n"
+                   "created = CreateMetricsLogger(id, \"" + path + "\", \"" + name + "\", settings)\n";
         }
 
         void Run(const std::string& code) { ASSERT_TRUE(m_script.Execute(code.c_str())) << m_errors.First(); }
@@ -132,6 +143,29 @@ TEST_F(EventLoggerScriptTest, AScriptCreatesALoggerAndRecordsIntoIt)
     }
 }
 
+// A second logger asked for an id that is taken is refused before its file is opened: opening it would cut the file
+// the logger already there has been writing.
+TEST_F(EventLoggerScriptTest, ALoggerRefusedForATakenIdLeavesTheFileOfTheOneThere)
+{
+    VqTest::SettingsTempFolder folder;
+    const std::string path = folder.Path("kept.json");
+    RegisterFactory();
+    Run(CreateActiveLogger("Kept", 9, path) + R"(
+        local args = EventArgs() args.m_name = "Before" args.m_cat = "Robot"
+        before = RecordEvent(id, EventPhase.Instant, args)
+    )");
+    ASSERT_TRUE(Flag("created"));
+    ASSERT_TRUE(Flag("before"));
+    VQ::Metrics::Utility::Flush(static_cast<EventLoggerId>(9));
+    const std::string written = ReadFile(path);
+    ASSERT_NE(written.find(R"("name":"Before")"), std::string::npos) << written;
+    Run(R"(
+        again = CreateMetricsLogger(id, ")" + path + R"(", "Kept")
+    )");
+    EXPECT_FALSE(Flag("again"));
+    EXPECT_EQ(ReadFile(path), written);
+}
+
 TEST_F(EventLoggerScriptTest, WithoutAGlobalFactoryNothingIsCreatedOrRecorded)
 {
     VqTest::SettingsTempFolder folder;
@@ -159,11 +193,7 @@ TEST_F(EventLoggerScriptTest, OpaqueTextsOutliveTheScriptStringsTheyWereMadeFrom
     RegisterFactory();
     VqTest::SettingsTempFolder folder;
     const std::string path = folder.Path("events.json");
-    Run(R"(
-        local settings = SettingsRegistry()
-        settings:SetBool("/ZENO/Metrics/Opaque/Active", true)
-        id = EventLoggerId.CreateIdFromInt(9)
-        created = CreateMetricsLogger(id, ")" + path + R"(", "Opaque", settings)
+    Run(CreateActiveLogger("Opaque", 9, path) + R"(
         local values = vector_EventValue()
         values:PushBack(_OpaqueEventValue(string.rep("v", 60) .. "text"))
         local fields = vector_EventField()

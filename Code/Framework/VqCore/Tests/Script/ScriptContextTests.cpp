@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <malloc.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -640,6 +641,45 @@ TEST_F(ScriptContextTest, RunningOutOfMemoryFailsTheScriptWithAReport)
         EXPECT_EQ(GlobalInt(context, "afterwards"), 42);
     }
     EXPECT_EQ(allocator.m_used, 0u);
+}
+
+// Out of memory at construction leaves a context without a state: every entry then answers as for an empty one
+// and none touches the missing state.
+TEST_F(ScriptContextTest, AContextWhoseStateCouldNotBeMadeRefusesEveryEntry)
+{
+    CappedAllocator nothing(0);
+    VQ::ScriptContext context(0, &nothing);
+    ASSERT_EQ(context.NativeContext(), nullptr);
+    VQ::ScriptDataContext dc;
+    struct Case
+    {
+        const char* m_name;
+        std::function<bool()> m_refused;
+    };
+    const Case cases[] = {
+        { "GarbageCollect", [&] { context.GarbageCollect(); return true; } },
+        { "GarbageCollectStep", [&] { context.GarbageCollectStep(10); return true; } },
+        { "GetMemoryUsage", [&] { return context.GetMemoryUsage() == 0; } },
+        { "ExistsGlobal", [&] { return !context.ExistsGlobal("x"); } },
+        { "RemoveGlobal", [&] { context.RemoveGlobal("x"); return true; } },
+        { "CacheGlobal", [&] { return context.CacheGlobal("x") == -1; } },
+        { "ReleaseCached", [&] { context.ReleaseCached(3); return true; } },
+        { "FindGlobal", [&] { return !context.FindGlobal("x", dc); } },
+        { "FindGlobal cached", [&] { return !context.FindGlobal(3, dc); } },
+        { "Call", [&] { return !context.Call("x", dc); } },
+        { "CallCached", [&] { return !context.CallCached(3, dc); } },
+        { "InspectTable", [&] { return !context.InspectTable("x", dc); } },
+        { "InspectTableCached", [&] { return !context.InspectTableCached(3, dc); } },
+        { "ReadStack", [&] { return !context.ReadStack(dc); } },
+        { "SetRequireHook", [&] { context.SetRequireHook([](lua_State*, VQ::ScriptContext*, const char*) { return 0; }); return true; } },
+        { "Execute", [&] { return !context.Execute("x = 1"); } },
+        { "EnableDebug", [&] { context.EnableDebug(); context.DisableDebug(); return true; } },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(c.m_refused()) << c.m_name;
+    }
+    EXPECT_EQ(nothing.m_used, 0u);
 }
 
 // Each step of a call twice, and each stop without its start: a refusal or the state of one call, and the stack

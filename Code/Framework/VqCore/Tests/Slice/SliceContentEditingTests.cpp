@@ -190,6 +190,37 @@ namespace SliceContentEditingTests
         delete secondCopy;
     }
 
+    // Whether the component has looked an entity up yet must not decide what is removed: an instance added and never
+    // looked into gives up its entities like any other.
+    TEST_F(SliceContentEditingTest, RemovingAllEntitiesTakesThoseOfInstancesNeverLookedUp)
+    {
+        for (const bool deleteEntities : { false, true })
+        {
+            SCOPED_TRACE(deleteEntities ? "deleting" : "keeping");
+            Address added = m_owner.AddSlice(m_base);
+            ASSERT_TRUE(added.IsValid());
+            const SliceComponent::EntityList taken = added.GetInstance()->GetInstantiated()->m_entities;
+            ASSERT_EQ(taken.size(), 2u);
+            const EntityId first = taken[0]->GetId();
+
+            m_owner.RemoveAllEntities(deleteEntities, true);
+            const bool dropped = m_owner.GetSlices().empty();
+            EXPECT_TRUE(dropped) << "the instance lost all its entities and went, and its reference with it";
+            EXPECT_EQ(m_owner.FindEntity(first), nullptr);
+            if (dropped && !deleteEntities)
+            {
+                for (VQ::Entity* entity : taken)
+                {
+                    delete entity;
+                }
+            }
+            while (!m_owner.GetSlices().empty())
+            {
+                m_owner.RemoveSliceReference(m_owner.GetSlices().begin());
+            }
+        }
+    }
+
     TEST_F(SliceContentEditingTest, AnInstanceMovesWithItsEntitiesFromAnotherComponent)
     {
         SliceComponent source;

@@ -102,6 +102,8 @@ namespace VQ::Data
     AssetContainer::AssetContainer(Asset<AssetData> asset, const AssetLoadParameters& loadParams, bool isReload)
         : m_isReload(isReload)
     {
+        static std::atomic<u64> s_nextSerial{ 0 };
+        m_serial = ++s_nextSerial;
         if (AssetData* data = asset.GetData())
         {
             m_rootAsset.m_assetId = data->GetId();
@@ -756,15 +758,36 @@ namespace VQ::Data
     void AssetManager::OnAssetContainerReady(AssetContainer* container)
     {
         Asset<AssetData> root = container->GetRootAsset();
-        AssetBus::QueueFunction([this, container, root]() {
+        AssetBus::QueueFunction([this, container, serial = container->m_serial, root]() {
             NotifyAssetContainerReady(root);
-            ReleaseOwnedAssetContainer(container);
+            ReleaseAnnouncedAssetContainer(container, serial);
         });
     }
 
     void AssetManager::OnAssetContainerCanceled(AssetContainer* container)
     {
-        AssetBus::QueueFunction([this, container]() { ReleaseOwnedAssetContainer(container); });
+        AssetBus::QueueFunction([this, container, serial = container->m_serial]() { ReleaseAnnouncedAssetContainer(container, serial); });
+    }
+
+    void AssetManager::ReleaseAnnouncedAssetContainer(AssetContainer* assetContainer, u64 serial)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_assetContainerMutex);
+        // Only an owned container is known to be alive: a caller's own container may have been let go already.
+        auto owned = m_ownedAssetContainers.find(assetContainer);
+        if (owned != m_ownedAssetContainers.end() && owned->second->m_serial == serial)
+        {
+            ReleaseOwnedAssetContainer(assetContainer);
+            return;
+        }
+        SweepExpiredAssetContainers();
+    }
+
+    void AssetManager::SweepExpiredAssetContainers()
+    {
+        for (auto it = m_assetContainers.begin(); it != m_assetContainers.end();)
+        {
+            it = it->second.expired() ? m_assetContainers.erase(it) : std::next(it);
+        }
     }
 
     void AssetManager::ReleaseOwnedAssetContainer(AssetContainer* assetContainer)
@@ -791,10 +814,7 @@ namespace VQ::Data
             keepUntilUnlocked = std::move(owned->second);
             m_ownedAssetContainers.erase(owned);
         }
-        for (auto it = m_assetContainers.begin(); it != m_assetContainers.end();)
-        {
-            it = it->second.expired() ? m_assetContainers.erase(it) : std::next(it);
-        }
+        SweepExpiredAssetContainers();
         keepUntilUnlocked.reset();
     }
 

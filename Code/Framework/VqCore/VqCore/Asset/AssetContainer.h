@@ -78,8 +78,12 @@ namespace VQ::Data
             AssetLoadBehavior m_loadBehavior = AssetLoadBehavior::Default;
         };
 
+        friend class AssetManager;
+
         void ReleaseRoot();
 
+        //! Tells this container from a later one made at the same address.
+        u64 m_serial = 0;
         RootAsset m_rootAsset;
         AssetId m_containerAssetId;
         bool m_isReload = false;

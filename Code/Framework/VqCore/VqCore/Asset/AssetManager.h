@@ -168,6 +168,10 @@ namespace VQ::Data
         void NotifyAssetContainerReady(Asset<AssetData> asset);
 
     private:
+        //! The release queued with a container's announcement. By then the container may be gone and another made
+        //! at its address, so it is released only while the manager still owns that very container.
+        void ReleaseAnnouncedAssetContainer(AssetContainer* assetContainer, u64 serial);
+        void SweepExpiredAssetContainers();
         //! Removes the reload entry of the asset's id when it holds this very data; returns that
         //! data's requeue flag (false when the entry was absent or another reload's). Under the asset lock.
         bool EraseReloadEntry(const Asset<AssetData>& asset);

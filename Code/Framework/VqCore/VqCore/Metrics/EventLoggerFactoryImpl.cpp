@@ -134,5 +134,20 @@ namespace VQ::Metrics
                 m_mutex.unlock();
             }
         }
+        // One logger at a time, taken out of the list before it is deleted and without the lock: a logger's
+        // destructor may still look up, register or unregister loggers here, and finds a list that is whole.
+        for (;;)
+        {
+            EventLoggerPtr removed(nullptr, EventLoggerDeleter(false));
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                if (m_entries.empty())
+                {
+                    break;
+                }
+                removed = std::move(m_entries.back().m_logger);
+                m_entries.pop_back();
+            }
+        }
     }
 } // namespace VQ::Metrics

@@ -118,6 +118,12 @@ namespace VQ::Metrics::Script
         {
             return false;
         }
+        // Refused before the file is opened: opening it for writing would cut the file that the logger already
+        // registered under this id may be writing.
+        if (factory->IsRegistered(loggerId))
+        {
+            return false;
+        }
         SettingsRegistryInterface* registry =
             settingsRegistry.IsValid() ? settingsRegistry.m_settingsRegistry.get() : Interface<SettingsRegistryInterface>::Get();
         auto stream = std::make_unique<IO::SystemFileStream>();

@@ -412,11 +412,19 @@ namespace VQ
     // A collection runs the finalizers of scripts, outside any call that switched to the "C" locale.
     void ScriptContext::GarbageCollect()
     {
+        if (!m_impl->m_lua)
+        {
+            return;
+        }
         Locale::ScopedSerializationLocale locale;
         lua_gc(m_impl->m_lua, LUA_GCCOLLECT, 0);
     }
     void ScriptContext::GarbageCollectStep(int stepSize)
     {
+        if (!m_impl->m_lua)
+        {
+            return;
+        }
         Locale::ScopedSerializationLocale locale;
         lua_gc(m_impl->m_lua, LUA_GCSTEP, stepSize);
     }
@@ -424,12 +432,20 @@ namespace VQ
     std::size_t ScriptContext::GetMemoryUsage() const
     {
         lua_State* l = m_impl->m_lua;
+        if (!l)
+        {
+            return 0;
+        }
         return static_cast<std::size_t>(lua_gc(l, LUA_GCCOUNT, 0)) * 1024 + static_cast<std::size_t>(lua_gc(l, LUA_GCCOUNTB, 0));
     }
 
     bool ScriptContext::ExistsGlobal(const char* name)
     {
         lua_State* l = m_impl->BoundLua();
+        if (!l)
+        {
+            return false;
+        }
         Internal::vqlua_getglobal(l, name);
         const bool exists = !lua_isnil(l, -1);
         lua_pop(l, 1);
@@ -439,6 +455,10 @@ namespace VQ
     void ScriptContext::RemoveGlobal(const char* name)
     {
         lua_State* l = m_impl->BoundLua();
+        if (!l)
+        {
+            return;
+        }
         lua_pushnil(l);
         Internal::vqlua_setglobal(l, name);
     }
@@ -446,13 +466,23 @@ namespace VQ
     int ScriptContext::CacheGlobal(const char* name)
     {
         lua_State* l = m_impl->BoundLua();
+        if (!l)
+        {
+            return -1;
+        }
         Internal::vqlua_getglobal(l, name);
         const int index = Internal::LuaCacheValue(l, -1);
         lua_pop(l, 1);
         return index;
     }
 
-    void ScriptContext::ReleaseCached(int cachedIndex) { Internal::LuaReleaseCached(m_impl->BoundLua(), cachedIndex); }
+    void ScriptContext::ReleaseCached(int cachedIndex)
+    {
+        if (lua_State* l = m_impl->BoundLua())
+        {
+            Internal::LuaReleaseCached(l, cachedIndex);
+        }
+    }
 
     namespace
     {
@@ -473,6 +503,10 @@ namespace VQ
     {
         lua_State* l = m_impl->BoundLua();
         dc.Reset();
+        if (!l)
+        {
+            return false;
+        }
         Internal::vqlua_getglobal(l, name);
         return AcceptTop(l, dc, !lua_isnil(l, -1), ScriptDataContext::Mode::Inspect);
     }
@@ -481,7 +515,7 @@ namespace VQ
     {
         lua_State* l = m_impl->BoundLua();
         dc.Reset();
-        if (cachedIndex < 0)
+        if (!l || cachedIndex < 0)
         {
             return false;
         }
@@ -493,6 +527,10 @@ namespace VQ
     {
         lua_State* l = m_impl->BoundLua();
         dc.Reset();
+        if (!l)
+        {
+            return false;
+        }
         Internal::vqlua_getglobal(l, functionName);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
     }
@@ -501,6 +539,10 @@ namespace VQ
     {
         lua_State* l = m_impl->BoundLua();
         dc.Reset();
+        if (!l)
+        {
+            return false;
+        }
         Internal::LuaLoadCached(l, cachedIndex);
         return AcceptTop(l, dc, lua_isfunction(l, -1), ScriptDataContext::Mode::Caller);
     }
@@ -524,6 +566,10 @@ namespace VQ
     {
         dc.Reset();
         lua_State* l = m_impl->BoundLua();
+        if (!l)
+        {
+            return false;
+        }
         Internal::vqlua_getglobal(l, tableName);
         if (!InspectTop(l, dc))
         {
@@ -537,6 +583,10 @@ namespace VQ
     {
         dc.Reset();
         lua_State* l = m_impl->BoundLua();
+        if (!l)
+        {
+            return false;
+        }
         Internal::LuaLoadCached(l, cachedIndex);
         if (!InspectTop(l, dc))
         {
@@ -550,7 +600,7 @@ namespace VQ
     {
         lua_State* l = m_impl->BoundLua();
         dc.Reset();
-        if (lua_gettop(l) == 0)
+        if (!l || lua_gettop(l) == 0)
         {
             return false;
         }
@@ -589,6 +639,10 @@ namespace VQ
     void ScriptContext::SetRequireHook(RequireHook hook)
     {
         lua_State* l = m_impl->m_lua;
+        if (!l)
+        {
+            return;
+        }
         lua_getglobal(l, "package");
         lua_createtable(l, 1, 0);
         lua_pushlightuserdata(l, this);

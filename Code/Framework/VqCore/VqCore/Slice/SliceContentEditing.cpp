@@ -434,8 +434,10 @@ namespace VQ
         }
         m_entities.clear();
 
-        // Copied: removing an emptied instance takes entries of the map with it, and its address dies.
-        const EntityInfoMap entries = m_entityInfoMap;
+        // Copied: removing an emptied instance takes entries of the map with it, and its address dies. Built first
+        // when it is not: an instance never looked into would otherwise keep its entities, and a caller that
+        // takes them over (as flattening a slice does) would own them twice.
+        const EntityInfoMap entries = GetEntityInfoMap();
         VQStd::unordered_set<const SliceInstance*> removedInstances;
         for (const auto& [entityId, info] : entries)
         {

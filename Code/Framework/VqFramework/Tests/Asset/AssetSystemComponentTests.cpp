@@ -424,4 +424,45 @@ namespace
         EXPECT_TRUE(m_component.ConfigureSocketConnection());
         EXPECT_TRUE(m_component.StartConnectToDazazIredizire());
     }
+
+    // An answer cut off at its end still carries the status bytes, but it was not understood: the helper warns,
+    // and the caller must not take the half-read status for the processor's answer.
+    TEST_F(AssetSystemComponentTest, AStatusAnswerThatCannotBeDecodedIsNoAnswer)
+    {
+        std::atomic<size_t> cut{ 0 };
+        LoopbackPeer peer([&cut](LoopbackPeer& p, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload) {
+            if (p.AnswerHandshake(header, payload))
+            {
+                return;
+            }
+            if (header.m_type == RequestAssetStatus::MessageType)
+            {
+                ResponseAssetStatus response;
+                response.m_assetStatus = AssetStatus_Compiled;
+                VQStd::vector<VQ::u8> bytes;
+                ASSERT_TRUE(PackMessage(response, bytes));
+                p.Send(header.m_type, header.m_serial | VqFramework::MessageFrame::ResponseFlag, bytes.data(), static_cast<VQ::u32>(bytes.size() - cut.load()));
+            }
+        });
+        bool established = false;
+        AssetSystemRequestBus::BroadcastResult(established, &AssetSystemRequests::EstablishDazazIredizireConnection, Settings(peer.Port()));
+        ASSERT_TRUE(established);
+        const struct
+        {
+            size_t m_cut;
+            AssetStatus m_status;
+        } cases[] = { { 0, AssetStatus_Compiled }, { 2, AssetStatus_Unknown }, { 3, AssetStatus_Unknown } };
+        for (const auto& c : cases)
+        {
+            cut = c.m_cut;
+            const size_t warningsBefore = m_trace.Warnings().size();
+            AssetStatus status = AssetStatus_Failed;
+            AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::GetAssetStatus, VQStd::string("Assets/good.usda"));
+            EXPECT_EQ(status, c.m_status) << "cut by " << c.m_cut;
+            status = AssetStatus_Failed;
+            AssetSystemRequestBus::BroadcastResult(status, &AssetSystemRequests::CompileAssetSyncById, VQ::Data::AssetId(VQ::Uuid::CreateName("good"), 0));
+            EXPECT_EQ(status, c.m_status) << "cut by " << c.m_cut;
+            EXPECT_EQ(m_trace.Warnings().size() > warningsBefore, c.m_cut != 0) << "cut by " << c.m_cut;
+        }
+    }
 } // namespace

@@ -26,7 +26,11 @@ namespace VqFramework::AssetSystem
         }
         ResponseAssetStatus response;
         response.m_assetStatus = AssetStatus_Unknown;
-        SendRequest(request, response);
+        // The answer is read in place: one refused half-way may already have set the status.
+        if (!SendRequest(request, response))
+        {
+            return AssetStatus_Unknown;
+        }
         return static_cast<AssetStatus>(response.m_assetStatus);
     }
 

@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include "Common/ReflectionApplicationStub.h"
 #include "Serialization/Json/JsonTestTypes.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,29 @@ namespace ObjectFileTests
         // Only defaults: nothing to complain about.
         Triple defaults;
         EXPECT_TRUE(LoadObjectFromStringByType(&defaults, VQ::VqTypeInfo<Triple>::Uuid(), Save(Triple{}), &m_load).IsSuccess());
+    }
+
+    TEST_F(JsonObjectFileTest, WithoutSettingsTheApplicationsContextsServe)
+    {
+        VqTest::ReflectionApplicationStub application;
+        application.Serialize().Class<Triple>()->Field("a", &Triple::m_a)->Field("b", &Triple::m_b)->Field("c", &Triple::m_c);
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        const Triple original{ 4, 5, 6 };
+        const WriteOutcome saved = SaveObjectToStreamByType(&original, VQ::VqTypeInfo<Triple>::Uuid(), stream, nullptr, nullptr);
+        EXPECT_TRUE(saved.IsSuccess()) << saved.GetError().c_str();
+        const std::string text = Save(original);
+
+        Triple loaded;
+        const LoadOutcome byType = LoadObjectFromStringByType(&loaded, VQ::VqTypeInfo<Triple>::Uuid(), text, nullptr);
+        ASSERT_TRUE(byType.IsSuccess()) << byType.GetError().c_str();
+        EXPECT_EQ(5, loaded.m_b);
+        VQ::IO::ByteContainerStream::Container again(text.begin(), text.end());
+        VQ::IO::ByteContainerStream againStream(&again);
+        const LoadAnyOutcome any = LoadAnyObjectFromStream(againStream, nullptr);
+        ASSERT_TRUE(any.IsSuccess()) << any.GetError().c_str();
+        ASSERT_NE(nullptr, VQStd::any_cast<Triple>(&any.GetValue()));
+        EXPECT_EQ(6, VQStd::any_cast<Triple>(&any.GetValue())->m_c);
     }
 
     TEST_F(JsonObjectFileTest, HeadersAndClassNamesAreChecked)

@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/Json/JsonUtils.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
@@ -32,6 +33,10 @@ namespace VQ::JsonSerializationUtils
         LoadOutcome PrepareLoadSettings(JsonDeserializerSettings& prepared, const JsonDeserializerSettings* settings, VQStd::string& errorReport)
         {
             prepared = settings ? *settings : JsonDeserializerSettings{};
+            if (!prepared.m_serializeContext)
+            {
+                ComponentApplicationBus::BroadcastResult(prepared.m_serializeContext, &ComponentApplicationRequests::GetSerializeContext);
+            }
             if (!prepared.m_serializeContext)
             {
                 return LoadOutcome::Failure("Need SerializeContext for loading");

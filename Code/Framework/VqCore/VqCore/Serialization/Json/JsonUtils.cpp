@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/Json/JsonUtils.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/RapidJSONStreamWriter.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
@@ -135,6 +136,10 @@ namespace VQ::JsonSerializationUtils
             return WriteOutcome::Failure("The GenericStream can't be written to");
         }
         JsonSerializerSettings saveSettings = settings ? *settings : JsonSerializerSettings{};
+        if (!saveSettings.m_serializeContext)
+        {
+            ComponentApplicationBus::BroadcastResult(saveSettings.m_serializeContext, &ComponentApplicationRequests::GetSerializeContext);
+        }
         if (!saveSettings.m_serializeContext)
         {
             return WriteOutcome::Failure("Need SerializeContext for saving");
