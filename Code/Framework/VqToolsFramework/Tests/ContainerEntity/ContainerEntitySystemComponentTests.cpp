@@ -207,6 +207,20 @@ namespace
         }
     }
 
+    TEST_F(ContainerEntitySystemComponentTest, AListenerMayDestroyTheComponentWhileARefreshAnnouncesIt)
+    {
+        // The registry of a closing editor goes while its listeners still hear the refresh of its containers.
+        auto owned = std::make_unique<ContainerEntitySystemComponent>();
+        for (const VQ::u64 id : { 1, 3, 5 })
+        {
+            ASSERT_TRUE(owned->RegisterEntityAsContainer(VQ::EntityId(id)).IsSuccess());
+        }
+        m_listener.m_onHeard = [&owned](VQ::EntityId, bool) { owned.reset(); };
+        owned->RefreshAllContainerEntities(EditorContext);
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_EQ(m_listener.m_heard.size(), 1u) << "a destroyed registry announces nothing more";
+    }
+
     TEST_F(ContainerEntitySystemComponentTest, ClearingForgetsOpenStatesOnlyForTheEditorContextWithNoContainerLeft)
     {
         Containers({ { 3, true } });

@@ -121,6 +121,13 @@ namespace VqTest
         EXPECT_EQ(ids, (EntityIdList{ VQ::EntityId(C2), VQ::EntityId(C1) }));
     }
 
+    TEST_F(EditorEntityHelpersSortInfoTest, AnEntityListedTwiceStillSortsBeforeItsChildren)
+    {
+        EntityIdList ids{ VQ::EntityId(C1), VQ::EntityId(G), VQ::EntityId(C1) };
+        VqToolsFramework::SortEntitiesByLocationInHierarchy(ids);
+        EXPECT_EQ(ids, (EntityIdList{ VQ::EntityId(C1), VQ::EntityId(C1), VQ::EntityId(G) }));
+    }
+
     TEST_F(EditorEntityHelpersSortInfoTest, ALocationEndsWhereTheParentsLoop)
     {
         // The top entity names its grandchild, or itself, as its parent.

@@ -225,9 +225,15 @@ namespace VqToolsFramework
     void ContainerEntitySystemComponent::RefreshAllContainerEntities([[maybe_unused]] VQ::Uuid entityContextId) const
     {
         // Listeners may change the registry while they hear; the ids are taken first.
+        // A listener may also destroy the component (its editor closing): then the rest is not announced.
         const EntityIdList containers(m_containers.begin(), m_containers.end());
+        const std::weak_ptr<int> alive = m_lifetime;
         for (const VQ::EntityId& containerId : containers)
         {
+            if (alive.expired())
+            {
+                return;
+            }
             NotifyContainerStatus(containerId, m_openContainers.contains(containerId));
         }
     }

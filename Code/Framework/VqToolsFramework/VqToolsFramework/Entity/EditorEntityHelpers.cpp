@@ -658,7 +658,12 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQ::EntityId, VQStd::list<VQ::u64>> locations;
         for (const VQ::EntityId& entityId : entityIds)
         {
-            GetEntityLocationInHierarchy(entityId, locations[entityId]);
+            // An id listed twice keeps the one location it has: walked again, its path would be doubled and sort
+            // it behind its own children.
+            if (auto [entry, added] = locations.try_emplace(entityId); added)
+            {
+                GetEntityLocationInHierarchy(entityId, entry->second);
+            }
         }
         std::sort(entityIds.begin(), entityIds.end(),
             [&locations](const VQ::EntityId& lhs, const VQ::EntityId& rhs)

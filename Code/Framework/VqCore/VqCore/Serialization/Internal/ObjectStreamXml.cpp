@@ -5,6 +5,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 
 namespace VQ::ObjectStreamInternal::Internal
@@ -190,8 +191,42 @@ namespace VQ::ObjectStreamInternal::Internal
                 depth = depth > 0 ? depth - 1 : 0;
                 continue;
             }
-            if (p[1] == '?' || p[1] == '!')
+            // What the parser reads past as one piece closes no element, whatever tags its text seems to hold.
+            if (p[1] == '?' || std::strncmp(p, "<![CDATA[", 9) == 0)
             {
+                const char* end = std::strstr(p + 2, p[1] == '?' ? "?>" : "]]>");
+                if (!end)
+                {
+                    return nullptr; // the parser reports the unterminated section
+                }
+                p = end + 1;
+                continue;
+            }
+            if (p[1] == '!')
+            {
+                // Where the parser ends it: a document type at the '>' outside its bracketed internal subset
+                // (quotes do not count there), any other declaration at the first '>'.
+                const bool documentType = std::strncmp(p, "<!DOCTYPE", 9) == 0 && std::isspace(static_cast<unsigned char>(p[9]));
+                unsigned int brackets = 0;
+                for (p += 2; *p; ++p)
+                {
+                    if (documentType && *p == '[')
+                    {
+                        ++brackets;
+                    }
+                    else if (brackets > 0 && *p == ']')
+                    {
+                        --brackets;
+                    }
+                    else if (brackets == 0 && *p == '>')
+                    {
+                        break;
+                    }
+                }
+                if (!*p)
+                {
+                    return nullptr;
+                }
                 continue;
             }
             ++depth;

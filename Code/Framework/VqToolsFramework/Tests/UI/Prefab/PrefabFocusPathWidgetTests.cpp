@@ -123,6 +123,29 @@ namespace
         EXPECT_TRUE(widget.isEnabled());
     }
 
+    TEST(PrefabFocusPathWidgetConstruction, ATrailThatOutlivesTheFocusServiceNoLongerCallsIt)
+    {
+        // The prefab system goes before the toolbar that holds the trail when the editor closes.
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        VqTest::PrefabPublicStandIn prefabs;
+        prefabs.m_level = VQ::EntityId(Level);
+        LevelChildren children;
+        children.m_count = 1;
+        auto focus = std::make_unique<VqPrefabUiTest::FocusPublicStandIn>();
+        focus->m_path = VQ::IO::Path("Town/Car");
+        PrefabFocusPathWidget widget;
+        ASSERT_EQ(widget.currentPath(), "Town/Car");
+        focus.reset();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Q_EMIT widget.findChild<QLabel*>("BreadCrumbLabel")->linkActivated("Town");
+        QApplication::processEvents();
+        const QString shown = widget.currentPath();
+        VqToolsFramework::Prefab::PrefabFocusNotificationBus::Event(
+            VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabFocusRefreshed);
+        EXPECT_EQ(widget.currentPath(), shown) << "without the service the trail keeps what it showed";
+    }
+
     TEST(PrefabFocusPathWidgetConstruction, MissingFocusServiceIsAssertedAndTheTrailStaysEmpty)
     {
         VqTest::EditorApplication();

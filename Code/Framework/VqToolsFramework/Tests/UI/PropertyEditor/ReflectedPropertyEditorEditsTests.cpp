@@ -63,11 +63,29 @@ namespace ReflectedPropertyEditorEditsTests
         VQStd::vector<int> m_removed;
         int m_added = 0;
         VQ::u32 Loud() { return RefreshValuesCrc; }
-        void OnRemoved(std::size_t index) { m_removed.push_back(static_cast<int>(index)); }
-        void OnAdded() { ++m_added; }
+        void OnRemoved(std::size_t index);
+        void OnAdded();
     };
 
     std::function<void()> s_duringNotify;
+
+    void Holder::OnRemoved(std::size_t index)
+    {
+        m_removed.push_back(static_cast<int>(index));
+        if (s_duringNotify)
+        {
+            s_duringNotify();
+        }
+    }
+
+    void Holder::OnAdded()
+    {
+        ++m_added;
+        if (s_duringNotify)
+        {
+            s_duringNotify();
+        }
+    }
 
     //! A field with a change notification and one with an editing-complete notification, both running s_duringNotify.
     struct Busy
@@ -361,6 +379,50 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 3 }));
         EXPECT_EQ(object.m_removed, (VQStd::vector<int>{ 1 }));
         EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" }));
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, AnAddOrRemoveNotificationThatLetsQueuedWorkRunLeavesNoRowInUse)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ReflectedPropertyEditor&)> m_edit;
+            VQStd::vector<int> m_result;
+        };
+        const Case cases[] = {
+            { "remove",
+                [](ReflectedPropertyEditor& editor)
+                {
+                    InstanceDataNode* element = &*std::next(Row(editor, "List")->GetNode()->GetChildren().begin());
+                    editor.OnPropertyRowRequestContainerRemoveItem(editor.GetWidgetFromNode(element), element);
+                },
+                { 1, 3 } },
+            { "add",
+                [](ReflectedPropertyEditor& editor)
+                {
+                    PropertyRowWidget* list = Row(editor, "List");
+                    editor.OnPropertyRowRequestContainerAddItem(list, list->GetNode());
+                },
+                { 1, 2, 3, 0 } },
+        };
+        for (const Case& c : cases)
+        {
+            Holder object;
+            ReflectedPropertyEditor& editor = Editor({ &object });
+            // What a notification that opens a dialog meets: a rebuild is queued, and the dialog's loop runs the queue.
+            s_duringNotify = [&editor]()
+            {
+                editor.QueueInvalidation(RefreshEntireTree);
+                QApplication::processEvents();
+            };
+            m_notify.m_calls.clear();
+            c.m_edit(editor);
+            s_duringNotify = {};
+            EXPECT_EQ(object.m_list, c.m_result) << c.m_what;
+            EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" })) << c.m_what;
+            QApplication::processEvents();
+            EXPECT_NE(Row(editor, "List"), nullptr) << c.m_what;
+        }
     }
 
     //! Each move on the elements 1, 2, 3 and the order it leaves.

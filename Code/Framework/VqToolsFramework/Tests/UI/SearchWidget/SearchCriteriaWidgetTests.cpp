@@ -563,6 +563,34 @@ namespace
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
+    TEST_F(SearchCriteriaWidgetTest, AFilterNestedTooDeepIsUnreadableWhateverHidesItsClosingTags)
+    {
+        // Text the parser passes over (a processing instruction, character data, a declaration) may hold what
+        // looks like closing tags; it closes no element, so the nesting below it still counts.
+        const char* const fillers[] = { "<?x </a>?>", "<![CDATA[</a>]]>", "<!DOCTYPE x [<!ENTITY y \"</a>\">]>" };
+        for (const char* filler : fillers)
+        {
+            std::string text = "<SearchFilter><Operator>and</Operator>";
+            for (int depth = 0; depth < 500000; ++depth)
+            {
+                text += "<a>";
+                text += filler;
+            }
+            text += "</SearchFilter>";
+            const std::string path = m_temp.Path("deep.sff");
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+            SearchCriteriaWidget widget;
+            widget.AddSearchCriteria("old", "");
+            std::vector<Emission> emissions;
+            Record(widget, emissions);
+            widget.LoadFilter(path.c_str());
+            EXPECT_TRUE(emissions.empty()) << filler;
+            QStringList chips;
+            widget.ForEachCriteria([&chips](SearchCriteriaButton* chip) { chips.append(chip->Criteria()); });
+            EXPECT_EQ(chips, QStringList{ "old" }) << filler;
+        }
+    }
+
     TEST_F(SearchCriteriaWidgetTest, AnUnwritablePathWritesNothingAndKeepsTheCriteria)
     {
         Type("a");

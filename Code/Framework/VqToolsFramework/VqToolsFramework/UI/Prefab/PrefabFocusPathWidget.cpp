@@ -33,8 +33,13 @@ namespace VqToolsFramework::Prefab
             {
                 // The editor's reactions to the focus change may close the trail (a toolbar rebuilt): then there is
                 // nothing left to refresh.
+                PrefabFocusPublicInterface* focus = VQ::Interface<PrefabFocusPublicInterface>::Get();
+                if (!focus)
+                {
+                    return;
+                }
                 const QPointer<PrefabFocusPathWidget> alive(this);
-                m_prefabFocusPublicInterface->FocusOnPathIndex(m_editorEntityContextId, linkIndex);
+                focus->FocusOnPathIndex(m_editorEntityContextId, linkIndex);
                 if (!alive)
                 {
                     return;
@@ -56,7 +61,10 @@ namespace VqToolsFramework::Prefab
 
     void PrefabFocusPathWidget::Refresh()
     {
-        if (!m_prefabFocusPublicInterface)
+        // The service is asked for again on each use: the trail may outlive the prefab system (the editor closing),
+        // and then shows what it showed.
+        PrefabFocusPublicInterface* focus = m_prefabFocusPublicInterface ? VQ::Interface<PrefabFocusPublicInterface>::Get() : nullptr;
+        if (!focus)
         {
             return;
         }
@@ -70,7 +78,7 @@ namespace VqToolsFramework::Prefab
         }
         // One segment per prefab, so that a click's segment number is its place on the focus path: the trail
         // splits at backslashes too, and a file name may hold one, so it is shown as the look-alike U+2216.
-        QString path = QString::fromUtf8(m_prefabFocusPublicInterface->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str());
+        QString path = QString::fromUtf8(focus->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str());
         path.replace(QLatin1Char('\\'), QChar(0x2216));
         pushPath(path);
         setDefaultIcon(QStringLiteral(":/Entity/prefab_edit.svg"));

@@ -123,6 +123,16 @@ namespace VqToolsFramework
         //! Queues the call on the event loop once the outermost running notification has ended,
         //! unless the context is gone by then; queues it at once when no notification runs.
         static void AfterNotifications(QObject* context, VQStd::function<void()> call);
+        //! Counts as a running notification while it lives: for the editor's own container notifications, which
+        //! also come back to the nodes and rows of the operation that runs them.
+        class NotificationScope
+        {
+        public:
+            NotificationScope();
+            ~NotificationScope();
+            NotificationScope(const NotificationScope&) = delete;
+            NotificationScope& operator=(const NotificationScope&) = delete;
+        };
 
         // Handler and editing widget.
         PropertyHandlerBase* GetHandler() const;

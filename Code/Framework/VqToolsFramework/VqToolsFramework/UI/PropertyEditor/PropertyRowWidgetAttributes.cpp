@@ -80,28 +80,26 @@ namespace VqToolsFramework
                 QTimer::singleShot(0, held.m_context.data(), std::move(held.m_call));
             }
         }
-
-        //! Counts a running notification walk; the last one to end queues what was held back.
-        class NotificationScope
-        {
-        public:
-            NotificationScope() { ++s_notificationDepth; }
-            ~NotificationScope()
-            {
-                if (--s_notificationDepth == 0)
-                {
-                    VQStd::vector<HeldBackCall> calls = std::move(HeldBackCalls());
-                    HeldBackCalls().clear();
-                    for (HeldBackCall& held : calls)
-                    {
-                        Queue(std::move(held));
-                    }
-                }
-            }
-            NotificationScope(const NotificationScope&) = delete;
-            NotificationScope& operator=(const NotificationScope&) = delete;
-        };
     } // namespace
+
+    PropertyRowWidget::NotificationScope::NotificationScope()
+    {
+        ++s_notificationDepth;
+    }
+
+    //! The last scope to end queues what was held back.
+    PropertyRowWidget::NotificationScope::~NotificationScope()
+    {
+        if (--s_notificationDepth == 0)
+        {
+            VQStd::vector<HeldBackCall> calls = std::move(HeldBackCalls());
+            HeldBackCalls().clear();
+            for (HeldBackCall& held : calls)
+            {
+                Queue(std::move(held));
+            }
+        }
+    }
 
     bool PropertyRowWidget::NotificationsRunning()
     {

@@ -549,6 +549,9 @@ namespace VqToolsFramework
             }
             return;
         }
+        // The owner's notifications may let the event loop run (a dialog): a rebuild meanwhile would free the
+        // container node and pool the row that the rest of the add still uses, so it waits until the add is done.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         InvokeOnParentInstances(container, AddNotifyId,
             [](VQ::Attribute* attribute, void* instance)
             {
@@ -592,6 +595,9 @@ namespace VqToolsFramework
             const bool removed = i < addresses.size() && data->RemoveElement(container->GetInstance(i), addresses[i], container->GetSerializeContext());
             VQ_Assert(removed, "Failed to remove element \"%s\" of type %s from instance %d.", NodeName(element), TypeText(element).c_str(), int(i));
         }
+        // The notifications that follow may let the event loop run; a rebuild waits until they are done with the
+        // container node and the row.
+        const PropertyRowWidget::NotificationScope holdRebuilds;
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(container);
@@ -665,6 +671,7 @@ namespace VqToolsFramework
             sizes.push_back(data->Size(node->GetInstance(i)));
             data->ClearElements(node->GetInstance(i), node->GetSerializeContext());
         }
+        const PropertyRowWidget::NotificationScope holdRebuilds; // as for a removal
         if (m_impl->m_notify)
         {
             m_impl->m_notify->AfterPropertyModified(node);
