@@ -671,6 +671,27 @@ namespace
         }
     }
 
+    // A resource its owner keeps without a counted reference is shut down by the pool like any other: left pointing at
+    // the pool, its own destruction would go through the pool after the pool is gone.
+    TEST(RhiResourcePool, AShutdownAlsoShutsDownAResourceNoReferenceCounts)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        {
+            TestResource owned;
+            ASSERT_EQ(pool->InitResource(owned), ResultCode::Success);
+            pool->Shutdown();
+            EXPECT_EQ(owned.GetPool(), nullptr);
+            EXPECT_FALSE(owned.IsInitialized());
+            EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 1);
+            EXPECT_EQ(rhi.Log().Count("Resource1.ShutdownInternal"), 1);
+            pool.reset();
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
     {
         TestRhiEnvironment rhi(2);

@@ -107,8 +107,14 @@ namespace VQ::RHI
         m_isShuttingDown = true;
         // A resource's shutdown runs the back end's code, from which the last holder of this resource or of one not
         // reached yet may let it go: each is held through the walk. One already going (no holder left) shuts itself
-        // down through the pool.
-        VQStd::vector<Ptr<Resource>> resources;
+        // down through the pool. One that no reference counts is its owner's to keep: it is shut down too, or it
+        // would keep pointing at this pool after the pool is gone; one that left the pool meanwhile is not touched.
+        struct Entry
+        {
+            Resource* m_resource = nullptr;
+            Ptr<Resource> m_held;
+        };
+        VQStd::vector<Entry> resources;
         {
             std::shared_lock lock(m_registryMutex);
             resources.reserve(m_registry.size());
@@ -116,14 +122,26 @@ namespace VQ::RHI
             {
                 if (resource->try_add_ref())
                 {
-                    resources.emplace_back(resource, false);
+                    resources.push_back({ resource, Ptr<Resource>(resource, false) });
+                }
+                else if (resource->GetUseCount() == 0)
+                {
+                    resources.push_back({ resource, nullptr });
                 }
             }
         }
-        for (const Ptr<Resource>& resource : resources)
+        for (const Entry& entry : resources)
         {
-            resource->SetPool(nullptr);
-            resource->Shutdown();
+            if (!entry.m_held)
+            {
+                std::shared_lock lock(m_registryMutex);
+                if (m_registry.count(entry.m_resource) == 0)
+                {
+                    continue;
+                }
+            }
+            entry.m_resource->SetPool(nullptr);
+            entry.m_resource->Shutdown();
         }
         m_registry.clear();
         MultiDeviceObject::Shutdown();
