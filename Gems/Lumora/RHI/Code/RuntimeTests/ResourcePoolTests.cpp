@@ -704,6 +704,14 @@ namespace
         EXPECT_EQ(resource->GetDeviceMask(), 0u);
         EXPECT_EQ(resource->GetPool(), nullptr);
         EXPECT_EQ(pool->GetResourceCount(), 0u);
+        // The device resource made before the failing one is not left set up on its device pool.
+        EXPECT_EQ(pool->GetDevicePool(0)->GetResourceCount(), 0u);
+        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 1);
+
+        rhi.Log().StopFailing("Resource1.InitInternal");
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success) << "a later attempt starts afresh";
+        EXPECT_EQ(pool->GetDevicePool(0)->GetResourceCount(), 1u);
+        EXPECT_EQ(pool->GetDevicePool(1)->GetResourceCount(), 1u);
         pool->Shutdown();
     }
 

@@ -69,7 +69,9 @@ namespace VQ::RHI
         const ResultCode result = platformInitResourceMethod();
         if (result != ResultCode::Success)
         {
-            resource->MultiDeviceObject::Init(0);
+            // The device resources made before the failing one are let go too: kept, they would stay set up and
+            // counted on their device pools for a resource that is not initialised.
+            resource->MultiDeviceObject::Shutdown();
             return result;
         }
 
