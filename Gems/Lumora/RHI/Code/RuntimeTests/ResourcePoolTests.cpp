@@ -692,6 +692,44 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // The back end's release of a resource asks for the pool's shut-down again: the shut-down in progress goes on and
+    // each resource is shut down once.
+    TEST(RhiResourcePool, AShutdownAskedForFromInsideItselfRunsOnce)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        std::vector<Ptr<TestResource>> resources;
+        for (int index = 0; index < 3; ++index)
+        {
+            resources.emplace_back(new TestResource);
+            ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+        }
+        bool acted = false;
+        rhi.Log().RunOn("Resource0.ShutdownInternal",
+            [&]()
+            {
+                if (!std::exchange(acted, true))
+                {
+                    pool->Shutdown();
+                }
+            });
+        pool->Shutdown();
+        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 3);
+        EXPECT_EQ(rhi.Log().Count("Resource1.ShutdownInternal"), 3);
+        for (const Ptr<TestResource>& resource : resources)
+        {
+            EXPECT_EQ(resource->GetPool(), nullptr);
+            EXPECT_FALSE(resource->IsInitialized());
+        }
+        EXPECT_FALSE(pool->IsInitialized());
+        EXPECT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success) << "the stopped pool starts again";
+        pool->Shutdown();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
     {
         TestRhiEnvironment rhi(2);

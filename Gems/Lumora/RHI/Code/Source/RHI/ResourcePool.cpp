@@ -99,7 +99,9 @@ namespace VQ::RHI
 
     void ResourcePool::Shutdown()
     {
-        if (!IsInitialized())
+        // Asked for again from the back end's code that this shut-down runs: the walk below is already on it, and a
+        // second walk would shut down the resource being shut down, under itself.
+        if (!IsInitialized() || m_isShuttingDown)
         {
             return;
         }
