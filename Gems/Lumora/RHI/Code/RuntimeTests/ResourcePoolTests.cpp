@@ -730,6 +730,34 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // The back end's set-up of a resource shuts the pool down: the resource is refused, not registered on the stopped
+    // pool, through which it would go after the pool is gone.
+    TEST(RhiResourcePool, AResourceWhoseSetUpShutsThePoolDownIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        bool acted = false;
+        rhi.Log().RunOn("Resource1.InitInternal",
+            [&]()
+            {
+                if (!std::exchange(acted, true))
+                {
+                    pool->Shutdown();
+                }
+            });
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::InvalidOperation);
+        rhi.Log().RunOn("Resource1.InitInternal", nullptr);
+        EXPECT_EQ(resource->GetPool(), nullptr);
+        EXPECT_EQ(resource->GetDeviceMask(), 0u);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: Resource pool was shut down while the resource was set up." });
+        pool.reset();
+        resource.reset();
+    }
+
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
     {
         TestRhiEnvironment rhi(2);

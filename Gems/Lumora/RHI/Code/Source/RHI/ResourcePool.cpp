@@ -74,6 +74,14 @@ namespace VQ::RHI
             resource->MultiDeviceObject::Shutdown();
             return result;
         }
+        // The set-up is the back end's code: it may shut this pool down. Registered on the stopped pool, the resource
+        // would go through it after it is gone.
+        if (!IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "Resource pool was shut down while the resource was set up.");
+            resource->MultiDeviceObject::Shutdown();
+            return ResultCode::InvalidOperation;
+        }
 
         Register(*resource);
         if (const Name name = resource->GetName(); !name.IsEmpty())
