@@ -671,6 +671,19 @@ namespace
         }
     }
 
+    //! The first such call of the back end shuts the pool down from inside it.
+    void ShutDownAtTheFirst(TestCallLog& log, const std::string& call, const Ptr<TestResourcePool>& pool)
+    {
+        log.RunOn(call,
+            [&pool, acted = false]() mutable
+            {
+                if (!std::exchange(acted, true))
+                {
+                    pool->Shutdown();
+                }
+            });
+    }
+
     // A resource its owner keeps without a counted reference is shut down by the pool like any other: left pointing at
     // the pool, its own destruction would go through the pool after the pool is gone.
     TEST(RhiResourcePool, AShutdownAlsoShutsDownAResourceNoReferenceCounts)
@@ -706,15 +719,7 @@ namespace
             resources.emplace_back(new TestResource);
             ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
         }
-        bool acted = false;
-        rhi.Log().RunOn("Resource0.ShutdownInternal",
-            [&]()
-            {
-                if (!std::exchange(acted, true))
-                {
-                    pool->Shutdown();
-                }
-            });
+        ShutDownAtTheFirst(rhi.Log(), "Resource0.ShutdownInternal", pool);
         pool->Shutdown();
         rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
         EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 3);
@@ -739,15 +744,7 @@ namespace
         Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
         ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
         Ptr<TestResource> resource(new TestResource);
-        bool acted = false;
-        rhi.Log().RunOn("Resource1.InitInternal",
-            [&]()
-            {
-                if (!std::exchange(acted, true))
-                {
-                    pool->Shutdown();
-                }
-            });
+        ShutDownAtTheFirst(rhi.Log(), "Resource1.InitInternal", pool);
         EXPECT_EQ(pool->InitResource(*resource), ResultCode::InvalidOperation);
         rhi.Log().RunOn("Resource1.InitInternal", nullptr);
         EXPECT_EQ(resource->GetPool(), nullptr);
