@@ -222,6 +222,27 @@ namespace
         }
     }
 
+    // An index view without a buffer replaces the one before it on every device too: kept there, the devices would draw
+    // from a buffer the geometry no longer names and its owner may have let go.
+    TEST_F(BufferViewsTest, AnIndexViewWithoutABufferClearsTheDevicesIndexViews)
+    {
+        const auto deviceIndexBuffer = [](const GeometryView& geometry, int device) -> const DeviceBuffer*
+        {
+            const auto& view = geometry.GetDeviceGeometryView(device)->GetIndexBufferView();
+            return view ? view->GetBuffer() : nullptr;
+        };
+        GeometryView geometry(0b11);
+        geometry.SetIndexBufferView(IndexBufferView(*m_buffer, 0, 64, IndexFormat::Uint16));
+        ASSERT_EQ(deviceIndexBuffer(geometry, 1), m_buffer->GetDeviceBuffer(1).get());
+        geometry.SetIndexBufferView(IndexBufferView());
+        ASSERT_TRUE(geometry.GetIndexBufferView());
+        EXPECT_EQ(geometry.GetIndexBufferView()->GetBuffer(), nullptr);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(deviceIndexBuffer(geometry, device), nullptr) << device;
+        }
+    }
+
     TEST_F(BufferViewsTest, OneDummyViewAndTheDrawArgumentsReachEveryDevice)
     {
         GeometryView geometry(0b11);

@@ -671,6 +671,90 @@ namespace
         }
     }
 
+    //! The first such call of the back end shuts the pool down from inside it.
+    void ShutDownAtTheFirst(TestCallLog& log, const std::string& call, const Ptr<TestResourcePool>& pool)
+    {
+        log.RunOn(call,
+            [&pool, acted = false]() mutable
+            {
+                if (!std::exchange(acted, true))
+                {
+                    pool->Shutdown();
+                }
+            });
+    }
+
+    // A resource its owner keeps without a counted reference is shut down by the pool like any other: left pointing at
+    // the pool, its own destruction would go through the pool after the pool is gone.
+    TEST(RhiResourcePool, AShutdownAlsoShutsDownAResourceNoReferenceCounts)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        {
+            TestResource owned;
+            ASSERT_EQ(pool->InitResource(owned), ResultCode::Success);
+            pool->Shutdown();
+            EXPECT_EQ(owned.GetPool(), nullptr);
+            EXPECT_FALSE(owned.IsInitialized());
+            EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 1);
+            EXPECT_EQ(rhi.Log().Count("Resource1.ShutdownInternal"), 1);
+            pool.reset();
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // The back end's release of a resource asks for the pool's shut-down again: the shut-down in progress goes on and
+    // each resource is shut down once.
+    TEST(RhiResourcePool, AShutdownAskedForFromInsideItselfRunsOnce)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        std::vector<Ptr<TestResource>> resources;
+        for (int index = 0; index < 3; ++index)
+        {
+            resources.emplace_back(new TestResource);
+            ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+        }
+        ShutDownAtTheFirst(rhi.Log(), "Resource0.ShutdownInternal", pool);
+        pool->Shutdown();
+        rhi.Log().RunOn("Resource0.ShutdownInternal", nullptr);
+        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 3);
+        EXPECT_EQ(rhi.Log().Count("Resource1.ShutdownInternal"), 3);
+        for (const Ptr<TestResource>& resource : resources)
+        {
+            EXPECT_EQ(resource->GetPool(), nullptr);
+            EXPECT_FALSE(resource->IsInitialized());
+        }
+        EXPECT_FALSE(pool->IsInitialized());
+        EXPECT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success) << "the stopped pool starts again";
+        pool->Shutdown();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // The back end's set-up of a resource shuts the pool down: the resource is refused, not registered on the stopped
+    // pool, through which it would go after the pool is gone.
+    TEST(RhiResourcePool, AResourceWhoseSetUpShutsThePoolDownIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        TestRhiEnvironment rhi(2);
+        Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+        ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+        Ptr<TestResource> resource(new TestResource);
+        ShutDownAtTheFirst(rhi.Log(), "Resource1.InitInternal", pool);
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::InvalidOperation);
+        rhi.Log().RunOn("Resource1.InitInternal", nullptr);
+        EXPECT_EQ(resource->GetPool(), nullptr);
+        EXPECT_EQ(resource->GetDeviceMask(), 0u);
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: Resource pool was shut down while the resource was set up." });
+        pool.reset();
+        resource.reset();
+    }
+
     TEST(RhiResourcePool, FailingResourceStepClearsTheResourceMask)
     {
         TestRhiEnvironment rhi(2);
@@ -683,6 +767,14 @@ namespace
         EXPECT_EQ(resource->GetDeviceMask(), 0u);
         EXPECT_EQ(resource->GetPool(), nullptr);
         EXPECT_EQ(pool->GetResourceCount(), 0u);
+        // The device resource made before the failing one is not left set up on its device pool.
+        EXPECT_EQ(pool->GetDevicePool(0)->GetResourceCount(), 0u);
+        EXPECT_EQ(rhi.Log().Count("Resource0.ShutdownInternal"), 1);
+
+        rhi.Log().StopFailing("Resource1.InitInternal");
+        EXPECT_EQ(pool->InitResource(*resource), ResultCode::Success) << "a later attempt starts afresh";
+        EXPECT_EQ(pool->GetDevicePool(0)->GetResourceCount(), 1u);
+        EXPECT_EQ(pool->GetDevicePool(1)->GetResourceCount(), 1u);
         pool->Shutdown();
     }
 

@@ -82,10 +82,9 @@ namespace VQ::RHI
         m_indexBufferView = view;
         for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
         {
-            if (view.GetBuffer())
-            {
-                deviceView.SetIndexBufferView(view.GetDeviceIndexBufferView(deviceIndex));
-            }
+            // A view without a buffer replaces the devices' views as well: they would otherwise go on naming the buffer
+            // this geometry let go of.
+            deviceView.SetIndexBufferView(view.GetBuffer() ? view.GetDeviceIndexBufferView(deviceIndex) : DeviceIndexBufferView{});
         }
     }
 

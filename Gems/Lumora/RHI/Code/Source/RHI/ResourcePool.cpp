@@ -69,8 +69,18 @@ namespace VQ::RHI
         const ResultCode result = platformInitResourceMethod();
         if (result != ResultCode::Success)
         {
-            resource->MultiDeviceObject::Init(0);
+            // The device resources made before the failing one are let go too: kept, they would stay set up and
+            // counted on their device pools for a resource that is not initialised.
+            resource->MultiDeviceObject::Shutdown();
             return result;
+        }
+        // The set-up is the back end's code: it may shut this pool down. Registered on the stopped pool, the resource
+        // would go through it after it is gone.
+        if (!IsInitialized())
+        {
+            VQ_Error("ResourcePool", false, "Resource pool was shut down while the resource was set up.");
+            resource->MultiDeviceObject::Shutdown();
+            return ResultCode::InvalidOperation;
         }
 
         Register(*resource);
@@ -97,7 +107,9 @@ namespace VQ::RHI
 
     void ResourcePool::Shutdown()
     {
-        if (!IsInitialized())
+        // Asked for again from the back end's code that this shut-down runs: the walk below is already on it, and a
+        // second walk would shut down the resource being shut down, under itself.
+        if (!IsInitialized() || m_isShuttingDown)
         {
             return;
         }
@@ -107,8 +119,14 @@ namespace VQ::RHI
         m_isShuttingDown = true;
         // A resource's shutdown runs the back end's code, from which the last holder of this resource or of one not
         // reached yet may let it go: each is held through the walk. One already going (no holder left) shuts itself
-        // down through the pool.
-        VQStd::vector<Ptr<Resource>> resources;
+        // down through the pool. One that no reference counts is its owner's to keep: it is shut down too, or it
+        // would keep pointing at this pool after the pool is gone; one that left the pool meanwhile is not touched.
+        struct Entry
+        {
+            Resource* m_resource = nullptr;
+            Ptr<Resource> m_held;
+        };
+        VQStd::vector<Entry> resources;
         {
             std::shared_lock lock(m_registryMutex);
             resources.reserve(m_registry.size());
@@ -116,14 +134,26 @@ namespace VQ::RHI
             {
                 if (resource->try_add_ref())
                 {
-                    resources.emplace_back(resource, false);
+                    resources.push_back({ resource, Ptr<Resource>(resource, false) });
+                }
+                else if (resource->GetUseCount() == 0)
+                {
+                    resources.push_back({ resource, nullptr });
                 }
             }
         }
-        for (const Ptr<Resource>& resource : resources)
+        for (const Entry& entry : resources)
         {
-            resource->SetPool(nullptr);
-            resource->Shutdown();
+            if (!entry.m_held)
+            {
+                std::shared_lock lock(m_registryMutex);
+                if (m_registry.count(entry.m_resource) == 0)
+                {
+                    continue;
+                }
+            }
+            entry.m_resource->SetPool(nullptr);
+            entry.m_resource->Shutdown();
         }
         m_registry.clear();
         MultiDeviceObject::Shutdown();

@@ -531,6 +531,21 @@ namespace
         EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
     }
 
+    // The same when a new mip bias trims the image its owner let go: the controller walks every image it streams,
+    // and the one whose uploads finish inside its trim leaves that walk.
+    TEST_F(StreamingImageTest, AnImageLetGoWhileABiasTrimsItIsDestroyedOnlyAfterTheTrim)
+    {
+        VQ::Data::Instance<StreamingImage> image = FullDetailImage("biased let go");
+        const VQ::Data::Instance<StreamingImage> other = FullDetailImage("biased kept");
+        m_images.clear();
+        const VQ::Data::InstanceId id = LetGo(image);
+        DevicePool().SetDuringNextTrim([this] { DevicePool().CompleteExpansions(); });
+        Pool()->SetMipBias(4);
+        EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        EXPECT_EQ(other->GetRequestedChain(), 2) << "the walk goes on past the image that left it";
+    }
+
     TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -5,6 +5,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace VQ::RPI
 {
@@ -384,8 +385,17 @@ namespace VQ::RPI
         std::lock_guard<std::recursive_mutex> lock(m_imageListMutex);
         m_expandableImages.clear();
         m_evictableImages.clear();
-        for (StreamingImage* image : m_streamableImages)
+        // Walked over a copy, each image held through its trim: an image its owner let go lives on only through its
+        // uploads in flight, and one of them finishing inside the trim would destroy it there and take it out of the
+        // set being walked. Let go here, it has left the lists through its own shutdown.
+        const std::vector<StreamingImage*> images(m_streamableImages.begin(), m_streamableImages.end());
+        for (StreamingImage* image : images)
         {
+            if (m_streamableImages.count(image) == 0)
+            {
+                continue;
+            }
+            const Data::Instance<StreamingImage> held(image);
             EvictUnusedMips(image);
             InsertByStats(image);
         }
