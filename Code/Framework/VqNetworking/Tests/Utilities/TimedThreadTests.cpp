@@ -45,10 +45,19 @@ namespace
         std::atomic<int> m_starts{ 0 };
         std::atomic<int> m_stops{ 0 };
         std::atomic<int> m_updates{ 0 };
+        //! Starts itself again from its next OnStop, as an owner told of the stop that wants it running would.
+        std::atomic<bool> m_startFromStop{ false };
 
     protected:
         void OnStart() override { ++m_starts; }
-        void OnStop() override { ++m_stops; }
+        void OnStop() override
+        {
+            ++m_stops;
+            if (m_startFromStop.exchange(false))
+            {
+                Start();
+            }
+        }
         void OnUpdate(VQ::TimeMs) override
         {
             ++m_updates;
@@ -111,6 +120,25 @@ namespace
                 std::to_string(thread.m_starts.load() - thread.m_stops.load()) + " workers";
         };
         VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, AStartFromItsOwnStopRunsTheLoopAgainAndAStopAfterItEndsIt)
+    {
+        CountingThread thread;
+        thread.Start();
+        ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() > 0; }));
+        thread.m_startFromStop = true;
+        thread.Stop();
+        ASSERT_TRUE(WaitFor([&] { return thread.m_starts.load() == 2; })) << "the worker went round once more";
+        const int updates = thread.m_updates.load();
+        EXPECT_TRUE(WaitFor([&] { return thread.m_updates.load() > updates; })) << "running, and a worker to show for it";
+        EXPECT_TRUE(thread.IsRunning());
+        thread.Stop();
+        thread.Join();
+        EXPECT_EQ(thread.m_stops.load(), 2);
+        thread.Start();
+        EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == 3; })) << "a later Start still starts a worker";
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 

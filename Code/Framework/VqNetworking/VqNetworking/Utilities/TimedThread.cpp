@@ -81,30 +81,40 @@ namespace VqNetworking
         {
             std::lock_guard<std::mutex> published(m_startMutex);
         }
-        OnStart();
-        if (!alive->load())
-        {
-            return;
-        }
         const auto interval = static_cast<VQ::s64>(m_updateRate);
-        while (m_running.load())
+        // A Start from the worker's own OnStop finds this worker still holding the handle and only sets running
+        // again: it goes round once more rather than end with running set and no worker, which no later Start
+        // could mend.
+        do
         {
-            const auto start = static_cast<VQ::s64>(SteadyNowMs());
-            OnUpdate(m_updateRate);
+            OnStart();
             if (!alive->load())
             {
                 return;
             }
-            const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
-            if (duration < interval)
+            while (m_running.load())
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+                const auto start = static_cast<VQ::s64>(SteadyNowMs());
+                OnUpdate(m_updateRate);
+                if (!alive->load())
+                {
+                    return;
+                }
+                const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
+                if (duration < interval)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+                }
+                else if (duration > interval)
+                {
+                    VQ_NET_LOG_TAGGED("NET_TimedThread", "TimedThread bled %d ms", static_cast<int>(duration - interval));
+                }
             }
-            else if (duration > interval)
+            OnStop();
+            if (!alive->load())
             {
-                VQ_NET_LOG_TAGGED("NET_TimedThread", "TimedThread bled %d ms", static_cast<int>(duration - interval));
+                return;
             }
-        }
-        OnStop();
+        } while (m_running.load());
     }
 } // namespace VqNetworking
