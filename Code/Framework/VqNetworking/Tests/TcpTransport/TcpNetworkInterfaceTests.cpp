@@ -511,6 +511,19 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(set.GetConnectionCount(), 0u);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AWalkWithAnEmptyVisitorIsReportedForEachConnectionAndThrowsNothing)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        }
+        EXPECT_NO_THROW(m_client->GetConnectionSet().ForEachConnection(IConnectionSet::ConnectionVisitor()));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "Bad function call!"));
+    }
+
     //! Deletes, through m_set, the connection it is handed its first packet of.
     class DeletingOnReceiptListener final : public IConnectionListener
     {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -408,6 +409,38 @@ namespace
                     VQ::TimeMs{ 10 }, [&](SocketFd fd) { readable.push_back(fd); }, [&](SocketFd fd) { writable.push_back(fd); });
                 return !readable.empty();
             });
+    }
+
+    class TcpSocketManagerTest : public VqTests::ConsoleFixture
+    {
+    };
+
+    TEST_F(TcpSocketManagerTest, AnEmptyCallbackIsReportedWhereItWouldBeCalledAndNothingIsThrown)
+    {
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        TcpSocket client;
+        ASSERT_TRUE(client.Connect(Loopback(BoundPort(listener.GetSocketFd())), 0));
+        TcpSocketManager manager;
+        manager.AddSocket(client.GetSocketFd());
+        // The connecting client becomes writable: the write callback is due, and it is empty.
+        bool threw = false;
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                try
+                {
+                    manager.ProcessEvents(VQ::TimeMs{ 10 }, [](SocketFd) {}, TcpSocketManager::SocketEventCallback());
+                }
+                catch (const std::bad_function_call&)
+                {
+                    threw = true;
+                }
+                return threw || !m_trace.Asserts().empty();
+            }));
+        EXPECT_FALSE(threw);
+        ASSERT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Asserts().front(), "Bad function call!");
     }
 
     TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesNotOpen)
