@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace
@@ -140,6 +141,17 @@ namespace
         EXPECT_EQ(thread.m_stops.load(), 2);
         thread.Start();
         EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == 3; })) << "a later Start still starts a worker";
+
+        // An owner that stops and joins (a destructor) is not kept waiting by a worker that starts itself again.
+        thread.m_startFromStop = true;
+        auto joined = std::async(std::launch::async,
+            [&thread]
+            {
+                thread.Stop();
+                thread.Join();
+            });
+        ASSERT_EQ(joined.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the join came back";
+        EXPECT_FALSE(thread.IsRunning()) << "no worker after a join";
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 

@@ -24,6 +24,7 @@ namespace VqNetworking
             m_running.exchange(false);
             if (m_thread.get_id() != VQStd::this_thread::get_id())
             {
+                m_joinRequested.exchange(true);
                 m_thread.join();
             }
             else
@@ -69,8 +70,11 @@ namespace VqNetworking
     {
         if (m_joinable.load() && m_thread.get_id() != VQStd::this_thread::get_id())
         {
+            m_joinRequested.exchange(true);
             m_thread.join();
+            m_running.exchange(false);
             m_joinable.exchange(false);
+            m_joinRequested.exchange(false);
         }
     }
 
@@ -84,7 +88,8 @@ namespace VqNetworking
         const auto interval = static_cast<VQ::s64>(m_updateRate);
         // A Start from the worker's own OnStop finds this worker still holding the handle and only sets running
         // again: it goes round once more rather than end with running set and no worker, which no later Start
-        // could mend.
+        // could mend. A waiting Join ends it all the same.
+        const auto goOn = [this] { return m_running.load() && !m_joinRequested.load(); };
         do
         {
             OnStart();
@@ -92,7 +97,7 @@ namespace VqNetworking
             {
                 return;
             }
-            while (m_running.load())
+            while (goOn())
             {
                 const auto start = static_cast<VQ::s64>(SteadyNowMs());
                 OnUpdate(m_updateRate);
@@ -115,6 +120,6 @@ namespace VqNetworking
             {
                 return;
             }
-        } while (m_running.load());
+        } while (goOn());
     }
 } // namespace VqNetworking
