@@ -49,6 +49,10 @@ namespace
         std::atomic<int> m_updates{ 0 };
         //! Starts itself again from its next OnStop, as an owner told of the stop that wants it running would.
         std::atomic<bool> m_startFromStop{ false };
+        //! Starts itself again from its next update once a Stop has come, as an update that needs one more pass would;
+        //! m_waitingForStop tells when that update is waiting.
+        std::atomic<bool> m_startFromUpdateAfterStop{ false };
+        std::atomic<bool> m_waitingForStop{ false };
 
     protected:
         void OnStart() override { ++m_starts; }
@@ -64,6 +68,12 @@ namespace
         {
             ++m_updates;
             std::this_thread::sleep_for(std::chrono::milliseconds(m_updateSleepMs));
+            if (m_startFromUpdateAfterStop.exchange(false))
+            {
+                m_waitingForStop = true;
+                WaitFor([this] { return !IsRunning(); });
+                Start();
+            }
         }
 
     private:
@@ -142,16 +152,38 @@ namespace
         thread.Start();
         EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == 3; })) << "a later Start still starts a worker";
 
-        // An owner that stops and joins (a destructor) is not kept waiting by a worker that starts itself again.
-        thread.m_startFromStop = true;
-        auto joined = std::async(std::launch::async,
-            [&thread]
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, AStopAndJoinEndAWorkerThatStartsItselfAgain)
+    {
+        // An owner that stops and joins (every destructor) is not kept waiting by a worker that starts itself
+        // again after the stop, from its update or from its OnStop.
+        for (const bool fromUpdate : { true, false })
+        {
+            SCOPED_TRACE(fromUpdate ? "from its update" : "from its OnStop");
+            CountingThread thread;
+            thread.Start();
+            ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() > 0; }));
+            (fromUpdate ? thread.m_startFromUpdateAfterStop : thread.m_startFromStop) = true;
+            ASSERT_TRUE(WaitFor([&] { return !fromUpdate || thread.m_waitingForStop.load(); }));
+            auto joined = std::async(std::launch::async,
+                [&thread]
+                {
+                    thread.Stop();
+                    thread.Join();
+                });
+            const bool came = joined.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            if (!came)
             {
-                thread.Stop();
-                thread.Join();
-            });
-        ASSERT_EQ(joined.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the join came back";
-        EXPECT_FALSE(thread.IsRunning()) << "no worker after a join";
+                thread.Stop(); // lets the join come back after all, so that the failure is reported
+            }
+            joined.wait();
+            ASSERT_TRUE(came) << "the join came back";
+            EXPECT_FALSE(thread.IsRunning()) << "no worker after a join";
+            thread.Start();
+            EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() >= 2 && thread.IsRunning(); })) << "and it starts again";
+        }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
