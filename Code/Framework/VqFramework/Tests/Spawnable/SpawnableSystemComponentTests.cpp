@@ -10,6 +10,7 @@
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace
@@ -47,6 +48,10 @@ namespace
         void OnRootSpawnableAssigned(VQ::Data::Asset<Spawnable> root, VQ::u32 generation) override
         {
             m_log.push_back("assigned " + std::string(root.GetHint().c_str()) + " " + std::to_string(generation));
+            if (m_onAssigned)
+            {
+                m_onAssigned();
+            }
         }
         void OnRootSpawnableReady(VQ::Data::Asset<Spawnable> root, VQ::u32 generation) override
         {
@@ -54,6 +59,8 @@ namespace
         }
         void OnRootSpawnableReleased(VQ::u32 generation) override { m_log.push_back("released " + std::to_string(generation)); }
         std::vector<std::string> m_log;
+        //! Run after each assignment is logged, from inside the processing that announces it.
+        std::function<void()> m_onAssigned;
     };
 
     class SpawnableSystemComponentTest : public ::testing::Test
@@ -274,6 +281,23 @@ namespace
         m_settings->Set("/Vantor/VqCore/Bootstrap/RootSpawnableTwo", VQ::s64{ 1 });
         Tick();
         EXPECT_TRUE(m_game.m_entities.empty()) << "the longer key reloads, and the object there cannot be read";
+    }
+
+    TEST_F(SpawnableSystemComponentTest, AHandlerMayDestroyTheComponentFromInsideTheTicksProcessing)
+    {
+        // A game that shuts down on its root's arrival: the manager and the root's ticket go while the command
+        // that announced it still runs, and nothing of either is touched afterwards (valgrind shows the rest).
+        m_events.m_onAssigned = [this]
+        {
+            m_component.reset();
+            m_active = false;
+        };
+        EXPECT_EQ(m_component->AssignRootSpawnable(Root("first", { "a", "b" })), 1u);
+        Tick();
+        EXPECT_EQ(m_component, nullptr);
+        EXPECT_EQ(m_events.m_log, std::vector<std::string>{ "assigned first 1" }) << "the commands after it went with the manager";
+        EXPECT_TRUE(GameNames().empty()) << "nothing was spawned";
+        m_events.m_onAssigned = nullptr;
     }
 
     TEST_F(SpawnableSystemComponentTest, DeactivationDrainsTheQueuesOnlyWithARootAssigned)

@@ -37,6 +37,15 @@ namespace VqFramework
 
     SpawnableEntitiesManager::~SpawnableEntitiesManager()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileProcessing);
+        if (m_inFlight)
+        {
+            // Destroyed from a callback of a pass: what the pass had taken out and not run yet is dropped with the rest.
+            std::lock_guard lock(m_regularPriorityQueue.m_pendingRequestMutex);
+            std::move(m_inFlight->begin(), m_inFlight->end(), std::back_inserter(m_regularPriorityQueue.m_pendingRequest));
+            m_inFlight->clear();
+            m_inFlight = nullptr;
+        }
         // Commands still queued are dropped, but a ticket whose destruction is queued has no holder left:
         // nothing else would ever free it, its spawnable and its entities, so it goes now. Dropped commands
         // may hold spawn tickets in their callbacks, and letting go of the last one queues its destruction:
@@ -298,7 +307,12 @@ namespace VqFramework
             return CommandQueueStatus::NoCommandsLeft;
         }
         // The pass ends (and lets go of the flag) before the drops it deferred run.
-        const CommandQueueStatus status = ProcessQueuesOfPass(priority);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
+        const CommandQueueStatus status = ProcessQueuesOfPass(priority, watch);
+        if (watch.Destroyed())
+        {
+            return status;
+        }
         // Drops asked for by the pass's callbacks: kept, those commands would wait for a load that may never end.
         VQStd::vector<EntitySpawnTicket::Id> drops;
         {
@@ -314,10 +328,15 @@ namespace VqFramework
 
     SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueueUntilSettled(CommandQueuePriority priority)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
         for (;;)
         {
             const VQ::u64 before = m_commandsRun.load();
             const CommandQueueStatus status = ProcessQueue(priority);
+            if (watch.Destroyed())
+            {
+                return status;
+            }
             if (status == CommandQueueStatus::NoCommandsLeft || m_commandsRun.load() == before)
             {
                 return status;
@@ -325,23 +344,35 @@ namespace VqFramework
         }
     }
 
-    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueuesOfPass(CommandQueuePriority priority)
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueuesOfPass(
+        CommandQueuePriority priority, const VQ::DestroyedWhileCalling& watch)
     {
         struct EndOfPass
         {
             std::atomic<bool>& m_flag;
-            ~EndOfPass() { m_flag.store(false); }
-        } endOfPass{ m_processing };
+            const VQ::DestroyedWhileCalling& m_watch;
+            ~EndOfPass()
+            {
+                if (!m_watch.Destroyed())
+                {
+                    m_flag.store(false);
+                }
+            }
+        } endOfPass{ m_processing, watch };
 
         CommandQueueStatus status = CommandQueueStatus::NoCommandsLeft;
         const auto bits = static_cast<VQ::u8>(priority);
         if (bits & static_cast<VQ::u8>(CommandQueuePriority::High))
         {
-            status = ProcessQueue(m_highPriorityQueue);
+            status = ProcessQueue(m_highPriorityQueue, watch);
+            if (watch.Destroyed())
+            {
+                return status;
+            }
         }
         if (bits & static_cast<VQ::u8>(CommandQueuePriority::Regular))
         {
-            if (ProcessQueue(m_regularPriorityQueue) == CommandQueueStatus::HasCommandsLeft)
+            if (ProcessQueue(m_regularPriorityQueue, watch) == CommandQueueStatus::HasCommandsLeft)
             {
                 status = CommandQueueStatus::HasCommandsLeft;
             }
@@ -430,24 +461,34 @@ namespace VqFramework
             request);
     }
 
-    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(Queue& queue)
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(Queue& queue, const VQ::DestroyedWhileCalling& watch)
     {
+        // Each request is taken out of its list before it runs: a callback that destroys the manager drops the
+        // lists, and must not take the request whose callback it is along with them.
+
         // Each command delayed at the start is tried once; those still waiting keep their order at the back.
         for (size_t delayedCount = queue.m_delayed.size(); delayedCount > 0; --delayedCount)
         {
-            if (Run(queue.m_delayed.front()) == CommandResult::Requeue)
+            Requests request = std::move(queue.m_delayed.front());
+            queue.m_delayed.pop_front();
+            CommandResult result;
+            if (!RunTaken(request, result, watch))
             {
-                queue.m_delayed.emplace_back(std::move(queue.m_delayed.front()));
+                return CommandQueueStatus::NoCommandsLeft;
+            }
+            if (result == CommandResult::Requeue)
+            {
+                queue.m_delayed.emplace_back(std::move(request));
             }
             else
             {
                 ++m_commandsRun;
             }
-            queue.m_delayed.pop_front();
         }
 
         // Requests queued while these run (by callbacks or other threads) are picked up by the next swap.
         std::deque<Requests> pending;
+        m_inFlight = &pending;
         while (true)
         {
             {
@@ -458,9 +499,16 @@ namespace VqFramework
             {
                 break;
             }
-            for (Requests& request : pending)
+            while (!pending.empty())
             {
-                if (Run(request) == CommandResult::Requeue)
+                Requests request = std::move(pending.front());
+                pending.pop_front();
+                CommandResult result;
+                if (!RunTaken(request, result, watch))
+                {
+                    return CommandQueueStatus::NoCommandsLeft;
+                }
+                if (result == CommandResult::Requeue)
                 {
                     queue.m_delayed.emplace_back(std::move(request));
                 }
@@ -469,8 +517,8 @@ namespace VqFramework
                     ++m_commandsRun;
                 }
             }
-            pending.clear();
         }
+        m_inFlight = nullptr;
         return queue.m_delayed.empty() ? CommandQueueStatus::NoCommandsLeft : CommandQueueStatus::HasCommandsLeft;
     }
 
@@ -547,13 +595,53 @@ namespace VqFramework
             }
         }
         m_entitySpawnTicketMap.erase(ticket->m_ticketId);
-        ticket->~Ticket();
-        VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().deallocate(ticket, sizeof(Ticket), TicketAlignment);
+        if (ticket == m_runningTicket && m_releasedRunningTicket)
+        {
+            *m_releasedRunningTicket = ticket; // freed once its command is done with it
+        }
+        else
+        {
+            FreeTicket(ticket);
+        }
 
         std::lock_guard countLock(m_ticketCountMutex);
         VQ_Assert(m_totalTickets.load() >= 1,
             "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
         m_totalTickets.fetch_sub(1);
+    }
+
+    void SpawnableEntitiesManager::FreeTicket(Ticket* ticket)
+    {
+        ticket->~Ticket();
+        VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().deallocate(ticket, sizeof(Ticket), TicketAlignment);
+    }
+
+    bool SpawnableEntitiesManager::RunTaken(Requests& request, CommandResult& result, const VQ::DestroyedWhileCalling& watch)
+    {
+        Ticket* released = nullptr;
+        m_runningTicket = std::visit(
+            [](auto& command) -> Ticket*
+            {
+                if constexpr (requires { command.m_ticket; })
+                {
+                    return command.m_ticket;
+                }
+                return nullptr;
+            },
+            request);
+        m_releasedRunningTicket = &released;
+        result = Run(request);
+        const bool destroyed = watch.Destroyed();
+        if (!destroyed)
+        {
+            m_runningTicket = nullptr;
+            m_releasedRunningTicket = nullptr;
+        }
+        if (released)
+        {
+            FreeTicket(released);
+        }
+        return !destroyed;
     }
 
     bool SpawnableEntitiesManager::IsSpawnableReady(const Ticket& ticket)

@@ -20,6 +20,7 @@
 
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/std/containers.h>
 
 #include <atomic>
@@ -241,9 +242,10 @@ namespace VqFramework
         void QueueRequest(Ticket* ticket, SpawnablePriority priority, Command&& command);
         Queue& QueueFor(SpawnablePriority priority);
 
-        CommandQueueStatus ProcessQueue(Queue& queue);
+        //! Ends at once, touching nothing more, when a command's callback destroyed the manager.
+        CommandQueueStatus ProcessQueue(Queue& queue, const VQ::DestroyedWhileCalling& watch);
         //! The passes over the selected queues, with the pass flag already set; clears it when done.
-        CommandQueueStatus ProcessQueuesOfPass(CommandQueuePriority priority);
+        CommandQueueStatus ProcessQueuesOfPass(CommandQueuePriority priority, const VQ::DestroyedWhileCalling& watch);
         CommandResult Run(Requests& request);
 
         CommandResult ProcessRequest(SpawnAllEntitiesCommand& request);
@@ -262,6 +264,9 @@ namespace VqFramework
         CommandResult ProcessRequest(DestroyTicketCommand& request);
         //! Despawns what the ticket still holds from the game and frees its record.
         void DestroyTicket(Ticket* ticket);
+        static void FreeTicket(Ticket* ticket);
+        //! Runs one request taken out of its list; false when its callback destroyed the manager.
+        bool RunTaken(Requests& request, CommandResult& result, const VQ::DestroyedWhileCalling& watch);
 
         //! Whether the spawnable's data exists and is ready.
         static bool IsSpawnableReady(const Ticket& ticket);
@@ -312,6 +317,14 @@ namespace VqFramework
         VQ::u8 m_highPriorityThreshold = DefaultHighPriorityThreshold;
         VQStd::unordered_map<EntitySpawnTicket::Id, Ticket*> m_entitySpawnTicketMap;
         std::atomic<bool> m_processing{ false };
+        //! Watched by a pass, whose callbacks may destroy the manager (a game shutting down from one).
+        bool* m_destroyedWhileProcessing = nullptr;
+        //! The requests a pass has taken from a queue and not yet run, which a destruction from a callback drops.
+        std::deque<Requests>* m_inFlight = nullptr;
+        //! The ticket whose command runs, and where its record goes when it is destroyed meanwhile (by the command
+        //! itself, or by a destruction of the manager from the command's callback): the command still writes to it.
+        Ticket* m_runningTicket = nullptr;
+        Ticket** m_releasedRunningTicket = nullptr;
         //! Commands run to their end (not put back to wait), counted by the passes.
         std::atomic<VQ::u64> m_commandsRun{ 0 };
         //! Tickets whose drop was asked for while a pass ran, dropped when it ends.

@@ -151,6 +151,17 @@ namespace TcpNetworkInterfaceTests
             return id;
         }
 
+        //! Has `raw` listen on a free loopback port, which never accepts, and connects the client to it `times` times.
+        void ConnectClientTimesTo(TcpSocket& raw, int times)
+        {
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            ASSERT_TRUE(raw.Listen(m_port));
+            for (int i = 0; i < times; ++i)
+            {
+                ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+            }
+        }
+
         //! Listens on a free loopback port and connects; returns once the server accepted.
         ConnectionId ListenAndConnect()
         {
@@ -492,13 +503,8 @@ namespace TcpNetworkInterfaceTests
 
     TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteTheOneItVisits)
     {
-        m_port = VqFrameworkTest::FreeLoopbackPort();
         TcpSocket raw;
-        ASSERT_TRUE(raw.Listen(m_port));
-        for (int i = 0; i < 3; ++i)
-        {
-            ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
-        }
+        ASSERT_NO_FATAL_FAILURE(ConnectClientTimesTo(raw, 3));
         IConnectionSet& set = m_client->GetConnectionSet();
         std::vector<ConnectionId> visited;
         set.ForEachConnection(
@@ -509,6 +515,14 @@ namespace TcpNetworkInterfaceTests
             });
         EXPECT_EQ(visited, (std::vector<ConnectionId>{ 0, 1, 2 }));
         EXPECT_EQ(set.GetConnectionCount(), 0u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AWalkWithAnEmptyVisitorIsReportedForEachConnectionAndThrowsNothing)
+    {
+        TcpSocket raw;
+        ASSERT_NO_FATAL_FAILURE(ConnectClientTimesTo(raw, 2));
+        EXPECT_NO_THROW(m_client->GetConnectionSet().ForEachConnection(IConnectionSet::ConnectionVisitor()));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "Bad function call!"));
     }
 
     //! Deletes, through m_set, the connection it is handed its first packet of.

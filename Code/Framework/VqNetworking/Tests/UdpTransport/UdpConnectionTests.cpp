@@ -184,6 +184,12 @@ namespace
         EXPECT_TRUE(m_listener.m_disconnects.empty());
     }
 
+    TEST_F(UdpConnectionTest, AWalkWithAnEmptyVisitorIsReportedForEachConnectionAndThrowsNothing)
+    {
+        EXPECT_NO_THROW(m_interface->GetConnectionSet().ForEachConnection(IConnectionSet::ConnectionVisitor()));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Bad function call!" });
+    }
+
     TEST_F(UdpConnectionTest, ATerminationFromThePeerDisconnectsWithItsReasonAndSendsNothingBack)
     {
         PeerSends(CorePackets::TerminateConnection, { 0x80, 0, 0, 9 });

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace
@@ -45,14 +47,33 @@ namespace
         std::atomic<int> m_starts{ 0 };
         std::atomic<int> m_stops{ 0 };
         std::atomic<int> m_updates{ 0 };
+        //! Starts itself again from its next OnStop, as an owner told of the stop that wants it running would.
+        std::atomic<bool> m_startFromStop{ false };
+        //! Starts itself again from its next update once a Stop has come, as an update that needs one more pass would;
+        //! m_waitingForStop tells when that update is waiting.
+        std::atomic<bool> m_startFromUpdateAfterStop{ false };
+        std::atomic<bool> m_waitingForStop{ false };
 
     protected:
         void OnStart() override { ++m_starts; }
-        void OnStop() override { ++m_stops; }
+        void OnStop() override
+        {
+            ++m_stops;
+            if (m_startFromStop.exchange(false))
+            {
+                Start();
+            }
+        }
         void OnUpdate(VQ::TimeMs) override
         {
             ++m_updates;
             std::this_thread::sleep_for(std::chrono::milliseconds(m_updateSleepMs));
+            if (m_startFromUpdateAfterStop.exchange(false))
+            {
+                m_waitingForStop = true;
+                WaitFor([this] { return !IsRunning(); });
+                Start();
+            }
         }
 
     private:
@@ -111,6 +132,58 @@ namespace
                 std::to_string(thread.m_starts.load() - thread.m_stops.load()) + " workers";
         };
         VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, AStartFromItsOwnStopRunsTheLoopAgainAndAStopAfterItEndsIt)
+    {
+        CountingThread thread;
+        thread.Start();
+        ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() > 0; }));
+        thread.m_startFromStop = true;
+        thread.Stop();
+        ASSERT_TRUE(WaitFor([&] { return thread.m_starts.load() == 2; })) << "the worker went round once more";
+        const int updates = thread.m_updates.load();
+        EXPECT_TRUE(WaitFor([&] { return thread.m_updates.load() > updates; })) << "running, and a worker to show for it";
+        EXPECT_TRUE(thread.IsRunning());
+        thread.Stop();
+        thread.Join();
+        EXPECT_EQ(thread.m_stops.load(), 2);
+        thread.Start();
+        EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == 3; })) << "a later Start still starts a worker";
+
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, AStopAndJoinEndAWorkerThatStartsItselfAgain)
+    {
+        // An owner that stops and joins (every destructor) is not kept waiting by a worker that starts itself
+        // again after the stop, from its update or from its OnStop.
+        for (const bool fromUpdate : { true, false })
+        {
+            SCOPED_TRACE(fromUpdate ? "from its update" : "from its OnStop");
+            CountingThread thread;
+            thread.Start();
+            ASSERT_TRUE(WaitFor([&] { return thread.m_updates.load() > 0; }));
+            (fromUpdate ? thread.m_startFromUpdateAfterStop : thread.m_startFromStop) = true;
+            ASSERT_TRUE(WaitFor([&] { return !fromUpdate || thread.m_waitingForStop.load(); }));
+            auto joined = std::async(std::launch::async,
+                [&thread]
+                {
+                    thread.Stop();
+                    thread.Join();
+                });
+            const bool came = joined.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            if (!came)
+            {
+                thread.Stop(); // lets the join come back after all, so that the failure is reported
+            }
+            joined.wait();
+            ASSERT_TRUE(came) << "the join came back";
+            EXPECT_FALSE(thread.IsRunning()) << "no worker after a join";
+            thread.Start();
+            EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() >= 2 && thread.IsRunning(); })) << "and it starts again";
+        }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
@@ -380,6 +453,38 @@ namespace
                     VQ::TimeMs{ 10 }, [&](SocketFd fd) { readable.push_back(fd); }, [&](SocketFd fd) { writable.push_back(fd); });
                 return !readable.empty();
             });
+    }
+
+    class TcpSocketManagerTest : public VqTests::ConsoleFixture
+    {
+    };
+
+    TEST_F(TcpSocketManagerTest, AnEmptyCallbackIsReportedWhereItWouldBeCalledAndNothingIsThrown)
+    {
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        TcpSocket client;
+        ASSERT_TRUE(client.Connect(Loopback(BoundPort(listener.GetSocketFd())), 0));
+        TcpSocketManager manager;
+        manager.AddSocket(client.GetSocketFd());
+        // The connecting client becomes writable: the write callback is due, and it is empty.
+        bool threw = false;
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                try
+                {
+                    manager.ProcessEvents(VQ::TimeMs{ 10 }, [](SocketFd) {}, TcpSocketManager::SocketEventCallback());
+                }
+                catch (const std::bad_function_call&)
+                {
+                    threw = true;
+                }
+                return threw || !m_trace.Asserts().empty();
+            }));
+        EXPECT_FALSE(threw);
+        ASSERT_FALSE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Asserts().front(), "Bad function call!");
     }
 
     TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesNotOpen)

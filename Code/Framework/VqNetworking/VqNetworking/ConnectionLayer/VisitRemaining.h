@@ -2,6 +2,8 @@
 
 #include <VqNetworking/ConnectionLayer/IConnection.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <vector>
 
 namespace VqNetworking
@@ -21,10 +23,18 @@ namespace VqNetworking
         for (const ConnectionId id : ids)
         {
             const auto found = connections.find(id);
-            if (found != connections.end())
+            if (found == connections.end())
             {
-                visitor(*found->second);
+                continue;
             }
+            // An empty visitor is reported where it would be called, not thrown at a caller that does not
+            // expect it (on a worker thread nothing would catch it).
+            if (!visitor)
+            {
+                VQ_Assert(false, "Bad function call!");
+                continue;
+            }
+            visitor(*found->second);
         }
     }
 } // namespace VqNetworking

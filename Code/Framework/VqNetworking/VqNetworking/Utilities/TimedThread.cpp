@@ -24,6 +24,7 @@ namespace VqNetworking
             m_running.exchange(false);
             if (m_thread.get_id() != VQStd::this_thread::get_id())
             {
+                m_joinRequested.exchange(true);
                 m_thread.join();
             }
             else
@@ -69,8 +70,11 @@ namespace VqNetworking
     {
         if (m_joinable.load() && m_thread.get_id() != VQStd::this_thread::get_id())
         {
+            m_joinRequested.exchange(true);
             m_thread.join();
+            m_running.exchange(false);
             m_joinable.exchange(false);
+            m_joinRequested.exchange(false);
         }
     }
 
@@ -81,30 +85,41 @@ namespace VqNetworking
         {
             std::lock_guard<std::mutex> published(m_startMutex);
         }
-        OnStart();
-        if (!alive->load())
-        {
-            return;
-        }
         const auto interval = static_cast<VQ::s64>(m_updateRate);
-        while (m_running.load())
+        // A Start from the worker's own OnStop finds this worker still holding the handle and only sets running
+        // again: it goes round once more rather than end with running set and no worker, which no later Start
+        // could mend. A waiting Join ends it all the same.
+        const auto goOn = [this] { return m_running.load() && !m_joinRequested.load(); };
+        do
         {
-            const auto start = static_cast<VQ::s64>(SteadyNowMs());
-            OnUpdate(m_updateRate);
+            OnStart();
             if (!alive->load())
             {
                 return;
             }
-            const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
-            if (duration < interval)
+            while (goOn())
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+                const auto start = static_cast<VQ::s64>(SteadyNowMs());
+                OnUpdate(m_updateRate);
+                if (!alive->load())
+                {
+                    return;
+                }
+                const VQ::s64 duration = static_cast<VQ::s64>(SteadyNowMs()) - start;
+                if (duration < interval)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(interval - duration));
+                }
+                else if (duration > interval)
+                {
+                    VQ_NET_LOG_TAGGED("NET_TimedThread", "TimedThread bled %d ms", static_cast<int>(duration - interval));
+                }
             }
-            else if (duration > interval)
+            OnStop();
+            if (!alive->load())
             {
-                VQ_NET_LOG_TAGGED("NET_TimedThread", "TimedThread bled %d ms", static_cast<int>(duration - interval));
+                return;
             }
-        }
-        OnStop();
+        } while (goOn());
     }
 } // namespace VqNetworking

@@ -29,7 +29,8 @@ namespace VqNetworking
         void Start();
         //! The worker leaves its loop after the current update.
         void Stop();
-        //! Waits for the worker; does nothing on the worker itself or when nothing was started.
+        //! Ends the worker and waits for it; does nothing on the worker itself or when nothing was started.
+        //! Afterwards nothing runs and IsRunning is false, whatever the worker asked for meanwhile.
         void Join();
         bool IsRunning() const { return m_running.load(); }
 
@@ -51,6 +52,8 @@ namespace VqNetworking
         VQStd::thread m_thread;
         std::atomic<bool> m_joinable{ false };
         std::atomic<bool> m_running{ false };
+        //! Set while a Join waits: the worker leaves, even when it started itself again from its own calls.
+        std::atomic<bool> m_joinRequested{ false };
         //! Held by Start until the handle is stored: the worker takes it before its first call into the derived
         //! class, which may ask (through Join) whether it runs on that very thread.
         std::mutex m_startMutex;

@@ -2,6 +2,7 @@
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/TcpSocketManager.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
@@ -49,13 +50,23 @@ namespace VqNetworking
         }
         // A callback may add or remove descriptors; the results stay as the wait left them.
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
+        // An empty callback is reported where it would be called: thrown, it would end the listen thread.
+        const auto call = [](const SocketEventCallback& callback, SocketFd socketFd)
+        {
+            if (!callback)
+            {
+                VQ_Assert(false, "Bad function call!");
+                return;
+            }
+            callback(socketFd);
+        };
         for (std::size_t index = 0; index < m_pollFds.size(); ++index)
         {
             const pollfd entry = m_pollFds[index];
             // An error or a hang-up is offered for reading: the receive then reports it.
             if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
             {
-                readCallback(entry.fd);
+                call(readCallback, entry.fd);
                 if (watch.Destroyed())
                 {
                     return;
@@ -63,7 +74,7 @@ namespace VqNetworking
             }
             if ((entry.revents & POLLOUT) != 0)
             {
-                writeCallback(entry.fd);
+                call(writeCallback, entry.fd);
                 if (watch.Destroyed())
                 {
                     return;
