@@ -381,6 +381,21 @@ namespace VQ::RPI
         EndInit();
     }
 
+    void DynamicDrawContext::OnOutputSceneDestroyed(const Scene* scene)
+    {
+        if (!scene || m_scene != scene)
+        {
+            return;
+        }
+        FrameEnd();
+        SceneNotificationBus::Handler::BusDisconnect();
+        m_scene = nullptr;
+        m_outputScope = DrawScope::None;
+        m_initialized = false;
+        m_rhiPipelineState = nullptr;
+        m_cachedRhiPipelineStates.clear();
+    }
+
     void DynamicDrawContext::OnPipelineStateLookupRebuilt()
     {
         // A context its owner is still configuring is not made ready from here: once ready it refuses the rest of its

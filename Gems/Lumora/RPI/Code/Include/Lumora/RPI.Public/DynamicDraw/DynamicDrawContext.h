@@ -183,6 +183,9 @@ namespace VQ::RPI
 
         //! Clears the frame's draws; the per-draw group pool stays.
         void FrameEnd();
+        //! The output scene is being destroyed: its draws go, and the context is no longer ready. A new scene may
+        //! later take the address, so the context must not go on naming it.
+        void OnOutputSceneDestroyed(const Scene* scene);
 
     private:
         //! The bytes of the states a context's options enable, in a fixed order: the pipeline cache's key. Keys

@@ -59,6 +59,8 @@ namespace VQ::RPI
         //! Finalises and submits the draw lists of the scene's contexts and the scene's packets to every view.
         void SubmitDrawData(Scene* scene, const VQStd::vector<std::shared_ptr<View>>& views);
         void FrameEnd();
+        //! The scene is being destroyed: what was aimed at it is dropped before its address can serve another scene.
+        void OnSceneDestroyed(Scene* scene);
 
     private:
         std::mutex m_bufferAllocMutex;
