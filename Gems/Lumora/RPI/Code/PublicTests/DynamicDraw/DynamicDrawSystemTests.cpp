@@ -342,6 +342,34 @@ namespace
         m_system.FrameEnd();
     }
 
+    // The same for a raster pass: the next pass made at the address would take the context's draws for its own.
+    TEST_F(DynamicDrawRecordingTest, AContextWhosePassIsDestroyedDrawsIntoNoPassUntilGivenAnother)
+    {
+        const auto context = SystemContext();
+        context->SetOutputScope(m_raster.get());
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        const RasterPass* gone = m_raster.get();
+        m_raster->RemoveFromParent();
+        m_raster = nullptr;
+        EXPECT_EQ(context->GetOutputPass(), nullptr);
+        EXPECT_FALSE(context->IsReady());
+        EXPECT_TRUE(m_system.GetDrawListsForPass(gone).empty());
+
+        m_raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
+        m_raster->SetDrawListTag(m_shader->GetDrawListTag());
+        m_raster->SetRenderAttachmentConfiguration({});
+        m_pipeline->GetRootPass()->AddChild(m_raster.get());
+        EXPECT_TRUE(m_system.GetDrawListsForPass(m_raster.get()).empty())
+            << (m_raster.get() == gone ? "the new pass took the old one's address" : "a new address");
+        m_system.FrameEnd();
+        context->SetOutputScope(m_raster.get());
+        context->EndInit();
+        ASSERT_TRUE(context->IsReady());
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        EXPECT_EQ(m_system.GetDrawListsForPass(m_raster.get()).size(), 1u);
+        m_system.FrameEnd();
+    }
+
     TEST_F(DynamicDrawRecordingTest, ContextsTheirOwnersDroppedAreDestroyedAtFrameEnd)
     {
         VQ::RHI::Ptr<DynamicDrawContext> kept = SystemContext();

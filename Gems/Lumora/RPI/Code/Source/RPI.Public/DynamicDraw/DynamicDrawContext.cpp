@@ -383,13 +383,26 @@ namespace VQ::RPI
 
     void DynamicDrawContext::OnOutputSceneDestroyed(const Scene* scene)
     {
-        if (!scene || m_scene != scene)
+        if (scene && m_scene == scene)
         {
-            return;
+            DropOutput();
         }
+    }
+
+    void DynamicDrawContext::OnOutputPassDestroyed(const RasterPass* pass)
+    {
+        if (pass && m_pass == pass)
+        {
+            DropOutput();
+        }
+    }
+
+    void DynamicDrawContext::DropOutput()
+    {
         FrameEnd();
         SceneNotificationBus::Handler::BusDisconnect();
         m_scene = nullptr;
+        m_pass = nullptr;
         m_outputScope = DrawScope::None;
         m_initialized = false;
         m_rhiPipelineState = nullptr;

@@ -188,4 +188,13 @@ namespace VQ::RPI
         std::lock_guard<std::mutex> lock(m_drawPacketMutex);
         m_drawPackets.erase(scene);
     }
+
+    void DynamicDrawSystem::OnRasterPassDestroyed(const RasterPass* pass)
+    {
+        std::lock_guard<std::mutex> lock(m_drawContextMutex);
+        for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+        {
+            context->OnOutputPassDestroyed(pass);
+        }
+    }
 } // namespace VQ::RPI

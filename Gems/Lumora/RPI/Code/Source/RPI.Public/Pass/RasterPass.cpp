@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/Pass/PassUtils.h>
@@ -60,6 +61,11 @@ namespace VQ::RPI
 
     RasterPass::~RasterPass()
     {
+        // Contexts drawing into this pass would otherwise be taken for those of the next pass made here.
+        if (auto* dynamicDraw = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get()))
+        {
+            dynamicDraw->OnRasterPassDestroyed(this);
+        }
         ReleaseAcquiredDrawListTag();
         m_combinedDrawList = {};
     }
