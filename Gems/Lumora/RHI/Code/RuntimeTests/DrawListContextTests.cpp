@@ -5,6 +5,8 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
+#include <VqCore/std/parallel/thread.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +137,30 @@ namespace
         const std::vector<const DrawItem*> expected = { first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)),
             first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)), second->GetDrawItem(size_t(0)) };
         EXPECT_EQ(items, expected);
+    }
+
+    // A worker may end between its adds and the merge: what it added is still drawn that frame, once.
+    TEST_F(DrawListContextTest, ItemsOfAThreadThatEndedBeforeTheMergeAreMergedOnceAndShutdownDropsThem)
+    {
+        m_context.Init(MaskOf({ 3, 4 }));
+        VQStd::intrusive_ptr<DrawPacket> ended = Packet({ 3, 4 });
+        VQStd::intrusive_ptr<DrawPacket> mine = Packet({ 3 });
+        VQStd::thread([&] { m_context.AddDrawPacket(ended.get(), 1.0f); }).join();
+        m_context.AddDrawPacket(mine.get(), 2.0f);
+        m_context.FinalizeLists();
+        const std::span<const DrawItemProperties> list3 = m_context.GetList(DrawListTag(3));
+        ASSERT_EQ(list3.size(), 2u);
+        EXPECT_EQ(list3[0].m_item, ended->GetDrawItem(size_t(0))) << "the ended thread used the context first";
+        EXPECT_EQ(list3[1].m_item, mine->GetDrawItem(size_t(0)));
+        EXPECT_EQ(m_context.GetList(DrawListTag(4)).size(), 1u);
+        m_context.FinalizeLists();
+        EXPECT_TRUE(m_context.GetList(DrawListTag(3)).empty()) << "merged in one frame only";
+
+        VQStd::thread([&] { m_context.AddDrawPacket(ended.get(), 1.0f); }).join();
+        m_context.Shutdown();
+        m_context.Init(MaskOf({ 3 }));
+        m_context.FinalizeLists();
+        EXPECT_TRUE(m_context.GetList(DrawListTag(3)).empty()) << "a shutdown drops them as it drops the others";
     }
 
     TEST_F(DrawListContextTest, ReportsMisuseAndShutsDownToUninitialised)

@@ -155,25 +155,39 @@ namespace RpiTest
 
     TEST_F(RenderPipelineTest, TheViewportCoversTheFirstOutputImageAndPassesBuffersOver)
     {
-        std::shared_ptr<PassTemplate> root = MakeTemplate("SizedRoot", "ParentPass");
-        root->AddSlot(MakeSlot("Buffer", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader));
-        root->AddSlot(MakeSlot("Color", PassSlotType::Output));
-        PassBufferAttachmentDesc buffer;
-        buffer.m_name = VQ::Name("Buf");
-        buffer.m_bufferDescriptor.m_byteCount = 64;
-        root->AddBufferAttachment(buffer);
-        root->AddImageAttachment(MakeImage("Img", 64, 32));
-        root->AddOutputConnection(MakeConnection("Buffer", "This", "Buf"));
-        root->AddOutputConnection(MakeConnection("Color", "This", "Img"));
-        m_passSystem.AddPassTemplate(root->m_name, root);
+        // Extents past the signed range of a scissor edge clip nothing rather than wrap to a negative edge.
+        const struct
+        {
+            uint32_t m_width, m_height;
+            int32_t m_scissorX, m_scissorY;
+        } rows[] = {
+            { 64, 32, 64, 32 },
+            { 0x80000000u, 0xFFFFFFFFu, VQ::RHI::Scissor::DefaultScissorMax, VQ::RHI::Scissor::DefaultScissorMax },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_width);
+            const std::string name = "SizedRoot" + std::to_string(row.m_width);
+            std::shared_ptr<PassTemplate> root = MakeTemplate(name.c_str(), "ParentPass");
+            root->AddSlot(MakeSlot("Buffer", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader));
+            root->AddSlot(MakeSlot("Color", PassSlotType::Output));
+            PassBufferAttachmentDesc buffer;
+            buffer.m_name = VQ::Name("Buf");
+            buffer.m_bufferDescriptor.m_byteCount = 64;
+            root->AddBufferAttachment(buffer);
+            root->AddImageAttachment(MakeImage("Img", row.m_width, row.m_height));
+            root->AddOutputConnection(MakeConnection("Buffer", "This", "Buf"));
+            root->AddOutputConnection(MakeConnection("Color", "This", "Img"));
+            m_passSystem.AddPassTemplate(root->m_name, root);
 
-        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Sized", "SizedRoot"));
-        ASSERT_TRUE(pipeline);
-        EXPECT_EQ(pipeline->GetViewport().m_maxX, 64.0f);
-        EXPECT_EQ(pipeline->GetViewport().m_maxY, 32.0f);
-        EXPECT_EQ(pipeline->GetViewport().m_maxZ, 1.0f);
-        EXPECT_EQ(pipeline->GetScissor().m_maxX, 64);
-        EXPECT_EQ(pipeline->GetScissor().m_maxY, 32);
+            const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor(("Sized" + name).c_str(), name.c_str()));
+            ASSERT_TRUE(pipeline);
+            EXPECT_EQ(pipeline->GetViewport().m_maxX, static_cast<float>(row.m_width));
+            EXPECT_EQ(pipeline->GetViewport().m_maxY, static_cast<float>(row.m_height));
+            EXPECT_EQ(pipeline->GetViewport().m_maxZ, 1.0f);
+            EXPECT_EQ(pipeline->GetScissor().m_maxX, row.m_scissorX);
+            EXPECT_EQ(pipeline->GetScissor().m_maxY, row.m_scissorY);
+        }
     }
 
     TEST_F(RenderPipelineTest, AAMethodNamesAreExact)

@@ -2,6 +2,7 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace VQ::RHI
@@ -30,6 +31,12 @@ namespace VQ::RHI
     Scissor Scissor::CreateNull()
     {
         return Scissor(0, 0, -1, -1);
+    }
+
+    Scissor Scissor::CreateForSize(uint32_t width, uint32_t height)
+    {
+        const auto edge = [](uint32_t extent) { return static_cast<int32_t>(std::min<uint32_t>(extent, DefaultScissorMax)); };
+        return Scissor(0, 0, edge(width), edge(height));
     }
 
     bool Scissor::IsNull() const

@@ -23,9 +23,25 @@ namespace VQ::RHI
         }
     }
 
+    void DrawListContext::KeepListsOfEndingThread(DrawListsByTag& lists)
+    {
+        std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
+        for (size_t tag = 0; tag < DrawListTagCountMax; ++tag)
+        {
+            m_endedThreadsLists[tag].insert(m_endedThreadsLists[tag].end(), lists[tag].begin(), lists[tag].end());
+        }
+    }
+
     void DrawListContext::Shutdown()
     {
         m_threadListsByTag.ClearStorage();
+        {
+            std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
+            for (DrawList& list : m_endedThreadsLists)
+            {
+                list.clear();
+            }
+        }
         for (DrawList& list : m_mergedDrawListsByTag)
         {
             list.clear();
@@ -84,12 +100,16 @@ namespace VQ::RHI
     void DrawListContext::FinalizeLists()
     {
         VQ_PROFILE_SCOPE(RHI, "DrawListContext: FinalizeLists");
+        std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
         for (size_t tag = 0; tag < DrawListTagCountMax; ++tag)
         {
             if (m_drawListMask.test(tag))
             {
-                m_mergedDrawListsByTag[tag].clear();
+                DrawList& merged = m_mergedDrawListsByTag[tag];
+                merged.clear();
+                merged.insert(merged.end(), m_endedThreadsLists[tag].begin(), m_endedThreadsLists[tag].end());
             }
+            m_endedThreadsLists[tag].clear();
         }
         m_threadListsByTag.ForEachStorage(
             [this](DrawListsByTag& threadLists)

@@ -100,6 +100,11 @@ namespace RpiTest
         first = nullptr;
         EXPECT_FALSE(m_system->FindCommonBuffer("Shared")) << "a released buffer is gone";
         EXPECT_TRUE(m_system->CreateBufferFromCommonPool(Common("Shared", CommonBufferPoolType::ReadOnly, 32, true)));
+
+        // No name gives no identity to find the buffer by: refused, and said so rather than answered with a bare null.
+        m_trace.Clear();
+        EXPECT_FALSE(m_system->CreateBufferFromCommonPool(Common("", CommonBufferPoolType::ReadOnly, 32, true)));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "BufferSystem: A buffer with a unique name needs a name" });
     }
 
     TEST_F(BufferTest, CommonBuffersGetTheirPoolsFlagsTheirDataAndAStructuredOrTypedView)

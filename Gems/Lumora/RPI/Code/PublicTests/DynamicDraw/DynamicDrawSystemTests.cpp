@@ -305,6 +305,71 @@ namespace
         EXPECT_TRUE(m_system.GetDrawListsForPass(m_raster.get()).empty()) << "a context with no draws contributes nothing";
     }
 
+    // A context kept past the scene it draws into must not take the next scene made at the same address for its own:
+    // it would hand that scene's views draws built for another scene's pipelines.
+    TEST_F(DynamicDrawRecordingTest, AContextWhoseSceneIsDestroyedDrawsIntoNoSceneUntilGivenAnother)
+    {
+        const auto context = SystemContext();
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        const VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();
+        m_system.AddDrawPacket(m_scene.get(), packet);
+        const Scene* gone = m_scene.get();
+        m_scene.reset();
+        EXPECT_EQ(context->GetOutputScene(), nullptr);
+        EXPECT_FALSE(context->IsReady());
+        EXPECT_EQ(packet->use_count(), 1u) << "so did the packets added for it";
+
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Next");
+        m_scene = Scene::CreateScene(sceneDescriptor);
+        m_scene->AddRenderPipeline(m_pipeline);
+        const ViewPtr drawing = ViewDrawing(m_shader->GetDrawListTag());
+        m_system.SubmitDrawData(m_scene.get(), { drawing });
+        drawing->FinalizeDrawLists();
+        EXPECT_TRUE(drawing->GetDrawList(m_shader->GetDrawListTag()).empty())
+            << (m_scene.get() == gone ? "the new scene took the old one's address" : "a new address");
+        m_system.FrameEnd();
+
+        // Given the new scene, the context draws there again.
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        ASSERT_TRUE(context->IsReady());
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        const ViewPtr again = ViewDrawing(m_shader->GetDrawListTag());
+        m_system.SubmitDrawData(m_scene.get(), { again });
+        again->FinalizeDrawLists();
+        EXPECT_EQ(again->GetDrawList(m_shader->GetDrawListTag()).size(), 1u);
+        m_system.FrameEnd();
+    }
+
+    // The same for a raster pass: the next pass made at the address would take the context's draws for its own.
+    TEST_F(DynamicDrawRecordingTest, AContextWhosePassIsDestroyedDrawsIntoNoPassUntilGivenAnother)
+    {
+        const auto context = SystemContext();
+        context->SetOutputScope(m_raster.get());
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        const RasterPass* gone = m_raster.get();
+        m_raster->RemoveFromParent();
+        m_raster = nullptr;
+        EXPECT_EQ(context->GetOutputPass(), nullptr);
+        EXPECT_FALSE(context->IsReady());
+        EXPECT_TRUE(m_system.GetDrawListsForPass(gone).empty());
+
+        m_raster = RasterPass::Create(PassDescriptor(VQ::Name("Forward")));
+        m_raster->SetDrawListTag(m_shader->GetDrawListTag());
+        m_raster->SetRenderAttachmentConfiguration({});
+        m_pipeline->GetRootPass()->AddChild(m_raster.get());
+        EXPECT_TRUE(m_system.GetDrawListsForPass(m_raster.get()).empty())
+            << (m_raster.get() == gone ? "the new pass took the old one's address" : "a new address");
+        m_system.FrameEnd();
+        context->SetOutputScope(m_raster.get());
+        context->EndInit();
+        ASSERT_TRUE(context->IsReady());
+        context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        EXPECT_EQ(m_system.GetDrawListsForPass(m_raster.get()).size(), 1u);
+        m_system.FrameEnd();
+    }
+
     TEST_F(DynamicDrawRecordingTest, ContextsTheirOwnersDroppedAreDestroyedAtFrameEnd)
     {
         VQ::RHI::Ptr<DynamicDrawContext> kept = SystemContext();

@@ -55,7 +55,8 @@ namespace RpiTest
                 m_pipeline = nullptr;
             }
 
-            //! A raster pass under Root > Pipeline with one output and three input-outputs of the given sizes.
+            //! A raster pass under Root > Pipeline with one output and four input-outputs of the given sizes, the last
+            //! wider and taller than a scissor edge reaches.
             Ptr<OpenRasterPass> MakePass(std::shared_ptr<RasterPassData> data)
             {
                 auto passTemplate = MakeTemplate("T", "RasterPass");
@@ -66,7 +67,8 @@ namespace RpiTest
                     PassSlotType type;
                     uint32_t width;
                 } slots[] = { { "Out", PassSlotType::Output, 1920 }, { "Both0", PassSlotType::InputOutput, 100 },
-                    { "Both1", PassSlotType::InputOutput, 200 }, { "Both2", PassSlotType::InputOutput, 300 } };
+                    { "Both1", PassSlotType::InputOutput, 200 }, { "Both2", PassSlotType::InputOutput, 300 },
+                    { "Both3", PassSlotType::InputOutput, 0x80000000u } };
                 for (const auto& slot : slots)
                 {
                     passTemplate->m_slots.push_back(MakeSlot(slot.name, slot.type));
@@ -112,6 +114,7 @@ namespace RpiTest
         } cases[] = {
             { 0, true, 1920.0f, 1920 }, // the target output wins over the data
             { 2, false, 300.0f, 300 }, // past the outputs: input-output 2
+            { 3, false, 2147483648.0f, VQ::RHI::Scissor::DefaultScissorMax }, // too large for an edge: clips nothing
             { 5, false, 64.0f, 32 }, // past both: the frame's values
             { -1, true, 800.0f, 32 }, // the data's viewport, the frame's scissor
         };

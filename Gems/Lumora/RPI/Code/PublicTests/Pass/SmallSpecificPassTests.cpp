@@ -144,6 +144,12 @@ namespace RpiTest
         EXPECT_EQ(texture.GetViewport().m_maxX, 0.0f);
         EXPECT_EQ(texture.GetScissor().m_maxX, VQ::RHI::Scissor::DefaultScissorMax);
 
+        // A size past the signed range of a scissor edge clips nothing rather than wrapping to a negative edge.
+        texture.ResizeOutput(0x80000000u, 0xFFFFFFFFu);
+        EXPECT_EQ(texture.GetScissor().m_maxX, VQ::RHI::Scissor::DefaultScissorMax);
+        EXPECT_EQ(texture.GetScissor().m_maxY, VQ::RHI::Scissor::DefaultScissorMax);
+        EXPECT_EQ(texture.GetViewport().m_maxX, 2147483648.0f);
+
         texture.ResizeOutput(640, 480);
         EXPECT_EQ(texture.GetScissor().m_maxX, 640);
         EXPECT_EQ(texture.GetScissor().m_maxY, 480);

@@ -199,7 +199,7 @@ namespace VQ::RPI
                 size = image->GetDescriptor().m_size;
             }
             m_viewportState = VQ::RHI::Viewport(0.0f, static_cast<float>(size.m_width), 0.0f, static_cast<float>(size.m_height), 0.0f, 1.0f);
-            m_scissorState = VQ::RHI::Scissor(0, 0, static_cast<int32_t>(size.m_width), static_cast<int32_t>(size.m_height));
+            m_scissorState = VQ::RHI::Scissor::CreateForSize(size.m_width, size.m_height);
             return;
         }
     }

@@ -110,6 +110,11 @@ namespace VQ::RPI
         }
         m_pipelines.clear();
         Deactivate();
+        // Contexts and packets aimed at this scene would otherwise be taken for those of the next scene made here.
+        if (auto* dynamicDraw = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get()))
+        {
+            dynamicDraw->OnSceneDestroyed(this);
+        }
         if (m_visibilityScene)
         {
             if (VqFramework::IVisibilitySystem* visibility = VisibilitySystem())

@@ -19,6 +19,9 @@ namespace VQ::RHI
 
         //! (0, 0, -1, -1): clips everything.
         static Scissor CreateNull();
+        //! (0, 0, width, height) of an image; an extent past the signed edge range clips nothing, where a plain
+        //! conversion would wrap it to a negative edge that clips everything.
+        static Scissor CreateForSize(uint32_t width, uint32_t height);
         //! True when a minimum exceeds its maximum; an empty area with min equal to max is not null.
         bool IsNull() const;
         //! The rectangle at normalised coordinates of this one, truncated toward zero.

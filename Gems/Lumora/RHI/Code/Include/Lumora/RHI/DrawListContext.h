@@ -2,14 +2,17 @@
 // Collects a view's draw items per draw-list tag in one frame. Any number of
 // threads add at once, each into lists of its own (no lock per item once a
 // thread has its lists); FinalizeLists then joins the threads' lists into one
-// merged list per tag, in the order the threads first added. FinalizeLists,
-// Shutdown, GetList and sorting must not run while adds are in progress.
+// merged list per tag, in the order the threads first added. A thread that
+// ends before the merge leaves its lists to it: they come first, in the order
+// the threads ended. FinalizeLists, Shutdown, GetList and sorting must not run
+// while adds are in progress.
 
 #include <Lumora/RHI/DrawList.h>
 #include <Lumora/RHI/DrawListTag.h>
 #include <Lumora/RHI/ThreadLocalContext.h>
 
 #include <array>
+#include <mutex>
 #include <span>
 
 namespace VQ::RHI
@@ -46,7 +49,13 @@ namespace VQ::RHI
         DrawListMask GetDrawListMask() const { return m_drawListMask; }
 
     private:
-        ThreadLocalContext<DrawListsByTag> m_threadListsByTag;
+        void KeepListsOfEndingThread(DrawListsByTag& lists);
+
+        // Before the thread lists: a thread that ends while the context is destroyed still finds them.
+        std::mutex m_endedThreadsMutex;
+        DrawListsByTag m_endedThreadsLists;
+        ThreadLocalContext<DrawListsByTag> m_threadListsByTag{ [](DrawListsByTag&) {},
+            [this](DrawListsByTag& lists) { KeepListsOfEndingThread(lists); } };
         DrawListsByTag m_mergedDrawListsByTag;
         DrawListMask m_drawListMask;
     };

@@ -175,6 +175,12 @@ namespace VQ::RPI
         if (descriptor.m_isUniqueName)
         {
             uuid = VQ::Uuid::CreateName(std::string_view(descriptor.m_bufferName.c_str(), descriptor.m_bufferName.size()));
+            // An empty name makes no identity: the database would refuse the null id without a word.
+            if (uuid.IsNull())
+            {
+                VQ_Error(SystemWindow, false, "A buffer with a unique name needs a name");
+                return nullptr;
+            }
             if (database.Find(VQ::Data::InstanceId::CreateUuid(uuid)))
             {
                 VQ_Error(SystemWindow, false, "Buffer with same name '%s' already exist", descriptor.m_bufferName.c_str());

@@ -381,6 +381,34 @@ namespace VQ::RPI
         EndInit();
     }
 
+    void DynamicDrawContext::OnOutputSceneDestroyed(const Scene* scene)
+    {
+        if (scene && m_scene == scene)
+        {
+            DropOutput();
+        }
+    }
+
+    void DynamicDrawContext::OnOutputPassDestroyed(const RasterPass* pass)
+    {
+        if (pass && m_pass == pass)
+        {
+            DropOutput();
+        }
+    }
+
+    void DynamicDrawContext::DropOutput()
+    {
+        FrameEnd();
+        SceneNotificationBus::Handler::BusDisconnect();
+        m_scene = nullptr;
+        m_pass = nullptr;
+        m_outputScope = DrawScope::None;
+        m_initialized = false;
+        m_rhiPipelineState = nullptr;
+        m_cachedRhiPipelineStates.clear();
+    }
+
     void DynamicDrawContext::OnPipelineStateLookupRebuilt()
     {
         // A context its owner is still configuring is not made ready from here: once ready it refuses the rest of its

@@ -175,4 +175,26 @@ namespace VQ::RPI
         std::lock_guard<std::mutex> lock(m_drawPacketMutex);
         m_drawPackets.clear();
     }
+
+    void DynamicDrawSystem::OnSceneDestroyed(Scene* scene)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+            {
+                context->OnOutputSceneDestroyed(scene);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_drawPacketMutex);
+        m_drawPackets.erase(scene);
+    }
+
+    void DynamicDrawSystem::OnRasterPassDestroyed(const RasterPass* pass)
+    {
+        std::lock_guard<std::mutex> lock(m_drawContextMutex);
+        for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
+        {
+            context->OnOutputPassDestroyed(pass);
+        }
+    }
 } // namespace VQ::RPI

@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Public/Pass/RasterPass.h>
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawInterface.h>
+#include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/Pass/PassUtils.h>
@@ -60,6 +61,11 @@ namespace VQ::RPI
 
     RasterPass::~RasterPass()
     {
+        // Contexts drawing into this pass would otherwise be taken for those of the next pass made here.
+        if (auto* dynamicDraw = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get()))
+        {
+            dynamicDraw->OnRasterPassDestroyed(this);
+        }
         ReleaseAcquiredDrawListTag();
         m_combinedDrawList = {};
     }
@@ -180,7 +186,7 @@ namespace VQ::RPI
         if (target && target->m_attachment && target->m_attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image)
         {
             const VQ::RHI::Size size = target->m_attachment->m_descriptor.m_imageDescriptor.m_size;
-            m_scissorState = VQ::RHI::Scissor(0, 0, static_cast<int32_t>(size.m_width), static_cast<int32_t>(size.m_height));
+            m_scissorState = VQ::RHI::Scissor::CreateForSize(size.m_width, size.m_height);
             m_viewportState = VQ::RHI::Viewport(0.0f, static_cast<float>(size.m_width), 0.0f, static_cast<float>(size.m_height), 0.0f, 1.0f);
         }
         else

@@ -183,6 +183,10 @@ namespace VQ::RPI
 
         //! Clears the frame's draws; the per-draw group pool stays.
         void FrameEnd();
+        //! The output scene or pass is being destroyed: its draws go, and the context is no longer ready. A new one
+        //! may later take the address, so the context must not go on naming it.
+        void OnOutputSceneDestroyed(const Scene* scene);
+        void OnOutputPassDestroyed(const RasterPass* pass);
 
     private:
         //! The bytes of the states a context's options enable, in a fixed order: the pipeline cache's key. Keys
@@ -240,6 +244,7 @@ namespace VQ::RPI
         void RecordDraw(const void* vertexData, uint32_t vertexCount, const void* indexData, uint32_t indexCount, RHI::IndexFormat indexFormat,
             const VQ::Data::Instance<ShaderResourceGroup>& drawSrg, bool indexed);
         void ConnectToScene(Scene* scene);
+        void DropOutput();
 
         MultiStates m_currentStates;
         bool m_useScissor = false;

@@ -59,6 +59,9 @@ namespace VQ::RPI
         //! Finalises and submits the draw lists of the scene's contexts and the scene's packets to every view.
         void SubmitDrawData(Scene* scene, const VQStd::vector<std::shared_ptr<View>>& views);
         void FrameEnd();
+        //! The scene or pass is being destroyed: what was aimed at it is dropped before its address can serve another.
+        void OnSceneDestroyed(Scene* scene);
+        void OnRasterPassDestroyed(const RasterPass* pass);
 
     private:
         std::mutex m_bufferAllocMutex;

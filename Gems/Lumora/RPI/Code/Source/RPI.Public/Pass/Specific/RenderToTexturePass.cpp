@@ -43,7 +43,7 @@ namespace VQ::RPI
     {
         const uint32_t width = m_passData.m_outputWidth;
         const uint32_t height = m_passData.m_outputHeight;
-        m_scissor = VQ::RHI::Scissor(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+        m_scissor = VQ::RHI::Scissor::CreateForSize(width, height);
         m_viewport = VQ::RHI::Viewport(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     }
 
