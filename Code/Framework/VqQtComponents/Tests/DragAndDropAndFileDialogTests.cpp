@@ -131,6 +131,11 @@ namespace
             { "", "shot", false, "shot" },
             { "No patterns", "shot", false, "shot" },
             { "Empty ( )", "shot", false, "shot" },
+            { "Images (*.png *.jpg)", "shot.PNG", false, "shot.PNG" },
+            { "Images (*.png *.jpg)", "shot.Jpg", false, "shot.Jpg" },
+            { "Make files (Makefile)", "build", false, "build" },
+            { "All files (*)", "notes", false, "notes" },
+            { "Any one letter (*.?)", "notes", false, "notes" },
         };
         for (const ExtensionCase& c : extensions)
         {

@@ -33,14 +33,25 @@ namespace VqQtComponents
         {
             return false;
         }
-        const QString extension = patterns.first().mid(1);
+        // Only a pattern of the form *.ext names an extension: cutting the first character off "Makefile" or
+        // "*" would append "akefile" or nothing.
+        const QString& first = patterns.first();
+        const QString extension = first.mid(1);
+        const bool namesAnExtension = first.startsWith(QLatin1String("*.")) && extension.size() > 1 &&
+            !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')) && !extension.contains(QLatin1Char('['));
         const QString name = QFileInfo(fileName).fileName();
         for (const QString& pattern : patterns)
         {
-            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+            // Users type extensions in either case: "shot.PNG" already is a PNG file, not one to call "shot.PNG.png".
+            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
+            if (wildcard.match(name).hasMatch())
             {
                 return false;
             }
+        }
+        if (!namesAnExtension)
+        {
+            return false;
         }
         fileName.append(extension);
         return true;
