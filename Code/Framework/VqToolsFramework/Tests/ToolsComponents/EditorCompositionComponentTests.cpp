@@ -61,7 +61,7 @@ namespace
                                                             EditorDisabledCompositionComponent::CreateDescriptor(), Held::CreateDescriptor()};
     };
 
-    TEST_F(CompositionTest, AHeldListKeepsOneComponentPerIdentifierAndGivesBackByIdentifier)
+    TEST_F(CompositionTest, AHeldListKeepsOneComponentPerIdentifierAndGivesBackOnlyThatOne)
     {
         VQ::Entity entity{VQ::EntityId(5)};
         auto* pending = entity.CreateComponent<EditorPendingCompositionComponent>();
@@ -84,7 +84,9 @@ namespace
         EXPECT_FALSE(pending->IsComponentPending(unnamed.get()));
 
         pending->RemovePendingComponent(sameName.get());
-        EXPECT_FALSE(pending->IsComponentPending(owned)) << "removing by identifier gives back whichever component is held";
+        EXPECT_TRUE(pending->IsComponentPending(owned)) << "another component of the identifier takes out nothing";
+        pending->RemovePendingComponent(owned);
+        EXPECT_FALSE(pending->IsComponentPending(owned));
         delete owned;
         listed.clear();
         pending->GetPendingComponents(listed);
@@ -134,12 +136,13 @@ namespace
         disabled->AddDisabledComponent(d.release());
         auto probe = Named("A");
         pending->RemovePendingComponent(probe.get());
+        EXPECT_EQ(m_host.m_log.size(), 1u) << "another component of A's identifier changes nothing";
+        pending->RemovePendingComponent(a);
         EXPECT_EQ(m_host.m_log.size(), 2u);
-        auto probeB = Named("B");
-        disabled->RemoveDisabledComponent(probeB.get());
+        disabled->RemoveDisabledComponent(b);
         EXPECT_EQ(m_host.m_log, (std::vector<std::string>{"dirty 6", "dirty 6"}));
         entity.Deactivate();
-        // Removal by identifier gave A and B back to their owner here.
+        // The removals gave A and B back to their owner here.
         delete a;
         delete b;
     }

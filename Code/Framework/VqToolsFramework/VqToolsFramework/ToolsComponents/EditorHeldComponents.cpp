@@ -45,8 +45,19 @@ namespace VqToolsFramework::Components::HeldComponents
 
     bool Remove(ComponentMap& components, const VQ::Component* component)
     {
+        // Only the component held: taking out another one of the same identifier would leave it owned by nobody.
         const VQStd::string identifier = component->GetSerializedIdentifier();
-        return !identifier.empty() && components.erase(identifier) != 0;
+        if (identifier.empty())
+        {
+            return false;
+        }
+        const auto found = components.find(identifier);
+        if (found == components.end() || found->second != component)
+        {
+            return false;
+        }
+        components.erase(found);
+        return true;
     }
 
     bool Holds(const ComponentMap& components, const VQ::Component* component)
