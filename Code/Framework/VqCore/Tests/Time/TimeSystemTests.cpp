@@ -168,11 +168,13 @@ namespace
         EXPECT_EQ(s_clockUs, Us(m_time->GetLastSimulationTickTime()));
     }
 
-    TEST_F(TimeSystemFixture, ScaleChangesWithinOneThousandthAreIgnored)
+    TEST_F(TimeSystemFixture, EveryScaleChangeIsStoredHoweverSmall)
     {
         m_time->SetSimulationTickScale(1.0005f);
+        EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0005f);
+        EXPECT_EQ(ValueText("t_simulationTickScale"), "1.0005");
+        m_time->SetSimulationTickScale(1.0f);
         EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0f);
-        EXPECT_EQ(ValueText("t_simulationTickScale"), "1");
         s_clockUs += 1000;
         EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), 1000);
 

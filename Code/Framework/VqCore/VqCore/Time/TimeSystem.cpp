@@ -170,10 +170,12 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickScale(float scale)
     {
-        // A NaN is never equal to itself: unless it counts as unchanged, the variable's change
-        // callback comes back here, and storing it again would call back again without end.
+        // Storing runs the variable's change callback, which comes back here with the same value and ends at
+        // this check. Every change is stored, however small: a scale of 1.0005 asked for is the scale to run at.
+        // A NaN is never equal to itself, so it counts as unchanged against a NaN, or the callback would
+        // call back again without end.
         const float current = t_simulationTickScale.Get();
-        if (std::isnan(scale) ? std::isnan(current) : std::fabs(scale - current) <= 0.001f)
+        if (std::isnan(scale) ? std::isnan(current) : scale == current)
         {
             return;
         }
