@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -71,8 +72,8 @@ namespace
         }
         m_cache->ReleaseLibrary(handles[3]);
         m_cache->ReleaseLibrary(handles[5]);
-        EXPECT_EQ(NewLibrary().GetIndex(), 5u);
-        EXPECT_EQ(NewLibrary().GetIndex(), 3u);
+        EXPECT_EQ(PipelineStateCache::SlotOf(NewLibrary()), 5u);
+        EXPECT_EQ(PipelineStateCache::SlotOf(NewLibrary()), 3u);
 
         EXPECT_EQ(m_cache->AcquirePipelineState(PipelineLibraryHandle(), Dispatch(1)), nullptr);
         EXPECT_EQ(m_cache->GetMergedLibrary(PipelineLibraryHandle()), nullptr);
@@ -92,11 +93,49 @@ namespace
         }
         // The handle is handed out once, and the next one is a new entry, never a second owner of the first.
         VqTest::RecordingTrace trace;
-        EXPECT_EQ(NewLibrary().GetIndex(), first.GetIndex());
+        EXPECT_EQ(PipelineStateCache::SlotOf(NewLibrary()), PipelineStateCache::SlotOf(first));
         const PipelineLibraryHandle next = NewLibrary();
-        EXPECT_NE(next.GetIndex(), first.GetIndex());
-        EXPECT_NE(next.GetIndex(), second.GetIndex());
+        EXPECT_NE(PipelineStateCache::SlotOf(next), PipelineStateCache::SlotOf(first));
+        EXPECT_NE(PipelineStateCache::SlotOf(next), PipelineStateCache::SlotOf(second));
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST_F(PipelineStateCacheTest, AReleasedHandleKeptPastTheSlotsNextOwnerTouchesNothingOfIt)
+    {
+        const PipelineLibraryHandle stale = NewLibrary();
+        m_cache->ReleaseLibrary(stale);
+        const PipelineLibraryHandle owner = NewLibrary();
+        ASSERT_EQ(PipelineStateCache::SlotOf(owner), PipelineStateCache::SlotOf(stale));
+        EXPECT_NE(owner, stale);
+        ASSERT_NE(m_cache->AcquirePipelineState(owner, Dispatch(1)), nullptr);
+        m_cache->Compact();
+        ASSERT_NE(m_cache->AcquirePipelineState(owner, Dispatch(2)), nullptr);
+
+        struct Call
+        {
+            const char* m_name;
+            std::function<void()> m_call;
+        };
+        const Call calls[] = {
+            { "release", [&] { m_cache->ReleaseLibrary(stale); } },
+            { "reset", [&] { m_cache->ResetLibrary(stale); } },
+            { "acquire", [&] { EXPECT_EQ(m_cache->AcquirePipelineState(stale, Dispatch(3)), nullptr); } },
+        };
+        for (const Call& call : calls)
+        {
+            VqTest::RecordingTrace trace;
+            call.m_call();
+            EXPECT_EQ(trace.Asserts().size(), 1u) << call.m_name;
+            EXPECT_EQ(m_cache->GetReadOnlyCacheSize(owner), 1u) << call.m_name;
+            EXPECT_EQ(m_cache->GetPendingCacheSize(owner), 1u) << call.m_name;
+            EXPECT_EQ(m_cache->GetPendingCacheSize(stale), 0u) << call.m_name;
+        }
+        EXPECT_EQ(Compiles(), 2);
+        // Still the owner's: the slot was not handed out again.
+        const PipelineLibraryHandle next = NewLibrary();
+        EXPECT_NE(PipelineStateCache::SlotOf(next), PipelineStateCache::SlotOf(owner));
+        EXPECT_NE(m_cache->AcquirePipelineState(owner, Dispatch(1)), nullptr);
+        EXPECT_EQ(Compiles(), 2);
     }
 
     TEST_F(PipelineStateCacheTest, AReleasedHandleAcquiresNothing)
@@ -114,7 +153,7 @@ namespace
         VqTest::RecordingTrace trace;
         m_cache->Compact();
         const PipelineLibraryHandle reused = NewLibrary();
-        EXPECT_EQ(reused.GetIndex(), library.GetIndex());
+        EXPECT_EQ(PipelineStateCache::SlotOf(reused), PipelineStateCache::SlotOf(library));
         EXPECT_EQ(m_cache->GetPendingCacheSize(reused), 0u);
         EXPECT_EQ(m_cache->GetThreadLocalCacheSize(reused), 0u);
         EXPECT_TRUE(trace.Asserts().empty());

@@ -177,6 +177,28 @@ namespace
         EXPECT_EQ(RHISystemInterface::Get(), nullptr);
     }
 
+    TEST_F(RHISystemTest, ASecondSystemIsRefusedUntilTheFirstHasStopped)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem first;
+        ASSERT_EQ(first.InitDevices(1), ResultCode::Success);
+        RHISystem second;
+        m_trace.Clear();
+        EXPECT_EQ(second.InitDevices(1), ResultCode::Fail);
+        EXPECT_EQ(m_trace.Errors().size(), 2u) << "both registrations are reported";
+        EXPECT_EQ(second.GetDeviceCount(), 0);
+        EXPECT_EQ(RHISystemInterface::Get(), &first);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), &first);
+
+        first.Shutdown();
+        EXPECT_EQ(second.InitDevices(1), ResultCode::Success);
+        EXPECT_EQ(second.GetDeviceCount(), 1);
+        EXPECT_EQ(RHISystemInterface::Get(), &second);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), &second);
+        second.Shutdown();
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+    }
+
     TEST_F(RHISystemTest, AnswersFeaturesTagsAndStatisticsFlags)
     {
         m_factory.m_adapters = { { "A" }, { "B" }, { "C" } };

@@ -104,6 +104,21 @@ namespace
         EXPECT_NE(ClearValue::CreateDepth(inf), ClearValue::CreateDepth(std::numeric_limits<float>::max()));
     }
 
+    TEST_F(BasicRecordsTest, NotANumberClearValuesEqualTheirCopiesAndHashAlike)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const ClearValue values[] = { ClearValue::CreateDepth(nan), ClearValue::CreateDepthStencil(nan, 3),
+            ClearValue::CreateVector4Float(0, nan, 0, 1) };
+        for (const ClearValue& value : values)
+        {
+            const ClearValue copy = value;
+            EXPECT_EQ(copy, value);
+            EXPECT_EQ(copy.GetHash(5), value.GetHash(5));
+        }
+        EXPECT_NE(ClearValue::CreateDepth(nan), ClearValue::CreateDepth(0.0f));
+        EXPECT_NE(ClearValue::CreateDepth(nan), ClearValue::CreateDepth(std::numeric_limits<float>::infinity()));
+    }
+
     TEST_F(BasicRecordsTest, AttachmentEnumsPrint)
     {
         EXPECT_STREQ(ToString(ScopeAttachmentAccess::ReadWrite), "ReadWrite");

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -187,6 +188,38 @@ namespace RpiTest
         scene->Deactivate();
         scene->Deactivate();
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Deactivate" })) << "a second deactivation does nothing";
+    }
+
+    TEST_F(SceneTest, DisablingAllProcessorsDeactivatesEachOnceAfterTheScenesOwnDeactivation)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(VQ::RPI::Scene&)> m_before;
+            std::vector<std::string> m_heardOnDisable;
+        };
+        const Case cases[] = {
+            { "deactivated scene", [](VQ::RPI::Scene& scene) { scene.Activate(), scene.Deactivate(); }, {} },
+            { "active scene", [](VQ::RPI::Scene& scene) { scene.Activate(); }, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" } },
+            { "reactivated scene", [](VQ::RPI::Scene& scene) { scene.Activate(), scene.Deactivate(), scene.Activate(); },
+                { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" } },
+            { "enabled after the deactivation",
+                [](VQ::RPI::Scene& scene) {
+                    scene.Activate(), scene.Deactivate();
+                    scene.DisableFeatureProcessor(VQ::Name("SkyProcessor"));
+                    scene.EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+                },
+                { "SkyProcessor.Deactivate" } },
+        };
+        for (const Case& c : cases)
+        {
+            ScenePtr scene = MakeScene({ "MeshProcessor", "SkyProcessor" });
+            c.m_before(*scene);
+            SceneLog().Take();
+            scene->DisableAllFeatureProcessors();
+            EXPECT_EQ(SceneLog().Take(), c.m_heardOnDisable) << c.m_name;
+            EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr) << c.m_name;
+        }
     }
 
     TEST_F(SceneTest, ActivationLifecycleMatrixKeepsEachProcessorActivatedOnce)

@@ -114,6 +114,17 @@ namespace
         EXPECT_EQ(ShaderOptionGroup(Layout({})).ToString(), "");
     }
 
+    TEST_F(ShaderOptionTest, ValuesPastTwoToThe31ReadAsTheUnsignedValuesTheyAre)
+    {
+        ShaderOptionGroup group(Layout({ Range("big", 0, 0, 0x80000000u, 0xFFFFFFFEu) }));
+        ASSERT_TRUE(group.SetValue(VQ::Name("big"), ShaderOptionValue(0xFFFFFFFEu)));
+        EXPECT_EQ(group.ToString(), "big=4294967294");
+        m_trace.Clear();
+        EXPECT_FALSE(group.SetValue(VQ::Name("big"), ShaderOptionValue(0x7FFFFFFFu)));
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "ShaderOption: IntegerRange ShaderOption value [2147483647] is out of range [2147483648,4294967294]." });
+    }
+
     TEST_F(ShaderOptionTest, AGroupStartsFromAGivenIdAndRefusesANullLayout)
     {
         const auto layout = Layout({ Bool("flag", 0, 0), Bool("other", 1, 1) });

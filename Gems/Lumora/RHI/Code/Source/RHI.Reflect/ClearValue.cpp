@@ -17,7 +17,9 @@ namespace VQ::RHI
         {
             // The difference of two equal infinities is NaN, which no tolerance
             // accepts: without the exact test such a value is unequal to its copy.
-            return a == b || std::fabs(a - b) <= ClearValueTolerance;
+            // A NaN equals nothing, not even itself: the same bits are the same clear value, as the hash of those
+            // bits says, and a cache keyed by the value must find its own copy.
+            return a == b || std::memcmp(&a, &b, sizeof(float)) == 0 || std::fabs(a - b) <= ClearValueTolerance;
         }
     } // namespace
 

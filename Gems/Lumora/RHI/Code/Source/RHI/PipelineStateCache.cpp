@@ -6,6 +6,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <limits>
 
 // Flag 1 is the flag the renderer's settings tools expect on this variable.
 VQ_CVAR(bool, r_enablePsoCaching, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
@@ -122,11 +123,14 @@ namespace VQ::RHI
         const VQStd::unordered_map<int, std::string>& filePaths)
     {
         std::unique_lock lock(m_mutex);
-        PipelineLibraryHandle handle;
+        uint32_t index = 0;
         if (!m_libraryFreeList.empty())
         {
-            handle = m_libraryFreeList.back();
+            index = SlotOf(m_libraryFreeList.back());
             m_libraryFreeList.pop_back();
+            // Wraps before a handle could reach the null value.
+            constexpr uint32_t GenerationCount = std::numeric_limits<uint32_t>::max() / LibraryCountMax;
+            m_globalLibrarySet[index].m_generation = (m_globalLibrarySet[index].m_generation + 1) % GenerationCount;
         }
         else if (m_globalLibrarySet.size() >= LibraryCountMax)
         {
@@ -135,11 +139,11 @@ namespace VQ::RHI
         }
         else
         {
-            handle = PipelineLibraryHandle(m_globalLibrarySet.size());
+            index = static_cast<uint32_t>(m_globalLibrarySet.size());
             m_globalLibrarySet.emplace_back();
         }
+        const PipelineLibraryHandle handle(index + m_globalLibrarySet[index].m_generation * static_cast<uint32_t>(LibraryCountMax));
 
-        const uint32_t index = handle.GetIndex();
         VQ_Assert(!m_libraryActiveBits[index], "Attempted to allocate active library entry!");
         m_libraryActiveBits[index] = true;
 
@@ -164,26 +168,31 @@ namespace VQ::RHI
             return;
         }
         std::unique_lock lock(m_mutex);
-        const uint32_t index = handle.GetIndex();
-        // A handle that is not active is already on the free list (or never left it); pushing it again
-        // would hand it out to two owners.
-        const bool active = IsActive(index);
+        const uint32_t index = SlotOf(handle);
+        // A handle that is not current is already on the free list (or never left it), or its slot has a new
+        // owner: pushing it again would hand the slot out to two owners, and resetting it would empty another's.
+        const bool active = IsCurrent(handle);
         VQ_Assert(active, "Releasing a library that is no longer valid.");
-        if (!active || index >= m_globalLibrarySet.size())
+        if (!active)
         {
             return;
         }
-        ResetLibraryImpl(handle);
+        ResetLibraryImpl(index);
         GlobalLibraryEntry& entry = m_globalLibrarySet[index];
         entry.m_readOnlyCache.clear();
         ForEachCacheDevice([&entry](int deviceIndex) { entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor[deviceIndex] = {}; });
         m_libraryActiveBits[index] = false;
-        m_libraryFreeList.push_back(handle);
+        m_libraryFreeList.push_back(PipelineLibraryHandle(index));
     }
 
-    void PipelineStateCache::ResetLibraryImpl(PipelineLibraryHandle handle)
+    bool PipelineStateCache::IsCurrent(PipelineLibraryHandle handle) const
     {
-        const uint32_t index = handle.GetIndex();
+        const uint32_t index = SlotOf(handle);
+        return IsActive(index) && m_globalLibrarySet[index].m_generation == handle.GetIndex() / LibraryCountMax;
+    }
+
+    void PipelineStateCache::ResetLibraryImpl(uint32_t index)
+    {
         m_threadLibrarySet.ForEachStorage(
             [index](ThreadLibrarySet& threadSet)
             {
@@ -204,12 +213,18 @@ namespace VQ::RHI
             return;
         }
         std::unique_lock lock(m_mutex);
-        if (handle.GetIndex() >= m_globalLibrarySet.size())
+        if (SlotOf(handle) >= m_globalLibrarySet.size())
         {
             VQ_Assert(false, "Library handle %u is out of range.", handle.GetIndex());
             return;
         }
-        ResetLibraryImpl(handle);
+        // A released handle whose slot has a new owner would empty that owner's caches.
+        if (m_libraryActiveBits[SlotOf(handle)] && !IsCurrent(handle))
+        {
+            VQ_Assert(false, "Library handle %u is not active.", handle.GetIndex());
+            return;
+        }
+        ResetLibraryImpl(SlotOf(handle));
     }
 
     void PipelineStateCache::Reset()
@@ -219,7 +234,7 @@ namespace VQ::RHI
         {
             if (m_libraryActiveBits[index])
             {
-                ResetLibraryImpl(PipelineLibraryHandle(index));
+                ResetLibraryImpl(static_cast<uint32_t>(index));
             }
         }
     }
@@ -232,13 +247,13 @@ namespace VQ::RHI
             return nullptr;
         }
         std::shared_lock lock(m_mutex);
-        const uint32_t index = handle.GetIndex();
+        const uint32_t index = SlotOf(handle);
         if (index >= m_globalLibrarySet.size())
         {
-            VQ_Assert(false, "Library handle %u is out of range.", index);
+            VQ_Assert(false, "Library handle %u is out of range.", handle.GetIndex());
             return nullptr;
         }
-        if (!m_libraryActiveBits[index])
+        if (!IsCurrent(handle))
         {
             // A released handle: what it compiled would never be compacted and would pass to the handle's next owner.
             VQ_Assert(false, "Library handle %u is not active.", index);
@@ -412,10 +427,15 @@ namespace VQ::RHI
             return nullptr;
         }
         std::unique_lock lock(m_mutex);
-        const uint32_t index = handle.GetIndex();
+        const uint32_t index = SlotOf(handle);
         if (index >= m_globalLibrarySet.size())
         {
-            VQ_Assert(false, "Library handle %u is out of range.", index);
+            VQ_Assert(false, "Library handle %u is out of range.", handle.GetIndex());
+            return nullptr;
+        }
+        // What the slot's next owner compiled is not a released handle's to save.
+        if (m_libraryActiveBits[index] && !IsCurrent(handle))
+        {
             return nullptr;
         }
         VQStd::vector<const PipelineLibrary*> threadLibraries;
@@ -452,17 +472,17 @@ namespace VQ::RHI
     size_t PipelineStateCache::GetReadOnlyCacheSize(PipelineLibraryHandle handle) const
     {
         std::shared_lock lock(m_mutex);
-        return handle.GetIndex() < m_globalLibrarySet.size() ? m_globalLibrarySet[handle.GetIndex()].m_readOnlyCache.size() : 0;
+        return IsCurrent(handle) ? m_globalLibrarySet[SlotOf(handle)].m_readOnlyCache.size() : 0;
     }
 
     size_t PipelineStateCache::GetPendingCacheSize(PipelineLibraryHandle handle) const
     {
         std::shared_lock lock(m_mutex);
-        if (handle.GetIndex() >= m_globalLibrarySet.size())
+        if (!IsCurrent(handle))
         {
             return 0;
         }
-        const GlobalLibraryEntry& entry = m_globalLibrarySet[handle.GetIndex()];
+        const GlobalLibraryEntry& entry = m_globalLibrarySet[SlotOf(handle)];
         std::lock_guard pendingLock(entry.m_pendingCacheMutex);
         return entry.m_pendingCache.size();
     }
@@ -470,6 +490,6 @@ namespace VQ::RHI
     size_t PipelineStateCache::GetThreadLocalCacheSize(PipelineLibraryHandle handle)
     {
         std::shared_lock lock(m_mutex);
-        return handle.GetIndex() < LibraryCountMax ? m_threadLibrarySet.GetThreadStorage()[handle.GetIndex()].m_threadLocalCache.size() : 0;
+        return IsCurrent(handle) ? m_threadLibrarySet.GetThreadStorage()[SlotOf(handle)].m_threadLocalCache.size() : 0;
     }
 } // namespace VQ::RHI

@@ -94,6 +94,14 @@ namespace VQ::RHI
             const auto statisticsRegistered = VQ::Interface<RHIMemoryStatisticsInterface>::Register(this);
             VQ_Error(Window, statisticsRegistered.IsSuccess(), "%s", statisticsRegistered.IsSuccess() ? "" : statisticsRegistered.GetError().c_str());
             m_registered = systemRegistered.IsSuccess() || statisticsRegistered.IsSuccess();
+            // Another system answers for the renderer: devices made here would be reached by nobody, and a start
+            // reported as done would leave its host rendering through the other one. Left unregistered, the next
+            // start tries again once the other has stopped.
+            if (!systemRegistered.IsSuccess() || !statisticsRegistered.IsSuccess())
+            {
+                Unregister();
+                return ResultCode::Fail;
+            }
         }
         return InitInternalDevices(deviceCount);
     }

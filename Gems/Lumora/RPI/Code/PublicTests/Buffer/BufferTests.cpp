@@ -3,6 +3,9 @@
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace RpiTest
 {
@@ -270,6 +273,48 @@ namespace RpiTest
         buffer->Resize(800);
         EXPECT_TRUE(SawError("Buffer::Resize() failed to resize buffer. Error code: 1"));
         EXPECT_EQ(buffer->GetBufferViewDescriptor().m_elementCount, 25u) << "the view descriptor stays as it was";
+    }
+
+    TEST_F(BufferTest, SizesWithMoreElementsThanAViewCountsAreRefusedBeforeThePoolIsAsked)
+    {
+        constexpr uint64_t PastFourGiB = (uint64_t(1) << 32) + 16;
+        VQ::Data::Instance<Buffer> resized = Buffer::FindOrCreate(
+            MakeAsset("bytes", Descriptor(64, BufferBindFlags::ShaderRead), {}, CommonBufferPoolType::ReadOnly, {}, 1));
+        ASSERT_TRUE(resized);
+        struct Case
+        {
+            const char* m_name;
+            std::function<bool()> m_call; //!< whether the buffer is as the case expects
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { "common buffer",
+                [&] {
+                    CommonBufferDescriptor descriptor;
+                    descriptor.m_bufferName = "huge";
+                    descriptor.m_poolType = CommonBufferPoolType::ReadOnly;
+                    descriptor.m_byteCount = PastFourGiB;
+                    return !BufferSystemInterface::Get()->CreateBufferFromCommonPool(descriptor);
+                },
+                "BufferSystem: Buffer 'huge' of 4294967312 bytes has more elements of 1 bytes than a buffer view can count" },
+            { "resize",
+                [&] {
+                    resized->Resize(PastFourGiB);
+                    return resized->GetBufferSize() == 64u && resized->GetBufferViewDescriptor().m_elementCount == 64u;
+                },
+                "Buffer: Buffer::Resize() refused 4294967312 bytes: more elements of 1 bytes than a buffer view can count" },
+        };
+        // Were the pool asked, the test back end would hold the whole size in memory.
+        m_rhi->Log().FailOn("BufferPool0.InitBufferInternal", VQ::RHI::ResultCode::Fail);
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_rhi->Log().Clear();
+            EXPECT_TRUE(c.m_call()) << c.m_name;
+            EXPECT_EQ(m_rhi->Log().Count("BufferPool0.InitBufferInternal"), 0) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ c.m_error }) << c.m_name;
+        }
+        m_rhi->Log().StopFailing("BufferPool0.InitBufferInternal");
     }
 
     TEST_F(BufferTest, AFailedResizeKeepsTheBufferItHadUsable)

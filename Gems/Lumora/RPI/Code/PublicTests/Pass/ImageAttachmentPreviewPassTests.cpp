@@ -252,6 +252,8 @@ namespace RpiTest
             { Image(1920, 1080), Image(1920, 1080), 768, 648, 1920, ImageAttachmentPreviewPass::Image2d },
             { Image(512, 512, 4), Image(1920, 1080), 432, 648, 1920, ImageAttachmentPreviewPass::Image2dMs },
             { Image(512, 512, 4), Image(1280, 720), 288, 432, 1280, ImageAttachmentPreviewPass::Image2dMs },
+            // Wider than a signed edge holds: the scissor stops at its largest edge rather than wrap to nothing.
+            { Image(512, 512, 4), Image(0x80000000u, 720), 288, 432, VQ::RHI::Scissor::DefaultScissorMax, ImageAttachmentPreviewPass::Image2dMs },
         };
         for (std::size_t index = 0; index < std::size(frames); ++index)
         {

@@ -381,6 +381,31 @@ namespace RpiTest
         passSystem.Shutdown();
     }
 
+    TEST(PassSystemLifeTest, ASecondSystemBuildsNoTreeUntilTheFirstIsGone)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem first;
+        first.Init();
+        PassSystem second;
+        second.Init();
+        EXPECT_EQ(trace.Asserts().size(), 1u) << "the refused registration is reported";
+        EXPECT_EQ(second.GetRootPass(), nullptr);
+        EXPECT_EQ(PassSystemInterface::Get(), &first);
+        NullFrameGraphBuilder builder;
+        first.FrameUpdate(builder);
+        first.FrameEnd();
+        EXPECT_EQ(ChildNames(*first.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+
+        first.Shutdown();
+        second.Init();
+        EXPECT_EQ(PassSystemInterface::Get(), &second) << "the start after the first is gone registers";
+        ASSERT_NE(second.GetRootPass(), nullptr);
+        EXPECT_EQ(ChildNames(*second.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        second.Shutdown();
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+    }
+
     TEST(PassSystemLifeTest, LifecycleMatrixKeepsTheTreeItsPipelinesHangFromAndNoRegistrationOfADestroyedSystem)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;

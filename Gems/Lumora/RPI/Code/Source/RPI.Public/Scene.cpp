@@ -158,7 +158,11 @@ namespace VQ::RPI
         }
         // A processor may deactivate the scene from its Activate: the processors after it then stay inactive
         // with the scene, rather than be started in a scene that has stopped.
-        ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Activate(), m_activated; });
+        ForEachFeatureProcessor([this](FeatureProcessor& processor) {
+            processor.m_deactivatedWithScene = false;
+            processor.Activate();
+            return m_activated;
+        });
         if (!m_activated)
         {
             return;
@@ -176,7 +180,11 @@ namespace VQ::RPI
         // The tick's simulation may still be running the processors.
         WaitForSimulation();
         m_deactivating = true;
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        ForEachFeatureProcessor([](FeatureProcessor& processor) {
+            processor.m_deactivatedWithScene = true;
+            processor.Deactivate();
+            return true;
+        });
         m_deactivating = false;
         m_cullingScene->Deactivate();
         m_activated = false;
@@ -286,7 +294,15 @@ namespace VQ::RPI
     void Scene::DisableAllFeatureProcessors()
     {
         WaitForSimulation();
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.Deactivate(), true; });
+        // Also those of a scene that never ran, which may hold what they made before an activation; but not those
+        // the scene's own deactivation already stopped.
+        ForEachFeatureProcessor([](FeatureProcessor& processor) {
+            if (!processor.m_deactivatedWithScene)
+            {
+                processor.Deactivate();
+            }
+            return true;
+        });
         // As in the destructor: out of the list first, so that a processor's destructor that looks the scene's
         // processors up finds none rather than the empty slots of those already deleted.
         FeatureProcessorList processors = std::move(m_featureProcessors);

@@ -216,6 +216,12 @@ namespace VQ::Render
             InitializeImGui();
             m_initialized = true;
         }
+        else if (!m_resourceGroup)
+        {
+            // The shader was missing or unusable the last time: once it arrives, the pass draws without a new context.
+            ImGuiContextScope scope(m_imguiContext);
+            InitializeShaderResources();
+        }
         // Every time: a rebuilt pass picks up new attachment formats without a second context.
         if (m_pipelineState && m_shader)
         {
@@ -253,13 +259,7 @@ namespace VQ::Render
         }
         io.DisplaySize = ImVec2(1920.0f, 1080.0f);
 
-        m_shader = VQ::RPI::LoadCriticalShader(ShaderPath);
-
         m_pipelineState = new VQ::RPI::PipelineStateForDraw;
-        if (m_shader)
-        {
-            m_pipelineState->Init(m_shader);
-        }
         VQ::RHI::InputStreamLayoutBuilder layoutBuilder;
         layoutBuilder.AddBuffer(VQ::RHI::StreamStepFunction::PerVertex, 1)
             ->Channel("POSITION", VQ::RHI::Format::R32G32_FLOAT)
@@ -267,6 +267,17 @@ namespace VQ::Render
             ->Channel("COLOR", VQ::RHI::Format::R8G8B8A8_UNORM);
         layoutBuilder.AddBuffer(VQ::RHI::StreamStepFunction::PerInstance, 1)->Channel("INSTANCE_DATA", VQ::RHI::Format::R32_UINT);
         m_pipelineState->SetInputStreamLayout(layoutBuilder.End());
+
+        InitializeShaderResources();
+    }
+
+    void ImGuiPass::InitializeShaderResources()
+    {
+        m_shader = VQ::RPI::LoadCriticalShader(ShaderPath);
+        if (m_shader)
+        {
+            m_pipelineState->Init(m_shader);
+        }
 
         const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader ? m_shader->FindShaderResourceGroupLayout(SrgBindingSlot) : nullptr;
         if (!layout)

@@ -132,6 +132,9 @@ namespace VQ::Render
 
     private:
         void InitializeImGui();
+        //! Everything the shader gives: its group, the font texture, the instance buffer, and then the first frame and
+        //! input. Stops at the first part that is missing and leaves the group unset.
+        void InitializeShaderResources();
         //! Uploads the queued draw data; the number of draw commands, 0 when there is nothing to draw.
         uint32_t UpdateImGuiResources();
         //! Binds the font texture, reusing the one another pass made.

@@ -92,6 +92,26 @@ namespace ImGuiTest
         EXPECT_EQ(ImGui::GetFrameCount(), 1) << "initialisation begins the first ImGui frame";
     }
 
+    TEST_F(ImGuiDrawTest, APassInitialisedBeforeItsShaderWasThereTakesItOnTheNextInitialisation)
+    {
+        const std::string product = (m_folder / "imgui.vqshader").string();
+        m_catalog->AddAt(m_shaderAsset.GetId(), "shaders/notyetbuilt.vqshader", product, VQ::RPI::ShaderAsset::RTTI_Type());
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        ASSERT_FALSE(m_trace.Errors().empty());
+        ASSERT_FALSE(pass->GetFontAtlas());
+        ImGuiContext* context = pass->GetContext();
+
+        m_catalog->AddAt(m_shaderAsset.GetId(), VQ::Render::ImGuiPass::ShaderPath, product, VQ::RPI::ShaderAsset::RTTI_Type());
+        m_trace.Clear();
+        BuildAndInitialize(*pass, m_passSystem);
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        EXPECT_EQ(pass->GetContext(), context) << "the context made the first time is kept";
+        ASSERT_TRUE(pass->GetFontAtlas());
+        VQ::Render::ImGuiContextScope scope(context);
+        EXPECT_EQ(ImGui::GetIO().Fonts->TexID, static_cast<ImTextureID>(pass->GetFontAtlas().get()));
+        EXPECT_EQ(ImGui::GetFrameCount(), 1) << "the frame the first initialisation could not begin";
+    }
+
     TEST_F(ImGuiDrawTest, APassInitialisedWithinATickBeginsOneFrameInIt)
     {
         // Made before the tick, initialised within it between the frame's end and its start (a scene activated by a

@@ -83,6 +83,9 @@ namespace VQ::RHI
     {
     public:
         static constexpr size_t LibraryCountMax = 256;
+        //! The library slot a handle names. A handle also carries how often its slot was handed out, so that one
+        //! kept past its release names no library of the slot's next owner.
+        static constexpr uint32_t SlotOf(PipelineLibraryHandle handle) { return handle.GetIndex() % LibraryCountMax; }
 
         static VQStd::intrusive_ptr<PipelineStateCache> Create(MultiDevice::DeviceMask deviceMask);
 
@@ -90,7 +93,7 @@ namespace VQ::RHI
         PipelineLibraryHandle CreateLibrary(const VQStd::unordered_map<int, VQStd::intrusive_ptr<const PipelineLibraryData>>& serializedData,
             const VQStd::unordered_map<int, std::string>& filePaths);
 
-        //! Frees the handle (it is handed out next) and everything cached for it.
+        //! Frees the handle (its slot is handed out next, under another handle) and everything cached for it.
         void ReleaseLibrary(PipelineLibraryHandle handle);
 
         //! Empties the handle's caches and thread libraries; the handle and its descriptor stay.
@@ -128,6 +131,8 @@ namespace VQ::RHI
             mutable std::mutex m_pendingCacheMutex;
             std::atomic<int32_t> m_pendingCompileCount{ 0 };
             PipelineLibraryDescriptor m_pipelineLibraryDescriptor;
+            //! Counts the slot's owners; the current owner's handle carries it.
+            uint32_t m_generation = 0;
         };
 
         struct ThreadLibraryEntry
@@ -141,9 +146,11 @@ namespace VQ::RHI
         static const PipelineStateEntry* FindEntry(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash);
         PipelineStateEntry CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
             const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name);
-        void ResetLibraryImpl(PipelineLibraryHandle handle);
+        void ResetLibraryImpl(uint32_t index);
         void ValidateCacheIntegrity() const;
         bool IsActive(size_t index) const { return index < m_globalLibrarySet.size() && m_libraryActiveBits[index]; }
+        //! Whether the handle is the one its slot's present owner was given.
+        bool IsCurrent(PipelineLibraryHandle handle) const;
         //! The device indices the library descriptors carry an entry for.
         template<class Function>
         void ForEachCacheDevice(Function&& function) const;

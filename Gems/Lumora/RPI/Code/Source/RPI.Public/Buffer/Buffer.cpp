@@ -14,6 +14,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace VQ::RPI
@@ -374,6 +375,13 @@ namespace VQ::RPI
         VQ::RHI::BufferPool* pool = LivePool();
         if (!pool)
         {
+            return;
+        }
+        // The view stores its element count in 32 bits: a larger count would wrap to a view over a sliver of the buffer.
+        if (m_bufferViewDescriptor.m_elementSize != 0 && byteCount / m_bufferViewDescriptor.m_elementSize > std::numeric_limits<uint32_t>::max())
+        {
+            VQ_Error(BufferWindow, false, "Buffer::Resize() refused %llu bytes: more elements of %u bytes than a buffer view can count",
+                static_cast<unsigned long long>(byteCount), m_bufferViewDescriptor.m_elementSize);
             return;
         }
         VQ::RHI::BufferDescriptor descriptor = m_rhiBuffer->GetDescriptor();

@@ -14,6 +14,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -199,6 +200,13 @@ namespace VQ::RPI
             return nullptr;
         }
 
+        // The view stores its element count in 32 bits: a larger count would wrap to a view over a sliver of the buffer.
+        if (descriptor.m_elementSize != 0 && descriptor.m_byteCount / descriptor.m_elementSize > std::numeric_limits<uint32_t>::max())
+        {
+            VQ_Error(SystemWindow, false, "Buffer '%s' of %llu bytes has more elements of %u bytes than a buffer view can count",
+                descriptor.m_bufferName.c_str(), static_cast<unsigned long long>(descriptor.m_byteCount), descriptor.m_elementSize);
+            return nullptr;
+        }
         VQ::RHI::BufferDescriptor bufferDescriptor;
         bufferDescriptor.m_byteCount = descriptor.m_byteCount;
         bufferDescriptor.m_alignment = descriptor.m_elementSize;

@@ -90,9 +90,15 @@ namespace VQ::RPI
             VQ_Warning("PassSystem", false, "PassSystem::Init called while initialized; it keeps its pass tree");
             return;
         }
-        m_state = PassSystemState::Initializing;
         const auto registered = VQ::Interface<PassSystemInterface>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
+        // Passes queue themselves with the registered system: a tree built now would hang from the other system's
+        // queues. Left without a root, this system starts on a later Init once the other is gone.
+        if (!registered.IsSuccess())
+        {
+            return;
+        }
+        m_state = PassSystemState::Initializing;
 
         m_library.Init();
         m_factory.Init(&m_library);

@@ -200,7 +200,7 @@ namespace VQ::RPI
         {
             const ShaderOptionValue value = option.Get(*this);
             text += option.GetName().GetStringView();
-            text += value.IsValid() ? "=" + std::to_string(static_cast<int>(value.GetIndex())) : std::string("=?");
+            text += value.IsValid() ? "=" + std::to_string(static_cast<uint32_t>(value.GetIndex())) : std::string("=?");
             text += ", ";
         }
         if (text.size() > 1)

@@ -334,7 +334,8 @@ namespace VQ::RPI
         }
         if (value < m_minValue || value > m_maxValue)
         {
-            VQ_Error(OptionWindow, false, "%s ShaderOption value [%d] is out of range [%d,%d].", ToString(m_type), value.GetIndex(),
+            // Unsigned, as the values are: a range reaching past 2^31 would otherwise be reported with negative bounds.
+            VQ_Error(OptionWindow, false, "%s ShaderOption value [%u] is out of range [%u,%u].", ToString(m_type), value.GetIndex(),
                 m_minValue.GetIndex(), m_maxValue.GetIndex());
             return false;
         }

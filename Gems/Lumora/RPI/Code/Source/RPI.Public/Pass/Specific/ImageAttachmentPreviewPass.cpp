@@ -377,7 +377,7 @@ namespace VQ::RPI
         const float left = m_position.GetX() * outputWidth;
         const float top = m_position.GetY() * outputHeight;
         m_viewport = VQ::RHI::Viewport(left, left + width, top, top + height, 0.0f, 1.0f);
-        m_scissor = VQ::RHI::Scissor(0, 0, static_cast<int32_t>(outputImage.m_size.m_width), static_cast<int32_t>(outputImage.m_size.m_height));
+        m_scissor = VQ::RHI::Scissor::CreateForSize(outputImage.m_size.m_width, outputImage.m_size.m_height);
 
         if (m_passSrgChanged && m_passSrg)
         {
