@@ -12,6 +12,7 @@
 
 #include "Console/ConsoleFixture.h"
 #include "Utilities/CompressorOnlyNetworking.h"
+#include "Utilities/DestroyingOwnerListener.h"
 #include "Utilities/GreetingOnConnect.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/StressDuration.h>
@@ -688,45 +689,7 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
-    //! Destroys the interface that owns it from inside one of the calls of an update.
-    class DestroyingOwnerListener final : public IConnectionListener
-    {
-    public:
-        enum class When
-        {
-            Connected,
-            Approving,
-            Received,
-        };
-
-        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override
-        {
-            Act(When::Approving);
-            return 1;
-        }
-        void OnConnect(IConnection*) override { Act(When::Connected); }
-        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
-        {
-            Act(When::Received);
-            return PacketDispatchResult::Handled;
-        }
-        void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
-        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
-
-        std::unique_ptr<TcpNetworkInterface> m_owner;
-        When m_when = When::Connected;
-        int m_disconnects = 0;
-
-    private:
-        void Act(When now)
-        {
-            if (now == m_when)
-            {
-                m_owner.reset();
-            }
-        }
-    };
+    using DestroyingOwnerListener = VqNetworkingTest::DestroyingOwnerListener<TcpNetworkInterface>;
 
     TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceFromInsideAListenersCallOfItsUpdate)
     {
