@@ -722,6 +722,51 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    TEST_F(TcpNetworkInterfaceTest, ConnectingAConnectionAgainIsRefusedAndLeavesItAsItWas)
+    {
+        // A second connect disconnected the connection, which queued it for removal, swapped its socket for one
+        // the interface never waits on, and answered success for a connection the next update removed.
+        struct Case
+        {
+            const char* m_name;
+            bool m_disconnectFirst;
+        };
+        ConnectionId id = ListenAndConnect();
+        for (const Case& row : { Case{ "connected", false }, Case{ "disconnected before", true } })
+        {
+            SCOPED_TRACE(row.m_name);
+            if (row.m_disconnectFirst)
+            {
+                // A second connection to the same server.
+                const std::size_t accepted = m_serverListener.m_types.size();
+                id = m_client->Connect(Loopback(m_port), 0);
+                ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == accepted + 2; }));
+            }
+            auto* connection = static_cast<TcpConnection*>(m_client->GetConnectionSet().GetConnection(id));
+            ASSERT_NE(connection, nullptr);
+            if (row.m_disconnectFirst)
+            {
+                ASSERT_TRUE(connection->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local));
+            }
+            const ConnectionState state = connection->GetConnectionState();
+            const std::size_t disconnects = m_clientListener.m_disconnects.size();
+            EXPECT_FALSE(connection->Connect(0));
+            EXPECT_EQ(connection->GetConnectionState(), state);
+            EXPECT_EQ(m_clientListener.m_disconnects.size(), disconnects) << "the listener hears nothing of a refused connect";
+            if (row.m_disconnectFirst)
+            {
+                EXPECT_TRUE(TickUntil([&] { return m_client->GetConnectionSet().GetConnection(id) == nullptr; })) << "removed as before";
+            }
+            else
+            {
+                ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 9 })));
+                EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_payloads.empty() && m_serverListener.m_payloads.back() == Bytes{ 9 }; }))
+                    << "the connection still carries packets";
+                EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), connection);
+            }
+        }
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)
     {
         // Told of a new connection, a listener greets it through the interface by its id. The interface told the
