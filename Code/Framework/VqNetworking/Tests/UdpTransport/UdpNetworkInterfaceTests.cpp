@@ -826,6 +826,19 @@ namespace UdpNetworkInterfaceTests
         }
     }
 
+    TEST_F(UdpClockTest, AnInterfaceListedTwiceWithItsHeartbeatThreadLeavesItWithItsOneRemoval)
+    {
+        // Listed twice, the interface's destructor took one entry off and the thread went on beating through the
+        // other into the freed interface.
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_TRUE(m_heartbeat.IsRunning());
+        m_heartbeat.AddInterface(*client);
+        client.reset();
+        EXPECT_FALSE(m_heartbeat.IsRunning()) << "no interface is left to keep alive";
+    }
+
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
     {
         UdpConnectionSet set;
