@@ -1,7 +1,7 @@
-#include <VqCore/RTTI/RTTI.h>
 #include <VqCore/Serialization/DataElementNode.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/LiveShapes.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 namespace
@@ -26,7 +25,10 @@ namespace
         VQ_TYPE_INFO(Inner, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C01}")
         int m_count = 0;
     };
+    using VqTest::g_liveShapes;
     using VqTest::PairOfInts;
+    using VqTest::Shape;
+    using VqTest::Square;
 
     //! Stored with a serializer of its own and no fields.
     struct Opaque
@@ -327,24 +329,6 @@ namespace
         EXPECT_TRUE(copy.GetRawDataElement().m_id.IsNull());
     }
 
-    //! Counts the live objects of the pointees below, so that a leaked one shows.
-    int g_livePointees = 0;
-
-    struct Pointee
-    {
-        VQ_RTTI(Pointee, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C10}")
-        Pointee() { ++g_livePointees; }
-        Pointee(const Pointee&) = delete;
-        virtual ~Pointee() { --g_livePointees; }
-        int m_value = 0;
-    };
-
-    struct DerivedPointee : Pointee
-    {
-        VQ_RTTI(DerivedPointee, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C11}", Pointee)
-        int m_extra = 0;
-    };
-
     //! Owns what its pointer fields hold, as a loaded object does.
     struct PointerHolder
     {
@@ -356,41 +340,41 @@ namespace
             delete m_plain;
             delete m_derived;
         }
-        Pointee* m_plain = nullptr;
-        Pointee* m_derived = nullptr; //!< holds a DerivedPointee through its base
+        Shape* m_plain = nullptr;
+        Shape* m_derived = nullptr; //!< holds a Square through its base
     };
 
     TEST_F(DataElementNodeTest, GetDataIntoAPointerThatHoldsAnObjectOfTheStoredClassDestroysIt)
     {
         // The stored pointee replaced the one the pointer held, which was never destroyed.
-        m_context.Class<Pointee>()->Field("value", &Pointee::m_value);
-        m_context.Class<DerivedPointee, Pointee>()->Field("extra", &DerivedPointee::m_extra);
+        m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
         m_context.Class<PointerHolder>()->Field("plain", &PointerHolder::m_plain)->Field("derived", &PointerHolder::m_derived);
         {
             PointerHolder source;
-            source.m_plain = new Pointee();
-            source.m_plain->m_value = 7;
-            auto* derived = new DerivedPointee();
-            derived->m_value = 8;
-            derived->m_extra = 9;
-            source.m_derived = derived;
+            source.m_plain = new Shape();
+            source.m_plain->m_sides = 7;
+            auto* square = new Square();
+            square->m_sides = 4;
+            square->m_length = 1.5f;
+            source.m_derived = square;
             DataElementNode root = RootOf<PointerHolder>();
             ASSERT_TRUE(root.SetData(m_context, source, &m_errors));
 
             PointerHolder loaded;
-            loaded.m_plain = new Pointee();
-            loaded.m_derived = new DerivedPointee();
-            const int liveBefore = g_livePointees; // two in the source, two held by the target
+            loaded.m_plain = new Shape();
+            loaded.m_derived = new Square();
+            const int liveBefore = g_liveShapes; // two in the source, two held by the target
             ASSERT_TRUE(root.GetData(loaded, &m_errors));
-            EXPECT_EQ(g_livePointees, liveBefore) << "each held pointee gave way to the stored one";
+            EXPECT_EQ(g_liveShapes, liveBefore) << "each held pointee gave way to the stored one";
             ASSERT_NE(loaded.m_plain, nullptr);
-            EXPECT_EQ(loaded.m_plain->m_value, 7);
-            auto* loadedDerived = VQ::RttiCast<DerivedPointee>(loaded.m_derived);
-            ASSERT_NE(loadedDerived, nullptr);
-            EXPECT_EQ(loadedDerived->m_value, 8);
-            EXPECT_EQ(loadedDerived->m_extra, 9);
+            EXPECT_EQ(loaded.m_plain->m_sides, 7);
+            auto* loadedSquare = VQ::RttiCast<Square>(loaded.m_derived);
+            ASSERT_NE(loadedSquare, nullptr);
+            EXPECT_EQ(loadedSquare->m_sides, 4);
+            EXPECT_EQ(loadedSquare->m_length, 1.5f);
         }
-        EXPECT_EQ(g_livePointees, 0);
+        EXPECT_EQ(g_liveShapes, 0);
         EXPECT_EQ(m_errors.GetErrorCount(), 0u);
     }
 
