@@ -157,7 +157,9 @@ namespace
                 SCOPED_TRACE(std::string(c.m_type) + " " + label);
                 VqTest::MathJsonFixture fixture;
                 rapidjson::Value stored;
-                EXPECT_EQ(c.m_store(fixture, stored, bad).GetOutcome(), Outcomes::Unsupported);
+                const ResultCode refused = c.m_store(fixture, stored, bad);
+                EXPECT_EQ(refused.GetOutcome(), Outcomes::Invalid);
+                EXPECT_EQ(refused.GetProcessing(), VQ::JsonSerializationResult::Processing::Halted) << "the whole store fails";
                 EXPECT_TRUE(stored.IsNull());
                 // The same value with a finite component stores as before.
                 rapidjson::Value finite;

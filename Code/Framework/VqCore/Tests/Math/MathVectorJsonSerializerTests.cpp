@@ -103,7 +103,7 @@ namespace
         const Vector3 withNan(nan, 0, 0);
         rapidjson::Value written;
         // NaN never equals the default, and JSON has no form for it: the store is refused and writes nothing.
-        EXPECT_EQ(fixture.Store(written, withNan, &withNan).GetOutcome(), Outcomes::Unsupported);
+        EXPECT_EQ(fixture.Store(written, withNan, &withNan).GetOutcome(), Outcomes::Invalid);
         EXPECT_TRUE(written.IsNull());
 
         rapidjson::Value tenth;

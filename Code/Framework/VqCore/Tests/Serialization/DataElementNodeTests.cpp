@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Serialization/LiveShapes.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,10 @@ namespace
         VQ_TYPE_INFO(Inner, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C01}")
         int m_count = 0;
     };
+    using VqTest::g_liveShapes;
     using VqTest::PairOfInts;
+    using VqTest::Shape;
+    using VqTest::Square;
 
     //! Stored with a serializer of its own and no fields.
     struct Opaque
@@ -323,6 +327,55 @@ namespace
         EXPECT_EQ(moved.m_dataSize, sizeof(int));
         EXPECT_EQ(copy.GetRawDataElement().m_dataSize, 0u);
         EXPECT_TRUE(copy.GetRawDataElement().m_id.IsNull());
+    }
+
+    //! Owns what its pointer fields hold, as a loaded object does.
+    struct PointerHolder
+    {
+        VQ_TYPE_INFO(PointerHolder, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C12}")
+        PointerHolder() = default;
+        PointerHolder(const PointerHolder&) = delete;
+        ~PointerHolder()
+        {
+            delete m_plain;
+            delete m_derived;
+        }
+        Shape* m_plain = nullptr;
+        Shape* m_derived = nullptr; //!< holds a Square through its base
+    };
+
+    TEST_F(DataElementNodeTest, GetDataIntoAPointerThatHoldsAnObjectOfTheStoredClassDestroysIt)
+    {
+        // The stored pointee replaced the one the pointer held, which was never destroyed.
+        m_context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        m_context.Class<Square, Shape>()->Field("length", &Square::m_length);
+        m_context.Class<PointerHolder>()->Field("plain", &PointerHolder::m_plain)->Field("derived", &PointerHolder::m_derived);
+        {
+            PointerHolder source;
+            source.m_plain = new Shape();
+            source.m_plain->m_sides = 7;
+            auto* square = new Square();
+            square->m_sides = 4;
+            square->m_length = 1.5f;
+            source.m_derived = square;
+            DataElementNode root = RootOf<PointerHolder>();
+            ASSERT_TRUE(root.SetData(m_context, source, &m_errors));
+
+            PointerHolder loaded;
+            loaded.m_plain = new Shape();
+            loaded.m_derived = new Square();
+            const int liveBefore = g_liveShapes; // two in the source, two held by the target
+            ASSERT_TRUE(root.GetData(loaded, &m_errors));
+            EXPECT_EQ(g_liveShapes, liveBefore) << "each held pointee gave way to the stored one";
+            ASSERT_NE(loaded.m_plain, nullptr);
+            EXPECT_EQ(loaded.m_plain->m_sides, 7);
+            auto* loadedSquare = VQ::RttiCast<Square>(loaded.m_derived);
+            ASSERT_NE(loadedSquare, nullptr);
+            EXPECT_EQ(loadedSquare->m_sides, 4);
+            EXPECT_EQ(loadedSquare->m_length, 1.5f);
+        }
+        EXPECT_EQ(g_liveShapes, 0);
+        EXPECT_EQ(m_errors.GetErrorCount(), 0u);
     }
 
     TEST(DataPatchUpgradeTest, OrderingAndDuplicates)

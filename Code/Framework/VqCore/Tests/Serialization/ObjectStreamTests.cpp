@@ -8,6 +8,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/IO/ShortWriteStream.h>
+#include <Tests/Serialization/LiveShapes.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -27,25 +28,15 @@ namespace
     using VQ::Uuid;
     using Bytes = VQ::IO::ByteContainerStream::Container;
 
-    int g_liveShapes = 0;
+    using VqTest::g_liveShapes;
+    using VqTest::Shape;
+    using VqTest::Square;
 
     struct Inner
     {
         VQ_TYPE_INFO(Inner, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F01}")
         float m_ratio = 0.0f;
         int m_count = 0;
-    };
-    struct Shape
-    {
-        VQ_RTTI(Shape, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F02}")
-        Shape() { ++g_liveShapes; }
-        virtual ~Shape() { --g_liveShapes; }
-        int m_sides = 0;
-    };
-    struct Square : Shape
-    {
-        VQ_RTTI(Square, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F03}", Shape)
-        float m_length = 0.0f;
     };
     struct Outer
     {

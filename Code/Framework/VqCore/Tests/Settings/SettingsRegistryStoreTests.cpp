@@ -1,5 +1,6 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/Serialization/Json/DoubleSerializer.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -644,6 +646,33 @@ namespace
     // (removes the value being read, adds to it, merges over it) moved its members under the load, which then
     // read a value that was no longer there. Such writes are refused, as a visitor's are, and the load reads
     // what was stored.
+    TEST_F(SettingsRegistryStore, SetObjectOfANumberJsonHasNoFormForIsRefusedAndKeepsTheValue)
+    {
+        // The store left such a number out and went on: the setting became {} and the set answered success.
+        VQ::SerializeContext serializeContext;
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<VQ::JsonFloatSerializer>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        m_registry.SetContext(&serializeContext);
+        m_registry.SetContext(&registration);
+        const float kept = 2.5f;
+        ASSERT_TRUE(m_registry.SetObject("/gain", &kept, VQ::VqTypeInfo<float>::Uuid()));
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE(bad);
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(m_registry.SetObject("/gain", &bad, VQ::VqTypeInfo<float>::Uuid()));
+            double read = 0.0;
+            EXPECT_TRUE(m_registry.Get(read, "/gain"));
+            EXPECT_EQ(read, 2.5);
+        }
+        m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
+        m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
+        registration.EnableRemoveReflection();
+        registration.Serializer<VQ::JsonFloatSerializer>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        registration.DisableRemoveReflection();
+    }
+
     TEST_F(SettingsRegistryStore, WritesFromInsideAnObjectLoadAreRefused)
     {
         VqTest::RecordingTrace trace;

@@ -383,6 +383,36 @@ namespace VQ::Serialize
         }
     } // namespace
 
+    namespace
+    {
+        //! The stored pointee replaces the one the pointer slot holds, which the pointer owns. Only the stored
+        //! class's data is at hand, so the held object is destroyed when that is exactly its class; one of another
+        //! class (a sibling derived class held through the base) has no class data here to be destroyed with.
+        void DestroyHeldPointee(void* held, const ClassElement& classElement, const ClassData* storedClass, const Uuid& storedType)
+        {
+            if (!held || !storedClass || !storedClass->m_factory)
+            {
+                return;
+            }
+            void* exact = nullptr;
+            if (classElement.m_azRtti)
+            {
+                if (classElement.m_azRtti->GetInstanceTypeId(held) == storedType)
+                {
+                    exact = classElement.m_azRtti->Cast(held, storedType);
+                }
+            }
+            else if (classElement.m_typeId == storedType)
+            {
+                exact = held;
+            }
+            if (exact)
+            {
+                storedClass->m_factory->Destroy(exact);
+            }
+        }
+    } // namespace
+
     bool DataElementNode::GetDataImpl(void* value, const Uuid& typeId, ErrorHandler* errorHandler)
     {
         if (m_element.m_id != typeId)
@@ -490,12 +520,14 @@ namespace VQ::Serialize
 
         IDataContainer* container = parentClass ? parentClass->m_container : nullptr;
         void* slot = nullptr;
+        bool slotHeldBefore = !container; // a field, or an element that was there before the load; not a reserved one
         if (container)
         {
             if (container->CanAccessElementsByIndex() &&
                 container->Size(parent.m_ptr) > static_cast<std::size_t>(parent.m_containerElementCounter))
             {
                 slot = container->GetElementByIndex(parent.m_ptr, &classElement, static_cast<std::size_t>(parent.m_containerElementCounter));
+                slotHeldBefore = true;
             }
             else
             {
@@ -532,6 +564,10 @@ namespace VQ::Serialize
             VQ_Assert(m_classData->m_factory,
                 "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
                 OrText(m_classData->m_name, ""), OrText(classElement.m_name, ""));
+            if (slotHeldBefore)
+            {
+                DestroyHeldPointee(*static_cast<void**>(slot), classElement, m_classData, m_element.m_id);
+            }
             object = m_classData->m_factory ? m_classData->m_factory->Create(m_classData->m_name) : nullptr;
             void* stored = nullptr;
             if (object && m_element.m_id == classElement.m_typeId)

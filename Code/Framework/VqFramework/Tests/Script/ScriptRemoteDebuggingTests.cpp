@@ -1,5 +1,6 @@
 #include <Common/RecordingTrace.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 #include <VqFramework/Network/SocketRemoteTools.h>
@@ -931,4 +932,40 @@ TEST(SocketRemoteToolsTest, ListenAndStopInEveryOrderLeaveOneListenerOrNone)
         EXPECT_EQ(calls.state(stopped), "names no port") << "a stopped listener names the port it left";
     }
     client.Stop();
+}
+
+TEST(SocketRemoteToolsTest, AConnectOnAnotherThreadNeverHoldsUpAStop)
+{
+    // A connect cleared the mark a stop beside it had just set: the accept thread then never saw it, spun on the
+    // closed listener, and the stop waited for it for good.
+    VqTest::RecordingTrace trace;
+    VQ::SerializeContext serialize;
+    constexpr VQ::u32 key = 0x5EED;
+    SocketRemoteTools peer(&serialize);
+    SocketRemoteTools tools(&serialize);
+    std::atomic<bool> done{ false };
+    std::thread connecting(
+        [&]
+        {
+            while (!done.load())
+            {
+                tools.Connect(key, "127.0.0.1", peer.GetListenPort());
+            }
+        });
+    int rounds = 0;
+    bool listened = true;
+    const VqTest::StressClock clock;
+    while (listened && clock.Running())
+    {
+        listened = peer.Listen(key) && tools.Listen(key);
+        tools.Stop();
+        peer.Stop();
+        ++rounds;
+    }
+    done = true;
+    connecting.join();
+    tools.Stop();
+    EXPECT_TRUE(listened) << "round " << rounds;
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(tools.GetListenPort(), 0);
 }

@@ -70,6 +70,7 @@ namespace VqFramework
 
     bool SocketRemoteTools::Listen(VQ::u32 key, const char* address, VQ::u16 port)
     {
+        const std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
         if (m_listenSocket.load() != -1)
         {
             VQ_Warning("RemoteTools", false, "Already listening on port %u.", static_cast<unsigned>(m_listenPort.load()));
@@ -97,7 +98,6 @@ namespace VqFramework
         VQ::VqSock::GetSockName(sock, bound);
         m_listenPort = bound.GetAddrPort();
         m_listenKey = key;
-        m_stopping = false;
         m_listenSocket = sock;
         m_acceptThread = std::thread([this] { AcceptThread(); });
         return true;
@@ -145,7 +145,9 @@ namespace VqFramework
             VQ::VqSock::CloseSocket(sock);
             return 0;
         }
-        m_stopping = false;
+        // Added before a stop on another thread begins or after it ends, never while it runs: it ends every
+        // connection it finds, and the threads it waits for must see it stopping until it is done.
+        const std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
         return AddConnection(key, sock, target.GetAddress());
     }
 
@@ -234,6 +236,7 @@ namespace VqFramework
 
     void SocketRemoteTools::Stop()
     {
+        const std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
         m_stopping = true;
         const int listenSocket = m_listenSocket.exchange(-1);
         m_listenPort = 0; // nothing listens there any more: a caller must not hand that port to a peer
@@ -260,8 +263,12 @@ namespace VqFramework
             }
             VQ::VqSock::CloseSocket(connection->m_socket);
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queues.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queues.clear();
+        }
+        // Every thread that reads the mark is joined: a later listen or connect runs its threads again.
+        m_stopping = false;
     }
 
     std::shared_ptr<SocketRemoteTools::Connection> SocketRemoteTools::FindConnection(VQ::u32 persistentId) const

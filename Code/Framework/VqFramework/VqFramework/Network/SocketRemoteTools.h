@@ -89,7 +89,9 @@ namespace VqFramework
         std::atomic<int> m_listenSocket{ -1 };
         std::atomic<VQ::u16> m_listenPort{ 0 };
         std::thread m_acceptThread;
-        std::atomic<bool> m_stopping{ false };
+        std::atomic<bool> m_stopping{ false }; //!< set only while Stop runs
+        //! Held by Listen, Stop and the adding step of Connect, which a stop on another thread must not interleave.
+        std::mutex m_lifecycleMutex;
         VQ::u32 m_listenKey = 0;
         VQStd::string m_allowedPeer;
 

@@ -12,6 +12,7 @@
 
 #include "Console/ConsoleFixture.h"
 #include "Utilities/CompressorOnlyNetworking.h"
+#include "Utilities/DestroyingOwnerListener.h"
 #include "Utilities/GreetingOnConnect.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/StressDuration.h>
@@ -702,45 +703,7 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
-    //! Destroys the interface that owns it from inside one of the calls of an update.
-    class DestroyingOwnerListener final : public IConnectionListener
-    {
-    public:
-        enum class When
-        {
-            Connected,
-            Approving,
-            Received,
-        };
-
-        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override
-        {
-            Act(When::Approving);
-            return 1;
-        }
-        void OnConnect(IConnection*) override { Act(When::Connected); }
-        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
-        {
-            Act(When::Received);
-            return PacketDispatchResult::Handled;
-        }
-        void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
-        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
-
-        std::unique_ptr<TcpNetworkInterface> m_owner;
-        When m_when = When::Connected;
-        int m_disconnects = 0;
-
-    private:
-        void Act(When now)
-        {
-            if (now == m_when)
-            {
-                m_owner.reset();
-            }
-        }
-    };
+    using DestroyingOwnerListener = VqNetworkingTest::DestroyingOwnerListener<TcpNetworkInterface>;
 
     TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceFromInsideAListenersCallOfItsUpdate)
     {
@@ -770,6 +733,51 @@ namespace TcpNetworkInterfaceTests
             EXPECT_TRUE(TickUntil([&] { return m_client->GetConnectionSet().GetConnectionCount() == 0 || !m_clientListener.m_disconnects.empty(); }))
                 << "the peer sees the stream close";
             m_clientListener.m_disconnects.clear();
+        }
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, ConnectingAConnectionAgainIsRefusedAndLeavesItAsItWas)
+    {
+        // A second connect disconnected the connection, which queued it for removal, swapped its socket for one
+        // the interface never waits on, and answered success for a connection the next update removed.
+        struct Case
+        {
+            const char* m_name;
+            bool m_disconnectFirst;
+        };
+        ConnectionId id = ListenAndConnect();
+        for (const Case& row : { Case{ "connected", false }, Case{ "disconnected before", true } })
+        {
+            SCOPED_TRACE(row.m_name);
+            if (row.m_disconnectFirst)
+            {
+                // A second connection to the same server.
+                const std::size_t accepted = m_serverListener.m_types.size();
+                id = m_client->Connect(Loopback(m_port), 0);
+                ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == accepted + 2; }));
+            }
+            auto* connection = static_cast<TcpConnection*>(m_client->GetConnectionSet().GetConnection(id));
+            ASSERT_NE(connection, nullptr);
+            if (row.m_disconnectFirst)
+            {
+                ASSERT_TRUE(connection->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local));
+            }
+            const ConnectionState state = connection->GetConnectionState();
+            const std::size_t disconnects = m_clientListener.m_disconnects.size();
+            EXPECT_FALSE(connection->Connect(0));
+            EXPECT_EQ(connection->GetConnectionState(), state);
+            EXPECT_EQ(m_clientListener.m_disconnects.size(), disconnects) << "the listener hears nothing of a refused connect";
+            if (row.m_disconnectFirst)
+            {
+                EXPECT_TRUE(TickUntil([&] { return m_client->GetConnectionSet().GetConnection(id) == nullptr; })) << "removed as before";
+            }
+            else
+            {
+                ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 9 })));
+                EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_payloads.empty() && m_serverListener.m_payloads.back() == Bytes{ 9 }; }))
+                    << "the connection still carries packets";
+                EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), connection);
+            }
         }
     }
 

@@ -1,3 +1,4 @@
+#include "Utilities/DestroyingOwnerListener.h"
 #include "Utilities/SocketTestHelpers.h"
 
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,37 @@ namespace
         UdpHeartbeatThread m_heartbeat;
         RawListener m_listener;
     };
+
+    TEST_F(SimpleUdpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceWhenItIsHandedADatagram)
+    {
+        VqNetworkingTest::DestroyingOwnerListener<SimpleUdpNetworkInterface> listener;
+        listener.m_when = decltype(listener)::When::RawReceived;
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        listener.m_owner = std::make_unique<SimpleUdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("simple", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_NE(listener.m_owner->Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+        ::sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(listener.m_owner->GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        // Two datagrams, so that the update has more to hand over after the first.
+        const Bytes raw{ 0xFF, 1, 2, 3 };
+        for (int sent = 0; sent < 2; ++sent)
+        {
+            ASSERT_EQ(::sendto(peer.GetSocketFd(), raw.data(), raw.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)), 4);
+        }
+        EXPECT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_reader.FlipBuffers();
+                if (listener.m_owner)
+                {
+                    listener.m_owner->Update();
+                }
+                return !listener.m_owner;
+            }));
+    }
 
     TEST_F(SimpleUdpNetworkInterfaceTest, ConnectsSilentlyAndHandsOverDatagramsAsTheyArrived)
     {

@@ -1,4 +1,5 @@
 #include "UdpTransport/UdpTestPeers.h"
+#include "Utilities/DestroyingOwnerListener.h"
 #include "Utilities/SocketTestHelpers.h"
 
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
@@ -762,6 +763,80 @@ namespace UdpNetworkInterfaceTests
         EXPECT_NE(std::find(logged.begin(), logged.end(), "Unhandled core packet type!"), logged.end());
         ASSERT_EQ(listener.m_disconnects.size(), 1u);
         EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::StreamError);
+    }
+
+    TEST_F(UdpClockTest, AnOwnerMayDestroyTheInterfaceFromInsideAListenersCall)
+    {
+        using Listener = VqNetworkingTest::DestroyingOwnerListener<UdpNetworkInterface>;
+        using When = Listener::When;
+        struct Case
+        {
+            When m_when;
+            bool m_accepting; //!< a listening interface a peer connects to, or one that connects to a silent peer
+            const char* m_name;
+        };
+        const Case cases[] = {
+            { When::Approving, true, "approving the peer's first datagram" },
+            { When::Connected, true, "told of the accepted peer" },
+            { When::Received, true, "handed the peer's packet" },
+            { When::Disconnected, true, "told the peer's connection ended" },
+            { When::Connected, false, "told of its own connect" },
+            { When::Lost, false, "told its initiating packet was lost" },
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.m_name);
+            m_clock.SetMs(0);
+            Listener listener;
+            listener.m_when = row.m_when;
+            UdpSocket silent; // takes datagrams and never answers
+            if (row.m_accepting)
+            {
+                listener.m_owner = Serve(listener);
+                ASSERT_NE(listener.m_owner, nullptr);
+                const int serverFd = listener.m_owner->GetSocket().GetSocketFd();
+                m_reader.FlipBuffers();
+                ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
+                UpdateAt(*listener.m_owner, 1);
+                if (listener.m_owner)
+                {
+                    ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1,
+                        [](int) { return std::vector<VQ::u8>{ 0, 0, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
+                    UpdateAt(*listener.m_owner, 2);
+                }
+                if (listener.m_owner)
+                {
+                    ASSERT_TRUE(listener.m_owner->Disconnect(listener.m_connected, DisconnectReason::TerminatedByUser));
+                    UpdateAt(*listener.m_owner, 3);
+                }
+                m_peer.Close();
+            }
+            else
+            {
+                listener.m_owner = std::make_unique<UdpNetworkInterface>(
+                    VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+                ASSERT_TRUE(silent.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+                listener.m_owner->Connect(Loopback(BoundPort(silent.GetSocketFd())), 0);
+                if (listener.m_owner)
+                {
+                    UpdateAt(*listener.m_owner, 1000);
+                }
+            }
+            EXPECT_EQ(listener.m_owner, nullptr) << "the listener's call was reached";
+        }
+    }
+
+    TEST_F(UdpClockTest, AnInterfaceListedTwiceWithItsHeartbeatThreadLeavesItWithItsOneRemoval)
+    {
+        // Listed twice, the interface's destructor took one entry off and the thread went on beating through the
+        // other into the freed interface.
+        RecordingListener listener;
+        auto client = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_TRUE(m_heartbeat.IsRunning());
+        m_heartbeat.AddInterface(*client);
+        client.reset();
+        EXPECT_FALSE(m_heartbeat.IsRunning()) << "no interface is left to keep alive";
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)

@@ -2,6 +2,7 @@
 #include <VqNetworking/Utilities/NetworkLog.h>
 
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <limits>
@@ -18,6 +19,8 @@ namespace VqNetworking
             return time ? time->GetElapsedTimeMs() : VQ::TimeMs{ 0 };
         }
     } // namespace
+
+    TimeoutQueue::~TimeoutQueue() { VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileHandling); }
 
     TimeoutId TimeoutQueue::RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs)
     {
@@ -55,6 +58,7 @@ namespace VqNetworking
     void TimeoutQueue::UpdateTimeouts(const TimeoutHandler& handler, VQ::s32 maxTimeouts)
     {
         std::unique_lock lock(m_timeoutItemMutex);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileHandling);
         const VQ::TimeMs now = Now();
         VQ::u32 limit = std::min<VQ::u32>(static_cast<VQ::u32>(maxTimeouts), 0x7FFFFFFFu);
         limit = std::max<VQ::u32>(limit, 1);
@@ -87,6 +91,11 @@ namespace VqNetworking
             // owner finds timers while holding it, so holding both here would invert that order.
             lock.unlock();
             const TimeoutResult result = handler(copy);
+            if (watch.Destroyed())
+            {
+                lock.release(); // unlocked before the handler, and gone with the queue
+                return;
+            }
             lock.lock();
             if (result != TimeoutResult::Rearm)
             {

@@ -36,7 +36,11 @@ namespace VqNetworking
         };
 
         //! Called with a copy of an expired timer; changing the copy's timeout changes the next interval.
+        //! A handler may destroy the queue (with its owner): the update then returns without touching it.
         using TimeoutHandler = std::function<TimeoutResult(TimeoutItem&)>;
+
+        TimeoutQueue() = default;
+        ~TimeoutQueue();
 
         //! A timer that first expires timeoutMs after now; ids count up from 0.
         TimeoutId RegisterItem(VQ::u64 userData, VQ::TimeMs timeoutMs);
@@ -64,5 +68,6 @@ namespace VqNetworking
         std::map<TimeoutId, TimeoutItem> m_timeoutItemMap;
         std::vector<TimeoutQueueItem> m_timeoutItemQueue; //!< min-heap on the expiry time
         mutable std::recursive_mutex m_timeoutItemMutex;
+        bool* m_destroyedWhileHandling = nullptr;
     };
 } // namespace VqNetworking

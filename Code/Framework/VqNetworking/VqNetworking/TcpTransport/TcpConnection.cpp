@@ -79,6 +79,14 @@ namespace VqNetworking
 
     bool TcpConnection::Connect(VQ::u16 localPort)
     {
+        // A connection connects once. Another connect would end it, which queues it for removal, and open a new
+        // socket the interface neither waits on nor finds it by: the success it answered would be gone at the
+        // next update.
+        if (m_state != ConnectionState::Disconnected || m_removalQueued)
+        {
+            VQ_NET_LOG_WARN("Refusing to connect a connection that was connected before; connect a new one through its interface");
+            return false;
+        }
         Disconnect(DisconnectReason::TerminatedByClient, DisconnectSide::Local);
         const bool connected = m_socket->Connect(m_remoteAddress, localPort);
         if (connected)
@@ -390,6 +398,7 @@ namespace VqNetworking
             }
         }
         m_networkInterface.QueueRemove(*this, reason);
+        m_removalQueued = true;
         m_state = ConnectionState::Disconnected;
         m_connectionMetrics.Reset();
         connections.EndDeferringDeletes();

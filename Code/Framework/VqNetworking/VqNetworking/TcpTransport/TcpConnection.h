@@ -62,6 +62,7 @@ namespace VqNetworking
         std::unique_ptr<ICompressor> m_compressor;
         PacketId m_lastSentPacketId = InvalidPacketId;
         ConnectionState m_state = ConnectionState::Disconnected;
+        bool m_removalQueued = false; //!< ended: the interface removes it at its next update
         ConnectionRole m_role;
         SocketFd m_registeredSocketFd = InvalidSocketFd;
         TcpRingBuffer m_sendRingBuffer;

@@ -24,8 +24,7 @@ namespace VqNetworking
 
     void SimpleUdpNetworkInterface::Update()
     {
-        std::scoped_lock lock(m_connectionSetMutex);
-        const DeferredDeletes deferred(m_connectionSet);
+        const ListenerCallScope scope(*this);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))
@@ -45,12 +44,20 @@ namespace VqNetworking
             if (!connection)
             {
                 AcceptConnection(packet.m_address, packet.m_data, packet.m_size);
+                if (scope.Destroyed())
+                {
+                    return;
+                }
                 continue;
             }
             const ConnectionState state = connection->GetConnectionState();
             if (state == ConnectionState::Connected || state == ConnectionState::Connecting)
             {
                 m_connectionListener.OnRawDatagramReceived(connection, packet.m_data, packet.m_size);
+                if (scope.Destroyed())
+                {
+                    return;
+                }
             }
         }
         VQ::ITime* time = VQ::Interface<VQ::ITime>::Get();

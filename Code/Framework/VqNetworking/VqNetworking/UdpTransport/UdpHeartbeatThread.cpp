@@ -20,7 +20,12 @@ namespace VqNetworking
     {
         {
             std::scoped_lock lock(m_mutex);
-            m_interfaces.push_back(&networkInterface);
+            // Listed once however often it is added: the one removal its destructor makes must take it off, or
+            // the thread would go on beating into the freed interface.
+            if (std::find(m_interfaces.begin(), m_interfaces.end(), &networkInterface) == m_interfaces.end())
+            {
+                m_interfaces.push_back(&networkInterface);
+            }
         }
         if (!IsRunning())
         {

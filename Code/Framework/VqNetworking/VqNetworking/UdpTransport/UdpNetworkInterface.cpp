@@ -66,19 +66,52 @@ namespace VqNetworking
 
     UdpNetworkInterface::~UdpNetworkInterface()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         if (m_useHeartbeatThread)
         {
             m_heartbeatThread.RemoveInterface(*this);
         }
         m_readerThread.UnregisterSocket(*m_socket);
-        std::scoped_lock lock(m_connectionSetMutex);
         {
-            std::scoped_lock queueLock(m_queuedDisconnectsMutex);
-            m_queuedDisconnects.clear();
+            std::scoped_lock lock(m_connectionSetMutex);
+            {
+                std::scoped_lock queueLock(m_queuedDisconnectsMutex);
+                m_queuedDisconnects.clear();
+            }
+            m_compressor.reset();
+            m_socket->Close();
+            m_connectionSet.Clear();
         }
-        m_compressor.reset();
-        m_socket->Close();
-        m_connectionSet.Clear();
+        // Destroyed from inside a listener's call on this thread: the calls around it hold the lock and will
+        // leave without touching it, so their levels are let go of here, before the lock itself goes.
+        for (; m_lockLevelsOfScopes > 0; --m_lockLevelsOfScopes)
+        {
+            m_connectionSetMutex.unlock();
+        }
+    }
+
+    UdpNetworkInterface::ListenerCallScope::ListenerCallScope(UdpNetworkInterface& networkInterface)
+        : m_interface(networkInterface)
+        , m_lock(networkInterface.m_connectionSetMutex)
+        , m_watch(networkInterface.m_destroyedWhileCalling)
+    {
+        ++m_interface.m_lockLevelsOfScopes;
+        m_interface.m_connectionSet.BeginDeferringDeletes();
+    }
+
+    UdpNetworkInterface::ListenerCallScope::~ListenerCallScope()
+    {
+        if (!m_watch.Destroyed())
+        {
+            // Destroying the deferred connections may report to the listener, which may destroy the interface.
+            m_interface.m_connectionSet.EndDeferringDeletes();
+        }
+        if (m_watch.Destroyed())
+        {
+            m_lock.release(); // the interface's destructor let go of this level
+            return;
+        }
+        --m_interface.m_lockLevelsOfScopes;
     }
 
     bool UdpNetworkInterface::Listen(VQ::u16 port)
@@ -119,7 +152,7 @@ namespace VqNetworking
 
     ConnectionId UdpNetworkInterface::ConnectInternal(const IpAddress& remoteAddress, VQ::u16 localPort, bool sendInitiatingPacket)
     {
-        std::scoped_lock lock(m_connectionSetMutex);
+        const ListenerCallScope scope(*this);
         if (m_connectionSet.GetConnection(remoteAddress))
         {
             VQ_NET_LOG_WARN("Attempting to connect to an endpoint (%s) that already has a connection", remoteAddress.GetString().c_str());
@@ -209,8 +242,7 @@ namespace VqNetworking
 
     void UdpNetworkInterface::Update()
     {
-        std::scoped_lock lock(m_connectionSetMutex);
-        const DeferredDeletes deferred(m_connectionSet);
+        const ListenerCallScope scope(*this);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))
@@ -233,6 +265,10 @@ namespace VqNetworking
             if (!connection)
             {
                 AcceptConnection(packet.m_address, packet.m_data, packet.m_size);
+                if (scope.Destroyed())
+                {
+                    return;
+                }
                 continue;
             }
             const ConnectionState state = connection->GetConnectionState();
@@ -240,14 +276,27 @@ namespace VqNetworking
             {
                 continue;
             }
-            std::scoped_lock connectionLock(connection->GetLock());
+            std::unique_lock connectionLock(connection->GetLock());
             ProcessDatagram(*connection, packet.m_data, packet.m_size, start, now);
+            if (scope.Destroyed())
+            {
+                connectionLock.release(); // the connection went with the interface
+                return;
+            }
         }
 
         const VQ::TimeMs beforeTimeouts = Now();
         m_connectionTimeoutQueue.UpdateTimeouts([this](TimeoutQueue::TimeoutItem& item) { return OnConnectionTimeout(item); }, -1);
+        if (scope.Destroyed())
+        {
+            return;
+        }
         m_packetTimeoutQueue.UpdateTimeouts(
             [this](TimeoutQueue::TimeoutItem& item) { return HandlePacketTimeout(item); }, net_MaxTimeoutsPerFrame.Get());
+        if (scope.Destroyed())
+        {
+            return;
+        }
         FinishUpdate(start, beforeTimeouts);
     }
 
@@ -260,6 +309,7 @@ namespace VqNetworking
             std::scoped_lock queueLock(m_queuedDisconnectsMutex);
             disconnects.swap(m_queuedDisconnects);
         }
+        const VQ::DestroyedWhileCalling watch = WatchForDestruction();
         for (const QueuedDisconnect& disconnect : disconnects)
         {
             // A connection deleted meanwhile (by the application through the set, or by a listener's call
@@ -270,6 +320,10 @@ namespace VqNetworking
                 continue;
             }
             m_connectionListener.OnDisconnect(connection, disconnect.m_reason, disconnect.m_side);
+            if (watch.Destroyed())
+            {
+                return;
+            }
             m_connectionSet.DeleteConnection(disconnect.m_connectionId);
         }
 
@@ -333,12 +387,13 @@ namespace VqNetworking
         connection.SetUnackedHeartbeats(0);
 
         const PacketType type = header.GetPacketType();
+        const VQ::DestroyedWhileCalling watch = WatchForDestruction();
         const PacketDispatchResult result = type >= CorePackets::MaxCorePacketType
             ? m_connectionListener.OnPacketReceived(&connection, header, reader)
             : connection.HandleCorePacket(m_connectionListener, header, reader);
-        if (m_connectionSet.GetUdpConnection(connection.GetConnectionId()) != &connection)
+        if (watch.Destroyed() || m_connectionSet.GetUdpConnection(connection.GetConnectionId()) != &connection)
         {
-            return; // the listener deleted the connection: nothing more is done with it
+            return; // the listener deleted the connection, or the interface: nothing more is done with it
         }
         if (result == PacketDispatchResult::Handled)
         {
@@ -386,7 +441,8 @@ namespace VqNetworking
         {
             return;
         }
-        if (m_connectionListener.ApproveConnection(from, header, reader) == 0)
+        const VQ::DestroyedWhileCalling watch = WatchForDestruction();
+        if (m_connectionListener.ApproveConnection(from, header, reader) == 0 || watch.Destroyed())
         {
             return;
         }

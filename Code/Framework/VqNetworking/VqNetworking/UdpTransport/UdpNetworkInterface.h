@@ -22,6 +22,8 @@
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 #include <VqNetworking/Utilities/UdpSocket.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -103,19 +105,28 @@ namespace VqNetworking
         };
 
     protected:
-        //! Over an update, connections deleted through the set (by a listener, say) are destroyed only at its end.
-        struct DeferredDeletes
+        //! Held by a call that may reach the listener: it holds the connection-set lock, and connections deleted
+        //! through the set meanwhile (by a listener, say) are destroyed only when it ends. A direct owner may
+        //! destroy the interface from inside a listener's call: Destroyed() then answers true, the call returns at
+        //! once, and the scope ends without touching the freed lock or set.
+        class ListenerCallScope
         {
-            explicit DeferredDeletes(UdpConnectionSet& set)
-                : m_set(set)
-            {
-                m_set.BeginDeferringDeletes();
-            }
-            ~DeferredDeletes() { m_set.EndDeferringDeletes(); }
-            DeferredDeletes(const DeferredDeletes&) = delete;
-            DeferredDeletes& operator=(const DeferredDeletes&) = delete;
-            UdpConnectionSet& m_set;
+        public:
+            explicit ListenerCallScope(UdpNetworkInterface& networkInterface);
+            ~ListenerCallScope();
+            ListenerCallScope(const ListenerCallScope&) = delete;
+            ListenerCallScope& operator=(const ListenerCallScope&) = delete;
+
+            bool Destroyed() const { return m_watch.Destroyed(); }
+
+        private:
+            UdpNetworkInterface& m_interface;
+            std::unique_lock<std::recursive_mutex> m_lock;
+            VQ::DestroyedWhileCalling m_watch;
         };
+
+        //! For a step of a scoped call that reaches the listener and then goes on with the interface.
+        VQ::DestroyedWhileCalling WatchForDestruction() { return VQ::DestroyedWhileCalling(m_destroyedWhileCalling); }
 
     private:
         static void Add(VQ::u64& counter, VQ::u64 amount) { std::atomic_ref<VQ::u64>(counter).fetch_add(amount); }
@@ -143,5 +154,9 @@ namespace VqNetworking
         std::mutex m_queuedDisconnectsMutex;
         VQ::u8 m_decodeBuffer[EncodingBufferSize];
         VQ::u8 m_decompressBuffer[EncodingBufferSize];
+        bool* m_destroyedWhileCalling = nullptr;
+        //! Levels of the connection-set lock the scopes hold; changed only under that lock. The destructor,
+        //! run from inside them, lets go of those levels, since the scopes never touch the lock again.
+        int m_lockLevelsOfScopes = 0;
     };
 } // namespace VqNetworking

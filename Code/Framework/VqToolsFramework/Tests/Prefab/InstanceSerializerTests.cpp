@@ -12,6 +12,7 @@
 
 #include <rapidjson/pointer.h>
 
+#include <limits>
 #include <map>
 
 namespace
@@ -373,6 +374,64 @@ namespace
         const std::string otherText = otherType.ToString<std::string>();
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unable to deserialize Prefab Instance from json because the provided type is " + otherText + ".",
                                          "Unable to Serialize Instance because the provided type is " + otherText }));
+    }
+
+    //! A component with one real number, which an instance's document must keep.
+    class GainComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(GainComponent, "{6C1F2B94-7E3A-4D58-A0B2-9F4E6D3C1A85}", VQ::Component)
+
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<GainComponent, VQ::Component>()->Field("Gain", &GainComponent::m_gain);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        void SetSerializedIdentifier(VQStd::string) override {}
+        VQStd::string GetSerializedIdentifier() const override { return "Gain"; }
+
+        float m_gain = 1.0f;
+    };
+
+    TEST_F(InstanceSerializerTest, AnInstanceHoldingANumberJsonHasNoFormForIsNotStored)
+    {
+        // Such a number was left out of the document and the store answered success: the saved prefab lost the
+        // value, and loaded the default in its place.
+        GainComponent::Reflect(&m_app.Serialize());
+        struct Case
+        {
+            const char* m_name;
+            float m_gain;
+            bool m_stored;
+        };
+        const Case cases[] = {
+            { "finite", 2.5f, true },
+            { "no number", std::numeric_limits<float>::quiet_NaN(), false },
+            { "infinite", std::numeric_limits<float>::infinity(), false },
+            { "negative infinite", -std::numeric_limits<float>::infinity(), false },
+        };
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.m_name);
+            Instance instance;
+            auto entity = std::make_unique<VQ::Entity>("Gained");
+            auto* component = new GainComponent();
+            component->m_gain = row.m_gain;
+            entity->AddComponent(component);
+            instance.AddEntity(std::move(entity), "Entity_G");
+            PrefabDom dom;
+            EXPECT_EQ(PrefabDomUtils::StoreInstanceInPrefabDom(instance, dom), row.m_stored) << WriteJson(dom);
+            if (row.m_stored)
+            {
+                const rapidjson::Value* gain = At(dom, "/Entities/Entity_G/Components/Gain/Gain");
+                ASSERT_NE(gain, nullptr) << WriteJson(dom);
+                EXPECT_EQ(gain->GetDouble(), 2.5);
+            }
+        }
     }
 
     class SharedInstanceSerializerTest : public VqTest::PrefabSerializationFixture

@@ -9,6 +9,7 @@
 #include <VqCore/Asset/SerializedAssetTracker.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
+#include <VqCore/Serialization/Json/JsonNumericConversion.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
 
@@ -212,11 +213,18 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils::Internal
                 settings.m_metadata.Add(LinkIdMetadata::RTTI_Type(), LinkIdMetadata());
             }
             VQStd::string scratchBuffer;
-            settings.m_issueCallback = MakeIssueReporter(scratchBuffer);
+            // A field that fails is skipped and the store goes on, but a number JSON has no form for fails the
+            // whole store: skipped, it would leave a prefab that loads the default in its place, saved as a success.
+            bool numberLost = false;
+            settings.m_issueCallback = [&scratchBuffer, &numberLost](VQStd::string_view message, ResultCode result, VQStd::string_view path)
+            {
+                numberLost = numberLost || message == VQ::SerializerInternal::NotFiniteNumberMessage;
+                return JsonIssueReporter(scratchBuffer, message, result, path);
+            };
 
             const ResultCode result = VQ::JsonSerialization::Store(
                 prefabDom, prefabDom.GetAllocator(), &instance, nullptr, VQ::VqTypeInfo<Instance>::Uuid(), settings);
-            if (result.GetProcessing() == Processing::Halted)
+            if (result.GetProcessing() == Processing::Halted || numberLost)
             {
                 VQ_Error("Prefab", false, "Failed to serialize prefab instance with source path %s. Unable to proceed.",
                     instance.GetTemplateSourcePath().c_str());

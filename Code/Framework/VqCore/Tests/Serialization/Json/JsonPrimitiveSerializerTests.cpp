@@ -273,13 +273,13 @@ namespace PrimitiveTests
             for (const bool keepDefaults : { false, true })
             {
                 EXPECT_EQ("(nothing)", Store(doubleSerializer, value, &zero, keepDefaults));
-                EXPECT_EQ(Outcomes::Unsupported, m_stored);
+                EXPECT_EQ(Outcomes::Invalid, m_stored);
                 EXPECT_TRUE(Heard("Floating point value is not a finite number, which JSON has no form for."));
                 EXPECT_EQ("(nothing)", Store(floatSerializer, static_cast<float>(value), &single, keepDefaults));
-                EXPECT_EQ(Outcomes::Unsupported, m_stored);
+                EXPECT_EQ(Outcomes::Invalid, m_stored);
             }
             EXPECT_EQ("(nothing)", Store(doubleSerializer, value, &value)) << "not even as its own default";
-            EXPECT_EQ(Outcomes::Unsupported, m_stored);
+            EXPECT_EQ(Outcomes::Invalid, m_stored);
         }
     }
 } // namespace PrimitiveTests

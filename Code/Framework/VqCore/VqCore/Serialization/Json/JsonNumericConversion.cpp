@@ -137,7 +137,9 @@ namespace VQ::SerializerInternal
 
     JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context)
     {
-        return context.Report(JsonSerializationResult::Tasks::WriteValue, JsonSerializationResult::Outcomes::Unsupported,
-                              "Floating point value is not a finite number, which JSON has no form for.");
+        // Invalid, which halts the store: a value merely left out would let the caller save the rest as a
+        // success, and the saved document would load the default in its place.
+        return context.Report(JsonSerializationResult::Tasks::WriteValue, JsonSerializationResult::Outcomes::Invalid,
+                              NotFiniteNumberMessage);
     }
 } // namespace VQ::SerializerInternal

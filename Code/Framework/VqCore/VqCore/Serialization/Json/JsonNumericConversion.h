@@ -95,8 +95,12 @@ namespace VQ::SerializerInternal
     }
 
     //! strtoll and strtoull with base 0, also taking 0b and 0B for base 2; errno is set as they set it.
+    //! The message of that report, for a reporter that lets other failed fields be skipped: such a number
+    //! skipped would leave a document that loads the default in its place.
+    inline constexpr const char* NotFiniteNumberMessage = "Floating point value is not a finite number, which JSON has no form for.";
+
     //! Reports a store refused because a number is NaN or infinite: JSON has no form for them, and taking one
-    //! would only fail when the document is written. Callers return what it gives and write nothing.
+    //! would only fail when the document is written. The store halts: callers return what it gives and write nothing.
     JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context);
 
     long long ReadSignedText(const char* text, const char** end);
