@@ -7,8 +7,10 @@
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <tinyxml2.h>
+#include <cmath>
 
 #include <iostream>
+#include <limits>
 #include <string_view>
 
 namespace mujoco
@@ -99,7 +101,7 @@ namespace mujoco
             }
         }
 
-        readFloatAttribute(element, "ref", joint.ref);
+        const bool hasRef = readFloatAttribute(element, "ref", joint.ref);
         readFloatAttribute(element, "armature", joint.armature);
         readFloatAttribute(element, "damping", joint.damping);
         if (readBoolAttribute(element, "limited", joint.limited))
@@ -127,6 +129,29 @@ namespace mujoco
             {
                 joint.range[0] = DegreesToRadians(joint.range[0]);
                 joint.range[1] = DegreesToRadians(joint.range[1]);
+            }
+        }
+        // The reference value is an angle like the range, and the stage moves
+        // the range by it, so both must be in one unit.
+        if (hasRef && joint.type != JointSlide && !compiler.angle)
+        {
+            joint.ref = DegreesToRadians(joint.ref);
+        }
+        if (hasRange || hasRef)
+        {
+            // Each can be a float while the limit, their difference (in degrees
+            // for an angle), is not; the stage would hold an infinite limit.
+            for (const float bound : joint.range)
+            {
+                double limit = static_cast<double>(bound) - static_cast<double>(joint.ref);
+                if (joint.type != JointSlide)
+                {
+                    limit = RadiansToDegrees(limit);
+                }
+                if (!(std::fabs(limit) <= std::numeric_limits<float>::max()))
+                {
+                    throw MJCFError(element, "the range less the reference is out of float range");
+                }
             }
         }
         readFloatAttribute(element, "stiffness", joint.stiffness);
