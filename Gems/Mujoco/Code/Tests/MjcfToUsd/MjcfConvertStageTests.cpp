@@ -248,6 +248,26 @@ namespace
         EXPECT_EQ("\xe5\x8f\xb3\xe8\x85\xbf", displayName(RootPrim + "/_u53F3_u817F/_u53F3_u817F"));
     }
 
+    TEST(MjcfConvertStage, DisplayNamesOfNamesThatAreNotUtf8AreUtf8)
+    {
+        // Files saved in Latin-1 hand their names over as bytes that are no
+        // UTF-8; the stage's text is UTF-8, so those bytes are spelled out.
+        const ConvertedModel model("<mujoco><worldbody><body name=\"b\xe4r\"><joint name=\"k\xf6pf\"/><geom size=\"1\"/>"
+                                   "<camera name=\"s\xe9n\"/></body></worldbody></mujoco>");
+        const std::pair<std::string, std::string> cases[] = {
+            { RootPrim + "/b_r/b_r", "b_xE4r" },
+            { RootPrim + "/b_r/b_r/joints/k_pf", "k_xF6pf" },
+            { RootPrim + "/b_r/b_r/cameras/s_n", "s_xE9n" },
+        };
+        for (const auto& [path, shown] : cases)
+        {
+            SCOPED_TRACE(path);
+            pxr::VtValue value;
+            EXPECT_TRUE(model.Prim(path).GetMetadata(pxr::TfToken("displayName"), &value));
+            EXPECT_EQ(shown, value.IsHolding<std::string>() ? value.Get<std::string>() : std::string("(none)"));
+        }
+    }
+
     TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
     {
         const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>
