@@ -268,6 +268,36 @@ namespace
         }
     }
 
+    TEST(MjcfConvertStage, CamerasStayWithTheirBodyBesideElementsNamedLikeTheirScope)
+    {
+        // A child body or a world geom named "cameras" is written before the
+        // cameras are; they must not take its prim, and its pose, for their own.
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <geom name="cameras" type="box" size="0.1 0.1 0.1" pos="5 0 0"/><camera name="eye" pos="1 2 3"/>
+            <body name="base"><geom size="0.1"/><camera name="cam" pos="0 0 1"/>
+            <body name="cameras" pos="3 0 0"><geom size="0.1"/></body></body>
+            </worldbody></mujoco>)");
+        const std::pair<std::string, std::string> cases[] = { { "eye", RootPrim + "/worldBody" }, { "cam", RootPrim + "/base/base" } };
+        for (const auto& [name, owner] : cases)
+        {
+            SCOPED_TRACE(name);
+            std::vector<pxr::UsdPrim> found;
+            for (const pxr::UsdPrim& prim : model.stage->Traverse())
+            {
+                if (prim.GetName() == name)
+                {
+                    found.push_back(prim);
+                }
+            }
+            ASSERT_EQ(1u, found.size());
+            // Placed by its own pose alone, in a plain scope of the owner: not in
+            // the Xform of a body or geom, which moves it along.
+            const pxr::UsdPrim scope = found[0].GetParent();
+            EXPECT_EQ(owner, scope.GetParent().GetPath().GetString());
+            EXPECT_EQ("", scope.GetTypeName().GetString()) << scope.GetPath().GetString();
+        }
+    }
+
     TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
     {
         const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>
