@@ -298,6 +298,33 @@ namespace
         }
     }
 
+    TEST(MjcfConvertStage, SitesNamedLikeABodysScopesKeepTheirPrims)
+    {
+        // Sites are written before a body's joints and flex components: their
+        // scopes must not be made inside, or out of, a site's prim.
+        const ConvertedModel model(R"(<mujoco><worldbody><body name="base"><geom size="0.1"/>
+            <body name="arm"><joint name="swing" type="hinge"/><geom size="0.1"/>
+            <site name="joints" pos="0 0 1"/><site name="flexComps" pos="0 1 0"/><flexcomp name="cloth"/></body>
+            </body></worldbody></mujoco>)");
+        const std::string arm = RootPrim + "/base/base/arm";
+        for (const char* site : { "joints", "flexComps" })
+        {
+            SCOPED_TRACE(site);
+            EXPECT_EQ("Sphere", model.Prim(arm + "/" + site).GetTypeName().GetString());
+            EXPECT_TRUE(model.Prim(arm + "/" + site).GetChildren().empty());
+        }
+        std::vector<std::string> found;
+        for (const pxr::UsdPrim& prim : model.stage->Traverse())
+        {
+            if (prim.GetName() == "swing" || prim.GetName() == "cloth")
+            {
+                found.push_back(prim.GetName().GetString());
+                EXPECT_EQ(arm, prim.GetParent().GetParent().GetPath().GetString()) << prim.GetPath().GetString();
+            }
+        }
+        EXPECT_EQ((std::vector<std::string>{ "swing", "cloth" }), found);
+    }
+
     TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
     {
         const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>
