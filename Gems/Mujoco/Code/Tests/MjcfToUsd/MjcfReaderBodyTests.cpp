@@ -98,6 +98,10 @@ namespace
             { R"(<joint class="off" range="-90 90" limited="auto"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint class="ranged" limited="false"/>)", "", mujoco::JointHinge, false, -1.5707964f, 1.5707964f },
             { R"(<joint class="ranged"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
+            // A class's range is in the unit of the joint that takes it, whatever
+            // type the class itself gives.
+            { R"(<joint class="ranged" type="slide"/>)", "", mujoco::JointSlide, true, -90, 90 },
+            { R"(<joint class="sliding" type="hinge"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint limited="true"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint type="Hinge" range="oops"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint/>)", R"(<compiler autolimits="true"/>)", mujoco::JointHinge, false, 0, 0 },
@@ -105,7 +109,8 @@ namespace
         for (const Case& c : cases)
         {
             const std::string classes = R"(<default><default class="off"><joint limited="false"/></default>)"
-                                        R"(<default class="ranged"><joint range="-90 90"/></default></default>)";
+                                        R"(<default class="ranged"><joint range="-90 90"/></default>)"
+                                        R"(<default class="sliding"><joint type="slide" range="-90 90"/></default></default>)";
             ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler + classes));
             ASSERT_EQ(1u, model.importer.model().bodies.size());
             const mujoco::MJCFJoint& joint = *model.importer.model().bodies[0]->joints[0];

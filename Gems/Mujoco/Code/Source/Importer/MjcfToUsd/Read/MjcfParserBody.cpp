@@ -101,7 +101,7 @@ namespace mujoco
             }
         }
 
-        const bool hasRef = readFloatAttribute(element, "ref", joint.ref);
+        readFloatAttribute(element, "ref", joint.ref);
         readFloatAttribute(element, "armature", joint.armature);
         readFloatAttribute(element, "damping", joint.damping);
         if (readBoolAttribute(element, "limited", joint.limited))
@@ -125,20 +125,19 @@ namespace mujoco
         if (hasRange)
         {
             joint.limited = joint.limited || !joint.limitedWritten;
+        }
+        // A class keeps its range and reference as written: their unit is that
+        // of the joint that takes them, and a joint may change the class's
+        // type. Each joint converts them once, by its own type. The reference
+        // is an angle like the range, and the stage moves the range by it.
+        if (reader.scope().place != ReadingScope::Place::Defaults)
+        {
             if (joint.type != JointSlide && !compiler.angle)
             {
                 joint.range[0] = DegreesToRadians(joint.range[0]);
                 joint.range[1] = DegreesToRadians(joint.range[1]);
+                joint.ref = DegreesToRadians(joint.ref);
             }
-        }
-        // The reference value is an angle like the range, and the stage moves
-        // the range by it, so both must be in one unit.
-        if (hasRef && joint.type != JointSlide && !compiler.angle)
-        {
-            joint.ref = DegreesToRadians(joint.ref);
-        }
-        if (hasRange || hasRef)
-        {
             // Each can be a float while the limit, their difference (in degrees
             // for an angle), is not; the stage would hold an infinite limit.
             for (const float bound : joint.range)
