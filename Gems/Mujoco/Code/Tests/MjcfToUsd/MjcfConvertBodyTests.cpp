@@ -202,6 +202,11 @@ namespace
             { R"(type="hinge" range="-90 90" limited="false")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, false, 0, 0 },
             { R"(type="slide" range="-0.1 0.1")", pxr::UsdPhysicsPrismaticJoint::GetSchemaTypeName(), true, true, -10, 10 },
             { R"(type="ball" range="0 45")", pxr::UsdPhysicsSphericalJoint::GetSchemaTypeName(), false, false, 0, 0 },
+            // The joint's reference value is where the model's pose puts it, and the
+            // stage's joint stands at zero there: the range moves by it.
+            { R"(type="hinge" range="0 90" ref="30")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, true, -30, 60 },
+            { R"(type="slide" range="0 0.1" ref="0.05")", pxr::UsdPhysicsPrismaticJoint::GetSchemaTypeName(), true, true, -5, 5 },
+            { R"(type="hinge" ref="30")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, false, 0, 0 },
             // Degrees whose product with pi passes the float range, which their radians do not.
             { R"(type="hinge" range="-3e38 3e38")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, true, -3e38f, 3e38f },
         };

@@ -248,6 +248,83 @@ namespace
         EXPECT_EQ("\xe5\x8f\xb3\xe8\x85\xbf", displayName(RootPrim + "/_u53F3_u817F/_u53F3_u817F"));
     }
 
+    TEST(MjcfConvertStage, DisplayNamesOfNamesThatAreNotUtf8AreUtf8)
+    {
+        // Files saved in Latin-1 hand their names over as bytes that are no
+        // UTF-8; the stage's text is UTF-8, so those bytes are spelled out.
+        const ConvertedModel model("<mujoco><worldbody><body name=\"b\xe4r\"><joint name=\"k\xf6pf\"/><geom size=\"1\"/>"
+                                   "<camera name=\"s\xe9n\"/></body></worldbody></mujoco>");
+        const std::pair<std::string, std::string> cases[] = {
+            { RootPrim + "/b_r/b_r", "b_xE4r" },
+            { RootPrim + "/b_r/b_r/joints/k_pf", "k_xF6pf" },
+            { RootPrim + "/b_r/b_r/cameras/s_n", "s_xE9n" },
+        };
+        for (const auto& [path, shown] : cases)
+        {
+            SCOPED_TRACE(path);
+            pxr::VtValue value;
+            EXPECT_TRUE(model.Prim(path).GetMetadata(pxr::TfToken("displayName"), &value));
+            EXPECT_EQ(shown, value.IsHolding<std::string>() ? value.Get<std::string>() : std::string("(none)"));
+        }
+    }
+
+    TEST(MjcfConvertStage, CamerasStayWithTheirBodyBesideElementsNamedLikeTheirScope)
+    {
+        // A child body or a world geom named "cameras" is written before the
+        // cameras are; they must not take its prim, and its pose, for their own.
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <geom name="cameras" type="box" size="0.1 0.1 0.1" pos="5 0 0"/><camera name="eye" pos="1 2 3"/>
+            <body name="base"><geom size="0.1"/><camera name="cam" pos="0 0 1"/>
+            <body name="cameras" pos="3 0 0"><geom size="0.1"/></body></body>
+            </worldbody></mujoco>)");
+        const std::pair<std::string, std::string> cases[] = { { "eye", RootPrim + "/worldBody" }, { "cam", RootPrim + "/base/base" } };
+        for (const auto& [name, owner] : cases)
+        {
+            SCOPED_TRACE(name);
+            std::vector<pxr::UsdPrim> found;
+            for (const pxr::UsdPrim& prim : model.stage->Traverse())
+            {
+                if (prim.GetName() == name)
+                {
+                    found.push_back(prim);
+                }
+            }
+            ASSERT_EQ(1u, found.size());
+            // Placed by its own pose alone, in a plain scope of the owner: not in
+            // the Xform of a body or geom, which moves it along.
+            const pxr::UsdPrim scope = found[0].GetParent();
+            EXPECT_EQ(owner, scope.GetParent().GetPath().GetString());
+            EXPECT_EQ("", scope.GetTypeName().GetString()) << scope.GetPath().GetString();
+        }
+    }
+
+    TEST(MjcfConvertStage, SitesNamedLikeABodysScopesKeepTheirPrims)
+    {
+        // Sites are written before a body's joints and flex components: their
+        // scopes must not be made inside, or out of, a site's prim.
+        const ConvertedModel model(R"(<mujoco><worldbody><body name="base"><geom size="0.1"/>
+            <body name="arm"><joint name="swing" type="hinge"/><geom size="0.1"/>
+            <site name="joints" pos="0 0 1"/><site name="flexComps" pos="0 1 0"/><flexcomp name="cloth"/></body>
+            </body></worldbody></mujoco>)");
+        const std::string arm = RootPrim + "/base/base/arm";
+        for (const char* site : { "joints", "flexComps" })
+        {
+            SCOPED_TRACE(site);
+            EXPECT_EQ("Sphere", model.Prim(arm + "/" + site).GetTypeName().GetString());
+            EXPECT_TRUE(model.Prim(arm + "/" + site).GetChildren().empty());
+        }
+        std::vector<std::string> found;
+        for (const pxr::UsdPrim& prim : model.stage->Traverse())
+        {
+            if (prim.GetName() == "swing" || prim.GetName() == "cloth")
+            {
+                found.push_back(prim.GetName().GetString());
+                EXPECT_EQ(arm, prim.GetParent().GetParent().GetPath().GetString()) << prim.GetPath().GetString();
+            }
+        }
+        EXPECT_EQ((std::vector<std::string>{ "swing", "cloth" }), found);
+    }
+
     TEST(MjcfConvertStage, ModelWideRecordsReachTheStage)
     {
         const ConvertedModel model(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/><joint name="j"/></body></worldbody>

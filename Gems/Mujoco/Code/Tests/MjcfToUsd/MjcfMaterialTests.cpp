@@ -124,6 +124,28 @@ namespace
         EXPECT_EQ(0.0f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:opacity"));
     }
 
+    TEST(MjcfMaterials, AGeomsOwnRgbaWithoutAMaterialKeepsItsAlpha)
+    {
+        // Models hide helper geoms with an alpha of 0; shown opaque they would
+        // cover what the model shows.
+        GeomStage model(R"(<mujoco><worldbody><body name="b">
+            <geom name="clear" rgba="1 0 0 0"/><geom name="glass" rgba="0 1 0 0.25"/><geom name="solid" rgba="0 0 1 1"/>
+            </body></worldbody></mujoco>)");
+        const std::pair<const char*, float> cases[] = { { "clear", 0.0f }, { "glass", 0.25f }, { "solid", 1.0f } };
+        for (const auto& [geom, opacity] : cases)
+        {
+            SCOPED_TRACE(geom);
+            const pxr::UsdPrim prim = model.Visual(geom);
+            mujoco::MJCFImporterSteps(model.Importer()).addGeomMaterial(model.stage, prim, model.Geom(geom));
+            const pxr::UsdPrim shader = model.stage->GetPrimAtPath(BoundMaterial(prim).AppendChild(pxr::TfToken("PBRShader")));
+            ASSERT_TRUE(shader.IsValid());
+            // An opacity of 1 is the shader's own and may be left unwritten.
+            float shown = 1;
+            shader.GetAttribute(pxr::TfToken("inputs:opacity")).Get(&shown);
+            EXPECT_EQ(opacity, shown);
+        }
+    }
+
     // The colour MuJoCo shows: an rgba of the geom's own (given or from its
     // class) over its material, wherever the material comes from, but for the
     // default grey, which leaves the material's.

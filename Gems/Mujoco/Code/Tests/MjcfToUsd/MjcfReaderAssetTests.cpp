@@ -27,26 +27,13 @@
 namespace
 {
     using MujocoTest::ParsedModel;
+    using MujocoTest::RefusalOf;
 
     constexpr const char* Triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
     std::string WithAssets(const std::string& assets, const std::string& compiler = "")
     {
         return "<mujoco>" + compiler + "<asset>" + assets + "</asset></mujoco>";
-    }
-
-    //! Parses the model and returns the text of the error it was refused with.
-    std::string RefusalOf(ParsedModel& model, const std::string& mjcf, const std::string& name = "model.xml")
-    {
-        try
-        {
-            model.Parse(mjcf, name);
-        }
-        catch (const std::exception& error)
-        {
-            return error.what();
-        }
-        return "";
     }
 
     TEST(MjcfReaderAsset, MeshNamesPathsAndScales)

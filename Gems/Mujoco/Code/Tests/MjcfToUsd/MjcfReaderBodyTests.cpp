@@ -8,6 +8,7 @@ namespace
 {
     using mujoco::Quat;
     using MujocoTest::ParsedModel;
+    using MujocoTest::RefusalOf;
 
     std::string InWorld(const std::string& bodies, const std::string& compiler = "")
     {
@@ -97,6 +98,10 @@ namespace
             { R"(<joint class="off" range="-90 90" limited="auto"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint class="ranged" limited="false"/>)", "", mujoco::JointHinge, false, -1.5707964f, 1.5707964f },
             { R"(<joint class="ranged"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
+            // A class's range is in the unit of the joint that takes it, whatever
+            // type the class itself gives.
+            { R"(<joint class="ranged" type="slide"/>)", "", mujoco::JointSlide, true, -90, 90 },
+            { R"(<joint class="sliding" type="hinge"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint limited="true"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint type="Hinge" range="oops"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint/>)", R"(<compiler autolimits="true"/>)", mujoco::JointHinge, false, 0, 0 },
@@ -104,7 +109,8 @@ namespace
         for (const Case& c : cases)
         {
             const std::string classes = R"(<default><default class="off"><joint limited="false"/></default>)"
-                                        R"(<default class="ranged"><joint range="-90 90"/></default></default>)";
+                                        R"(<default class="ranged"><joint range="-90 90"/></default>)"
+                                        R"(<default class="sliding"><joint type="slide" range="-90 90"/></default></default>)";
             ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler + classes));
             ASSERT_EQ(1u, model.importer.model().bodies.size());
             const mujoco::MJCFJoint& joint = *model.importer.model().bodies[0]->joints[0];
@@ -123,11 +129,33 @@ namespace
         const mujoco::MJCFJoint& joint = *model.importer.model().bodies[0]->joints[0];
         EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), joint.axis);
         EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), joint.pos);
-        EXPECT_FLOAT_EQ(0.5f, joint.ref);
+        // A hinge's reference is an angle: degrees, as the compiler reads by default.
+        EXPECT_FLOAT_EQ(0.5f * 3.1415927f / 180.0f, joint.ref);
         EXPECT_FLOAT_EQ(0.1f, joint.armature);
         EXPECT_FLOAT_EQ(2.0f, joint.damping);
         EXPECT_FLOAT_EQ(3.0f, joint.stiffness);
         EXPECT_FLOAT_EQ(0.4f, joint.frictionloss);
+    }
+
+    TEST(MjcfReaderBody, LimitsPastFloatRangeAreRefusedNamingTheJoint)
+    {
+        // The range and the reference are floats each; the limit the stage
+        // takes, their difference (in degrees for a hinge), is not.
+        const char* const joints[] = {
+            R"(<joint name="far" type="slide" range="-3e38 3e38" ref="-3e38"/>)",
+            R"(<joint name="far" type="hinge" range="-3e38 3e38" ref="-3e38"/>)",
+            R"(<joint name="far" type="hinge" range="0 3e38" ref="-1e38"/>)",
+        };
+        for (const char* joint : joints)
+        {
+            SCOPED_TRACE(joint);
+            ParsedModel model;
+            EXPECT_THAT(RefusalOf(model, InWorld(std::string("<body>") + joint + "</body>")),
+                        ::testing::HasSubstr("joint 'far': the range less the reference is out of float range"));
+        }
+        // The largest limits a float holds still read.
+        ParsedModel model;
+        EXPECT_EQ("", RefusalOf(model, InWorld(R"(<body><joint type="hinge" range="-3e38 3e38"/></body>)")));
     }
 
     TEST(MjcfReaderBody, Inertial)

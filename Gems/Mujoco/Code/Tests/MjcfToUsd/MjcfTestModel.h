@@ -6,6 +6,7 @@
 
 #include <Common/TempFolder.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,21 @@ namespace MujocoTest
 
         void Parse(const std::string& mjcf, const std::string& name = "model.xml") { importer.parse(folder.Write(name, mjcf)); }
     };
+
+    //! Parses the model and returns the text of the error it was refused with
+    //! (empty when it was read).
+    inline std::string RefusalOf(ParsedModel& model, const std::string& mjcf, const std::string& name = "model.xml")
+    {
+        try
+        {
+            model.Parse(mjcf, name);
+        }
+        catch (const std::exception& error)
+        {
+            return error.what();
+        }
+        return "";
+    }
 
     //! The scope of an element reader: in a body's children (of the body named),
     //! in worldbody or in a default class.

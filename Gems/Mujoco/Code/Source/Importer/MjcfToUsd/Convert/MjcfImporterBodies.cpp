@@ -59,10 +59,14 @@ namespace mujoco
             addSites(usdStage, prim, body, bodyPath, importConfig);
         }
 
+        // The sites came first, and one of them may be named "joints": the joints
+        // then take a scope of a free name rather than the site's prim.
+        const std::string jointsScope =
+            anchored ? std::string() : m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(bodyPath + "/joints")).GetString();
         // The anchoring joint stands in for a top-level body's own joints.
         if (!anchored && body.joints.empty())
         {
-            createFixedJoint(usdStage, jointsPath + name, Pose{ body.pos, body.quat }, Pose{}, parentPath, bodyPath, importConfig);
+            createFixedJoint(usdStage, jointsScope + "/" + name, Pose{ body.pos, body.quat }, Pose{}, parentPath, bodyPath, importConfig);
         }
         else if (!anchored)
         {
@@ -78,7 +82,7 @@ namespace mujoco
                     continue;
                 }
                 // Joints whose names give one prim name keep a prim each, as bodies do.
-                const pxr::SdfPath jointPath = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, bodyPath + "/joints", joint.name);
+                const pxr::SdfPath jointPath = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, jointsScope, joint.name);
                 if (addJoint(usdStage, joint, jointPath.GetString(), static_cast<std::int32_t>(i), frames, parentPath, bodyPath,
                              importConfig))
                 {

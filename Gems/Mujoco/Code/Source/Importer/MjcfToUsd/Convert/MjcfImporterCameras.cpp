@@ -47,10 +47,17 @@ namespace mujoco
 
     void MJCFImporter::addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath)
     {
+        if (body.cameras.empty())
+        {
+            return;
+        }
+        // The cameras come after the owner's child bodies and geoms, one of which
+        // may be named "cameras": inside its Xform they would move with it.
+        const std::string scopePath = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(ownerPath + "/cameras")).GetString();
         for (const auto& camera : body.cameras)
         {
             // Names that normalise alike still give a prim each.
-            const pxr::SdfPath path = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, ownerPath + "/cameras", camera->name);
+            const pxr::SdfPath path = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, scopePath, camera->name);
             const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
             const pxr::UsdPrim prim = xform.GetPrim();
             keepMjcfName(prim, camera->name);

@@ -111,7 +111,14 @@ namespace mujoco
         {
             return;
         }
-        const std::string containerPath = bodyPrim.GetPath().GetString() + "/flexComps";
+        // The body's sites come first; defined over a site of that name the
+        // container would turn the site into an Xform. An Xform there already is
+        // the container of an earlier call.
+        const pxr::SdfPath plainPath(bodyPrim.GetPath().GetString() + "/flexComps");
+        const pxr::UsdPrim existing = usdStage->GetPrimAtPath(plainPath);
+        const std::string containerPath = !existing.IsValid() || existing.GetTypeName() == pxr::TfToken("Xform")
+            ? plainPath.GetString()
+            : m_conversion.uniquePrimPaths.Make(usdStage, plainPath).GetString();
         pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(containerPath));
 
         for (const MJCFFlexComp& flex : body.flexcomps)

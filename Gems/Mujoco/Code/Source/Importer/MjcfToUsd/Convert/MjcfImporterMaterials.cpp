@@ -234,6 +234,9 @@ namespace mujoco
             if (color)
             {
                 table.diffuseColor.value = pxr::GfVec3f((*color)[0], (*color)[1], (*color)[2]);
+                // Models hide helper geometry with an alpha of 0; drawn opaque
+                // it would cover what the model shows.
+                table.opacity.value = (*color)[3];
             }
         }
         else if (record)

@@ -7,8 +7,10 @@
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <tinyxml2.h>
+#include <cmath>
 
 #include <iostream>
+#include <limits>
 #include <string_view>
 
 namespace mujoco
@@ -123,10 +125,32 @@ namespace mujoco
         if (hasRange)
         {
             joint.limited = joint.limited || !joint.limitedWritten;
+        }
+        // A class keeps its range and reference as written: their unit is that
+        // of the joint that takes them, and a joint may change the class's
+        // type. Each joint converts them once, by its own type. The reference
+        // is an angle like the range, and the stage moves the range by it.
+        if (reader.scope().place != ReadingScope::Place::Defaults)
+        {
             if (joint.type != JointSlide && !compiler.angle)
             {
                 joint.range[0] = DegreesToRadians(joint.range[0]);
                 joint.range[1] = DegreesToRadians(joint.range[1]);
+                joint.ref = DegreesToRadians(joint.ref);
+            }
+            // Each can be a float while the limit, their difference (in degrees
+            // for an angle), is not; the stage would hold an infinite limit.
+            for (const float bound : joint.range)
+            {
+                double limit = static_cast<double>(bound) - static_cast<double>(joint.ref);
+                if (joint.type != JointSlide)
+                {
+                    limit = RadiansToDegrees(limit);
+                }
+                if (!(std::fabs(limit) <= std::numeric_limits<float>::max()))
+                {
+                    throw MJCFError(element, "the range less the reference is out of float range");
+                }
             }
         }
         readFloatAttribute(element, "stiffness", joint.stiffness);

@@ -56,7 +56,9 @@ namespace mujoco
     {
         if (prim.IsValid() && prim.GetName().GetString() != mjcfName)
         {
-            prim.SetMetadata(pxr::TfToken("displayName"), pxr::VtValue(mjcfName));
+            // A model saved in another encoding hands its names over as bytes;
+            // the stage's text is UTF-8, and what a viewer shows must read.
+            prim.SetMetadata(pxr::TfToken("displayName"), pxr::VtValue(validUtf8FileName(mjcfName)));
         }
     }
 } // namespace mujoco

@@ -39,6 +39,7 @@ namespace mujoco
                                  const std::string& mjcfName, const std::string& suffix = std::string());
 
     //! Keeps the MJCF name as the prim's display name where the prim name
-    //! differs from it; a prim named as its element writes nothing.
+    //! differs from it; a prim named as its element writes nothing. Bytes of
+    //! the name that are no UTF-8 are written as validUtf8FileName writes them.
     void keepMjcfName(const pxr::UsdPrim& prim, const std::string& mjcfName);
 } // namespace mujoco

@@ -131,15 +131,20 @@ namespace mujoco
         prim.CreateAttribute(pxr::TfToken("physics:axisVector"), pxr::SdfValueTypeNames->Float3, false)
             .Set(pxr::GfVec3f(mjcfJoint.axis[0], mjcfJoint.axis[1], mjcfJoint.axis[2]));
 
+        // The model's pose holds the joint at its reference value, while the
+        // stage's joint stands at zero in that pose: its limits are the range
+        // less the reference, or a joint with a reference would be held where
+        // the model lets it go.
+        const float lower = mjcfJoint.range[0] - mjcfJoint.ref;
+        const float upper = mjcfJoint.range[1] - mjcfJoint.ref;
         if (mjcfJoint.type == JointHinge)
         {
             // Revolute limits are degrees; the range was read in radians.
-            WriteLimits(pxr::UsdPhysicsRevoluteJoint(prim), mjcfJoint, RadiansToDegrees(mjcfJoint.range[0]), RadiansToDegrees(mjcfJoint.range[1]));
+            WriteLimits(pxr::UsdPhysicsRevoluteJoint(prim), mjcfJoint, RadiansToDegrees(lower), RadiansToDegrees(upper));
         }
         else if (mjcfJoint.type == JointSlide)
         {
-            WriteLimits(pxr::UsdPhysicsPrismaticJoint(prim), mjcfJoint, mjcfJoint.range[0] * config.units_per_meter,
-                        mjcfJoint.range[1] * config.units_per_meter);
+            WriteLimits(pxr::UsdPhysicsPrismaticJoint(prim), mjcfJoint, lower * config.units_per_meter, upper * config.units_per_meter);
         }
 
         const pxr::PhysxSchemaPhysxLimitAPI limit = pxr::PhysxSchemaPhysxLimitAPI::Apply(prim, LimitInstance());
