@@ -195,6 +195,33 @@ namespace
         }
     }
 
+    // A refresh that changes or drops the unit while the user types: the edit shows no suffix, the blur shows
+    // the one given last, and a dropped one does not come back.
+    TEST_F(SpinBoxTest, ASuffixChangedOrRemovedWhileFocusedIsTheOneAfterTheBlur)
+    {
+        const std::function<void(const QString&)> setters[] = { [this](const QString& s) { box->setSuffix(s); },
+                                                                 [this](const QString& s) { real->setSuffix(s); } };
+        QAbstractSpinBox* const fields[] = { box, real };
+        for (int f = 0; f < 2; ++f)
+        {
+            for (const QString& given : { QStringLiteral(" m"), QString() })
+            {
+                QAbstractSpinBox* field = fields[f];
+                SCOPED_TRACE(std::string(field->metaObject()->className()) + " '" + given.toStdString() + "'");
+                setters[f](QStringLiteral(" cm"));
+                field->setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+                setters[f](given);
+                EXPECT_FALSE(textOf(field)->text().contains(QLatin1Char('m'))) << textOf(field)->text().toStdString();
+                other->setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 5000));
+                EXPECT_EQ(field->property("suffix").toString(), given);
+                EXPECT_EQ(textOf(field)->text().endsWith(QStringLiteral(" m")), !given.isEmpty()) << textOf(field)->text().toStdString();
+                EXPECT_FALSE(textOf(field)->text().contains(QStringLiteral("cm"))) << textOf(field)->text().toStdString();
+            }
+        }
+    }
+
     TEST_F(SpinBoxTest, AContextMenuWhileFocusedLeavesTheMinimumSizeAsItWas)
     {
         for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{ box, real })

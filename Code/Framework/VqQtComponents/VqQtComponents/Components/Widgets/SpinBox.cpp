@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace VqQtComponents
 {
@@ -99,6 +100,11 @@ namespace VqQtComponents
             return QSize(rangeHint.width() - std::max(range - shown, 0), rangeHint.height());
         }
 
+        // The Qt class whose setSuffix really changes the text: the boxes' own setSuffix only records a suffix
+        // given while it is put away.
+        template<class Box>
+        using QtBox = std::conditional_t<std::is_base_of_v<QSpinBox, Box>, QSpinBox, QDoubleSpinBox>;
+
         template<class Box>
         void hideSuffixOnFocus(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
         {
@@ -117,14 +123,15 @@ namespace VqQtComponents
                 lastMinimumSize = box->minimumSize();
                 // The field keeps its width while the suffix is away.
                 box->setMinimumSize(box->width(), box->height());
-                box->setSuffix(QString());
+                box->QtBox<Box>::setSuffix(QString());
             }
         }
 
         template<class Box>
         void restoreSuffixOnBlur(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
         {
-            if (event->reason() == Qt::PopupFocusReason || lastSuffix.isEmpty())
+            // The pinned size tells that the suffix is away: the remembered suffix may have been taken away meanwhile.
+            if (event->reason() == Qt::PopupFocusReason || !lastMinimumSize.isValid())
             {
                 return;
             }
@@ -132,11 +139,24 @@ namespace VqQtComponents
             // one put away at the focus is stale by now.
             if (box->suffix().isEmpty())
             {
-                box->setSuffix(lastSuffix);
+                box->QtBox<Box>::setSuffix(lastSuffix);
             }
             box->setMinimumSize(lastMinimumSize);
             lastSuffix.clear();
             lastMinimumSize = QSize(-1, -1);
+        }
+
+        template<class Box>
+        void recordOrSetSuffix(Box* box, const QString& suffix, QString& lastSuffix, const QSize& lastMinimumSize)
+        {
+            // While the field has the suffix away, a suffix given (or taken away, empty) is the one the blur puts
+            // back; setting it now would show it in the middle of the edit.
+            if (lastMinimumSize.isValid())
+            {
+                lastSuffix = suffix;
+                return;
+            }
+            box->QtBox<Box>::setSuffix(suffix);
         }
 
         QAction* findAction(QMenu* menu, const char* text)
@@ -542,6 +562,11 @@ namespace VqQtComponents
         setLastValue(this->value());
     }
 
+    void SpinBox::setSuffix(const QString& suffix)
+    {
+        recordOrSetSuffix(this, suffix, m_lastSuffix, m_lastMinimumSize);
+    }
+
     void SpinBox::setLastValue(int value)
     {
         m_lastValue = value;
@@ -616,6 +641,11 @@ namespace VqQtComponents
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::updateToolTip);
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::setLastValue);
         setToolTip(stringValue(value()));
+    }
+
+    void DoubleSpinBox::setSuffix(const QString& suffix)
+    {
+        recordOrSetSuffix(this, suffix, m_lastSuffix, m_lastMinimumSize);
     }
 
     void DoubleSpinBox::setValue(double value)

@@ -97,6 +97,8 @@ namespace VqQtComponents
 
         //! As QSpinBox::setValue, and records the value as the box's last value.
         void setValue(int value);
+        //! As QSpinBox::setSuffix; while focused the suffix is only recorded and shows at the blur.
+        void setSuffix(const QString& suffix);
         virtual void setLastValue(int value);
         int lastValue() const;
         //! false: the field shows no text until a value is set or typed (mixed values).
@@ -154,6 +156,8 @@ namespace VqQtComponents
 
         //! Sets the value, records the value the box then holds as the last value and shows its full text as the tooltip.
         void setValue(double value);
+        //! As QDoubleSpinBox::setSuffix; while focused the suffix is only recorded and shows at the blur.
+        void setSuffix(const QString& suffix);
         virtual void setLastValue(double value);
         double lastValue() const;
         void setInitialValueWasSetting(bool set);
