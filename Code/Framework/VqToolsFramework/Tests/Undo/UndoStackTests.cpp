@@ -1,5 +1,6 @@
 #include <Editor/UndoTestHost.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -347,6 +348,43 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
         EXPECT_EQ(m_log, (std::vector<std::string>{ "undo B" }));
         EXPECT_EQ(stack.GetTopIndex(), 0);
+    }
+
+    // A host may close the document, and its history with it, when told the history changed.
+    TEST_F(UndoStackTest, AnUndoOrRedoWhoseNotifierDestroysTheStackTouchesItNoMore)
+    {
+        class DestroyingNotify : public IUndoNotify
+        {
+        public:
+            void OnStackChanged() override
+            {
+                if (m_armed)
+                {
+                    m_armed = false;
+                    m_stack.reset();
+                }
+            }
+            std::unique_ptr<UndoStack> m_stack;
+            bool m_armed = false;
+        };
+        for (const bool redo : { false, true })
+        {
+            SCOPED_TRACE(redo ? "redo" : "undo");
+            m_log.clear();
+            const VqTest::ScopedFreedMemoryPoison poison;
+            DestroyingNotify notify;
+            notify.m_stack = std::make_unique<UndoStack>(&notify);
+            notify.m_stack->Post(Point("A"));
+            if (redo)
+            {
+                notify.m_stack->Undo();
+            }
+            UndoStack* stack = notify.m_stack.get();
+            notify.m_armed = true;
+            EXPECT_EQ(redo ? stack->Redo() : stack->Undo(), nullptr) << "no root of the destroyed stack is handed back";
+            EXPECT_FALSE(notify.m_stack);
+            EXPECT_EQ(m_log, redo ? (std::vector<std::string>{ "undo A", "redo A", "~A" }) : (std::vector<std::string>{ "undo A", "~A" }));
+        }
     }
 
     TEST_F(UndoStackTest, AChangeTheNotifierStartsWhileAPostOrPopDiscardsUndoneRootsIsRefused)

@@ -170,6 +170,10 @@ namespace VqToolsFramework::UndoSystem
 
     UndoStack::~UndoStack()
     {
+        if (m_destroyedFlag)
+        {
+            *m_destroyedFlag = true;
+        }
         for (URSequencePoint* root : m_sequencePointsBuffer)
         {
             delete root;
@@ -182,6 +186,25 @@ namespace VqToolsFramework::UndoSystem
         {
             m_notify->OnStackChanged();
         }
+    }
+
+    bool UndoStack::NotifyAndSurvive()
+    {
+        // The host may close the document, and this stack with it, from the notification.
+        bool destroyed = false;
+        bool* const outer = m_destroyedFlag;
+        m_destroyedFlag = &destroyed;
+        Notify();
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return false;
+        }
+        m_destroyedFlag = outer;
+        return true;
     }
 
     bool UndoStack::RefuseWhileBusy() const
@@ -243,7 +266,10 @@ namespace VqToolsFramework::UndoSystem
         }
         m_sequencePointsBuffer[m_currentTop]->RunUndo();
         --m_currentTop;
-        Notify();
+        if (!NotifyAndSurvive())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         return m_currentTop >= 0 ? m_sequencePointsBuffer[m_currentTop] : nullptr;
     }
@@ -262,7 +288,10 @@ namespace VqToolsFramework::UndoSystem
         }
         ++m_currentTop;
         m_sequencePointsBuffer[m_currentTop]->RunRedo();
-        Notify();
+        if (!NotifyAndSurvive())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         return m_sequencePointsBuffer[m_currentTop];
     }

@@ -139,6 +139,8 @@ namespace VqToolsFramework::UndoSystem
 
     private:
         void Notify();
+        //! Notifies; false when the notified host destroyed this stack meanwhile, which must then not be touched.
+        bool NotifyAndSurvive();
         //! Reports a call made while an undo or redo runs; whether it must be refused.
         bool RefuseWhileBusy() const;
 
@@ -147,5 +149,7 @@ namespace VqToolsFramework::UndoSystem
         VQStd::vector<URSequencePoint*> m_sequencePointsBuffer;
         IUndoNotify* m_notify = nullptr;
         bool m_reentryGuard = false;
+        //! Set by the destructor while a notification that may destroy the stack runs.
+        bool* m_destroyedFlag = nullptr;
     };
 } // namespace VqToolsFramework::UndoSystem
