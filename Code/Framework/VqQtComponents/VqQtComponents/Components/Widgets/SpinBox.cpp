@@ -640,6 +640,8 @@ namespace VqQtComponents
         setDecimals(7);
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::updateToolTip);
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::setLastValue);
+        // What the user types replaces a value the box could only show.
+        connect(m_lineEdit, &QLineEdit::textEdited, this, [this]() { m_nonFinite.reset(); });
         setToolTip(stringValue(value()));
     }
 
@@ -650,12 +652,22 @@ namespace VqQtComponents
 
     void DoubleSpinBox::setValue(double value)
     {
+        // Qt holds no value that is not finite (it takes a NaN for its maximum): such a value is shown as itself
+        // rather than as a figure the data does not hold, and stays the last value, so that Escape comes back to it.
+        if (std::isfinite(value))
+        {
+            m_nonFinite.reset();
+        }
+        else
+        {
+            m_nonFinite = value;
+        }
         QDoubleSpinBox::setValue(value);
-        // The box clamps and rounds what it is given (a value that is no number to its maximum): the last value
-        // and the tip follow what it holds, not the figure it refused.
+        // The box clamps and rounds what it is given: the last value and the tip follow what it holds, not the
+        // figure it refused.
         const double held = this->value();
-        setLastValue(held);
-        setToolTip(stringValue(held));
+        setLastValue(m_nonFinite.value_or(held));
+        setToolTip(stringValue(m_nonFinite.value_or(held)));
     }
 
     void DoubleSpinBox::setLastValue(double value)
@@ -710,12 +722,16 @@ namespace VqQtComponents
 
     QString DoubleSpinBox::textFromValue(double value) const
     {
+        if (m_nonFinite && value == this->value())
+        {
+            return stringValue(*m_nonFinite, !hasFocus());
+        }
         return stringValue(value, !hasFocus());
     }
 
     void DoubleSpinBox::updateToolTip(double value)
     {
-        setToolTip(stringValue(value));
+        setToolTip(stringValue(m_nonFinite.value_or(value)));
     }
 
     bool DoubleSpinBox::isEditing() const
@@ -746,7 +762,17 @@ namespace VqQtComponents
 
     void DoubleSpinBox::stepBy(int steps)
     {
+        // A step goes from the value the box holds, and what it showed in its place is left behind; a step that
+        // cannot move (the held value is at the end of the range) changes nothing, so the value stays shown.
+        const std::optional<double> shown = std::exchange(m_nonFinite, std::nullopt);
+        const double before = value();
         stepAsGesture<DoubleSpinBox, QDoubleSpinBox>(this, steps);
+        if (shown && value() == before)
+        {
+            m_nonFinite = shown;
+            refreshText();
+            setToolTip(stringValue(*shown));
+        }
     }
 
     void DoubleSpinBox::focusInEvent(QFocusEvent* event)

@@ -18,6 +18,8 @@
 #include <QSize>
 #include <QSpinBox>
 
+#include <optional>
+
 class QMenu;
 class QProxyStyle;
 class QSettings;
@@ -203,6 +205,8 @@ namespace VqQtComponents
         friend class SpinBoxWatcher;
         internal::SpinBoxLineEdit* m_lineEdit = nullptr;
         double m_lastValue = 0.0;
+        //! The value given last when it is not finite: the box holds its clamp of it and shows it.
+        std::optional<double> m_nonFinite;
         QString m_lastSuffix;
         QSize m_lastMinimumSize{ -1, -1 };
         int m_displayDecimals = 3;
