@@ -350,8 +350,9 @@ namespace
         EXPECT_EQ(stack.GetTopIndex(), 0);
     }
 
-    // A host may close the document, and its history with it, when told the history changed.
-    TEST_F(UndoStackTest, AnUndoOrRedoWhoseNotifierDestroysTheStackTouchesItNoMore)
+    // A host may close the document, and its history with it, when told the history changed. A post or a pop
+    // over an undone root tells it first that the undone root is discarded.
+    TEST_F(UndoStackTest, AChangeWhoseNotifierDestroysTheStackTouchesItNoMore)
     {
         class DestroyingNotify : public IUndoNotify
         {
@@ -367,23 +368,47 @@ namespace
             std::unique_ptr<UndoStack> m_stack;
             bool m_armed = false;
         };
-        for (const bool redo : { false, true })
+        struct Case
         {
-            SCOPED_TRACE(redo ? "redo" : "undo");
+            const char* m_name;
+            bool m_undoBefore; //!< A is undone before the change, so that a post or pop discards it
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "undo", false, { "undo A", "~A" } },
+            { "redo", true, { "undo A", "redo A", "~A" } },
+            { "post", true, { "undo A", "~A" } },
+            { "pop", true, { "undo A", "~A" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
             m_log.clear();
             const VqTest::ScopedFreedMemoryPoison poison;
             DestroyingNotify notify;
             notify.m_stack = std::make_unique<UndoStack>(&notify);
             notify.m_stack->Post(Point("A"));
-            if (redo)
+            if (c.m_undoBefore)
             {
                 notify.m_stack->Undo();
             }
             UndoStack* stack = notify.m_stack.get();
             notify.m_armed = true;
-            EXPECT_EQ(redo ? stack->Redo() : stack->Undo(), nullptr) << "no root of the destroyed stack is handed back";
+            const std::string name = c.m_name;
+            if (name == "post")
+            {
+                LoggingPoint* posted = Point("B");
+                EXPECT_EQ(stack->Post(posted), posted) << "handed back, the caller's";
+                delete posted;
+                m_log.pop_back();
+            }
+            else
+            {
+                URSequencePoint* answer = name == "undo" ? stack->Undo() : name == "redo" ? stack->Redo() : stack->PopTop();
+                EXPECT_EQ(answer, nullptr) << "no root of the destroyed stack is handed back";
+            }
             EXPECT_FALSE(notify.m_stack);
-            EXPECT_EQ(m_log, redo ? (std::vector<std::string>{ "undo A", "redo A", "~A" }) : (std::vector<std::string>{ "undo A", "~A" }));
+            EXPECT_EQ(m_log, c.m_log);
         }
     }
 

@@ -242,7 +242,12 @@ namespace VqToolsFramework::UndoSystem
         // would work on a stack that is neither the old one nor the new one, so it is refused like one started
         // inside an undo.
         m_reentryGuard = true;
-        Slice();
+        if (!DiscardUndone())
+        {
+            // The stack went with the discard's notification: the root was never taken and stays the caller's.
+            sequencePoint->m_isPosted = false;
+            return sequencePoint;
+        }
         m_sequencePointsBuffer.push_back(sequencePoint);
         m_currentTop = static_cast<std::int32_t>(m_sequencePointsBuffer.size()) - 1;
         m_reentryGuard = false;
@@ -298,9 +303,14 @@ namespace VqToolsFramework::UndoSystem
 
     void UndoStack::Slice()
     {
+        DiscardUndone();
+    }
+
+    bool UndoStack::DiscardUndone()
+    {
         if (!CanRedo())
         {
-            return;
+            return true;
         }
         for (std::size_t index = static_cast<std::size_t>(m_currentTop + 1); index < m_sequencePointsBuffer.size(); ++index)
         {
@@ -311,7 +321,7 @@ namespace VqToolsFramework::UndoSystem
         {
             m_cleanIndex = -2;
         }
-        Notify();
+        return NotifyAndSurvive();
     }
 
     URSequencePoint* UndoStack::PopTop()
@@ -323,7 +333,10 @@ namespace VqToolsFramework::UndoSystem
         }
         // Refused for the reason Post gives: the discard is announced before the top is taken.
         m_reentryGuard = true;
-        Slice();
+        if (!DiscardUndone())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         if (m_sequencePointsBuffer.empty())
         {

@@ -141,6 +141,8 @@ namespace VqToolsFramework::UndoSystem
         void Notify();
         //! Notifies; false when the notified host destroyed this stack meanwhile, which must then not be touched.
         bool NotifyAndSurvive();
+        //! Slice, telling whether the stack outlived the notification of the discard.
+        bool DiscardUndone();
         //! Reports a call made while an undo or redo runs; whether it must be refused.
         bool RefuseWhileBusy() const;
 
