@@ -108,6 +108,25 @@ namespace
         QToolTip::hideText();
     }
 
+    // Qt sends nothing when a validator is set: the look follows it from the next time the field is drawn.
+    TEST_F(LineEditTest, AValidatorSetOnAFieldWhoseTextItRefusesShowsTheErrorWhenDrawn)
+    {
+        edit->setText(QStringLiteral("again2"));
+        EXPECT_FALSE(edit->property("HasError").toBool());
+        QIntValidator validator(0, 100);
+        edit->setValidator(&validator);
+        edit->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->property("HasError").toBool(); }, 2000));
+        ASSERT_NE(button("ErrorToolButton"), nullptr);
+        EXPECT_TRUE(button("ErrorToolButton")->isVisible());
+        EXPECT_EQ(pixel(1, edit->height() / 2), ErrorBorder);
+
+        edit->setValidator(nullptr);
+        edit->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->property("HasError").toBool(); }, 2000)) << "no validator accepts any text";
+        EXPECT_NE(pixel(1, edit->height() / 2), ErrorBorder);
+    }
+
     TEST_F(LineEditTest, WithoutTheErrorIconTheBorderStillShowsTheError)
     {
         LineEdit::setErrorIconEnabled(edit, false);

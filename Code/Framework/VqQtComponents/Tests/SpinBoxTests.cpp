@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -192,6 +193,33 @@ namespace
             other->setFocus();
             EXPECT_EQ(field->property("suffix").toString(), QStringLiteral(" m"));
             EXPECT_TRUE(textOf(field)->text().endsWith(QStringLiteral(" m"))) << textOf(field)->text().toStdString();
+        }
+    }
+
+    // A refresh that changes or drops the unit while the user types: the edit shows no suffix, the blur shows
+    // the one given last, and a dropped one does not come back.
+    TEST_F(SpinBoxTest, ASuffixChangedOrRemovedWhileFocusedIsTheOneAfterTheBlur)
+    {
+        const std::function<void(const QString&)> setters[] = { [this](const QString& s) { box->setSuffix(s); },
+                                                                 [this](const QString& s) { real->setSuffix(s); } };
+        QAbstractSpinBox* const fields[] = { box, real };
+        for (int f = 0; f < 2; ++f)
+        {
+            for (const QString& given : { QStringLiteral(" m"), QString() })
+            {
+                QAbstractSpinBox* field = fields[f];
+                SCOPED_TRACE(std::string(field->metaObject()->className()) + " '" + given.toStdString() + "'");
+                setters[f](QStringLiteral(" cm"));
+                field->setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+                setters[f](given);
+                EXPECT_FALSE(textOf(field)->text().contains(QLatin1Char('m'))) << textOf(field)->text().toStdString();
+                other->setFocus();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 5000));
+                EXPECT_EQ(field->property("suffix").toString(), given);
+                EXPECT_EQ(textOf(field)->text().endsWith(QStringLiteral(" m")), !given.isEmpty()) << textOf(field)->text().toStdString();
+                EXPECT_FALSE(textOf(field)->text().contains(QStringLiteral("cm"))) << textOf(field)->text().toStdString();
+            }
         }
     }
 
@@ -439,10 +467,12 @@ namespace
         EXPECT_EQ(textOf(box)->selectedText(), QStringLiteral("42"));
     }
 
-    // The box clamps what it is given, but kept the given value as its last value and tool tip: a value that is no
-    // number or beyond the range showed one figure in the field and another in the tip, and Escape went back to it.
+    // The box clamps what it is given, but kept the given value as its last value and tool tip: a value beyond the
+    // range showed one figure in the field and another in the tip, and Escape went back to it. A value that is not
+    // finite, which Qt cannot hold (a NaN became the maximum, 1.79769e+308), is shown as itself in field and tip.
     TEST_F(SpinBoxTest, AValueTheBoxClampsIsTheLastValueAndTheTip)
     {
+        const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
         const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
             1e9, -1e9, -0.0, std::numeric_limits<double>::denorm_min(), 42.5 };
@@ -455,16 +485,37 @@ namespace
             real->setValue(7.0);
             real->setValue(value);
             const double held = real->value();
+            const double shown = std::isfinite(value) ? held : value;
             EXPECT_TRUE(held >= -100 && held <= 100) << held;
-            EXPECT_EQ(real->lastValue(), held);
-            EXPECT_EQ(real->toolTip(), real->stringValue(held));
+            EXPECT_TRUE(same(real->lastValue(), shown)) << real->lastValue();
+            EXPECT_EQ(real->toolTip(), real->stringValue(shown));
+            EXPECT_EQ(textOf(real)->text(), real->stringValue(shown, true));
 
             real->setFocus();
             textOf(real)->selectAll();
             QTest::keyClicks(textOf(real), QStringLiteral("3"));
             QTest::keyClick(real, Qt::Key_Escape);
             EXPECT_EQ(real->value(), held);
-            EXPECT_EQ(textOf(real)->text(), real->stringValue(held));
+            EXPECT_EQ(textOf(real)->text(), real->stringValue(shown));
+        }
+        // A step moves from the held value (99 from the maximum); one that cannot move (down from the minimum)
+        // changes nothing and leaves the value shown.
+        struct Step
+        {
+            double value;
+            QString shown;
+            QString afterStepDown;
+        };
+        for (const Step& step : { Step{ std::numeric_limits<double>::quiet_NaN(), "nan", real->stringValue(99.0, true) },
+                 Step{ -std::numeric_limits<double>::infinity(), "-inf", "-inf" } })
+        {
+            SCOPED_TRACE(step.value);
+            other->setFocus();
+            real->setValue(step.value);
+            EXPECT_EQ(textOf(real)->text(), step.shown);
+            real->stepBy(-1);
+            EXPECT_EQ(textOf(real)->text(), step.afterStepDown);
+            EXPECT_EQ(real->toolTip(), real->stringValue(std::isfinite(real->lastValue()) ? real->value() : step.value));
         }
 
         const int counts[] = { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 5000, -1, 500 };

@@ -110,10 +110,12 @@ namespace
         EXPECT_EQ(tags().size(), 1);
         EXPECT_EQ(names(types.last().at(0).value<SearchTypeFilterList>()), QStringList({ "Light" }));
 
+        widget.SetFilterStateByIndex(2, true);
         widget.SetTypeFilters(filters);
-        EXPECT_EQ(widget.GetTypeFilterCount(), 6);
-        EXPECT_FALSE(widget.typeFilters()[1].enabled) << "the first set is only disabled";
-        EXPECT_TRUE(widget.typeFilters()[4].enabled);
+        EXPECT_EQ(names(widget.typeFilters()), QStringList({ "Mesh", "Light", "Script" })) << "the list is replaced";
+        EXPECT_FALSE(widget.typeFilters()[2].enabled) << "a tick of the replaced list does not carry over";
+        EXPECT_TRUE(widget.typeFilters()[1].enabled);
+        EXPECT_EQ(tags().size(), 1);
 
         types.clear();
         widget.SetFilterStateByIndex(0, true);
@@ -128,7 +130,7 @@ namespace
         widget.ClearTypeFilter();
         EXPECT_EQ(types.count(), 4);
         EXPECT_TRUE(types.last().at(0).value<SearchTypeFilterList>().isEmpty());
-        EXPECT_EQ(widget.GetTypeFilterCount(), 6);
+        EXPECT_EQ(widget.GetTypeFilterCount(), 3) << "clearing only unticks";
         EXPECT_TRUE(tags().isEmpty());
         EXPECT_FALSE(widget.IsAnyFilterActive());
     }
@@ -138,10 +140,10 @@ namespace
     {
         widget.SetTypeFilters(filters);
         widget.SetTypeFilters(widget.typeFilters());
-        ASSERT_EQ(widget.GetTypeFilterCount(), 6);
-        EXPECT_EQ(names(widget.typeFilters()), QStringList({ "Mesh", "Light", "Script", "Mesh", "Light", "Script" }));
-        EXPECT_FALSE(widget.typeFilters()[1].enabled) << "the first set is only disabled";
-        EXPECT_TRUE(widget.typeFilters()[4].enabled) << "the copy keeps the tick it was handed over with";
+        ASSERT_EQ(widget.GetTypeFilterCount(), 3);
+        EXPECT_EQ(names(widget.typeFilters()), QStringList({ "Mesh", "Light", "Script" }));
+        EXPECT_FALSE(widget.typeFilters()[0].enabled);
+        EXPECT_TRUE(widget.typeFilters()[1].enabled) << "the copy keeps the tick it was handed over with";
         EXPECT_EQ(tags().size(), 1);
         EXPECT_TRUE(widget.IsAnyFilterActive());
     }

@@ -319,6 +319,32 @@ namespace
         EXPECT_FALSE(m_component.GetFullSourcePathFromRelativeProductPath("arm.usdc", full));
     }
 
+    // The cache answers across a restart while the processor is away, but not for a source reported gone just
+    // before the stop, whose notification the stop dropped unread.
+    TEST_F(AssetSystemComponentTest, ASourceReportedJustBeforeAStopIsForgottenByTheCacheThatOutlivesIt)
+    {
+        for (const auto type : { SourceFileNotificationMessage::FileRemoved, SourceFileNotificationMessage::FileChanged })
+        {
+            SCOPED_TRACE(type);
+            m_connection.SetConnected(true);
+            VQStd::string full;
+            m_connection.AnswerWith(Fw::GetFullSourcePathFromRelativeProductPathResponse(true, "/project/Assets/arm.xml"));
+            ASSERT_TRUE(m_component.GetFullSourcePathFromRelativeProductPath("arm.usdc", full));
+            m_connection.AnswerWith(Fw::GetFullSourcePathFromRelativeProductPathResponse(true, "/project/Assets/leg.xml"));
+            ASSERT_TRUE(m_component.GetFullSourcePathFromRelativeProductPath("leg.usdc", full));
+            m_connection.Push(SourceFileNotificationMessage::MessageType, 0,
+                FakeSocketConnection::Pack(SourceFileNotificationMessage("arm.xml", "/project/Assets", type, SourceUuid)));
+            m_component.Deactivate();
+            m_component.Activate();
+            m_connection.SetConnected(false);
+            full.clear();
+            EXPECT_FALSE(m_component.GetFullSourcePathFromRelativeProductPath("arm.usdc", full)) << full.c_str();
+            EXPECT_TRUE(m_component.GetFullSourcePathFromRelativeProductPath("leg.usdc", full));
+            EXPECT_EQ(full, "/project/Assets/leg.xml") << "the other sources still answer while the processor is away";
+            m_component.SourceFileRemoved("leg.xml", "/project/Assets", SourceUuid);
+        }
+    }
+
     TEST_F(AssetSystemComponentTest, SourcePathsMayBeLookedUpOnOneThreadWhileTheTickReportsTheirSources)
     {
         m_connection.AnswerWith(Fw::GetFullSourcePathFromRelativeProductPathResponse(true, "/s/a.xml"));

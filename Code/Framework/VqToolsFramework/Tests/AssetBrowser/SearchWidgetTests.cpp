@@ -97,17 +97,21 @@ namespace
         GroupedType other("Other"), texture("texture"), hidden("Hidden"), slice("Slice"), anim("Animation");
         PrefabApplication prefabs;
         SearchWidget widget;
-        widget.Setup(true, true);
-        QStringList names;
-        for (int i = 0; i < widget.GetTypeFilterCount(); ++i)
+        // A second set-up lists the groups anew rather than after the first set-up's entries.
+        for (int round = 0; round < 2; ++round)
         {
-            QString category, name;
-            bool enabled = true;
-            widget.GetTypeFilterDetails(i, category, name, enabled);
-            names.append(name);
-            EXPECT_FALSE(enabled);
+            widget.Setup(true, true);
+            QStringList names;
+            for (int i = 0; i < widget.GetTypeFilterCount(); ++i)
+            {
+                QString category, name;
+                bool enabled = true;
+                widget.GetTypeFilterDetails(i, category, name, enabled);
+                names.append(name);
+                EXPECT_FALSE(enabled);
+            }
+            EXPECT_EQ(names, (QStringList{ "Animation", "texture", "Other" })) << "set-up " << round;
         }
-        EXPECT_EQ(names, (QStringList{ "Animation", "texture", "Other" }));
     }
 
     TEST_F(SearchWidgetTest, TickingAGroupKeepsItsProductsAndUntickingAllPassesEverything)

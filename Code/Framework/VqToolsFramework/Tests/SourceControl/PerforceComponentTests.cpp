@@ -381,6 +381,28 @@ namespace PerforceComponentTests
         EXPECT_TRUE(listener.m_onMainThread);
     }
 
+    // A check-out still queued at a stop is one its waiter has counted as refused (no provider answers it): the
+    // next start must not carry it out, minutes later, under what may be another workspace.
+    TEST_F(PerforceComponentTest, ARequestStillQueuedAtAStopIsDroppedNotServedByTheNextStart)
+    {
+        ConnectedServer();
+        m_client.Answer("info", InfoAnswer, TrustWarning);
+        Listener listener;
+        SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableSourceControl, true);
+        ASSERT_TRUE(TickUntil([&]() { return !listener.m_fingerprints.empty(); })) << "requests wait while trust is asked";
+        bool called = false;
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> held = token;
+        SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, Path("a.txt").c_str(), false,
+            [&called, token](bool, SourceControlFileInfo) { called = true; });
+        token.reset();
+        m_component.Deactivate();
+        EXPECT_TRUE(held.expired()) << "the stop keeps the request for the next start";
+        m_component.Activate();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(called);
+    }
+
     //! A trust warning that names no fingerprint leaves nothing to ask: no question is outstanding, so the
     //! provider neither waits for an answer that cannot come nor holds the requests back.
     TEST_F(PerforceComponentTest, AnUntrustedServerWithoutAFingerprintIsInvalidAndServesRequests)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,6 +45,10 @@ namespace
         void SetConnectionSetting(const char* key, const char* value, const SourceControlSettingCallback& callback) override
         {
             m_calls.push_back(std::string("Set ") + key + "=" + value);
+            if (m_dropAnswers)
+            {
+                return;
+            }
             RunBeforeTheAnswer();
             SourceControlSettingInfo info{ SourceControlSettingStatus::UserSetting, value, "" };
             m_settings[key] = info;
@@ -51,6 +56,10 @@ namespace
         }
         void GetConnectionSetting(const char* key, const SourceControlSettingCallback& callback) override
         {
+            if (m_dropAnswers)
+            {
+                return;
+            }
             const auto found = m_settings.find(key);
             const SourceControlSettingInfo info = found == m_settings.end() ? SourceControlSettingInfo{ SourceControlSettingStatus::NotSet, "", "" } : found->second;
             RunBeforeTheAnswer();
@@ -67,6 +76,8 @@ namespace
         }
 
         std::function<void()> m_beforeTheAnswer;
+        //! Lets every callback go unanswered, as a provider that stopped with the requests queued does.
+        bool m_dropAnswers = false;
         std::map<std::string, SourceControlSettingInfo> m_settings;
         SourceControlState m_state = SourceControlState::Active;
         Strings m_calls;
@@ -178,6 +189,36 @@ namespace
         EXPECT_FALSE(dialog->ApplySetting("P4CLIENT"));
         Field(*dialog, "userEdit")->clear();
         EXPECT_FALSE(dialog->ApplySetting("P4USER")) << "an empty value is not written";
+    }
+
+    // A provider that stops lets the dialog's callbacks go unanswered. The wait ends then instead of at its
+    // time limit, and a value read before is not shown as the provider's answer.
+    TEST_F(PerforceSettingsTest, AnswersTheProviderLetsGoEndTheWaitAndLeaveNoEarlierValueShown)
+    {
+        m_provider.m_settings["P4USER"] = { SourceControlSettingStatus::UserSetting, "ann", "" };
+        m_provider.m_settings["P4PORT"] = { SourceControlSettingStatus::UserSetting, "old:1666", "" };
+        auto dialog = Open();
+        QLineEdit* user = Field(*dialog, "userEdit");
+        ASSERT_EQ(user->text(), "ann");
+        QElapsedTimer waited;
+        waited.start();
+        m_provider.m_dropAnswers = true;
+        user->selectAll();
+        QTest::keyClicks(user, "bob");
+        EXPECT_FALSE(dialog->ApplySetting("P4USER")) << "an unanswered write did not succeed";
+
+        QCheckBox* online = dialog->findChild<QCheckBox*>("workOnlineCheckbox");
+        online->setFocus();
+        QTest::keyClick(online, Qt::Key_Space);
+        QTest::keyClick(online, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return dialog->isEnabled() && user->text() != "(offline)"; }, 5000));
+        EXPECT_LT(waited.elapsed(), 30000) << "the waits ran to their time limit";
+        for (const char* name : { "serverEdit", "userEdit", "workspaceEdit", "charsetEdit" })
+        {
+            QLineEdit* field = Field(*dialog, name);
+            EXPECT_EQ(field->text(), "") << name;
+            EXPECT_FALSE(field->isEnabled()) << name << ": shown as unreadable, not editable";
+        }
     }
 
     // The dialog waits for the provider's answers while the editor's events and tick work go on; the window

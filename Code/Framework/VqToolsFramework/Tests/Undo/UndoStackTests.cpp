@@ -1,5 +1,6 @@
 #include <Editor/UndoTestHost.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -347,6 +348,68 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("UndoStack operations are not reentrant"));
         EXPECT_EQ(m_log, (std::vector<std::string>{ "undo B" }));
         EXPECT_EQ(stack.GetTopIndex(), 0);
+    }
+
+    // A host may close the document, and its history with it, when told the history changed. A post or a pop
+    // over an undone root tells it first that the undone root is discarded.
+    TEST_F(UndoStackTest, AChangeWhoseNotifierDestroysTheStackTouchesItNoMore)
+    {
+        class DestroyingNotify : public IUndoNotify
+        {
+        public:
+            void OnStackChanged() override
+            {
+                if (m_armed)
+                {
+                    m_armed = false;
+                    m_stack.reset();
+                }
+            }
+            std::unique_ptr<UndoStack> m_stack;
+            bool m_armed = false;
+        };
+        struct Case
+        {
+            const char* m_name;
+            bool m_undoBefore; //!< A is undone before the change, so that a post or pop discards it
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "undo", false, { "undo A", "~A" } },
+            { "redo", true, { "undo A", "redo A", "~A" } },
+            { "post", true, { "undo A", "~A" } },
+            { "pop", true, { "undo A", "~A" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_log.clear();
+            const VqTest::ScopedFreedMemoryPoison poison;
+            DestroyingNotify notify;
+            notify.m_stack = std::make_unique<UndoStack>(&notify);
+            notify.m_stack->Post(Point("A"));
+            if (c.m_undoBefore)
+            {
+                notify.m_stack->Undo();
+            }
+            UndoStack* stack = notify.m_stack.get();
+            notify.m_armed = true;
+            const std::string name = c.m_name;
+            if (name == "post")
+            {
+                LoggingPoint* posted = Point("B");
+                EXPECT_EQ(stack->Post(posted), posted) << "handed back, the caller's";
+                delete posted;
+                m_log.pop_back();
+            }
+            else
+            {
+                URSequencePoint* answer = name == "undo" ? stack->Undo() : name == "redo" ? stack->Redo() : stack->PopTop();
+                EXPECT_EQ(answer, nullptr) << "no root of the destroyed stack is handed back";
+            }
+            EXPECT_FALSE(notify.m_stack);
+            EXPECT_EQ(m_log, c.m_log);
+        }
     }
 
     TEST_F(UndoStackTest, AChangeTheNotifierStartsWhileAPostOrPopDiscardsUndoneRootsIsRefused)

@@ -262,6 +262,13 @@ namespace VqToolsFramework
             return Outcome::Success(std::move(result));
         }
         const VQStd::regex expression(step.m_filePattern.c_str(), step.m_filePattern.size(), VQStd::regex_constants::extended);
+        if (!expression.HasProgram())
+        {
+            // A rule that cannot be compiled would otherwise leave an empty result that looks like a filter
+            // nothing passed, and a bundle built from it would silently lose every asset of the step.
+            return Outcome::Failure(VQStd::string::format("Invalid Comparison Step: %s File Pattern \"%s\" does not compile: %s.\n",
+                GetFilePatternTypeName(step.m_filePatternType), step.m_filePattern.c_str(), expression.GetError().c_str()));
+        }
         for (const AssetFileInfo& info : list.m_fileInfoList)
         {
             const VQStd::string& path = info.m_assetRelativePath;

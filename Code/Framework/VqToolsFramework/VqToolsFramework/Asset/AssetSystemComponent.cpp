@@ -174,7 +174,7 @@ namespace VqToolsFramework::AssetSystem
             {
                 m_messageHandlersAdded = true;
                 m_sourceFileNotificationHandle = connection->AddMessageHandler(SourceFileNotificationMessage::MessageType,
-                    [serializeContext](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
+                    [this, serializeContext](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
                     { ReadSourceFileNotification(data, size, serializeContext); });
                 m_assetBrowserShowHandle = connection->AddMessageHandler(
                     AssetBrowserShowRequest::MessageType, [](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { ReadAssetBrowserShow(data, size); });
@@ -251,6 +251,10 @@ namespace VqToolsFramework::AssetSystem
             PrintInfo("Unknown SourceFileNotificationMessage type");
             return;
         }
+        // The cache forgets the source now rather than at the tick: a stop drops the queued notifications, and
+        // the cache, which outlives the stop to answer while the processor is away, would go on answering
+        // with the path of a source reported gone.
+        ForgetSourcePath(message.m_relativeSourcePath, message.m_scanFolder);
         AssetSystemNotificationBus::QueueBroadcast(event, message.m_relativeSourcePath, message.m_scanFolder, message.m_sourceUUID);
     }
 

@@ -100,7 +100,7 @@ namespace VqToolsFramework::AssetSystem
         //! the cache is keyed by product paths, the lower-case form of the source's.
         void ForgetSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder);
         //! Reads a source-file notification and queues its event; unreadable or unknown kinds queue nothing.
-        static void ReadSourceFileNotification(const void* data, VQ::u32 size, VQ::SerializeContext* context);
+        void ReadSourceFileNotification(const void* data, VQ::u32 size, VQ::SerializeContext* context);
         //! Reads an asset-browser show request and queues the editor event for the next system tick.
         static void ReadAssetBrowserShow(const void* data, VQ::u32 size);
         //! Answers "do you want to show the asset browser" with process id 0.

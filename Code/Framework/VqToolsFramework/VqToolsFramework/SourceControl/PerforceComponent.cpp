@@ -120,6 +120,25 @@ namespace VqToolsFramework
             m_workerThread.join();
         }
         m_workerThread = std::thread();
+        // What this run did not serve or deliver goes with it. Waiters count a request as refused once no provider
+        // is left; a later start serving it would carry out a check-out or delete long after that, and hand an
+        // answer to a caller that moved on. The callbacks are let go outside the locks, since a waiter's guard
+        // may ask again as it is destroyed.
+        std::deque<PerforceJobRequest> requests;
+        std::deque<PerforceJobResult> results;
+        std::deque<PerforceSettingResult> settings;
+        {
+            std::lock_guard lock(m_jobRequestLock);
+            requests.swap(m_jobRequests);
+        }
+        {
+            std::lock_guard lock(m_jobResultLock);
+            results.swap(m_jobResults);
+        }
+        {
+            std::lock_guard lock(m_settingResultLock);
+            settings.swap(m_settingResults);
+        }
         SetConnection(nullptr);
         s_activeProvider = nullptr;
     }

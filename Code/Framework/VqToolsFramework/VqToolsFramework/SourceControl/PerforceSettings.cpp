@@ -30,6 +30,31 @@ namespace VqToolsFramework
             return info.m_status != SourceControlSettingStatus::Invalid && info.m_status != SourceControlSettingStatus::NotSet && !info.m_value.empty();
         }
 
+        //! Runs its action when the provider lets the answer's callback go without calling it (it stopped, or it
+        //! dropped the request): no answer will come, and a wait for one would spin until the time limit.
+        class UnansweredGuard
+        {
+        public:
+            explicit UnansweredGuard(std::function<void()> onDropped)
+                : m_onDropped(std::move(onDropped))
+            {
+            }
+            ~UnansweredGuard()
+            {
+                if (!m_answered)
+                {
+                    m_onDropped();
+                }
+            }
+            UnansweredGuard(const UnansweredGuard&) = delete;
+            UnansweredGuard& operator=(const UnansweredGuard&) = delete;
+            void Answered() { m_answered = true; }
+
+        private:
+            std::function<void()> m_onDropped;
+            bool m_answered = false;
+        };
+
         bool MayChange(const SourceControlSettingInfo& info)
         {
             return info.m_status == SourceControlSettingStatus::NotSet || info.m_status == SourceControlSettingStatus::UserSetting;
@@ -194,8 +219,9 @@ namespace VqToolsFramework
         {
             const VQStd::string key = entry.first;
             SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::GetConnectionSetting, key.c_str(),
-                [pending, store, key](const SourceControlSettingInfo& info)
+                [pending, store, key, guard = std::make_shared<UnansweredGuard>([pending]() { --*pending; })](const SourceControlSettingInfo& info)
                 {
+                    guard->Answered();
                     (*store)[key] = info;
                     --*pending;
                 });
@@ -204,9 +230,12 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (const auto& [key, info] : *store)
+        // A key left unanswered shows as unreadable: what an earlier retrieval read is no longer known to hold,
+        // and showing it as current would let it be taken for the provider's answer.
+        for (auto& [key, info] : m_settingInfoByKey)
         {
-            m_settingInfoByKey[key] = info;
+            const auto answered = store->find(key);
+            info = answered != store->end() ? answered->second : SourceControlSettingInfo();
         }
 
         m_charsetSettingKey = CharsetKey;
@@ -216,7 +245,12 @@ namespace VqToolsFramework
             const VQStd::string serverKey = ServerCharsetKey(QString::fromUtf8(server.m_value.c_str()));
             auto answer = std::make_shared<std::optional<SourceControlSettingInfo>>();
             SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::GetConnectionSetting, serverKey.c_str(),
-                [answer](const SourceControlSettingInfo& info) { *answer = info; });
+                [answer, guard = std::make_shared<UnansweredGuard>([answer]() { *answer = SourceControlSettingInfo(); })](
+                    const SourceControlSettingInfo& info)
+                {
+                    guard->Answered();
+                    *answer = info;
+                });
             if (!ShowAndWait(tr("Getting settings"), [answer]() { return answer->has_value(); }))
             {
                 return;
@@ -297,7 +331,11 @@ namespace VqToolsFramework
         }
         auto received = std::make_shared<std::optional<bool>>();
         SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::SetConnectionSetting, writtenKey.c_str(), value.c_str(),
-            [received, value](const SourceControlSettingInfo& info) { *received = info.m_value == value; });
+            [received, value, guard = std::make_shared<UnansweredGuard>([received]() { *received = false; })](const SourceControlSettingInfo& info)
+            {
+                guard->Answered();
+                *received = info.m_value == value;
+            });
         if (!ShowAndWait(tr("Applying settings"), [received]() { return received->has_value(); }))
         {
             return false;

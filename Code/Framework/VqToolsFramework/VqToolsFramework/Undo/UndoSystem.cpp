@@ -170,6 +170,10 @@ namespace VqToolsFramework::UndoSystem
 
     UndoStack::~UndoStack()
     {
+        if (m_destroyedFlag)
+        {
+            *m_destroyedFlag = true;
+        }
         for (URSequencePoint* root : m_sequencePointsBuffer)
         {
             delete root;
@@ -182,6 +186,25 @@ namespace VqToolsFramework::UndoSystem
         {
             m_notify->OnStackChanged();
         }
+    }
+
+    bool UndoStack::NotifyAndSurvive()
+    {
+        // The host may close the document, and this stack with it, from the notification.
+        bool destroyed = false;
+        bool* const outer = m_destroyedFlag;
+        m_destroyedFlag = &destroyed;
+        Notify();
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return false;
+        }
+        m_destroyedFlag = outer;
+        return true;
     }
 
     bool UndoStack::RefuseWhileBusy() const
@@ -219,7 +242,12 @@ namespace VqToolsFramework::UndoSystem
         // would work on a stack that is neither the old one nor the new one, so it is refused like one started
         // inside an undo.
         m_reentryGuard = true;
-        Slice();
+        if (!DiscardUndone())
+        {
+            // The stack went with the discard's notification: the root was never taken and stays the caller's.
+            sequencePoint->m_isPosted = false;
+            return sequencePoint;
+        }
         m_sequencePointsBuffer.push_back(sequencePoint);
         m_currentTop = static_cast<std::int32_t>(m_sequencePointsBuffer.size()) - 1;
         m_reentryGuard = false;
@@ -243,7 +271,10 @@ namespace VqToolsFramework::UndoSystem
         }
         m_sequencePointsBuffer[m_currentTop]->RunUndo();
         --m_currentTop;
-        Notify();
+        if (!NotifyAndSurvive())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         return m_currentTop >= 0 ? m_sequencePointsBuffer[m_currentTop] : nullptr;
     }
@@ -262,16 +293,24 @@ namespace VqToolsFramework::UndoSystem
         }
         ++m_currentTop;
         m_sequencePointsBuffer[m_currentTop]->RunRedo();
-        Notify();
+        if (!NotifyAndSurvive())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         return m_sequencePointsBuffer[m_currentTop];
     }
 
     void UndoStack::Slice()
     {
+        DiscardUndone();
+    }
+
+    bool UndoStack::DiscardUndone()
+    {
         if (!CanRedo())
         {
-            return;
+            return true;
         }
         for (std::size_t index = static_cast<std::size_t>(m_currentTop + 1); index < m_sequencePointsBuffer.size(); ++index)
         {
@@ -282,7 +321,7 @@ namespace VqToolsFramework::UndoSystem
         {
             m_cleanIndex = -2;
         }
-        Notify();
+        return NotifyAndSurvive();
     }
 
     URSequencePoint* UndoStack::PopTop()
@@ -294,7 +333,10 @@ namespace VqToolsFramework::UndoSystem
         }
         // Refused for the reason Post gives: the discard is announced before the top is taken.
         m_reentryGuard = true;
-        Slice();
+        if (!DiscardUndone())
+        {
+            return nullptr;
+        }
         m_reentryGuard = false;
         if (m_sequencePointsBuffer.empty())
         {

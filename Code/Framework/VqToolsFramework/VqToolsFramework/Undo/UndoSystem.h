@@ -139,6 +139,10 @@ namespace VqToolsFramework::UndoSystem
 
     private:
         void Notify();
+        //! Notifies; false when the notified host destroyed this stack meanwhile, which must then not be touched.
+        bool NotifyAndSurvive();
+        //! Slice, telling whether the stack outlived the notification of the discard.
+        bool DiscardUndone();
         //! Reports a call made while an undo or redo runs; whether it must be refused.
         bool RefuseWhileBusy() const;
 
@@ -147,5 +151,7 @@ namespace VqToolsFramework::UndoSystem
         VQStd::vector<URSequencePoint*> m_sequencePointsBuffer;
         IUndoNotify* m_notify = nullptr;
         bool m_reentryGuard = false;
+        //! Set by the destructor while a notification that may destroy the stack runs.
+        bool* m_destroyedFlag = nullptr;
     };
 } // namespace VqToolsFramework::UndoSystem

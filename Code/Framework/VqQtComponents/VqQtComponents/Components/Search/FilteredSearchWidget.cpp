@@ -360,9 +360,16 @@ namespace VqQtComponents
         // Each step reports the type filters, and a listener may delete this widget.
         const QPointer<FilteredSearchWidget> alive(this);
         // Taken before the clear: the list may be this widget's own (typeFilters()), which the clear
-        // unticks and every added filter grows.
+        // unticks and empties.
         const SearchTypeFilterList given = typeFilters;
         ClearTypeFilter();
+        if (!alive)
+        {
+            return;
+        }
+        // The list is replaced, not added to: hosts set it up again whenever their types change, and kept
+        // entries would show every type once more in the drop-down at each set-up.
+        m_typeFilters.clear();
         for (const SearchTypeFilter& filter : given)
         {
             if (!alive)

@@ -5,6 +5,8 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -47,9 +49,14 @@ namespace VqQtComponents
         }
     }
 
+    bool LineEditWatcher::hasError(const QLineEdit* lineEdit)
+    {
+        return !lineEdit->hasAcceptableInput() || lineEdit->property(HasExternalErrorProperty).toBool();
+    }
+
     void LineEditWatcher::updateErrorState(QLineEdit* lineEdit)
     {
-        const bool hasError = !lineEdit->hasAcceptableInput() || lineEdit->property(HasExternalErrorProperty).toBool();
+        const bool hasError = LineEditWatcher::hasError(lineEdit);
         if (lineEdit->property(HasErrorProperty).toBool() != hasError)
         {
             lineEdit->setProperty(HasErrorProperty, hasError);
@@ -174,6 +181,21 @@ namespace VqQtComponents
             return true;
         case QEvent::Show:
             layoutIcons(lineEdit);
+            break;
+        case QEvent::Paint:
+            // Qt tells nobody when a validator is set or replaced, so a text the new validator refuses would keep
+            // the look of accepted input until it is edited. Drawing is the first moment the look matters; the
+            // state is put right after this paint, since the change re-polishes the field and moves its icons.
+            if (lineEdit->property(HasErrorProperty).toBool() != hasError(lineEdit))
+            {
+                const QPointer<LineEditWatcher> self(this);
+                QTimer::singleShot(0, lineEdit, [self, lineEdit] {
+                    if (self)
+                    {
+                        self->updateErrorState(lineEdit);
+                    }
+                });
+            }
             break;
         case QEvent::ToolTip:
             if (lineEdit->property(HasErrorProperty).toBool())

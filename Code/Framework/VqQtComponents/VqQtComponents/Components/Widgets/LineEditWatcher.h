@@ -24,6 +24,8 @@ namespace VqQtComponents
         void refreshErrorStateOfSender();
 
         void updateErrorState(QLineEdit* lineEdit);
+        //! Whether the field holds text its validator refuses or carries an error set from outside.
+        static bool hasError(const QLineEdit* lineEdit);
         void updateClearButtonState(QLineEdit* lineEdit);
         void layoutIcons(QLineEdit* lineEdit);
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace VqQtComponents
 {
@@ -99,6 +100,11 @@ namespace VqQtComponents
             return QSize(rangeHint.width() - std::max(range - shown, 0), rangeHint.height());
         }
 
+        // The Qt class whose setSuffix really changes the text: the boxes' own setSuffix only records a suffix
+        // given while it is put away.
+        template<class Box>
+        using QtBox = std::conditional_t<std::is_base_of_v<QSpinBox, Box>, QSpinBox, QDoubleSpinBox>;
+
         template<class Box>
         void hideSuffixOnFocus(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
         {
@@ -117,14 +123,15 @@ namespace VqQtComponents
                 lastMinimumSize = box->minimumSize();
                 // The field keeps its width while the suffix is away.
                 box->setMinimumSize(box->width(), box->height());
-                box->setSuffix(QString());
+                box->QtBox<Box>::setSuffix(QString());
             }
         }
 
         template<class Box>
         void restoreSuffixOnBlur(Box* box, QFocusEvent* event, QString& lastSuffix, QSize& lastMinimumSize)
         {
-            if (event->reason() == Qt::PopupFocusReason || lastSuffix.isEmpty())
+            // The pinned size tells that the suffix is away: the remembered suffix may have been taken away meanwhile.
+            if (event->reason() == Qt::PopupFocusReason || !lastMinimumSize.isValid())
             {
                 return;
             }
@@ -132,11 +139,24 @@ namespace VqQtComponents
             // one put away at the focus is stale by now.
             if (box->suffix().isEmpty())
             {
-                box->setSuffix(lastSuffix);
+                box->QtBox<Box>::setSuffix(lastSuffix);
             }
             box->setMinimumSize(lastMinimumSize);
             lastSuffix.clear();
             lastMinimumSize = QSize(-1, -1);
+        }
+
+        template<class Box>
+        void recordOrSetSuffix(Box* box, const QString& suffix, QString& lastSuffix, const QSize& lastMinimumSize)
+        {
+            // While the field has the suffix away, a suffix given (or taken away, empty) is the one the blur puts
+            // back; setting it now would show it in the middle of the edit.
+            if (lastMinimumSize.isValid())
+            {
+                lastSuffix = suffix;
+                return;
+            }
+            box->QtBox<Box>::setSuffix(suffix);
         }
 
         QAction* findAction(QMenu* menu, const char* text)
@@ -542,6 +562,11 @@ namespace VqQtComponents
         setLastValue(this->value());
     }
 
+    void SpinBox::setSuffix(const QString& suffix)
+    {
+        recordOrSetSuffix(this, suffix, m_lastSuffix, m_lastMinimumSize);
+    }
+
     void SpinBox::setLastValue(int value)
     {
         m_lastValue = value;
@@ -615,17 +640,34 @@ namespace VqQtComponents
         setDecimals(7);
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::updateToolTip);
         connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &DoubleSpinBox::setLastValue);
+        // What the user types replaces a value the box could only show.
+        connect(m_lineEdit, &QLineEdit::textEdited, this, [this]() { m_nonFinite.reset(); });
         setToolTip(stringValue(value()));
+    }
+
+    void DoubleSpinBox::setSuffix(const QString& suffix)
+    {
+        recordOrSetSuffix(this, suffix, m_lastSuffix, m_lastMinimumSize);
     }
 
     void DoubleSpinBox::setValue(double value)
     {
+        // Qt holds no value that is not finite (it takes a NaN for its maximum): such a value is shown as itself
+        // rather than as a figure the data does not hold, and stays the last value, so that Escape comes back to it.
+        if (std::isfinite(value))
+        {
+            m_nonFinite.reset();
+        }
+        else
+        {
+            m_nonFinite = value;
+        }
         QDoubleSpinBox::setValue(value);
-        // The box clamps and rounds what it is given (a value that is no number to its maximum): the last value
-        // and the tip follow what it holds, not the figure it refused.
+        // The box clamps and rounds what it is given: the last value and the tip follow what it holds, not the
+        // figure it refused.
         const double held = this->value();
-        setLastValue(held);
-        setToolTip(stringValue(held));
+        setLastValue(m_nonFinite.value_or(held));
+        setToolTip(stringValue(m_nonFinite.value_or(held)));
     }
 
     void DoubleSpinBox::setLastValue(double value)
@@ -680,12 +722,16 @@ namespace VqQtComponents
 
     QString DoubleSpinBox::textFromValue(double value) const
     {
+        if (m_nonFinite && value == this->value())
+        {
+            return stringValue(*m_nonFinite, !hasFocus());
+        }
         return stringValue(value, !hasFocus());
     }
 
     void DoubleSpinBox::updateToolTip(double value)
     {
-        setToolTip(stringValue(value));
+        setToolTip(stringValue(m_nonFinite.value_or(value)));
     }
 
     bool DoubleSpinBox::isEditing() const
@@ -716,7 +762,17 @@ namespace VqQtComponents
 
     void DoubleSpinBox::stepBy(int steps)
     {
+        // A step goes from the value the box holds, and what it showed in its place is left behind; a step that
+        // cannot move (the held value is at the end of the range) changes nothing, so the value stays shown.
+        const std::optional<double> shown = std::exchange(m_nonFinite, std::nullopt);
+        const double before = value();
         stepAsGesture<DoubleSpinBox, QDoubleSpinBox>(this, steps);
+        if (shown && value() == before)
+        {
+            m_nonFinite = shown;
+            refreshText();
+            setToolTip(stringValue(*shown));
+        }
     }
 
     void DoubleSpinBox::focusInEvent(QFocusEvent* event)

@@ -18,6 +18,8 @@
 #include <QSize>
 #include <QSpinBox>
 
+#include <optional>
+
 class QMenu;
 class QProxyStyle;
 class QSettings;
@@ -97,6 +99,8 @@ namespace VqQtComponents
 
         //! As QSpinBox::setValue, and records the value as the box's last value.
         void setValue(int value);
+        //! As QSpinBox::setSuffix; while focused the suffix is only recorded and shows at the blur.
+        void setSuffix(const QString& suffix);
         virtual void setLastValue(int value);
         int lastValue() const;
         //! false: the field shows no text until a value is set or typed (mixed values).
@@ -154,6 +158,8 @@ namespace VqQtComponents
 
         //! Sets the value, records the value the box then holds as the last value and shows its full text as the tooltip.
         void setValue(double value);
+        //! As QDoubleSpinBox::setSuffix; while focused the suffix is only recorded and shows at the blur.
+        void setSuffix(const QString& suffix);
         virtual void setLastValue(double value);
         double lastValue() const;
         void setInitialValueWasSetting(bool set);
@@ -199,6 +205,8 @@ namespace VqQtComponents
         friend class SpinBoxWatcher;
         internal::SpinBoxLineEdit* m_lineEdit = nullptr;
         double m_lastValue = 0.0;
+        //! The value given last when it is not finite: the box holds its clamp of it and shows it.
+        std::optional<double> m_nonFinite;
         QString m_lastSuffix;
         QSize m_lastMinimumSize{ -1, -1 };
         int m_displayDecimals = 3;
