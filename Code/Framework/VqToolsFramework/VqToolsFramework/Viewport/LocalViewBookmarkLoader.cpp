@@ -136,7 +136,7 @@ namespace VqToolsFramework
         //! vector, which reads back as the origin, so such a bookmark would be saved as success and come back elsewhere.
         bool Storable(const ViewBookmark& bookmark)
         {
-            return bookmark.m_position.IsFinite() && bookmark.m_rotation.IsFinite();
+            return bookmark.IsFinite();
         }
 
         ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
