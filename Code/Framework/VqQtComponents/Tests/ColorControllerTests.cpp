@@ -372,4 +372,45 @@ namespace
         ASSERT_TRUE(controller.setProperty("color", QVariant::fromValue(VQ::Color(0, 1, 0, 1))));
         EXPECT_EQ(controller.property("color").value<VQ::Color>().GetG(), 1.0f);
     }
+
+    // One component of no finite number would spread into the colour: a NaN saturation, lightness or value makes all
+    // three channels NaN, an infinite one makes them infinite or NaN, and the picker hands that colour on to its owner.
+    TEST_F(ColorControllerTest, AComponentOfNoFiniteNumberIsRefusedAndTheColourKept)
+    {
+        using Setter = std::function<void(ColorController&, float)>;
+        const std::pair<const char*, Setter> setters[] = {
+            { "red", &ColorController::setRed },
+            { "green", &ColorController::setGreen },
+            { "blue", &ColorController::setBlue },
+            { "alpha", &ColorController::setAlpha },
+            { "hslHue", &ColorController::setHslHue },
+            { "hslSaturation", &ColorController::setHslSaturation },
+            { "lightness", &ColorController::setLightness },
+            { "hsvHue", &ColorController::setHsvHue },
+            { "hsvSaturation", &ColorController::setHsvSaturation },
+            { "value", &ColorController::setValue },
+            { "hsv hue", [](ColorController& c, float x) { c.setHSV(x, 0.5f, 0.5f); } },
+            { "hsv saturation", [](ColorController& c, float x) { c.setHSV(0.5f, x, 0.5f); } },
+            { "hsv value", [](ColorController& c, float x) { c.setHSV(0.5f, 0.5f, x); } },
+        };
+        const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity() };
+        const VQ::Color start(0.2f, 0.4f, 0.6f, 1.0f);
+        for (const auto& [name, set] : setters)
+        {
+            for (const float value : values)
+            {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(value));
+                ColorController controller;
+                controller.setColor(start);
+                const float hue = controller.hsvHue();
+                SignalLog log(controller);
+                set(controller, value);
+                EXPECT_EQ(log.names, Names{});
+                EXPECT_EQ(controller.color(), start);
+                EXPECT_EQ(controller.hsvHue(), hue);
+                EXPECT_EQ(controller.hslHue(), hue);
+            }
+        }
+    }
 } // namespace

@@ -25,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -423,14 +424,20 @@ namespace LocalViewBookmarkLoaderTests
             std::string content;
             bool loads;
             VQ::Vector3 slot0;
+            std::optional<bool> locationLoads = std::nullopt; //!< asked only where given: every load reads the file again
         };
         const std::string slots12 = R"([{"Position":[1.0,2.0,3.0],"Rotation":[0.0,0.0,0.0]},{},{},{},{},{},{},{},{},{},{},{})";
         const Case cases[] = {
             { "not JSON", "{ nope", false, {} },
             { "member named after another file", R"({"Other.setreg":{"LocalBookmarks":)" + slots12 + "]}}", false, {} },
             { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(0.0f, 2.0f, 0.0f) },
-            { "coordinates past the float range", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1e300,2.0,-3.5e38]}]}})", true,
-              VQ::Vector3(0.0f, 2.0f, 0.0f) },
+            // Such a coordinate has no float to become: loaded as 0 the camera would go where the file never said.
+            { "coordinates past the float range", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1e300,2.0,-3.5e38]}]}})", false, {} },
+            { "a last known location", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(],"LastKnownLocation":{"Position":[4.0,5.0,6.0]}}})",
+              true, VQ::Vector3(1.0f, 2.0f, 3.0f), true },
+            { "a last known location past the float range",
+              R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(],"LastKnownLocation":{"Rotation":[0.0,1e39,0.0]}}})", true,
+              VQ::Vector3(1.0f, 2.0f, 3.0f), false },
             { "fourteen slots", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(,{"Position":[9.0,0.0,0.0]},{"Position":[9.0,0.0,0.0]}]}})",
               true, VQ::Vector3(1.0f, 2.0f, 3.0f) },
         };
@@ -454,6 +461,17 @@ namespace LocalViewBookmarkLoaderTests
             if (c.loads && slot0)
             {
                 EXPECT_EQ(slot0->m_position, c.slot0);
+            }
+            if (c.locationLoads)
+            {
+                EXPECT_EQ(Bookmarks().LoadLastKnownLocation().has_value(), *c.locationLoads);
+            }
+            if (std::string(c.label).ends_with("past the float range"))
+            {
+                const auto errors = m_trace.Errors();
+                const char* expected = c.loads ? "LocalViewBookmarkLoader: The last known location holds a coordinate past the float range and is not loaded."
+                                               : "LocalViewBookmarkLoader: View Bookmark 0 holds a coordinate past the float range and is not loaded.";
+                EXPECT_EQ(std::count(errors.begin(), errors.end(), expected), 1);
             }
         }
         const auto asserts = m_trace.Asserts();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,43 @@ namespace ViewBookmarkComponentTests
         EXPECT_TRUE(shared.ModifyBookmarkAtIndex(0, At(7.0f)));
         EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_position, VQ::Vector3(7.0f, 0.0f, 0.0f));
         EXPECT_EQ(shared.GetBookmarkAtIndex(1)->m_position, VQ::Vector3(2.0f, 0.0f, 0.0f));
+    }
+
+    TEST(SharedViewBookmarkComponent, ABookmarkOfNoFiniteNumberIsRefusedAndTheListKeepsWhatItHeld)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            VQ::Vector3 position;
+            VQ::Vector3 rotation;
+        };
+        const Case cases[] = {
+            { VQ::Vector3(nan, 0.0f, 0.0f), VQ::Vector3::CreateZero() },
+            { VQ::Vector3(0.0f, 0.0f, -inf), VQ::Vector3::CreateZero() },
+            { VQ::Vector3::CreateZero(), VQ::Vector3(0.0f, inf, 0.0f) },
+            { VQ::Vector3::CreateZero(), VQ::Vector3(0.0f, 0.0f, nan) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(std::vector<float>{ c.position.GetX(), c.position.GetY(), c.position.GetZ(),
+                                                                        c.rotation.GetX(), c.rotation.GetY(), c.rotation.GetZ() }));
+            ViewBookmark bad;
+            bad.m_position = c.position;
+            bad.m_rotation = c.rotation;
+            SharedViewBookmarkComponent shared;
+            shared.AddBookmark(At(7.0f));
+            shared.AddBookmark(bad);
+            EXPECT_FALSE(shared.GetBookmarkAtIndex(1).has_value());
+            EXPECT_FALSE(shared.ModifyBookmarkAtIndex(0, bad));
+            ASSERT_TRUE(shared.GetBookmarkAtIndex(0).has_value());
+            EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_position, VQ::Vector3(7.0f, 0.0f, 0.0f));
+            EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_rotation, VQ::Vector3::CreateZero());
+        }
+        SharedViewBookmarkComponent shared;
+        shared.AddBookmark(At(1e30f));
+        EXPECT_TRUE(shared.ModifyBookmarkAtIndex(0, At(-1e30f)));
+        EXPECT_EQ(shared.GetBookmarkAtIndex(0)->m_position, VQ::Vector3(-1e30f, 0.0f, 0.0f));
     }
 
     TEST(SharedViewBookmarkComponent, AnEntityHoldsAtMostOne)

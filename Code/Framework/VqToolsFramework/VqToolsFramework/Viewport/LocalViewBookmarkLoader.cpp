@@ -26,9 +26,11 @@
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Utils/EnginePaths.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -136,7 +138,7 @@ namespace VqToolsFramework
         //! vector, which reads back as the origin, so such a bookmark would be saved as success and come back elsewhere.
         bool Storable(const ViewBookmark& bookmark)
         {
-            return bookmark.m_position.IsFinite() && bookmark.m_rotation.IsFinite();
+            return bookmark.IsFinite();
         }
 
         ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
@@ -256,6 +258,7 @@ namespace VqToolsFramework
         }
 
         ViewBookmark* target = nullptr;
+        int slot = -1;
         if (isLocation)
         {
             if (!entry->second.m_lastKnownLocation)
@@ -266,7 +269,6 @@ namespace VqToolsFramework
         }
         else
         {
-            int slot = -1;
             if (!ParseInt(slotOrLocation, slot) || slot >= static_cast<int>(entry->second.m_localBookmarks.size()))
             {
                 VQ_Assert(false, "Bookmark index is out of bounds");
@@ -287,11 +289,19 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Trying to set an invalid index in a Vector3, index = %d", component);
             return;
         }
-        // A hand-edited coordinate past the float range has no float to become: it is left out, as a coordinate
-        // that is no number is.
+        // A hand-edited coordinate past the float range has no float to become. Left at 0, the camera would go
+        // where the file never said: the bookmark is marked and loads nothing.
         const auto coordinate = VQ::NumberConversion::ToFloat(value);
         if (!coordinate.IsSuccess())
         {
+            if (isLocation)
+            {
+                entry->second.m_locationPastFloatRange = true;
+            }
+            else
+            {
+                entry->second.m_slotsPastFloatRange.push_back(slot);
+            }
             return;
         }
         vector->SetElement(component, coordinate.GetValue());
@@ -498,6 +508,8 @@ namespace VqToolsFramework
         {
             m_localBookmarks.clear();
             m_lastKnownLocation.reset();
+            m_slotsPastFloatRange.clear();
+            m_locationPastFloatRange = false;
             return false;
         }
 
@@ -508,7 +520,9 @@ namespace VqToolsFramework
                 const VQStd::string member(args.m_fieldName);
                 if (visitor.m_bookmarkMap.find(member) == visitor.m_bookmarkMap.end())
                 {
-                    visitor.m_bookmarkMap.emplace(member, ViewBookmarks{ DefaultBookmarks(), std::nullopt });
+                    ViewBookmarks bookmarks;
+                    bookmarks.m_localBookmarks = DefaultBookmarks();
+                    visitor.m_bookmarkMap.emplace(member, std::move(bookmarks));
                     registry->Visit(visitor, args.m_jsonKeyPath);
                 }
                 return Registry::VisitResponse::Continue;
@@ -522,6 +536,8 @@ namespace VqToolsFramework
         const ViewBookmarks& entry = visitor.m_bookmarkMap[VQStd::string(fileName.Native())];
         m_localBookmarks = entry.m_localBookmarks;
         m_lastKnownLocation = entry.m_lastKnownLocation;
+        m_slotsPastFloatRange = entry.m_slotsPastFloatRange;
+        m_locationPastFloatRange = entry.m_locationPastFloatRange;
 
         Key key;
         if (MakeKey(key, fileName, "/LocalBookmarks"))
@@ -600,6 +616,11 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Couldn't load View Bookmark from file.");
             return std::nullopt;
         }
+        if (std::find(m_slotsPastFloatRange.begin(), m_slotsPastFloatRange.end(), index) != m_slotsPastFloatRange.end())
+        {
+            VQ_Error(Window, false, "View Bookmark %d holds a coordinate past the float range and is not loaded.", index);
+            return std::nullopt;
+        }
         return m_localBookmarks[static_cast<std::size_t>(index)];
     }
 
@@ -611,6 +632,11 @@ namespace VqToolsFramework
             return std::nullopt;
         }
         ReadViewBookmarksSettingsRegistryFromFile(VQ::IO::PathView(component->GetLocalBookmarksFileName()));
+        if (m_locationPastFloatRange)
+        {
+            VQ_Error(Window, false, "The last known location holds a coordinate past the float range and is not loaded.");
+            return std::nullopt;
+        }
         return m_lastKnownLocation;
     }
 

@@ -26,11 +26,15 @@ namespace VqToolsFramework
     {
         VQStd::vector<ViewBookmark> m_localBookmarks; //!< index = slot
         VQStd::optional<ViewBookmark> m_lastKnownLocation;
+        //! Slots, and whether the location, of which a coordinate is past the float range: they load nothing.
+        VQStd::vector<int> m_slotsPastFloatRange;
+        bool m_locationPastFloatRange = false;
     };
 
     //! Reads bookmarks back out of the registry: the floating-point values below
     //! "/ZENO/ViewBookmarks/<file>/LocalBookmarks/<slot>" and "/ZENO/ViewBookmarks/<file>/LastKnownLocation"
-    //! fill the entries of the map that are already there; other values are ignored.
+    //! fill the entries of the map that are already there; other values are ignored. A value past the float range
+    //! marks its bookmark as one that loads nothing.
     class ViewBookmarkVisitor : public VQ::SettingsRegistryInterface::Visitor
     {
     public:
@@ -88,6 +92,8 @@ namespace VqToolsFramework
 
         VQStd::vector<ViewBookmark> m_localBookmarks;
         VQStd::optional<ViewBookmark> m_lastKnownLocation;
+        VQStd::vector<int> m_slotsPastFloatRange;
+        bool m_locationPastFloatRange = false;
         StreamWriteFn m_streamWriteFn;
         StreamReadFn m_streamReadFn;
         FileExistsFn m_fileExistsFn;

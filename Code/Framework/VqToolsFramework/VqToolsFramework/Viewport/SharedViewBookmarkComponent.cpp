@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Viewport/SharedViewBookmarkComponent.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -52,9 +53,27 @@ namespace VqToolsFramework
         return m_viewBookmarks.m_viewBookmarks[static_cast<size_t>(index)];
     }
 
+    namespace
+    {
+        //! The list is saved with the prefab as JSON, which has no form for an infinity or a NaN: the serializer
+        //! writes an empty object in the place of the vector, and the bookmark comes back at the origin.
+        bool Storable(const ViewBookmark& bookmark)
+        {
+            if (bookmark.IsFinite())
+            {
+                return true;
+            }
+            VQ_Warning("ViewBookmark", false, "A view bookmark whose position or rotation is not finite is refused; the list keeps what it held.");
+            return false;
+        }
+    } // namespace
+
     void SharedViewBookmarkComponent::AddBookmark(ViewBookmark viewBookmark)
     {
-        m_viewBookmarks.m_viewBookmarks.push_back(std::move(viewBookmark));
+        if (Storable(viewBookmark))
+        {
+            m_viewBookmarks.m_viewBookmarks.push_back(std::move(viewBookmark));
+        }
     }
 
     bool SharedViewBookmarkComponent::RemoveBookmarkAtIndex(int index)
@@ -69,7 +88,7 @@ namespace VqToolsFramework
 
     bool SharedViewBookmarkComponent::ModifyBookmarkAtIndex(int index, const ViewBookmark& viewBookmark)
     {
-        if (!InRange(index))
+        if (!InRange(index) || !Storable(viewBookmark))
         {
             return false;
         }

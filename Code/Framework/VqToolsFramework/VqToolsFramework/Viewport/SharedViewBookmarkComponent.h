@@ -19,9 +19,11 @@ namespace VqToolsFramework
 
         //! A copy; empty outside the list.
         VQStd::optional<ViewBookmark> GetBookmarkAtIndex(int index) const;
+        //! A bookmark whose position or rotation is not finite is refused with a warning.
         void AddBookmark(ViewBookmark viewBookmark);
         //! Later bookmarks move down one place; false outside the list.
         bool RemoveBookmarkAtIndex(int index);
+        //! False outside the list and for a bookmark that is not finite.
         bool ModifyBookmarkAtIndex(int index, const ViewBookmark& viewBookmark);
 
     private:

@@ -21,6 +21,9 @@ namespace VqToolsFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+        //! JSON, in which bookmarks are saved, has no form for an infinity or a NaN.
+        bool IsFinite() const { return m_position.IsFinite() && m_rotation.IsFinite(); }
+
         VQ::Vector3 m_position = VQ::Vector3::CreateZero();
         //! Euler angles x, y, z in degrees.
         VQ::Vector3 m_rotation = VQ::Vector3::CreateZero();

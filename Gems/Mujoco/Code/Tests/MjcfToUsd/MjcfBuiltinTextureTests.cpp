@@ -353,7 +353,7 @@ namespace
             { R"(type="2d" builtin="checker" height="8")", "builtin texture width 0 is not between 1 and 4096" },
             { R"(type="2d" builtin="flat" width="8" height="-3")", "builtin texture height -3 is not between 1 and 4096" },
             { R"(type="cube" builtin="flat" width="5000")", "builtin texture width 5000 is not between 1 and 4096" },
-            { R"(type="2d" builtin="flat" width="99999999999" height="8")", "width value '99999999999' is not a number" },
+            { R"(type="2d" builtin="flat" width="99999999999" height="8")", "width value '99999999999' is out of integer range" },
             { R"(type="2d" builtin="flat" width="8" height="many")", "height value 'many' is not a number" },
             { R"(type="2d" builtin="stripes" width="8" height="8")", "unknown builtin \"stripes\"" },
             { R"(type="2d" builtin="flat" mark="dots" width="8" height="8")", "unknown mark \"dots\"" },

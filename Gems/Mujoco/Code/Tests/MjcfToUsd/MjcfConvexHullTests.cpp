@@ -260,6 +260,9 @@ namespace
             { "0 0 0 1 0 0 0 1 0 0 0 1e39", true },
             { "0 0 0 1 0 0 0 1 0 0 0 -inf", true },
             { "0 0 0 1 0 0 0 1 0 0 0 nan", false },
+            // Read up to the glued text, these were 1.5 and 0.
+            { "0 0 0 1 0 0 0 1 0 0 0 1.5x", false },
+            { "0 0 0 1 0 0 0 1 0 0 0 0,5", false },
         };
         for (const Case& c : cases)
         {

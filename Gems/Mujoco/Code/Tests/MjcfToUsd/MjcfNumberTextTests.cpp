@@ -50,21 +50,33 @@ namespace
             const char* text;
             mujoco::NumberPolicy policy;
             std::vector<float> expected; //!< the four values after reading into { 9, 9, 9, 9 }
+            bool refused = false;
         };
         const Case cases[] = {
             { "0.002", mujoco::NumberPolicy::KeepUnread, { 0.002f, 9, 9, 9 } },
             { "0.8 0.8 0.8 1", mujoco::NumberPolicy::KeepUnread, { 0.8f, 0.8f, 0.8f, 1 } },
             { " -1.5e-3\t.25\n+2.5 -.5", mujoco::NumberPolicy::Refuse, { -1.5e-3f, 0.25f, 2.5f, -0.5f } },
             { "0x1.8p1 1E2 5. 0.1", mujoco::NumberPolicy::AllOrNothing, { 3, 100, 5, 0.1f } },
-            // A comma is no part of a number in a model: the list ends at it.
-            { "1,5 2", mujoco::NumberPolicy::KeepUnread, { 1, 9, 9, 9 } },
-            { "0,5 1 2 3", mujoco::NumberPolicy::AllOrNothing, { 9, 9, 9, 9 } },
+            // A comma is no part of a number in a model: read up to it, "1,5"
+            // would be 1, so a number glued to it is refused under every policy.
+            { "1,5 2", mujoco::NumberPolicy::KeepUnread, { 9, 9, 9, 9 }, true },
+            { "0,5 1 2 3", mujoco::NumberPolicy::AllOrNothing, { 9, 9, 9, 9 }, true },
+            { "1 2,5", mujoco::NumberPolicy::Refuse, { 9, 9, 9, 9 }, true },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.text);
             std::vector<float> values(4, 9.0f);
-            mujoco::readNumbers(nullptr, "a", c.text, std::span<float>(values), c.policy);
+            bool refused = false;
+            try
+            {
+                mujoco::readNumbers(nullptr, "a", c.text, std::span<float>(values), c.policy);
+            }
+            catch (const mujoco::MJCFError&)
+            {
+                refused = true;
+            }
+            EXPECT_EQ(c.refused, refused);
             EXPECT_EQ(c.expected, values);
         }
     }
@@ -97,7 +109,15 @@ namespace
             float asFloat = 0;
             ASSERT_EQ(mujoco::ScanResult::Number, mujoco::scanNumber(cursor, asFloat));
             EXPECT_EQ(static_cast<float>(c.value), asFloat);
-            EXPECT_EQ(static_cast<float>(c.value), mujoco::toFloat(nullptr, "a", c.text));
+            if (c.text[c.consumed] == '\0')
+            {
+                EXPECT_EQ(static_cast<float>(c.value), mujoco::toFloat(nullptr, "a", c.text));
+            }
+            else
+            {
+                // An attribute is one number or none: its prefix is no value of it.
+                EXPECT_THROW(mujoco::toFloat(nullptr, "a", c.text), mujoco::MJCFError);
+            }
         }
     }
 

@@ -285,6 +285,8 @@ namespace
             { "1 x", "elevation value 'x' is not a number" },
             { "   ", "elevation value '' is not a number" },
             { "1e99", "elevation value '1e99' is out of float range" },
+            { "1 1.5x", "elevation value '1.5x' is not a number" },
+            { "0,5 1", "elevation value '0,5' is not a number" },
         };
         for (const Case& c : cases)
         {

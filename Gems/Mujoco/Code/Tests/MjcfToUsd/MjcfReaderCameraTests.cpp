@@ -170,13 +170,16 @@ namespace
             std::size_t count;
             bool read;
             std::vector<double> values;
+            bool refused = false;
         };
         const Case cases[] = {
             { "1,2", 2, false, { 9, 9 } },
             { "1 2 3", 2, true, { 1, 2 } },
             { "   1    2", 2, true, { 1, 2 } },
             { "1\t2", 2, false, { 9, 9 } },
-            { "1x 2.5y", 2, true, { 1, 2.5 } },
+            // The prefix "1" of "1x" is no value the model gives.
+            { "1x 2.5y", 2, false, { 9, 9 }, true },
+            { "1 2,5", 2, false, { 9, 9 }, true },
             { "1 x", 2, false, { 9, 9 } },
             { "1", 2, false, { 9, 9 } },
             { "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", 16, false, std::vector<double>(16, 9) },
@@ -186,7 +189,18 @@ namespace
             SCOPED_TRACE(c.value);
             XmlElement element(std::string("<e a=\"") + c.value + "\"/>");
             std::vector<double> values(c.count, 9.0);
-            EXPECT_EQ(c.read, mujoco::readAttributeArray(element.Get(), "a", c.count, values.data()));
+            bool read = false;
+            bool refused = false;
+            try
+            {
+                read = mujoco::readAttributeArray(element.Get(), "a", c.count, values.data());
+            }
+            catch (const mujoco::MJCFError&)
+            {
+                refused = true;
+            }
+            EXPECT_EQ(c.read, read);
+            EXPECT_EQ(c.refused, refused);
             EXPECT_EQ(c.values, values);
         }
         XmlElement missing("<e/>");

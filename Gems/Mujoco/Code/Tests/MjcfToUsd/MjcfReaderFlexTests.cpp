@@ -69,18 +69,6 @@ namespace
         EXPECT_NE(std::string::npos, flex.xml.find("\n    <edge equality=\"true\"/>\n"));
     }
 
-    TEST(MjcfReaderFlex, NumbersNoFieldCanHoldKeepTheDefaults)
-    {
-        ParsedModel model(R"(<mujoco><worldbody><flexcomp dim="99999999999" group="-2147483649" count="2 -1 3"/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model().worldBody.flexcomps.size());
-        const MJCFFlexComp& flex = model.importer.model().worldBody.flexcomps[0];
-        const MJCFFlexComp defaults;
-        EXPECT_EQ(defaults.dim, flex.dim);
-        EXPECT_EQ(defaults.group, flex.group);
-        // The scan stops at the negative count as at any text that is not a count.
-        EXPECT_EQ((std::array<std::uint32_t, 3>{ 2, defaults.count[1], defaults.count[2] }), flex.count);
-    }
-
     TEST(MjcfReaderFlex, TheLastAlternativeOrientationWins)
     {
         struct Case

@@ -80,10 +80,9 @@ namespace
             { R"(<mujoco><size nkey="2"/><size nkey="1" nconmax="5"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
             { R"(<mujoco><size nkey="2"/><size njmax="5"/></mujoco>)", 2 },
             { R"(<mujoco><size nkey="0"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
-            // Text that is no integer gives no count, or as much of one as
-            // scanning reads (MuJoCo refuses both before the reader sees them).
+            // Text that is no integer gives no count (MuJoCo refuses it before
+            // the reader sees it); "2.5" is refused below.
             { R"(<mujoco><size nkey="x"/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
-            { R"(<mujoco><size nkey="2.5"/><keyframe><key name="k"/></keyframe></mujoco>)", 2 },
             { R"(<mujoco><size nkey=""/><keyframe><key name="k"/></keyframe></mujoco>)", 1 },
         };
         for (const auto& c : cases)
@@ -112,6 +111,8 @@ namespace
             { "-1", "size: nkey -1 lies outside 0 to 20000" },
             { "20001", "size: nkey 20001 lies outside 0 to 20000" },
             { "2147483647", "size: nkey 2147483647 lies outside 0 to 20000" },
+            { "2147483648", "size: nkey value '2147483648' is out of integer range" },
+            { "2.5", "size: nkey value '2.5' is not a number" },
         };
         for (const auto& c : cases)
         {

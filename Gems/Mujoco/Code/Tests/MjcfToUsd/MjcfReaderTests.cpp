@@ -175,11 +175,13 @@ namespace
         }
     }
 
-    TEST(MjcfReader, NumbersBeyondFloatRangeAndNaNAreRefusedNamingFileLineAndValue)
+    TEST(MjcfReader, NumbersPastTheirTypeOrWithTextGluedOnAreRefusedNamingFileLineAndValue)
     {
         // Written as they scan, they would be infinities or NaNs in the stage,
         // which other USD readers reject; MuJoCo itself keeps the large ones
-        // in double, and compiles a NaN.
+        // in double, and compiles a NaN. An integer its field cannot hold, or
+        // a number with text glued on, kept the default or the prefix, so the
+        // model was read as some other model than the one written.
         struct Case
         {
             const char* element;
@@ -196,6 +198,15 @@ namespace
             { R"x(<replicate count="2" offset="0 0 nan(7)"><geom size="1"/></replicate>)x", "replicate: offset value 'nan(7)' is not a finite number" },
             { R"(<camera name="c" fovy="nan"/>)", "camera 'c': fovy value 'nan' is not a finite number" },
             { R"(<body name="a"><joint range="0 NAN"/></body>)", "joint: range value 'NAN' is not a finite number" },
+            { R"(<replicate count="99999999999"><geom size="1"/></replicate>)", "replicate: count value '99999999999' is out of integer range" },
+            { R"(<body name="a"><geom size="1" group="-2147483649"/></body>)", "geom: group value '-2147483649' is out of integer range" },
+            { R"(<flexcomp dim="99999999999"/>)", "flexcomp: dim value '99999999999' is out of integer range" },
+            { R"(<flexcomp count="2 -1 3"/>)", "flexcomp: count value '-1' is out of integer range" },
+            { R"(<flexcomp count="2 4294967296 3"/>)", "flexcomp: count value '4294967296' is out of integer range" },
+            { R"(<replicate count="3x"><geom size="1"/></replicate>)", "replicate: count value '3x' is not a number" },
+            { R"(<body name="a" pos="1.5x 0 0"/>)", "body 'a': pos value '1.5x' is not a number" },
+            { R"(<body name="a" pos="0,5 0 0"/>)", "body 'a': pos value '0,5' is not a number" },
+            { R"(<camera name="c" fovy="45deg"/>)", "camera 'c': fovy value '45deg' is not a number" },
         };
         for (const Case& c : cases)
         {

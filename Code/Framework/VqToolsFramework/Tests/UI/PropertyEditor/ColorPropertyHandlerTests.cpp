@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -296,5 +298,58 @@ namespace
             EXPECT_EQ(comment, c.m_comment) << c.m_name;
             m_control->GetDialog()->reject();
         }
+    }
+
+    // The control holds an 8-bit-range colour: a channel beyond 0..1, or NaN, is shown at its nearest end (NaN as 0).
+    // Opening the picker, or editing another channel, wrote that end in place of what the field holds.
+    TEST_F(ColorHandlerTest, AChannelTheControlCannotShowKeepsItsValueUntilItIsEdited)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const VQ::Color tints[] = { VQ::Color(1e5f, 0.5f, 0.0f, 1.0f), VQ::Color(1.5f, 0.5f, 0.0f, 1.0f), VQ::Color(-2.0f, 0.5f, 0.0f, 1.0f),
+            VQ::Color(nan, 0.5f, 0.0f, 1.0f), VQ::Color(0.0f, 0.5f, 0.0f, 3.0f) };
+        Show();
+        for (const VQ::Color& tint : tints)
+        {
+            SCOPED_TRACE(::testing::PrintToString(std::vector<float>{ tint.GetR(), tint.GetG(), tint.GetB(), tint.GetA() }));
+            const auto expectKept = [&tint](const VQ::Color& held, const char* when)
+            {
+                EXPECT_EQ(std::isnan(tint.GetR()), std::isnan(held.GetR())) << when << " " << held.GetR();
+                if (!std::isnan(tint.GetR()))
+                {
+                    EXPECT_EQ(tint.GetR(), held.GetR()) << when;
+                }
+                EXPECT_EQ(tint.GetA(), held.GetA()) << when;
+            };
+            m_lamp.m_tint = tint;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+            InstanceDataNode* node = tree.Field("tint");
+            m_handler.ReadValuesIntoGUI_Internal(m_control.get(), node);
+            VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), node);
+            QTest::mouseClick(m_control->GetSwatchButton(), Qt::LeftButton);
+            VqQtComponents::ColorPicker* dialog = m_control->GetDialog();
+            ASSERT_NE(dialog, nullptr);
+            QCoreApplication::processEvents();
+            expectKept(m_lamp.m_tint, "opened");
+            VQ::Color edited = dialog->currentColor();
+            edited.SetG(0.25f);
+            dialog->setCurrentColor(edited);
+            EXPECT_GE(editor.m_writes, 1);
+            EXPECT_NEAR(m_lamp.m_tint.GetG(), 0.25f, 1e-4f);
+            expectKept(m_lamp.m_tint, "green edited");
+            dialog->accept();
+        }
+
+        // Once the person moves the channel, what is shown is written.
+        m_lamp.m_glow = VQ::Vector3(1e5f, 0.5f, 0.0f);
+        Vector3ColorPropertyHandler vectors;
+        std::unique_ptr<PropertyColorCtrl> control(static_cast<PropertyColorCtrl*>(vectors.CreateGUI(nullptr)));
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+        InstanceDataNode* glow = tree.Field("glow");
+        vectors.ReadValuesIntoGUI_Internal(control.get(), glow);
+        vectors.WriteGUIValuesIntoProperty_Internal(control.get(), glow);
+        EXPECT_EQ(m_lamp.m_glow.GetX(), 1e5f);
+        control->SetColor(QColor(128, 128, 0), true);
+        vectors.WriteGUIValuesIntoProperty_Internal(control.get(), glow);
+        EXPECT_NEAR(m_lamp.m_glow.GetX(), 128.0f / 255.0f, 1e-4f);
     }
 } // namespace

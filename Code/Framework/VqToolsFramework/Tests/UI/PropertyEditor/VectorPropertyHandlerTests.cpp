@@ -274,4 +274,52 @@ namespace VectorPropertyHandlerTests
         }
         EXPECT_GE(recorder.m_writes, 1);
     }
+
+    // A box cannot hold an infinity or a NaN (it shows its nearest end): writing every shown component back on an
+    // edit of another one would store that end in their place.
+    TEST_F(VectorPropertyHandlerTest, AComponentOfNoFiniteNumberKeepsItsValueWhenAnotherIsEdited)
+    {
+        Vector3PropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape object;
+        InstanceDataNode* node = Build({ &object }, "Offset", handler, input.get());
+        Recorder recorder(handler, node);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float x;
+            float y;
+        };
+        const Case cases[] = { { nan, inf }, { -inf, nan }, { inf, -inf } };
+        double typed = 0.5;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(std::vector<float>{ c.x, c.y }));
+            object.m_offset = VQ::Vector3(c.x, c.y, 0.0f);
+            handler.ReadValuesIntoGUI_Internal(input.get(), node);
+            const int writes = recorder.m_writes;
+            typed += 1.0;
+            input->getElements()[2]->getSpinBox()->setValue(typed);
+            EXPECT_GT(recorder.m_writes, writes);
+            const VQ::Vector3 stored = object.m_offset;
+            EXPECT_EQ(std::isnan(c.x), std::isnan(stored.GetX())) << stored.GetX();
+            EXPECT_EQ(std::isnan(c.y), std::isnan(stored.GetY())) << stored.GetY();
+            if (!std::isnan(c.x))
+            {
+                EXPECT_EQ(c.x, stored.GetX());
+            }
+            if (!std::isnan(c.y))
+            {
+                EXPECT_EQ(c.y, stored.GetY());
+            }
+            EXPECT_EQ(float(typed), stored.GetZ());
+        }
+
+        // A component the person edits away from the end shown is written as edited.
+        object.m_offset = VQ::Vector3(nan, 1.0f, 2.0f);
+        handler.ReadValuesIntoGUI_Internal(input.get(), node);
+        input->getElements()[0]->getSpinBox()->setValue(7.0);
+        EXPECT_EQ(object.m_offset, VQ::Vector3(7.0f, 1.0f, 2.0f));
+    }
 } // namespace VectorPropertyHandlerTests

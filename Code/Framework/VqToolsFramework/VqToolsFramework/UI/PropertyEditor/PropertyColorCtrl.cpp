@@ -323,10 +323,32 @@ namespace VqToolsFramework
         }
     }
 
+    namespace
+    {
+        //! The channel to store: the control's, unless the field holds one it cannot show (beyond 0..1, or NaN) and
+        //! the control still has what it makes of it. Read in, such a channel becomes a half float (1e5 turns
+        //! infinite); through the picker, its nearest end (NaN 0). Written back, it would replace the field's value
+        //! when the picker is merely opened or another channel is edited.
+        float ChannelToStore(float held, qreal shown)
+        {
+            if (held >= 0.0f && held <= 1.0f)
+            {
+                return float(shown);
+            }
+            QColor asRead;
+            asRead.setRedF(held);
+            const qreal read = asRead.redF();
+            const qreal end = held > 1.0f ? 1.0 : 0.0;
+            const bool untouched = shown == end || shown == read || (std::isnan(shown) && std::isnan(read));
+            return untouched ? held : float(shown);
+        }
+    } // namespace
+
     void VQColorPropertyHandler::WriteGUIValuesIntoProperty(std::size_t, PropertyColorCtrl* widget, VQ::Color& instance, InstanceDataNode*)
     {
         const QColor color = widget->value();
-        instance = VQ::Color(float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF()));
+        instance = VQ::Color(ChannelToStore(instance.GetR(), color.redF()), ChannelToStore(instance.GetG(), color.greenF()),
+            ChannelToStore(instance.GetB(), color.blueF()), ChannelToStore(instance.GetA(), color.alphaF()));
     }
 
     bool VQColorPropertyHandler::ReadValuesIntoGUI(std::size_t, PropertyColorCtrl* widget, const VQ::Color& instance, InstanceDataNode*)
@@ -343,7 +365,8 @@ namespace VqToolsFramework
     void Vector3ColorPropertyHandler::WriteGUIValuesIntoProperty(std::size_t, PropertyColorCtrl* widget, VQ::Vector3& instance, InstanceDataNode*)
     {
         const QColor color = widget->value();
-        instance = VQ::Vector3(float(color.redF()), float(color.greenF()), float(color.blueF()));
+        instance = VQ::Vector3(ChannelToStore(instance.GetX(), color.redF()), ChannelToStore(instance.GetY(), color.greenF()),
+            ChannelToStore(instance.GetZ(), color.blueF()));
     }
 
     bool Vector3ColorPropertyHandler::ReadValuesIntoGUI(std::size_t, PropertyColorCtrl* widget, const VQ::Vector3& instance, InstanceDataNode*)

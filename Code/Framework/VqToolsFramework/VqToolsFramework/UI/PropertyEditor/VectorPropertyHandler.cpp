@@ -2,7 +2,10 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <VqQtComponents/Components/Widgets/SpinBox.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +31,18 @@ namespace VqToolsFramework
             return std::clamp(bound, -limit, limit);
         }
     } // namespace
+
+    bool VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(const VqQtComponents::VectorElement& element, float held)
+    {
+        if (std::isfinite(held))
+        {
+            return false;
+        }
+        // The box clamps an infinity to the end on its side and a NaN to its maximum.
+        const VqQtComponents::DoubleSpinBox* box = element.getSpinBox();
+        const double end = held < 0.0f ? box->minimum() : box->maximum();
+        return element.getValue() == end;
+    }
 
     VqQtComponents::VectorInput* VectorPropertyHandlerCommon::ConstructGUI(QWidget* parent) const
     {

@@ -35,6 +35,9 @@ namespace VqToolsFramework
         VqQtComponents::VectorInput* ConstructGUI(QWidget* parent) const;
         void ConsumeAttributes(VqQtComponents::VectorInput* input, VQ::u32 attrib, PropertyAttributeReader* attrValue, const char* debugName) const;
         int GetElementCount() const { return m_elementCount; }
+        //! True when held is an infinity or a NaN and the element still shows the end of its range that stands
+        //! for it: the box holds no such value, so writing what it shows would store a number nobody entered.
+        static bool ShowsOnlyTheEndFor(const VqQtComponents::VectorElement& element, float held);
 
     private:
         int m_elementCount;
@@ -71,7 +74,10 @@ namespace VqToolsFramework
             VqQtComponents::VectorElement** elements = input->getElements();
             for (int i = 0; i < m_common.GetElementCount(); ++i)
             {
-                value.SetElement(i, static_cast<float>(elements[i]->getValue()));
+                if (!VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], value.GetElement(i)))
+                {
+                    value.SetElement(i, static_cast<float>(elements[i]->getValue()));
+                }
             }
             instance = value;
         }

@@ -1,9 +1,12 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
 
+#include <VqCore/Debug/Report.h>
+
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace VqQtComponents::Internal
 {
@@ -26,6 +29,21 @@ namespace VqQtComponents::Internal
             const QPointer<C> alive(controller);
             (controller->*signal)(value);
             return !alive.isNull();
+        }
+
+        //! A component of no finite number would spread into the colour (a NaN saturation, lightness or value makes
+        //! every channel NaN), and the colour would go on to the picker's owner, where no colour file holds it.
+        bool refusedAsNotFinite(std::initializer_list<float> components)
+        {
+            for (const float component : components)
+            {
+                if (!std::isfinite(component))
+                {
+                    VQ_Warning("ColorPicker", false, "A colour component that is not a finite number is refused; the colour is kept.");
+                    return true;
+                }
+            }
+            return false;
         }
     } // namespace
 
@@ -408,6 +426,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setRed(float red)
     {
+        if (refusedAsNotFinite({ red }))
+        {
+            return;
+        }
         if (qFuzzyCompare(red, this->red()))
         {
             return;
@@ -417,6 +439,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setGreen(float green)
     {
+        if (refusedAsNotFinite({ green }))
+        {
+            return;
+        }
         if (qFuzzyCompare(green, this->green()))
         {
             return;
@@ -427,6 +453,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setBlue(float blue)
     {
+        if (refusedAsNotFinite({ blue }))
+        {
+            return;
+        }
         if (qFuzzyCompare(blue, this->blue()))
         {
             return;
@@ -437,6 +467,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setHslHue(float hue)
     {
+        if (refusedAsNotFinite({ hue }))
+        {
+            return;
+        }
         if (qFuzzyCompare(hue, hslHue()))
         {
             return;
@@ -448,6 +482,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setHslSaturation(float saturation)
     {
+        if (refusedAsNotFinite({ saturation }))
+        {
+            return;
+        }
         if (qFuzzyCompare(saturation, hslSaturation()))
         {
             return;
@@ -459,6 +497,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setLightness(float lightness)
     {
+        if (refusedAsNotFinite({ lightness }))
+        {
+            return;
+        }
         if (qFuzzyCompare(lightness, this->lightness()))
         {
             return;
@@ -470,6 +512,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setHsvHue(float hue)
     {
+        if (refusedAsNotFinite({ hue }))
+        {
+            return;
+        }
         if (qFuzzyCompare(hue, hsvHue()))
         {
             return;
@@ -481,6 +527,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setHsvSaturation(float saturation)
     {
+        if (refusedAsNotFinite({ saturation }))
+        {
+            return;
+        }
         if (qFuzzyCompare(saturation, hsvSaturation()))
         {
             return;
@@ -492,6 +542,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setValue(float value)
     {
+        if (refusedAsNotFinite({ value }))
+        {
+            return;
+        }
         if (qFuzzyCompare(value, this->value()))
         {
             return;
@@ -502,6 +556,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setHSV(float hue, float saturation, float value)
     {
+        if (refusedAsNotFinite({ hue, saturation, value }))
+        {
+            return;
+        }
         const bool hueDiffers = !qFuzzyCompare(hue, hsvHue());
         const bool saturationDiffers = !qFuzzyCompare(saturation, hsvSaturation());
         const bool valueDiffers = !qFuzzyCompare(value, this->value());
@@ -544,6 +602,10 @@ namespace VqQtComponents::Internal
 
     void ColorController::setAlpha(float alpha)
     {
+        if (refusedAsNotFinite({ alpha }))
+        {
+            return;
+        }
         if (qFuzzyCompare(alpha, this->alpha()))
         {
             return;

@@ -15,7 +15,9 @@
 // them through the signals of the outer change. Each change emits the signal of
 // every component that changed (its own component's always), then colorChanged.
 // A setter given a value equal to the current one (Qt's fuzzy float compare;
-// for setColor, AreClose) does nothing at all. GUI thread only.
+// for setColor, AreClose) does nothing at all, and so does a component setter
+// given an infinity or a NaN (with a warning); setColor keeps a colour read
+// from elsewhere as it is. GUI thread only.
 
 #include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorValidator.h>

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <locale.h>
@@ -79,7 +80,11 @@ namespace mujoco
             const auto scanned = VQ::NumberConversion::ParseLeadingInteger<Integer>(cursor, consumed);
             if (!scanned)
             {
-                return ScanResult::NotANumber;
+                // Digits that the type cannot hold are a number all the same: read as
+                // none, "99999999999" copies kept the default count.
+                const auto [begin, end] = VQ::NumberConversion::Internal::LeadingIntegerExtent(cursor);
+                const std::string_view digits = std::string_view(cursor).substr(begin, end - begin);
+                return digits.find_first_of("0123456789") != std::string_view::npos ? ScanResult::OutOfRange : ScanResult::NotANumber;
             }
             value = scanned.GetValue();
             cursor += consumed;
@@ -94,6 +99,16 @@ namespace mujoco
                 ++cursor;
             }
             return std::string(cursor, std::strcspn(cursor, " \t\r\n"));
+        }
+
+        //! Throws unless the scan ended where the number's word does: "1.5x" or
+        //! "0,5" scan as 1.5 and 0, values the model never wrote.
+        void RefuseTextGluedOn(const tinyxml2::XMLElement* element, const char* attribute, const char* start, const char* end)
+        {
+            if (*end != '\0' && std::strchr(" \t\r\n", *end) == nullptr)
+            {
+                throw MJCFError(element, std::string(attribute) + " value '" + NumberText(start) + "' is not a number");
+            }
         }
 
         template<typename Number>
@@ -149,6 +164,7 @@ namespace mujoco
                 }
                 break;
             }
+            RefuseTextGluedOn(element, attribute, start, text);
             read.push_back(value);
         }
         if (policy == NumberPolicy::AllOrNothing && read.size() < values.size())
@@ -245,7 +261,6 @@ namespace mujoco
         float converted[MaxArrayCount];
         for (std::size_t i = 0; i < count; ++i)
         {
-            // The numeric prefix of a piece counts; text after it is ignored.
             if (!readNumbers(element, name, pieces[i], std::span<float>(&converted[i], 1), NumberPolicy::AllOrNothing))
             {
                 return false;
@@ -265,9 +280,20 @@ namespace mujoco
         {
             return;
         }
-        std::int32_t value = 0;
-        while (scanNumber(text, value) == ScanResult::Number)
+        for (;;)
         {
+            std::int32_t value = 0;
+            const char* start = text;
+            const ScanResult result = scanNumber(text, value);
+            if (result == ScanResult::OutOfRange)
+            {
+                RefuseOutOfRange<std::int32_t>(element, name, start);
+            }
+            if (result != ScanResult::Number)
+            {
+                return;
+            }
+            RefuseTextGluedOn(element, name, start, text);
             values.push_back(value);
         }
     }

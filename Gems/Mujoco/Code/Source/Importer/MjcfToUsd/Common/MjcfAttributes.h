@@ -24,7 +24,9 @@
 // Under every policy a number beyond the range of its type, an infinite one
 // or NaN fails the model with the element's file and line: written into a
 // stage as an infinity or a NaN it would make one that other USD readers
-// reject.
+// reject, and an integer kept at its default would give another model than
+// the one written. So does a number with text glued on ("1.5x", "0,5"): its
+// prefix is no value the model gives.
 
 #include <array>
 #include <cstddef>
@@ -58,8 +60,8 @@ namespace mujoco
 
     //! Reads one number at cursor and, when it is one, moves cursor past it. A
     //! float beyond its type's range, or infinite, is OutOfRange, and a NaN is
-    //! NaN; in both cases cursor stays. An integer that the type does not hold is NotANumber, as the
-    //! element readers have always left such values as they were.
+    //! NaN; in both cases cursor stays. So does it for an integer that the type does not hold
+    //! (OutOfRange). The scan ends at the first character that is no part of the number.
     ScanResult scanNumber(const char*& cursor, float& value);
     ScanResult scanNumber(const char*& cursor, double& value);
     ScanResult scanNumber(const char*& cursor, std::int32_t& value);
@@ -91,9 +93,11 @@ namespace mujoco
     //! The first count numbers (at most 15) of the attribute, split at single
     //! spaces only, under the AllOrNothing policy. False, leaving values
     //! unchanged, when the attribute is absent, shorter than count characters,
-    //! has fewer pieces or a piece is no number.
+    //! has fewer pieces or a piece starts with no number; a piece whose number
+    //! has text glued on throws MJCFError.
     bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
-    //! Appends the attribute's integers up to the first text that is none.
+    //! Appends the attribute's integers up to the first text that is none; an
+    //! integer out of range or with text glued on throws MJCFError.
     void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
 
     //! The attribute's text; false, and value unchanged, when it is absent.
@@ -103,9 +107,8 @@ namespace mujoco
     bool readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
 
     //! One number of the element's attribute under the Refuse policy (leading
-    //! blanks skipped, conversion up to the first character that is no part of
-    //! a number); a text without a number, one beyond float range or a NaN
-    //! throws MJCFError naming the attribute and the text.
+    //! blanks skipped); a text without a number, with text glued to it, beyond
+    //! float range or a NaN throws MJCFError naming the attribute and the text.
     float toFloat(const tinyxml2::XMLElement* element, const char* attribute, const std::string& text);
 
     //! The value with `decimals` digits after the point, as printf's "%.*f"

@@ -436,6 +436,11 @@ namespace mujoco
             switch (scanNumber(cursor, points[i / 3][i % 3]))
             {
             case ScanResult::Number:
+                // A piece is one number: "1.5x" or "0,5" read up to the glued text would be 1.5 or 0.
+                if (*cursor != '\0')
+                {
+                    throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");
+                }
                 break;
             case ScanResult::NotANumber:
                 throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");

@@ -36,7 +36,8 @@ namespace mujoco
     //! Replaces the mesh's vertices, normals and indices by the convex hull of the
     //! points of an MJCF "vertex" text, read as scanNumber reads them; a piece
     //! count that is not a multiple of three leaves the mesh unchanged. A piece
-    //! that is no number, or a NaN, throws std::invalid_argument, one beyond
+    //! that is no number, has text glued to one, or is a NaN throws
+    //! std::invalid_argument, one beyond
     //! float range std::out_of_range.
     void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText);
 
