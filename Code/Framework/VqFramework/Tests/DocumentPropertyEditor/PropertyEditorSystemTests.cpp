@@ -84,7 +84,7 @@ namespace PropertyEditorSystemTests
         EXPECT_EQ(Nodes::NumericEditor<VQ::s64>::Name, "NumericEditor<long>");
         EXPECT_EQ(Nodes::NumericEditor<VQ::u64>::Name, "NumericEditor<unsigned long>");
         EXPECT_EQ(Nodes::Slider<>::Name, "Slider");
-        EXPECT_EQ(GetNodeTypeName<Nodes::Row>(), GetNodeTypeName<Nodes::Row>());
+        EXPECT_EQ(&GetNodeTypeName<Nodes::Row>(), &GetNodeTypeName<Nodes::Row>()) << "made once, not on every call";
         EXPECT_EQ(GetNodeTypeName<Nodes::Row>(), VQ::Name(std::string_view("Row")));
     }
 
