@@ -142,11 +142,17 @@ namespace VqTest
                 int laterCalls = 0;
                 Token later = calls.subscribe(*state.object, [&laterCalls] { ++laterCalls; });
                 const int actorBefore = state.actorCalls;
+                const int otherBefore = state.otherCalls;
                 calls.trigger(*state.object);
                 EXPECT_EQ(laterCalls, 1) << "a subscriber added afterwards is not called as it should be";
                 if (row == Reentry::UnsubscribeItself)
                 {
                     EXPECT_EQ(state.actorCalls, actorBefore) << "an unsubscribed callback was called again";
+                }
+                if (row == Reentry::UnsubscribeAnother)
+                {
+                    // Without this the row passes whether or not the other's token let go of it.
+                    EXPECT_EQ(state.otherCalls, otherBefore) << "a callback unsubscribed by another was called again";
                 }
                 later.reset();
             }

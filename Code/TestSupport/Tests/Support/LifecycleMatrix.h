@@ -62,6 +62,10 @@ namespace VqTest
             std::unique_ptr<T> object = calls.make();
             return calls.state(*object);
         }();
+        // Every row judges by these texts: a state that reads the same started, stopped and fresh lets a start
+        // that did nothing, or one too many, pass every row.
+        EXPECT_NE(started, fresh) << "the state does not tell a started object from a fresh one: " << started;
+        EXPECT_NE(started, stopped) << "the state does not tell a started object from a stopped one: " << started;
         {
             SCOPED_TRACE("the start twice");
             std::unique_ptr<T> object = calls.make();
@@ -105,6 +109,8 @@ namespace VqTest
                 calls.use(*object);
                 return calls.state(*object);
             }();
+            EXPECT_NE(used, started) << "the state does not show the use, so nothing the first round left can show: "
+                                     << used;
             std::unique_ptr<T> object = calls.make();
             calls.start(*object);
             calls.use(*object);

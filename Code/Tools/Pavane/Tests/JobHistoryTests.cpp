@@ -19,14 +19,20 @@ namespace
     TEST(PavaneJobHistory, AJobRecordedAfterOthersWereForgottenHasAnIdOfItsOwn)
     {
         // Each step records the named source's job, or forgets it when the name starts with '-'.
-        const std::vector<std::vector<std::string>> cases = {
-            { "a.usda", "b.usda", "-a.usda", "c.usda" },
-            { "a.usda", "b.usda", "c.usda", "-b.usda", "d.usda", "-d.usda", "e.usda" },
-            { "Sub/a.usda", "b.usda", "-Sub", "c.usda" },
+        struct Case
+        {
+            std::vector<std::string> m_steps;
+            std::size_t m_jobsLeft;
+        };
+        const std::vector<Case> cases = {
+            { { "a.usda", "b.usda", "-a.usda", "c.usda" }, 2 },
+            { { "a.usda", "b.usda", "c.usda", "-b.usda", "d.usda", "-d.usda", "e.usda" }, 3 },
+            { { "Sub/a.usda", "b.usda", "-Sub", "c.usda" }, 2 },
         };
         const fs::path root = fs::temp_directory_path() / ("pavane_jobs_" + std::to_string(getpid()));
-        for (const std::vector<std::string>& steps : cases)
+        for (const Case& c : cases)
         {
+            const std::vector<std::string>& steps = c.m_steps;
             SCOPED_TRACE(steps.back());
             std::error_code error;
             fs::remove_all(root, error);
@@ -50,6 +56,8 @@ namespace
             {
                 EXPECT_TRUE(ids.insert(job.m_jobID).second) << "job id " << job.m_jobID << " given twice, the second to " << job.m_sourceFile.c_str();
             }
+            // Without the count, a history that kept no job at all would pass the loop above.
+            EXPECT_EQ(jobs.All().size(), c.m_jobsLeft);
 
             // The database keys its job rows by that id: every job is written.
             Pavane::AssetDatabaseWriter database(root / "Cache", project);

@@ -10,6 +10,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ namespace
 
     TEST(JobManagerComponent, ActivePublishesItsManagerAndContextAndDeactivationTakesThemBack)
     {
-        Deadline deadline;
+        Deadline deadline(std::chrono::seconds(60));
         VqTest::RecordingTrace trace;
         VQ::JobManagerComponent component;
         component.SetNumberOfWorkerThreads(5);
@@ -116,10 +117,8 @@ namespace
         VQ::JobFunction job([&]() { workerId.store(global->GetJobManager().GetWorkerThreadId()); }, false, nullptr);
         EXPECT_EQ(job.GetContext(), global);
         job.Start();
-        while (workerId.load() == -2)
-        {
-            std::this_thread::yield();
-        }
+        // Not an ASSERT: the deactivation below lets go of the job before it leaves the stack.
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return workerId.load() != -2; }, std::chrono::seconds(15))) << "the job never ran";
         EXPECT_GE(workerId.load(), 0);
         EXPECT_LT(workerId.load(), 5);
 
@@ -144,7 +143,7 @@ namespace
     // are joined, since finishing the job reaches its dependent through it.
     TEST(JobManagerComponent, DeactivatingWhileAJobRunsKeepsTheGlobalContextUntilTheWorkersAreDone)
     {
-        Deadline deadline;
+        Deadline deadline(std::chrono::seconds(60));
         VqTest::RecordingTrace trace;
         VQ::JobManagerComponent component;
         component.SetNumberOfWorkerThreads(1);
@@ -153,29 +152,27 @@ namespace
         ASSERT_NE(global, nullptr);
 
         std::atomic<bool> running{ false };
+        std::atomic<bool> sawContextTaken{ false };
         std::atomic<bool> dependentRan{ false };
         VQ::JobFunction dependent([&]() { dependentRan = true; }, false, global);
         VQ::JobFunction job(
             [&]()
             {
                 running = true;
-                // Until the deactivation has taken the context back and gone on to whatever follows.
-                while (VQ::JobContext::IsGlobalContextSet())
-                {
-                    std::this_thread::yield();
-                }
+                // Until the deactivation has taken the context back and gone on to whatever follows. Bounded: a
+                // deactivation that joined the workers first would otherwise wait on this job for good.
+                sawContextTaken = VqFrameworkTest::WaitFor(
+                    [] { return !VQ::JobContext::IsGlobalContextSet(); }, std::chrono::seconds(15), [] { std::this_thread::yield(); });
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             },
             false, global);
         job.SetDependent(&dependent);
         dependent.Start();
         job.Start();
-        while (!running.load())
-        {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return running.load(); }, std::chrono::seconds(15))) << "the job never ran";
         component.Deactivate();
 
+        EXPECT_TRUE(sawContextTaken.load()) << "the deactivation waited on the job before taking the context back";
         EXPECT_FALSE(VQ::JobContext::IsGlobalContextSet());
         EXPECT_TRUE(dependentRan.load()) << "the finished job released its dependent on the same worker";
         EXPECT_TRUE(trace.Asserts().empty());

@@ -27,6 +27,7 @@
 
 namespace
 {
+    using VqJobsTest::CountReaches;
     using VqJobsTest::Deadline;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
@@ -66,14 +67,6 @@ namespace
         std::vector<std::atomic<int>> m_runs;
     };
 
-    void WaitFor(const std::atomic<int>& value, int expected)
-    {
-        while (value.load() < expected)
-        {
-            std::this_thread::yield();
-        }
-    }
-
     class JobStress : public ::testing::TestWithParam<unsigned>
     {
     };
@@ -85,7 +78,7 @@ namespace
         const VqTest::StressClock clock;
         Deadline deadline(StressDeadline());
         VqTest::RecordingTrace trace;
-        ManagerWithContext jobs(GetParam());
+        auto jobs = std::make_unique<ManagerWithContext>(GetParam());
         // Rounds of the same load on one manager until the stress duration has passed.
         do
         {
@@ -103,7 +96,7 @@ namespace
                     for (int i = 0; i < PerProducer; ++i)
                     {
                         const int index = p * PerProducer + i;
-                        VQ::JobContext* context = &jobs.m_context;
+                        VQ::JobContext* context = &jobs->m_context;
                         (new VQ::JobFunction(
                              [&, index, context]() {
                                  first.Run(index);
@@ -132,7 +125,13 @@ namespace
             {
                 producer.join();
             }
-            WaitFor(finished, Jobs);
+            const ::testing::AssertionResult allFinished = CountReaches(finished, Jobs);
+            if (!allFinished)
+            {
+                // The jobs still queued count into this round's slots: the manager goes before them.
+                jobs.reset();
+            }
+            ASSERT_TRUE(allFinished) << "jobs finished";
             EXPECT_EQ(first.Wrong(), std::vector<std::size_t>{});
             EXPECT_EQ(followUps.Wrong(), std::vector<std::size_t>{});
         } while (clock.Running() && !HasFailure());
@@ -219,15 +218,21 @@ namespace
     {
         Deadline deadline(std::chrono::seconds(60));
         VqTest::RecordingTrace trace;
-        ManagerWithContext jobs(GetParam());
+        auto jobs = std::make_unique<ManagerWithContext>(GetParam());
         constexpr int Roots = 40;
         const std::size_t perRoot = TreeJob::LeavesBelow(0);
         TreeJob::Shared shared(Roots * perRoot);
         for (int r = 0; r < Roots; ++r)
         {
-            (new TreeJob(&jobs.m_context, shared, 0, r * perRoot, nullptr))->Start();
+            (new TreeJob(&jobs->m_context, shared, 0, r * perRoot, nullptr))->Start();
         }
-        WaitFor(shared.m_rootsDone, Roots);
+        const ::testing::AssertionResult allDone = CountReaches(shared.m_rootsDone, Roots);
+        if (!allDone)
+        {
+            // The trees still queued count into 'shared': the manager goes before it.
+            jobs.reset();
+        }
+        ASSERT_TRUE(allDone) << "trees finished";
         EXPECT_EQ(shared.m_leaves.Wrong(), std::vector<std::size_t>{});
         EXPECT_EQ(shared.m_earlyReturns.load(), 0);
         EXPECT_TRUE(trace.Asserts().empty());
@@ -340,8 +345,9 @@ namespace
         {
             job->Start();
         }
-        WaitFor(started, 4);
+        const ::testing::AssertionResult begun = CountReaches(started, 4);
         manager.reset();
+        ASSERT_TRUE(begun) << "jobs started before the manager was destroyed";
 
         EXPECT_EQ(running.load(), 0);
         const int startedAtShutdown = started.load();
@@ -382,8 +388,9 @@ namespace
                  true, &context))
                 ->Start();
         }
-        WaitFor(started, 4);
+        const ::testing::AssertionResult begun = CountReaches(started, 4);
         manager.reset();
+        ASSERT_TRUE(begun) << "jobs started before the manager was destroyed";
 
         EXPECT_LT(started.load(), Jobs) << "the manager stopped between jobs";
         EXPECT_EQ(held.use_count(), 1) << "every job, run or not, is gone with what it held";

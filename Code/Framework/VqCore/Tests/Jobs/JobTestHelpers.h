@@ -7,7 +7,11 @@
 
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/ThreadCount.h>
+#include <Tests/Support/WaitFor.h>
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -48,6 +52,19 @@ namespace VqJobsTest
         VQ::JobManager m_manager;
         VQ::JobContext m_context;
     };
+
+    //! Waits for a count the jobs raise to reach 'expected'. Bounded well inside the deadline, so that a lost or
+    //! stuck job fails its own test with the figure, and the rest of the suite still runs, instead of the
+    //! deadline ending the whole program.
+    inline ::testing::AssertionResult CountReaches(
+        const std::atomic<int>& count, int expected, std::chrono::milliseconds bound = std::chrono::seconds(15))
+    {
+        if (VqFrameworkTest::WaitFor([&count, expected] { return count.load() >= expected; }, bound))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << count.load() << " of " << expected << " after " << bound.count() << " ms";
+    }
 
     using VqTest::CountThreadsNamed;
     using VqTest::ThreadCountSettlesAt;

@@ -84,7 +84,9 @@ namespace PropertyEditorSystemTests
         EXPECT_EQ(Nodes::NumericEditor<VQ::s64>::Name, "NumericEditor<long>");
         EXPECT_EQ(Nodes::NumericEditor<VQ::u64>::Name, "NumericEditor<unsigned long>");
         EXPECT_EQ(Nodes::Slider<>::Name, "Slider");
+        // One name per node type: the same one each call, and another type's is another.
         EXPECT_EQ(GetNodeTypeName<Nodes::Row>(), GetNodeTypeName<Nodes::Row>());
+        EXPECT_NE(GetNodeTypeName<Nodes::Label>(), GetNodeTypeName<Nodes::Row>());
         EXPECT_EQ(GetNodeTypeName<Nodes::Row>(), VQ::Name(std::string_view("Row")));
     }
 

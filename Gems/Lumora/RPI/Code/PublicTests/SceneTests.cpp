@@ -960,7 +960,9 @@ namespace RpiTest
         const auto cameraTag = registry.AcquireTag(VQ::Name("Camera"));
         EXPECT_EQ(registry.AcquireTag(VQ::Name("Shadow")), shadowTag);
         EXPECT_EQ(VQ::RHI::TagBitRegistry<uint32_t>::GetBit(shadowTag) | VQ::RHI::TagBitRegistry<uint32_t>::GetBit(cameraTag), 0x3u);
-        EXPECT_EQ(scene->GetDrawFilterTagRegistry(), scene->GetDrawFilterTagRegistry());
+        const VQ::RHI::Ptr<VQ::RPI::DrawFilterTagRegistry> drawFilters = scene->GetDrawFilterTagRegistry();
+        EXPECT_NE(drawFilters, nullptr) << "made by the constructor";
+        EXPECT_EQ(scene->GetDrawFilterTagRegistry(), drawFilters);
 
         // No pipeline system with a scene layout: no scene group, and preparing it does nothing.
         EXPECT_EQ(scene->GetShaderResourceGroup(), nullptr);

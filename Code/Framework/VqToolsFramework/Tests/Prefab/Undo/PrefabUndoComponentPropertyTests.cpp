@@ -98,7 +98,7 @@ namespace
 
     TEST_F(PrefabUndoComponentPropertyTest, AnOverrideGoesOnTheTopLinkAndUndoBringsBackTheOldSubtree)
     {
-        NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])"));
         FixedFocus focus(*m_instance);
 
         PrefabUndoComponentPropertyOverride same("Undo overriding Component");
@@ -125,7 +125,7 @@ namespace
     }
     TEST_F(PrefabUndoComponentPropertyTest, AnOverrideBelowMissingObjectsCreatesThemAndUndoRemovesThem)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         FixedFocus focus(*m_instance);
         const std::string before = LinkPatches();
         const auto hub = [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]); };

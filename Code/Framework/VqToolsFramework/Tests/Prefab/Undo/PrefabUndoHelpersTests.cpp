@@ -21,7 +21,7 @@ namespace
 
     TEST_F(PrefabUndoHelpersTest, AddEntityIsATemplateEditInTheFocusedPrefabAndAnOverrideBelowIt)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         m_instance->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(104), "d"), "D");
         m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(203), "bolt"), "E3");
         PrefabUndoHelpers::AddEntity(Live("A"), Live("D"), *m_instance, *m_instance, &m_batch);
@@ -61,7 +61,7 @@ namespace
 
     TEST_F(PrefabUndoHelpersTest, EveryHelperRecordsUnderItsOwnNameAndPerformsTheEdit)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         Live("A").SetName("renamed");
         PrefabUndoHelpers::UpdateEntity(ParsePrefabDom(R"({"Id":"[101]","Name":"a"})"), ParsePrefabDom(R"({"Id":"[101]","Name":"renamed"})"),
             Live("A").GetId(), &m_batch, true, *m_instance);

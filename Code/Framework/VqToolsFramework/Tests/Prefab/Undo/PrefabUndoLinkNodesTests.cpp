@@ -34,7 +34,7 @@ namespace
 
     TEST_F(PrefabUndoLinkNodesTest, RemovingALinkRecreatesItWithItsPatchesAndIdOnUndo)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E2/Name","value":"chrome rim"}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E2/Name","value":"chrome rim"}])"));
         PrefabDom patches;
         m_system.FindLink(m_linkId)->get().GetLinkPatches(patches, patches.GetAllocator());
         PrefabUndoInstanceLink node("Detach Prefab");
@@ -53,7 +53,7 @@ namespace
 
     TEST_F(PrefabUndoLinkNodesTest, AnUpdatedLinkHoldsTheCompletePatchSetAndUndoesToTheOldOne)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"}])"));
         const std::string oldPatches = LinkPatches();
         for (const char* name : { "Edit Link", "USD_Edit Link" })
         {
@@ -80,7 +80,7 @@ namespace
         missing.Redo();
         missing.Undo();
 
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         m_system.FindTemplateDom(m_wheelId).AddMember("LinkId", 9, m_system.FindTemplateDom(m_wheelId).GetAllocator());
         m_trace.Clear();
         PrefabUndoUpdateLink node("Edit Link");
@@ -96,7 +96,7 @@ namespace
 
     TEST_F(PrefabUndoLinkNodesTest, AnEntityAddedBelowTheFocusBecomesAnOverrideOnTheTopInstancesLink)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         m_wheel->EnableDomCaching(true);
         m_wheel->SetCachedInstanceDom(m_system.FindTemplateDom(m_wheelId));
         m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(203), "bolt"), "E3");
@@ -120,7 +120,7 @@ namespace
 
     TEST_F(PrefabUndoLinkNodesTest, OverrideEditsOfAnInstanceOutsideTheFocusAreAsserted)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         PrefabUndoAddEntityAsOverride node("Add Entity");
         node.Capture(Wheel("E1"), Wheel("E2"), *m_instance, *m_wheel);
         EXPECT_TRUE(m_trace.HasAssert("Owning prefab instance should be owned by a descendant of the focused prefab instance."));
@@ -131,7 +131,7 @@ namespace
 
     TEST_F(PrefabUndoLinkNodesTest, DeletingBelowTheFocusRemovesAsOverridesAndReportsGaps)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         m_wheel->EnableDomCaching(true);
         m_wheel->SetCachedInstanceDom(m_system.FindTemplateDom(m_wheelId));
         m_wheel->GetContainerEntity()->get().SetName("wheel without rim");

@@ -40,7 +40,7 @@ namespace
 
     TEST_F(PrefabUndoOverrideNodesTest, EntityEditsReplaceTheLinksOverridesAndSwapBackOnUndo)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"},{"op":"add","path":"/Entities/E9","value":{"Id":"[209]","Name":"nut"}}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"},{"op":"add","path":"/Entities/E9","value":{"Id":"[209]","Name":"nut"}}])"));
         const std::string before = LinkPatches();
         m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(209), "nut"), "E9");
         m_overrides.m_types[209] = OverrideType::AddEntity;
@@ -74,7 +74,7 @@ namespace
 
     TEST_F(PrefabUndoOverrideNodesTest, AnEntityListedTwiceStillUndoesToTheOverridesBeforeTheEdit)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])"));
         const std::string before = LinkPatches();
         Wheel("E1").SetName("new hub");
 
@@ -91,7 +91,7 @@ namespace
 
     TEST_F(PrefabUndoOverrideNodesTest, AnEntityNeitherInThePrefabNorAddedByAnOverrideIsSkipped)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         m_wheel->AddEntity(std::make_unique<VQ::Entity>(VQ::EntityId(208), "stray"), "E8");
         m_overrides.m_types[208] = OverrideType::EditEntity;
         Wheel("E2").SetName("new rim");
@@ -104,7 +104,7 @@ namespace
 
     TEST_F(PrefabUndoOverrideNodesTest, EditsOutsideTheFocusOrWithoutALinkAreReported)
     {
-        NestWheel();
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
         PrefabUndoEntityOverrides self("Edit");
         self.CaptureAndRedo({ &Live("A") }, *m_instance, *m_instance);
         EXPECT_TRUE(m_trace.HasAssert("PrefabUndoEntityOverrides::Capture - Owning instance should not be the focused instance for override edit node."));
@@ -119,7 +119,7 @@ namespace
 
     TEST_F(PrefabUndoOverrideNodesTest, RevertStartsRedoneAndApplyIsItsMirror)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
         const std::string all = LinkPatches();
         const VQ::Dom::Path path("/Entities/E1");
 
@@ -149,7 +149,7 @@ namespace
     // Overrides pushed from a nested link into the link above land where that link may hold overrides of its own.
     TEST_F(PrefabUndoOverrideNodesTest, UndoingAnApplyGivesBackTheOverridesItReplaced)
     {
-        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])");
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"},{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
         const std::string before = LinkPatches();
         VqToolsFramework::Prefab::Link::OverrideTree pushed;
         pushed.SetValue(VQ::Dom::Path("/Name"),

@@ -253,7 +253,8 @@ namespace VqTest
                 "Entities":{"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}}})"));
         }
 
-        //! Links the wheel under "W" and makes its live instance below the focused one.
+        //! Links the wheel under "W" and makes its live instance below the focused one. Call it through
+        //! ASSERT_NO_FATAL_FAILURE: when the link is refused there is no wheel, and Wheel() would read through null.
         void NestWheel(const char* linkPatches = "[]")
         {
             const VqToolsFramework::Prefab::PrefabDom patches = ParsePrefabDom(linkPatches);

@@ -96,7 +96,10 @@ namespace
             EXPECT_EQ(info.handlerWidget, nullptr);
         }
         EXPECT_EQ(DocumentPropertyEditor::GetInfoFromWidget(row->GetDomOrderedChildren()[1]).handlerId, m_testHandler);
+        // One handler id, one pool: the same name each time, and another handler's is another.
+        const VqToolsFramework::PropertyEditorToolsSystemInterface::HandlerData other;
         EXPECT_EQ(DocumentPropertyEditor::GetNameForHandlerId(m_testHandler), DocumentPropertyEditor::GetNameForHandlerId(m_testHandler));
+        EXPECT_NE(DocumentPropertyEditor::GetNameForHandlerId(&other), DocumentPropertyEditor::GetNameForHandlerId(m_testHandler));
         EXPECT_NE(DocumentPropertyEditor::GetRowPoolName(), DocumentPropertyEditor::GetLabelPoolName());
 
         editor->RegisterHandlerPool(DocumentPropertyEditor::GetNameForHandlerId(m_testHandler), std::make_shared<VQ::InstancePoolBase>());
