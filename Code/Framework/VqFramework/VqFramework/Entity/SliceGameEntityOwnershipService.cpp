@@ -51,7 +51,14 @@ namespace VqFramework
 
     void SliceGameEntityOwnershipService::Reset()
     {
+        // A listener of the reset may destroy the game's context, and this service with it (a game shut down, or
+        // its context restarted, from there): nothing of it is touched then.
+        const std::shared_ptr<bool> alive = m_alive;
         SliceEntityOwnershipService::Reset();
+        if (!*alive)
+        {
+            return;
+        }
         SliceInstantiationResultBus::MultiHandler::BusDisconnect();
         m_instantiatingDynamicSlices.clear();
     }
