@@ -596,4 +596,40 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
         m_context.Activate();
     }
+
+    //! Runs its action when it hears the game's entities are about to start, as a game leaving at its level's load would.
+    struct PreStartListener : VqFramework::GameEntityContextEventBus::Handler
+    {
+        explicit PreStartListener(std::function<void()> action)
+            : m_action(std::move(action))
+        {
+            BusConnect();
+        }
+        ~PreStartListener() override { BusDisconnect(); }
+        void OnPreGameEntitiesStarted() override { m_action(); }
+        std::function<void()> m_action;
+    };
+
+    TEST_F(GameEntityContextComponentTest, AListenerOfALoadedLevelMayDestroyTheContext)
+    {
+        m_context.Deactivate();
+        VQ::Entity level("level");
+        auto* levelSlice = new VQ::SliceComponent();
+        level.AddComponent(levelSlice);
+        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+        levelSlice->AddEntity(WithTransform(EntityId(40), "in level", 0.0f));
+        VQ::IO::ByteContainerStream::Container bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+
+        auto context = std::make_unique<GameContext>();
+        context->Activate();
+        PreStartListener leaving([&context] { context.reset(); });
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_TRUE(context->LoadFromStream(in, false));
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(Exists(EntityId(40)), nullptr) << "the level's entities went with the context";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        m_context.Activate();
+    }
 } // namespace

@@ -331,7 +331,12 @@ namespace VqFramework
 
     void EntityContext::OnEntitiesReloadedFromStream(const EntityList& entities)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         OnRootEntityReloaded();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         EntityContextEventBus::Event(m_contextId, &EntityContextEvents::OnEntityContextLoadedFromStream, entities);
     }
 
