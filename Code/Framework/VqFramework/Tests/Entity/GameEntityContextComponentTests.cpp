@@ -422,15 +422,8 @@ namespace
         GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::ResetGameContext);
         EXPECT_EQ(events.m_lines, std::vector<std::string>{ "reset" });
 
-        // A level: a root entity with a slice component holding one entity with a transform.
-        VQ::Entity level("level");
-        auto* levelSlice = new VQ::SliceComponent();
-        level.AddComponent(levelSlice);
-        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
-        levelSlice->AddEntity(WithTransform(EntityId(30), "in level", 0.0f));
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream::Container bytes = LevelBytes(EntityId(30), "in level");
+        ASSERT_FALSE(bytes.empty());
         events.m_lines.clear();
         VQ::IO::ByteContainerStream in(&bytes);
         bool loaded = false;
@@ -553,17 +546,32 @@ namespace
         m_context.Activate();
     }
 
-    //! Hears the game's resets, and runs what the matrix hands it.
-    struct ResetListener : VqFramework::GameEntityContextEventBus::Handler
+    //! Runs its action when it hears the game reset, or its entities about to start (a level's load).
+    struct GameListener : VqFramework::GameEntityContextEventBus::Handler
     {
-        explicit ResetListener(std::function<void()> action)
-            : m_action(std::move(action))
+        GameListener(std::function<void()> onReset, std::function<void()> onPreStart)
+            : m_onReset(std::move(onReset))
+            , m_onPreStart(std::move(onPreStart))
         {
             BusConnect();
         }
-        ~ResetListener() override { BusDisconnect(); }
-        void OnGameEntitiesReset() override { m_action(); }
-        std::function<void()> m_action;
+        ~GameListener() override { BusDisconnect(); }
+        void OnGameEntitiesReset() override
+        {
+            if (m_onReset)
+            {
+                m_onReset();
+            }
+        }
+        void OnPreGameEntitiesStarted() override
+        {
+            if (m_onPreStart)
+            {
+                m_onPreStart();
+            }
+        }
+        std::function<void()> m_onReset;
+        std::function<void()> m_onPreStart;
     };
 
     TEST_F(GameEntityContextComponentTest, WhatAListenerOfAResetDoesLeavesTheContextWorking)
@@ -578,7 +586,7 @@ namespace
             return context;
         };
         calls.subscribe = [](GameContext&, std::function<void()> callback) -> VqTest::CallbackCalls<GameContext>::Token
-        { return std::make_shared<ResetListener>(std::move(callback)); };
+        { return std::make_shared<GameListener>(std::move(callback), nullptr); };
         calls.trigger = [](GameContext& context) { context.ResetGameContext(); };
         calls.ask = [this](GameContext& context)
         {
@@ -597,34 +605,15 @@ namespace
         m_context.Activate();
     }
 
-    //! Runs its action when it hears the game's entities are about to start, as a game leaving at its level's load would.
-    struct PreStartListener : VqFramework::GameEntityContextEventBus::Handler
-    {
-        explicit PreStartListener(std::function<void()> action)
-            : m_action(std::move(action))
-        {
-            BusConnect();
-        }
-        ~PreStartListener() override { BusDisconnect(); }
-        void OnPreGameEntitiesStarted() override { m_action(); }
-        std::function<void()> m_action;
-    };
-
     TEST_F(GameEntityContextComponentTest, AListenerOfALoadedLevelMayDestroyTheContext)
     {
         m_context.Deactivate();
-        VQ::Entity level("level");
-        auto* levelSlice = new VQ::SliceComponent();
-        level.AddComponent(levelSlice);
-        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
-        levelSlice->AddEntity(WithTransform(EntityId(40), "in level", 0.0f));
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream::Container bytes = LevelBytes(EntityId(40), "in level");
+        ASSERT_FALSE(bytes.empty());
 
         auto context = std::make_unique<GameContext>();
         context->Activate();
-        PreStartListener leaving([&context] { context.reset(); });
+        GameListener leaving(nullptr, [&context] { context.reset(); });
         VQ::IO::ByteContainerStream in(&bytes);
         EXPECT_TRUE(context->LoadFromStream(in, false));
         EXPECT_EQ(context, nullptr);

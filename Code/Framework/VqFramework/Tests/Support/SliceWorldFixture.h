@@ -11,6 +11,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceComponent.h>
@@ -66,6 +68,20 @@ namespace VqComponentTest
             config.m_parentId = parent;
             transform->SetConfiguration(config);
             return entity;
+        }
+
+        //! A saved level: a root entity whose slice holds one entity with a transform, as a level file holds it.
+        VQ::IO::ByteContainerStream::Container LevelBytes(VQ::EntityId id, const char* name)
+        {
+            VQ::Entity level("level");
+            auto* levelSlice = new VQ::SliceComponent();
+            level.AddComponent(levelSlice);
+            levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+            levelSlice->AddEntity(WithTransform(id, name, 0.0f));
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+            return bytes;
         }
 
         std::unique_ptr<VQ::SliceAssetHandler> m_sliceHandler;
