@@ -892,17 +892,40 @@ namespace VqTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
-    //! Hears each created entity, and runs what the matrix hands it.
-    class CreationListener : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    //! Runs what the matrix hands it on one of the context's notifications.
+    class NotificationListener : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
     {
     public:
-        explicit CreationListener(std::function<void()> action)
-            : m_action(std::move(action))
+        enum class On
+        {
+            Created,
+            PlayBegins,
+            PlayStarted,
+            PlayStopBegins,
+            PlayStopped,
+        };
+        NotificationListener(On on, std::function<void()> action)
+            : m_on(on)
+            , m_action(std::move(action))
         {
             BusConnect();
         }
-        ~CreationListener() override { BusDisconnect(); }
-        void OnEditorEntityCreated(const VQ::EntityId&) override { m_action(); }
+        ~NotificationListener() override { BusDisconnect(); }
+        void OnEditorEntityCreated(const VQ::EntityId&) override { Heard(On::Created); }
+        void OnStartPlayInEditorBegin() override { Heard(On::PlayBegins); }
+        void OnStartPlayInEditor() override { Heard(On::PlayStarted); }
+        void OnStopPlayInEditorBegin() override { Heard(On::PlayStopBegins); }
+        void OnStopPlayInEditor() override { Heard(On::PlayStopped); }
+
+    private:
+        void Heard(On on)
+        {
+            if (on == m_on)
+            {
+                m_action();
+            }
+        }
+        On m_on;
         std::function<void()> m_action;
     };
 
@@ -916,7 +939,7 @@ namespace VqTest
             return context;
         };
         calls.subscribe = [](MatrixContext&, std::function<void()> callback) -> CallbackCalls<MatrixContext>::Token
-        { return std::make_shared<CreationListener>(std::move(callback)); };
+        { return std::make_shared<NotificationListener>(NotificationListener::On::Created, std::move(callback)); };
         calls.trigger = [](MatrixContext& context) { context.CreateNewEditorEntity("made"); };
         calls.ask = [](MatrixContext& context)
         {
@@ -928,6 +951,52 @@ namespace VqTest
         {
             const ScopedFreedMemoryPoison poison;
             RunCallbackMatrix(calls);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(EditorEntityContextMatrixTest, WhatAListenerOfPlayInEditorDoesLeavesTheContextWorking)
+    {
+        // The operation is a round of play, a start and a stop; each row listens to one of its four notifications.
+        using On = NotificationListener::On;
+        for (const On on : { On::PlayBegins, On::PlayStarted, On::PlayStopBegins, On::PlayStopped })
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(on)));
+            CallbackCalls<MatrixContext> calls;
+            calls.make = [this]
+            {
+                m_host.m_selection = { VQ::EntityId(5) };
+                std::unique_ptr<MatrixContext> context = Make();
+                context->Activate();
+                context->CreateNewEditorEntity("lamp");
+                return context;
+            };
+            calls.subscribe = [on](MatrixContext&, std::function<void()> callback) -> CallbackCalls<MatrixContext>::Token
+            { return std::make_shared<NotificationListener>(on, std::move(callback)); };
+            calls.trigger = [this](MatrixContext& context)
+            {
+                context.StartPlayInEditor();
+                if (m_current == &context) // a listener of the start may have destroyed it
+                {
+                    context.StopPlayInEditor();
+                }
+            };
+            calls.ask = [](MatrixContext& context)
+            {
+                VqFramework::EntityList loose;
+                context.GetLooseEditorEntities(loose);
+                EXPECT_FALSE(loose.empty());
+            };
+            calls.clear = [](MatrixContext& context) { context.ResetEditorContext(); };
+            // A round asked from inside a start or a stop's beginning changes nothing: its start is the one under
+            // way or one while playing, and its stop is the one under way or one of a game not started. Only once
+            // the stop has ended does a new round run.
+            calls.sameOperationRefusedFromInside = on != On::PlayStopped;
+            {
+                const ScopedFreedMemoryPoison poison;
+                RunCallbackMatrix(calls);
+            }
+            EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(5) }) << "the selection came back";
         }
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
