@@ -546,33 +546,6 @@ namespace
         m_context.Activate();
     }
 
-    //! Runs its action when it hears the game reset, or its entities about to start (a level's load).
-    struct GameListener : VqFramework::GameEntityContextEventBus::Handler
-    {
-        GameListener(std::function<void()> onReset, std::function<void()> onPreStart)
-            : m_onReset(std::move(onReset))
-            , m_onPreStart(std::move(onPreStart))
-        {
-            BusConnect();
-        }
-        ~GameListener() override { BusDisconnect(); }
-        void OnGameEntitiesReset() override
-        {
-            if (m_onReset)
-            {
-                m_onReset();
-            }
-        }
-        void OnPreGameEntitiesStarted() override
-        {
-            if (m_onPreStart)
-            {
-                m_onPreStart();
-            }
-        }
-        std::function<void()> m_onReset;
-        std::function<void()> m_onPreStart;
-    };
 
     TEST_F(GameEntityContextComponentTest, WhatAListenerOfAResetDoesLeavesTheContextWorking)
     {
@@ -586,7 +559,7 @@ namespace
             return context;
         };
         calls.subscribe = [](GameContext&, std::function<void()> callback) -> VqTest::CallbackCalls<GameContext>::Token
-        { return std::make_shared<GameListener>(std::move(callback), nullptr); };
+        { return std::make_shared<VqComponentTest::GameListener>(std::move(callback), nullptr); };
         calls.trigger = [](GameContext& context) { context.ResetGameContext(); };
         calls.ask = [this](GameContext& context)
         {
@@ -613,7 +586,7 @@ namespace
 
         auto context = std::make_unique<GameContext>();
         context->Activate();
-        GameListener leaving(nullptr, [&context] { context.reset(); });
+        VqComponentTest::GameListener leaving(nullptr, [&context] { context.reset(); });
         VQ::IO::ByteContainerStream in(&bytes);
         EXPECT_TRUE(context->LoadFromStream(in, false));
         EXPECT_EQ(context, nullptr);

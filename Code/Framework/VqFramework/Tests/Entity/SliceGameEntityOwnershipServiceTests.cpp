@@ -138,22 +138,10 @@ namespace
         EXPECT_EQ(m_game.m_lines.size(), 3u) << "nothing was left to instantiate";
     }
 
-    //! Spawns a slice when it hears the game reset, as a game that sets up its world anew would.
-    struct SpawnsOnReset : VqFramework::GameEntityContextEventBus::Handler
-    {
-        explicit SpawnsOnReset(std::function<void()> spawn)
-            : m_spawn(std::move(spawn))
-        {
-            BusConnect();
-        }
-        ~SpawnsOnReset() override { BusDisconnect(); }
-        void OnGameEntitiesReset() override { m_spawn(); }
-        std::function<void()> m_spawn;
-    };
-
     TEST_F(SliceGameEntityOwnershipServiceTest, ASliceSpawnedByAListenerOfTheResetIsInstantiated)
     {
-        SpawnsOnReset listener([this] { Spawn(5.0f); });
+        // A game that sets up its world anew when it hears the reset.
+        VqComponentTest::GameListener listener([this] { Spawn(5.0f); }, nullptr);
         m_service->Reset();
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_EQ(m_game.m_lines, std::vector<std::string>{ "instantiated 1" }) << "the spawn asked for after the reset was kept";

@@ -7,6 +7,7 @@
 #include <Tests/Support/EntityApplicationFixture.h>
 
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Entity/GameEntityContextBus.h>
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/EntityUtils.h>
@@ -17,6 +18,7 @@
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <functional>
 #include <memory>
 
 namespace VqComponentTest
@@ -92,5 +94,33 @@ namespace VqComponentTest
             descriptors.insert(descriptors.begin(), VqFramework::TransformComponent::CreateDescriptor());
             return descriptors;
         }
+    };
+
+    //! Runs its action when it hears the game reset, or its entities about to start (a level's load).
+    struct GameListener : VqFramework::GameEntityContextEventBus::Handler
+    {
+        GameListener(std::function<void()> onReset, std::function<void()> onPreStart)
+            : m_onReset(std::move(onReset))
+            , m_onPreStart(std::move(onPreStart))
+        {
+            BusConnect();
+        }
+        ~GameListener() override { BusDisconnect(); }
+        void OnGameEntitiesReset() override
+        {
+            if (m_onReset)
+            {
+                m_onReset();
+            }
+        }
+        void OnPreGameEntitiesStarted() override
+        {
+            if (m_onPreStart)
+            {
+                m_onPreStart();
+            }
+        }
+        std::function<void()> m_onReset;
+        std::function<void()> m_onPreStart;
     };
 } // namespace VqComponentTest
