@@ -18,6 +18,7 @@ namespace
 
 VQ_CVAR(int32_t, ct_Int, 3, &OnIntChanged, VQ::ConsoleFunctorFlags::Null, "A test integer");
 VQ_CVAR(uint8_t, ct_Byte, 7, nullptr, VQ::ConsoleFunctorFlags::Null, "A test byte");
+VQ_CVAR(uint32_t, ct_Unsigned, 7, nullptr, VQ::ConsoleFunctorFlags::Null, "A test unsigned");
 VQ_CVAR(bool, ct_Bool, false, nullptr, VQ::ConsoleFunctorFlags::Null, "A test switch");
 VQ_CVAR(float, ct_Float, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "A test float");
 VQ_CVAR(VQ::Vector3, ct_Vector, VQ::Vector3(0.0f, 0.0f, 0.0f), nullptr, VQ::ConsoleFunctorFlags::Null, "A test vector");
@@ -58,7 +59,8 @@ namespace
             SCOPED_TRACE(c.m_argument);
             m_trace.Clear();
             const std::string command = std::string("ct_int ") + c.m_argument;
-            EXPECT_TRUE(m_console->PerformCommand(command.c_str()).IsSuccess());
+            // A refused value is reported as a failure: the caller is not told it took effect.
+            EXPECT_EQ(m_console->PerformCommand(command.c_str()).IsSuccess(), !*c.m_warning);
             EXPECT_EQ(static_cast<int32_t>(ct_Int), c.m_expected);
             if (*c.m_warning)
             {
@@ -75,7 +77,9 @@ namespace
 
     TEST_F(ConsoleVariableTest, NarrowUnsignedVariableRejectsWideValues)
     {
-        EXPECT_TRUE(m_console->PerformCommand("ct_byte 300").IsSuccess());
+        const VQ::PerformCommandResult wide = m_console->PerformCommand("ct_byte 300");
+        ASSERT_FALSE(wide.IsSuccess());
+        EXPECT_EQ(wide.GetError(), "Command \"ct_byte\" did not accept its arguments.");
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 7);
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: attempted to assign out of range value 300\n");
@@ -83,11 +87,37 @@ namespace
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
         // A negative number is refused, not wrapped around into a small positive one.
         m_trace.Clear();
-        EXPECT_TRUE(m_console->PerformCommand("ct_byte -18446744073709551615").IsSuccess());
+        EXPECT_FALSE(m_console->PerformCommand("ct_byte -18446744073709551615").IsSuccess());
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: stringstream failed to convert value -18446744073709551615 to uint8_t type\n");
         ct_Byte = 7;
+    }
+
+    TEST_F(ConsoleVariableTest, ARefusedValueIsAFailureThatIsNotDeferredAndTheBareNameIsNot)
+    {
+        struct Case
+        {
+            const char* m_command;
+            bool m_success;
+            uint32_t m_value;
+        };
+        const Case cases[] = {
+            { "ct_unsigned -1", false, 7 },
+            { "ct_unsigned ten", false, 7 },
+            { "ct_unsigned", true, 7 }, // the bare name shows the value and sets nothing
+            { "ct_unsigned 7", true, 7 }, // unchanged, still accepted
+            { "ct_unsigned 4294967295", true, 4294967295u },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_command);
+            EXPECT_EQ(m_console->PerformCommand(c.m_command).IsSuccess(), c.m_success);
+            EXPECT_EQ(static_cast<uint32_t>(ct_Unsigned), c.m_value);
+        }
+        // A retry would be refused the same way: nothing waits in the deferred queue to set it later.
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        ct_Unsigned = 7;
     }
 
     TEST_F(ConsoleVariableTest, BooleanVariableParsesAndRejects)

@@ -118,20 +118,30 @@ namespace VQ
         bool destroyed = false;
         bool* const outer = m_destroyedInsideACall;
         m_destroyedInsideACall = &destroyed;
-        const bool ran = DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear);
+        bool refused = false;
+        const bool ran = DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear, &refused);
+        // A value that kept its old value because the text did not parse is no success, but it was found: it
+        // is not deferred, as a retry would be refused the same way.
+        const auto refusal = [&command]
+        {
+            return PerformCommandResult::Failure("Command \"" + VQStd::string(command) + "\" did not accept its arguments.");
+        };
         if (destroyed)
         {
             if (outer)
             {
                 *outer = true;
             }
-            return ran ? PerformCommandResult::Success()
-                       : PerformCommandResult::Failure("Command \"" + VQStd::string(command) + "\" was not found; the console is gone.");
+            if (ran)
+            {
+                return refused ? refusal() : PerformCommandResult::Success();
+            }
+            return PerformCommandResult::Failure("Command \"" + VQStd::string(command) + "\" was not found; the console is gone.");
         }
         m_destroyedInsideACall = outer;
         if (ran)
         {
-            return PerformCommandResult::Success();
+            return refused ? refusal() : PerformCommandResult::Success();
         }
 
         DeferredCommand deferred{ VQStd::string(command), {}, silentMode, invokedFrom, requiredSet, requiredClear };
@@ -153,7 +163,7 @@ namespace VQ
     }
 
     bool Console::DispatchCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleSilentMode silentMode,
-        ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
+        ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear, bool* refused)
     {
         // Numbers in commands and their output use a decimal point whatever the user's locale.
         const Locale::ScopedSerializationLocale serializationLocale;
@@ -230,7 +240,12 @@ namespace VQ
                     }
                 }
 
-                functor->Invoke(arguments);
+                const bool accepted = functor->Invoke(arguments);
+                if (!accepted && refused)
+                {
+                    // Written before the check below: the caller's flag outlives a console its functor destroyed.
+                    *refused = true;
+                }
                 if (gone())
                 {
                     return true;

@@ -68,9 +68,11 @@ namespace VQ
             ConsoleFunctorFlags m_requiredClear;
         };
 
-        //! Runs every functor of the name that passes the flag checks; true when one ran.
+        //! Runs every functor of the name that passes the flag checks; true when one ran. `refused`, when given,
+        //! is set when a functor that ran did not accept the arguments.
         bool DispatchCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleSilentMode silentMode,
-            ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear);
+            ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear,
+            bool* refused = nullptr);
         //! Hands every registered functor to the given list and empties the registry.
         void MoveFunctorsToDeferredHead(ConsoleFunctorBase*& deferredHead);
 

@@ -59,15 +59,21 @@ namespace VQ
             return *this;
         }
 
-        //! Parses the arguments; an unparsable or unchanged value changes nothing.
-        void SetFromArguments(const ConsoleCommandContainer& arguments)
+        //! Parses the arguments; an unparsable or unchanged value changes nothing. False when the text did not
+        //! parse; an unchanged value was still accepted, and so is the bare name, which only shows the value.
+        bool SetFromArguments(const ConsoleCommandContainer& arguments)
         {
+            if (arguments.empty())
+            {
+                return true;
+            }
             BaseType value = Get();
             if (!ConsoleTypeHelpers::StringSetToValue(value, arguments))
             {
-                return;
+                return false;
             }
             Store(value);
+            return true;
         }
 
         void GetValueAsString(CVarFixedString& outText) const { ConsoleTypeHelpers::ValueToString(Get(), outText); }

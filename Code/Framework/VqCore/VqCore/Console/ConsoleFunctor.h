@@ -37,7 +37,9 @@ namespace VQ
         const Uuid& GetTypeId() const { return m_typeId; }
         IConsole* GetConsole() const { return m_console; }
 
-        virtual void Invoke(const ConsoleCommandContainer& arguments) = 0;
+        //! False when the functor refused the arguments (a value whose text does not parse), so that the
+        //! caller is not told the command took effect when it changed nothing.
+        virtual bool Invoke(const ConsoleCommandContainer& arguments) = 0;
         //! Writes the replication text; false when the functor has no value.
         virtual bool GetNameValueString(CVarFixedString& outString) const = 0;
         virtual GetValueResult GetValueAsString(CVarFixedString& outString) const;
@@ -96,12 +98,13 @@ namespace VQ
         ConsoleFunctor(ConsoleFunctor&&) = default;
         ConsoleFunctor& operator=(ConsoleFunctor&&) = default;
 
-        void Invoke(const ConsoleCommandContainer& arguments) override
+        bool Invoke(const ConsoleCommandContainer& arguments) override
         {
             if (m_function)
             {
                 m_function(arguments);
             }
+            return true;
         }
         bool GetNameValueString(CVarFixedString& outString) const override
         {
@@ -122,6 +125,8 @@ namespace VQ
     public:
         using RawFunctorSignature = void (*)(TargetType&, const ConsoleCommandContainer&);
         using MemberFunctorSignature = void (TargetType::*)(const ConsoleCommandContainer&);
+        //! A member that answers whether it accepted the arguments (a variable setting its value from text).
+        using AcceptingMemberFunctorSignature = bool (TargetType::*)(const ConsoleCommandContainer&);
 
         ConsoleFunctor(const char* name, const char* desc, ConsoleFunctorFlags flags, const Uuid& typeId, TargetType& object,
             MemberFunctorSignature function)
@@ -136,6 +141,14 @@ namespace VQ
             : ConsoleFunctorBase(name, desc, flags, typeId)
             , m_object(&object)
             , m_rawFunction(function)
+        {
+            AnnounceRegistration();
+        }
+        ConsoleFunctor(const char* name, const char* desc, ConsoleFunctorFlags flags, const Uuid& typeId, TargetType& object,
+            AcceptingMemberFunctorSignature function)
+            : ConsoleFunctorBase(name, desc, flags, typeId)
+            , m_object(&object)
+            , m_acceptingMemberFunction(function)
         {
             AnnounceRegistration();
         }
@@ -156,8 +169,12 @@ namespace VQ
         ConsoleFunctor(ConsoleFunctor&&) = default;
         ConsoleFunctor& operator=(ConsoleFunctor&&) = default;
 
-        void Invoke(const ConsoleCommandContainer& arguments) override
+        bool Invoke(const ConsoleCommandContainer& arguments) override
         {
+            if (m_acceptingMemberFunction)
+            {
+                return (m_object->*m_acceptingMemberFunction)(arguments);
+            }
             if (m_memberFunction)
             {
                 (m_object->*m_memberFunction)(arguments);
@@ -166,6 +183,7 @@ namespace VQ
             {
                 m_rawFunction(*m_object, arguments);
             }
+            return true;
         }
 
         bool GetNameValueString(CVarFixedString& outString) const override
@@ -194,6 +212,7 @@ namespace VQ
         TargetType* m_object = nullptr;
         MemberFunctorSignature m_memberFunction = nullptr;
         RawFunctorSignature m_rawFunction = nullptr;
+        AcceptingMemberFunctorSignature m_acceptingMemberFunction = nullptr;
     };
 } // namespace VQ
 

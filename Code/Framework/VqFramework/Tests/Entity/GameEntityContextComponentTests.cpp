@@ -9,6 +9,8 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/PoisonFreedMemory.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/SliceWorldFixture.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -420,15 +422,8 @@ namespace
         GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::ResetGameContext);
         EXPECT_EQ(events.m_lines, std::vector<std::string>{ "reset" });
 
-        // A level: a root entity with a slice component holding one entity with a transform.
-        VQ::Entity level("level");
-        auto* levelSlice = new VQ::SliceComponent();
-        level.AddComponent(levelSlice);
-        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
-        levelSlice->AddEntity(WithTransform(EntityId(30), "in level", 0.0f));
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream::Container bytes = LevelBytes(EntityId(30), "in level");
+        ASSERT_FALSE(bytes.empty());
         events.m_lines.clear();
         VQ::IO::ByteContainerStream in(&bytes);
         bool loaded = false;
@@ -492,6 +487,111 @@ namespace
         EXPECT_EQ(sceneBoxes().size(), 1u);
         EXPECT_TRUE(m_trace.Asserts().empty());
         m_context.Deactivate();
+        m_context.Activate();
+    }
+
+    TEST_F(GameEntityContextComponentTest, ActivationAndDeactivationInEveryOrderLeaveOneServiceAndItsEntities)
+    {
+        // The fixture's context holds the bus; each row's context is the only one active.
+        m_context.Deactivate();
+        VQ::u64 nextId = 1000;
+        std::vector<EntityId> ids;
+        VqTest::LifecycleCalls<GameContext> calls;
+        calls.make = [] { return std::make_unique<GameContext>(); };
+        calls.start = [](GameContext& context)
+        {
+            context.Activate();
+            return context.GetEntityOwnershipService() != nullptr;
+        };
+        calls.stop = [](GameContext& context) { context.Deactivate(); };
+        calls.state = [this, &ids](GameContext& context)
+        {
+            VQ::TickBus::ExecuteQueuedEvents();
+            int owned = 0;
+            for (const EntityId id : ids)
+            {
+                owned += Exists(id) && context.IsOwnedByThisContext(id) ? 1 : 0;
+            }
+            VqFramework::EntityContext* viaBus = nullptr;
+            GameEntityContextRequestBus::BroadcastResult(viaBus, &GameEntityContextRequests::GetGameContext);
+            return std::string(context.GetEntityOwnershipService() ? "service" : "no service") + (viaBus == &context ? ", on the bus" : "") +
+                ", " + std::to_string(owned) + " entities, " + std::to_string(m_trace.Asserts().size()) + " asserts";
+        };
+        calls.use = [this, &ids, &nextId](GameContext& context)
+        {
+            ids.push_back(EntityId(nextId++));
+            context.AddGameEntity(WithTransform(ids.back(), "used", 0.0f));
+            VQ::Entity* created = context.CreateGameEntity("created");
+            ASSERT_NE(created, nullptr);
+            ids.push_back(created->GetId());
+            context.ActivateGameEntity(created->GetId());
+        };
+        calls.launchWork = [this, &ids, &nextId](GameContext& context)
+        {
+            // A destruction waiting for its tick and an entity waiting to be started.
+            const EntityId doomed(nextId++);
+            context.AddGameEntity(WithTransform(doomed, "doomed", 0.0f));
+            context.DestroyGameEntity(doomed);
+            VQ::Entity* waiting = context.CreateGameEntity("waiting");
+            ASSERT_NE(waiting, nullptr);
+            ids.push_back(waiting->GetId());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        VQ::TickBus::ExecuteQueuedEvents();
+        for (const EntityId id : ids)
+        {
+            EXPECT_EQ(Exists(id), nullptr) << "an entity outlived its context";
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        m_context.Activate();
+    }
+
+
+    TEST_F(GameEntityContextComponentTest, WhatAListenerOfAResetDoesLeavesTheContextWorking)
+    {
+        m_context.Deactivate();
+        VqTest::CallbackCalls<GameContext> calls;
+        calls.make = [this]
+        {
+            auto context = std::make_unique<GameContext>();
+            context->Activate();
+            context->AddGameEntity(WithTransform(EntityId(2000), "walked", 0.0f));
+            return context;
+        };
+        calls.subscribe = [](GameContext&, std::function<void()> callback) -> VqTest::CallbackCalls<GameContext>::Token
+        { return std::make_shared<VqComponentTest::GameListener>(std::move(callback), nullptr); };
+        calls.trigger = [](GameContext& context) { context.ResetGameContext(); };
+        calls.ask = [this](GameContext& context)
+        {
+            EXPECT_NE(context.GetEntityOwnershipService(), nullptr);
+            EXPECT_EQ(Exists(EntityId(2000)), nullptr) << "the reset took the entity down before it was announced";
+        };
+        calls.clear = [](GameContext& context)
+        {
+            context.Deactivate();
+            context.Activate();
+        };
+        VqTest::RunCallbackMatrix(calls);
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(Exists(EntityId(2000)), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        m_context.Activate();
+    }
+
+    TEST_F(GameEntityContextComponentTest, AListenerOfALoadedLevelMayDestroyTheContext)
+    {
+        m_context.Deactivate();
+        VQ::IO::ByteContainerStream::Container bytes = LevelBytes(EntityId(40), "in level");
+        ASSERT_FALSE(bytes.empty());
+
+        auto context = std::make_unique<GameContext>();
+        context->Activate();
+        VqComponentTest::GameListener leaving(nullptr, [&context] { context.reset(); });
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_TRUE(context->LoadFromStream(in, false));
+        EXPECT_EQ(context, nullptr);
+        EXPECT_EQ(Exists(EntityId(40)), nullptr) << "the level's entities went with the context";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
         m_context.Activate();
     }
 } // namespace

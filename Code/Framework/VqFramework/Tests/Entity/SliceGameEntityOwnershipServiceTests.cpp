@@ -138,6 +138,15 @@ namespace
         EXPECT_EQ(m_game.m_lines.size(), 3u) << "nothing was left to instantiate";
     }
 
+    TEST_F(SliceGameEntityOwnershipServiceTest, ASliceSpawnedByAListenerOfTheResetIsInstantiated)
+    {
+        // A game that sets up its world anew when it hears the reset.
+        VqComponentTest::GameListener listener([this] { Spawn(5.0f); }, nullptr);
+        m_service->Reset();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_game.m_lines, std::vector<std::string>{ "instantiated 1" }) << "the spawn asked for after the reset was kept";
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, DestroyingByEntityStopsTheInstanceNowAndRemovesItOnceOnTheNextTick)
     {
         Spawn(0.0f);
@@ -203,14 +212,8 @@ namespace
     TEST_F(SliceGameEntityOwnershipServiceTest, ASpawnedSliceFollowsLevelEntitiesThatWereRenumberedOnLoad)
     {
         // A level holding entity 40, loaded under fresh ids.
-        VQ::Entity level("level");
-        auto* levelSlice = new VQ::SliceComponent();
-        level.AddComponent(levelSlice);
-        levelSlice->SetSerializeContext(m_application.GetSerializeContext());
-        levelSlice->AddEntity(WithTransform(EntityId(40), "anchor", 0.0f));
-        VQ::IO::ByteContainerStream::Container bytes;
-        VQ::IO::ByteContainerStream out(&bytes);
-        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+        VQ::IO::ByteContainerStream::Container bytes = LevelBytes(EntityId(40), "anchor");
+        ASSERT_FALSE(bytes.empty());
         VQ::IO::ByteContainerStream in(&bytes);
         ASSERT_TRUE(m_context.LoadFromStream(in, true));
         m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());

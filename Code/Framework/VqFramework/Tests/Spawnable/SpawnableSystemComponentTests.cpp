@@ -300,6 +300,54 @@ namespace
         m_events.m_onAssigned = nullptr;
     }
 
+    TEST_F(SpawnableSystemComponentTest, AHandlerMayDeactivateTheComponentFromInsideTheTicksProcessing)
+    {
+        // A game that stops on its root's arrival, and one that restarts at once: the pass under way runs the root's
+        // despawn and destroys its ticket, and the spawnable it lets go of still has a handler to destroy it.
+        for (const bool activatedAgain : { false, true })
+        {
+            SCOPED_TRACE(activatedAgain ? "deactivated and activated again" : "deactivated");
+            if (!m_active)
+            {
+                m_component->Activate();
+                m_active = true;
+            }
+            m_trace.Clear();
+            VQ::Data::Asset<Spawnable> root = Root("first", { "a", "b" });
+            const VQ::Data::AssetId rootId = root.GetId();
+            m_events.m_onAssigned = [this, activatedAgain]
+            {
+                m_component->Deactivate();
+                if (activatedAgain)
+                {
+                    m_component->Activate();
+                }
+                m_active = activatedAgain;
+            };
+            ASSERT_NE(m_component->AssignRootSpawnable(root), 0u);
+            root = {}; // the root's ticket holds the last reference
+            Tick();
+            m_events.m_onAssigned = nullptr;
+            EXPECT_TRUE(m_game.m_entities.empty()) << "the released root was despawned";
+            EXPECT_FALSE(VQ::Data::AssetManager::Instance().FindAsset(rootId, VQ::Data::AssetLoadBehavior::Default))
+                << "the spawnable was destroyed";
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()) != nullptr, activatedAgain)
+                << "a deactivated component keeps no handler once the pass has ended";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+            if (!m_active)
+            {
+                m_component->Activate();
+                m_active = true;
+            }
+            m_component->AssignRootSpawnable(Root("second", { "c" }));
+            Tick();
+            EXPECT_EQ(GameNames(), std::vector<std::string>{ "c" }) << "the component works afterwards";
+            m_component->ReleaseRootSpawnable();
+            Tick();
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+
     TEST_F(SpawnableSystemComponentTest, DeactivationDrainsTheQueuesOnlyWithARootAssigned)
     {
         m_component->AssignRootSpawnable(Root("level", { "ground", "sky" }));

@@ -7,14 +7,18 @@
 #include <Tests/Support/EntityApplicationFixture.h>
 
 #include <VqFramework/Components/TransformComponent.h>
+#include <VqFramework/Entity/GameEntityContextBus.h>
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TickBus.h>
+#include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/DataPatch.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <functional>
 #include <memory>
 
 namespace VqComponentTest
@@ -68,6 +72,20 @@ namespace VqComponentTest
             return entity;
         }
 
+        //! A saved level: a root entity whose slice holds one entity with a transform, as a level file holds it.
+        VQ::IO::ByteContainerStream::Container LevelBytes(VQ::EntityId id, const char* name)
+        {
+            VQ::Entity level("level");
+            auto* levelSlice = new VQ::SliceComponent();
+            level.AddComponent(levelSlice);
+            levelSlice->SetSerializeContext(m_application.GetSerializeContext());
+            levelSlice->AddEntity(WithTransform(id, name, 0.0f));
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &level, VQ::Entity::RTTI_Type(), m_application.GetSerializeContext()));
+            return bytes;
+        }
+
         std::unique_ptr<VQ::SliceAssetHandler> m_sliceHandler;
 
     private:
@@ -76,5 +94,33 @@ namespace VqComponentTest
             descriptors.insert(descriptors.begin(), VqFramework::TransformComponent::CreateDescriptor());
             return descriptors;
         }
+    };
+
+    //! Runs its action when it hears the game reset, or its entities about to start (a level's load).
+    struct GameListener : VqFramework::GameEntityContextEventBus::Handler
+    {
+        GameListener(std::function<void()> onReset, std::function<void()> onPreStart)
+            : m_onReset(std::move(onReset))
+            , m_onPreStart(std::move(onPreStart))
+        {
+            BusConnect();
+        }
+        ~GameListener() override { BusDisconnect(); }
+        void OnGameEntitiesReset() override
+        {
+            if (m_onReset)
+            {
+                m_onReset();
+            }
+        }
+        void OnPreGameEntitiesStarted() override
+        {
+            if (m_onPreStart)
+            {
+                m_onPreStart();
+            }
+        }
+        std::function<void()> m_onReset;
+        std::function<void()> m_onPreStart;
     };
 } // namespace VqComponentTest

@@ -12,6 +12,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 namespace VqFramework
 {
@@ -74,6 +75,7 @@ namespace VqFramework
 
     EntityContext::~EntityContext()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileAnnouncing);
         m_eventBusPtr = EntityContextEventBus::BusPtr();
         DestroyContext();
         m_entityOwnershipService.reset();
@@ -317,13 +319,24 @@ namespace VqFramework
 
     void EntityContext::OnEntityOwnershipServiceReset()
     {
+        // The derived context's own announcement comes first; a listener of it may destroy the context.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         OnContextReset();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         EntityContextEventBus::Event(m_contextId, &EntityContextEvents::OnEntityContextReset);
     }
 
     void EntityContext::OnEntitiesReloadedFromStream(const EntityList& entities)
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileAnnouncing);
         OnRootEntityReloaded();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         EntityContextEventBus::Event(m_contextId, &EntityContextEvents::OnEntityContextLoadedFromStream, entities);
     }
 

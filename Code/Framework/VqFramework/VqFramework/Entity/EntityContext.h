@@ -130,5 +130,7 @@ namespace VqFramework
         EntityContextEventBus::BusPtr m_eventBusPtr;
         std::unique_ptr<EntityOwnershipService> m_entityOwnershipService;
         bool m_isResetting = false;
+        //! Watched while the context tells of a reset or a reload: its own listeners may destroy it.
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 } // namespace VqFramework

@@ -51,9 +51,27 @@ namespace VqFramework
 
     void SliceGameEntityOwnershipService::Reset()
     {
+        // Only what was pending before the reset goes with it: a listener of the reset may spawn the new world's
+        // first slices, whose requests must stay.
+        VQStd::vector<SliceInstantiationTicket> before;
+        before.reserve(m_instantiatingDynamicSlices.size());
+        for (const auto& [ticket, info] : m_instantiatingDynamicSlices)
+        {
+            before.push_back(ticket);
+        }
+        // A listener of the reset may destroy the game's context, and this service with it (a game shut down, or
+        // its context restarted, from there): nothing of it is touched then.
+        const std::shared_ptr<bool> alive = m_alive;
         SliceEntityOwnershipService::Reset();
-        SliceInstantiationResultBus::MultiHandler::BusDisconnect();
-        m_instantiatingDynamicSlices.clear();
+        if (!*alive)
+        {
+            return;
+        }
+        for (const SliceInstantiationTicket& ticket : before)
+        {
+            m_instantiatingDynamicSlices.erase(ticket);
+            SliceInstantiationResultBus::MultiHandler::BusDisconnect(ticket);
+        }
     }
 
     void SliceGameEntityOwnershipService::CreateRootSlice()

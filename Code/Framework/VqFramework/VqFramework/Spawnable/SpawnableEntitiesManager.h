@@ -97,6 +97,9 @@ namespace VqFramework
         //! runs (from a command's callback), it answers false and drops when the pass ends.
         bool DropCommandsWaitingForLoad(EntitySpawnTicket::Id ticketId);
 
+        //! True while a pass runs: a call from one of its callbacks cannot run the queues itself.
+        bool IsProcessing() const { return m_processing.load(); }
+
         VQ::u8 GetHighPriorityThreshold() const { return m_highPriorityThreshold; }
 
     protected:

@@ -10,6 +10,9 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
+#include <utility>
 
 namespace VqFramework
 {
@@ -31,6 +34,7 @@ namespace VqFramework
 
     SpawnableSystemComponent::~SpawnableSystemComponent()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileProcessing);
         // Destroyed while active: leave the buses, the handler and the root as a deactivation does.
         if (VQ::TickBus::Handler::BusIsConnected())
         {
@@ -90,7 +94,9 @@ namespace VqFramework
         }
         const bool assetManagerReady = VQ::Data::AssetManager::IsReady();
         VQ_Assert(assetManagerReady, "Spawnables can't be registered because the Asset Manager is not ready yet.");
-        if (assetManagerReady)
+        // A deactivation from inside a pass that has not ended yet still holds the handler.
+        const bool handlerKept = std::exchange(m_handlerUnregistrationPending, false);
+        if (assetManagerReady && !handlerKept)
         {
             VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VQ::VqTypeInfo<Spawnable>::Uuid());
         }
@@ -146,6 +152,42 @@ namespace VqFramework
                 SpawnableEntitiesManager::CommandQueuePriority::High | SpawnableEntitiesManager::CommandQueuePriority::Regular);
         }
 
+        // Asked from a callback of a pass, the drains above returned at once: the pass under way still runs the
+        // root's despawn and destroys its ticket, which lets go of the spawnable. Without the handler the asset
+        // manager could not destroy it, so the handler goes when the pass has ended.
+        if (m_entitiesManager.IsProcessing())
+        {
+            m_handlerUnregistrationPending = true;
+            return;
+        }
+        m_handlerUnregistrationPending = false;
+        if (VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_assetHandler);
+        }
+    }
+
+    void SpawnableSystemComponent::FinishDeactivationLeftToThePass()
+    {
+        if (!m_handlerUnregistrationPending || m_entitiesManager.IsProcessing())
+        {
+            return;
+        }
+        {
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
+            m_entitiesManager.ProcessQueueUntilSettled(
+                SpawnableEntitiesManager::CommandQueuePriority::High | SpawnableEntitiesManager::CommandQueuePriority::Regular);
+            // Destroyed from the drain, the component's destructor kept the handler for the manager's destruction.
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
+        // An activation from the drain took the handler over.
+        if (!std::exchange(m_handlerUnregistrationPending, false))
+        {
+            return;
+        }
         if (VQ::Data::AssetManager::IsReady())
         {
             VQ::Data::AssetManager::Instance().UnregisterHandler(&m_assetHandler);
@@ -156,13 +198,25 @@ namespace VqFramework
     {
         VQ_UNUSED(deltaTime);
         VQ_UNUSED(time);
-        ProcessSpawnableQueue();
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
+        m_entitiesManager.ProcessQueue(SpawnableEntitiesManager::CommandQueuePriority::High | SpawnableEntitiesManager::CommandQueuePriority::Regular);
+        // The notifications the pass queued hold references to the root; a deactivation from the pass keeps the
+        // handler until they have run too.
         RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        if (!watch.Destroyed())
+        {
+            FinishDeactivationLeftToThePass();
+        }
     }
 
     void SpawnableSystemComponent::OnSystemTick()
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
         m_entitiesManager.ProcessQueue(SpawnableEntitiesManager::CommandQueuePriority::High);
+        if (!watch.Destroyed())
+        {
+            FinishDeactivationLeftToThePass();
+        }
     }
 
     VQ::u64 SpawnableSystemComponent::AssignRootSpawnable(VQ::Data::Asset<Spawnable> rootSpawnable)
@@ -241,14 +295,28 @@ namespace VqFramework
 
     void SpawnableSystemComponent::ProcessSpawnableQueue()
     {
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
         m_entitiesManager.ProcessQueue(SpawnableEntitiesManager::CommandQueuePriority::High | SpawnableEntitiesManager::CommandQueuePriority::Regular);
+        if (!watch.Destroyed())
+        {
+            FinishDeactivationLeftToThePass();
+        }
     }
 
     void SpawnableSystemComponent::ProcessSpawnableQueueUntilEmpty()
     {
         using Priority = SpawnableEntitiesManager::CommandQueuePriority;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
         while (m_entitiesManager.ProcessQueue(Priority::High | Priority::Regular) == SpawnableEntitiesManager::CommandQueueStatus::HasCommandsLeft)
         {
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
+        if (!watch.Destroyed())
+        {
+            FinishDeactivationLeftToThePass();
         }
     }
 

@@ -66,6 +66,9 @@ namespace VqFramework
 
     private:
         void LoadRootSpawnableFromSettingsRegistry();
+        //! Ends a deactivation asked for from inside a pass, once no pass runs any more: the root's despawn and the
+        //! destruction of its ticket run in that pass, and need the handler that destroys the spawnable.
+        void FinishDeactivationLeftToThePass();
 
         SpawnableAssetHandler m_assetHandler;
         SpawnableEntitiesManager m_entitiesManager;
@@ -73,5 +76,9 @@ namespace VqFramework
         VQ::SettingsRegistryInterface::NotifyEventHandler m_registryChangeHandler;
         VQ::Data::AssetId m_rootSpawnableId;
         VQ::SettingsRegistryInterface::NotifyEventHandler m_criticalAssetsHandler;
+        //! Set by a deactivation from inside a pass, which keeps the asset handler until the pass has ended.
+        bool m_handlerUnregistrationPending = false;
+        //! Watched by the calls that run a pass, whose callbacks may destroy the component.
+        bool* m_destroyedWhileProcessing = nullptr;
     };
 } // namespace VqFramework

@@ -15,6 +15,7 @@
 #include "Utilities/DestroyingOwnerListener.h"
 #include "Utilities/GreetingOnConnect.h"
 #include <Tests/Support/FreePort.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/StressDuration.h>
 
 #include <VqCore/Time/TimeSystem.h>
@@ -936,6 +937,69 @@ namespace TcpNetworkInterfaceTests
                 listener->m_disconnects.clear();
             }
         }
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, ListeningAndStoppingInEveryOrderLeaveOnePortOpenOrNone)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        VqTest::LifecycleCalls<TcpNetworkInterface> calls;
+        calls.make = [this]
+        {
+            return std::make_unique<TcpNetworkInterface>(
+                VQ::Name::FromStringLiteral("tcpMatrix", nullptr), m_serverListener, TrustZone::ExternalClientToServer, m_listenThread);
+        };
+        calls.start = [this](TcpNetworkInterface& server) { return server.Listen(m_port); };
+        calls.stop = [](TcpNetworkInterface& server) { server.StopListening(); };
+        calls.state = [this](TcpNetworkInterface& server)
+        {
+            // The listen thread opens and closes the port at its next update.
+            const bool listening = server.GetPort() == m_port;
+            VqNetworkingTest::WaitFor([&] { return server.IsOpen() == listening && m_listenThread.GetSocketCount() == (listening ? 1u : 0u); });
+            return std::string(listening ? "listening" : "not listening") + (server.IsOpen() ? ", open" : ", closed") + ", " +
+                std::to_string(m_listenThread.GetSocketCount()) + " ports, " + std::to_string(server.GetConnectionSet().GetConnectionCount()) +
+                " connections";
+        };
+        calls.use = [this](TcpNetworkInterface& server)
+        {
+            // A client connects, greets and leaves again.
+            const std::size_t before = m_serverListener.m_types.size();
+            ConnectionId id = InvalidConnectionId;
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    id = m_client->Connect(Loopback(m_port), 0);
+                    return id != InvalidConnectionId;
+                }));
+            const auto tick = [&](auto done)
+            {
+                return VqNetworkingTest::WaitFor(
+                    [&]
+                    {
+                        server.Update();
+                        m_client->Update();
+                        return done();
+                    });
+            };
+            ASSERT_TRUE(tick([&] { return m_serverListener.m_types.size() >= before + 2; })) << "the server heard the client";
+            EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+            ASSERT_TRUE(tick([&] { return server.GetConnectionSet().GetConnectionCount() == 0 && m_client->GetConnectionSet().GetConnectionCount() == 0; }));
+        };
+        calls.launchWork = [this](TcpNetworkInterface& server)
+        {
+            // A client the listen thread accepts while the interface never updates, and a connect of the interface's own.
+            m_client->Connect(Loopback(m_port), 0);
+            server.Connect(Loopback(m_port), 0);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // The clients left behind see their server go.
+        EXPECT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_client->Update();
+                return m_client->GetConnectionSet().GetConnectionCount() == 0;
+            }));
+        EXPECT_EQ(m_listenThread.GetSocketCount(), 0u);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST(TcpRingBuffer, MovesUnreadBytesDownInsteadOfWrapping)

@@ -8,6 +8,7 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ResidentBytes.h>
 
@@ -53,6 +54,10 @@ namespace
         //! m_waitingForStop tells when that update is waiting.
         std::atomic<bool> m_startFromUpdateAfterStop{ false };
         std::atomic<bool> m_waitingForStop{ false };
+        //! Run once, from the update after it is armed, on the worker.
+        std::function<void(CountingThread&)> m_fromUpdate;
+        std::atomic<bool> m_fromUpdateArmed{ false };
+        std::atomic<bool> m_fromUpdateDone{ false };
 
     protected:
         void OnStart() override { ++m_starts; }
@@ -68,6 +73,11 @@ namespace
         {
             ++m_updates;
             std::this_thread::sleep_for(std::chrono::milliseconds(m_updateSleepMs));
+            if (m_fromUpdateArmed.exchange(false))
+            {
+                m_fromUpdate(*this);
+                m_fromUpdateDone = true;
+            }
             if (m_startFromUpdateAfterStop.exchange(false))
             {
                 m_waitingForStop = true;
@@ -132,6 +142,51 @@ namespace
                 std::to_string(thread.m_starts.load() - thread.m_stops.load()) + " workers";
         };
         VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    TEST_F(TimedThreadTest, WhatItsOwnUpdateAsksOfTheThreadLeavesOneWorkerOrNone)
+    {
+        // From inside its work: the start again, a question, a join (the worker cannot wait for itself), and the stop.
+        const struct
+        {
+            const char* m_what;
+            std::function<void(CountingThread&)> m_action;
+            bool m_runningAfter;
+        } rows[] = {
+            { "start again", [](CountingThread& thread) { thread.Start(); }, true },
+            { "ask", [](CountingThread& thread) { EXPECT_TRUE(thread.IsRunning()); }, true },
+            { "join", [](CountingThread& thread) { thread.Join(); }, true },
+            { "stop", [](CountingThread& thread) { thread.Stop(); }, false },
+            { "stop and join", [](CountingThread& thread) { thread.Stop(); thread.Join(); }, false },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            const VqTest::Deadline deadline(row.m_what, std::chrono::seconds(30));
+            CountingThread thread;
+            thread.m_fromUpdate = row.m_action;
+            thread.Start();
+            thread.m_fromUpdateArmed = true;
+            ASSERT_TRUE(WaitFor([&] { return thread.m_fromUpdateDone.load(); }));
+            if (row.m_runningAfter)
+            {
+                const int updates = thread.m_updates.load();
+                EXPECT_TRUE(WaitFor([&] { return thread.m_updates.load() > updates + 2; })) << "the worker goes on";
+                EXPECT_TRUE(thread.IsRunning());
+            }
+            else
+            {
+                EXPECT_TRUE(WaitFor([&] { return thread.m_stops.load() == 1; })) << "the loop ended";
+                EXPECT_FALSE(thread.IsRunning());
+            }
+            thread.Stop();
+            thread.Join();
+            EXPECT_EQ(thread.m_starts.load(), 1) << "one worker, started once";
+            EXPECT_EQ(thread.m_stops.load(), 1);
+            thread.Start();
+            EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == 2 && thread.IsRunning(); })) << "and it starts again";
+        }
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 

@@ -7,6 +7,9 @@
 
 #include <Common/PoisonFreedMemory.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
@@ -752,5 +755,249 @@ namespace VqTest
         {
             UndoCache::Register(original);
         }
+    }
+
+    //! A context of the matrices: while it lives, the application finds entities in it.
+    class MatrixContext : public EditorEntityContextComponent
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(MatrixContext, VQ::SystemAllocator);
+
+        explicit MatrixContext(MatrixContext*& current)
+            : m_current(current)
+        {
+            m_current = this;
+        }
+        ~MatrixContext() override
+        {
+            if (m_current == this)
+            {
+                m_current = nullptr;
+            }
+        }
+        VQ::Entity* Find(const VQ::EntityId& id)
+        {
+            VqFramework::EntityList all;
+            if (GetEntityOwnershipService())
+            {
+                GetEntityOwnershipService()->GetAllEntities(all);
+            }
+            const auto found = std::find_if(all.begin(), all.end(), [&id](const VQ::Entity* entity) { return entity->GetId() == id; });
+            return found == all.end() ? nullptr : *found;
+        }
+        std::size_t EntityCount()
+        {
+            VqFramework::EntityList all;
+            if (GetEntityOwnershipService())
+            {
+                GetEntityOwnershipService()->GetAllEntities(all);
+            }
+            return all.size();
+        }
+
+    private:
+        MatrixContext*& m_current;
+    };
+
+    class EditorEntityContextMatrixTest : public EditorEntityContextComponentTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorEntityContextComponentTest::SetUp();
+            // The fixture's context holds the interfaces; each row's context is the only one active.
+            m_context->Deactivate();
+            m_app.m_findEntity = [this](const VQ::EntityId& id) { return m_current ? m_current->Find(id) : nullptr; };
+            m_events.m_find = m_app.m_findEntity;
+        }
+        void TearDown() override
+        {
+            m_app.m_findEntity = nullptr;
+            m_events.m_find = nullptr;
+            m_context->Activate();
+            EditorEntityContextComponentTest::TearDown();
+        }
+
+        std::unique_ptr<MatrixContext> Make() { return std::make_unique<MatrixContext>(m_current); }
+
+        MatrixContext* m_current = nullptr;
+    };
+
+    TEST_F(EditorEntityContextMatrixTest, ActivationAndPlayInEditorInEveryOrderLeaveOneLevelAndOneGame)
+    {
+        // A context made but not started already holds a service, which a stop lets go of: what counts is whether
+        // the level is published, what it holds and whether it plays; in the play rows also the user's selection.
+        const auto levelState = [this](MatrixContext& context)
+        {
+            return std::string(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get() ? "published" : "unpublished") +
+                (context.IsEditorRunningGame() ? ", playing" : "") + ", " + std::to_string(context.EntityCount()) + " entities";
+        };
+        const auto playState = [this, levelState](MatrixContext& context)
+        {
+            std::string selection;
+            for (const VQ::EntityId id : m_host.m_selection)
+            {
+                selection += " " + std::to_string(static_cast<VQ::u64>(id));
+            }
+            return levelState(context) + ", selected" + selection;
+        };
+        {
+            SCOPED_TRACE("activation");
+            LifecycleCalls<MatrixContext> calls;
+            calls.make = [this] { return Make(); };
+            calls.start = [](MatrixContext& context)
+            {
+                context.Activate();
+                return context.GetEntityOwnershipService() != nullptr;
+            };
+            calls.stop = [](MatrixContext& context) { context.Deactivate(); };
+            calls.state = levelState;
+            calls.use = [this](MatrixContext& context)
+            {
+                m_host.m_selection = { context.CreateNewEditorEntity("used") };
+                context.StartPlayInEditor();
+                context.StopPlayInEditor();
+            };
+            calls.launchWork = [this](MatrixContext& context)
+            {
+                // Destroyed while the game runs.
+                m_host.m_selection = { context.CreateNewEditorEntity("played") };
+                context.StartPlayInEditor();
+            };
+            m_host.m_selection.clear();
+            RunLifecycleMatrix(calls);
+        }
+        {
+            SCOPED_TRACE("play in editor");
+            LifecycleCalls<MatrixContext> calls;
+            calls.make = [this]
+            {
+                m_host.m_selection = { VQ::EntityId(5) };
+                std::unique_ptr<MatrixContext> context = Make();
+                context->Activate();
+                return context;
+            };
+            calls.start = [](MatrixContext& context)
+            {
+                context.StartPlayInEditor();
+                return context.IsEditorRunningGame();
+            };
+            calls.stop = [](MatrixContext& context) { context.StopPlayInEditor(); };
+            calls.state = playState;
+            // The user selects something else while playing; the stop gives back what was selected at the start.
+            calls.use = [this](MatrixContext&) { m_host.m_selection = { VQ::EntityId(9) }; };
+            calls.launchWork = [this](MatrixContext&) { m_host.m_selection = { VQ::EntityId(9) }; };
+            RunLifecycleMatrix(calls);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    //! Runs what the matrix hands it on one of the context's notifications.
+    class NotificationListener : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        enum class On
+        {
+            Created,
+            PlayBegins,
+            PlayStarted,
+            PlayStopBegins,
+            PlayStopped,
+        };
+        NotificationListener(On on, std::function<void()> action)
+            : m_on(on)
+            , m_action(std::move(action))
+        {
+            BusConnect();
+        }
+        ~NotificationListener() override { BusDisconnect(); }
+        void OnEditorEntityCreated(const VQ::EntityId&) override { Heard(On::Created); }
+        void OnStartPlayInEditorBegin() override { Heard(On::PlayBegins); }
+        void OnStartPlayInEditor() override { Heard(On::PlayStarted); }
+        void OnStopPlayInEditorBegin() override { Heard(On::PlayStopBegins); }
+        void OnStopPlayInEditor() override { Heard(On::PlayStopped); }
+
+    private:
+        void Heard(On on)
+        {
+            if (on == m_on)
+            {
+                m_action();
+            }
+        }
+        On m_on;
+        std::function<void()> m_action;
+    };
+
+    TEST_F(EditorEntityContextMatrixTest, WhatAListenerOfACreationDoesLeavesTheContextWorking)
+    {
+        CallbackCalls<MatrixContext> calls;
+        calls.make = [this]
+        {
+            std::unique_ptr<MatrixContext> context = Make();
+            context->Activate();
+            return context;
+        };
+        calls.subscribe = [](MatrixContext&, std::function<void()> callback) -> CallbackCalls<MatrixContext>::Token
+        { return std::make_shared<NotificationListener>(NotificationListener::On::Created, std::move(callback)); };
+        calls.trigger = [](MatrixContext& context) { context.CreateNewEditorEntity("made"); };
+        calls.ask = [](MatrixContext& context)
+        {
+            VqFramework::EntityList loose;
+            context.GetLooseEditorEntities(loose);
+            EXPECT_FALSE(loose.empty());
+        };
+        calls.clear = [](MatrixContext& context) { context.ResetEditorContext(); };
+        {
+            const ScopedFreedMemoryPoison poison;
+            RunCallbackMatrix(calls);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TEST_F(EditorEntityContextMatrixTest, WhatAListenerOfPlayInEditorDoesLeavesTheContextWorking)
+    {
+        // The operation is a round of play, a start and a stop; each row listens to one of its four notifications.
+        using On = NotificationListener::On;
+        for (const On on : { On::PlayBegins, On::PlayStarted, On::PlayStopBegins, On::PlayStopped })
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(on)));
+            CallbackCalls<MatrixContext> calls;
+            calls.make = [this]
+            {
+                m_host.m_selection = { VQ::EntityId(5) };
+                std::unique_ptr<MatrixContext> context = Make();
+                context->Activate();
+                context->CreateNewEditorEntity("lamp");
+                return context;
+            };
+            calls.subscribe = [on](MatrixContext&, std::function<void()> callback) -> CallbackCalls<MatrixContext>::Token
+            { return std::make_shared<NotificationListener>(on, std::move(callback)); };
+            calls.trigger = [this](MatrixContext& context)
+            {
+                context.StartPlayInEditor();
+                if (m_current == &context) // a listener of the start may have destroyed it
+                {
+                    context.StopPlayInEditor();
+                }
+            };
+            calls.ask = [](MatrixContext& context)
+            {
+                VqFramework::EntityList loose;
+                context.GetLooseEditorEntities(loose);
+                EXPECT_FALSE(loose.empty());
+            };
+            calls.clear = [](MatrixContext& context) { context.ResetEditorContext(); };
+            // A round asked from inside a start or a stop's beginning changes nothing: its start is the one under
+            // way or one while playing, and its stop is the one under way or one of a game not started. Only once
+            // the stop has ended does a new round run.
+            calls.sameOperationRefusedFromInside = on != On::PlayStopped;
+            {
+                const ScopedFreedMemoryPoison poison;
+                RunCallbackMatrix(calls);
+            }
+            EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(5) }) << "the selection came back";
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace VqTest

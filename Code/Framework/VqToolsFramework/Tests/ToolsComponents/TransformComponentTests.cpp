@@ -7,6 +7,7 @@
 
 #include <VqFramework/Components/TransformComponent.h>
 
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 
 #include <Common/PoisonFreedMemory.h>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -793,5 +795,114 @@ namespace
         EXPECT_TRUE(Near(moved->GetLocalEditorTransform().m_translate, VQ::Vector3(4.0f, 0.0f, 0.0f)));
         EXPECT_EQ(moved->GetLocalEditorTransform().m_uniformScale, 1.0f);
     }
-} // namespace
 
+    //! Hears one entity's moves and parent changes on the notification bus.
+    struct TransformListener : VQ::TransformNotificationBus::Handler
+    {
+        TransformListener(VQ::EntityId id, std::function<void()> onMoved, std::function<void()> onParent)
+            : m_onMoved(std::move(onMoved))
+            , m_onParent(std::move(onParent))
+        {
+            BusConnect(id);
+        }
+        ~TransformListener() override { BusDisconnect(); }
+        void OnTransformChanged(const VQ::Transform&, const VQ::Transform&) override
+        {
+            if (m_onMoved)
+            {
+                m_onMoved();
+            }
+        }
+        void OnParentChanged(VQ::EntityId, VQ::EntityId) override
+        {
+            if (m_onParent)
+            {
+                m_onParent();
+            }
+        }
+        std::function<void()> m_onMoved;
+        std::function<void()> m_onParent;
+    };
+
+    TEST_F(EditorTransformTest, WhatAListenerOfAMoveOrAParentChangeDoesLeavesTheTransformWorking)
+    {
+        // The matrix's object is an entity with a transform under a parent it can be moved to and from; destroying
+        // the object destroys the entity.
+        using Self = std::remove_pointer_t<decltype(this)>;
+        struct Placed
+        {
+            Self* m_test = nullptr;
+            ~Placed() { m_test->m_entities.erase(51); }
+            TransformComponent& Transform() const { return *m_test->EntityOf(51).FindComponent<TransformComponent>(); }
+        };
+        Make(50, VQ::Vector3(1.0f, 0.0f, 0.0f));
+        using Token = VqTest::CallbackCalls<Placed>::Token;
+        enum class Kind
+        {
+            MoveEvent,
+            MoveOnTheBus,
+            ParentEvent,
+            ParentOnTheBus,
+        };
+        for (const Kind kind : { Kind::MoveEvent, Kind::MoveOnTheBus, Kind::ParentEvent, Kind::ParentOnTheBus })
+        {
+            const bool moves = kind == Kind::MoveEvent || kind == Kind::MoveOnTheBus;
+            SCOPED_TRACE(kind == Kind::MoveEvent ? "the move event" : kind == Kind::MoveOnTheBus ? "a move on the bus"
+                     : kind == Kind::ParentEvent ? "the parent event" : "a parent change on the bus");
+            float step = 0.0f;
+            VqTest::CallbackCalls<Placed> calls;
+            calls.make = [this]
+            {
+                Make(51, VQ::Vector3(2.0f, 0.0f, 0.0f));
+                auto placed = std::make_unique<Placed>();
+                placed->m_test = this;
+                return placed;
+            };
+            calls.subscribe = [kind](Placed& placed, std::function<void()> callback) -> Token
+            {
+                switch (kind)
+                {
+                case Kind::MoveEvent:
+                {
+                    auto handler = std::make_shared<VQ::TransformChangedEventHandler>(
+                        [callback](const VQ::Transform&, const VQ::Transform&) { callback(); });
+                    placed.Transform().BindTransformChangedEventHandler(*handler);
+                    return handler;
+                }
+                case Kind::ParentEvent:
+                {
+                    auto handler = std::make_shared<VQ::ParentChangedEventHandler>([callback](VQ::EntityId, VQ::EntityId) { callback(); });
+                    placed.Transform().BindParentChangedEventHandler(*handler);
+                    return handler;
+                }
+                case Kind::MoveOnTheBus:
+                    return std::make_shared<TransformListener>(VQ::EntityId(51), callback, nullptr);
+                case Kind::ParentOnTheBus:
+                    return std::make_shared<TransformListener>(VQ::EntityId(51), nullptr, callback);
+                }
+                return nullptr;
+            };
+            calls.trigger = [moves, &step](Placed& placed)
+            {
+                if (moves)
+                {
+                    step += 1.0f;
+                    placed.Transform().SetLocalTranslation(VQ::Vector3(step, 0.0f, 0.0f));
+                }
+                else
+                {
+                    TransformComponent& transform = placed.Transform();
+                    transform.SetParent(transform.GetParentId().IsValid() ? VQ::EntityId() : VQ::EntityId(50));
+                }
+            };
+            calls.ask = [](Placed& placed)
+            {
+                const VQ::Transform world = placed.Transform().GetWorldTM();
+                EXPECT_TRUE(world.GetTranslation().IsFinite());
+            };
+            VqTest::RunCallbackMatrix(calls);
+            m_entities.erase(51);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace

@@ -22,6 +22,7 @@
 #include <VqCore/Slice/SliceAsset.h>
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <utility>
@@ -444,7 +445,13 @@ namespace VqToolsFramework
             return;
         }
         m_changingGame = true;
+        // A listener may destroy the context (the editor closing as the game begins): nothing of it is touched then.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileResetting);
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditorBegin);
+        if (watch.Destroyed())
+        {
+            return;
+        }
 
         m_selectedBeforeStartingGame.clear();
         ToolsApplicationRequestBus::BroadcastResult(m_selectedBeforeStartingGame, &ToolsApplicationRequests::GetSelectedEntities);
@@ -457,6 +464,10 @@ namespace VqToolsFramework
         if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
         {
             ownership->StartPlayInEditor();
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
 
         m_isRunningGame = true;
@@ -476,20 +487,35 @@ namespace VqToolsFramework
             return;
         }
         m_changingGame = true;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileResetting);
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditorBegin);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         m_isRunningGame = false;
 
         if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
         {
             ownership->StopPlayInEditor();
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
         else
         {
             VQ_Assert(false, "Stop play in editor could not complete because there was no implementation for PrefabEditorEntityOwnershipInterface");
         }
 
-        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, m_selectedBeforeStartingGame);
+        // Moved out first: the host may destroy the context while it takes the selection back.
+        const EntityIdList selected = std::move(m_selectedBeforeStartingGame);
         m_selectedBeforeStartingGame.clear();
+        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selected);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         m_changingGame = false;
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditor);
     }

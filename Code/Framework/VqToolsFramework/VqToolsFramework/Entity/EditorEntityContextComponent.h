@@ -109,7 +109,7 @@ namespace VqToolsFramework
         //! A start or a stop of the game is under way: asked again from its own announcements, it is that one.
         bool m_changingGame = false;
         bool m_isRequestingGame = false;
-        //! Raised by the destructor while a reset announces: a listener destroyed the context.
+        //! Raised by the destructor while a reset, a start or a stop of the game announces: a listener destroyed the context.
         bool* m_destroyedWhileResetting = nullptr;
         EntityIdList m_selectedBeforeStartingGame;
         VQ::ComponentTypeList m_requiredEditorComponentTypes;

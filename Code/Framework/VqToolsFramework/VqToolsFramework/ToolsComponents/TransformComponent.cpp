@@ -27,6 +27,7 @@
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <utility>
@@ -539,8 +540,19 @@ namespace VqToolsFramework::Components
         {
             UpdateCachedWorldTransform();
         }
+        // A listener of the move may destroy the entity (an editor closing what moved): nothing of it, or of this
+        // component, is touched after that.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileTellingParent);
         VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::OnTransformChanged, local, world);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         m_transformChangedEvent.Signal(local, world);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         if (auto* boundsUnion = VQ::Interface<VqFramework::IEntityBoundsUnion>::Get())
         {
             boundsUnion->OnTransformUpdated(entity);

@@ -218,7 +218,7 @@ namespace VqToolsFramework::Components
         bool m_parentActivationHandled = false;
         //! Set while a relative parent change takes up the new parent, whose activation must keep the local transform.
         bool m_keepLocalOnParentActivation = false;
-        //! Raised by the destructor while a parent change is told: a listener destroyed the component.
+        //! Raised by the destructor while a parent change or a move is told: a listener destroyed the component.
         bool* m_destroyedWhileTellingParent = nullptr;
         VQ::InterpolationMode m_interpolatePosition = VQ::InterpolationMode::NoInterpolation;
         VQ::InterpolationMode m_interpolateRotation = VQ::InterpolationMode::NoInterpolation;

@@ -9,6 +9,7 @@
 #include <VqCore/Asset/AssetManager.h>
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <functional>
 #include <memory>
@@ -238,6 +239,35 @@ namespace
         ASSERT_TRUE(conversion.Activate("Play"));
         EXPECT_TRUE(conversion.CreateInMemorySpawnableAsset(LevelPath, "Level", false).IsSuccess());
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
+    TYPED_TEST(InMemorySpawnableConversionTest, ActivationAndDeactivationInEveryOrderLeaveOneStackAndItsSpawnables)
+    {
+        // The second activation of an active conversion is asserted, as the test above shows; the matrix looks at
+        // what it leaves.
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<TypeParam> calls;
+        calls.make = [] { return std::make_unique<TypeParam>(); };
+        calls.start = [](TypeParam& conversion) { return conversion.Activate("Play"); };
+        calls.stop = [](TypeParam& conversion) { conversion.Deactivate(); };
+        calls.failingStart = [](TypeParam& conversion) { return conversion.Activate("Absent"); };
+        calls.state = [](TypeParam& conversion)
+        {
+            const bool level = conversion.GetAssetContainerConst().HasInMemorySpawnableAsset("Level");
+            // A failed activation keeps its key, which the next failed creation names: only an active stack counts.
+            return (conversion.IsActivated() ? "active " + std::string(conversion.GetStackProfile()) : std::string("inactive")) +
+                (level ? ", holds the level" : "");
+        };
+        calls.use = [this](TypeParam& conversion)
+        {
+            EXPECT_TRUE(conversion.CreateInMemorySpawnableAsset(this->m_levelId, "Level", false).IsSuccess());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        for (const std::string& assertion : trace.Asserts())
+        {
+            EXPECT_EQ(assertion, this->ClassName() + " - Unable to activate an instance of " + this->ClassName() +
+                " as the instance is already active.");
+        }
     }
 
     TYPED_TEST(InMemorySpawnableConversionTest, MissingPrefabServicesAreAssertedOnActivation)
