@@ -207,6 +207,47 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ViewportContextManagerTest, AnIdHeldByALiveContextTheManagerLetGoOfIsNotGivenToAnother)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(ViewportContextManager&, VqFramework::ViewportId)> letGo;
+        };
+        const Row rows[] = {
+            { "shut down", [](ViewportContextManager& manager, VqFramework::ViewportId) { manager.Shutdown(); } },
+            { "taken out", [](ViewportContextManager& manager, VqFramework::ViewportId id) { manager.UnregisterViewportContext(id); } },
+        };
+        const VQ::Transform moved = VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f));
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            m_trace.Clear();
+            ViewportContextPtr kept = Create("Kept", 5);
+            ASSERT_TRUE(kept);
+            row.letGo(m_manager, 5);
+            ASSERT_FALSE(m_manager.GetViewportContextById(5));
+
+            // Its host still holds it, and it still answers the viewport requests of its id: a second context there
+            // would have every request for one viewport steer both.
+            EXPECT_FALSE(Create("Another", 5));
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Attempted to register multiple ViewportContexts to ID 5" });
+            const ViewportContextPtr automatic = Create("Automatic");
+            ASSERT_TRUE(automatic);
+            EXPECT_NE(automatic->GetId(), 5);
+
+            // Once it ends, the id is free again and its requests reach the one context that has it.
+            kept = nullptr;
+            m_trace.Clear();
+            const ViewportContextPtr successor = Create("Successor", 5);
+            ASSERT_TRUE(successor);
+            VqFramework::ViewportRequestBus::Event(5, &VqFramework::ViewportRequests::SetCameraTransform, moved);
+            EXPECT_TRUE(successor->GetCameraTransform().GetTranslation().IsClose(moved.GetTranslation()));
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            m_manager.Shutdown();
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextTakenOutByASizeListenerWhileRegisteringIsNotAnnouncedAsAdded)
     {
         //! Takes the context out when it first hears its size, as a listener that closes a viewport too small to use.
