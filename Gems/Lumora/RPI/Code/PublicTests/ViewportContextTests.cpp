@@ -10,12 +10,15 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqCore/Math/Matrix3x4.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +265,126 @@ namespace RpiTest
         context->SetRenderScene(scenes[0]);
         ASSERT_TRUE(context->GetCurrentPipeline());
         EXPECT_EQ(context->GetCurrentPipeline()->GetScene(), scenes[0].get());
+    }
+
+    TEST_F(ViewportContextTest, ListenersThatAnswerEveryChangeOfTheContextWithAnotherAreStoppedAndReported)
+    {
+        using VQ::RPI::ViewportContext;
+        using Connection = std::shared_ptr<void>;
+        ScenePtr scenes[2] = { MakeScene("First"), MakeScene("Second") };
+        ViewGroupPtr groups[2] = { std::make_shared<ViewGroup>(), std::make_shared<ViewGroup>() };
+        for (const ViewGroupPtr& group : groups)
+        {
+            group->Init(ViewGroup::Descriptor());
+            group->CreateMainView(VQ::Name("Camera"));
+        }
+        // Unstopped, the walk would go on for ever: the listeners give up past this many answers, so that the test
+        // ends either way.
+        constexpr std::size_t GiveUp = 5000;
+        struct Row
+        {
+            const char* what;
+            //! Connects a listener that answers each change it hears with another, counting its answers.
+            std::function<Connection(ViewportContext&, std::size_t&, bool& answering)> connectAnswering;
+            //! Connects a listener that only counts what it hears.
+            std::function<Connection(ViewportContext&, int&)> connectCounting;
+            std::function<void(ViewportContext&, int)> change;
+        };
+        const auto answer = [](std::size_t& answers, const bool& answering, auto&& changeAgain)
+        {
+            if (answering && answers < GiveUp)
+            {
+                ++answers;
+                changeAgain();
+            }
+        };
+        const Row rows[] = {
+            { "viewport size",
+                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                {
+                    auto handler = std::make_shared<ViewportContext::SizeChangedEvent::Handler>([&, answer](VqFramework::WindowSize size)
+                        { answer(answers, answering, [&] { context.OnResolutionChanged(size.m_width == 800 ? 640 : 800, 600); }); });
+                    context.ConnectSizeChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int& heard)
+                {
+                    auto handler = std::make_shared<ViewportContext::SizeChangedEvent::Handler>([&heard](VqFramework::WindowSize) { ++heard; });
+                    context.ConnectSizeChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int round) { context.OnResolutionChanged(1000 + round, 600); } },
+            { "DPI scaling factor",
+                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                {
+                    auto handler = std::make_shared<ViewportContext::ScalarChangedEvent::Handler>([&, answer](float factor)
+                        { answer(answers, answering, [&] { context.OnDpiScaleFactorChanged(factor == 1.0f ? 2.0f : 1.0f); }); });
+                    context.ConnectDpiScalingFactorChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int& heard)
+                {
+                    auto handler = std::make_shared<ViewportContext::ScalarChangedEvent::Handler>([&heard](float) { ++heard; });
+                    context.ConnectDpiScalingFactorChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int round) { context.OnDpiScaleFactorChanged(3.0f + static_cast<float>(round)); } },
+            { "render scene",
+                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                {
+                    auto handler = std::make_shared<ViewportContext::SceneChangedEvent::Handler>([&, answer](ScenePtr scene)
+                        { answer(answers, answering, [&] { context.SetRenderScene(scene == scenes[0] ? scenes[1] : scenes[0]); }); });
+                    context.ConnectSceneChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int& heard)
+                {
+                    auto handler = std::make_shared<ViewportContext::SceneChangedEvent::Handler>([&heard](ScenePtr) { ++heard; });
+                    context.ConnectSceneChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [&](ViewportContext& context, int round) { context.SetRenderScene(scenes[round % 2]); } },
+            { "view group",
+                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                {
+                    auto handler = std::make_shared<ViewportContext::ViewChangedEvent::Handler>([&, answer](ViewPtr)
+                        { answer(answers, answering, [&] { context.SetViewGroup(context.GetViewGroup() == groups[0] ? groups[1] : groups[0]); }); });
+                    context.ConnectDefaultViewChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [](ViewportContext& context, int& heard)
+                {
+                    auto handler = std::make_shared<ViewportContext::ViewChangedEvent::Handler>([&heard](ViewPtr) { ++heard; });
+                    context.ConnectDefaultViewChangedHandler(*handler);
+                    return Connection(handler);
+                },
+                [&](ViewportContext& context, int round) { context.SetViewGroup(groups[round % 2]); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            VqTest::Deadline deadline(row.what, std::chrono::seconds(60));
+            ViewportContextPtr context = Create(nullptr);
+            ASSERT_NE(context, nullptr);
+            row.change(*context, 0);
+            std::size_t answers = 0;
+            bool answering = true;
+            Connection answeringListener = row.connectAnswering(*context, answers, answering);
+            m_trace.Clear();
+            row.change(*context, 1);
+            answering = false;
+            EXPECT_LT(answers, GiveUp) << "the listener was told for as long as it answered";
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContext: The listeners of the " + std::string(row.what) +
+                " still change it after 1024 changes; the rest are told no more" });
+
+            // The context works on: the next change is told once.
+            answeringListener.reset();
+            int heard = 0;
+            const Connection counting = row.connectCounting(*context, heard);
+            row.change(*context, 2);
+            EXPECT_EQ(heard, 1);
+            context = nullptr;
+        }
     }
 
     namespace

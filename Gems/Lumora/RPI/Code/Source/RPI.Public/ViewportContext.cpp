@@ -53,6 +53,11 @@ namespace VQ::RPI
         bool m_contextGone = false;
     };
 
+    void ViewportContext::ChangeTelling::ReportEndless(const char* what, std::size_t changes)
+    {
+        VQ_Error("ViewportContext", false, "The listeners of the %s still change it after %zu changes; the rest are told no more", what, changes);
+    }
+
     ViewportContext::ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name,
         RHI::Device& device, VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene)
         : m_windowContext(std::make_shared<WindowContext>())
