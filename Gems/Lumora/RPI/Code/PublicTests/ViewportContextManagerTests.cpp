@@ -8,6 +8,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
@@ -358,6 +359,86 @@ namespace RpiTest
         Listener listener("Other", 8);
         ASSERT_TRUE(Create("Other", 8));
         EXPECT_EQ(listener.Take().back(), "removed 8") << "the context made here ends at once, as nothing holds it";
+    }
+
+    TEST_F(ViewportContextManagerTest, ListenersThatAnswerEverySizeOrScalingTheManagerTellsAreStoppedAndReported)
+    {
+        //! Answers every size or scaling it hears for the name with another, until it gives up: unstopped, the telling
+        //! would go on for ever, and the test ends either way.
+        static constexpr std::size_t GiveUp = 4000000;
+        class Answering final : public VQ::RPI::ViewportContextNotificationBus::Handler
+        {
+        public:
+            explicit Answering(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect(VQ::Name("Main"));
+            }
+            ~Answering() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize size) override
+            {
+                if (const ViewportContextPtr context = Answered())
+                {
+                    context->OnResolutionChanged(size.m_width == 800 ? 640 : 800, 600);
+                }
+            }
+            void OnViewportDpiScalingChanged(float factor) override
+            {
+                if (const ViewportContextPtr context = Answered())
+                {
+                    context->OnDpiScaleFactorChanged(factor == 1.0f ? 2.0f : 1.0f);
+                }
+            }
+            std::size_t m_answers = 0;
+
+        private:
+            //! The context of the name, which a registration tells of before its creation returns it.
+            ViewportContextPtr Answered()
+            {
+                if (m_answers == GiveUp)
+                {
+                    return nullptr;
+                }
+                ++m_answers;
+                return m_manager.GetViewportContextByName(VQ::Name("Main"));
+            }
+            ViewportContextManager& m_manager;
+        };
+        struct Row
+        {
+            const char* name;
+            std::vector<const char*> told;
+            std::function<ViewportContextPtr()> tell;
+        };
+        const Row rows[] = {
+            { "registration", { "size" }, [this] { return Create("Main"); } },
+            { "rename", { "size", "scaling factor" },
+                [this]
+                {
+                    ViewportContextPtr context = Create("Before");
+                    m_manager.RenameViewportContext(context, VQ::Name("Main"));
+                    return context;
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::Deadline deadline(row.name, std::chrono::seconds(120));
+            Answering answering(m_manager);
+            m_trace.Clear();
+            ViewportContextPtr context = row.tell();
+            ASSERT_TRUE(context);
+            EXPECT_LT(answering.m_answers, GiveUp) << "the listener was told for as long as it answered";
+            const std::vector<std::string> errors = m_trace.Errors();
+            for (const char* told : row.told)
+            {
+                const std::string report = std::string("ViewportContextManager: The listeners of viewport contexts still change the ") +
+                    told + " after 1024 tellings; the rest are told no more";
+                EXPECT_EQ(std::count(errors.begin(), errors.end(), report), 1) << report;
+            }
+            context = nullptr;
+            m_manager.Shutdown();
+        }
     }
 
     TEST_F(ViewportContextManagerTest, ASizeSetByAListenerOfTheSizeARenameAnnouncesIsTheLastEveryListenerHears)

@@ -35,10 +35,19 @@ namespace VQ::RPI
         //! context meanwhile, to all, before this telling reaches the listeners after it: without telling again they
         //! would be left with the value it replaced.
         template<class Current, class Tell>
-        void TellUntilSettled(Current&& current, Tell&& tell)
+        void TellUntilSettled(const char* what, Current&& current, Tell&& tell)
         {
-            for (auto told = current();;)
+            // Listeners that answer every value with another would keep this going for ever: past a bound it stops.
+            constexpr std::size_t MaxTellings = 1024;
+            auto told = current();
+            for (std::size_t tellings = 0;; ++tellings)
             {
+                if (tellings == MaxTellings)
+                {
+                    VQ_Error("ViewportContextManager", false,
+                        "The listeners of viewport contexts still change the %s after %zu tellings; the rest are told no more", what, MaxTellings);
+                    return;
+                }
                 if (!tell(told))
                 {
                     return;
@@ -230,7 +239,7 @@ namespace VQ::RPI
             }
         }
         // Listeners learn the size the context starts with.
-        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+        TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
             [&](VqFramework::WindowSize size)
             {
                 OnContextSizeChanged(id, size);
@@ -614,13 +623,13 @@ namespace VQ::RPI
         }
         viewportContext->SetName(newContextName);
         UpdateViewForContext(newContextName);
-        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+        TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
             [&newContextName](VqFramework::WindowSize size)
             {
                 ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportSizeChanged, size);
                 return true;
             });
-        TellUntilSettled([&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
+        TellUntilSettled("scaling factor", [&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
             [&newContextName](float dpiScalingFactor)
             {
                 ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);
