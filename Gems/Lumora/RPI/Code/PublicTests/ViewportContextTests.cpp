@@ -512,6 +512,63 @@ namespace RpiTest
         }
     }
 
+    TEST_F(ViewportContextTest, AContextLetGoByAListenerOfItsRenderPreparationStillTellsItById)
+    {
+        //! Closes the viewport when it hears by name that its scene prepares a frame; counts what it hears by id.
+        class Closing final
+            : public VQ::RPI::ViewportContextNotificationBus::Handler
+            , public VQ::RPI::ViewportContextIdNotificationBus::Handler
+        {
+        public:
+            explicit Closing(ViewportContextPtr& context)
+                : m_context(context)
+            {
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusConnect(VQ::Name("Main"));
+                VQ::RPI::ViewportContextIdNotificationBus::Handler::BusConnect(context->GetId());
+            }
+            ~Closing() override
+            {
+                VQ::RPI::ViewportContextIdNotificationBus::Handler::BusDisconnect();
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusDisconnect();
+            }
+            void OnViewportPrepareRenderBegin() override { Heard(); }
+            void OnViewportPrepareRenderEnd() override { Heard(); }
+            int m_heardById = 0;
+
+        private:
+            void Heard()
+            {
+                // Both buses call the same override: the first call is the one by name.
+                if (m_context)
+                {
+                    m_context = nullptr;
+                }
+                else
+                {
+                    ++m_heardById;
+                }
+            }
+            ViewportContextPtr& m_context;
+        };
+        using Notification = void (VQ::RPI::SceneNotification::*)();
+        const std::pair<const char*, Notification> rows[] = {
+            { "begin", &VQ::RPI::SceneNotification::OnBeginPrepareRender },
+            { "end", &VQ::RPI::SceneNotification::OnEndPrepareRender },
+        };
+        for (const auto& [name, notification] : rows)
+        {
+            SCOPED_TRACE(name);
+            ScenePtr scene = MakeScene("World");
+            ViewportContextPtr context = Create(scene);
+            ASSERT_NE(context, nullptr);
+            Closing closing(context);
+            // The telling by id read the context the listener by name had let go of (shown under valgrind).
+            VQ::RPI::SceneNotificationBus::Event(scene->GetId(), notification);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(closing.m_heardById, 1) << "the listeners by id are told all the same";
+        }
+    }
+
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
     {
         ScenePtr scene = MakeScene("World");

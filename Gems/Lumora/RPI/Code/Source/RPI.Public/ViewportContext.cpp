@@ -346,15 +346,21 @@ namespace VQ::RPI
     void ViewportContext::OnBeginPrepareRender()
     {
         VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnBeginPrepareRender()");
-        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
-        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+        // A listener by name may let go of the last reference to the context: the listeners by id are told with what
+        // was taken before.
+        const VQ::Name name = m_name;
+        const VqFramework::ViewportId id = m_id;
+        ViewportContextNotificationBus::Event(name, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+        ViewportContextIdNotificationBus::Event(id, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
     }
 
     void ViewportContext::OnEndPrepareRender()
     {
         VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnEndPrepareRender()");
-        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
-        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
+        const VQ::Name name = m_name;
+        const VqFramework::ViewportId id = m_id;
+        ViewportContextNotificationBus::Event(name, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
+        ViewportContextIdNotificationBus::Event(id, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
     }
 
     void ViewportContext::OnResolutionChanged(uint32_t width, uint32_t height)
