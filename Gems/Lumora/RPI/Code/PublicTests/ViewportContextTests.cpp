@@ -723,6 +723,54 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << "the successor was no longer registered when it went";
     }
 
+    TEST_F(ViewportContextTest, ACameraRequestWhoseListenerLetsTheContextGoEndsThere)
+    {
+        using VQ::RPI::ViewportContext;
+        using Connect = void (ViewportContext::*)(ViewportContext::MatrixChangedEvent::Handler&, ViewType);
+        using Request = std::function<void()>;
+        struct Row
+        {
+            const char* name;
+            Connect connect;
+            Request request;
+        };
+        const VQ::Vector3 moved(1.0f, 2.0f, 3.0f);
+        const Row rows[] = {
+            { "view matrix", &ViewportContext::ConnectViewMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraViewMatrix, VQ::Matrix4x4::CreateTranslation(moved)); } },
+            { "transform", &ViewportContext::ConnectViewMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraTransform, VQ::Transform::CreateTranslation(moved)); } },
+            { "projection", &ViewportContext::ConnectProjectionMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraProjectionMatrix, VQ::Matrix4x4::CreateScale(moved)); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            ViewportContextPtr context = Create(nullptr);
+            ASSERT_NE(context, nullptr);
+            {
+                // The context holds the only reference to its group: the group goes with it.
+                ViewGroupPtr group = std::make_shared<ViewGroup>();
+                group->Init(ViewGroup::Descriptor());
+                group->CreateMainView(VQ::Name("Camera"));
+                context->SetViewGroup(group);
+            }
+            // Closes the viewport once its camera moves. The rest of the request went on through the freed context and
+            // its group (shown under valgrind).
+            int heard = 0;
+            ViewportContext::MatrixChangedEvent::Handler closing(
+                [&](const VQ::Matrix4x4&)
+                {
+                    ++heard;
+                    context = nullptr;
+                });
+            (context.get()->*row.connect)(closing, ViewType::Default);
+            row.request();
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(heard, 1) << "nothing is told once the context is gone";
+        }
+    }
+
     TEST_F(ViewportContextTest, CameraRequestsWorkOnTheDefaultViewAndAreSafeWithoutOne)
     {
         ViewportContextPtr context = Create(nullptr);

@@ -409,7 +409,14 @@ namespace VQ::RPI
     {
         if (const ViewPtr view = GetDefaultView())
         {
+            // The view tells its change to the group's listeners first, and one of them may let the context go: the
+            // request then ends there.
+            Presence presence(*this); // not const: the destructor writes into it
             view->SetWorldToViewMatrix(matrix);
+            if (presence.ContextGone())
+            {
+                return;
+            }
             m_viewGroup->SignalViewMatrixChangedEvent(matrix, ViewType::Default);
         }
     }
@@ -438,8 +445,13 @@ namespace VQ::RPI
     {
         if (const ViewPtr view = GetDefaultView())
         {
+            Presence presence(*this); // not const: the destructor writes into it
             // The transform's scale is not applied: a camera has none.
             view->SetCameraTransform(VQ::Matrix3x4::CreateFromQuaternionAndTranslation(transform.GetRotation(), transform.GetTranslation()));
+            if (presence.ContextGone())
+            {
+                return;
+            }
             m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), ViewType::Default);
         }
     }
