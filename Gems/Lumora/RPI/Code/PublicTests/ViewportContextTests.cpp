@@ -569,6 +569,55 @@ namespace RpiTest
         }
     }
 
+    TEST_F(ViewportContextTest, AContextLetGoByAListenerOfItsPipelinesViewGoesWithoutTouchingIt)
+    {
+        //! Closes the viewport on the given telling of a persistent view change in the scene (the context takes its
+        //! view out of the pipeline, then puts it back: two tellings).
+        class Closing final : public VQ::RPI::SceneNotificationBus::Handler
+        {
+        public:
+            Closing(const ScenePtr& scene, ViewportContextPtr& context)
+                : m_context(context)
+            {
+                BusConnect(scene->GetId());
+            }
+            ~Closing() { BusDisconnect(); }
+            void OnPipelinePersistentViewChanged(RenderPipeline*, VQ::RPI::PipelineViewTag, ViewPtr, ViewPtr) override
+            {
+                if (m_closeOn != 0 && ++m_heard == m_closeOn)
+                {
+                    m_context = nullptr;
+                }
+            }
+            int m_closeOn = 0;
+            int m_heard = 0;
+
+        private:
+            ViewportContextPtr& m_context;
+        };
+        for (const int closeOn : { 1, 2 })
+        {
+            SCOPED_TRACE(closeOn);
+            ScenePtr scene = MakeScene("World");
+            AddPipeline(scene, "Mine", m_handle);
+            ViewportContextPtr context = Create(scene);
+            ASSERT_NE(context, nullptr);
+            ViewGroupPtr group = std::make_shared<ViewGroup>();
+            group->Init(ViewGroup::Descriptor());
+            group->CreateMainView(VQ::Name("Camera"));
+            context->SetViewGroup(group);
+            ASSERT_NE(context->GetCurrentPipeline(), nullptr);
+            // Connected to the scene, it hears its views at once; it closes only what it hears from here on.
+            Closing closing(scene, context);
+            closing.m_closeOn = closeOn;
+            // The same group again re-registers its view with the window's pipeline. Unmended, the rest of the call
+            // went on through the freed context (a crash, shown under valgrind).
+            context->SetViewGroup(group);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(closing.m_heard, closeOn) << "nothing more is changed once the context is gone";
+        }
+    }
+
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
     {
         ScenePtr scene = MakeScene("World");

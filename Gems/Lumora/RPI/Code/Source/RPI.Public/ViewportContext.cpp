@@ -215,9 +215,22 @@ namespace VQ::RPI
                 return true;
             }
         }
-        current->UnregisterView(view);
-        current->SetPersistentView(current->GetMainViewTag(), view);
-        return true;
+        // Both calls tell the scene's listeners, and one of them may let the context go, and with it the pipeline:
+        // each pipeline is held for its call, and once the context is gone nothing more is done.
+        Presence presence(*this); // not const: the destructor writes into it
+        if (const RenderPipelinePtr pipeline = current)
+        {
+            pipeline->UnregisterView(view);
+        }
+        if (presence.ContextGone())
+        {
+            return false;
+        }
+        if (const RenderPipelinePtr pipeline = current)
+        {
+            pipeline->SetPersistentView(pipeline->GetMainViewTag(), view);
+        }
+        return !presence.ContextGone();
     }
 
     bool ViewportContext::UpdateContextPipelineView(ViewType viewType)
