@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,15 @@ namespace RpiTest
                 made.m_third = MakeScene("Third");
                 made.m_thirdPipeline = AddPipeline(made.m_third, "ThirdWindow", m_handle);
                 return made;
+            }
+
+            //! A group with a main view, as a camera gives the context.
+            static ViewGroupPtr MakeCameraGroup()
+            {
+                ViewGroupPtr group = std::make_shared<ViewGroup>();
+                group->Init(ViewGroup::Descriptor());
+                group->CreateMainView(VQ::Name("Camera"));
+                return group;
             }
 
             ViewportContextPtr Create(const ScenePtr& scene)
@@ -271,117 +281,84 @@ namespace RpiTest
     {
         using VQ::RPI::ViewportContext;
         using Connection = std::shared_ptr<void>;
+        using Heard = std::function<void(ViewportContext&)>;
         ScenePtr scenes[2] = { MakeScene("First"), MakeScene("Second") };
-        ViewGroupPtr groups[2] = { std::make_shared<ViewGroup>(), std::make_shared<ViewGroup>() };
-        for (const ViewGroupPtr& group : groups)
+        const ViewGroupPtr groups[2] = { MakeCameraGroup(), MakeCameraGroup() };
+        //! A handler of the event that the given call connects, calling heard whatever the event carries.
+        const auto connected = [](auto handlerType, ViewportContext& context, Heard heard, auto connect)
         {
-            group->Init(ViewGroup::Descriptor());
-            group->CreateMainView(VQ::Name("Camera"));
-        }
-        // Unstopped, the walk would go on for ever: the listeners give up past this many answers, so that the test
-        // ends either way.
-        constexpr std::size_t GiveUp = 5000;
+            auto handler = std::make_shared<typename decltype(handlerType)::type>([&context, heard](auto&&...) { heard(context); });
+            connect(context, *handler);
+            return Connection(handler);
+        };
         struct Row
         {
             const char* what;
-            //! Connects a listener that answers each change it hears with another, counting its answers.
-            std::function<Connection(ViewportContext&, std::size_t&, bool& answering)> connectAnswering;
-            //! Connects a listener that only counts what it hears.
-            std::function<Connection(ViewportContext&, int&)> connectCounting;
-            std::function<void(ViewportContext&, int)> change;
-        };
-        const auto answer = [](std::size_t& answers, const bool& answering, auto&& changeAgain)
-        {
-            if (answering && answers < GiveUp)
-            {
-                ++answers;
-                changeAgain();
-            }
+            std::function<Connection(ViewportContext&, Heard)> connect;
+            //! Another value than the context holds.
+            std::function<void(ViewportContext&)> changeAgain;
         };
         const Row rows[] = {
             { "viewport size",
-                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                [&](ViewportContext& context, Heard heard)
                 {
-                    auto handler = std::make_shared<ViewportContext::SizeChangedEvent::Handler>([&, answer](VqFramework::WindowSize size)
-                        { answer(answers, answering, [&] { context.OnResolutionChanged(size.m_width == 800 ? 640 : 800, 600); }); });
-                    context.ConnectSizeChangedHandler(*handler);
-                    return Connection(handler);
+                    return connected(std::type_identity<ViewportContext::SizeChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectSizeChangedHandler(h); });
                 },
-                [](ViewportContext& context, int& heard)
-                {
-                    auto handler = std::make_shared<ViewportContext::SizeChangedEvent::Handler>([&heard](VqFramework::WindowSize) { ++heard; });
-                    context.ConnectSizeChangedHandler(*handler);
-                    return Connection(handler);
-                },
-                [](ViewportContext& context, int round) { context.OnResolutionChanged(1000 + round, 600); } },
+                [](ViewportContext& context) { context.OnResolutionChanged(context.GetViewportSize().m_width == 800 ? 640 : 800, 600); } },
             { "DPI scaling factor",
-                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                [&](ViewportContext& context, Heard heard)
                 {
-                    auto handler = std::make_shared<ViewportContext::ScalarChangedEvent::Handler>([&, answer](float factor)
-                        { answer(answers, answering, [&] { context.OnDpiScaleFactorChanged(factor == 1.0f ? 2.0f : 1.0f); }); });
-                    context.ConnectDpiScalingFactorChangedHandler(*handler);
-                    return Connection(handler);
+                    return connected(std::type_identity<ViewportContext::ScalarChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectDpiScalingFactorChangedHandler(h); });
                 },
-                [](ViewportContext& context, int& heard)
-                {
-                    auto handler = std::make_shared<ViewportContext::ScalarChangedEvent::Handler>([&heard](float) { ++heard; });
-                    context.ConnectDpiScalingFactorChangedHandler(*handler);
-                    return Connection(handler);
-                },
-                [](ViewportContext& context, int round) { context.OnDpiScaleFactorChanged(3.0f + static_cast<float>(round)); } },
+                [](ViewportContext& context) { context.OnDpiScaleFactorChanged(context.GetDpiScalingFactor() == 1.0f ? 2.0f : 1.0f); } },
             { "render scene",
-                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                [&](ViewportContext& context, Heard heard)
                 {
-                    auto handler = std::make_shared<ViewportContext::SceneChangedEvent::Handler>([&, answer](ScenePtr scene)
-                        { answer(answers, answering, [&] { context.SetRenderScene(scene == scenes[0] ? scenes[1] : scenes[0]); }); });
-                    context.ConnectSceneChangedHandler(*handler);
-                    return Connection(handler);
+                    return connected(std::type_identity<ViewportContext::SceneChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectSceneChangedHandler(h); });
                 },
-                [](ViewportContext& context, int& heard)
-                {
-                    auto handler = std::make_shared<ViewportContext::SceneChangedEvent::Handler>([&heard](ScenePtr) { ++heard; });
-                    context.ConnectSceneChangedHandler(*handler);
-                    return Connection(handler);
-                },
-                [&](ViewportContext& context, int round) { context.SetRenderScene(scenes[round % 2]); } },
+                [&](ViewportContext& context) { context.SetRenderScene(context.GetRenderScene() == scenes[0] ? scenes[1] : scenes[0]); } },
             { "view group",
-                [&](ViewportContext& context, std::size_t& answers, bool& answering)
+                [&](ViewportContext& context, Heard heard)
                 {
-                    auto handler = std::make_shared<ViewportContext::ViewChangedEvent::Handler>([&, answer](ViewPtr)
-                        { answer(answers, answering, [&] { context.SetViewGroup(context.GetViewGroup() == groups[0] ? groups[1] : groups[0]); }); });
-                    context.ConnectDefaultViewChangedHandler(*handler);
-                    return Connection(handler);
+                    return connected(std::type_identity<ViewportContext::ViewChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectDefaultViewChangedHandler(h); });
                 },
-                [](ViewportContext& context, int& heard)
-                {
-                    auto handler = std::make_shared<ViewportContext::ViewChangedEvent::Handler>([&heard](ViewPtr) { ++heard; });
-                    context.ConnectDefaultViewChangedHandler(*handler);
-                    return Connection(handler);
-                },
-                [&](ViewportContext& context, int round) { context.SetViewGroup(groups[round % 2]); } },
+                [&](ViewportContext& context) { context.SetViewGroup(context.GetViewGroup() == groups[0] ? groups[1] : groups[0]); } },
         };
+        // Unstopped, the walk would go on for ever: the listener gives up past this many answers, so that the test
+        // ends either way.
+        constexpr std::size_t GiveUp = 5000;
         for (const Row& row : rows)
         {
             SCOPED_TRACE(row.what);
             VqTest::Deadline deadline(row.what, std::chrono::seconds(60));
             ViewportContextPtr context = Create(nullptr);
             ASSERT_NE(context, nullptr);
-            row.change(*context, 0);
+            row.changeAgain(*context);
             std::size_t answers = 0;
-            bool answering = true;
-            Connection answeringListener = row.connectAnswering(*context, answers, answering);
+            Connection answering = row.connect(*context,
+                [&answers, &row](ViewportContext& changed)
+                {
+                    if (answers < GiveUp)
+                    {
+                        ++answers;
+                        row.changeAgain(changed);
+                    }
+                });
             m_trace.Clear();
-            row.change(*context, 1);
-            answering = false;
+            row.changeAgain(*context);
             EXPECT_LT(answers, GiveUp) << "the listener was told for as long as it answered";
             EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContext: The listeners of the " + std::string(row.what) +
                 " still change it after 1024 changes; the rest are told no more" });
 
             // The context works on: the next change is told once.
-            answeringListener.reset();
+            answering.reset();
             int heard = 0;
-            const Connection counting = row.connectCounting(*context, heard);
-            row.change(*context, 2);
+            const Connection counting = row.connect(*context, [&heard](ViewportContext&) { ++heard; });
+            row.changeAgain(*context);
             EXPECT_EQ(heard, 1);
             context = nullptr;
         }
@@ -602,9 +579,7 @@ namespace RpiTest
             AddPipeline(scene, "Mine", m_handle);
             ViewportContextPtr context = Create(scene);
             ASSERT_NE(context, nullptr);
-            ViewGroupPtr group = std::make_shared<ViewGroup>();
-            group->Init(ViewGroup::Descriptor());
-            group->CreateMainView(VQ::Name("Camera"));
+            const ViewGroupPtr group = MakeCameraGroup();
             context->SetViewGroup(group);
             ASSERT_NE(context->GetCurrentPipeline(), nullptr);
             // Connected to the scene, it hears its views at once; it closes only what it hears from here on.
@@ -797,13 +772,8 @@ namespace RpiTest
             SCOPED_TRACE(row.name);
             ViewportContextPtr context = Create(nullptr);
             ASSERT_NE(context, nullptr);
-            {
-                // The context holds the only reference to its group: the group goes with it.
-                ViewGroupPtr group = std::make_shared<ViewGroup>();
-                group->Init(ViewGroup::Descriptor());
-                group->CreateMainView(VQ::Name("Camera"));
-                context->SetViewGroup(group);
-            }
+            // The context holds the only reference to its group: the group goes with it.
+            context->SetViewGroup(MakeCameraGroup());
             // Closes the viewport once its camera moves. The rest of the request went on through the freed context and
             // its group (shown under valgrind).
             int heard = 0;
