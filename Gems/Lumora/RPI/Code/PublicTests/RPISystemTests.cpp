@@ -4,6 +4,10 @@
 #include <Tests/RPI/PassTestFixture.h>
 #include <Tests/RPI/ReflectedClassFields.h>
 
+#include <Lumora/RPI.Public/Buffer/BufferSystemInterface.h>
+#include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
+#include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
+#include <Lumora/RPI.Public/Image/StreamingImagePool.h>
 #include <Lumora/RPI.Public/GpuQuery/GpuQuerySystem.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
 #include <Lumora/RPI.Public/RPISystem.h>
@@ -460,6 +464,54 @@ namespace RpiTest
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(RPISystemInterface::Get(), nullptr) << "a stopped or destroyed system stayed registered";
         EXPECT_EQ(VQ::RPI::PassSystemInterface::Get(), nullptr);
+    }
+
+    TEST_F(RPISystemTest, LifecycleMatrixWithRenderedFramesStartsEveryServiceAgain)
+    {
+        // The scenes are the host's: a stop lets go of the ones it registered, as a host shutting the renderer down does.
+        std::vector<ScenePtr> hostScenes;
+        VqTest::LifecycleCalls<RPISystem> calls;
+        calls.make = [] { return std::make_unique<RPISystem>(); };
+        calls.start = [](RPISystem& system)
+        {
+            system.Initialize({});
+            system.InitializeSystemAssetsForTests();
+            RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+            return RPISystemInterface::Get() == &system && system.IsInitialized();
+        };
+        calls.stop = [&hostScenes](RPISystem& system)
+        {
+            hostScenes.clear();
+            system.Shutdown();
+        };
+        calls.use = [&hostScenes](RPISystem& system)
+        {
+            ScenePtr scene = MakeScene("Main", { "MeshProcessor" });
+            scene->Activate();
+            scene->AddRenderPipeline(MakePipeline("Main"));
+            system.RegisterScene(scene);
+            hostScenes.push_back(std::move(scene));
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                system.SimulationTick();
+                system.RenderTick();
+                VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            }
+        };
+        calls.state = [](RPISystem& system)
+        {
+            auto* images = VQ::RPI::ImageSystemInterface::Get();
+            auto* buffers = VQ::RPI::BufferSystemInterface::Get();
+            const auto up = [](bool isUp) { return std::string(isUp ? "up" : "down"); };
+            return std::string(RPISystemInterface::Get() == &system ? "registered" : "not registered") + ", assets " +
+                up(system.IsInitialized()) + ", system pools " + up(images && images->GetSystemStreamingPool() && images->GetSystemAttachmentPool()) +
+                ", scratch pool " + up(buffers && buffers->GetCommonBufferPool(VQ::RPI::CommonBufferPoolType::DynamicInputAssembly)) +
+                ", queries " +
+                up(VQ::RPI::GpuQuerySystemInterface::Get() != nullptr) + ", processors " + up(VQ::RPI::FeatureProcessorFactory::Get() != nullptr) +
+                ", " + std::to_string(system.GetNumScenes()) + " scenes, " + std::to_string(system.GetRHISystem().GetDeviceCount()) + " devices";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(RPISystemInterface::Get(), nullptr);
     }
 
     TEST_F(RPISystemTest, ASecondSystemNeitherStartsNorEndsTheRunningOnesServices)

@@ -8,6 +8,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,47 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ViewportContextManagerTest, AnIdHeldByALiveContextTheManagerLetGoOfIsNotGivenToAnother)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(ViewportContextManager&, VqFramework::ViewportId)> letGo;
+        };
+        const Row rows[] = {
+            { "shut down", [](ViewportContextManager& manager, VqFramework::ViewportId) { manager.Shutdown(); } },
+            { "taken out", [](ViewportContextManager& manager, VqFramework::ViewportId id) { manager.UnregisterViewportContext(id); } },
+        };
+        const VQ::Transform moved = VQ::Transform::CreateTranslation(VQ::Vector3(1.0f, 2.0f, 3.0f));
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            m_trace.Clear();
+            ViewportContextPtr kept = Create("Kept", 5);
+            ASSERT_TRUE(kept);
+            row.letGo(m_manager, 5);
+            ASSERT_FALSE(m_manager.GetViewportContextById(5));
+
+            // Its host still holds it, and it still answers the viewport requests of its id: a second context there
+            // would have every request for one viewport steer both.
+            EXPECT_FALSE(Create("Another", 5));
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Attempted to register multiple ViewportContexts to ID 5" });
+            const ViewportContextPtr automatic = Create("Automatic");
+            ASSERT_TRUE(automatic);
+            EXPECT_NE(automatic->GetId(), 5);
+
+            // Once it ends, the id is free again and its requests reach the one context that has it.
+            kept = nullptr;
+            m_trace.Clear();
+            const ViewportContextPtr successor = Create("Successor", 5);
+            ASSERT_TRUE(successor);
+            VqFramework::ViewportRequestBus::Event(5, &VqFramework::ViewportRequests::SetCameraTransform, moved);
+            EXPECT_TRUE(successor->GetCameraTransform().GetTranslation().IsClose(moved.GetTranslation()));
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            m_manager.Shutdown();
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AContextTakenOutByASizeListenerWhileRegisteringIsNotAnnouncedAsAdded)
     {
         //! Takes the context out when it first hears its size, as a listener that closes a viewport too small to use.
@@ -317,6 +359,86 @@ namespace RpiTest
         Listener listener("Other", 8);
         ASSERT_TRUE(Create("Other", 8));
         EXPECT_EQ(listener.Take().back(), "removed 8") << "the context made here ends at once, as nothing holds it";
+    }
+
+    TEST_F(ViewportContextManagerTest, ListenersThatAnswerEverySizeOrScalingTheManagerTellsAreStoppedAndReported)
+    {
+        //! Answers every size or scaling it hears for the name with another, until it gives up: unstopped, the telling
+        //! would go on for ever, and the test ends either way.
+        static constexpr std::size_t GiveUp = 4000000;
+        class Answering final : public VQ::RPI::ViewportContextNotificationBus::Handler
+        {
+        public:
+            explicit Answering(ViewportContextManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect(VQ::Name("Main"));
+            }
+            ~Answering() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize size) override
+            {
+                if (const ViewportContextPtr context = Answered())
+                {
+                    context->OnResolutionChanged(size.m_width == 800 ? 640 : 800, 600);
+                }
+            }
+            void OnViewportDpiScalingChanged(float factor) override
+            {
+                if (const ViewportContextPtr context = Answered())
+                {
+                    context->OnDpiScaleFactorChanged(factor == 1.0f ? 2.0f : 1.0f);
+                }
+            }
+            std::size_t m_answers = 0;
+
+        private:
+            //! The context of the name, which a registration tells of before its creation returns it.
+            ViewportContextPtr Answered()
+            {
+                if (m_answers == GiveUp)
+                {
+                    return nullptr;
+                }
+                ++m_answers;
+                return m_manager.GetViewportContextByName(VQ::Name("Main"));
+            }
+            ViewportContextManager& m_manager;
+        };
+        struct Row
+        {
+            const char* name;
+            std::vector<const char*> told;
+            std::function<ViewportContextPtr()> tell;
+        };
+        const Row rows[] = {
+            { "registration", { "size" }, [this] { return Create("Main"); } },
+            { "rename", { "size", "scaling factor" },
+                [this]
+                {
+                    ViewportContextPtr context = Create("Before");
+                    m_manager.RenameViewportContext(context, VQ::Name("Main"));
+                    return context;
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::Deadline deadline(row.name, std::chrono::seconds(120));
+            Answering answering(m_manager);
+            m_trace.Clear();
+            ViewportContextPtr context = row.tell();
+            ASSERT_TRUE(context);
+            EXPECT_LT(answering.m_answers, GiveUp) << "the listener was told for as long as it answered";
+            const std::vector<std::string> errors = m_trace.Errors();
+            for (const char* told : row.told)
+            {
+                const std::string report = std::string("ViewportContextManager: The listeners of viewport contexts still change the ") +
+                    told + " after 1024 tellings; the rest are told no more";
+                EXPECT_EQ(std::count(errors.begin(), errors.end(), report), 1) << report;
+            }
+            context = nullptr;
+            m_manager.Shutdown();
+        }
     }
 
     TEST_F(ViewportContextManagerTest, ASizeSetByAListenerOfTheSizeARenameAnnouncesIsTheLastEveryListenerHears)

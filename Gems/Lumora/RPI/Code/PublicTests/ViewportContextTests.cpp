@@ -10,13 +10,17 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqCore/Math/Matrix3x4.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,6 +84,15 @@ namespace RpiTest
                 made.m_third = MakeScene("Third");
                 made.m_thirdPipeline = AddPipeline(made.m_third, "ThirdWindow", m_handle);
                 return made;
+            }
+
+            //! A group with a main view, as a camera gives the context.
+            static ViewGroupPtr MakeCameraGroup()
+            {
+                ViewGroupPtr group = std::make_shared<ViewGroup>();
+                group->Init(ViewGroup::Descriptor());
+                group->CreateMainView(VQ::Name("Camera"));
+                return group;
             }
 
             ViewportContextPtr Create(const ScenePtr& scene)
@@ -264,6 +277,93 @@ namespace RpiTest
         EXPECT_EQ(context->GetCurrentPipeline()->GetScene(), scenes[0].get());
     }
 
+    TEST_F(ViewportContextTest, ListenersThatAnswerEveryChangeOfTheContextWithAnotherAreStoppedAndReported)
+    {
+        using VQ::RPI::ViewportContext;
+        using Connection = std::shared_ptr<void>;
+        using Heard = std::function<void(ViewportContext&)>;
+        ScenePtr scenes[2] = { MakeScene("First"), MakeScene("Second") };
+        const ViewGroupPtr groups[2] = { MakeCameraGroup(), MakeCameraGroup() };
+        //! A handler of the event that the given call connects, calling heard whatever the event carries.
+        const auto connected = [](auto handlerType, ViewportContext& context, Heard heard, auto connect)
+        {
+            auto handler = std::make_shared<typename decltype(handlerType)::type>([&context, heard](auto&&...) { heard(context); });
+            connect(context, *handler);
+            return Connection(handler);
+        };
+        struct Row
+        {
+            const char* what;
+            std::function<Connection(ViewportContext&, Heard)> connect;
+            //! Another value than the context holds.
+            std::function<void(ViewportContext&)> changeAgain;
+        };
+        const Row rows[] = {
+            { "viewport size",
+                [&](ViewportContext& context, Heard heard)
+                {
+                    return connected(std::type_identity<ViewportContext::SizeChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectSizeChangedHandler(h); });
+                },
+                [](ViewportContext& context) { context.OnResolutionChanged(context.GetViewportSize().m_width == 800 ? 640 : 800, 600); } },
+            { "DPI scaling factor",
+                [&](ViewportContext& context, Heard heard)
+                {
+                    return connected(std::type_identity<ViewportContext::ScalarChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectDpiScalingFactorChangedHandler(h); });
+                },
+                [](ViewportContext& context) { context.OnDpiScaleFactorChanged(context.GetDpiScalingFactor() == 1.0f ? 2.0f : 1.0f); } },
+            { "render scene",
+                [&](ViewportContext& context, Heard heard)
+                {
+                    return connected(std::type_identity<ViewportContext::SceneChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectSceneChangedHandler(h); });
+                },
+                [&](ViewportContext& context) { context.SetRenderScene(context.GetRenderScene() == scenes[0] ? scenes[1] : scenes[0]); } },
+            { "view group",
+                [&](ViewportContext& context, Heard heard)
+                {
+                    return connected(std::type_identity<ViewportContext::ViewChangedEvent::Handler>(), context, heard,
+                        [](ViewportContext& c, auto& h) { c.ConnectDefaultViewChangedHandler(h); });
+                },
+                [&](ViewportContext& context) { context.SetViewGroup(context.GetViewGroup() == groups[0] ? groups[1] : groups[0]); } },
+        };
+        // Unstopped, the walk would go on for ever: the listener gives up past this many answers, so that the test
+        // ends either way.
+        constexpr std::size_t GiveUp = 5000;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.what);
+            VqTest::Deadline deadline(row.what, std::chrono::seconds(60));
+            ViewportContextPtr context = Create(nullptr);
+            ASSERT_NE(context, nullptr);
+            row.changeAgain(*context);
+            std::size_t answers = 0;
+            Connection answering = row.connect(*context,
+                [&answers, &row](ViewportContext& changed)
+                {
+                    if (answers < GiveUp)
+                    {
+                        ++answers;
+                        row.changeAgain(changed);
+                    }
+                });
+            m_trace.Clear();
+            row.changeAgain(*context);
+            EXPECT_LT(answers, GiveUp) << "the listener was told for as long as it answered";
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContext: The listeners of the " + std::string(row.what) +
+                " still change it after 1024 changes; the rest are told no more" });
+
+            // The context works on: the next change is told once.
+            answering.reset();
+            int heard = 0;
+            const Connection counting = row.connect(*context, [&heard](ViewportContext&) { ++heard; });
+            row.changeAgain(*context);
+            EXPECT_EQ(heard, 1);
+            context = nullptr;
+        }
+    }
+
     namespace
     {
         //! A listener that changes the context again from inside the change's notification leaves every listener
@@ -386,6 +486,110 @@ namespace RpiTest
             change(going);
             EXPECT_EQ(context, nullptr);
             EXPECT_EQ(heard, 1);
+        }
+    }
+
+    TEST_F(ViewportContextTest, AContextLetGoByAListenerOfItsRenderPreparationStillTellsItById)
+    {
+        //! Closes the viewport when it hears by name that its scene prepares a frame; counts what it hears by id.
+        class Closing final
+            : public VQ::RPI::ViewportContextNotificationBus::Handler
+            , public VQ::RPI::ViewportContextIdNotificationBus::Handler
+        {
+        public:
+            explicit Closing(ViewportContextPtr& context)
+                : m_context(context)
+            {
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusConnect(VQ::Name("Main"));
+                VQ::RPI::ViewportContextIdNotificationBus::Handler::BusConnect(context->GetId());
+            }
+            ~Closing() override
+            {
+                VQ::RPI::ViewportContextIdNotificationBus::Handler::BusDisconnect();
+                VQ::RPI::ViewportContextNotificationBus::Handler::BusDisconnect();
+            }
+            void OnViewportPrepareRenderBegin() override { Heard(); }
+            void OnViewportPrepareRenderEnd() override { Heard(); }
+            int m_heardById = 0;
+
+        private:
+            void Heard()
+            {
+                // Both buses call the same override: the first call is the one by name.
+                if (m_context)
+                {
+                    m_context = nullptr;
+                }
+                else
+                {
+                    ++m_heardById;
+                }
+            }
+            ViewportContextPtr& m_context;
+        };
+        using Notification = void (VQ::RPI::SceneNotification::*)();
+        const std::pair<const char*, Notification> rows[] = {
+            { "begin", &VQ::RPI::SceneNotification::OnBeginPrepareRender },
+            { "end", &VQ::RPI::SceneNotification::OnEndPrepareRender },
+        };
+        for (const auto& [name, notification] : rows)
+        {
+            SCOPED_TRACE(name);
+            ScenePtr scene = MakeScene("World");
+            ViewportContextPtr context = Create(scene);
+            ASSERT_NE(context, nullptr);
+            Closing closing(context);
+            // The telling by id read the context the listener by name had let go of (shown under valgrind).
+            VQ::RPI::SceneNotificationBus::Event(scene->GetId(), notification);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(closing.m_heardById, 1) << "the listeners by id are told all the same";
+        }
+    }
+
+    TEST_F(ViewportContextTest, AContextLetGoByAListenerOfItsPipelinesViewGoesWithoutTouchingIt)
+    {
+        //! Closes the viewport on the given telling of a persistent view change in the scene (the context takes its
+        //! view out of the pipeline, then puts it back: two tellings).
+        class Closing final : public VQ::RPI::SceneNotificationBus::Handler
+        {
+        public:
+            Closing(const ScenePtr& scene, ViewportContextPtr& context)
+                : m_context(context)
+            {
+                BusConnect(scene->GetId());
+            }
+            ~Closing() { BusDisconnect(); }
+            void OnPipelinePersistentViewChanged(RenderPipeline*, VQ::RPI::PipelineViewTag, ViewPtr, ViewPtr) override
+            {
+                if (m_closeOn != 0 && ++m_heard == m_closeOn)
+                {
+                    m_context = nullptr;
+                }
+            }
+            int m_closeOn = 0;
+            int m_heard = 0;
+
+        private:
+            ViewportContextPtr& m_context;
+        };
+        for (const int closeOn : { 1, 2 })
+        {
+            SCOPED_TRACE(closeOn);
+            ScenePtr scene = MakeScene("World");
+            AddPipeline(scene, "Mine", m_handle);
+            ViewportContextPtr context = Create(scene);
+            ASSERT_NE(context, nullptr);
+            const ViewGroupPtr group = MakeCameraGroup();
+            context->SetViewGroup(group);
+            ASSERT_NE(context->GetCurrentPipeline(), nullptr);
+            // Connected to the scene, it hears its views at once; it closes only what it hears from here on.
+            Closing closing(scene, context);
+            closing.m_closeOn = closeOn;
+            // The same group again re-registers its view with the window's pipeline. Unmended, the rest of the call
+            // went on through the freed context (a crash, shown under valgrind).
+            context->SetViewGroup(group);
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(closing.m_heard, closeOn) << "nothing more is changed once the context is gone";
         }
     }
 
@@ -541,6 +745,49 @@ namespace RpiTest
         m_trace.Clear();
         successor.reset();
         EXPECT_TRUE(m_trace.Asserts().empty()) << "the successor was no longer registered when it went";
+    }
+
+    TEST_F(ViewportContextTest, ACameraRequestWhoseListenerLetsTheContextGoEndsThere)
+    {
+        using VQ::RPI::ViewportContext;
+        using Connect = void (ViewportContext::*)(ViewportContext::MatrixChangedEvent::Handler&, ViewType);
+        using Request = std::function<void()>;
+        struct Row
+        {
+            const char* name;
+            Connect connect;
+            Request request;
+        };
+        const VQ::Vector3 moved(1.0f, 2.0f, 3.0f);
+        const Row rows[] = {
+            { "view matrix", &ViewportContext::ConnectViewMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraViewMatrix, VQ::Matrix4x4::CreateTranslation(moved)); } },
+            { "transform", &ViewportContext::ConnectViewMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraTransform, VQ::Transform::CreateTranslation(moved)); } },
+            { "projection", &ViewportContext::ConnectProjectionMatrixChangedHandler,
+                [&] { VqFramework::ViewportRequestBus::Event(7, &VqFramework::ViewportRequests::SetCameraProjectionMatrix, VQ::Matrix4x4::CreateScale(moved)); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            ViewportContextPtr context = Create(nullptr);
+            ASSERT_NE(context, nullptr);
+            // The context holds the only reference to its group: the group goes with it.
+            context->SetViewGroup(MakeCameraGroup());
+            // Closes the viewport once its camera moves. The rest of the request went on through the freed context and
+            // its group (shown under valgrind).
+            int heard = 0;
+            ViewportContext::MatrixChangedEvent::Handler closing(
+                [&](const VQ::Matrix4x4&)
+                {
+                    ++heard;
+                    context = nullptr;
+                });
+            (context.get()->*row.connect)(closing, ViewType::Default);
+            row.request();
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(heard, 1) << "nothing is told once the context is gone";
+        }
     }
 
     TEST_F(ViewportContextTest, CameraRequestsWorkOnTheDefaultViewAndAreSafeWithoutOne)

@@ -53,6 +53,11 @@ namespace VQ::RPI
         bool m_contextGone = false;
     };
 
+    void ViewportContext::ChangeTelling::ReportEndless(const char* what, std::size_t changes)
+    {
+        VQ_Error("ViewportContext", false, "The listeners of the %s still change it after %zu changes; the rest are told no more", what, changes);
+    }
+
     ViewportContext::ViewportContext(ViewportContextManager* manager, VqFramework::ViewportId id, const VQ::Name& name,
         RHI::Device& device, VqFramework::NativeWindowHandle nativeWindow, ScenePtr renderScene)
         : m_windowContext(std::make_shared<WindowContext>())
@@ -210,9 +215,22 @@ namespace VQ::RPI
                 return true;
             }
         }
-        current->UnregisterView(view);
-        current->SetPersistentView(current->GetMainViewTag(), view);
-        return true;
+        // Both calls tell the scene's listeners, and one of them may let the context go, and with it the pipeline:
+        // each pipeline is held for its call, and once the context is gone nothing more is done.
+        Presence presence(*this); // not const: the destructor writes into it
+        if (const RenderPipelinePtr pipeline = current)
+        {
+            pipeline->UnregisterView(view);
+        }
+        if (presence.ContextGone())
+        {
+            return false;
+        }
+        if (const RenderPipelinePtr pipeline = current)
+        {
+            pipeline->SetPersistentView(pipeline->GetMainViewTag(), view);
+        }
+        return !presence.ContextGone();
     }
 
     bool ViewportContext::UpdateContextPipelineView(ViewType viewType)
@@ -341,15 +359,21 @@ namespace VQ::RPI
     void ViewportContext::OnBeginPrepareRender()
     {
         VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnBeginPrepareRender()");
-        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
-        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+        // A listener by name may let go of the last reference to the context: the listeners by id are told with what
+        // was taken before.
+        const VQ::Name name = m_name;
+        const VqFramework::ViewportId id = m_id;
+        ViewportContextNotificationBus::Event(name, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
+        ViewportContextIdNotificationBus::Event(id, &ViewportContextNotifications::OnViewportPrepareRenderBegin);
     }
 
     void ViewportContext::OnEndPrepareRender()
     {
         VQ_PROFILE_SCOPE(RPI, "virtual void VQ::RPI::ViewportContext::OnEndPrepareRender()");
-        ViewportContextNotificationBus::Event(m_name, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
-        ViewportContextIdNotificationBus::Event(m_id, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
+        const VQ::Name name = m_name;
+        const VqFramework::ViewportId id = m_id;
+        ViewportContextNotificationBus::Event(name, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
+        ViewportContextIdNotificationBus::Event(id, &ViewportContextNotifications::OnViewportPrepareRenderEnd);
     }
 
     void ViewportContext::OnResolutionChanged(uint32_t width, uint32_t height)
@@ -398,7 +422,14 @@ namespace VQ::RPI
     {
         if (const ViewPtr view = GetDefaultView())
         {
+            // The view tells its change to the group's listeners first, and one of them may let the context go: the
+            // request then ends there.
+            Presence presence(*this); // not const: the destructor writes into it
             view->SetWorldToViewMatrix(matrix);
+            if (presence.ContextGone())
+            {
+                return;
+            }
             m_viewGroup->SignalViewMatrixChangedEvent(matrix, ViewType::Default);
         }
     }
@@ -427,8 +458,13 @@ namespace VQ::RPI
     {
         if (const ViewPtr view = GetDefaultView())
         {
+            Presence presence(*this); // not const: the destructor writes into it
             // The transform's scale is not applied: a camera has none.
             view->SetCameraTransform(VQ::Matrix3x4::CreateFromQuaternionAndTranslation(transform.GetRotation(), transform.GetTranslation()));
+            if (presence.ContextGone())
+            {
+                return;
+            }
             m_viewGroup->SignalViewMatrixChangedEvent(view->GetWorldToViewMatrix(), ViewType::Default);
         }
     }

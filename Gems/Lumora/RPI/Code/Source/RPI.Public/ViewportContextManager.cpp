@@ -35,10 +35,19 @@ namespace VQ::RPI
         //! context meanwhile, to all, before this telling reaches the listeners after it: without telling again they
         //! would be left with the value it replaced.
         template<class Current, class Tell>
-        void TellUntilSettled(Current&& current, Tell&& tell)
+        void TellUntilSettled(const char* what, Current&& current, Tell&& tell)
         {
-            for (auto told = current();;)
+            // Listeners that answer every value with another would keep this going for ever: past a bound it stops.
+            constexpr std::size_t MaxTellings = 1024;
+            auto told = current();
+            for (std::size_t tellings = 0;; ++tellings)
             {
+                if (tellings == MaxTellings)
+                {
+                    VQ_Error("ViewportContextManager", false,
+                        "The listeners of viewport contexts still change the %s after %zu tellings; the rest are told no more", what, MaxTellings);
+                    return;
+                }
                 if (!tell(told))
                 {
                     return;
@@ -68,8 +77,36 @@ namespace VQ::RPI
     void ViewportContextManager::Shutdown()
     {
         DetachContexts();
+        std::erase_if(m_contextsLetGo, [](const auto& letGo) { return letGo.second.expired(); });
+        for (const auto& [id, entry] : m_viewportContexts)
+        {
+            if (!entry.m_context.expired())
+            {
+                m_contextsLetGo[id] = entry.m_context;
+            }
+        }
         m_viewportContexts.clear();
         m_viewportViews.clear();
+    }
+
+    bool ViewportContextManager::IdHeld(VqFramework::ViewportId id)
+    {
+        const auto entry = m_viewportContexts.find(id);
+        if (entry != m_viewportContexts.end() && !entry->second.m_context.expired())
+        {
+            return true;
+        }
+        const auto letGo = m_contextsLetGo.find(id);
+        if (letGo == m_contextsLetGo.end())
+        {
+            return false;
+        }
+        if (letGo->second.expired())
+        {
+            m_contextsLetGo.erase(letGo);
+            return false;
+        }
+        return true;
     }
 
     void ViewportContextManager::DetachContexts()
@@ -101,17 +138,25 @@ namespace VQ::RPI
             {
                 id = m_currentViewportId.fetch_add(1);
                 std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
-                const auto found = m_viewportContexts.find(id);
-                if (found == m_viewportContexts.end() || found->second.m_context.expired())
+                if (!IdHeld(id))
                 {
                     break;
                 }
             }
         }
-        else if (GetViewportContextById(id))
+        else
         {
-            VQ_Assert(false, "Attempted to register multiple ViewportContexts to ID %i", id);
-            return nullptr;
+            bool held = false;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
+                held = IdHeld(id);
+            }
+            // Reported with the mutex released, as every call out of the manager is.
+            if (held)
+            {
+                VQ_Assert(false, "Attempted to register multiple ViewportContexts to ID %i", id);
+                return nullptr;
+            }
         }
 
         VQ::Name name = contextName;
@@ -151,6 +196,8 @@ namespace VQ::RPI
             taken = !entry.m_context.expired();
             if (!taken)
             {
+                // Taken back, it is the manager's again.
+                m_contextsLetGo.erase(id);
                 entry.m_context = viewportContext;
                 viewportContext->SetName(contextName);
 
@@ -192,7 +239,7 @@ namespace VQ::RPI
             }
         }
         // Listeners learn the size the context starts with.
-        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+        TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
             [&](VqFramework::WindowSize size)
             {
                 OnContextSizeChanged(id, size);
@@ -229,6 +276,10 @@ namespace VQ::RPI
                 if (context && context->m_manager == this)
                 {
                     context->m_manager = nullptr;
+                }
+                if (context)
+                {
+                    m_contextsLetGo[viewportId] = context;
                 }
                 m_viewportContexts.erase(entry);
             }
@@ -572,13 +623,13 @@ namespace VQ::RPI
         }
         viewportContext->SetName(newContextName);
         UpdateViewForContext(newContextName);
-        TellUntilSettled([&viewportContext] { return viewportContext->GetViewportSize(); },
+        TellUntilSettled("size", [&viewportContext] { return viewportContext->GetViewportSize(); },
             [&newContextName](VqFramework::WindowSize size)
             {
                 ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportSizeChanged, size);
                 return true;
             });
-        TellUntilSettled([&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
+        TellUntilSettled("scaling factor", [&viewportContext] { return viewportContext->GetDpiScalingFactor(); },
             [&newContextName](float dpiScalingFactor)
             {
                 ViewportContextNotificationBus::Event(newContextName, &ViewportContextNotifications::OnViewportDpiScalingChanged, dpiScalingFactor);

@@ -27,6 +27,7 @@
 #include <VqCore/Name/Name.h>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 
 namespace VQ::RPI
@@ -145,7 +146,11 @@ namespace VQ::RPI
         class ChangeTelling
         {
         public:
-            ChangeTelling() = default;
+            //! What is told, for the report of listeners that never let it stand still.
+            explicit ChangeTelling(const char* what)
+                : m_what(what)
+            {
+            }
             ChangeTelling(const ChangeTelling&) = delete;
             ChangeTelling& operator=(const ChangeTelling&) = delete;
             //! A listener may let the context go from inside the walk: the walk then touches nothing of it.
@@ -172,20 +177,35 @@ namespace VQ::RPI
                 m_gone = &gone;
                 m_walking = true;
                 const auto stale = [this, &gone] { return gone || m_changedMeanwhile; };
-                do
+                // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
+                for (std::size_t changesMeanwhile = 0;; ++changesMeanwhile)
                 {
+                    if (changesMeanwhile == MaxChangesMeanwhile)
+                    {
+                        ReportEndless(m_what, MaxChangesMeanwhile);
+                        break;
+                    }
                     m_changedMeanwhile = false;
                     tell(stale);
                     if (gone)
                     {
                         return;
                     }
-                } while (m_changedMeanwhile);
+                    if (!m_changedMeanwhile)
+                    {
+                        break;
+                    }
+                }
+                m_changedMeanwhile = false;
                 m_walking = false;
                 m_gone = nullptr;
             }
 
         private:
+            static constexpr std::size_t MaxChangesMeanwhile = 1024;
+            static void ReportEndless(const char* what, std::size_t changes);
+
+            const char* m_what;
             bool m_walking = false;
             bool m_changedMeanwhile = false;
             bool* m_gone = nullptr;
@@ -199,10 +219,10 @@ namespace VQ::RPI
         SizeChangedEvent m_sizeChangedEvent;
         ScalarChangedEvent m_dpiScalingFactorChangedEvent;
         SceneChangedEvent m_sceneChangedEvent;
-        ChangeTelling m_sceneTelling;
-        ChangeTelling m_viewGroupTelling;
-        ChangeTelling m_dpiScalingFactorTelling;
-        ChangeTelling m_sizeTelling;
+        ChangeTelling m_sceneTelling{ "render scene" };
+        ChangeTelling m_viewGroupTelling{ "view group" };
+        ChangeTelling m_dpiScalingFactorTelling{ "DPI scaling factor" };
+        ChangeTelling m_sizeTelling{ "viewport size" };
         PipelineChangedEvent m_currentPipelineChangedEvent;
         //! A listener that makes another pipeline current from inside the telling of a pipeline change would have the
         //! listeners after it hear its pipeline first and the one it replaced last: its pipeline is told once the

@@ -84,6 +84,9 @@ namespace VQ::RPI
 
         //! Cuts the live contexts' way back to this manager, before it forgets them or ends.
         void DetachContexts();
+        //! Whether a live context has the id: a registered one, or one the manager let go of that its host still holds.
+        //! Called with the mutex held; forgets the contexts let go of that have ended.
+        bool IdHeld(VqFramework::ViewportId id);
 
         struct ViewportContextData
         {
@@ -119,6 +122,9 @@ namespace VQ::RPI
 
         VQStd::unordered_map<VqFramework::ViewportId, ViewportContextData> m_viewportContexts;
         VQStd::unordered_map<VQ::Name, ViewStack, VQ::NameHash> m_viewportViews;
+        //! Contexts forgotten by a shutdown or taken out while their hosts still held them. They go on answering the
+        //! viewport requests of their id, so the id is not free until they end.
+        VQStd::unordered_map<VqFramework::ViewportId, std::weak_ptr<ViewportContext>> m_contextsLetGo;
         mutable std::recursive_mutex m_containerMutex;
         //! The thread broadcasting an announcement, and those made meanwhile on it; under the mutex.
         std::thread::id m_announcingThread;
