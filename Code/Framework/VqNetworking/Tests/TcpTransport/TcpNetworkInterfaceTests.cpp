@@ -959,9 +959,10 @@ namespace TcpNetworkInterfaceTests
                 std::to_string(m_listenThread.GetSocketCount()) + " ports, " + std::to_string(server.GetConnectionSet().GetConnectionCount()) +
                 " connections";
         };
-        calls.use = [this](TcpNetworkInterface& server)
+        // A client connects, greets and leaves again: a round of use that leaves nothing the state could show, so
+        // the matrix's row for a restart after use cannot tell anything from it. It runs below on its own.
+        const auto connectAndLeave = [this](TcpNetworkInterface& server)
         {
-            // A client connects, greets and leaves again.
             const std::size_t before = m_serverListener.m_types.size();
             ConnectionId id = InvalidConnectionId;
             ASSERT_TRUE(VqNetworkingTest::WaitFor(
@@ -991,6 +992,20 @@ namespace TcpNetworkInterfaceTests
             server.Connect(Loopback(m_port), 0);
         };
         VqTest::RunLifecycleMatrix(calls);
+        {
+            SCOPED_TRACE("a client reaches the interface again after a stop that followed real use");
+            std::unique_ptr<TcpNetworkInterface> server = calls.make();
+            ASSERT_TRUE(calls.start(*server));
+            const std::string started = calls.state(*server);
+            connectAndLeave(*server);
+            EXPECT_EQ(calls.state(*server), started);
+            calls.stop(*server);
+            ASSERT_TRUE(calls.start(*server));
+            EXPECT_EQ(calls.state(*server), started);
+            connectAndLeave(*server);
+            EXPECT_EQ(calls.state(*server), started);
+            calls.stop(*server);
+        }
         // The clients left behind see their server go.
         EXPECT_TRUE(VqNetworkingTest::WaitFor(
             [&]
