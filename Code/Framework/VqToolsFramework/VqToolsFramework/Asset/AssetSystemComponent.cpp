@@ -12,8 +12,9 @@
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace VqToolsFramework::AssetSystem
 {
@@ -224,6 +225,17 @@ namespace VqToolsFramework::AssetSystem
 
         AssetSystemNotificationBus::AllowFunctionQueuing(false);
         AssetSystemNotificationBus::ClearQueuedEvents();
+        // The cache outlives the stop to answer while the processor is away; the sources of the notices just
+        // dropped are gone or changed, so it must not go on answering their old paths.
+        VQStd::vector<std::pair<VQStd::string, VQStd::string>> undelivered;
+        {
+            const std::lock_guard lock(m_fullSourcePathCacheMutex);
+            undelivered.swap(m_undeliveredSourceNotices);
+        }
+        for (const auto& [relativePath, scanFolder] : undelivered)
+        {
+            ForgetSourcePath(relativePath, scanFolder);
+        }
     }
 
     void AssetSystemComponent::ReadSourceFileNotification(const void* data, VQ::u32 size, VQ::SerializeContext* context)
@@ -251,10 +263,12 @@ namespace VqToolsFramework::AssetSystem
             PrintInfo("Unknown SourceFileNotificationMessage type");
             return;
         }
-        // The cache forgets the source now rather than at the tick: a stop drops the queued notifications, and
-        // the cache, which outlives the stop to answer while the processor is away, would go on answering
-        // with the path of a source reported gone.
-        ForgetSourcePath(message.m_relativeSourcePath, message.m_scanFolder);
+        // The cache forgets the source when the notice is delivered at the tick, as every other listener hears
+        // it; until then the notice is noted, so that a stop dropping it still leaves the cache without it.
+        {
+            const std::lock_guard lock(m_fullSourcePathCacheMutex);
+            m_undeliveredSourceNotices.emplace_back(message.m_relativeSourcePath, message.m_scanFolder);
+        }
         AssetSystemNotificationBus::QueueBroadcast(event, message.m_relativeSourcePath, message.m_scanFolder, message.m_sourceUUID);
     }
 
@@ -603,19 +617,33 @@ namespace VqToolsFramework::AssetSystem
         }
     }
 
+    void AssetSystemComponent::ForgetDeliveredSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder)
+    {
+        {
+            const std::lock_guard lock(m_fullSourcePathCacheMutex);
+            const auto waiting = std::find(m_undeliveredSourceNotices.begin(), m_undeliveredSourceNotices.end(),
+                std::pair<VQStd::string, VQStd::string>(relativePath, scanFolder));
+            if (waiting != m_undeliveredSourceNotices.end())
+            {
+                m_undeliveredSourceNotices.erase(waiting);
+            }
+        }
+        ForgetSourcePath(relativePath, scanFolder);
+    }
+
     void AssetSystemComponent::SourceFileChanged(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
     {
-        ForgetSourcePath(relativePath, scanFolder);
+        ForgetDeliveredSourcePath(relativePath, scanFolder);
     }
 
     void AssetSystemComponent::SourceFileRemoved(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
     {
-        ForgetSourcePath(relativePath, scanFolder);
+        ForgetDeliveredSourcePath(relativePath, scanFolder);
     }
 
     void AssetSystemComponent::SourceFileFailed(VQStd::string relativePath, VQStd::string scanFolder, VQ::Uuid /*sourceUuid*/)
     {
-        ForgetSourcePath(relativePath, scanFolder);
+        ForgetDeliveredSourcePath(relativePath, scanFolder);
     }
 
     void AssetSystemComponent::RegisterSourceAssetType(const VQ::Data::AssetType& assetType, const char* assetFileFilter)

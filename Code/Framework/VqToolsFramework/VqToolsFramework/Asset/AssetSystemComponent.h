@@ -99,6 +99,8 @@ namespace VqToolsFramework::AssetSystem
         //! under its relative path, and every entry that resolved to its file, since
         //! the cache is keyed by product paths, the lower-case form of the source's.
         void ForgetSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder);
+        //! ForgetSourcePath for a notice delivered at the tick, which is then no longer waiting.
+        void ForgetDeliveredSourcePath(const VQStd::string& relativePath, const VQStd::string& scanFolder);
         //! Reads a source-file notification and queues its event; unreadable or unknown kinds queue nothing.
         void ReadSourceFileNotification(const void* data, VQ::u32 size, VQ::SerializeContext* context);
         //! Reads an asset-browser show request and queues the editor event for the next system tick.
@@ -114,5 +116,8 @@ namespace VqToolsFramework::AssetSystem
         //! Filled by path requests on their callers' threads, pruned by notifications on the tick's thread.
         std::mutex m_fullSourcePathCacheMutex;
         VQStd::unordered_map<VQStd::string, VQStd::string> m_fullSourcePathCache;
+        //! Sources of the notices read and not yet delivered, under the cache's lock: a stop drops the
+        //! queued notices, and the cache, which outlives the stop, forgets these sources then instead.
+        VQStd::vector<std::pair<VQStd::string, VQStd::string>> m_undeliveredSourceNotices;
     };
 } // namespace VqToolsFramework::AssetSystem
