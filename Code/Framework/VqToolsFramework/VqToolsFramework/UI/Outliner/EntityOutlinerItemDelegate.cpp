@@ -39,6 +39,13 @@ namespace VqToolsFramework
             return color;
         }
 
+        //! Asked for on each paint: the read-only service may be deactivated or replaced while the outliner is open.
+        bool IsReadOnly(const VQ::EntityId& entityId)
+        {
+            auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+            return readOnly && readOnly->IsReadOnly(entityId);
+        }
+
         bool IsTrue(const QVariant& value)
         {
             return value.isValid() && value.toBool();
@@ -96,8 +103,7 @@ namespace VqToolsFramework
     {
         m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
         VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityOutlinerItemDelegate requires a ReadOnlyEntityPublicInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerItemDelegate requires a ReadOnlyEntityPublicInterface instance on Construction.");
     }
 
     void EntityOutlinerItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -139,7 +145,7 @@ namespace VqToolsFramework
                 PaintDescendantSelectedRect(painter, option, index);
             }
             PaintEntityNameAsRichText(painter, copy, index);
-            if (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId))
+            if (IsReadOnly(entityId))
             {
                 PaintReadOnlyIcon(painter, option);
             }
@@ -200,7 +206,7 @@ namespace VqToolsFramework
     {
         QPalette palette;
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(0, 0, 0, 0)));
-        if (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(RowEntity(index)))
+        if (IsReadOnly(RowEntity(index)))
         {
             hovered = false; // no hover look on read-only rows
         }

@@ -83,6 +83,5 @@ namespace VqToolsFramework
         mutable QRect m_lineRect;
         QIcon m_readOnlyIcon;
         EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -254,8 +254,6 @@ namespace VqToolsFramework
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
 
         EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        FocusModeInterface* m_focusModeInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework
 
