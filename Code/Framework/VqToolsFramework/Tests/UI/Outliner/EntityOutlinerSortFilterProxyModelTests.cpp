@@ -182,21 +182,6 @@ namespace
             OutlinerWorld::SetUp();
             AddSampleTree();
         }
-        void Publish(bool publish)
-        {
-            if (publish)
-            {
-                VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(&m_services);
-                VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Register(&m_services);
-                VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(&m_services);
-            }
-            else
-            {
-                VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(&m_services);
-                VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Unregister(&m_services);
-                VQ::Interface<VqToolsFramework::FocusModeInterface>::Unregister(&m_services);
-            }
-        }
     };
 
     TEST_F(OutlinerServiceLifetimeTest, AnOutlinerBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
@@ -232,13 +217,13 @@ namespace
             SCOPED_TRACE(test.name);
             const std::string current = [&] { Outliner fresh; return test.ask(fresh); }();
 
-            Publish(false);
+            m_services.Withdraw();
             auto former = std::make_unique<VqTest::OutlinerServices>();
             test.arrange(*former);
             Outliner outliner;
             ASSERT_NE(test.ask(outliner), current) << "the former services are the ones asked while they are published";
             former.reset();
-            Publish(true);
+            m_services.Publish();
 
             const VqTest::ScopedFreedMemoryPoison poison;
             EXPECT_EQ(test.ask(outliner), current);

@@ -13,6 +13,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
 #include <Component/ComponentTestTypes.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
@@ -699,6 +700,32 @@ namespace
         m_widget->DoRenameSelection();
         EXPECT_EQ(editing(), 1) << "the name editor is open";
         EXPECT_EQ(Tree().currentIndex(), IndexOf(3));
+    }
+
+    //! The panel is built while other services stand in for the focus, read-only and container services.
+    class OutlinerWidgetReplacedServicesTest : public OutlinerWidgetSelectionTest
+    {
+    protected:
+        void BeforeWidget() override
+        {
+            m_services.Withdraw();
+            m_former = std::make_unique<VqTest::OutlinerServices>();
+            m_former->m_readOnly = { 4 };
+        }
+        std::unique_ptr<VqTest::OutlinerServices> m_former;
+    };
+
+    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheServicesPublishedNow)
+    {
+        const auto editing = [this]() { return Tree().viewport()->findChildren<QLineEdit*>().size(); };
+        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(4));
+        ASSERT_EQ(editing(), 0) << "the former service is the one asked while it is published";
+
+        m_former.reset();
+        m_services.Publish();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(4));
+        EXPECT_EQ(editing(), 1) << "the current service holds nothing read-only";
     }
 
     TEST_F(OutlinerWidgetSelectionTest, MovingUpAndDownSwapsSiblingsAsOneUndoStep)

@@ -202,7 +202,5 @@ namespace VqToolsFramework
         bool m_playInEditor = false;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
         EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        FocusModeInterface* m_focusModeInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

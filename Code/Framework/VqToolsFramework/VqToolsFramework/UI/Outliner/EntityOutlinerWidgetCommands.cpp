@@ -163,7 +163,9 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::TriggerRenameEntityUi(const VQ::EntityId& entityId)
     {
         const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
-        if ((handler && !handler->CanRename(entityId)) || (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId)))
+        // The read-only service is asked for now: it may have been deactivated or replaced since the panel was built.
+        auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+        if ((handler && !handler->CanRename(entityId)) || (readOnly && readOnly->IsReadOnly(entityId)))
         {
             return;
         }
