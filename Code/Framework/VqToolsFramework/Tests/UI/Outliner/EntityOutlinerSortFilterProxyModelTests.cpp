@@ -4,10 +4,12 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerItemDelegate.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSortFilterProxyModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 
 #include <QImage>
 #include <QStandardItemModel>
-#include <QTreeView>
+#include <QPainter>
 
 #include <functional>
 #include <memory>
@@ -169,7 +171,7 @@ namespace
 
         EntityOutlinerListModel m_model;
         EntityOutlinerSortFilterProxyModel m_proxy;
-        QTreeView m_view;
+        VqToolsFramework::EntityOutlinerTreeView m_view;
         EntityOutlinerItemDelegate m_delegate{ &m_view };
     };
 
@@ -224,6 +226,63 @@ namespace
             ASSERT_NE(test.ask(outliner), current) << "the former services are the ones asked while they are published";
             former.reset();
             m_services.Publish();
+
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_EQ(test.ask(outliner), current);
+        }
+    }
+
+    //! Draws its rows and their descendants' branches, and refuses renames and toggles.
+    class MarkingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool CanToggleLockVisibility(VQ::EntityId) const override { return false; }
+        bool CanRename(VQ::EntityId) const override { return false; }
+        void PaintItemForeground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override
+        {
+            painter->fillRect(QRect(option.rect.topLeft(), QSize(4, 4)), Qt::magenta);
+        }
+        void PaintDescendantBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&, const QModelIndex&) const override
+        {
+            painter->fillRect(option.rect, Qt::cyan);
+        }
+        void PaintDescendantBranchBackground(QPainter* painter, const QTreeView*, const QRect& rect, const QModelIndex&, const QModelIndex&) const override
+        {
+            painter->fillRect(rect, Qt::yellow);
+        }
+    };
+
+    TEST_F(OutlinerServiceLifetimeTest, AnOutlinerBuiltBeforeItsUiHandlerRegistryWasReplacedAsksTheCurrentOne)
+    {
+        using Registry = VqToolsFramework::Components::EditorEntityUiSystemComponent;
+        struct Case
+        {
+            const char* name;
+            std::function<std::string(Outliner&)> ask;
+        };
+        const Case cases[] = {
+            { "the model's flags follow the handler", [](Outliner& o) { return std::to_string(static_cast<int>(o.m_model.flags(o.Row(2)))); } },
+            { "the view paints through the handlers", [](Outliner& o)
+                {
+                    const QImage picture = o.m_view.viewport()->grab().toImage();
+                    return std::string(reinterpret_cast<const char*>(picture.constBits()), static_cast<size_t>(picture.sizeInBytes()));
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const std::string current = [&] { Outliner fresh; return test.ask(fresh); }();
+
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Unregister(&m_uiRegistry);
+            auto former = std::make_unique<Registry>();
+            auto handler = std::make_unique<MarkingHandler>();
+            ASSERT_TRUE(former->RegisterEntity(VQ::EntityId(1), handler->GetHandlerId()));
+            ASSERT_TRUE(former->RegisterEntity(VQ::EntityId(2), handler->GetHandlerId()));
+            Outliner outliner;
+            ASSERT_NE(test.ask(outliner), current) << "the former registry is the one asked while it is published";
+            handler.reset();
+            former.reset();
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
 
             const VqTest::ScopedFreedMemoryPoison poison;
             EXPECT_EQ(test.ask(outliner), current);

@@ -702,7 +702,14 @@ namespace
         EXPECT_EQ(Tree().currentIndex(), IndexOf(3));
     }
 
-    //! The panel is built while other services stand in for the focus, read-only and container services.
+    class RenameRefusingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool CanRename(VQ::EntityId) const override { return false; }
+    };
+
+    //! The panel is built while other services stand in for the focus, read-only and container services, and
+    //! another registry for the UI handlers.
     class OutlinerWidgetReplacedServicesTest : public OutlinerWidgetSelectionTest
     {
     protected:
@@ -711,8 +718,14 @@ namespace
             m_services.Withdraw();
             m_former = std::make_unique<VqTest::OutlinerServices>();
             m_former->m_readOnly = { 4 };
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Unregister(&m_uiRegistry);
+            m_formerRegistry = std::make_unique<VqToolsFramework::Components::EditorEntityUiSystemComponent>();
+            m_handler = std::make_unique<RenameRefusingHandler>();
+            m_formerRegistry->RegisterEntity(VQ::EntityId(3), m_handler->GetHandlerId());
         }
         std::unique_ptr<VqTest::OutlinerServices> m_former;
+        std::unique_ptr<VqToolsFramework::Components::EditorEntityUiSystemComponent> m_formerRegistry;
+        std::unique_ptr<RenameRefusingHandler> m_handler; // goes first, from the registry it was registered with
     };
 
     TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheServicesPublishedNow)
@@ -726,6 +739,20 @@ namespace
         const VqTest::ScopedFreedMemoryPoison poison;
         VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(4));
         EXPECT_EQ(editing(), 1) << "the current service holds nothing read-only";
+    }
+
+    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheUiHandlerRegistryPublishedNow)
+    {
+        const auto editing = [this]() { return Tree().viewport()->findChildren<QLineEdit*>().size(); };
+        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(3));
+        ASSERT_EQ(editing(), 0) << "the former registry's handler is the one asked while it is published";
+
+        m_handler.reset();
+        m_formerRegistry.reset();
+        VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(3));
+        EXPECT_EQ(editing(), 1) << "the current registry gives the entity no handler";
     }
 
     TEST_F(OutlinerWidgetSelectionTest, MovingUpAndDownSwapsSiblingsAsOneUndoStep)

@@ -101,8 +101,7 @@ namespace VqToolsFramework
         , m_lineRect(QPoint(0, 0), QPoint(-1, -1))
         , m_readOnlyIcon((InitOutlinerResources(), QStringLiteral(":/Entity/readonly.svg")))
     {
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");
         VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerItemDelegate requires a ReadOnlyEntityPublicInterface instance on Construction.");
     }
 
@@ -115,7 +114,7 @@ namespace VqToolsFramework
             return;
         }
         const VQ::EntityId entityId = RowEntity(index);
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         const bool selected = option.state & QStyle::State_Selected;
         const bool hovered = (option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled);
 
@@ -184,7 +183,7 @@ namespace VqToolsFramework
         }
         for (const QModelIndex& ancestor : ancestors)
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(RowEntity(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(RowEntity(ancestor)))
             {
                 handler->PaintDescendantBackground(painter, option, ancestor, index);
             }
@@ -195,7 +194,7 @@ namespace VqToolsFramework
     {
         for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent())
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(RowEntity(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(RowEntity(ancestor)))
             {
                 handler->PaintDescendantForeground(painter, option, ancestor, index);
             }
@@ -250,7 +249,7 @@ namespace VqToolsFramework
         copy.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
 
         const VQ::EntityId entityId = RowEntity(index);
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         QString infoText = handler ? handler->GenerateItemInfoString(entityId) : QString();
 
         const QStyle* style = copy.widget ? copy.widget->style() : QApplication::style();

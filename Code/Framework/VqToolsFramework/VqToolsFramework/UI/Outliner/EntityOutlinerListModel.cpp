@@ -64,8 +64,7 @@ namespace VqToolsFramework
         ContainerEntityNotificationBus::Handler::BusConnect(contextId);
         FocusModeNotificationBus::Handler::BusConnect(contextId);
 
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerListModel requires a EditorEntityUiInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerListModel requires a EditorEntityUiInterface instance on Initialize.");
         VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerListModel requires a ReadOnlyEntityPublicInterface instance on Initialize.");
     }
 
@@ -269,7 +268,7 @@ namespace VqToolsFramework
 
     bool EntityOutlinerListModel::CanToggle(const VQ::EntityId& entityId) const
     {
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         return !handler || handler->CanToggleLockVisibility(entityId);
     }
 
@@ -353,7 +352,7 @@ namespace VqToolsFramework
             else
             {
                 itemFlags |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
-                const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+                const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
                 if (!handler || handler->CanRename(entityId))
                 {
                     itemFlags |= Qt::ItemIsEditable;
@@ -535,7 +534,7 @@ namespace VqToolsFramework
 
     QVariant EntityOutlinerListModel::GetEntityIcon(const VQ::EntityId& entityId) const
     {
-        if (const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId))
         {
             const QIcon icon = handler->GenerateItemIcon(entityId);
             if (!icon.isNull())
@@ -557,7 +556,7 @@ namespace VqToolsFramework
     QVariant EntityOutlinerListModel::GetEntityTooltip(const VQ::EntityId& entityId) const
     {
         QString base;
-        if (const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId))
         {
             base = handler->GenerateItemTooltip(entityId);
         }

@@ -253,7 +253,6 @@ namespace VqToolsFramework
         EntityIdList m_unfilteredSelectionEntityIds;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
 
-        EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
     };
 } // namespace VqToolsFramework
 

@@ -32,8 +32,7 @@ namespace VqToolsFramework
         setUniformRowHeights(false);
         setHeaderHidden(true);
 
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerTreeView requires a EditorEntityUiInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerTreeView requires a EditorEntityUiInterface instance on Construction.");
         VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerTreeView requires a ReadOnlyEntityPublicInterface instance on Construction.");
 
         VqFramework::EntityContextId contextId;
@@ -274,7 +273,7 @@ namespace VqToolsFramework
         }
         for (const QModelIndex& ancestor : ancestors)
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(EntityOf(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(EntityOf(ancestor)))
             {
                 handler->PaintDescendantBranchBackground(painter, this, rect, ancestor, index);
             }
