@@ -728,31 +728,42 @@ namespace
         std::unique_ptr<RenameRefusingHandler> m_handler; // goes first, from the registry it was registered with
     };
 
-    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheServicesPublishedNow)
+    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheServicesAndTheUiHandlerRegistryPublishedNow)
     {
-        const auto editing = [this]() { return Tree().viewport()->findChildren<QLineEdit*>().size(); };
-        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(4));
-        ASSERT_EQ(editing(), 0) << "the former service is the one asked while it is published";
-
-        m_former.reset();
-        m_services.Publish();
-        const VqTest::ScopedFreedMemoryPoison poison;
-        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(4));
-        EXPECT_EQ(editing(), 1) << "the current service holds nothing read-only";
-    }
-
-    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheUiHandlerRegistryPublishedNow)
-    {
-        const auto editing = [this]() { return Tree().viewport()->findChildren<QLineEdit*>().size(); };
-        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(3));
-        ASSERT_EQ(editing(), 0) << "the former registry's handler is the one asked while it is published";
-
-        m_handler.reset();
-        m_formerRegistry.reset();
-        VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
-        const VqTest::ScopedFreedMemoryPoison poison;
-        VqToolsFramework::EntityOutlinerRequestBus::Broadcast(&VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(3));
-        EXPECT_EQ(editing(), 1) << "the current registry gives the entity no handler";
+        struct Case
+        {
+            const char* name;
+            VQ::u64 entity; // refused by the former services or registry, allowed by the current ones
+            std::function<void()> replace;
+        };
+        const Case cases[] = {
+            { "read-only service", 4, [this] { m_former.reset(); m_services.Publish(); } },
+            { "UI handler registry", 3, [this]
+                {
+                    m_handler.reset();
+                    m_formerRegistry.reset();
+                    VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const auto renaming = [&]
+            {
+                return !Tree().viewport()->findChildren<QLineEdit*>().isEmpty() && Tree().currentIndex() == IndexOf(test.entity);
+            };
+            const auto rename = [&]
+            {
+                VqToolsFramework::EntityOutlinerRequestBus::Broadcast(
+                    &VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(test.entity));
+            };
+            rename();
+            ASSERT_FALSE(renaming()) << "the former one is asked while it is published";
+            test.replace();
+            const VqTest::ScopedFreedMemoryPoison poison;
+            rename();
+            EXPECT_TRUE(renaming()) << "the current one lets the entity be renamed";
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, MovingUpAndDownSwapsSiblingsAsOneUndoStep)
