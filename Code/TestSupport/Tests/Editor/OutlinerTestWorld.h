@@ -157,13 +157,18 @@ namespace VqTest
         , public VqToolsFramework::ContainerEntityInterface
     {
     public:
-        OutlinerServices()
+        OutlinerServices() { Publish(); }
+        ~OutlinerServices() override { Withdraw(); }
+
+        //! Withdrawn, another set of services may stand in for a while, as when their system components are
+        //! deactivated and activated again while the outliner stays open.
+        void Publish()
         {
             VQ::Interface<VqToolsFramework::FocusModeInterface>::Register(this);
             VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Register(this);
             VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(this);
         }
-        ~OutlinerServices() override
+        void Withdraw()
         {
             VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(this);
             VQ::Interface<VqToolsFramework::ReadOnlyEntityPublicInterface>::Unregister(this);

@@ -1,11 +1,18 @@
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/OutlinerTestWorld.h>
 
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerItemDelegate.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSortFilterProxyModel.h>
+#include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 
+#include <QImage>
 #include <QStandardItemModel>
+#include <QPainter>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +147,145 @@ namespace
                 m_model->Initialize();
                 m_proxy->setSourceModel(m_model.get());
             }
+        }
+    }
+} // namespace
+
+namespace
+{
+    using VqToolsFramework::EntityOutlinerItemDelegate;
+
+    //! The outliner's model, its proxy and a view painted by its delegate, built while the services are published.
+    struct Outliner
+    {
+        Outliner()
+        {
+            m_model.Initialize();
+            m_proxy.setSourceModel(&m_model);
+            m_view.setModel(&m_proxy);
+            m_view.setItemDelegate(&m_delegate);
+            m_view.resize(240, 160);
+            m_view.expandAll();
+        }
+        QModelIndex Row(VQ::u64 id) { return m_model.GetIndexFromEntity(VQ::EntityId(id)); }
+
+        EntityOutlinerListModel m_model;
+        EntityOutlinerSortFilterProxyModel m_proxy;
+        VqToolsFramework::EntityOutlinerTreeView m_view;
+        EntityOutlinerItemDelegate m_delegate{ &m_view };
+    };
+
+    //! 1 Alpha (2 Bravo, 3 Charlie (5 Delta)), 4 Echo
+    class OutlinerServiceLifetimeTest : public VqTest::OutlinerWorld
+    {
+    protected:
+        void SetUp() override
+        {
+            OutlinerWorld::SetUp();
+            AddSampleTree();
+        }
+    };
+
+    TEST_F(OutlinerServiceLifetimeTest, AnOutlinerBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
+    {
+        // The focus, read-only and container services belong to system components that may be deactivated and
+        // activated again while the outliner stays open (the editor closing, a level reloaded).
+        struct Case
+        {
+            const char* name;
+            std::function<void(VqTest::OutlinerServices&)> arrange;
+            std::function<std::string(Outliner&)> ask;
+        };
+        const Case cases[] = {
+            { "the proxy filters by open containers", [](VqTest::OutlinerServices& s) { s.m_closed = { 1 }; },
+                [](Outliner& o)
+                {
+                    o.m_proxy.UpdateFilter();
+                    return std::to_string(o.m_proxy.rowCount(o.m_proxy.mapFromSource(o.Row(1))));
+                } },
+            { "the model's flags follow the focus", [](VqTest::OutlinerServices& s) { s.m_outOfFocus = { 4 }; },
+                [](Outliner& o) { return std::to_string(static_cast<int>(o.m_model.flags(o.Row(4)))); } },
+            { "the model's flags follow read-only", [](VqTest::OutlinerServices& s) { s.m_readOnly = { 2 }; },
+                [](Outliner& o) { return std::to_string(static_cast<int>(o.m_model.flags(o.Row(2)))); } },
+            { "the delegate paints read-only rows", [](VqTest::OutlinerServices& s) { s.m_readOnly = { 1, 2, 3, 4, 5 }; },
+                [](Outliner& o)
+                {
+                    const QImage picture = o.m_view.viewport()->grab().toImage();
+                    return std::string(reinterpret_cast<const char*>(picture.constBits()), static_cast<size_t>(picture.sizeInBytes()));
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const std::string current = [&] { Outliner fresh; return test.ask(fresh); }();
+
+            m_services.Withdraw();
+            auto former = std::make_unique<VqTest::OutlinerServices>();
+            test.arrange(*former);
+            Outliner outliner;
+            ASSERT_NE(test.ask(outliner), current) << "the former services are the ones asked while they are published";
+            former.reset();
+            m_services.Publish();
+
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_EQ(test.ask(outliner), current);
+        }
+    }
+
+    //! Draws its rows and their descendants' branches, and refuses renames and toggles.
+    class MarkingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool CanToggleLockVisibility(VQ::EntityId) const override { return false; }
+        bool CanRename(VQ::EntityId) const override { return false; }
+        void PaintItemForeground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override
+        {
+            painter->fillRect(QRect(option.rect.topLeft(), QSize(4, 4)), Qt::magenta);
+        }
+        void PaintDescendantBackground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&, const QModelIndex&) const override
+        {
+            painter->fillRect(option.rect, Qt::cyan);
+        }
+        void PaintDescendantBranchBackground(QPainter* painter, const QTreeView*, const QRect& rect, const QModelIndex&, const QModelIndex&) const override
+        {
+            painter->fillRect(rect, Qt::yellow);
+        }
+    };
+
+    TEST_F(OutlinerServiceLifetimeTest, AnOutlinerBuiltBeforeItsUiHandlerRegistryWasReplacedAsksTheCurrentOne)
+    {
+        using Registry = VqToolsFramework::Components::EditorEntityUiSystemComponent;
+        struct Case
+        {
+            const char* name;
+            std::function<std::string(Outliner&)> ask;
+        };
+        const Case cases[] = {
+            { "the model's flags follow the handler", [](Outliner& o) { return std::to_string(static_cast<int>(o.m_model.flags(o.Row(2)))); } },
+            { "the view paints through the handlers", [](Outliner& o)
+                {
+                    const QImage picture = o.m_view.viewport()->grab().toImage();
+                    return std::string(reinterpret_cast<const char*>(picture.constBits()), static_cast<size_t>(picture.sizeInBytes()));
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const std::string current = [&] { Outliner fresh; return test.ask(fresh); }();
+
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Unregister(&m_uiRegistry);
+            auto former = std::make_unique<Registry>();
+            auto handler = std::make_unique<MarkingHandler>();
+            ASSERT_TRUE(former->RegisterEntity(VQ::EntityId(1), handler->GetHandlerId()));
+            ASSERT_TRUE(former->RegisterEntity(VQ::EntityId(2), handler->GetHandlerId()));
+            Outliner outliner;
+            ASSERT_NE(test.ask(outliner), current) << "the former registry is the one asked while it is published";
+            handler.reset();
+            former.reset();
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
+
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_EQ(test.ask(outliner), current);
         }
     }
 } // namespace

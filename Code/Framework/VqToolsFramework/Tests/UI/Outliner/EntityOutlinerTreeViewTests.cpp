@@ -1,3 +1,4 @@
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/OutlinerTestWorld.h>
 #include <Editor/ReleaseOverModal.h>
 
@@ -46,6 +47,10 @@ namespace
             AddSampleTree();
             m_model = std::make_unique<RecordingModel>();
             m_model->Initialize();
+            BuildView();
+        }
+        void BuildView()
+        {
             m_view = std::make_unique<EntityOutlinerTreeView>();
             m_view->setModel(m_model.get());
             m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -121,6 +126,25 @@ namespace
         Move(At(5) + QPoint(2, 0));
         EXPECT_TRUE(m_model->m_drags.empty());
         EXPECT_TRUE(Selected().empty()) << "and no rectangle either";
+    }
+
+    TEST_F(OutlinerTreeViewTest, AViewBuiltBeforeTheReadOnlyServiceWasReplacedAsksTheCurrentOne)
+    {
+        m_services.Withdraw();
+        auto former = std::make_unique<VqTest::OutlinerServices>();
+        former->m_readOnly = { 3 };
+        BuildView();
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+        Move(At(5) + QPoint(1, 0));
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5) + QPoint(1, 0));
+        ASSERT_TRUE(m_model->m_drags.empty()) << "the former service is the one asked while it is published";
+
+        former.reset();
+        m_services.Publish();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+        Move(At(5) + QPoint(1, 0));
+        EXPECT_EQ(m_model->m_drags, std::vector<std::vector<VQ::u64>>{ { 5 } }) << "the current service holds nothing read-only";
     }
 
     TEST_F(OutlinerTreeViewTest, ARectangleFromEmptySpaceSelectsTheRowsItSpans)

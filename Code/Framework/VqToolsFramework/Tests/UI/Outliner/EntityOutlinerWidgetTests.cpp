@@ -13,6 +13,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
 #include <Component/ComponentTestTypes.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
@@ -699,6 +700,70 @@ namespace
         m_widget->DoRenameSelection();
         EXPECT_EQ(editing(), 1) << "the name editor is open";
         EXPECT_EQ(Tree().currentIndex(), IndexOf(3));
+    }
+
+    class RenameRefusingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool CanRename(VQ::EntityId) const override { return false; }
+    };
+
+    //! The panel is built while other services stand in for the focus, read-only and container services, and
+    //! another registry for the UI handlers.
+    class OutlinerWidgetReplacedServicesTest : public OutlinerWidgetSelectionTest
+    {
+    protected:
+        void BeforeWidget() override
+        {
+            m_services.Withdraw();
+            m_former = std::make_unique<VqTest::OutlinerServices>();
+            m_former->m_readOnly = { 4 };
+            VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Unregister(&m_uiRegistry);
+            m_formerRegistry = std::make_unique<VqToolsFramework::Components::EditorEntityUiSystemComponent>();
+            m_handler = std::make_unique<RenameRefusingHandler>();
+            m_formerRegistry->RegisterEntity(VQ::EntityId(3), m_handler->GetHandlerId());
+        }
+        std::unique_ptr<VqTest::OutlinerServices> m_former;
+        std::unique_ptr<VqToolsFramework::Components::EditorEntityUiSystemComponent> m_formerRegistry;
+        std::unique_ptr<RenameRefusingHandler> m_handler; // goes first, from the registry it was registered with
+    };
+
+    TEST_F(OutlinerWidgetReplacedServicesTest, RenameAsksTheServicesAndTheUiHandlerRegistryPublishedNow)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::u64 entity; // refused by the former services or registry, allowed by the current ones
+            std::function<void()> replace;
+        };
+        const Case cases[] = {
+            { "read-only service", 4, [this] { m_former.reset(); m_services.Publish(); } },
+            { "UI handler registry", 3, [this]
+                {
+                    m_handler.reset();
+                    m_formerRegistry.reset();
+                    VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Register(&m_uiRegistry);
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            const auto renaming = [&]
+            {
+                return !Tree().viewport()->findChildren<QLineEdit*>().isEmpty() && Tree().currentIndex() == IndexOf(test.entity);
+            };
+            const auto rename = [&]
+            {
+                VqToolsFramework::EntityOutlinerRequestBus::Broadcast(
+                    &VqToolsFramework::EntityOutlinerRequests::TriggerRenameEntityUi, VQ::EntityId(test.entity));
+            };
+            rename();
+            ASSERT_FALSE(renaming()) << "the former one is asked while it is published";
+            test.replace();
+            const VqTest::ScopedFreedMemoryPoison poison;
+            rename();
+            EXPECT_TRUE(renaming()) << "the current one lets the entity be renamed";
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, MovingUpAndDownSwapsSiblingsAsOneUndoStep)

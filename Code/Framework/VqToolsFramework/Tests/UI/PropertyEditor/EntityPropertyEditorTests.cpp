@@ -1,3 +1,4 @@
+#include <Common/PoisonFreedMemory.h>
 #include "InspectorTestWorld.h"
 #include <ActionManager/RecordingMenuManager.h>
 #include <AssetBrowser/EntryTreeTestWorld.h>
@@ -644,6 +645,50 @@ namespace
         m_services.m_readOnlyEntities = { 2 };
         panel.UpdateContents();
         EXPECT_FALSE(panel.CanAddComponentsToSelection(Type::StandardEntities)) << "a read-only entity is shown";
+    }
+
+    TEST_F(EntityPropertyEditorTest, APanelBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
+    {
+        // The prefab and read-only services belong to system components that may be deactivated and activated
+        // again while the inspector stays open.
+        using Layout = EntityPropertyEditor::InspectorLayout;
+        struct Case
+        {
+            const char* name;
+            std::function<void(FakeInspectorServices&)> arrange;
+            std::function<std::string(EntityPropertyEditor&)> ask;
+        };
+        const Case cases[] = {
+            { "a read-only entity is shown", [](FakeInspectorServices& s) { s.m_readOnlyEntities = { 1 }; },
+                [](EntityPropertyEditor& panel)
+                {
+                    panel.UpdateContents();
+                    return std::string(panel.CanAddComponentsToSelection(EntityPropertyEditor::SelectionEntityTypeInfo::StandardEntities) ? "may add" : "may not add");
+                } },
+            { "a prefab container is shown", [](FakeInspectorServices& s) { s.m_containers = { 1 }; },
+                [](EntityPropertyEditor& panel)
+                {
+                    panel.UpdateContents();
+                    return std::string(panel.GetCurrentInspectorLayout() == Layout::PrefabContainers ? "containers" : "entities");
+                } },
+        };
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            auto former = std::make_unique<FakeInspectorServices>();
+            test.arrange(*former);
+            EntityPropertyEditor& panel = MakePanel();
+            ASSERT_TRUE(Settled(panel));
+            const std::string stale = test.ask(panel);
+            former.reset();
+            EntityPropertyEditor& fresh = MakePanel();
+            ASSERT_TRUE(Settled(fresh));
+            ASSERT_NE(test.ask(fresh), stale) << "the former services are the ones asked while they are published";
+
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_EQ(test.ask(panel), test.ask(fresh));
+        }
     }
 
     TEST_F(EntityPropertyEditorTest, LockingWithNothingShownDimsOnlyTheDetailsLabel)

@@ -7,6 +7,7 @@
 // VQ::Interface; Qt user-interface thread only.
 
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/RTTI.h>
 
 namespace VqToolsFramework
@@ -32,4 +33,13 @@ namespace VqToolsFramework
         //! Null when the entity has no handler.
         virtual EditorEntityUiHandlerBase* GetHandler(VQ::EntityId entityId) = 0;
     };
+
+    //! The entity's handler in the registry published now; null without a registry or a handler. Views ask on
+    //! each use rather than keep the registry they found: it is a system component, and may be deactivated or
+    //! replaced while they stay open.
+    inline EditorEntityUiHandlerBase* FindEditorEntityUiHandler(VQ::EntityId entityId)
+    {
+        EditorEntityUiInterface* registry = VQ::Interface<EditorEntityUiInterface>::Get();
+        return registry ? registry->GetHandler(entityId) : nullptr;
+    }
 } // namespace VqToolsFramework

@@ -39,6 +39,13 @@ namespace VqToolsFramework
             return color;
         }
 
+        //! Asked for on each paint: the read-only service may be deactivated or replaced while the outliner is open.
+        bool IsReadOnly(const VQ::EntityId& entityId)
+        {
+            auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+            return readOnly && readOnly->IsReadOnly(entityId);
+        }
+
         bool IsTrue(const QVariant& value)
         {
             return value.isValid() && value.toBool();
@@ -94,10 +101,8 @@ namespace VqToolsFramework
         , m_lineRect(QPoint(0, 0), QPoint(-1, -1))
         , m_readOnlyIcon((InitOutlinerResources(), QStringLiteral(":/Entity/readonly.svg")))
     {
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityOutlinerItemDelegate requires a ReadOnlyEntityPublicInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerItemDelegate requires a EditorEntityFrameworkInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerItemDelegate requires a ReadOnlyEntityPublicInterface instance on Construction.");
     }
 
     void EntityOutlinerItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -109,7 +114,7 @@ namespace VqToolsFramework
             return;
         }
         const VQ::EntityId entityId = RowEntity(index);
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         const bool selected = option.state & QStyle::State_Selected;
         const bool hovered = (option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled);
 
@@ -139,7 +144,7 @@ namespace VqToolsFramework
                 PaintDescendantSelectedRect(painter, option, index);
             }
             PaintEntityNameAsRichText(painter, copy, index);
-            if (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId))
+            if (IsReadOnly(entityId))
             {
                 PaintReadOnlyIcon(painter, option);
             }
@@ -178,7 +183,7 @@ namespace VqToolsFramework
         }
         for (const QModelIndex& ancestor : ancestors)
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(RowEntity(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(RowEntity(ancestor)))
             {
                 handler->PaintDescendantBackground(painter, option, ancestor, index);
             }
@@ -189,7 +194,7 @@ namespace VqToolsFramework
     {
         for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent())
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(RowEntity(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(RowEntity(ancestor)))
             {
                 handler->PaintDescendantForeground(painter, option, ancestor, index);
             }
@@ -200,7 +205,7 @@ namespace VqToolsFramework
     {
         QPalette palette;
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(0, 0, 0, 0)));
-        if (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(RowEntity(index)))
+        if (IsReadOnly(RowEntity(index)))
         {
             hovered = false; // no hover look on read-only rows
         }
@@ -244,7 +249,7 @@ namespace VqToolsFramework
         copy.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
 
         const VQ::EntityId entityId = RowEntity(index);
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         QString infoText = handler ? handler->GenerateItemInfoString(entityId) : QString();
 
         const QStyle* style = copy.widget ? copy.widget->style() : QApplication::style();

@@ -82,7 +82,5 @@ namespace VqToolsFramework
         CheckboxGroup m_lockCheckBoxes;
         mutable QRect m_lineRect;
         QIcon m_readOnlyIcon;
-        EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -35,8 +35,7 @@ namespace VqToolsFramework
         // Queued connections and signal spies need the signals' argument types by name.
         qRegisterMetaType<VQ::EntityId>("VQ::EntityId");
         InitOutlinerResources(); // the rows' icons
-        m_focusModeInterface = VQ::Interface<FocusModeInterface>::Get();
-        VQ_Assert(m_focusModeInterface, "EntityOutlinerListModel requires a FocusModeInterface instance on construction.");
+        VQ_Assert(VQ::Interface<FocusModeInterface>::Get(), "EntityOutlinerListModel requires a FocusModeInterface instance on construction.");
     }
 
     EntityOutlinerListModel::~EntityOutlinerListModel()
@@ -65,10 +64,8 @@ namespace VqToolsFramework
         ContainerEntityNotificationBus::Handler::BusConnect(contextId);
         FocusModeNotificationBus::Handler::BusConnect(contextId);
 
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerListModel requires a EditorEntityUiInterface instance on Initialize.");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityOutlinerListModel requires a ReadOnlyEntityPublicInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerListModel requires a EditorEntityUiInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerListModel requires a ReadOnlyEntityPublicInterface instance on Initialize.");
     }
 
     QModelIndex EntityOutlinerListModel::index(int row, int column, const QModelIndex& parent) const
@@ -271,13 +268,16 @@ namespace VqToolsFramework
 
     bool EntityOutlinerListModel::CanToggle(const VQ::EntityId& entityId) const
     {
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
         return !handler || handler->CanToggleLockVisibility(entityId);
     }
 
     bool EntityOutlinerListModel::IsReadOnly(const VQ::EntityId& entityId) const
     {
-        return m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId);
+        // The focus and read-only services are asked for on each use: their system components may be deactivated
+        // or replaced while the outliner is open.
+        auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+        return readOnly && readOnly->IsReadOnly(entityId);
     }
 
     bool EntityOutlinerListModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -336,7 +336,8 @@ namespace VqToolsFramework
             return Qt::ItemIsDropEnabled;
         }
         const VQ::EntityId entityId = GetEntityFromIndex(index);
-        if (m_focusModeInterface && !m_focusModeInterface->IsInFocusSubTree(entityId))
+        const FocusModeInterface* focus = VQ::Interface<FocusModeInterface>::Get();
+        if (focus && !focus->IsInFocusSubTree(entityId))
         {
             return Qt::NoItemFlags;
         }
@@ -351,7 +352,7 @@ namespace VqToolsFramework
             else
             {
                 itemFlags |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
-                const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
+                const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
                 if (!handler || handler->CanRename(entityId))
                 {
                     itemFlags |= Qt::ItemIsEditable;
@@ -533,7 +534,7 @@ namespace VqToolsFramework
 
     QVariant EntityOutlinerListModel::GetEntityIcon(const VQ::EntityId& entityId) const
     {
-        if (const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId))
         {
             const QIcon icon = handler->GenerateItemIcon(entityId);
             if (!icon.isNull())
@@ -555,7 +556,7 @@ namespace VqToolsFramework
     QVariant EntityOutlinerListModel::GetEntityTooltip(const VQ::EntityId& entityId) const
     {
         QString base;
-        if (const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId))
         {
             base = handler->GenerateItemTooltip(entityId);
         }

@@ -253,9 +253,6 @@ namespace VqToolsFramework
         EntityIdList m_unfilteredSelectionEntityIds;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
 
-        EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        FocusModeInterface* m_focusModeInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework
 

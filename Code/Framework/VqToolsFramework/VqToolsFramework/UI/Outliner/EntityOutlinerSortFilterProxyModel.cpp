@@ -11,8 +11,7 @@ namespace VqToolsFramework
     EntityOutlinerSortFilterProxyModel::EntityOutlinerSortFilterProxyModel(QObject* parent)
         : QSortFilterProxyModel(parent)
     {
-        m_containerEntityInterface = VQ::Interface<ContainerEntityInterface>::Get();
-        VQ_Assert(m_containerEntityInterface, "EntityOutlinerContainerProxyModel requires a ContainerEntityInterface instance on construction.");
+        VQ_Assert(VQ::Interface<ContainerEntityInterface>::Get(), "EntityOutlinerContainerProxyModel requires a ContainerEntityInterface instance on construction.");
     }
 
     void EntityOutlinerSortFilterProxyModel::setSourceModel(QAbstractItemModel* sourceModel)
@@ -35,7 +34,9 @@ namespace VqToolsFramework
     bool EntityOutlinerSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
     {
         const VQ::EntityId parentId = sourceParent.isValid() ? VQ::EntityId(static_cast<VQ::u64>(sourceParent.internalId())) : VQ::EntityId();
-        if (m_containerEntityInterface && !m_containerEntityInterface->IsContainerOpen(parentId))
+        // Asked for on each use: the container system may be deactivated or replaced while the outliner is open.
+        const ContainerEntityInterface* containers = VQ::Interface<ContainerEntityInterface>::Get();
+        if (containers && !containers->IsContainerOpen(parentId))
         {
             return false;
         }

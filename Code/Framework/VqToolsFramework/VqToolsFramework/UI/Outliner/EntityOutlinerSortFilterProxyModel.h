@@ -33,6 +33,5 @@ namespace VqToolsFramework
 
     private:
         EntityOutlinerListModel* m_listModel = nullptr;
-        ContainerEntityInterface* m_containerEntityInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -32,10 +32,8 @@ namespace VqToolsFramework
         setUniformRowHeights(false);
         setHeaderHidden(true);
 
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerTreeView requires a EditorEntityUiInterface instance on Construction.");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityOutlinerTreeView requires a ReadOnlyEntityPublicInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerTreeView requires a EditorEntityUiInterface instance on Construction.");
+        VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerTreeView requires a ReadOnlyEntityPublicInterface instance on Construction.");
 
         VqFramework::EntityContextId contextId;
         EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
@@ -160,8 +158,10 @@ namespace VqToolsFramework
         const VQ::EntityId entityId = EntityOf(index);
         VQ::EntityId parentId;
         EditorEntityInfoRequestBus::EventResult(parentId, entityId, &EditorEntityInfoRequests::GetParent);
-        // Children of read-only entities stay where they are.
-        if (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(parentId))
+        // Children of read-only entities stay where they are. The service is asked for now: it may have been
+        // deactivated or replaced since the view was built.
+        auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+        if (readOnly && readOnly->IsReadOnly(parentId))
         {
             return;
         }
@@ -273,7 +273,7 @@ namespace VqToolsFramework
         }
         for (const QModelIndex& ancestor : ancestors)
         {
-            if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(EntityOf(ancestor)) : nullptr)
+            if (const auto* handler = FindEditorEntityUiHandler(EntityOf(ancestor)))
             {
                 handler->PaintDescendantBranchBackground(painter, this, rect, ancestor, index);
             }

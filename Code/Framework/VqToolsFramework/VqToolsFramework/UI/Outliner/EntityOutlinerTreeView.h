@@ -89,7 +89,5 @@ namespace VqToolsFramework
         QColor m_hoverColor = QColor(255, 255, 255, 30);
         QColor m_selectionRectColor = QColor(255, 255, 255, 20);
         QColor m_selectionRectBorderColor = QColor(255, 255, 255, 255);
-        EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

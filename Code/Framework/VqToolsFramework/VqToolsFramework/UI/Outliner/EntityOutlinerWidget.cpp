@@ -45,12 +45,9 @@ namespace VqToolsFramework
     {
         InitOutlinerResources();
 
-        m_editorEntityUiInterface = VQ::Interface<EditorEntityUiInterface>::Get();
-        VQ_Assert(m_editorEntityUiInterface, "EntityOutlinerWidget requires a EditorEntityUiInterface instance on Initialize.");
-        m_focusModeInterface = VQ::Interface<FocusModeInterface>::Get();
-        VQ_Assert(m_focusModeInterface, "EntityOutlinerWidget requires a FocusModeInterface instance on Initialize.");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityOutlinerWidget requires a ReadOnlyEntityPublicInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<EditorEntityUiInterface>::Get(), "EntityOutlinerWidget requires a EditorEntityUiInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<FocusModeInterface>::Get(), "EntityOutlinerWidget requires a FocusModeInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), "EntityOutlinerWidget requires a ReadOnlyEntityPublicInterface instance on Initialize.");
 
         m_gui->setupUi(this);
 

@@ -201,8 +201,5 @@ namespace VqToolsFramework
         // Play in editor disables the panel; a pick mode that enables it meanwhile must leave it disabled again.
         bool m_playInEditor = false;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
-        EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
-        FocusModeInterface* m_focusModeInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -162,8 +162,10 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::TriggerRenameEntityUi(const VQ::EntityId& entityId)
     {
-        const EditorEntityUiHandlerBase* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr;
-        if ((handler && !handler->CanRename(entityId)) || (m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId)))
+        const EditorEntityUiHandlerBase* handler = FindEditorEntityUiHandler(entityId);
+        // The read-only service is asked for now: it may have been deactivated or replaced since the panel was built.
+        auto* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+        if ((handler && !handler->CanRename(entityId)) || (readOnly && readOnly->IsReadOnly(entityId)))
         {
             return;
         }
@@ -236,7 +238,7 @@ namespace VqToolsFramework
     {
         GoToEntitiesInViewport();
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
-        if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const auto* handler = FindEditorEntityUiHandler(entityId))
         {
             handler->OnOutlinerItemDoubleClick(index);
         }
@@ -245,7 +247,7 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::OnTreeItemExpanded(const QModelIndex& index)
     {
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
-        if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const auto* handler = FindEditorEntityUiHandler(entityId))
         {
             handler->OnOutlinerItemExpand(index);
         }
@@ -255,7 +257,7 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::OnTreeItemCollapsed(const QModelIndex& index)
     {
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
-        if (const auto* handler = m_editorEntityUiInterface ? m_editorEntityUiInterface->GetHandler(entityId) : nullptr)
+        if (const auto* handler = FindEditorEntityUiHandler(entityId))
         {
             handler->OnOutlinerItemCollapse(index);
         }

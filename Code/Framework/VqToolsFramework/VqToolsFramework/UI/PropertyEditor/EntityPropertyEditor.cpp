@@ -122,15 +122,10 @@ InitToolsFrameworkResources();
 
         RegisterPrefabOverrideLabelHandler();
 
-        m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
-        VQ_Assert(m_prefabPublicInterface, "EntityPropertyEditor requires a PrefabPublicInterface instance on Initialize.");
-        m_instanceUpdateExecutorInterface = VQ::Interface<Prefab::InstanceUpdateExecutorInterface>::Get();
-        VQ_Assert(m_instanceUpdateExecutorInterface, "EntityPropertyEditor - Could not retrieve instance of InstanceUpdateExecutorInterface");
-        m_readOnlyEntityPublicInterface = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-        VQ_Assert(m_readOnlyEntityPublicInterface, "EntityPropertyEditor requires a ReadOnlyEntityPublicInterface instance on Initialize.");
-        m_focusModeInterface = VQ::Interface<FocusModeInterface>::Get();
-        VQ_Assert(m_focusModeInterface, "EntityPropertyEditor requires a FocusModeInterface instance on Initialize.");
-        m_containerEntityInterface = VQ::Interface<ContainerEntityInterface>::Get();
+        VQ_Assert(PrefabPublic(), "EntityPropertyEditor requires a PrefabPublicInterface instance on Initialize.");
+        VQ_Assert(InstanceUpdateExecutor(), "EntityPropertyEditor - Could not retrieve instance of InstanceUpdateExecutorInterface");
+        VQ_Assert(ReadOnlyEntities(), "EntityPropertyEditor requires a ReadOnlyEntityPublicInterface instance on Initialize.");
+        VQ_Assert(FocusMode(), "EntityPropertyEditor requires a FocusModeInterface instance on Initialize.");
 
         setObjectName(QStringLiteral("EntityPropertyEditor"));
         setAcceptDrops(true);
@@ -215,6 +210,31 @@ InitToolsFrameworkResources();
 
         m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
         AssignWidgetToActionContextHelper(EntityPropertyEditorActionContext, this);
+    }
+
+    Prefab::PrefabPublicInterface* EntityPropertyEditor::PrefabPublic()
+    {
+        return VQ::Interface<Prefab::PrefabPublicInterface>::Get();
+    }
+
+    ReadOnlyEntityPublicInterface* EntityPropertyEditor::ReadOnlyEntities()
+    {
+        return VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
+    }
+
+    Prefab::InstanceUpdateExecutorInterface* EntityPropertyEditor::InstanceUpdateExecutor()
+    {
+        return VQ::Interface<Prefab::InstanceUpdateExecutorInterface>::Get();
+    }
+
+    FocusModeInterface* EntityPropertyEditor::FocusMode()
+    {
+        return VQ::Interface<FocusModeInterface>::Get();
+    }
+
+    ContainerEntityInterface* EntityPropertyEditor::ContainerEntities()
+    {
+        return VQ::Interface<ContainerEntityInterface>::Get();
     }
 
     EntityPropertyEditor::~EntityPropertyEditor()

@@ -537,12 +537,14 @@ namespace VqToolsFramework
         QCursor m_dragCursor;
         VQStd::vector<QStandardItem*> m_comboItems;
         VQStd::unordered_set<VQ::EntityId> m_overrideSelectedEntityIds;
-        Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
-        Prefab::InstanceUpdateExecutorInterface* m_instanceUpdateExecutorInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
+        //! The editor's services are asked for on each use: their system components may be deactivated or
+        //! replaced while the inspector stays open.
+        static Prefab::PrefabPublicInterface* PrefabPublic();
+        static Prefab::InstanceUpdateExecutorInterface* InstanceUpdateExecutor();
+        static ReadOnlyEntityPublicInterface* ReadOnlyEntities();
+        static FocusModeInterface* FocusMode();
+        static ContainerEntityInterface* ContainerEntities();
         bool m_selectionContainsReadOnlyEntity = false;
-        FocusModeInterface* m_focusModeInterface = nullptr;
-        ContainerEntityInterface* m_containerEntityInterface = nullptr;
         bool m_isSendingPropertyChange = false;
         EntityPropertyEditorOverlay* m_overlay = nullptr;
         ReorderState m_reorderState = ReorderState::Inactive;

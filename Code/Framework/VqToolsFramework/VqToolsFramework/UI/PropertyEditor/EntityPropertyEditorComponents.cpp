@@ -280,7 +280,7 @@ namespace VqToolsFramework
         }
         const VQ::Component* component = editor.GetComponents().front();
         const VQ::EntityId entityId = component->GetEntityId();
-        if (m_prefabPublicInterface && m_prefabPublicInterface->IsInstanceContainerEntity(entityId))
+        if (PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entityId))
         {
             return;
         }
@@ -370,7 +370,7 @@ namespace VqToolsFramework
     EntityPropertyEditor::InspectorLayout EntityPropertyEditor::GetCurrentInspectorLayout() const
     {
         const auto isSelected = [this](const VQ::EntityId& id) { return IsEntitySelected(id); };
-        if (m_prefabPublicInterface && isSelected(m_prefabPublicInterface->GetLevelInstanceContainerEntityId()))
+        if (PrefabPublic() && isSelected(PrefabPublic()->GetLevelInstanceContainerEntityId()))
         {
             return m_selectedEntityIds.size() == 1 ? InspectorLayout::LevelContainer : InspectorLayout::Mixed;
         }
@@ -385,14 +385,14 @@ namespace VqToolsFramework
         {
             return m_selectedEntityIds.size() == 1 ? InspectorLayout::FocusedPrefabContainer : InspectorLayout::Mixed;
         }
-        if (m_selectedEntityIds.empty() || !m_prefabPublicInterface)
+        if (m_selectedEntityIds.empty() || !PrefabPublic())
         {
             return InspectorLayout::Entities;
         }
         std::size_t containers = 0;
         for (const VQ::EntityId& id : m_selectedEntityIds)
         {
-            containers += m_prefabPublicInterface->IsInstanceContainerEntity(id) ? 1 : 0;
+            containers += PrefabPublic()->IsInstanceContainerEntity(id) ? 1 : 0;
         }
         if (containers == m_selectedEntityIds.size())
         {
@@ -419,7 +419,7 @@ namespace VqToolsFramework
         SelectionEntityTypeInfo result = SelectionEntityTypeInfo::Nothing;
         for (const VQ::EntityId& id : selection)
         {
-            const bool container = m_prefabPublicInterface && m_prefabPublicInterface->IsInstanceContainerEntity(id);
+            const bool container = PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(id);
             if (container)
             {
                 if (result == SelectionEntityTypeInfo::StandardEntities)
@@ -650,9 +650,9 @@ namespace VqToolsFramework
             const VQ::Entity* entity = FindEntity(entityId);
             m_gui->m_entityNameEditor->setText(entity ? QString::fromUtf8(entity->GetName().c_str()) : QStringLiteral("Entity Not Found"));
             m_gui->m_entityIdText->setText(QString::number(static_cast<VQ::u64>(entityId)));
-            if (m_prefabPublicInterface && m_prefabPublicInterface->IsInstanceContainerEntity(entityId))
+            if (PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entityId))
             {
-                m_gui->m_prefabContainerText->setText(QString::fromUtf8(m_prefabPublicInterface->GetOwningInstancePrefabPath(entityId).c_str()));
+                m_gui->m_prefabContainerText->setText(QString::fromUtf8(PrefabPublic()->GetOwningInstancePrefabPath(entityId).c_str()));
             }
             else
             {

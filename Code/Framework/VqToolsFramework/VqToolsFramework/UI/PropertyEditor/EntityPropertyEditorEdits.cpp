@@ -105,9 +105,9 @@ namespace VqToolsFramework
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
         }
-        if (m_instanceUpdateExecutorInterface)
+        if (InstanceUpdateExecutor())
         {
-            m_instanceUpdateExecutorInterface->SetShouldPauseInstancePropagation(true);
+            InstanceUpdateExecutor()->SetShouldPauseInstancePropagation(true);
         }
     }
 
@@ -157,9 +157,9 @@ namespace VqToolsFramework
     void EntityPropertyEditor::SetPropertyEditingComplete(InstanceDataNode* /*node*/)
     {
         EndPropertyEditBracket();
-        if (m_instanceUpdateExecutorInterface)
+        if (InstanceUpdateExecutor())
         {
-            m_instanceUpdateExecutorInterface->SetShouldPauseInstancePropagation(false);
+            InstanceUpdateExecutor()->SetShouldPauseInstancePropagation(false);
         }
     }
 

@@ -220,10 +220,10 @@ namespace VqToolsFramework
         }
         m_focusCheckPending = false;
         const bool enabled = std::all_of(m_overrideSelectedEntityIds.begin(), m_overrideSelectedEntityIds.end(),
-                                         [this](const VQ::EntityId& id)
+                                         [](const VQ::EntityId& id)
                                          {
-                                             return m_focusModeInterface && m_focusModeInterface->IsInFocusSubTree(id) &&
-                                                 !(m_containerEntityInterface && m_containerEntityInterface->IsUnderClosedContainerEntity(id));
+                                             return FocusMode() && FocusMode()->IsInFocusSubTree(id) &&
+                                                 !(ContainerEntities() && ContainerEntities()->IsUnderClosedContainerEntity(id));
                                          });
         SetEditorUiEnabled(enabled);
     }

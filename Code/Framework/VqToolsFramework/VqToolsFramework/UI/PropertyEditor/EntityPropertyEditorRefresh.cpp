@@ -109,9 +109,10 @@ namespace VqToolsFramework
         m_selectedEntityIds.clear();
         GetSelectedEntities(m_selectedEntityIds);
 
-        m_selectionContainsReadOnlyEntity = m_readOnlyEntityPublicInterface &&
+        ReadOnlyEntityPublicInterface* readOnly = ReadOnlyEntities();
+        m_selectionContainsReadOnlyEntity = readOnly &&
             std::any_of(m_selectedEntityIds.begin(), m_selectedEntityIds.end(),
-                        [this](const VQ::EntityId& id) { return m_readOnlyEntityPublicInterface->IsReadOnly(id); });
+                        [readOnly](const VQ::EntityId& id) { return readOnly->IsReadOnly(id); });
 
         if (!m_spacer)
         {
@@ -204,9 +205,9 @@ namespace VqToolsFramework
         // The header widgets and editors shown anew are enabled: a lock in force must hold for them too.
         ReapplyEditorUiLock();
 
-        if (m_instanceUpdateExecutorInterface)
+        if (InstanceUpdateExecutor())
         {
-            m_instanceUpdateExecutorInterface->SetShouldPauseInstancePropagation(false);
+            InstanceUpdateExecutor()->SetShouldPauseInstancePropagation(false);
         }
     }
 
