@@ -1,3 +1,4 @@
+#include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 #include <VqFramework/Spawnable/SpawnableSystemComponent.h>
 
 #include <Spawnable/SpawnableManagerFixture.h>
@@ -287,13 +288,19 @@ namespace
     {
         // A game that shuts down on its root's arrival: the manager and the root's ticket go while the command
         // that announced it still runs, and nothing of either is touched afterwards (valgrind shows the rest).
-        m_events.m_onAssigned = [this]
+        // The announcement still holds the root when the component goes, and the asset manager leaks data let go of
+        // with no handler of its type registered: the runtime that follows takes spawnables over at once, as a
+        // game's next one would, so that the root is destroyed when the announcement lets go of it.
+        VqFramework::SpawnableAssetHandler successor;
+        m_events.m_onAssigned = [this, &successor]
         {
             m_component.reset();
             m_active = false;
+            VQ::Data::AssetManager::Instance().RegisterHandler(&successor, VQ::VqTypeInfo<Spawnable>::Uuid());
         };
         EXPECT_EQ(m_component->AssignRootSpawnable(Root("first", { "a", "b" })), 1u);
         Tick();
+        VQ::Data::AssetManager::Instance().UnregisterHandler(&successor);
         EXPECT_EQ(m_component, nullptr);
         EXPECT_EQ(m_events.m_log, std::vector<std::string>{ "assigned first 1" }) << "the commands after it went with the manager";
         EXPECT_TRUE(GameNames().empty()) << "nothing was spawned";
