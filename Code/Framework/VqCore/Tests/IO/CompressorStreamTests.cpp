@@ -172,6 +172,37 @@ namespace
         EXPECT_EQ(stream.GetUncompressedLength(), 0u);
     }
 
+    // The refusal lasts as long as the bytes are damaged: reopened over the same bytes the stream still reads
+    // nothing, and reopened over plain bytes or a whole file it reads them as any other stream.
+    TEST(CompressorStream, ADamagedStreamReopenedReadsNothingUntilItsBytesAreWhole)
+    {
+        VqTest::RecordingTrace trace;
+        ByteContainerStream::Container file = { 'V', 'Q', 'C', 'S', 0x72, 0xFD, 0x50, 0x5E, 0, 0, 0, 0, 0, 0, 0, 9,
+            100, 0, 0, 0, 0x28, 0xB5, 0x2F, 0xFD, 1, 2, 3 };
+        ByteContainerStream bytes(&file);
+        CompressorStream stream(&bytes, false);
+        u8 first = 0;
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            EXPECT_FALSE(stream.IsCompressed());
+            EXPECT_EQ(stream.ReadAtOffset(1, &first, 0), 0u);
+            ASSERT_TRUE(stream.ReOpen());
+        }
+        file = { 'p', 'l', 'a', 'i', 'n' };
+        ASSERT_TRUE(stream.ReOpen());
+        EXPECT_FALSE(stream.IsCompressed());
+        EXPECT_EQ(stream.ReadAtOffset(1, &first, 0), 1u);
+        EXPECT_EQ(first, 'p');
+        EXPECT_EQ(stream.GetUncompressedLength(), 5u);
+        const std::string text = Sample(1000);
+        file = CompressedFile(Codecs[0], text);
+        ASSERT_TRUE(stream.ReOpen());
+        EXPECT_TRUE(stream.IsCompressed());
+        EXPECT_EQ(stream.GetUncompressedLength(), text.size());
+        EXPECT_EQ(ReadAt(stream, 0, text.size()), text);
+    }
+
     TEST(CompressorStream, PlainDataStaysPlainAndAnUnknownCodecReadsNothing)
     {
         VqTest::RecordingTrace trace;
