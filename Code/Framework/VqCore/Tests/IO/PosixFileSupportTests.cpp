@@ -164,22 +164,15 @@ namespace
             std::filesystem::remove_all(m_root);
         }
 
-        // Writes everything, waiting while the non-blocking pipe is full.
+        // Writes everything; a write may be taken in part, but a refused one is a fault.
         void WriteAll(const std::string& text) const
         {
             std::size_t done = 0;
             while (done < text.size())
             {
                 const ssize_t count = write(m_descriptor, text.data() + done, text.size() - done);
-                if (count > 0)
-                {
-                    done += static_cast<std::size_t>(count);
-                }
-                else
-                {
-                    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
-                    usleep(1000);
-                }
+                ASSERT_GT(count, 0) << std::strerror(errno);
+                done += static_cast<std::size_t>(count);
             }
         }
         std::string FileText() const
@@ -234,6 +227,22 @@ namespace
         capturer.Flush();
         capturer.Stop();
         EXPECT_EQ(second.m_text, "again");
+    }
+
+    TEST_F(CapturerTest, AWriterIsHeldWhileThePipeIsFullNotRefused)
+    {
+        // Writers of a captured descriptor (stdio among them) do not retry a refused
+        // write: a full pipe must make them wait for the reader, never lose their text.
+        const std::string text(1 << 20, 'q');
+        Sink sink;
+        FileDescriptorCapturer capturer(m_descriptor);
+        capturer.Start(sink.Callback(), 5);
+        const ssize_t written = write(m_descriptor, text.data(), text.size());
+        const int error = errno;
+        capturer.Flush();
+        capturer.Reset();
+        ASSERT_EQ(written, static_cast<ssize_t>(text.size())) << std::strerror(error);
+        EXPECT_EQ(sink.m_text.size(), text.size());
     }
 
     TEST_F(CapturerTest, LargeOutputArrivesInOrderInSeveralPieces)

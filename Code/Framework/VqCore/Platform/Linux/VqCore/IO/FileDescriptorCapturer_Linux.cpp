@@ -91,8 +91,19 @@ namespace VQ::IO
             return;
         }
         int pipeEnds[2];
-        if (pipe2(pipeEnds, O_NONBLOCK) != 0)
+        // Only the reader's end is non-blocking, so that a flush can read until the pipe is
+        // empty. The writers' end stays blocking: they write to what they take for their
+        // usual output and would lose the text of a write refused on a full pipe.
+        if (pipe2(pipeEnds, 0) != 0)
         {
+            m_reading->m_state.store(Idle);
+            return;
+        }
+        const int readFlags = fcntl(pipeEnds[0], F_GETFL);
+        if (readFlags == -1 || fcntl(pipeEnds[0], F_SETFL, readFlags | O_NONBLOCK) == -1)
+        {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
             m_reading->m_state.store(Idle);
             return;
         }
