@@ -1,5 +1,7 @@
 #include <Tests/Common/RecordingTrace.h>
 
+#include <VqCore/Serialization/Locale.h>
+
 namespace VqTest
 {
     void RecordingTrace::Assert(const char*, int, const char*, const char* format, ...)
@@ -113,8 +115,10 @@ namespace VqTest
 
     void RecordingTrace::Record(const char* kind, const char* window, const char* format, va_list args)
     {
+        // Formatted as the product's own trace formats it, whatever the process locale.
         char text[MaxMessageLength];
-        vsnprintf(text, sizeof(text), format, args);
+        text[0] = '\0';
+        VQ::Locale::FormatV(text, sizeof(text), format, args);
         Add(kind, window, text);
     }
 

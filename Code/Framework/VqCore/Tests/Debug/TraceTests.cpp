@@ -5,6 +5,8 @@
 #include <VqCore/NativeUI/NativeUIRequests.h>
 
 #include <gtest/gtest.h>
+#include <Tests/Common/DecimalCommaLocale.h>
+#include <Tests/Common/RecordingTrace.h>
 
 #include <cstdio>
 #include <functional>
@@ -507,5 +509,17 @@ namespace
         std::fclose(file);
         std::remove(path.c_str());
         EXPECT_EQ(text.rfind("Log: before the end\nExit: Called Terminate() with exit code: 0x7", 0), 0u) << text;
+    }
+
+    TEST(RecordingTraceTest, RecordsNumbersAsTheProductWritesThemUnderADecimalCommaLocale)
+    {
+        // Tests compare the recorded text with what users read; the product formats
+        // numbers without the locale, so the recording must too.
+        VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        VqTest::RecordingTrace trace;
+        VQ_Error("Rate", false, "read at %.4f KB/s", 0.026);
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_EQ(trace.Errors()[0], "Rate: read at 0.0260 KB/s");
     }
 } // namespace
