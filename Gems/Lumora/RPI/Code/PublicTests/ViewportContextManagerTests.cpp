@@ -208,6 +208,37 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A context the manager let go of and took back ended unheard: it stayed listed, expired, and its removal
+    // was never announced, so listeners kept it for good.
+    TEST_F(ViewportContextManagerTest, AContextTakenBackAfterTheManagerLetGoOfItIsForgottenAndAnnouncedAtItsEnd)
+    {
+        for (const bool byShutdown : { false, true })
+        {
+            SCOPED_TRACE(byShutdown ? "let go by Shutdown" : "let go by UnregisterViewportContext");
+            Listener listener("Main", 1000);
+            ViewportContextPtr main = Create("Main", 1000);
+            ASSERT_TRUE(main);
+            if (byShutdown)
+            {
+                m_manager.Shutdown();
+            }
+            else
+            {
+                m_manager.UnregisterViewportContext(1000);
+            }
+            m_manager.RegisterViewportContext(VQ::Name("Main"), main);
+            EXPECT_EQ(m_manager.GetViewportContextById(1000), main);
+            listener.Take();
+
+            main = nullptr;
+            EXPECT_EQ(listener.Take(), std::vector<std::string>{ "removed 1000" });
+            int listed = 0;
+            m_manager.EnumerateViewportContexts([&listed](ViewportContextPtr) { ++listed; });
+            EXPECT_EQ(listed, 0);
+            EXPECT_TRUE(m_trace.Asserts().empty());
+        }
+    }
+
     TEST_F(ViewportContextManagerTest, AnIdHeldByALiveContextTheManagerLetGoOfIsNotGivenToAnother)
     {
         struct Row

@@ -143,10 +143,12 @@ namespace RpiTest
             EXPECT_NE(child, first);
         }
         EXPECT_EQ(first->GetParent(), nullptr);
-        // The new children could not render before their build: no pass complains about its state.
+        // The new children could not render before their build: no pass complains about its state. Replacing the
+        // children at frame begin is the pass's own way of following its image, not a removal out of phase.
         for (const std::string& error : m_trace.Errors())
         {
             EXPECT_EQ(error.find("attempting to render"), std::string::npos) << error;
+            EXPECT_EQ(error.find("Do not remove child passes"), std::string::npos) << error;
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }

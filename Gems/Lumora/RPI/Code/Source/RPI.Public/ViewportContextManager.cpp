@@ -196,8 +196,13 @@ namespace VQ::RPI
             taken = !entry.m_context.expired();
             if (!taken)
             {
-                // Taken back, it is the manager's again.
+                // Taken back, it is the manager's again, and so is its end: let go of, it no longer reports its end
+                // here, and would stay listed, and announced as added, after it is gone.
                 m_contextsLetGo.erase(id);
+                if (!viewportContext->m_manager)
+                {
+                    viewportContext->m_manager = this;
+                }
                 entry.m_context = viewportContext;
                 viewportContext->SetName(contextName);
 

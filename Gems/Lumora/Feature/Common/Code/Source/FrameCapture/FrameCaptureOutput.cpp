@@ -9,6 +9,7 @@
 #include <Lumora/RHI.Reflect/ImageSubresource.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <span>
 
 namespace VQ::Render
@@ -35,12 +36,15 @@ namespace VQ::Render
         const VQ::RHI::ImageDescriptor& image = readbackResult.m_imageDescriptor;
         // The header promises every pixel of the image: with fewer bytes behind it the file is cut short, and no
         // reader opens it.
-        const std::size_t needed = static_cast<std::size_t>(VQ::RHI::GetImageSubresourceLayout(image.m_size, image.m_format).m_bytesPerImage) *
-            std::max<uint32_t>(image.m_size.m_depth, 1);
+        // Counted from one row and one column: the layout of the whole image holds 32 bits and is refused, with no
+        // bytes, past 4 GiB, which let any readback pass for an image that large.
+        const uint64_t rowBytes = VQ::RHI::GetImageSubresourceLayout(VQ::RHI::Size(image.m_size.m_width, 1, 1), image.m_format).m_bytesPerRow;
+        const uint64_t rows = VQ::RHI::GetImageSubresourceLayout(VQ::RHI::Size(1, image.m_size.m_height, 1), image.m_format).m_rowCount;
+        const uint64_t needed = rowBytes * rows * std::max<uint32_t>(image.m_size.m_depth, 1);
         if (readbackResult.m_dataBuffer->size() < needed)
         {
             return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
-                VQStd::string::format("The readback holds %zu bytes; its image needs %zu", readbackResult.m_dataBuffer->size(), needed) };
+                VQStd::string::format("The readback holds %zu bytes; its image needs %" PRIu64, readbackResult.m_dataBuffer->size(), needed) };
         }
         VQ::Render::Internal::DdsWriteRequest request;
         request.m_size = image.m_size;

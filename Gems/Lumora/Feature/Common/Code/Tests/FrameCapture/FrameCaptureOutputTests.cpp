@@ -136,9 +136,11 @@ namespace
         {
             uint32_t m_width, m_height;
             VQ::RHI::Format m_format;
-            std::size_t m_bytes, m_needed;
+            std::size_t m_bytes;
+            uint64_t m_needed;
         } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
-            { 1, 1, VQ::RHI::Format::R16G16B16A16_FLOAT, 1, 8 } };
+            { 1, 1, VQ::RHI::Format::R16G16B16A16_FLOAT, 1, 8 }, { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u },
+            { 8, 8, VQ::RHI::Format::BC1_UNORM, 31, 32 } };
         for (const auto& c : cases)
         {
             const std::filesystem::path path = m_folder.Path() / "short.dds";

@@ -68,7 +68,10 @@ namespace VQ::RPI
 
     void DownsampleMipChainPass::BuildChildPasses()
     {
-        RemoveChildren();
+        // At frame begin, when the mip count changed, the children are replaced outside any build or reset: that is
+        // this pass following its image, not a removal out of phase, and must not be reported as one at every change.
+        const PassState state = GetPassState();
+        RemoveChildren(state != PassState::Building && state != PassState::Resetting);
 
         PassDescriptor childDescriptor;
         auto childData = std::make_shared<ComputePassData>();
