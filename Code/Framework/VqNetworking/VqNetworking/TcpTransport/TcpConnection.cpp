@@ -311,6 +311,12 @@ namespace VqNetworking
                 break; // the listener deleted the connection from its set: nothing more is handed over
             }
         }
+        // A frame that cannot be read ends the stream inside the parse, and the listener told of that may have
+        // destroyed the interface.
+        if (interfaceWatch.Destroyed())
+        {
+            return true;
+        }
         statistics.m_receiveTimeMs += Ms(Now()) - Ms(start);
         return true;
     }
