@@ -901,6 +901,26 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceWhenASendWaitingForRoomFindsTheConnectionReset)
+    {
+        // The send that waits for room flushes, the flush finds the peer gone and ends the connection, and the
+        // listener told of that lets the whole interface go: the waiting send must stop there.
+        TcpSocket raw;
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 100 }).has_value());
+        raw.Close();
+        m_clientListener.m_onDisconnect = [this](IConnection&) { m_client.reset(); };
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
+        const RawPacket packet(Bytes(16000, 0x5A));
+        for (int attempt = 0; attempt < 3 && m_client; ++attempt)
+        {
+            EXPECT_FALSE(m_client->SendReliablePacket(id, packet));
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        EXPECT_EQ(m_client, nullptr);
+        EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
+    }
+
     // For the stress duration the server keeps opening a new port, taking a
     // handful of connections through the listen thread, receiving one numbered
     // frame from each and closing again: every connection is accepted once,

@@ -185,7 +185,16 @@ namespace VqNetworking
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;
             }
-            FlushSend();
+            {
+                // A flush that finds the peer gone ends the connection, and the listener told of that may
+                // destroy the interface, and this connection with it.
+                const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
+                FlushSend();
+                if (interfaceWatch.Destroyed())
+                {
+                    return false;
+                }
+            }
             reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
             if (!reserved && std::chrono::steady_clock::now() - start >= limit)
             {
