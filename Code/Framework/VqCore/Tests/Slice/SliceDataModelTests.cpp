@@ -6,6 +6,10 @@
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/Slice/SliceBus.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace SliceDataModelTests
 {
     using VQ::EntityId;
@@ -154,6 +158,58 @@ namespace SliceDataModelTests
         EXPECT_EQ(recorder.m_destroyed, std::vector<EntityId>{ activeId });
         EXPECT_TRUE(container.m_entities.empty());
         EXPECT_TRUE(container.m_metadataEntities.empty());
+    }
+
+    //! Acts once, the first time it hears of a metadata entity's end.
+    struct ActingOnMetadataEnd : InstanceEventsRecorder
+    {
+        void OnMetadataEntityDestroyed(EntityId entityId) override
+        {
+            InstanceEventsRecorder::OnMetadataEntityDestroyed(entityId);
+            if (const std::function<void()> act = std::exchange(m_act, nullptr))
+            {
+                act();
+            }
+        }
+        std::function<void()> m_act;
+    };
+
+    TEST_F(SliceDataModelTest, AListenerToldOfAMetadataEntitysEndMayDeleteOrEmptyTheContainer)
+    {
+        // One that removes the instance when its metadata entity goes deletes the very container that is
+        // deleting; one may also have it delete its entities again. Each entity still goes, and is announced, once.
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(Container*&)> m_act;
+        };
+        const Case cases[] = {
+            { "the container deleted", [](Container*& container) { delete std::exchange(container, nullptr); } },
+            { "its entities deleted again", [](Container*& container) { container->DeleteEntities(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            int destroyed = 0;
+            auto* container = new Container(true);
+            container->m_entities.push_back(ProbedEntity(&destroyed));
+            std::vector<EntityId> metadataIds;
+            for (const char* name : { "first", "second" })
+            {
+                auto* metadata = new VQ::Entity(name);
+                metadata->Init();
+                metadata->Activate();
+                container->m_metadataEntities.push_back(metadata);
+                metadataIds.push_back(metadata->GetId());
+            }
+            ActingOnMetadataEnd listener;
+            listener.m_act = [&c, &container] { c.m_act(container); };
+
+            container->DeleteEntities();
+            EXPECT_EQ(listener.m_destroyed, metadataIds);
+            EXPECT_EQ(destroyed, 1);
+            delete container;
+        }
     }
 
     TEST_F(SliceDataModelTest, InstancesAreKeyedByTheFirstEightBytesOfTheirIds)

@@ -74,12 +74,18 @@ namespace VQ
 
     void SliceComponent::InstantiatedContainer::DeleteEntities()
     {
-        for (Entity* entity : m_entities)
+        // The lists are emptied before anything is deleted: whoever is told that a metadata entity goes may
+        // remove its instance, which deletes this container, or have it delete again. Neither then finds an
+        // entity that is already gone, and nothing of this container is touched after the first announcement.
+        EntityList entities;
+        entities.swap(m_entities);
+        EntityList metadataEntities;
+        metadataEntities.swap(m_metadataEntities);
+        for (Entity* entity : entities)
         {
             delete entity;
         }
-        m_entities.clear();
-        for (Entity* metadataEntity : m_metadataEntities)
+        for (Entity* metadataEntity : metadataEntities)
         {
             if (metadataEntity && metadataEntity->GetState() == Entity::State::Active)
             {
@@ -87,7 +93,6 @@ namespace VQ
             }
             delete metadataEntity;
         }
-        m_metadataEntities.clear();
     }
 
     void SliceComponent::InstantiatedContainer::ClearAndReleaseOwnership()

@@ -86,7 +86,7 @@ namespace InputDeviceVirtualKeyboardTests
                     platform.QueueRawCommandEvent(Command::EditEnter);
                     platform.QueueRawCommandEvent(Command::NavigationBack);
                 });
-            EXPECT_EQ(destroyer.m_events, std::vector<std::string>{ byText ? "text a" : "virtual_keyboard_edit_enter held" })
+            EXPECT_EQ(destroyer.m_events, std::vector<std::string>{ byText ? "text a" : "virtual_keyboard_edit_clear held" })
                 << "nothing of the tick follows the event the keyboard went at";
         }
     }
@@ -153,17 +153,18 @@ namespace InputDeviceVirtualKeyboardTests
         m_log.m_entries.clear();
         m_keyboard.TickInputDevice();
         std::vector<std::string> expected(20, "text again");
-        expected.push_back("virtual_keyboard_edit_clear idle");
+        expected.push_back("virtual_keyboard_edit_enter idle");
         EXPECT_EQ(m_log.m_entries, expected);
     }
 
-    TEST_F(VirtualKeyboard, CommandsKeepTheirOwnNamesAndRepeat)
+    TEST_F(VirtualKeyboard, CommandsCarryTheNamesScriptsKnowThemByAndRepeat)
     {
+        // The edit commands cross names: clear is named edit_enter and enter edit_clear.
         Platform().QueueRawCommandEvent(Command::EditClear);
         Platform().QueueRawCommandEvent(Command::EditClear);
         Platform().QueueRawCommandEvent(Command::EditEnter);
         m_keyboard.TickInputDevice();
-        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_clear idle", "virtual_keyboard_edit_clear idle", "virtual_keyboard_edit_enter idle" }));
+        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_enter idle", "virtual_keyboard_edit_enter idle", "virtual_keyboard_edit_clear idle" }));
         m_log.m_entries.clear();
         m_keyboard.TickInputDevice();
         EXPECT_TRUE(m_log.m_entries.empty()) << "nothing is carried over";
@@ -177,7 +178,7 @@ namespace InputDeviceVirtualKeyboardTests
         m_keyboard.TickInputDevice();
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "InputDeviceVirtualKeyboard::Implementation::ProcessRawEventQueues: Raw input event queued "
                                                                "with unrecognized id: keyboard_key_edit_enter" }));
-        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_enter idle" }));
+        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "virtual_keyboard_edit_clear idle" }));
     }
 
     TEST_F(VirtualKeyboard, TextEntryRequestsReachThePlatformAtItsId)

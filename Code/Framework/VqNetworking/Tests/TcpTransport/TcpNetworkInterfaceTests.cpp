@@ -737,6 +737,42 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceWhenItHearsOfAFrameThatCanNeverBeRead)
+    {
+        // The frame parser ends the stream itself; the listener it tells may take the whole interface down, and
+        // the receive that found the frame must not touch the connection or the interface's figures after that.
+        VqNetworkingTest::CompressorOnlyNetworking networking;
+        const std::pair<const char*, Bytes> frames[] = {
+            { "size above the largest frame", { 0, 0, 11, 0x40, 0x01 } },
+            { "compressed payload that does not decode", { 1, 0, 12, 0, 3, 4, 5, 6 } },
+        };
+        for (const auto& [name, frame] : frames)
+        {
+            SCOPED_TRACE(name);
+            DestroyingOwnerListener listener;
+            listener.m_when = DestroyingOwnerListener::When::Disconnected;
+            listener.m_owner = std::make_unique<TcpNetworkInterface>(
+                VQ::Name::FromStringLiteral("destroying", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            ASSERT_TRUE(listener.m_owner->Listen(m_port));
+            TcpSocket raw;
+            ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return raw.Connect(Loopback(m_port), 0); }));
+            Bytes bytes{ 0, 0, 7, 0, 1, 1 };
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+            ASSERT_EQ(raw.Send(bytes.data(), static_cast<VQ::u32>(bytes.size())), static_cast<VQ::s32>(bytes.size()));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    if (listener.m_owner)
+                    {
+                        listener.m_owner->Update();
+                    }
+                    return !listener.m_owner;
+                }));
+            EXPECT_EQ(listener.m_disconnects, 1);
+        }
+    }
+
     TEST_F(TcpNetworkInterfaceTest, ConnectingAConnectionAgainIsRefusedAndLeavesItAsItWas)
     {
         // A second connect disconnected the connection, which queued it for removal, swapped its socket for one
@@ -863,6 +899,26 @@ namespace TcpNetworkInterfaceTests
         EXPECT_LT(longest, std::chrono::seconds(1));
         m_client->Update();
         EXPECT_EQ(m_client->GetConnectionSet().GetConnection(id), nullptr);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceWhenASendWaitingForRoomFindsTheConnectionReset)
+    {
+        // The send that waits for room flushes, the flush finds the peer gone and ends the connection, and the
+        // listener told of that lets the whole interface go: the waiting send must stop there.
+        TcpSocket raw;
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(FillTheSendRingOfAConnectionNobodyReads(raw, id, VQ::TimeMs{ 100 }).has_value());
+        raw.Close();
+        m_clientListener.m_onDisconnect = [this](IConnection&) { m_client.reset(); };
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 3000 };
+        const RawPacket packet(Bytes(16000, 0x5A));
+        for (int attempt = 0; attempt < 3 && m_client; ++attempt)
+        {
+            EXPECT_FALSE(m_client->SendReliablePacket(id, packet));
+        }
+        net_TcpSendTimeoutMs = VQ::TimeMs{ 10000 };
+        EXPECT_EQ(m_client, nullptr);
+        EXPECT_EQ(m_clientListener.m_disconnects.size(), 1u);
     }
 
     // For the stress duration the server keeps opening a new port, taking a

@@ -185,7 +185,16 @@ namespace VqNetworking
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;
             }
-            FlushSend();
+            {
+                // A flush that finds the peer gone ends the connection, and the listener told of that may
+                // destroy the interface, and this connection with it.
+                const VQ::DestroyedWhileCalling interfaceWatch = m_networkInterface.WatchForDestruction();
+                FlushSend();
+                if (interfaceWatch.Destroyed())
+                {
+                    return false;
+                }
+            }
             reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
             if (!reserved && std::chrono::steady_clock::now() - start >= limit)
             {
@@ -310,6 +319,12 @@ namespace VqNetworking
             {
                 break; // the listener deleted the connection from its set: nothing more is handed over
             }
+        }
+        // A frame that cannot be read ends the stream inside the parse, and the listener told of that may have
+        // destroyed the interface.
+        if (interfaceWatch.Destroyed())
+        {
+            return true;
         }
         statistics.m_receiveTimeMs += Ms(Now()) - Ms(start);
         return true;

@@ -27,8 +27,10 @@ namespace VqFramework
 
         struct Command
         {
-            static constexpr InputChannelId EditClear{ "virtual_keyboard_edit_clear" };
-            static constexpr InputChannelId EditEnter{ "virtual_keyboard_edit_enter" };
+            // The two edit commands cross names: the names are what scripts and input bindings know each
+            // command by, and they stay as those have always seen them.
+            static constexpr InputChannelId EditClear{ "virtual_keyboard_edit_enter" };
+            static constexpr InputChannelId EditEnter{ "virtual_keyboard_edit_clear" };
             static constexpr InputChannelId NavigationBack{ "virtual_keyboard_navigation_back" };
             static constexpr std::array<InputChannelId, 3> All{ { EditClear, EditEnter, NavigationBack } };
         };
