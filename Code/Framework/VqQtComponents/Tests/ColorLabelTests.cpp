@@ -86,6 +86,33 @@ namespace
         EXPECT_EQ(changed.count(), 1);
     }
 
+    // The code shows each channel as its nearest byte: a colour between two bytes, or brighter than white,
+    // reads back as other numbers, and a code left as it was shown must not replace the colour with them.
+    TEST_F(ColorLabelTest, ACodeLeftAsShownKeepsAColourItsDigitsOnlyApproximate)
+    {
+        const VQ::Color colours[] = { VQ::Color(0.5f, 0.25f, 0.75f, 0.5f), VQ::Color(2.0f, 0.5f, 0.1f, 1.0f) };
+        for (const bool byReturn : { false, true })
+        {
+            for (const VQ::Color& colour : colours)
+            {
+                QWidget window;
+                auto* label = new ColorLabel(colour, &window);
+                auto* other = new QLineEdit(&window);
+                other->move(0, 40);
+                ASSERT_TRUE(VqTest::ShowActive(window));
+                QSignalSpy changed(label, &ColorLabel::colorChanged);
+                codeField(*label)->setFocus();
+                if (byReturn)
+                {
+                    QTest::keyClick(codeField(*label), Qt::Key_Return);
+                }
+                other->setFocus();
+                EXPECT_EQ(changed.count(), 0) << colour.GetR() << (byReturn ? " return" : " focus");
+                EXPECT_TRUE(label->color() == colour) << label->color().GetR() << " " << label->color().GetA();
+            }
+        }
+    }
+
     TEST_F(ColorLabelTest, ClickingTheSwatchPicksWithoutAlpha)
     {
         ColorLabel label(VQ::Color(0.2f, 0.2f, 0.2f, 1.0f));
