@@ -139,6 +139,34 @@ namespace
         EXPECT_EQ(toQColor(label.color()), QColor(0, 0, 255));
     }
 
+    // The picker runs its own event loop, in which the label may be given a colour from outside (its property
+    // refreshed): a cancelled picker answers with the colour it was opened with, which is no choice to take.
+    TEST_F(ColorLabelTest, AColourSetWhileThePickerIsOpenOutlivesACancelledPicker)
+    {
+        const VQ::Color opened(0.2f, 0.2f, 0.2f, 1.0f);
+        const VQ::Color fromOutside(0.0f, 1.0f, 0.0f, 1.0f);
+        const VQ::Color chosen(0.0f, 0.0f, 1.0f, 1.0f);
+        for (const bool ok : { false, true })
+        {
+            ColorLabel label(opened);
+            label.show();
+            QSignalSpy changed(&label, &ColorLabel::colorChanged);
+            VqTest::AnswerNextModal([&](QWidget* modal) {
+                label.setColor(fromOutside);
+                auto* picker = modal->findChild<VqQtComponents::ColorPicker*>();
+                ASSERT_NE(picker, nullptr);
+                if (ok)
+                {
+                    picker->setCurrentColor(chosen);
+                }
+                picker->findChild<QDialogButtonBox*>()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            });
+            QTest::mouseClick(label.findChild<VqQtComponents::Swatch*>(), Qt::LeftButton);
+            EXPECT_TRUE(label.color() == (ok ? chosen : fromOutside)) << (ok ? "ok" : "cancel");
+            EXPECT_EQ(changed.count(), ok ? 2 : 1) << (ok ? "ok" : "cancel");
+        }
+    }
+
     TEST_F(ColorLabelTest, ALabelDestroyedWhileItsPickerIsOpenTakesNoColour)
     {
         // The label is an inspector row, which may be rebuilt while the picker runs its event loop; the picker goes with

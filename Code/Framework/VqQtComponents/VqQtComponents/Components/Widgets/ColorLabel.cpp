@@ -99,10 +99,13 @@ namespace VqQtComponents
         {
             // The label may be destroyed while the picker runs its event loop (an inspector row rebuilt), and the
             // picker with it: nothing is set on a label that is gone.
+            // The picker answers a cancel with the colour it was opened with. That is no choice: taken, it would undo
+            // a colour the label was given from outside while the picker was open.
             const QPointer<ColorLabel> alive(this);
+            const VQ::Color opened = m_color;
             const VQ::Color chosen =
-                ColorPicker::getColor(ColorPicker::ConfigurationRGB, m_color, tr("Color Picker RGB"), QString(), QStringList(), this);
-            if (alive)
+                ColorPicker::getColor(ColorPicker::ConfigurationRGB, opened, tr("Color Picker RGB"), QString(), QStringList(), this);
+            if (alive && !(chosen == opened))
             {
                 setColor(chosen);
             }
