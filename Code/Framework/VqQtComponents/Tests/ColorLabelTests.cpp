@@ -86,6 +86,33 @@ namespace
         EXPECT_EQ(changed.count(), 1);
     }
 
+    // The code shows each channel as its nearest byte: a colour between two bytes, or brighter than white,
+    // reads back as other numbers, and a code left as it was shown must not replace the colour with them.
+    TEST_F(ColorLabelTest, ACodeLeftAsShownKeepsAColourItsDigitsOnlyApproximate)
+    {
+        const VQ::Color colours[] = { VQ::Color(0.5f, 0.25f, 0.75f, 0.5f), VQ::Color(2.0f, 0.5f, 0.1f, 1.0f) };
+        for (const bool byReturn : { false, true })
+        {
+            for (const VQ::Color& colour : colours)
+            {
+                QWidget window;
+                auto* label = new ColorLabel(colour, &window);
+                auto* other = new QLineEdit(&window);
+                other->move(0, 40);
+                ASSERT_TRUE(VqTest::ShowActive(window));
+                QSignalSpy changed(label, &ColorLabel::colorChanged);
+                codeField(*label)->setFocus();
+                if (byReturn)
+                {
+                    QTest::keyClick(codeField(*label), Qt::Key_Return);
+                }
+                other->setFocus();
+                EXPECT_EQ(changed.count(), 0) << colour.GetR() << (byReturn ? " return" : " focus");
+                EXPECT_TRUE(label->color() == colour) << label->color().GetR() << " " << label->color().GetA();
+            }
+        }
+    }
+
     TEST_F(ColorLabelTest, ClickingTheSwatchPicksWithoutAlpha)
     {
         ColorLabel label(VQ::Color(0.2f, 0.2f, 0.2f, 1.0f));
@@ -110,6 +137,34 @@ namespace
             EXPECT_EQ(changed.count(), ok ? 1 : 0);
         }
         EXPECT_EQ(toQColor(label.color()), QColor(0, 0, 255));
+    }
+
+    // The picker runs its own event loop, in which the label may be given a colour from outside (its property
+    // refreshed): a cancelled picker answers with the colour it was opened with, which is no choice to take.
+    TEST_F(ColorLabelTest, AColourSetWhileThePickerIsOpenOutlivesACancelledPicker)
+    {
+        const VQ::Color opened(0.2f, 0.2f, 0.2f, 1.0f);
+        const VQ::Color fromOutside(0.0f, 1.0f, 0.0f, 1.0f);
+        const VQ::Color chosen(0.0f, 0.0f, 1.0f, 1.0f);
+        for (const bool ok : { false, true })
+        {
+            ColorLabel label(opened);
+            label.show();
+            QSignalSpy changed(&label, &ColorLabel::colorChanged);
+            VqTest::AnswerNextModal([&](QWidget* modal) {
+                label.setColor(fromOutside);
+                auto* picker = modal->findChild<VqQtComponents::ColorPicker*>();
+                ASSERT_NE(picker, nullptr);
+                if (ok)
+                {
+                    picker->setCurrentColor(chosen);
+                }
+                picker->findChild<QDialogButtonBox*>()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            });
+            QTest::mouseClick(label.findChild<VqQtComponents::Swatch*>(), Qt::LeftButton);
+            EXPECT_TRUE(label.color() == (ok ? chosen : fromOutside)) << (ok ? "ok" : "cancel");
+            EXPECT_EQ(changed.count(), ok ? 2 : 1) << (ok ? "ok" : "cancel");
+        }
     }
 
     TEST_F(ColorLabelTest, ALabelDestroyedWhileItsPickerIsOpenTakesNoColour)

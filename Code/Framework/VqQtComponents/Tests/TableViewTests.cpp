@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -61,6 +62,26 @@ namespace
             beginRemoveRows({}, row, row);
             m_texts.removeAt(row);
             endRemoveRows();
+        }
+        //! Sorts the rows in place, as a model that sorts itself does: a layout change carrying its indexes along.
+        void sortTexts(Qt::SortOrder order)
+        {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList before = persistentIndexList();
+            QStringList sorted = m_texts;
+            std::sort(sorted.begin(), sorted.end());
+            if (order == Qt::DescendingOrder)
+            {
+                std::reverse(sorted.begin(), sorted.end());
+            }
+            QModelIndexList after;
+            for (const QModelIndex& index : before)
+            {
+                after.append(this->index(sorted.indexOf(m_texts[index.row()]), index.column()));
+            }
+            m_texts = sorted;
+            changePersistentIndexList(before, after);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         }
 
     private:
@@ -222,6 +243,26 @@ namespace
             }
         }
         EXPECT_EQ(model.selectedRowHeight(), -1);
+    }
+
+    TEST_F(TableViewTest, TheExpandedRowStaysWithItsItemWhenTheModelSortsItself)
+    {
+        view.setExpandOnSelection(true);
+        select(1);
+        const int expanded = model.selectedRowHeight();
+        const std::pair<Qt::SortOrder, int> sorts[] = { { Qt::AscendingOrder, 0 }, { Qt::DescendingOrder, 2 } };
+        for (const auto& [order, expandedRow] : sorts)
+        {
+            model.sortTexts(order);
+            QCoreApplication::processEvents();
+            for (int row = 0; row < model.rowCount(); ++row)
+            {
+                EXPECT_EQ(model.index(row, 0).data(TableViewModel::IsSelectedRole).toBool(), row == expandedRow) << order << ", row " << row;
+                EXPECT_EQ(model.index(row, 0).data(Qt::SizeHintRole).isValid(), row == expandedRow) << order << ", row " << row;
+            }
+            EXPECT_EQ(model.index(expandedRow, 0).data(Qt::DisplayRole).toString(), LongText) << order;
+            EXPECT_EQ(model.selectedRowHeight(), expanded) << order;
+        }
     }
 
     TEST_F(TableViewTest, AProxyInBetweenExpandsTheSourceRow)

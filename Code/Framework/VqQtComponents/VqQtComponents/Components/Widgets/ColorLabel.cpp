@@ -68,9 +68,10 @@ namespace VqQtComponents
     void ColorLabel::onHexEditColorChanged()
     {
         // The edit ends whenever the focus leaves the field: with its digits untouched it still shows this colour,
-        // and making that opaque would take the alpha from a colour the user only clicked into.
-        if (m_hexEdit->red() == double(m_color.GetR()) && m_hexEdit->green() == double(m_color.GetG()) &&
-            m_hexEdit->blue() == double(m_color.GetB()))
+        // and making that opaque would take the alpha from a colour the user only clicked into. The digits are
+        // compared, not the colour: they hold only the nearest bytes of a colour between two of them or brighter
+        // than white, which would be lost as well.
+        if (m_hexEdit->red() == m_shownRed && m_hexEdit->green() == m_shownGreen && m_hexEdit->blue() == m_shownBlue)
         {
             return;
         }
@@ -87,6 +88,9 @@ namespace VqQtComponents
         m_hexEdit->setRed(m_color.GetR());
         m_hexEdit->setGreen(m_color.GetG());
         m_hexEdit->setBlue(m_color.GetB());
+        m_shownRed = m_hexEdit->red();
+        m_shownGreen = m_hexEdit->green();
+        m_shownBlue = m_hexEdit->blue();
     }
 
     bool ColorLabel::eventFilter(QObject* watched, QEvent* event)
@@ -95,10 +99,13 @@ namespace VqQtComponents
         {
             // The label may be destroyed while the picker runs its event loop (an inspector row rebuilt), and the
             // picker with it: nothing is set on a label that is gone.
+            // The picker answers a cancel with the colour it was opened with. That is no choice: taken, it would undo
+            // a colour the label was given from outside while the picker was open.
             const QPointer<ColorLabel> alive(this);
+            const VQ::Color opened = m_color;
             const VQ::Color chosen =
-                ColorPicker::getColor(ColorPicker::ConfigurationRGB, m_color, tr("Color Picker RGB"), QString(), QStringList(), this);
-            if (alive)
+                ColorPicker::getColor(ColorPicker::ConfigurationRGB, opened, tr("Color Picker RGB"), QString(), QStringList(), this);
+            if (alive && !(chosen == opened))
             {
                 setColor(chosen);
             }

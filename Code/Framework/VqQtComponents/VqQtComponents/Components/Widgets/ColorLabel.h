@@ -45,5 +45,10 @@ namespace VqQtComponents
         // Set while setColor hands the colour to the swatch and the code field, so that the swatch's echo
         // of it is not taken again (a NaN channel differs from itself and would echo without end).
         bool m_settingColor = false;
+        // The channels as the code field read back the digits it was last given: its nearest bytes, which
+        // differ from the colour's own channels unless these are whole bytes.
+        double m_shownRed = 0.0;
+        double m_shownGreen = 0.0;
+        double m_shownBlue = 0.0;
     };
 } // namespace VqQtComponents

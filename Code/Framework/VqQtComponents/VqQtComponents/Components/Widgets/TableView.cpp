@@ -333,6 +333,28 @@ namespace VqQtComponents
                     const int withoutBlock = m_selectedRow > end ? m_selectedRow - count : m_selectedRow;
                     m_selectedRow = withoutBlock >= target ? withoutBlock + count : withoutBlock;
                 });
+        // A layout change (a model sorting itself) may put any item at any row: the item is followed instead.
+        connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, [this]() {
+            m_followingLayoutChange = m_selectedRow != -1;
+            m_selectedBeforeLayout = m_followingLayoutChange ? QPersistentModelIndex(index(m_selectedRow, 0)) : QPersistentModelIndex();
+        });
+        connect(this, &QAbstractItemModel::layoutChanged, this, [this]() {
+            if (!m_followingLayoutChange)
+            {
+                return;
+            }
+            m_followingLayoutChange = false;
+            if (m_selectedBeforeLayout.isValid())
+            {
+                m_selectedRow = m_selectedBeforeLayout.row();
+            }
+            else
+            {
+                m_selectedRow = -1;
+                m_selectedRowHeight = -1;
+            }
+            m_selectedBeforeLayout = QPersistentModelIndex();
+        });
     }
 
     void TableViewModel::setSelectedRowHeight(int row, int height)

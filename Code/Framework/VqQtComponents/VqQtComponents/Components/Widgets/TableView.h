@@ -10,6 +10,7 @@
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QColor>
 #include <QPointer>
 #include <QStyle>
@@ -100,6 +101,9 @@ namespace VqQtComponents
     private:
         int m_selectedRow = -1;
         int m_selectedRowHeight = -1;
+        // The expanded row's item while the model lays its rows out anew (a model sorting itself).
+        QPersistentModelIndex m_selectedBeforeLayout;
+        bool m_followingLayoutChange = false;
     };
 
     //! Measures rows and wraps the selected row's text.

@@ -563,6 +563,28 @@ namespace EditorInfoRemoverTests
         EXPECT_EQ(found, (std::vector<std::pair<VQ::ComponentId, int>>{ { 5, 100 }, { 6, 0 }, { 7, 101 } }));
     }
 
+    // An entity holds each component id once: the second builder's extra component must not take the id the
+    // first builder's extra one was given, though the editor entity has neither.
+    TEST_F(EditorInfoRemoverTest, TwoEditorComponentsAddingSeveralGiveEachAddedComponentAnIdOfItsOwn)
+    {
+        auto* first = new Builder();
+        first->m_plainCount = 2;
+        first->SetId(5);
+        auto* second = new Builder();
+        second->m_plainCount = 2;
+        second->SetId(6);
+        Add("A", { first, second });
+
+        ASSERT_TRUE(Run()) << Run().error();
+        std::vector<VQ::ComponentId> ids;
+        for (const VQ::Component* component : Find("A")->GetComponents())
+        {
+            ids.push_back(component->GetId());
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<VQ::ComponentId>{ 5, 6, 7, 8 }));
+    }
+
     TEST_F(EditorInfoRemoverTest, AFailureNamesTheEntityAndComponentAndLeavesTheDocumentAsItWas)
     {
         struct Case

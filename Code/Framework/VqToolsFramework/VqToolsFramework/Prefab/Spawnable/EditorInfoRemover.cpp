@@ -506,10 +506,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
                     IdText(*sourceEntity).c_str(), editorComponent->RTTI_GetType().ToString<VQStd::string>().c_str()));
             }
             added->SetId(nextId);
+            // The ids the editor entity leaves free are free for every editor component of it: one that an
+            // earlier editor component's game form took already is taken, as the entity holds an id once.
             do
             {
                 ++nextId;
-            } while (sourceEntity->FindComponent(nextId) != nullptr);
+            } while (sourceEntity->FindComponent(nextId) != nullptr || exportEntity->FindComponent(nextId) != nullptr);
         }
         return {};
     }
