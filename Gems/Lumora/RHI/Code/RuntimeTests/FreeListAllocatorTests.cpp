@@ -185,6 +185,36 @@ namespace
         EXPECT_NE(b, a);
     }
 
+    TEST(FreeListAllocator, AReleaseRepeatedAfterACollectionNeverFreesTheNextHolder)
+    {
+        // The whole range is one block; its second release comes a cycle after the first, so the first is
+        // collected and the block handed to a new holder before the second would be.
+        for (const uint64_t latency : { 0u, 1u, 2u })
+        {
+            FreeListAllocator allocator;
+            allocator.Init(Range(0, 256, FreeListSearchPolicy::FirstFit, latency, 1));
+            const VirtualAddress first = allocator.Allocate(256, 1);
+            VqTest::RecordingTrace trace;
+            allocator.DeAllocate(first);
+            allocator.GarbageCollect();
+            allocator.DeAllocate(first);
+            for (uint64_t cycle = 0; cycle < latency; ++cycle)
+            {
+                allocator.GarbageCollect();
+            }
+            const VirtualAddress next = allocator.Allocate(256, 1);
+            ASSERT_EQ(next.m_value, 0u) << latency;
+            for (uint64_t cycle = 0; cycle <= latency + 1; ++cycle)
+            {
+                allocator.GarbageCollect();
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "address not valid for allocator" }) << latency;
+            EXPECT_EQ(allocator.GetAllocationCount(), 1u) << latency;
+            EXPECT_EQ(allocator.GetAllocatedByteCount(), 256u) << latency;
+            EXPECT_TRUE(allocator.Allocate(256, 1).IsNull()) << "the held block is handed out once; latency " << latency;
+        }
+    }
+
     TEST(FreeListAllocator, ARequestNearTheTopOfTheAddressRangeNeverFitsThroughWrapAround)
     {
         // Padding added to a request close to 2^64 bytes wraps to a small number; such a request must still not fit.
