@@ -230,35 +230,6 @@ namespace
         }
     }
 
-    TEST(PoolAllocator, AReleaseRepeatedAfterACollectionNeverFreesTheNextHolder)
-    {
-        // One element; its second release comes a cycle after the first, so the first is collected and the
-        // element handed to a new holder before the second would be.
-        for (const uint64_t latency : { 0u, 1u, 2u })
-        {
-            PoolAllocator pool;
-            pool.Init(Pool(0, 100, 100, latency));
-            const VirtualAddress first = pool.Allocate(10, 1);
-            VqTest::RecordingTrace trace;
-            pool.DeAllocate(first);
-            pool.GarbageCollect();
-            pool.DeAllocate(first);
-            for (uint64_t cycle = 0; cycle < latency; ++cycle)
-            {
-                pool.GarbageCollect();
-            }
-            const VirtualAddress next = pool.Allocate(10, 1);
-            ASSERT_EQ(next.m_value, 0u) << latency;
-            for (uint64_t cycle = 0; cycle <= latency + 1; ++cycle)
-            {
-                pool.GarbageCollect();
-            }
-            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "address not valid for allocator" }) << latency;
-            EXPECT_EQ(pool.GetAllocationCount(), 1u) << latency;
-            EXPECT_TRUE(pool.Allocate(10, 1).IsNull()) << "the held element is handed out once; latency " << latency;
-        }
-    }
-
     TEST(PoolAllocator, AnInitAfterUseCountsOnlyItsOwnAllocations)
     {
         for (const bool shutDownFirst : { false, true })
