@@ -1,16 +1,21 @@
 #include <Lumora/RHI/FreeListAllocator.h>
+#include <Lumora/RHI/PoolAllocator.h>
 
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
     using VQ::RHI::FreeListAllocator;
     using VQ::RHI::FreeListSearchPolicy;
+    using VQ::RHI::PoolAllocator;
     using VQ::RHI::VirtualAddress;
 
     FreeListAllocator::Descriptor Range(uint64_t base, uint64_t capacity, FreeListSearchPolicy policy, uint64_t latency = 0,
@@ -183,6 +188,63 @@ namespace
         EXPECT_EQ(allocator.GetAllocatedByteCount(), 64u);
         EXPECT_EQ(FreeRanges(allocator), (std::vector<std::pair<uint64_t, uint64_t>>{ { 0, 64 }, { 128, 384 } }));
         EXPECT_NE(b, a);
+    }
+
+    TEST(Allocators, AReleaseRepeatedAfterACollectionNeverFreesTheNextHolder)
+    {
+        // One block of 256 bytes; its second release comes a cycle after the first, so the first is collected
+        // and the block handed to a new holder before the second would be.
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::unique_ptr<VQ::RHI::Allocator>(uint64_t latency)> m_make;
+        };
+        const Case cases[] = {
+            { "free list",
+                [](uint64_t latency)
+                {
+                    auto allocator = std::make_unique<FreeListAllocator>();
+                    allocator->Init(Range(0, 256, FreeListSearchPolicy::FirstFit, latency, 1));
+                    return std::unique_ptr<VQ::RHI::Allocator>(std::move(allocator));
+                } },
+            { "pool",
+                [](uint64_t latency)
+                {
+                    PoolAllocator::Descriptor descriptor;
+                    descriptor.m_capacity = 256;
+                    descriptor.m_elementSize = 256;
+                    descriptor.m_releaseLatency = latency;
+                    auto allocator = std::make_unique<PoolAllocator>();
+                    allocator->Init(descriptor);
+                    return std::unique_ptr<VQ::RHI::Allocator>(std::move(allocator));
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            for (const uint64_t latency : { 0u, 1u, 2u })
+            {
+                const std::unique_ptr<VQ::RHI::Allocator> allocator = c.m_make(latency);
+                const VirtualAddress first = allocator->Allocate(256, 1);
+                VqTest::RecordingTrace trace;
+                allocator->DeAllocate(first);
+                allocator->GarbageCollect();
+                allocator->DeAllocate(first);
+                for (uint64_t cycle = 0; cycle < latency; ++cycle)
+                {
+                    allocator->GarbageCollect();
+                }
+                const VirtualAddress next = allocator->Allocate(256, 1);
+                ASSERT_EQ(next.m_value, 0u) << c.m_name << ", latency " << latency;
+                for (uint64_t cycle = 0; cycle <= latency + 1; ++cycle)
+                {
+                    allocator->GarbageCollect();
+                }
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "address not valid for allocator" }) << c.m_name << ", latency " << latency;
+                EXPECT_EQ(allocator->GetAllocationCount(), 1u) << c.m_name << ", latency " << latency;
+                EXPECT_EQ(allocator->GetAllocatedByteCount(), 256u) << c.m_name << ", latency " << latency;
+                EXPECT_TRUE(allocator->Allocate(256, 1).IsNull()) << "the held block is handed out once: " << c.m_name << ", latency " << latency;
+            }
+        }
     }
 
     TEST(FreeListAllocator, ARequestNearTheTopOfTheAddressRangeNeverFitsThroughWrapAround)

@@ -154,6 +154,37 @@ namespace
         library->Shutdown();
     }
 
+    TEST_F(PipelineStateTest, AStartOnNoDeviceFails)
+    {
+        // A library on device 0 only, and masks that leave a state or a library no device to compile on.
+        Ptr<PipelineLibrary> library = new PipelineLibrary();
+        ASSERT_EQ(library->Init(0b01, LibraryPaths({ 0 })), ResultCode::Success);
+        struct Case
+        {
+            const char* m_name;
+            MultiDevice::DeviceMask m_mask;
+            PipelineLibrary* m_library;
+        };
+        for (const Case& c : { Case{ "state on no device", 0, nullptr }, Case{ "state on devices its library lacks", 0b10, library.get() } })
+        {
+            VqTest::RecordingTrace trace;
+            Ptr<PipelineState> state = new PipelineState();
+            EXPECT_EQ(state->Init(c.m_mask, ValidDraw(), c.m_library), ResultCode::InvalidArgument) << c.m_name;
+            EXPECT_FALSE(state->IsInitialized()) << c.m_name;
+            EXPECT_EQ(state->GetType(), PipelineStateType::Count) << c.m_name;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." })
+                << c.m_name;
+            EXPECT_EQ(state->Init(0b01, ValidDraw(), c.m_library), ResultCode::Success) << "a later start on a device: " << c.m_name;
+        }
+        VqTest::RecordingTrace trace;
+        Ptr<PipelineLibrary> none = new PipelineLibrary();
+        EXPECT_EQ(none->Init(0, LibraryPaths({})), ResultCode::InvalidArgument);
+        EXPECT_FALSE(none->IsInitialized());
+        EXPECT_EQ(none->Init(0b01, LibraryPaths({ 0 })), ResultCode::Success);
+        none->Shutdown();
+        library->Shutdown();
+    }
+
     TEST_F(PipelineStateTest, AFailedStateInitLeavesTheMaskEmpty)
     {
         Ptr<PipelineState> state = new PipelineState();

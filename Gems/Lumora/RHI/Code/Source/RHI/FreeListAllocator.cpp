@@ -18,6 +18,7 @@ namespace VQ::RHI
     void FreeListAllocator::Shutdown()
     {
         m_pendingReleases.clear();
+        m_queuedOffsets.clear();
         m_cycleCount = 0;
         m_allocatedByteCount = 0;
         m_releasedHandles.clear();
@@ -156,6 +157,12 @@ namespace VQ::RHI
             VQ_Assert(false, "offset is not valid for this allocator");
             return;
         }
+        // Tested now rather than at collection: by then the block may have been handed to a new holder.
+        if (!m_allocationTable.contains(offset) || !m_queuedOffsets.insert(offset).second)
+        {
+            VQ_Assert(false, "address not valid for allocator");
+            return;
+        }
         m_pendingReleases.push_back(Garbage{ offset, m_cycleCount });
     }
 
@@ -180,6 +187,7 @@ namespace VQ::RHI
 
     void FreeListAllocator::GarbageCollectInternal(const Garbage& garbage)
     {
+        m_queuedOffsets.erase(garbage.m_offset);
         const auto found = m_allocationTable.find(garbage.m_offset);
         if (found == m_allocationTable.end())
         {
@@ -262,6 +270,7 @@ namespace VQ::RHI
         other->m_nodePool = m_nodePool;
         other->m_allocationTable = m_allocationTable;
         other->m_pendingReleases = m_pendingReleases;
+        other->m_queuedOffsets = m_queuedOffsets;
         other->m_cycleCount = m_cycleCount;
         other->m_allocatedByteCount = m_allocatedByteCount;
     }

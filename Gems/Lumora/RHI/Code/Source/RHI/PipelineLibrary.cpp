@@ -44,6 +44,11 @@ namespace VQ::RHI
                 return result == ResultCode::Success;
             });
 
+        // The walk reported the empty mask; a library on no device has failed to start.
+        if (deviceMask == 0 && result == ResultCode::Success)
+        {
+            result = ResultCode::InvalidArgument;
+        }
         if (result != ResultCode::Success)
         {
             m_deviceObjects.clear();

@@ -106,6 +106,12 @@ namespace VQ::RHI
                 return true;
             });
 
+        // The walk reported the empty mask; a start that compiled on no device has failed, or its cache would hand
+        // the state out as compiled.
+        if (effectiveMask == 0 && result == ResultCode::Success)
+        {
+            result = ResultCode::InvalidArgument;
+        }
         if (result != ResultCode::Success)
         {
             // The device states that did initialise go back too: the objects stay (others may share them

@@ -97,7 +97,15 @@ namespace VQ::RHI
         {
             return;
         }
-        m_pendingReleases.push_back(Garbage{ static_cast<uint32_t>(offset / m_descriptor.m_elementSize), m_cycleCount });
+        // Tested now rather than at collection: by then the element may have been handed to a new holder.
+        const uint32_t index = static_cast<uint32_t>(offset / m_descriptor.m_elementSize);
+        if (!m_held[index])
+        {
+            VQ_Assert(false, "address not valid for allocator");
+            return;
+        }
+        m_held[index] = false;
+        m_pendingReleases.push_back(Garbage{ index, m_cycleCount });
     }
 
     bool PoolAllocator::IsGarbageReady(const Garbage& garbage) const
@@ -107,13 +115,6 @@ namespace VQ::RHI
 
     void PoolAllocator::Release(const Garbage& garbage)
     {
-        // Freed twice, or never handed out: the element is on the free stack already.
-        if (garbage.m_index >= m_held.size() || !m_held[garbage.m_index])
-        {
-            VQ_Assert(false, "address not valid for allocator");
-            return;
-        }
-        m_held[garbage.m_index] = false;
         m_freeIndices.push_back(garbage.m_index);
         --m_allocationCount;
     }

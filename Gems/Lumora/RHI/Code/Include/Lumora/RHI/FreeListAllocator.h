@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace VQ::RHI
@@ -114,6 +115,9 @@ namespace VQ::RHI
         std::vector<Node> m_nodePool;
         std::unordered_map<uint64_t, Allocation> m_allocationTable;
         std::deque<Garbage> m_pendingReleases;
+        //! Offsets of the allocations whose release is queued: a block released again before its first release
+        //! is collected could be handed to a new holder in between and freed under it.
+        std::unordered_set<uint64_t> m_queuedOffsets;
         uint64_t m_cycleCount = 0;
         uint64_t m_allocatedByteCount = 0;
     };

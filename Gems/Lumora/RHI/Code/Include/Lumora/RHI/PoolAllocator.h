@@ -52,8 +52,8 @@ namespace VQ::RHI
         uint32_t m_elementCount = 0;
         std::deque<Garbage> m_pendingReleases;
         std::vector<uint32_t> m_freeIndices;
-        //! Per element, whether a holder has it: a second release of one element would put it on the free
-        //! stack twice and hand it to two holders.
+        //! Per element, whether a holder has it (not while its release waits for collection): a second release
+        //! of one element would put it on the free stack twice and hand it to two holders.
         std::vector<bool> m_held;
         uint32_t m_cycleCount = 0;
         uint32_t m_allocationCount = 0;
