@@ -25,6 +25,8 @@ namespace VqTest
             m_left -= static_cast<std::size_t>(taken);
             return taken == 0 ? 0 : VQ::IO::ByteContainerStream::Write(taken, buffer);
         }
+        //! Room made again, as on a disk where space was freed.
+        void AddRoom(std::size_t bytes) { m_left += bytes; }
 
     private:
         std::size_t m_left;

@@ -258,6 +258,17 @@ namespace
                 [](Value& whole) { whole = std::move(whole[0]); } },
             { "a long string copied out of an array", [] { return Value("a text longer than the inline room", true); },
                 [](Value& whole) { whole = whole[0]; } },
+            { "swapped with its element", [] { return Value("a text longer than the inline room", true); },
+                [](Value& whole) { whole.Swap(whole[0]); } },
+            { "its element swapped with it", [] { return Value(7); }, [](Value& whole) { whole[0].Swap(whole); } },
+            { "swapped with an object it holds",
+                []
+                {
+                    Value child(Type::Object);
+                    child.AddMember("k", Value(1));
+                    return child;
+                },
+                [](Value& whole) { whole.Swap(whole[0]); } },
         };
         for (const Case& c : cases)
         {

@@ -3,6 +3,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/IO/ShortWriteStream.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -239,6 +240,21 @@ namespace
         ASSERT_TRUE(logger->RecordCounterEvent({}).IsSuccess());
         logger.reset();
         EXPECT_EQ(1u, Parse(Text(bytes)).Size());
+    }
+
+    TEST_F(JsonTraceEventLoggerTest, AnEventTheStreamRefusedWholeLeavesNoSeparatorBehind)
+    {
+        VQ::IO::ByteContainerStream::Container bytes;
+        m_registry.Set("/ZENO/Metrics/Test/Active", true);
+        auto owned = std::make_unique<VqTest::ShortWriteStream>(&bytes, 1); // room for the opening bracket only
+        VqTest::ShortWriteStream* stream = owned.get();
+        auto logger = std::make_unique<JsonTraceEventLogger>(std::move(owned), JsonTraceEventLoggerConfig{ "Test", &m_registry });
+
+        EXPECT_FALSE(logger->RecordCounterEvent({}).IsSuccess()) << "the stream took none of the event";
+        stream->AddRoom(4096);
+        EXPECT_TRUE(logger->RecordCounterEvent({}).IsSuccess());
+        logger.reset();
+        EXPECT_EQ(1u, Parse(Text(bytes)).Size()) << "the event after the refused one is the document's first";
     }
 
     //! A stream whose next write, once armed, runs outside code: what a stream that reports its own writes does.

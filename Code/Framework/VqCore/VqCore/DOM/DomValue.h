@@ -114,7 +114,9 @@ namespace VQ::Dom
         }
         explicit Value(Type type);
 
-        void Swap(Value& other) noexcept { m_value.swap(other.m_value); }
+        //! Exchanged with a value lying inside it (or it inside that one), the outer value takes the inner one's
+        //! content and the containers it held go, the inner place with them.
+        void Swap(Value& other) noexcept;
 
         // Kinds.
         Type GetType() const;

@@ -223,6 +223,34 @@ namespace VQ::Dom
         return *this;
     }
 
+    void Value::Swap(Value& other) noexcept
+    {
+        if (this == &other)
+        {
+            return;
+        }
+        // Exchanged as they are, the inner place would take the container it lies in: that container would
+        // then hold itself, and nothing would ever free it.
+        const auto within = [](const Value& outer, const Value* inner)
+        {
+            Value probe(outer);
+            return CutCycle(probe, [inner](const auto& storage) { return LiesIn(storage, inner); });
+        };
+        if (within(*this, &other))
+        {
+            Value content(other);
+            m_value = std::move(content.m_value);
+            return;
+        }
+        if (within(other, this))
+        {
+            Value content(*this);
+            other.m_value = std::move(content.m_value);
+            return;
+        }
+        m_value.swap(other.m_value);
+    }
+
     const Object& Value::GetObjectInternal() const { return *std::get<std::shared_ptr<Object>>(m_value); }
     Object& Value::GetObjectInternal() { return *Detach(std::get<std::shared_ptr<Object>>(m_value)); }
     const Array& Value::GetArrayInternal() const { return *std::get<std::shared_ptr<Array>>(m_value); }

@@ -13,12 +13,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace VQ::Metrics
 {
     namespace
     {
         constexpr size_t EventTextCapacity = 1024;
+        constexpr size_t SeparatorRoom = 4;
         constexpr size_t WriterArenaSize = 2048;
         constexpr size_t WriterLevelDepth = 32;
         // The writer's level stack starts at 32 levels of 16 bytes and grows by half; in the arena it can reach
@@ -338,8 +340,10 @@ namespace VQ::Metrics
 
     bool JsonTraceEventLogger::FlushRequest(const EventDesc& desc)
     {
-        char buffer[EventTextCapacity];
-        IO::MemoryStream textStream(buffer, sizeof(buffer), 0);
+        // Room for the separator in front, so that both go out in one write (see below).
+        char buffer[SeparatorRoom + EventTextCapacity];
+        char* const text = buffer + SeparatorRoom;
+        IO::MemoryStream textStream(text, EventTextCapacity, 0);
         EventTextStream output(textStream);
         Json::RapidjsonStackAllocator<WriterArenaSize> arena;
         EventJsonWriter writer(output, &arena, WriterLevelDepth);
@@ -382,12 +386,17 @@ namespace VQ::Metrics
             bool expected = false;
             const bool first = m_prependComma.compare_exchange_strong(expected, true);
             const std::string_view separator = first ? std::string_view("\n  ") : std::string_view(",\n  ");
-            whole = WriteAsOwner(
-                [&]
-                {
-                    m_stream->Write(separator.size(), separator.data());
-                    return m_stream->Write(length, buffer) == length;
-                });
+            // One write: a stream that refuses it leaves the document as it was, and the next event must not
+            // carry a comma after nothing.
+            char* const start = text - separator.size();
+            std::memcpy(start, separator.data(), separator.size());
+            const auto total = static_cast<IO::SizeType>(separator.size() + length);
+            const IO::SizeType written = WriteAsOwner([&] { return m_stream->Write(total, start); });
+            if (written == 0 && first)
+            {
+                m_prependComma = false;
+            }
+            whole = written == total;
             ApplyPendingReset(closed);
         }
         for (const std::unique_ptr<IO::GenericStream>& old : closed)

@@ -97,7 +97,7 @@ namespace
         EXPECT_EQ(m_archive.FOpen(Game("textures/t.png").c_str(), "rb"), 1u) << "a freed slot is reused";
         EXPECT_EQ(m_archive.FClose(1), 0);
         VqTest::RecordingTrace trace;
-        EXPECT_EQ(m_archive.FClose(1), 0);
+        EXPECT_NE(m_archive.FClose(1), 0) << "a handle that is no longer open cannot be closed";
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Destruct was invoked on a nullptr m_pFileData" }));
         EXPECT_TRUE(m_archive.IsInPak(1));
         EXPECT_NE(m_archive.FEof(1), 0);
@@ -300,6 +300,10 @@ namespace
         EXPECT_EQ(std::string(name), Game("models/robot.xml"));
         EXPECT_FALSE(fileIO->GetFilename(handle, name, Game("models/robot.xml").size())) << "no room for the terminator";
         EXPECT_TRUE(fileIO->Close(handle));
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(fileIO->Close(handle)) << "closed twice, the second close closes nothing";
+        }
 
         EXPECT_TRUE(fileIO->Exists(Game("models/robot.xml").c_str()));
         EXPECT_TRUE(fileIO->IsReadOnly(Game("models/robot.xml").c_str()));

@@ -656,8 +656,10 @@ namespace VQ::IO
         std::unique_lock<RWSpinLock> lock(m_csOpenFiles);
         if (fileHandle != InvalidHandle && static_cast<u64>(fileHandle) - 1 < m_arrOpenFiles.size())
         {
+            // A slot already free was closed before: this close closes nothing, and its caller must not be told otherwise.
+            const bool open = m_arrOpenFiles[fileHandle - 1]->IsOpen();
             m_arrOpenFiles[fileHandle - 1]->Destruct();
-            return 0;
+            return open ? 0 : 1;
         }
         lock.unlock();
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();

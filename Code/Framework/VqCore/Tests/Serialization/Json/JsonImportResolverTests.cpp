@@ -413,6 +413,33 @@ namespace
         EXPECT_TRUE(Reported("Patching the imported JSON file \"" + Path("bad.jsonpatch") + "\" into the target JSON document has failed."));
     }
 
+    TEST_F(JsonImportResolution, EachMergeOfAFileOnItsOwnCountsOnlyWhatThatFileBrings)
+    {
+        Write("big.json", R"({"text": ")" + std::string(std::size_t(4) << 20, 'x') + R"("})");
+        const VQ::IO::FixedMaxPath path(VQStd::string_view(Path("big.json")));
+        rapidjson::Document directive;
+        directive.SetString("big.json");
+        const VQ::StackedString element(VQ::StackedString::Format::JsonPointer);
+        // Twenty separate merges bring together more than one resolution may, each of them far less.
+        for (int merge = 0; merge < 20; ++merge)
+        {
+            rapidjson::Document target;
+            target.SetObject();
+            EXPECT_NE(Outcomes::Catastrophic,
+                      JsonImportResolver::LoadAndMergeImportFile(target, target.GetAllocator(), directive, path, element, m_settings.m_issueCallback)
+                          .GetOutcome())
+                << "merge " << merge << " was refused for what the merges before it brought";
+        }
+        // Within one resolution the imports still count together.
+        std::string document = "{";
+        for (int member = 0; member < 20; ++member)
+        {
+            document += (member ? ", \"m" : "\"m") + std::to_string(member) + R"(": {"$import": "big.json"})";
+        }
+        document += "}";
+        EXPECT_EQ(Outcomes::Catastrophic, ResolveInOrder(document.c_str()).GetOutcome());
+    }
+
     TEST_F(JsonImportResolution, InOrderMembersAfterAnImportThatIsNoObjectStillLand)
     {
         Write("list.json", R"([1, 2])");

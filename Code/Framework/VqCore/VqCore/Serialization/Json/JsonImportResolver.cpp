@@ -637,6 +637,9 @@ namespace VQ
                                                           IO::PathView importPath, const StackedString& element,
                                                           const JsonIssueCallback& issueCallback)
     {
+        // Called on its own, the merge is a resolution of its own: without one, what it brought would count
+        // against every later import on this thread, until all of them were refused.
+        const Resolution resolution;
         const VQStd::string_view path = importPath.Native();
         const int pathLength = static_cast<int>(path.size());
         const JsonSerializationUtils::ReadOutcome read = JsonSerializationUtils::ReadJsonFile(path, std::numeric_limits<size_t>::max());
