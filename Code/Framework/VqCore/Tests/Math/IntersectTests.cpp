@@ -394,6 +394,57 @@ namespace
         }
     }
 
+    TEST(Intersect, SegmentAgainstCylinderAndCapsuleOfAnyScale)
+    {
+        // Links of a robot model are measured in metres: centimetre solids, millimetre sweeps and
+        // spheres (capsules of no length) are the common case, not the exception.
+        struct Case
+        {
+            const char* what;
+            bool capsule;
+            Vector3 p;
+            Vector3 q;
+            float radius;
+            Vector3 start;
+            Vector3 vector;
+            SegmentCylinderResult result;
+            float t;
+        };
+        const Case cases[] = {
+            { "a metre across a centimetre cylinder", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 0.01f), 0.01f, Vector3(-0.5f, 0.0f, 0.005f),
+                Vector3(1.0f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.49f },
+            { "a metre across a centimetre capsule", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 0.01f), 0.01f, Vector3(-0.5f, 0.0f, 0.005f),
+                Vector3(1.0f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.49f },
+            { "a centimetre across the side of a metre cylinder", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f), 1.0f,
+                Vector3(-1.005f, 0.0f, 0.5f), Vector3(0.01f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.5f },
+            { "a millimetre parallel to the axis below P", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f), 1.0f,
+                Vector3(0.5f, 0.0f, -0.0005f), Vector3(0.0f, 0.0f, 0.001f), SegmentCylinderResult::CapP, 0.5f },
+            { "a cylinder of no height is hit by nothing", false, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 7.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            { "a capsule of no length is a sphere: far past it", true, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 7.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            { "a capsule of no length is a sphere: through it", true, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 0.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::CapQ, 0.4f },
+            { "a point inside the P sphere", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.0f, -0.5f), Vector3(0.0f),
+                SegmentCylinderResult::StartInside, 9.0f },
+            { "a point inside the Q sphere", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.5f, 2.5f), Vector3(0.0f),
+                SegmentCylinderResult::StartInside, 9.0f },
+            { "a point outside both spheres", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.0f, -1.5f), Vector3(0.0f),
+                SegmentCylinderResult::None, 9.0f },
+        };
+        for (const Case& c : cases)
+        {
+            float t = 9.0f;
+            const SegmentCylinderResult result = c.capsule ? IntersectSegmentCapsule(c.start, c.vector, c.p, c.q, c.radius, t)
+                                                           : IntersectSegmentCylinder(c.start, c.vector, c.p, c.q, c.radius, t);
+            EXPECT_EQ(result, c.result) << c.what;
+            if (c.result != SegmentCylinderResult::None)
+            {
+                EXPECT_NEAR(t, c.t, 1e-4f) << c.what;
+            }
+        }
+    }
+
     TEST(Intersect, SegmentAgainstPolyhedron)
     {
         // The unit cube as six planes with outward normals.

@@ -664,6 +664,11 @@ namespace VQ::Intersect
         const float md = m.Dot(d);
         const float nd = n.Dot(d);
         const float dd = d.Dot(d);
+        if (dd == 0.0f)
+        {
+            // Ends that coincide enclose nothing; every test below would read a start inside.
+            return SegmentCylinderResult::None;
+        }
         if (md < 0.0f && md + nd < 0.0f)
         {
             return SegmentCylinderResult::None;
@@ -678,7 +683,9 @@ namespace VQ::Intersect
         const float k = m.Dot(m) - radius * radius;
         const float c = dd * k - md * md;
 
-        if (std::fabs(a) < 0.001f)
+        // a is dd * nn * sin^2 of the angle between segment and axis: the tolerance scales with both
+        // lengths, or short segments and small cylinders would all count as parallel and miss the side.
+        if (std::fabs(a) <= 0.001f * dd * nn)
         {
             // Parallel to the axis.
             if (c > 0.0f)
@@ -752,8 +759,14 @@ namespace VQ::Intersect
         }
 
         const float length = segmentVector.GetLength();
-        const Vector3 u = segmentVector / length;
         const float rr = radius * radius;
+        if (length == 0.0f)
+        {
+            // A segment of no length has no direction to march the spheres along: it is a point, inside or not.
+            const bool inside = (segmentStart - p).GetLengthSq() <= rr || (segmentStart - q).GetLengthSq() <= rr;
+            return inside ? SegmentCylinderResult::StartInside : SegmentCylinderResult::None;
+        }
+        const Vector3 u = segmentVector / length;
 
         bool hitP = false;
         float sP = 0.0f;
