@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace
@@ -227,10 +228,8 @@ namespace
         EXPECT_EQ(t, 9.0f);
     }
 
-    TEST(Intersect, RayAgainstCappedCylinder)
-    {
-        // Base at the origin, axis +z, height 1, radius 1.
-        const RayHitsCase cases[] = {
+    // Base at the origin, axis +z, height 1, radius 1.
+    const RayHitsCase CappedCylinderCases[] = {
             { "across the side", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.0f, 6.0f },
             { "along the axis from below", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 5.0f, 6.0f },
             { "along the axis from above", Vector3(0.0f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 3.0f, 4.0f },
@@ -243,8 +242,11 @@ namespace
             { "pointing away below", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, -1.0f), 0, 9.0f, 9.0f },
             { "parallel outside", Vector3(3.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 0, 9.0f, 9.0f },
             { "over the top", Vector3(-5.0f, 0.0f, 1.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
-        };
-        for (const RayHitsCase& c : cases)
+    };
+
+    TEST(Intersect, RayAgainstCappedCylinder)
+    {
+        for (const RayHitsCase& c : CappedCylinderCases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCappedCylinder(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;
@@ -256,11 +258,9 @@ namespace
         }
     }
 
-    TEST(Intersect, RayAgainstCone)
-    {
-        // Apex at the origin, axis +z, height 1, base radius 1 (surface x^2 + y^2 = z^2).
-        const float r2 = std::sqrt(2.0f);
-        const RayHitsCase cases[] = {
+    // Apex at the origin, axis +z, height 1, base radius 1 (surface x^2 + y^2 = z^2).
+    const float r2 = std::sqrt(2.0f);
+    const RayHitsCase ConeCases[] = {
             { "across the surface", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.5f, 5.5f },
             { "up the axis through the apex", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 1.0f, 2.0f },
             { "down the axis through the base", Vector3(0.0f, 0.0f, 3.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 2.0f, 3.0f },
@@ -270,8 +270,11 @@ namespace
             { "from inside out through the base", Vector3(0.0f, 0.0f, 0.5f), Vector3(0.0f, 0.0f, 1.0f), 1, 0.5f, 9.0f },
             { "passes beside", Vector3(-5.0f, 3.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
             { "through the other nappe only", Vector3(-5.0f, 0.0f, -0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
-        };
-        for (const RayHitsCase& c : cases)
+    };
+
+    TEST(Intersect, RayAgainstCone)
+    {
+        for (const RayHitsCase& c : ConeCases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCone(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;
@@ -282,6 +285,34 @@ namespace
             if (c.hits == 2)
             {
                 EXPECT_NEAR(t2, c.t2, 1e-4f) << c.what;
+            }
+        }
+    }
+
+    TEST(Intersect, RayAgainstCylinderAndConeOfAnyScale)
+    {
+        // A solid and every ray scaled alike give the same hits at scaled distances: a millimetre
+        // cylinder is not hit by a ray that passes it at three of its radii.
+        for (const float scale : { 0.001f, 1000.0f })
+        {
+            for (const bool cone : { false, true })
+            {
+                for (const RayHitsCase& c : cone ? std::span<const RayHitsCase>(ConeCases) : std::span<const RayHitsCase>(CappedCylinderCases))
+                {
+                    float t1 = 9.0f, t2 = 9.0f;
+                    const Vector3 origin = c.origin * scale;
+                    const int hits = cone ? IntersectRayCone(origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), scale, scale, t1, t2)
+                                          : IntersectRayCappedCylinder(origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), scale, scale, t1, t2);
+                    EXPECT_EQ(hits, c.hits) << c.what << (cone ? " (cone)" : " (cylinder)") << " at scale " << scale;
+                    if (c.hits > 0)
+                    {
+                        EXPECT_NEAR(t1 / scale, c.t1, 1e-4f) << c.what << " at scale " << scale;
+                    }
+                    if (c.hits == 2)
+                    {
+                        EXPECT_NEAR(t2 / scale, c.t2, 1e-4f) << c.what << " at scale " << scale;
+                    }
+                }
             }
         }
     }

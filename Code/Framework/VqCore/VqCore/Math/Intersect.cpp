@@ -17,6 +17,31 @@ namespace VQ::Intersect
         {
             return Simd::GetLane(v.GetSimdValue(), index);
         }
+
+        //! Whether a solid measured in units of this length should be measured in units of 1 instead.
+        bool RescalesTo(float unit)
+        {
+            return unit != 1.0f && unit > 0.0f && std::isfinite(unit);
+        }
+
+        //! Runs a ray test on a solid measured in the given unit and converts the distances it writes back;
+        //! a distance it leaves unwritten stays untouched.
+        template<class Test>
+        int InUnitsOf(float unit, float& t1, float& t2, Test test)
+        {
+            float s1 = std::numeric_limits<float>::quiet_NaN();
+            float s2 = std::numeric_limits<float>::quiet_NaN();
+            const int hits = test(s1, s2);
+            if (!std::isnan(s1))
+            {
+                t1 = s1 * unit;
+            }
+            if (!std::isnan(s2))
+            {
+                t2 = s2 * unit;
+            }
+            return hits;
+        }
     } // namespace
 
     SegmentTriangleHitTester::SegmentTriangleHitTester(const Vector3& start, const Vector3& end)
@@ -270,6 +295,17 @@ namespace VQ::Intersect
     int IntersectRayCappedCylinder(const Vector3& rayOrigin, const Vector3& rayDir, const Vector3& end1, const Vector3& axis, float height,
                                    float radius, float& t1, float& t2)
     {
+        // The tolerances below hold for a cylinder of unit radius: measured in metres, one of a few millimetres
+        // would be hit by rays passing several radii away, so any other radius is made the unit first.
+        if (RescalesTo(radius))
+        {
+            return InUnitsOf(radius, t1, t2,
+                [&](float& s1, float& s2)
+                {
+                    return IntersectRayCappedCylinder(
+                        (rayOrigin - end1) / radius, rayDir, Vector3::CreateZero(), axis, height / radius, 1.0f, s1, s2);
+                });
+        }
         const Vector3 w = rayOrigin - end1;
         const float md = axis.Dot(w);
         const float nd = axis.Dot(rayDir);
@@ -392,6 +428,16 @@ namespace VQ::Intersect
     int IntersectRayCone(const Vector3& rayOrigin, const Vector3& rayDir, const Vector3& apex, const Vector3& axis, float height, float radius,
                          float& t1, float& t2)
     {
+        // The tolerances below hold for a cone of unit height; the terms they bound grow with up to the sixth
+        // power of its size, so any other height is made the unit first.
+        if (RescalesTo(height))
+        {
+            return InUnitsOf(height, t1, t2,
+                [&](float& s1, float& s2)
+                {
+                    return IntersectRayCone((rayOrigin - apex) / height, rayDir, Vector3::CreateZero(), axis, 1.0f, radius / height, s1, s2);
+                });
+        }
         constexpr float tolerance = 1e-4f;
         const Vector3 w = rayOrigin - apex;
         const float md = axis.Dot(w);
