@@ -125,13 +125,31 @@ namespace
 
     TEST(Intersect, SegmentAgainstOriginBox)
     {
-        const Vector3 e(1.0f);
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(0.0f), Vector3(5.0f, 0.0f, 0.0f), e));
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(1.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), e));
-        EXPECT_FALSE(TestSegmentAABBOrigin(Vector3(2.0f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), e));
-        // Passes by a corner: only the cross-product axes separate it.
-        EXPECT_FALSE(TestSegmentAABBOrigin(Vector3(1.5f, 1.5f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), e));
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(0.9f, 0.9f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), e));
+        struct Case
+        {
+            const char* what;
+            Vector3 mid;
+            Vector3 half;
+            bool overlap;
+        };
+        const Case cases[] = {
+            { "through the box", Vector3(0.0f), Vector3(5.0f, 0.0f, 0.0f), true },
+            { "touching a face", Vector3(1.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), true },
+            { "short of a face", Vector3(2.0f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), false },
+            // Passes by a corner: only the cross-product axes separate it.
+            { "past a corner", Vector3(1.5f, 1.5f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), false },
+            { "across a corner", Vector3(0.9f, 0.9f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), true },
+            { "a quarter of the box past a corner", Vector3(1.25f, 1.25f, 0.0f), Vector3(-1.25f, 1.25f, 0.0f), false },
+        };
+        // A box and a segment scaled alike overlap or not alike: the margin against rounding is a
+        // fraction of the box, not a fixed length that swallows a millimetre box.
+        for (const float scale : { 1.0f, 0.001f, 1000.0f })
+        {
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(TestSegmentAABBOrigin(c.mid * scale, c.half * scale, Vector3(scale)), c.overlap) << c.what << " at scale " << scale;
+            }
+        }
     }
 
     TEST(Intersect, RayAgainstAabb)

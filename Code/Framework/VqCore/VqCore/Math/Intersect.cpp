@@ -148,6 +148,13 @@ namespace VQ::Intersect
 
     bool TestSegmentAABBOrigin(const Vector3& midPoint, const Vector3& halfVector, const Vector3& halfExtents)
     {
+        // The margin below is a fixed length, made for a box of unit size: for a box of a few millimetres it is as
+        // large as the box and lets segments that pass well clear overlap. The box's largest half extent is made the unit.
+        const float unit = std::max({ halfExtents.GetX(), halfExtents.GetY(), halfExtents.GetZ() });
+        if (RescalesTo(unit))
+        {
+            return TestSegmentAABBOrigin(midPoint / unit, halfVector / unit, halfExtents / unit);
+        }
         const Vector3 absMid = midPoint.GetAbs();
         const Vector3 absHalf = halfVector.GetAbs();
         if (!absMid.IsLessEqualThan(halfExtents + absHalf))
