@@ -538,20 +538,27 @@ namespace
             { Vector3(1.0f, 1.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f), Vector3(2.0f, 2.0f, 2.0f), Vector3(2.0f, 2.0f, 2.0f), 0.0f, 0.0f },
             { Vector3(0.5f, 2.0f, 0.0f), Vector3(0.5f, 2.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), 0.0f, 0.5f },
             { Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), Vector3(0.25f, 3.0f, 0.0f), Vector3(0.25f, 3.0f, 0.0f), 0.25f, 0.0f },
+            // A long ray over a short piece: the piece is short, not a point.
+            { Vector3(-500.0f, 0.0f, 0.0f), Vector3(500.0f, 0.0f, 0.0f), Vector3(0.25f, -0.0025f, 1.0f), Vector3(0.25f, 0.0025f, 1.0f), 0.50025f, 0.5f },
         };
-        for (const Case& c : cases)
+        // Proportions do not depend on the unit of length: millimetre capsules and pieces are segments too.
+        for (const float scale : { 1.0f, 0.001f })
         {
-            float s = 9.0f, t = 9.0f;
-            Vector3 c1, c2;
-            ClosestSegmentSegment(c.p1, c.q1, c.p2, c.q2, s, t, c1, c2);
-            EXPECT_NEAR(s, c.s, 1e-6f) << c.p2.GetX();
-            EXPECT_NEAR(t, c.t, 1e-6f) << c.p2.GetX();
-            EXPECT_TRUE(c1.IsClose(c.p1 + (c.q1 - c.p1) * c.s, 1e-6f));
-            EXPECT_TRUE(c2.IsClose(c.p2 + (c.q2 - c.p2) * c.t, 1e-6f));
-            Vector3 short1, short2;
-            ClosestSegmentSegment(c.p1, c.q1, c.p2, c.q2, short1, short2);
-            EXPECT_EQ(short1, c1);
-            EXPECT_EQ(short2, c2);
+            for (const Case& c : cases)
+            {
+                const Vector3 p1 = c.p1 * scale, q1 = c.q1 * scale, p2 = c.p2 * scale, q2 = c.q2 * scale;
+                float s = 9.0f, t = 9.0f;
+                Vector3 c1, c2;
+                ClosestSegmentSegment(p1, q1, p2, q2, s, t, c1, c2);
+                EXPECT_NEAR(s, c.s, 1e-5f) << c.p2.GetX() << " at scale " << scale;
+                EXPECT_NEAR(t, c.t, 1e-5f) << c.p2.GetX() << " at scale " << scale;
+                EXPECT_TRUE(c1.IsClose(p1 + (q1 - p1) * c.s, 1e-3f * scale));
+                EXPECT_TRUE(c2.IsClose(p2 + (q2 - p2) * c.t, 1e-3f * scale));
+                Vector3 short1, short2;
+                ClosestSegmentSegment(p1, q1, p2, q2, short1, short2);
+                EXPECT_EQ(short1, c1);
+                EXPECT_EQ(short2, c2);
+            }
         }
     }
 

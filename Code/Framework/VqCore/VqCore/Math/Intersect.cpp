@@ -935,6 +935,13 @@ namespace VQ::Intersect
         const float a = d1.Dot(d1);
         const float e = d2.Dot(d2);
         const float f = d2.Dot(r);
+        // The epsilon is a squared length made for segments of unit size. Below that size it shrinks with the
+        // shorter segment, or every segment of a few millimetres would count as a point at its start.
+        const float shortest = a > 0.0f && e > 0.0f ? std::min(a, e) : std::max(a, e);
+        if (shortest > 0.0f && shortest < 1.0f)
+        {
+            epsilon *= shortest;
+        }
         float s = 0.0f;
         float t = 0.0f;
         if (a <= epsilon && e <= epsilon)
