@@ -133,6 +133,21 @@ namespace
         EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"r_x:1.5", "r_y:1", "r_z:a,b", "r_w:", "Graphics/width:800", "r_x:fromfile"}));
     }
 
+    // The console splits a line at its first blank as well: a section name with a blank must not lend its first
+    // word to the lines below it as their command.
+    TEST_F(ConsoleCommandSources, SectionNamesWithBlanksStayWhole)
+    {
+        const VqTest::SettingsTempFolder temp;
+        const std::string& folder = temp.Path();
+        std::ofstream(folder + "/user.cfg") << "[quit game]\nr_v 2\nr_u\n[\tquit\tnow ]\nr_t = 3\nr_s\n";
+        for (const char* name : {"quit", "quit game/r_v", "quit game/r_u", "quit\tnow/r_t", "quit\tnow/r_s"})
+        {
+            AddCommand(name);
+        }
+        EXPECT_TRUE(m_console->ExecuteConfigFile(folder + "/user.cfg"));
+        EXPECT_EQ(m_recorder.m_calls, (std::vector<std::string>{"quit game/r_v:2", "quit game/r_u:", "quit\tnow/r_t:3", "quit\tnow/r_s:"}));
+    }
+
     // Past 1,024 characters a registry value still runs in full; a configuration line runs in full
     // when the merge can hold its value, and is refused with a report when it cannot, never cut.
     TEST_F(ConsoleCommandSources, LongValuesRunInFullOrAreRefusedWithAReport)

@@ -551,6 +551,32 @@ namespace
         }
     }
 
+    // Completion is a state the event keeps, not a token the first waiter takes away: every thread that waits
+    // for it, before or after it came, is let through.
+    TEST(TaskGraphEvent, EveryWaitForACompletedEventReturns)
+    {
+        Deadline deadline;
+        VQ::TaskExecutor executor(2);
+        VQ::TaskGraph graph("Awaited");
+        std::atomic<bool> open{ false };
+        graph.AddTask(Descriptor, [&open]() { VqFrameworkTest::WaitFor([&open] { return open.load(); }); });
+        VQ::TaskGraphEvent done("Awaited done");
+        ASSERT_TRUE(graph.SubmitOnExecutor(executor, &done));
+        std::atomic<int> released{ 0 };
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 3; ++i)
+        {
+            waiters.emplace_back([&]() { released += done.Wait() ? 1 : 0; });
+        }
+        open = true;
+        for (std::thread& waiter : waiters)
+        {
+            waiter.join();
+        }
+        EXPECT_EQ(released.load(), 3);
+        EXPECT_TRUE(done.Wait()) << "a wait after the others";
+    }
+
     TEST(TaskGraphEvent, MisuseIsReported)
     {
         VqTest::RecordingTrace trace;

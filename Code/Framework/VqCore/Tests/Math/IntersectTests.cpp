@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace
@@ -124,13 +125,31 @@ namespace
 
     TEST(Intersect, SegmentAgainstOriginBox)
     {
-        const Vector3 e(1.0f);
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(0.0f), Vector3(5.0f, 0.0f, 0.0f), e));
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(1.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), e));
-        EXPECT_FALSE(TestSegmentAABBOrigin(Vector3(2.0f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), e));
-        // Passes by a corner: only the cross-product axes separate it.
-        EXPECT_FALSE(TestSegmentAABBOrigin(Vector3(1.5f, 1.5f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), e));
-        EXPECT_TRUE(TestSegmentAABBOrigin(Vector3(0.9f, 0.9f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), e));
+        struct Case
+        {
+            const char* what;
+            Vector3 mid;
+            Vector3 half;
+            bool overlap;
+        };
+        const Case cases[] = {
+            { "through the box", Vector3(0.0f), Vector3(5.0f, 0.0f, 0.0f), true },
+            { "touching a face", Vector3(1.5f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), true },
+            { "short of a face", Vector3(2.0f, 0.0f, 0.0f), Vector3(0.5f, 0.0f, 0.0f), false },
+            // Passes by a corner: only the cross-product axes separate it.
+            { "past a corner", Vector3(1.5f, 1.5f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), false },
+            { "across a corner", Vector3(0.9f, 0.9f, 0.0f), Vector3(1.0f, -1.0f, 0.0f), true },
+            { "a quarter of the box past a corner", Vector3(1.25f, 1.25f, 0.0f), Vector3(-1.25f, 1.25f, 0.0f), false },
+        };
+        // A box and a segment scaled alike overlap or not alike: the margin against rounding is a
+        // fraction of the box, not a fixed length that swallows a millimetre box.
+        for (const float scale : { 1.0f, 0.001f, 1000.0f })
+        {
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(TestSegmentAABBOrigin(c.mid * scale, c.half * scale, Vector3(scale)), c.overlap) << c.what << " at scale " << scale;
+            }
+        }
     }
 
     TEST(Intersect, RayAgainstAabb)
@@ -227,10 +246,8 @@ namespace
         EXPECT_EQ(t, 9.0f);
     }
 
-    TEST(Intersect, RayAgainstCappedCylinder)
-    {
-        // Base at the origin, axis +z, height 1, radius 1.
-        const RayHitsCase cases[] = {
+    // Base at the origin, axis +z, height 1, radius 1.
+    const RayHitsCase CappedCylinderCases[] = {
             { "across the side", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.0f, 6.0f },
             { "along the axis from below", Vector3(0.0f, 0.0f, -5.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 5.0f, 6.0f },
             { "along the axis from above", Vector3(0.0f, 0.0f, 4.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 3.0f, 4.0f },
@@ -243,8 +260,11 @@ namespace
             { "pointing away below", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, -1.0f), 0, 9.0f, 9.0f },
             { "parallel outside", Vector3(3.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 0, 9.0f, 9.0f },
             { "over the top", Vector3(-5.0f, 0.0f, 1.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
-        };
-        for (const RayHitsCase& c : cases)
+    };
+
+    TEST(Intersect, RayAgainstCappedCylinder)
+    {
+        for (const RayHitsCase& c : CappedCylinderCases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCappedCylinder(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;
@@ -256,11 +276,9 @@ namespace
         }
     }
 
-    TEST(Intersect, RayAgainstCone)
-    {
-        // Apex at the origin, axis +z, height 1, base radius 1 (surface x^2 + y^2 = z^2).
-        const float r2 = std::sqrt(2.0f);
-        const RayHitsCase cases[] = {
+    // Apex at the origin, axis +z, height 1, base radius 1 (surface x^2 + y^2 = z^2).
+    const float r2 = std::sqrt(2.0f);
+    const RayHitsCase ConeCases[] = {
             { "across the surface", Vector3(-5.0f, 0.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 2, 4.5f, 5.5f },
             { "up the axis through the apex", Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 1.0f), 2, 1.0f, 2.0f },
             { "down the axis through the base", Vector3(0.0f, 0.0f, 3.0f), Vector3(0.0f, 0.0f, -1.0f), 2, 2.0f, 3.0f },
@@ -270,8 +288,11 @@ namespace
             { "from inside out through the base", Vector3(0.0f, 0.0f, 0.5f), Vector3(0.0f, 0.0f, 1.0f), 1, 0.5f, 9.0f },
             { "passes beside", Vector3(-5.0f, 3.0f, 0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
             { "through the other nappe only", Vector3(-5.0f, 0.0f, -0.5f), Vector3(1.0f, 0.0f, 0.0f), 0, 9.0f, 9.0f },
-        };
-        for (const RayHitsCase& c : cases)
+    };
+
+    TEST(Intersect, RayAgainstCone)
+    {
+        for (const RayHitsCase& c : ConeCases)
         {
             float t1 = 9.0f, t2 = 9.0f;
             EXPECT_EQ(IntersectRayCone(c.origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), 1.0f, 1.0f, t1, t2), c.hits) << c.what;
@@ -282,6 +303,34 @@ namespace
             if (c.hits == 2)
             {
                 EXPECT_NEAR(t2, c.t2, 1e-4f) << c.what;
+            }
+        }
+    }
+
+    TEST(Intersect, RayAgainstCylinderAndConeOfAnyScale)
+    {
+        // A solid and every ray scaled alike give the same hits at scaled distances: a millimetre
+        // cylinder is not hit by a ray that passes it at three of its radii.
+        for (const float scale : { 0.001f, 1000.0f })
+        {
+            for (const bool cone : { false, true })
+            {
+                for (const RayHitsCase& c : cone ? std::span<const RayHitsCase>(ConeCases) : std::span<const RayHitsCase>(CappedCylinderCases))
+                {
+                    float t1 = 9.0f, t2 = 9.0f;
+                    const Vector3 origin = c.origin * scale;
+                    const int hits = cone ? IntersectRayCone(origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), scale, scale, t1, t2)
+                                          : IntersectRayCappedCylinder(origin, c.dir, Vector3::CreateZero(), Vector3::CreateAxisZ(), scale, scale, t1, t2);
+                    EXPECT_EQ(hits, c.hits) << c.what << (cone ? " (cone)" : " (cylinder)") << " at scale " << scale;
+                    if (c.hits > 0)
+                    {
+                        EXPECT_NEAR(t1 / scale, c.t1, 1e-4f) << c.what << " at scale " << scale;
+                    }
+                    if (c.hits == 2)
+                    {
+                        EXPECT_NEAR(t2 / scale, c.t2, 1e-4f) << c.what << " at scale " << scale;
+                    }
+                }
             }
         }
     }
@@ -394,6 +443,57 @@ namespace
         }
     }
 
+    TEST(Intersect, SegmentAgainstCylinderAndCapsuleOfAnyScale)
+    {
+        // Links of a robot model are measured in metres: centimetre solids, millimetre sweeps and
+        // spheres (capsules of no length) are the common case, not the exception.
+        struct Case
+        {
+            const char* what;
+            bool capsule;
+            Vector3 p;
+            Vector3 q;
+            float radius;
+            Vector3 start;
+            Vector3 vector;
+            SegmentCylinderResult result;
+            float t;
+        };
+        const Case cases[] = {
+            { "a metre across a centimetre cylinder", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 0.01f), 0.01f, Vector3(-0.5f, 0.0f, 0.005f),
+                Vector3(1.0f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.49f },
+            { "a metre across a centimetre capsule", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 0.01f), 0.01f, Vector3(-0.5f, 0.0f, 0.005f),
+                Vector3(1.0f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.49f },
+            { "a centimetre across the side of a metre cylinder", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f), 1.0f,
+                Vector3(-1.005f, 0.0f, 0.5f), Vector3(0.01f, 0.0f, 0.0f), SegmentCylinderResult::Side, 0.5f },
+            { "a millimetre parallel to the axis below P", false, Vector3(0.0f), Vector3(0.0f, 0.0f, 1.0f), 1.0f,
+                Vector3(0.5f, 0.0f, -0.0005f), Vector3(0.0f, 0.0f, 0.001f), SegmentCylinderResult::CapP, 0.5f },
+            { "a cylinder of no height is hit by nothing", false, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 7.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            { "a capsule of no length is a sphere: far past it", true, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 7.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::None, 9.0f },
+            { "a capsule of no length is a sphere: through it", true, Vector3(0.0f), Vector3(0.0f), 1.0f, Vector3(-5.0f, 0.0f, 0.0f),
+                Vector3(10.0f, 0.0f, 0.0f), SegmentCylinderResult::CapQ, 0.4f },
+            { "a point inside the P sphere", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.0f, -0.5f), Vector3(0.0f),
+                SegmentCylinderResult::StartInside, 9.0f },
+            { "a point inside the Q sphere", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.5f, 2.5f), Vector3(0.0f),
+                SegmentCylinderResult::StartInside, 9.0f },
+            { "a point outside both spheres", true, Vector3(0.0f), Vector3(0.0f, 0.0f, 2.0f), 1.0f, Vector3(0.0f, 0.0f, -1.5f), Vector3(0.0f),
+                SegmentCylinderResult::None, 9.0f },
+        };
+        for (const Case& c : cases)
+        {
+            float t = 9.0f;
+            const SegmentCylinderResult result = c.capsule ? IntersectSegmentCapsule(c.start, c.vector, c.p, c.q, c.radius, t)
+                                                           : IntersectSegmentCylinder(c.start, c.vector, c.p, c.q, c.radius, t);
+            EXPECT_EQ(result, c.result) << c.what;
+            if (c.result != SegmentCylinderResult::None)
+            {
+                EXPECT_NEAR(t, c.t, 1e-4f) << c.what;
+            }
+        }
+    }
+
     TEST(Intersect, SegmentAgainstPolyhedron)
     {
         // The unit cube as six planes with outward normals.
@@ -438,20 +538,27 @@ namespace
             { Vector3(1.0f, 1.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f), Vector3(2.0f, 2.0f, 2.0f), Vector3(2.0f, 2.0f, 2.0f), 0.0f, 0.0f },
             { Vector3(0.5f, 2.0f, 0.0f), Vector3(0.5f, 2.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), 0.0f, 0.5f },
             { Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), Vector3(0.25f, 3.0f, 0.0f), Vector3(0.25f, 3.0f, 0.0f), 0.25f, 0.0f },
+            // A long ray over a short piece: the piece is short, not a point.
+            { Vector3(-500.0f, 0.0f, 0.0f), Vector3(500.0f, 0.0f, 0.0f), Vector3(0.25f, -0.0025f, 1.0f), Vector3(0.25f, 0.0025f, 1.0f), 0.50025f, 0.5f },
         };
-        for (const Case& c : cases)
+        // Proportions do not depend on the unit of length: millimetre capsules and pieces are segments too.
+        for (const float scale : { 1.0f, 0.001f })
         {
-            float s = 9.0f, t = 9.0f;
-            Vector3 c1, c2;
-            ClosestSegmentSegment(c.p1, c.q1, c.p2, c.q2, s, t, c1, c2);
-            EXPECT_NEAR(s, c.s, 1e-6f) << c.p2.GetX();
-            EXPECT_NEAR(t, c.t, 1e-6f) << c.p2.GetX();
-            EXPECT_TRUE(c1.IsClose(c.p1 + (c.q1 - c.p1) * c.s, 1e-6f));
-            EXPECT_TRUE(c2.IsClose(c.p2 + (c.q2 - c.p2) * c.t, 1e-6f));
-            Vector3 short1, short2;
-            ClosestSegmentSegment(c.p1, c.q1, c.p2, c.q2, short1, short2);
-            EXPECT_EQ(short1, c1);
-            EXPECT_EQ(short2, c2);
+            for (const Case& c : cases)
+            {
+                const Vector3 p1 = c.p1 * scale, q1 = c.q1 * scale, p2 = c.p2 * scale, q2 = c.q2 * scale;
+                float s = 9.0f, t = 9.0f;
+                Vector3 c1, c2;
+                ClosestSegmentSegment(p1, q1, p2, q2, s, t, c1, c2);
+                EXPECT_NEAR(s, c.s, 1e-5f) << c.p2.GetX() << " at scale " << scale;
+                EXPECT_NEAR(t, c.t, 1e-5f) << c.p2.GetX() << " at scale " << scale;
+                EXPECT_TRUE(c1.IsClose(p1 + (q1 - p1) * c.s, 1e-3f * scale));
+                EXPECT_TRUE(c2.IsClose(p2 + (q2 - p2) * c.t, 1e-3f * scale));
+                Vector3 short1, short2;
+                ClosestSegmentSegment(p1, q1, p2, q2, short1, short2);
+                EXPECT_EQ(short1, c1);
+                EXPECT_EQ(short2, c2);
+            }
         }
     }
 

@@ -128,8 +128,11 @@ namespace
             { "capsules crossing", ShapeIntersection::Overlaps(alongX, Capsule(Vector3(0, -1, 0.9f), Vector3(0, 1, 0.9f), 0.5f)) },
             { "capsules parallel and apart", ShapeIntersection::Overlaps(alongX, Capsule(Vector3(-1, 2, 0), Vector3(1, 2, 0), 0.5f)) },
             { "sphere inside the box", ShapeIntersection::Overlaps(Sphere(Vector3(0, 0, 0), 0.1f), UnitBox()) },
+            // Capsules of a robot's fingertips: millimetres long, crossing at their middles.
+            { "millimetre capsules crossing", ShapeIntersection::Overlaps(Capsule(Vector3(-0.004f, 0, 0), Vector3(0.004f, 0, 0), 0.0005f),
+                                                  Capsule(Vector3(0, -0.004f, 0.0009f), Vector3(0, 0.004f, 0.0009f), 0.0005f)) },
         };
-        const bool expected[] = { false, false, true, true, false, true };
+        const bool expected[] = { false, false, true, true, false, true, true };
         for (std::size_t i = 0; i < std::size(cases); ++i)
         {
             EXPECT_EQ(cases[i].overlaps, expected[i]) << cases[i].name;

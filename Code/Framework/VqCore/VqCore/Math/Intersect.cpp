@@ -17,6 +17,31 @@ namespace VQ::Intersect
         {
             return Simd::GetLane(v.GetSimdValue(), index);
         }
+
+        //! Whether a solid measured in units of this length should be measured in units of 1 instead.
+        bool RescalesTo(float unit)
+        {
+            return unit != 1.0f && unit > 0.0f && std::isfinite(unit);
+        }
+
+        //! Runs a ray test on a solid measured in the given unit and converts the distances it writes back;
+        //! a distance it leaves unwritten stays untouched.
+        template<class Test>
+        int InUnitsOf(float unit, float& t1, float& t2, Test test)
+        {
+            float s1 = std::numeric_limits<float>::quiet_NaN();
+            float s2 = std::numeric_limits<float>::quiet_NaN();
+            const int hits = test(s1, s2);
+            if (!std::isnan(s1))
+            {
+                t1 = s1 * unit;
+            }
+            if (!std::isnan(s2))
+            {
+                t2 = s2 * unit;
+            }
+            return hits;
+        }
     } // namespace
 
     SegmentTriangleHitTester::SegmentTriangleHitTester(const Vector3& start, const Vector3& end)
@@ -123,6 +148,13 @@ namespace VQ::Intersect
 
     bool TestSegmentAABBOrigin(const Vector3& midPoint, const Vector3& halfVector, const Vector3& halfExtents)
     {
+        // The margin below is a fixed length, made for a box of unit size: for a box of a few millimetres it is as
+        // large as the box and lets segments that pass well clear overlap. The box's largest half extent is made the unit.
+        const float unit = std::max({ halfExtents.GetX(), halfExtents.GetY(), halfExtents.GetZ() });
+        if (RescalesTo(unit))
+        {
+            return TestSegmentAABBOrigin(midPoint / unit, halfVector / unit, halfExtents / unit);
+        }
         const Vector3 absMid = midPoint.GetAbs();
         const Vector3 absHalf = halfVector.GetAbs();
         if (!absMid.IsLessEqualThan(halfExtents + absHalf))
@@ -270,6 +302,17 @@ namespace VQ::Intersect
     int IntersectRayCappedCylinder(const Vector3& rayOrigin, const Vector3& rayDir, const Vector3& end1, const Vector3& axis, float height,
                                    float radius, float& t1, float& t2)
     {
+        // The tolerances below hold for a cylinder of unit radius: measured in metres, one of a few millimetres
+        // would be hit by rays passing several radii away, so any other radius is made the unit first.
+        if (RescalesTo(radius))
+        {
+            return InUnitsOf(radius, t1, t2,
+                [&](float& s1, float& s2)
+                {
+                    return IntersectRayCappedCylinder(
+                        (rayOrigin - end1) / radius, rayDir, Vector3::CreateZero(), axis, height / radius, 1.0f, s1, s2);
+                });
+        }
         const Vector3 w = rayOrigin - end1;
         const float md = axis.Dot(w);
         const float nd = axis.Dot(rayDir);
@@ -392,6 +435,16 @@ namespace VQ::Intersect
     int IntersectRayCone(const Vector3& rayOrigin, const Vector3& rayDir, const Vector3& apex, const Vector3& axis, float height, float radius,
                          float& t1, float& t2)
     {
+        // The tolerances below hold for a cone of unit height; the terms they bound grow with up to the sixth
+        // power of its size, so any other height is made the unit first.
+        if (RescalesTo(height))
+        {
+            return InUnitsOf(height, t1, t2,
+                [&](float& s1, float& s2)
+                {
+                    return IntersectRayCone((rayOrigin - apex) / height, rayDir, Vector3::CreateZero(), axis, 1.0f, radius / height, s1, s2);
+                });
+        }
         constexpr float tolerance = 1e-4f;
         const Vector3 w = rayOrigin - apex;
         const float md = axis.Dot(w);
@@ -664,6 +717,11 @@ namespace VQ::Intersect
         const float md = m.Dot(d);
         const float nd = n.Dot(d);
         const float dd = d.Dot(d);
+        if (dd == 0.0f)
+        {
+            // Ends that coincide enclose nothing; every test below would read a start inside.
+            return SegmentCylinderResult::None;
+        }
         if (md < 0.0f && md + nd < 0.0f)
         {
             return SegmentCylinderResult::None;
@@ -678,7 +736,9 @@ namespace VQ::Intersect
         const float k = m.Dot(m) - radius * radius;
         const float c = dd * k - md * md;
 
-        if (std::fabs(a) < 0.001f)
+        // a is dd * nn * sin^2 of the angle between segment and axis: the tolerance scales with both
+        // lengths, or short segments and small cylinders would all count as parallel and miss the side.
+        if (std::fabs(a) <= 0.001f * dd * nn)
         {
             // Parallel to the axis.
             if (c > 0.0f)
@@ -752,8 +812,14 @@ namespace VQ::Intersect
         }
 
         const float length = segmentVector.GetLength();
-        const Vector3 u = segmentVector / length;
         const float rr = radius * radius;
+        if (length == 0.0f)
+        {
+            // A segment of no length has no direction to march the spheres along: it is a point, inside or not.
+            const bool inside = (segmentStart - p).GetLengthSq() <= rr || (segmentStart - q).GetLengthSq() <= rr;
+            return inside ? SegmentCylinderResult::StartInside : SegmentCylinderResult::None;
+        }
+        const Vector3 u = segmentVector / length;
 
         bool hitP = false;
         float sP = 0.0f;
@@ -869,6 +935,13 @@ namespace VQ::Intersect
         const float a = d1.Dot(d1);
         const float e = d2.Dot(d2);
         const float f = d2.Dot(r);
+        // The epsilon is a squared length made for segments of unit size. Below that size it shrinks with the
+        // shorter segment, or every segment of a few millimetres would count as a point at its start.
+        const float shortest = a > 0.0f && e > 0.0f ? std::min(a, e) : std::max(a, e);
+        if (shortest > 0.0f && shortest < 1.0f)
+        {
+            epsilon *= shortest;
+        }
         float s = 0.0f;
         float t = 0.0f;
         if (a <= epsilon && e <= epsilon)

@@ -117,10 +117,12 @@ namespace VQ::SettingsRegistryMergeUtils
         parserSettings.m_parseConfigEntryFunc = [&](const Settings::ConfigParserSettings::ConfigEntry& entry)
         {
             // A section name holding "=" or ":" would be split there as the key-value
-            // delimiter: such a section extends the anchor instead of the assignment's text.
+            // delimiter, and one holding a blank or tab by a rule that splits a line without
+            // a value at its first blank (the console's): such a section extends the anchor
+            // instead of the assignment's text.
             VQStd::string anchor(configParserSettings.m_registryAnchorPath);
             VQStd::string assignment;
-            if (entry.m_sectionHeader.find_first_of("=:") != VQStd::string_view::npos)
+            if (entry.m_sectionHeader.find_first_of("=: \t") != VQStd::string_view::npos)
             {
                 if (anchor.ends_with('/'))
                 {

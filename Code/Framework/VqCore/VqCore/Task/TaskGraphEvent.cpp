@@ -82,9 +82,10 @@ namespace VQ
             // the wait would never end.
             return false;
         }
+        // The flag stays set: the event is spent once signalled, and taking the signal away here would
+        // leave a second waiter, or a later wait, waiting for good.
         std::unique_lock<std::mutex> lock(m_mutex);
         m_condition.wait(lock, [this]() { return m_signalled; });
-        m_signalled = false;
         return !m_failed.load(std::memory_order_acquire);
     }
 } // namespace VQ

@@ -28,7 +28,7 @@ namespace VQ
         void Signal();
         //! Counts one submission as refused: it ends like a completion, and Wait reports it.
         void Fail();
-        //! Blocks until signalled. False when a submission counted by the event was refused.
+        //! Blocks until signalled, and returns at once ever after. False when a submission counted by the event was refused.
         bool Wait();
 
         //! Whether the event has signalled: it counts no new submission.
