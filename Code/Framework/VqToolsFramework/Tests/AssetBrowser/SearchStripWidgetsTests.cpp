@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -170,4 +171,39 @@ namespace
             EXPECT_EQ(VqTest::LabelShows(*strip->GetLabel()).toStdString(), "Filtered by: " + std::string(hostile));
         }
     }
+
+    // A listener of the filter may close the panel that holds the selector, and the selector with it, while the
+    // change that woke it is still on the stack: the change ends without touching the selector again.
+    TEST_F(SearchStripTest, AListenerThatClosesTheSelectorEndsTheChangeCleanly)
+    {
+        struct Case
+        {
+            const char* name;
+            bool tickedBefore;
+            void (*change)(SearchAssetTypeSelectorWidget& selector);
+            int subFiltersAfter;
+        };
+        const Case cases[] = {
+            { "tick", false, [](SearchAssetTypeSelectorWidget& selector) { Tick(selector.GetGroupBoxes()[1]); }, 1 },
+            { "untick", true, [](SearchAssetTypeSelectorWidget& selector) { Tick(selector.GetGroupBoxes()[1]); }, 0 },
+            { "reset", true, [](SearchAssetTypeSelectorWidget& selector) { emit selector.GetFilterByWidget()->GetClearButton()->clicked(); }, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            QPointer<SearchAssetTypeSelectorWidget> selector = new SearchAssetTypeSelectorWidget();
+            selector->show();
+            selector->GetButton()->menu()->popup(QPoint(0, 0));
+            if (c.tickedBefore)
+            {
+                selector->GetGroupBoxes()[1]->click();
+            }
+            const QSharedPointer<CompositeFilter> filter = selector->GetFilter();
+            QObject::connect(filter.data(), &AssetBrowserEntryFilter::updatedSignal, [&selector] { delete selector.data(); });
+            c.change(*selector);
+            EXPECT_TRUE(selector.isNull()) << c.name;
+            EXPECT_EQ(filter->GetSubFilters().size(), c.subFiltersAfter) << c.name;
+            EXPECT_TRUE(filter->Match(m_product)) << c.name;
+        }
+    }
+
 } // namespace

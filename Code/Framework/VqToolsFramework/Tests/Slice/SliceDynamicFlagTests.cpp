@@ -8,6 +8,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Support/ReadBesideFifo.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -205,4 +206,19 @@ namespace
         EXPECT_TRUE(IsDynamic(SliceId));
         EXPECT_EQ(m_sourceControl.m_editRequests.size(), 1u);
     }
+
+    TEST_F(SliceDynamicFlagTest, ASliceThatIsNoRegularFileIsRefusedWithoutWaitingOnIt)
+    {
+        // Opening a FIFO waits for a writer that never comes: it is refused as an unreadable slice.
+        const bool dynamic = VqTest::ReadBesideFifo(m_path, [] { return IsDynamic(SliceId); });
+        EXPECT_FALSE(dynamic);
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
+        m_trace.Clear();
+        std::filesystem::remove(m_path);
+        const bool set = VqTest::ReadBesideFifo(m_path, [] { SetIsDynamic(SliceId, true); return true; });
+        EXPECT_TRUE(set);
+        EXPECT_TRUE(m_sourceControl.m_editRequests.empty());
+        EXPECT_FALSE(m_trace.Warnings().empty());
+    }
+
 } // namespace

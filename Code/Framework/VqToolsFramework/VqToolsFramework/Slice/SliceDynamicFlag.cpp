@@ -22,6 +22,8 @@
 #include <QMessageBox>
 #include <QObject>
 
+#include <sys/stat.h>
+
 namespace VqToolsFramework::SliceUtilities
 {
     namespace
@@ -114,6 +116,14 @@ namespace VqToolsFramework::SliceUtilities
             if (!FullSourcePathOf(relativePath, fullPath))
             {
                 VQ_Warning("Slice", false, "Could not find full path for asset %s", idText.c_str());
+                return {};
+            }
+
+            // Opening a FIFO waits for a writer, and a device may never end: only a regular file can be a slice.
+            struct stat status = {};
+            if (::stat(fullPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            {
+                VQ_Warning("Slice", false, "The source of asset %s is not a regular file", idText.c_str());
                 return {};
             }
 

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -207,6 +210,66 @@ namespace
         EXPECT_EQ(countRed(1), 0);
         // A plain message is drawn as it stands, tags included.
         EXPECT_EQ(m_model.index(1, 3).data().toString(), QStringLiteral("<b>WWWWWWWWWWWWWWWW</b>"));
+    }
+
+    TEST_F(BaseLogViewTest, RichMessagesReadNoFilesTheyName)
+    {
+        // A file named in a message's markup is never read: a FIFO or a device there would hang the
+        // panel. A tall red picture shows whether it was.
+        const std::string picture = "/tmp/vq-log-picture-" + std::to_string(::getpid()) + ".png";
+        QImage tall(40, 300, QImage::Format_RGB32);
+        tall.fill(Qt::red);
+        ASSERT_TRUE(tall.save(QString::fromStdString(picture)));
+        const QString url = QString::fromStdString(picture);
+        const QString cases[] = {
+            "<span title=\"m\">image <img src=\"" + url + "\"></span>",
+            "<span style=\"background-image: url(" + url + ")\">WWWWWWWWWWWWWWWW</span>",
+            "<span title=\"m\"><table background=\"" + url + "\"><tr><td>WWWWWWWWWWWWWWWW</td></tr></table></span>",
+        };
+        for (const QString& markup : cases)
+        {
+            m_model.Clear();
+            Fill({ LogLine(markup.toUtf8().constData(), "w", LogLine::LogType::Info, 0) });
+            m_view.ConnectModelToView(&m_model);
+            m_view.resize(700, 500);
+            ASSERT_TRUE(VqTest::ShowExposed(m_view));
+            QTableView* table = m_view.GetTableView();
+            const QModelIndex message = m_model.index(0, 3);
+            ASSERT_TRUE(message.data(LogLine::RichTextRole).toBool()) << markup.toStdString();
+            EXPECT_LT(table->rowHeight(0), 100) << markup.toStdString();
+            const QImage image = table->viewport()->grab().toImage();
+            const QRect cell = table->visualRect(message);
+            int red = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+            {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                {
+                    const QColor pixel = image.pixelColor(x, y);
+                    red += (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(red, 0) << markup.toStdString();
+
+            table->edit(message);
+            auto* label = table->viewport()->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::RichText);
+            EXPECT_LT(label->sizeHint().height(), 100) << markup.toStdString();
+            const QImage shown = label->grab().toImage();
+            int labelRed = 0;
+            for (int y = 0; y < shown.height(); ++y)
+            {
+                for (int x = 0; x < shown.width(); ++x)
+                {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    labelRed += (pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(labelRed, 0) << markup.toStdString();
+            Q_EMIT table->itemDelegate()->closeEditor(label);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::remove(picture.c_str());
     }
 
     //! A view without a time column.

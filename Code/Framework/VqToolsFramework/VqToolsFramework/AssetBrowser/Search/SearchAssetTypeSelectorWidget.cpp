@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidgetAction>
 
@@ -130,16 +131,23 @@ namespace VqToolsFramework::AssetBrowser
         m_actionFiltersMapping[box] = groupFilter;
 
         connect(box, &QCheckBox::clicked, this, [this, box](bool checked) {
-            const FilterConstType& filter = m_actionFiltersMapping[box];
+            // The composite tells its listeners at once, and one of them may close the panel that holds this
+            // selector: the change is made through copies, and the selector is only touched while it is there.
+            const QPointer<const SearchAssetTypeSelectorWidget> alive(this);
+            const QSharedPointer<CompositeFilter> composite = m_filter;
+            const FilterConstType filter = m_actionFiltersMapping[box];
             if (checked)
             {
-                m_filter->AddFilter(filter);
+                composite->AddFilter(filter);
             }
             else
             {
-                m_filter->RemoveFilter(filter);
+                composite->RemoveFilter(filter);
             }
-            UpdateFilterByWidget();
+            if (alive)
+            {
+                UpdateFilterByWidget();
+            }
         });
     }
 
@@ -149,9 +157,15 @@ namespace VqToolsFramework::AssetBrowser
         {
             box->setChecked(false);
         }
-        m_filter->RemoveAllFilters();
-        m_filter->SetEmptyResult(true);
-        UpdateFilterByWidget();
+        // As for a tick: a listener woken by the emptied composite may close this selector.
+        const QPointer<const SearchAssetTypeSelectorWidget> alive(this);
+        const QSharedPointer<CompositeFilter> composite = m_filter;
+        composite->RemoveAllFilters();
+        composite->SetEmptyResult(true);
+        if (alive)
+        {
+            UpdateFilterByWidget();
+        }
     }
 
     void SearchAssetTypeSelectorWidget::UpdateFilterByWidget() const
