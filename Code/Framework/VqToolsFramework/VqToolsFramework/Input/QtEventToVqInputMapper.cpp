@@ -34,6 +34,14 @@ namespace VqToolsFramework
         const InputChannelId DeltaXChannel("mouse_delta_x");
         const InputChannelId DeltaYChannel("mouse_delta_y");
         const InputChannelId DeltaZChannel("mouse_delta_z");
+
+        //! A pixel offset as a share of the widget's extent. A splitter can fold the viewport to nothing while a
+        //! drag still sends it moves; a folded extent gives no share rather than an infinity or a NaN that the
+        //! input system's listeners would go on to scale and round.
+        float Normalized(int pixels, int extent)
+        {
+            return extent > 0 ? static_cast<float>(pixels) / static_cast<float>(extent) : 0.0f;
+        }
     } // namespace
 
     VqFramework::InputDeviceId GetSyntheticKeyboardDeviceId(int viewportId)
@@ -424,10 +432,8 @@ namespace VqToolsFramework
 
         const QPoint local = m_sourceWidget->mapFromGlobal(globalCursorPosition);
         auto& positionData = m_mouseDevice->GetCursorPositionData();
-        positionData.m_normalizedPosition =
-            VQ::Vector2(static_cast<float>(local.x()) / static_cast<float>(width), static_cast<float>(local.y()) / static_cast<float>(height));
-        positionData.m_normalizedPositionDelta =
-            VQ::Vector2(static_cast<float>(delta.x()) / static_cast<float>(width), static_cast<float>(delta.y()) / static_cast<float>(height));
+        positionData.m_normalizedPosition = VQ::Vector2(Normalized(local.x(), width), Normalized(local.y(), height));
+        positionData.m_normalizedPositionDelta = VQ::Vector2(Normalized(delta.x(), width), Normalized(delta.y(), height));
 
         switch (m_cursorMode)
         {
@@ -648,8 +654,7 @@ namespace VqToolsFramework
     VQ::Vector2 QtEventToVqInputMapper::WidgetPositionToNormalizedPosition(const QPoint& position)
     {
         const QRect geometry = m_sourceWidget->geometry();
-        return VQ::Vector2(static_cast<float>(position.x()) / static_cast<float>(geometry.width()),
-            static_cast<float>(position.y()) / static_cast<float>(geometry.height()));
+        return VQ::Vector2(Normalized(position.x(), geometry.width()), Normalized(position.y(), geometry.height()));
     }
 
     QPoint QtEventToVqInputMapper::NormalizedPositionToWidgetPosition(const VQ::Vector2& normalizedPosition)
