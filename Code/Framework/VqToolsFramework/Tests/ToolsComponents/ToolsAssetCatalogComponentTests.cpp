@@ -250,6 +250,39 @@ namespace
         EXPECT_TRUE(preload.empty());
     }
 
+    TEST_F(ToolsAssetCatalogComponentTest, AnAnswerCutShortIsAFailureWhateverItGotAsFarAs)
+    {
+        Fw::AssetDependencyInfoResponse found;
+        found.m_found = true;
+        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
+        found.m_noloadSet.insert(OtherId);
+        found.m_preloadAssetList[Id].insert(OtherId);
+        std::vector<VQ::u8> whole;
+        {
+            VQStd::vector<VQ::u8> packed;
+            ASSERT_TRUE(Fw::PackMessage(found, packed));
+            whole.assign(packed.begin(), packed.end());
+        }
+        int successes = 0;
+        // The last byte closes the stream after everything has been read; the object stream does without it.
+        for (std::size_t cut = 1; cut + 1 < whole.size(); ++cut)
+        {
+            const std::vector<VQ::u8> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            m_connection.SetResponder([part](const Frame&) { return std::optional<std::vector<VQ::u8>>(part); });
+            VQStd::unordered_set<VQ::Data::AssetId> noload{ Id };
+            VQ::Data::PreloadAssetListType preload;
+            const VQ::Data::ProductDependencyOutcome outcome = m_component.GetLoadBehaviorProductDependencies(Id, noload, preload);
+            if (outcome.IsSuccess())
+            {
+                ++successes;
+                ADD_FAILURE() << "an answer cut after " << cut << " of " << whole.size() << " bytes was taken for a whole one";
+            }
+            EXPECT_TRUE(noload.empty() && preload.empty()) << "cut after " << cut << ": nothing of a broken answer is passed on";
+        }
+        EXPECT_EQ(successes, 0);
+        m_trace.Clear();
+    }
+
     TEST_F(ToolsAssetCatalogComponentTest, AnswersTheCatalogBusOnlyWhileActive)
     {
         m_connection.AnswerWith(InfoResponse(true, ""));
