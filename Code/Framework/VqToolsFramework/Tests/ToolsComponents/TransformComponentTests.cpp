@@ -757,6 +757,20 @@ namespace
         // Large finite numbers are places like any other.
         parent->SetLocalX(1e30f);
         EXPECT_EQ(parent->GetLocalX(), 1e30f);
+
+        // A move or a turn by a finite amount may still carry the sum past the largest number.
+        const float large = 3e38f;
+        parent->SetLocalX(large);
+        m_trace.Clear();
+        TransformComponentMessageBus::Event(VQ::EntityId(20), &TransformComponentMessages::TranslateBy, VQ::Vector3(large, 0.0f, 0.0f));
+        EXPECT_EQ(parent->GetLocalX(), large);
+        EXPECT_TRUE(child->GetWorldTM().IsFinite());
+        EditorTransform turned = parent->GetLocalEditorTransform();
+        turned.m_rotate.SetX(large);
+        parent->SetLocalEditorTransform(turned);
+        TransformComponentMessageBus::Event(VQ::EntityId(20), &TransformComponentMessages::RotateBy, VQ::Vector3(large, 0.0f, 0.0f));
+        EXPECT_EQ(parent->GetLocalEditorTransform().m_rotate.GetX(), large);
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
     }
 
     TEST_F(EditorTransformTest, WorldPlacementsThatAParentOfZeroScaleCannotHoldLeaveTheLocalTransformAlone)

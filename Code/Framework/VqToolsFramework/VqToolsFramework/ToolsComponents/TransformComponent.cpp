@@ -876,8 +876,10 @@ namespace VqToolsFramework::Components
         {
             return; // a parent of zero scale: no local offset moves the entity
         }
-        m_editorTransform.m_translate += offset;
-        TransformChanged();
+        // The sum of two finite numbers may be none: it is refused like any other local transform of no finite number.
+        EditorTransform next = m_editorTransform;
+        next.m_translate += offset;
+        ChangeLocal(next);
     }
 
     void TransformComponent::RotateBy(const VQ::Vector3& degrees)
@@ -891,8 +893,9 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_rotate += offset;
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_rotate += offset;
+        ChangeLocal(next);
     }
 
     // Inspector, context menu and scripts ------------------------------------
