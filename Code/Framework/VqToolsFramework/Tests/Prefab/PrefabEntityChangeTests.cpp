@@ -237,4 +237,20 @@ namespace
         EXPECT_EQ(parent, VQ::EntityId(10)) << "the reparenting is undone";
         EXPECT_TRUE(m_batch.GetChildren().empty());
     }
+
+    TEST_F(PrefabEntityChangeTest, TheRefusalOfANestingCycleNamesATemplateOfAnyPathLength)
+    {
+        // Paths are limited by the file system alone; the text names both templates whole.
+        const std::string longPath = "Prefabs/" + std::string(1200, 'd') + "/Car.prefab";
+        m_b->SetTemplateSourcePath(VQ::IO::Path(longPath.c_str()));
+        Focus(11);
+        VQ::Entity& carContainer = m_b->GetContainerEntity()->get();
+        Place(Live(*m_c), 30);
+        Place(carContainer, 10);
+        VQ::TransformBus::Event(carContainer.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(31));
+        const PrefabOperationResult result = m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(carContainer.GetId(), &m_batch);
+        ASSERT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::string(result.GetError().c_str()),
+            "Reparent Prefab operation aborted - Cyclical dependency detected\n(" + longPath + " depends on Prefabs/Wheel.prefab).");
+    }
 } // namespace
