@@ -8,6 +8,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/BoundedAddressSpace.h>
 #include <Tests/Support/Deadline.h>
 
 #include <Common/PoisonFreedMemory.h>
@@ -560,6 +561,29 @@ namespace
         EXPECT_NE(errors[0].find("has resulted in circular parent/child relationships. Parent assignment for this entity has been reset."),
             std::string::npos);
         EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+    }
+
+    // A listener that refuses parent changes (a lock, say) is not asked about the reset of a loop: a loop that stayed
+    // would send every later walk down the hierarchy, and every move, round it for ever.
+    TEST_F(EditorTransformTest, AParentLoopIsBrokenEvenWhereParentChangesAreRefused)
+    {
+        Announcements refusing;
+        refusing.m_allow = false;
+        refusing.Listen(VQ::EntityId(1));
+        refusing.Listen(VQ::EntityId(2));
+        TransformComponent* first = Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        TransformComponent* second = Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EntityOf(2).Activate();
+        EntityOf(1).Activate();
+        EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+        // In a child with bounded memory: a walk round a loop that stayed would fill the machine.
+        const auto descendantsInBoundedMemory = [&]
+        {
+            VqTest::BoundAddressSpace(rlim_t(1) << 31);
+            std::_Exit(first->GetAllDescendants().size() + second->GetAllDescendants().size() == 1 ? 0 : 1);
+        };
+        EXPECT_EXIT(descendantsInBoundedMemory(), ::testing::ExitedWithCode(0), "");
+        m_trace.Clear();
     }
 
     // Long chains, activated from the root down or from the far end up, and one closed into a loop at its far end:
