@@ -42,6 +42,17 @@ namespace
         return response;
     }
 
+    //! One dependency, listed also in the no-load set and as preloaded.
+    Fw::AssetDependencyInfoResponse FoundDependencies()
+    {
+        Fw::AssetDependencyInfoResponse found;
+        found.m_found = true;
+        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
+        found.m_noloadSet.insert(OtherId);
+        found.m_preloadAssetList[Id].insert(OtherId);
+        return found;
+    }
+
     class ToolsAssetCatalogComponentTest : public ::testing::Test
     {
     protected:
@@ -211,12 +222,7 @@ namespace
 
     TEST_F(ToolsAssetCatalogComponentTest, DependencyRequestsNameTheirKindAndReturnTheAnswer)
     {
-        Fw::AssetDependencyInfoResponse found;
-        found.m_found = true;
-        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
-        found.m_noloadSet.insert(OtherId);
-        found.m_preloadAssetList[Id].insert(OtherId);
-        m_connection.AnswerWith(found);
+        m_connection.AnswerWith(FoundDependencies());
 
         VQStd::unordered_set<VQ::Data::AssetId> noload;
         VQ::Data::PreloadAssetListType preload;
@@ -252,15 +258,10 @@ namespace
 
     TEST_F(ToolsAssetCatalogComponentTest, AnAnswerCutShortIsAFailureWhateverItGotAsFarAs)
     {
-        Fw::AssetDependencyInfoResponse found;
-        found.m_found = true;
-        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
-        found.m_noloadSet.insert(OtherId);
-        found.m_preloadAssetList[Id].insert(OtherId);
         std::vector<VQ::u8> whole;
         {
             VQStd::vector<VQ::u8> packed;
-            ASSERT_TRUE(Fw::PackMessage(found, packed));
+            ASSERT_TRUE(Fw::PackMessage(FoundDependencies(), packed));
             whole.assign(packed.begin(), packed.end());
         }
         int successes = 0;
