@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -660,6 +661,10 @@ namespace
         const VQ::Vector2 normalized = m_mapper->WidgetPositionToNormalizedPosition(QPoint(50, 50));
         EXPECT_FLOAT_EQ(normalized.GetX(), 0.25f);
         EXPECT_FLOAT_EQ(normalized.GetY(), 0.5f);
+        // Positions far outside the widget stay on their side of it, at the farthest pixel there is.
+        const float far = 1e30f;
+        EXPECT_EQ(m_mapper->NormalizedPositionToWidgetPosition(VQ::Vector2(far, -far)), QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+        EXPECT_EQ(m_mapper->NormalizedPositionToWidgetPosition(VQ::Vector2(std::numeric_limits<float>::quiet_NaN(), 0.5f)), QPoint(0, 50));
     }
     TEST_F(QtEventToVqInputMapperTest, ACollapsedViewportReportsFinitePositionsAndDeltas)
     {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace VqToolsFramework
@@ -41,6 +42,26 @@ namespace VqToolsFramework
         float Normalized(int pixels, int extent)
         {
             return extent > 0 ? static_cast<float>(pixels) / static_cast<float>(extent) : 0.0f;
+        }
+
+        //! A share of the widget's extent as whole pixels, truncated toward zero. A share from a caller may lie far
+        //! outside the widget, or be no number: such a point stays on its side at the farthest pixel there is, as
+        //! a conversion past the range of an int is undefined (and turned a far right into a far left).
+        int Pixels(float value)
+        {
+            if (std::isnan(value))
+            {
+                return 0;
+            }
+            if (value >= 2147483648.0f)
+            {
+                return std::numeric_limits<int>::max();
+            }
+            if (value <= -2147483648.0f)
+            {
+                return std::numeric_limits<int>::min();
+            }
+            return static_cast<int>(value);
         }
     } // namespace
 
@@ -660,8 +681,8 @@ namespace VqToolsFramework
     QPoint QtEventToVqInputMapper::NormalizedPositionToWidgetPosition(const VQ::Vector2& normalizedPosition)
     {
         const QRect geometry = m_sourceWidget->geometry();
-        return QPoint(static_cast<int>(static_cast<float>(geometry.width()) * normalizedPosition.GetX()),
-            static_cast<int>(static_cast<float>(geometry.height()) * normalizedPosition.GetY()));
+        return QPoint(Pixels(static_cast<float>(geometry.width()) * normalizedPosition.GetX()),
+            Pixels(static_cast<float>(geometry.height()) * normalizedPosition.GetY()));
     }
 
     VQ::s32 QtEventToVqInputMapper::GetPriority() const
