@@ -175,6 +175,21 @@ namespace VqTest
         EXPECT_EQ(Search(Filter({}, { 80 })), (std::vector<VQ::u64>{ 80, 81, 82 }));
     }
 
+    TEST_F(EditorEntitySearchTest, ALongNamePathAroundChildListsThatLeadBackEndsWithoutExhaustingTheStack)
+    {
+        Make(80, 0, "Loop", VQ::Vector3::CreateZero());
+        Register(80);
+        Activate(80);
+        ChildrenStandIn loop(VQ::EntityId(80), Ids({ 80 }));
+        ASSERT_EQ(Search(Filter({ "Loop|Loop|Loop" })), std::vector<VQ::u64>{ 80 }) << "the child list leads back";
+        VQStd::string levels;
+        for (int level = 0; level < 400000; ++level)
+        {
+            levels += "Loop|";
+        }
+        EXPECT_EQ(Search(Filter({ levels })), std::vector<VQ::u64>{ 80 });
+    }
+
     TEST_F(EditorEntitySearchTest, NamePathsFollowTheHierarchyOneLevelPerPattern)
     {
         auto caseSensitive = [](EntitySearchFilter filter)

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -659,5 +661,27 @@ namespace
         const VQ::Vector2 normalized = m_mapper->WidgetPositionToNormalizedPosition(QPoint(50, 50));
         EXPECT_FLOAT_EQ(normalized.GetX(), 0.25f);
         EXPECT_FLOAT_EQ(normalized.GetY(), 0.5f);
+        // Positions far outside the widget stay on their side of it, at the farthest pixel there is.
+        const float far = 1e30f;
+        EXPECT_EQ(m_mapper->NormalizedPositionToWidgetPosition(VQ::Vector2(far, -far)), QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+        EXPECT_EQ(m_mapper->NormalizedPositionToWidgetPosition(VQ::Vector2(std::numeric_limits<float>::quiet_NaN(), 0.5f)), QPoint(0, 50));
+    }
+    TEST_F(QtEventToVqInputMapperTest, ACollapsedViewportReportsFinitePositionsAndDeltas)
+    {
+        // A splitter may fold the viewport to nothing while a drag still sends it moves.
+        int step = 0;
+        for (const QSize& size : { QSize(0, 100), QSize(200, 0), QSize(0, 0) })
+        {
+            m_viewport.setGeometry(QRect(QPoint(100, 50), size));
+            m_updates.clear();
+            Move(QPoint(130 + 10 * ++step, 70));
+            ASSERT_FALSE(m_updates.empty());
+            for (const Update& update : m_updates)
+            {
+                EXPECT_TRUE(std::isfinite(update.m_value)) << update.m_channel << " " << size.width() << "x" << size.height();
+            }
+            const VQ::Vector2 normalized = m_mapper->WidgetPositionToNormalizedPosition(QPoint(30, 20));
+            EXPECT_TRUE(std::isfinite(normalized.GetX()) && std::isfinite(normalized.GetY())) << size.width() << "x" << size.height();
+        }
     }
 } // namespace

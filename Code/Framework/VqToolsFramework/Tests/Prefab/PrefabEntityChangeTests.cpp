@@ -229,12 +229,20 @@ namespace
         VQ::Entity& carContainer = m_b->GetContainerEntity()->get();
         Place(Live(*m_c), 30);
         Place(carContainer, 10);
-        VQ::TransformBus::Event(carContainer.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(31));
-        const PrefabOperationResult result = m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(carContainer.GetId(), &m_batch);
-        EXPECT_EQ(result.GetError(), "Reparent Prefab operation aborted - Cyclical dependency detected\n(Prefabs/Car.prefab depends on Prefabs/Wheel.prefab).");
-        VQ::EntityId parent;
-        VQ::TransformBus::EventResult(parent, carContainer.GetId(), &VQ::TransformInterface::GetParentId);
-        EXPECT_EQ(parent, VQ::EntityId(10)) << "the reparenting is undone";
-        EXPECT_TRUE(m_batch.GetChildren().empty());
+        // Paths are limited by the file system alone; the text names both templates whole.
+        for (const std::string& carPath : { std::string("Prefabs/Car.prefab"), "Prefabs/" + std::string(1200, 'd') + "/Car.prefab" })
+        {
+            SCOPED_TRACE(carPath.size());
+            m_b->SetTemplateSourcePath(VQ::IO::Path(carPath.c_str()));
+            VQ::TransformBus::Event(carContainer.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(31));
+            const PrefabOperationResult result = m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(carContainer.GetId(), &m_batch);
+            ASSERT_FALSE(result.IsSuccess());
+            EXPECT_EQ(std::string(result.GetError().c_str()),
+                "Reparent Prefab operation aborted - Cyclical dependency detected\n(" + carPath + " depends on Prefabs/Wheel.prefab).");
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, carContainer.GetId(), &VQ::TransformInterface::GetParentId);
+            EXPECT_EQ(parent, VQ::EntityId(10)) << "the reparenting is undone";
+            EXPECT_TRUE(m_batch.GetChildren().empty());
+        }
     }
 } // namespace

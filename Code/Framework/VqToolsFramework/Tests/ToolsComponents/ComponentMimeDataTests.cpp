@@ -29,7 +29,10 @@ namespace
         static void Reflect(VQ::ReflectContext*) {}
         void Activate() override {}
         void Deactivate() override {}
+        Lamp() { ++s_live; }
+        ~Lamp() override { --s_live; }
         int m_brightness = 0;
+        static inline int s_live = 0;
     };
 
     class ComponentMimeDataTest : public VqTest::EditorTest
@@ -129,5 +132,41 @@ namespace
         VQ::Component* const copied[] = { &lamp };
         EXPECT_EQ(ComponentMimeData::Create(copied), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "No serialize context" });
+    }
+
+    TEST_F(ComponentMimeDataTest, CopiesThatAPayloadMakesButDoesNotHandOutAreFreed)
+    {
+        Lamp lamp;
+        VQ::Component* const copied[] = { &lamp };
+        const QByteArray xml = ComponentMimeData::Create(copied)->data(ComponentMimeData::GetMimeType());
+        const int root = xml.indexOf("<Class");
+        const int end = xml.lastIndexOf("</ObjectStream>");
+        ASSERT_GE(root, 0);
+        ASSERT_GT(end, root);
+        const QByteArray rootElement = xml.mid(root, end - root);
+        struct Case
+        {
+            const char* m_what;
+            QByteArray m_payload;
+        };
+        // Another program may put anything on the clipboard.
+        const Case cases[] = {
+            { "a second root after the first", xml.left(end) + rootElement + xml.mid(end) },
+            { "a root of an unknown class after it", xml.left(end) + "<Class name=\"Gone\" type=\"{0F0F0F0F-0000-4000-8000-000000000001}\"/>" + xml.mid(end) },
+        };
+        for (const Case& c : cases)
+        {
+            const int before = Lamp::s_live;
+            QMimeData mime;
+            mime.setData(ComponentMimeData::GetMimeType(), c.m_payload);
+            ComponentMimeData::ComponentDataContainer pasted;
+            ComponentMimeData::GetComponentDataFromMimeData(&mime, pasted);
+            EXPECT_EQ(Lamp::s_live - before, static_cast<int>(pasted.size())) << c.m_what << ": only the handed-out copies live";
+            for (VQ::Component* component : pasted)
+            {
+                delete component;
+            }
+        }
+        m_trace.Clear();
     }
 } // namespace

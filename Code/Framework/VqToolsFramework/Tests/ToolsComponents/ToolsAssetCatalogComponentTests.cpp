@@ -42,6 +42,17 @@ namespace
         return response;
     }
 
+    //! One dependency, listed also in the no-load set and as preloaded.
+    Fw::AssetDependencyInfoResponse FoundDependencies()
+    {
+        Fw::AssetDependencyInfoResponse found;
+        found.m_found = true;
+        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
+        found.m_noloadSet.insert(OtherId);
+        found.m_preloadAssetList[Id].insert(OtherId);
+        return found;
+    }
+
     class ToolsAssetCatalogComponentTest : public ::testing::Test
     {
     protected:
@@ -211,12 +222,7 @@ namespace
 
     TEST_F(ToolsAssetCatalogComponentTest, DependencyRequestsNameTheirKindAndReturnTheAnswer)
     {
-        Fw::AssetDependencyInfoResponse found;
-        found.m_found = true;
-        found.m_dependencies.push_back(VQ::Data::ProductDependency(OtherId, {}));
-        found.m_noloadSet.insert(OtherId);
-        found.m_preloadAssetList[Id].insert(OtherId);
-        m_connection.AnswerWith(found);
+        m_connection.AnswerWith(FoundDependencies());
 
         VQStd::unordered_set<VQ::Data::AssetId> noload;
         VQ::Data::PreloadAssetListType preload;
@@ -248,6 +254,34 @@ namespace
         EXPECT_EQ(failed.GetError(), "Asset not found in the database");
         EXPECT_EQ(noload, (VQStd::unordered_set<VQ::Data::AssetId>{ Id }));
         EXPECT_TRUE(preload.empty());
+    }
+
+    TEST_F(ToolsAssetCatalogComponentTest, AnAnswerCutShortIsAFailureWhateverItGotAsFarAs)
+    {
+        std::vector<VQ::u8> whole;
+        {
+            VQStd::vector<VQ::u8> packed;
+            ASSERT_TRUE(Fw::PackMessage(FoundDependencies(), packed));
+            whole.assign(packed.begin(), packed.end());
+        }
+        int successes = 0;
+        // The last byte closes the stream after everything has been read; the object stream does without it.
+        for (std::size_t cut = 1; cut + 1 < whole.size(); ++cut)
+        {
+            const std::vector<VQ::u8> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            m_connection.SetResponder([part](const Frame&) { return std::optional<std::vector<VQ::u8>>(part); });
+            VQStd::unordered_set<VQ::Data::AssetId> noload{ Id };
+            VQ::Data::PreloadAssetListType preload;
+            const VQ::Data::ProductDependencyOutcome outcome = m_component.GetLoadBehaviorProductDependencies(Id, noload, preload);
+            if (outcome.IsSuccess())
+            {
+                ++successes;
+                ADD_FAILURE() << "an answer cut after " << cut << " of " << whole.size() << " bytes was taken for a whole one";
+            }
+            EXPECT_TRUE(noload.empty() && preload.empty()) << "cut after " << cut << ": nothing of a broken answer is passed on";
+        }
+        EXPECT_EQ(successes, 0);
+        m_trace.Clear();
     }
 
     TEST_F(ToolsAssetCatalogComponentTest, AnswersTheCatalogBusOnlyWhileActive)

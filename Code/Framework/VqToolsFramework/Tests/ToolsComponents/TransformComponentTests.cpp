@@ -8,6 +8,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/BoundedAddressSpace.h>
 #include <Tests/Support/Deadline.h>
 
 #include <Common/PoisonFreedMemory.h>
@@ -562,6 +563,29 @@ namespace
         EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
     }
 
+    // A listener that refuses parent changes (a lock, say) is not asked about the reset of a loop: a loop that stayed
+    // would send every later walk down the hierarchy, and every move, round it for ever.
+    TEST_F(EditorTransformTest, AParentLoopIsBrokenEvenWhereParentChangesAreRefused)
+    {
+        Announcements refusing;
+        refusing.m_allow = false;
+        refusing.Listen(VQ::EntityId(1));
+        refusing.Listen(VQ::EntityId(2));
+        TransformComponent* first = Make(1, VQ::Vector3::CreateZero(), VQ::EntityId(2), false);
+        TransformComponent* second = Make(2, VQ::Vector3::CreateZero(), VQ::EntityId(1), false);
+        EntityOf(2).Activate();
+        EntityOf(1).Activate();
+        EXPECT_FALSE(first->GetParentId().IsValid() && second->GetParentId().IsValid()) << "the loop is broken";
+        // In a child with bounded memory: a walk round a loop that stayed would fill the machine.
+        const auto descendantsInBoundedMemory = [&]
+        {
+            VqTest::BoundAddressSpace(rlim_t(1) << 31);
+            std::_Exit(first->GetAllDescendants().size() + second->GetAllDescendants().size() == 1 ? 0 : 1);
+        };
+        EXPECT_EXIT(descendantsInBoundedMemory(), ::testing::ExitedWithCode(0), "");
+        m_trace.Clear();
+    }
+
     // Long chains, activated from the root down or from the far end up, and one closed into a loop at its far end:
     // every link checks its parents as it or its parent activates, and that check must not climb the whole chain
     // each time.
@@ -757,6 +781,20 @@ namespace
         // Large finite numbers are places like any other.
         parent->SetLocalX(1e30f);
         EXPECT_EQ(parent->GetLocalX(), 1e30f);
+
+        // A move or a turn by a finite amount may still carry the sum past the largest number.
+        const float large = 3e38f;
+        parent->SetLocalX(large);
+        m_trace.Clear();
+        TransformComponentMessageBus::Event(VQ::EntityId(20), &TransformComponentMessages::TranslateBy, VQ::Vector3(large, 0.0f, 0.0f));
+        EXPECT_EQ(parent->GetLocalX(), large);
+        EXPECT_TRUE(child->GetWorldTM().IsFinite());
+        EditorTransform turned = parent->GetLocalEditorTransform();
+        turned.m_rotate.SetX(large);
+        parent->SetLocalEditorTransform(turned);
+        TransformComponentMessageBus::Event(VQ::EntityId(20), &TransformComponentMessages::RotateBy, VQ::Vector3(large, 0.0f, 0.0f));
+        EXPECT_EQ(parent->GetLocalEditorTransform().m_rotate.GetX(), large);
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
     }
 
     TEST_F(EditorTransformTest, WorldPlacementsThatAParentOfZeroScaleCannotHoldLeaveTheLocalTransformAlone)

@@ -254,31 +254,29 @@ namespace VqToolsFramework::Components
     void EditorEntitySearchComponent::FollowPathHelper(const EntityIdList& entities, const VQStd::vector<VQStd::string>& path,
         EntityIdSet& result, bool caseSensitive, std::size_t pathLength, std::size_t depth)
     {
-        const bool lastLevel = depth + 1 == pathLength;
-        EntityIdSet matched;
-        EntityIdSet& target = lastLevel ? result : matched;
-        for (const VQ::EntityId& entityId : entities)
+        // One level per pass rather than per call: a path comes from scripts and may be as long as they like, and
+        // child lists built from stored parents may lead back, so the walk can go as deep as the path is long.
+        EntityIdList level = entities;
+        for (; depth < pathLength && !level.empty(); ++depth)
         {
-            // An id the application cannot resolve has no name to match.
-            const VQ::Entity* entity = GetEntityById(entityId);
-            if (entity && MatchesNamePattern(path[depth], entity->GetName(), caseSensitive))
+            const bool lastLevel = depth + 1 == pathLength;
+            EntityIdSet matched;
+            EntityIdSet& target = lastLevel ? result : matched;
+            for (const VQ::EntityId& entityId : level)
             {
-                target.insert(entityId);
+                // An id the application cannot resolve has no name to match.
+                const VQ::Entity* entity = GetEntityById(entityId);
+                if (entity && MatchesNamePattern(path[depth], entity->GetName(), caseSensitive))
+                {
+                    target.insert(entityId);
+                }
             }
-        }
-        if (lastLevel || matched.empty())
-        {
-            return;
-        }
-        EntityIdList children;
-        for (const VQ::EntityId& entityId : matched)
-        {
-            const EntityIdList more = GetChildren(entityId);
-            children.insert(children.end(), more.begin(), more.end());
-        }
-        if (!children.empty())
-        {
-            FollowPathHelper(children, path, result, caseSensitive, pathLength, depth + 1);
+            level.clear();
+            for (const VQ::EntityId& entityId : matched)
+            {
+                const EntityIdList more = GetChildren(entityId);
+                level.insert(level.end(), more.begin(), more.end());
+            }
         }
     }
 

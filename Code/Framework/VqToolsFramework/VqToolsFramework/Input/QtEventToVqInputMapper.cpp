@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace VqToolsFramework
@@ -34,6 +35,34 @@ namespace VqToolsFramework
         const InputChannelId DeltaXChannel("mouse_delta_x");
         const InputChannelId DeltaYChannel("mouse_delta_y");
         const InputChannelId DeltaZChannel("mouse_delta_z");
+
+        //! A pixel offset as a share of the widget's extent. A splitter can fold the viewport to nothing while a
+        //! drag still sends it moves; a folded extent gives no share rather than an infinity or a NaN that the
+        //! input system's listeners would go on to scale and round.
+        float Normalized(int pixels, int extent)
+        {
+            return extent > 0 ? static_cast<float>(pixels) / static_cast<float>(extent) : 0.0f;
+        }
+
+        //! A share of the widget's extent as whole pixels, truncated toward zero. A share from a caller may lie far
+        //! outside the widget, or be no number: such a point stays on its side at the farthest pixel there is, as
+        //! a conversion past the range of an int is undefined (and turned a far right into a far left).
+        int Pixels(float value)
+        {
+            if (std::isnan(value))
+            {
+                return 0;
+            }
+            if (value >= 2147483648.0f)
+            {
+                return std::numeric_limits<int>::max();
+            }
+            if (value <= -2147483648.0f)
+            {
+                return std::numeric_limits<int>::min();
+            }
+            return static_cast<int>(value);
+        }
     } // namespace
 
     VqFramework::InputDeviceId GetSyntheticKeyboardDeviceId(int viewportId)
@@ -424,10 +453,8 @@ namespace VqToolsFramework
 
         const QPoint local = m_sourceWidget->mapFromGlobal(globalCursorPosition);
         auto& positionData = m_mouseDevice->GetCursorPositionData();
-        positionData.m_normalizedPosition =
-            VQ::Vector2(static_cast<float>(local.x()) / static_cast<float>(width), static_cast<float>(local.y()) / static_cast<float>(height));
-        positionData.m_normalizedPositionDelta =
-            VQ::Vector2(static_cast<float>(delta.x()) / static_cast<float>(width), static_cast<float>(delta.y()) / static_cast<float>(height));
+        positionData.m_normalizedPosition = VQ::Vector2(Normalized(local.x(), width), Normalized(local.y(), height));
+        positionData.m_normalizedPositionDelta = VQ::Vector2(Normalized(delta.x(), width), Normalized(delta.y(), height));
 
         switch (m_cursorMode)
         {
@@ -648,15 +675,14 @@ namespace VqToolsFramework
     VQ::Vector2 QtEventToVqInputMapper::WidgetPositionToNormalizedPosition(const QPoint& position)
     {
         const QRect geometry = m_sourceWidget->geometry();
-        return VQ::Vector2(static_cast<float>(position.x()) / static_cast<float>(geometry.width()),
-            static_cast<float>(position.y()) / static_cast<float>(geometry.height()));
+        return VQ::Vector2(Normalized(position.x(), geometry.width()), Normalized(position.y(), geometry.height()));
     }
 
     QPoint QtEventToVqInputMapper::NormalizedPositionToWidgetPosition(const VQ::Vector2& normalizedPosition)
     {
         const QRect geometry = m_sourceWidget->geometry();
-        return QPoint(static_cast<int>(static_cast<float>(geometry.width()) * normalizedPosition.GetX()),
-            static_cast<int>(static_cast<float>(geometry.height()) * normalizedPosition.GetY()));
+        return QPoint(Pixels(static_cast<float>(geometry.width()) * normalizedPosition.GetX()),
+            Pixels(static_cast<float>(geometry.height()) * normalizedPosition.GetY()));
     }
 
     VQ::s32 QtEventToVqInputMapper::GetPriority() const

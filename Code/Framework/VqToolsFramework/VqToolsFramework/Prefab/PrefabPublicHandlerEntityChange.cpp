@@ -129,10 +129,10 @@ namespace VqToolsFramework::Prefab
                     {
                         VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, beforeParentId);
                         m_prefabUndoCache.UpdateCache(entityId);
-                        char message[1024];
-                        std::snprintf(message, sizeof(message), "Reparent Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
-                            examined->GetTemplateSourcePath().c_str(), afterOwner->GetTemplateSourcePath().c_str());
-                        return PrefabOperationResult::Failure(message);
+                        // Sized to the paths, which only the file system limits.
+                        return PrefabOperationResult::Failure(VQStd::string::format(
+                            "Reparent Prefab operation aborted - Cyclical dependency detected\n(%s depends on %s).",
+                            examined->GetTemplateSourcePath().c_str(), afterOwner->GetTemplateSourcePath().c_str()));
                     }
                 }
 

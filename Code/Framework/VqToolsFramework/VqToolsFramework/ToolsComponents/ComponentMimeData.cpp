@@ -21,6 +21,14 @@ namespace VqToolsFramework
         }
     }
 
+    ComponentMimeData::~ComponentMimeData()
+    {
+        for (VQ::Component* component : m_components)
+        {
+            delete component;
+        }
+    }
+
     QString ComponentMimeData::GetMimeType()
     {
         return QStringLiteral("application/x-vantor-zeno-editorcomponentdata");
@@ -52,7 +60,7 @@ namespace VqToolsFramework
         listed.m_components.assign(components.begin(), components.end());
         VQStd::vector<char> bytes;
         const bool saved = MimeDataObjectStream::Save(listed, bytes, VQ::DataStream::StreamXml);
-        listed.m_components.clear();
+        listed.m_components.clear(); // borrowed: they are not the list's to free
         if (!saved)
         {
             return nullptr;

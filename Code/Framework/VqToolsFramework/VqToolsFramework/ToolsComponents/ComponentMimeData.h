@@ -2,8 +2,9 @@
 // Whole components as cut, copied and pasted between entities
 // ("application/x-vantor-zeno-editorcomponentdata" mime data): an XML object stream
 // of the component list, always accompanied by the component-types payload so a
-// view can judge a paste without loading the components. The list does not own
-// its components; a load creates new ones, which the caller then owns.
+// view can judge a paste without loading the components. A load creates new
+// components, which the caller then owns; whatever the list still holds when it
+// is destroyed goes with it, so a list that borrows components is emptied first.
 
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 
@@ -34,7 +35,10 @@ namespace VqToolsFramework
 
         using ComponentDataContainer = VQStd::vector<VQ::Component*>;
 
-        virtual ~ComponentMimeData() = default;
+        //! Frees the components still listed. A list borrowed for writing, or taken over after reading, is emptied
+        //! first; what is left was made by the loader for an object it then threw away (a payload with a second
+        //! root replaces the first), and nobody else will ever free it.
+        virtual ~ComponentMimeData();
 
         static void Reflect(VQ::ReflectContext* context);
         static QString GetMimeType();

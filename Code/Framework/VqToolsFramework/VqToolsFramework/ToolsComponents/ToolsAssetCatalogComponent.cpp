@@ -214,6 +214,9 @@ namespace DazazIredizire
         if (!VqFramework::AssetSystem::SendRequest(request, response))
         {
             VQ_Error(Window, false, "Failed to send GetProductDependencies request for %s", id.ToString().c_str());
+            // An answer that broke off while it was read has filled the response as far as it got, its "found"
+            // flag and part of its lists perhaps: a failed exchange answers as one that brought nothing.
+            response = VqFramework::AssetSystem::AssetDependencyInfoResponse();
         }
         if (response.m_found)
         {

@@ -300,7 +300,7 @@ namespace VqToolsFramework::Components
         SetParentImpl(id, true);
     }
 
-    void TransformComponent::SetParentImpl(VQ::EntityId parentId, bool keepLocal)
+    void TransformComponent::SetParentImpl(VQ::EntityId parentId, bool keepLocal, ParentChange change)
     {
         if (parentId == m_parentEntityId)
         {
@@ -326,11 +326,14 @@ namespace VqToolsFramework::Components
         }
 
         const VQ::EntityId oldParentId = m_parentEntityId;
-        bool allowed = true;
-        VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::QueryParentChange, allowed, oldParentId, parentId);
-        if (!allowed)
+        if (change == ParentChange::Request)
         {
-            return;
+            bool allowed = true;
+            VQ::TransformNotificationBus::Event(entity->GetId(), &VQ::TransformNotification::QueryParentChange, allowed, oldParentId, parentId);
+            if (!allowed)
+            {
+                return;
+            }
         }
 
         m_suppressTransformChanged = true;
@@ -429,7 +432,9 @@ namespace VqToolsFramework::Components
                     VQ_Error("Transform Component", false,
                         "Slice data propagation for Entity %s [%llu] has resulted in circular parent/child relationships. Parent assignment for this entity has been reset.",
                         entity->GetName().c_str(), static_cast<unsigned long long>(static_cast<VQ::u64>(entity->GetId())));
-                    SetParent(VQ::EntityId());
+                    // A reset, not a request: a listener that refuses parent changes would otherwise keep the loop,
+                    // and every later walk down the hierarchy and every move would go round it for ever.
+                    SetParentImpl(VQ::EntityId(), false, ParentChange::Reset);
                     return;
                 }
             }
@@ -876,8 +881,10 @@ namespace VqToolsFramework::Components
         {
             return; // a parent of zero scale: no local offset moves the entity
         }
-        m_editorTransform.m_translate += offset;
-        TransformChanged();
+        // The sum of two finite numbers may be none: it is refused like any other local transform of no finite number.
+        EditorTransform next = m_editorTransform;
+        next.m_translate += offset;
+        ChangeLocal(next);
     }
 
     void TransformComponent::RotateBy(const VQ::Vector3& degrees)
@@ -891,8 +898,9 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_rotate += offset;
-        TransformChanged();
+        EditorTransform next = m_editorTransform;
+        next.m_rotate += offset;
+        ChangeLocal(next);
     }
 
     // Inspector, context menu and scripts ------------------------------------

@@ -185,7 +185,13 @@ namespace VqToolsFramework::Components
     protected:
         friend class JsonTransformComponentSerializer;
 
-        void SetParentImpl(VQ::EntityId parentId, bool keepLocal);
+        //! A request asks the listeners first and may be refused; a reset of damaged data is not asked about.
+        enum class ParentChange
+        {
+            Request,
+            Reset,
+        };
+        void SetParentImpl(VQ::EntityId parentId, bool keepLocal, ParentChange change = ParentChange::Request);
         //! The hierarchy walk from the given component, looking for the id.
         static bool IsInHierarchyFrom(TransformComponent* start, VQ::EntityId entityId);
         //! Whether the parent taken up on its activation leads back here, asked before this entity registers with it.
