@@ -27,6 +27,9 @@
 
 namespace RpiTest
 {
+    //! The option value of a tree node that stands for no value.
+    inline constexpr uint32_t None = 0xFFFFFFFF;
+
     //! The stored form of a variant tree, written from a plain node list: the product file a builder would write.
     //! Only the tree class is stood in for; its nodes are the real ones, so their stored form is the product's.
     struct StoredTree : VQ::Data::AssetData

@@ -13,7 +13,7 @@ namespace
     using VQ::Data::AssetHandler;
     using VQ::RHI::ShaderStage;
     using Calls = std::vector<std::string>;
-    constexpr uint32_t None = 0xFFFFFFFF;
+    using RpiTest::None;
 
     class ShaderAssetQueryTest : public RpiTest::ShaderAssetTest
     {

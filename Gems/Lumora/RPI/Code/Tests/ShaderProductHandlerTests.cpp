@@ -13,7 +13,7 @@ namespace
     using VQ::Data::Asset;
     using VQ::Data::AssetData;
     using VQ::Data::AssetHandler;
-    constexpr uint32_t None = 0xFFFFFFFF;
+    using RpiTest::None;
 
     class ShaderProductHandlerTest : public RpiTest::ShaderProductTest
     {

@@ -11,7 +11,7 @@
 namespace ShaderVariantTreeAssetTests
 {
     using namespace VQ::RPI;
-    constexpr uint32_t None = 0xFFFFFFFF;
+    using RpiTest::None;
 
     class ShaderVariantTreeTest : public RpiTest::ShaderProductTest
     {
