@@ -622,6 +622,15 @@ namespace VQ::RPI
             }
             return;
         }
+        if (m_systemStopped)
+        {
+            if (!m_warnedSystemStopped)
+            {
+                m_warnedSystemStopped = true;
+                VQ_Warning("DynamicDrawContext", false, "The dynamic draw system that made this context has stopped; it takes no more draws.");
+            }
+            return;
+        }
         if (m_drawFinalized)
         {
             VQ_Assert(false, "Can't add draw calls after draw data was finalized");
@@ -808,6 +817,12 @@ namespace VQ::RPI
         {
             view->AddDrawItem(m_drawListTag, properties);
         }
+    }
+
+    void DynamicDrawContext::OnSystemStopped()
+    {
+        FrameEnd();
+        m_systemStopped = true;
     }
 
     void DynamicDrawContext::FrameEnd()
