@@ -608,7 +608,9 @@ namespace
         m_trace.Clear();
         for (int frame = 0; frame < 3; ++frame)
         {
-            context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+            const auto drawSrg = context->NewDrawSrg();
+            EXPECT_EQ(drawSrg, nullptr) << "each frame's group would be one more in a pool no frame end resets";
+            context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, drawSrg);
             m_system.SubmitDrawData(m_scene.get(), { ViewDrawing(m_shader->GetDrawListTag()) });
             m_system.FrameEnd();
         }

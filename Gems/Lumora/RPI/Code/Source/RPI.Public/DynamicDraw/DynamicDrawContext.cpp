@@ -740,7 +740,9 @@ namespace VQ::RPI
 
     VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
     {
-        if (!m_drawSrgLayout)
+        // Without a system no frame end resets the pool's position: every call would add a group for a draw that is
+        // refused anyway.
+        if (!m_drawSrgLayout || m_systemStopped)
         {
             return nullptr;
         }

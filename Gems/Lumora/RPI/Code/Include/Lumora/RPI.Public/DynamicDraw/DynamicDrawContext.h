@@ -170,7 +170,8 @@ namespace VQ::RPI
             RHI::IndexFormat indexFormat, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
         //! As DrawIndexed without indices; the stencil reference is not applied.
         void DrawLinear(const void* vertexData, uint32_t vertexCount, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
-        //! A per-draw group for the next draw, from a pool reused in the same order every frame; null without a draw group layout.
+        //! A per-draw group for the next draw, from a pool reused in the same order every frame; null without a draw group
+        //! layout, and once the system that made the context has stopped.
         VQ::Data::Instance<ShaderResourceGroup> NewDrawSrg();
 
         //! Builds the frame's draw list once; no draw may be added afterwards this frame.
