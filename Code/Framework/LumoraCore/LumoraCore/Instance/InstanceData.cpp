@@ -10,6 +10,19 @@ namespace VQ::Data
         m_useCount.fetch_add(1);
     }
 
+    bool InstanceData::try_add_ref()
+    {
+        int count = m_useCount.load();
+        while (count > 0)
+        {
+            if (m_useCount.compare_exchange_weak(count, count + 1))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void InstanceData::release()
     {
         if (m_parentDatabase)

@@ -36,6 +36,9 @@ namespace VQ::Data
         //! Asserts "m_useCount is negative" when the instance is being destroyed.
         void add_ref();
         void release();
+        //! A reference only while one is still held elsewhere: false once the count has reached 0, when the instance
+        //! is being released for good. For a holder of a plain pointer that another thread's last release may meet.
+        bool try_add_ref();
 
         const InstanceId& GetId() const { return m_id; }
         const AssetId& GetAssetId() const { return m_assetId; }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +212,56 @@ namespace AliasedHeapTests
             m_heap->DeactivateBuffer(VQ::Name("A"), m_scope1);
             m_heap->DeactivateImage(VQ::Name("B"), m_scope2);
             m_heap->DeactivateBuffer(VQ::Name("C"), m_scope2);
+            m_heap->End();
+        }
+    }
+
+    // Every key equal again: an image made for one clear value is not handed out for another, and a clear value that
+    // is not a number still finds its own image.
+    TEST_F(AliasedHeapTest, ImagesWhoseCacheKeysCollideAreReusedOnlyForTheirOwnClearValue)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const ClearValue red = ClearValue::CreateVector4Float(1, 0, 0, 1);
+        const ClearValue blue = ClearValue::CreateVector4Float(0, 0, 1, 1);
+        const ClearValue noNumber = ClearValue::CreateVector4Float(nan, 0, 0, 1);
+        struct Case
+        {
+            const char* name;
+            const ClearValue* first;
+            const ClearValue* second;
+            bool reused;
+        };
+        const Case cases[] = {
+            { "same clear value", &red, &red, true },
+            { "other clear value", &red, &blue, false },
+            { "clear value added", nullptr, &red, false },
+            { "clear value dropped", &red, nullptr, false },
+            { "not a number", &noNumber, &noNumber, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_heap->RemoveFromCache(VQ::Name("A"));
+            m_heap->m_cacheKeyMask = 0;
+            TransientImageDescriptor first = Image("A", ImageBindFlags::Color);
+            first.m_optimizedClearValue = c.first;
+            TransientImageDescriptor second = Image("A", ImageBindFlags::Color);
+            second.m_optimizedClearValue = c.second;
+
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            DeviceImage* made = nullptr;
+            ASSERT_EQ(m_heap->ActivateImage(first, m_scope0, &made), ResultCode::Success);
+            Ptr<DeviceImage> held = made;
+            m_heap->DeactivateImage(VQ::Name("A"), m_scope0);
+            m_heap->End();
+
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            const size_t bindings = m_heap->m_bindings.size();
+            DeviceImage* again = nullptr;
+            ASSERT_EQ(m_heap->ActivateImage(second, m_scope0, &again), ResultCode::Success);
+            EXPECT_EQ(again == held.get(), c.reused);
+            EXPECT_EQ(m_heap->m_bindings.size(), bindings + (c.reused ? 0 : 1)) << "an image made for the second clear value";
+            m_heap->DeactivateImage(VQ::Name("A"), m_scope0);
             m_heap->End();
         }
     }

@@ -71,6 +71,38 @@ namespace
         ValidationScope m_validation;
     };
 
+    // A stored pool descriptor may hold any number for these: the back end and the usage per level would take it as
+    // it is, with validation on or off.
+    TEST_F(DeviceBufferPoolTest, LevelsAndAccessesThatNameNoneAreRefusedBeforeTheBackEnd)
+    {
+        struct Case
+        {
+            HeapMemoryLevel m_level;
+            HostMemoryAccess m_access;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { static_cast<HeapMemoryLevel>(7), HostMemoryAccess::Write, "The heap memory level 7 names no level." },
+            { HeapMemoryLevel::Count, HostMemoryAccess::Write, "The heap memory level 2 names no level." },
+            { HeapMemoryLevel::Host, static_cast<HostMemoryAccess>(9), "The host memory access 9 names no access." },
+        };
+        for (const bool validation : { true, false })
+        {
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (validation ? " with validation" : " without validation"));
+                RecordingTrace trace;
+                m_rhi.Log().Clear();
+                Ptr<DeviceBufferPool> pool = Factory::Get().CreateBufferPool();
+                EXPECT_EQ(pool->Init(m_rhi.Device(0), PoolDescriptor(c.m_level, c.m_access)), ResultCode::InvalidArgument);
+                EXPECT_FALSE(pool->IsInitialized());
+                EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitInternal"), 0);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPool: " + c.m_error });
+            }
+        }
+    }
+
     TEST_F(DeviceBufferPoolTest, DescriptorsAndInitRequestsAreValidated)
     {
         RecordingTrace trace;

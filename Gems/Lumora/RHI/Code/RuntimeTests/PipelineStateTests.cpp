@@ -112,6 +112,46 @@ namespace
         }
     }
 
+    // Stored states and their readers take any number for these fields; the back end would take it as it is.
+    TEST_F(PipelineStateTest, DrawStatesHoldingValuesThatNameNoStateAreRefusedBeforeTheBackEnd)
+    {
+        struct Case
+        {
+            void (*m_break)(RenderStates&);
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { [](RenderStates& r) { r.m_rasterState.m_cullMode = static_cast<CullMode>(99); }, "the cull mode holds 99" },
+            { [](RenderStates& r) { r.m_rasterState.m_fillMode = static_cast<FillMode>(3); }, "the fill mode holds 3" },
+            { [](RenderStates& r) { r.m_depthStencilState.m_depth.m_writeMask = static_cast<DepthWriteMask>(5); }, "the depth write mask holds 5" },
+            { [](RenderStates& r) { r.m_depthStencilState.m_depth.m_func = static_cast<ComparisonFunc>(40); }, "the depth function holds 40" },
+            { [](RenderStates& r) { r.m_depthStencilState.m_stencil.m_backFace.m_passOp = static_cast<StencilOp>(9); },
+                "the back face's pass operation holds 9" },
+            { [](RenderStates& r) { r.m_depthStencilState.m_stencil.m_frontFace.m_func = static_cast<ComparisonFunc>(9); },
+                "the front face's function holds 9" },
+            { [](RenderStates& r) { r.m_blendState.m_targets[7].m_blendAlphaDest = static_cast<BlendFactor>(18); },
+                "target 7's alpha destination factor holds 18" },
+            { [](RenderStates& r) { r.m_blendState.m_targets[0].m_blendOp = static_cast<BlendOp>(6); }, "target 0's operation holds 6" },
+        };
+        for (const bool validation : { true, false })
+        {
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (validation ? " with validation" : " without validation"));
+                PipelineStateDescriptorForDraw draw = ValidDraw();
+                c.m_break(draw.m_renderStates);
+                m_rhi.Log().Clear();
+                VqTest::RecordingTrace trace;
+                Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+                EXPECT_EQ(state->Init(m_rhi.Device(0), draw), ResultCode::InvalidArgument);
+                EXPECT_FALSE(state->IsInitialized());
+                EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState0.InitDraw"), 0);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DevicePipelineState: In the render states, " + c.m_error + ", which names no value." });
+            }
+        }
+    }
+
     TEST_F(PipelineStateTest, DeviceStateInitialisesOnceWithTheBackEndsResult)
     {
         ValidationScope validation;

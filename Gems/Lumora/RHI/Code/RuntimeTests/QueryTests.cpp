@@ -736,6 +736,8 @@ namespace
             { Descriptor(0, QueryType::Occlusion, 0b11), "", ResultCode::InvalidArgument, "RHI: QueryPool size can't be zero" },
             { Descriptor(4, QueryType::PipelineStatistics, 0b11), "", ResultCode::InvalidArgument, "RHI: Missing pipeline statistics flags" },
             { Descriptor(4, QueryType::Occlusion, 0b11), "QueryPool1.InitInternal", ResultCode::OutOfMemory, "" },
+            { Descriptor(4, static_cast<QueryType>(99), 0b11), "", ResultCode::InvalidArgument, "RHI: The query type 99 names no type." },
+            { Descriptor(4, static_cast<QueryType>(QueryTypeCount), 0b11), "", ResultCode::InvalidArgument, "RHI: The query type 3 names no type." },
         };
         for (const Case& c : cases)
         {
@@ -760,6 +762,13 @@ namespace
             "RHI: Pipeline statistics flags are only valid for PipelineStatistics pools. Ignoring m_pipelineStatisticsMask";
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ warning, warning }));
         pool->Shutdown();
+
+        // A stored descriptor may hold any number for its type: the back end is not asked, with validation on or off.
+        const ValidationScope off(false);
+        Ptr<DeviceQueryPool> devicePool = Factory::Get().CreateQueryPool();
+        EXPECT_EQ(devicePool->Init(rhi.Device(0), Descriptor(4, static_cast<QueryType>(99))), ResultCode::InvalidArgument);
+        EXPECT_FALSE(devicePool->IsInitialized());
+        EXPECT_EQ(rhi.Log().Count("QueryPool0.InitInternal"), 1) << "only the first pool's device pool was set up";
     }
     // The back end's set-up of a query may shut its device pool down or let the pool's last holder go. A pool shut
     // down refuses the query, which it has no device for; a pool let go lives to the end of the call and takes the

@@ -310,6 +310,7 @@ namespace RpiTest
         EXPECT_EQ(found->GetRenderPipeline(), first.get());
         EXPECT_EQ(found.get(), first->GetRootPass()->FindChildPass(VQ::Name("B")).get());
         EXPECT_FALSE(first->FindFirstPass(VQ::Name("Missing")));
+        EXPECT_FALSE(first->FindFirstPass(VQ::Name())) << "an empty name found the pipeline's first pass";
     }
 
     TEST_F(RenderPipelineTest, PassesAreInsertedNextToTheirReference)

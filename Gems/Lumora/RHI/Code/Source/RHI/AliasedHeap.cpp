@@ -25,6 +25,10 @@ namespace VQ::RHI
             return held.m_byteCount == asked.m_byteCount && held.m_alignment == asked.m_alignment && held.m_bindFlags == asked.m_bindFlags &&
                 held.m_sharedQueueMask == asked.m_sharedQueueMask && held.m_ownerDeviceIndex == asked.m_ownerDeviceIndex;
         }
+        bool SameClearValue(const std::optional<ClearValue>& held, const ClearValue* asked)
+        {
+            return held.has_value() == (asked != nullptr) && (!held || *held == *asked);
+        }
     } // namespace
 
     ResultCode AliasedHeap::Init(Device& device, const AliasedHeapDescriptor& descriptor)
@@ -128,7 +132,7 @@ namespace VQ::RHI
     }
 
     template<class ResourceT, class DescriptorT>
-    ResourceT* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description)
+    ResourceT* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description, const ClearValue* clearValue)
     {
         VQ_Assert(m_allocationCount < m_descriptor.m_cacheSize,
             "Exceeded the size of the cache! This will destroy actively used resources. (Total Allocations was %u, and Cache capacity was %zu)",
@@ -138,7 +142,9 @@ namespace VQ::RHI
         {
             // The key is a hash: it may be another attachment's object, of another kind or description.
             ResourceT* typed = VQ::RttiCast<ResourceT>(cached);
-            if (typed && cached->GetName() == attachmentId && SameDescription(typed->GetDescriptor(), description))
+            const auto entry = m_cacheKeys.find(attachmentId);
+            if (typed && cached->GetName() == attachmentId && SameDescription(typed->GetDescriptor(), description) &&
+                entry != m_cacheKeys.end() && entry->second.m_key == key && SameClearValue(entry->second.m_clearValue, clearValue))
             {
                 return typed;
             }
@@ -149,19 +155,21 @@ namespace VQ::RHI
         const auto earlier = m_cacheKeys.find(attachmentId);
         if (earlier != m_cacheKeys.end())
         {
-            m_cache.EraseItem(earlier->second);
+            m_cache.EraseItem(earlier->second.m_key);
             m_cacheKeys.erase(earlier);
         }
         return nullptr;
     }
 
-    void AliasedHeap::Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId)
+    void AliasedHeap::Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId, const ClearValue* clearValue)
     {
         resource.SetName(attachmentId);
         m_cache.Insert(key, Ptr<DeviceResource>(&resource));
         if (!attachmentId.IsEmpty())
         {
-            m_cacheKeys[attachmentId] = key;
+            CacheEntry& entry = m_cacheKeys[attachmentId];
+            entry.m_key = key;
+            entry.m_clearValue = clearValue != nullptr ? std::optional<ClearValue>(*clearValue) : std::nullopt;
         }
     }
 
@@ -182,7 +190,7 @@ namespace VQ::RHI
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
             const HashValue64 key = GetCacheKey(CacheKey(descriptor.GetHash(), address.m_value));
-            buffer = FindCached<DeviceBuffer>(key, descriptor.m_attachmentId, descriptor.m_bufferDescriptor);
+            buffer = FindCached<DeviceBuffer>(key, descriptor.m_attachmentId, descriptor.m_bufferDescriptor, nullptr);
             if (buffer == nullptr)
             {
                 Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
@@ -205,7 +213,7 @@ namespace VQ::RHI
                     Unplace(address);
                     return result;
                 }
-                Cache(*created, key, descriptor.m_attachmentId);
+                Cache(*created, key, descriptor.m_attachmentId, nullptr);
                 buffer = created.get();
             }
         }
@@ -235,7 +243,7 @@ namespace VQ::RHI
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
             const HashValue64 key = GetCacheKey(CacheKey(descriptor.GetHash(), address.m_value));
-            image = FindCached<DeviceImage>(key, descriptor.m_attachmentId, descriptor.m_imageDescriptor);
+            image = FindCached<DeviceImage>(key, descriptor.m_attachmentId, descriptor.m_imageDescriptor, descriptor.m_optimizedClearValue);
             if (image == nullptr)
             {
                 Ptr<DeviceImage> created = Factory::Get().CreateImage();
@@ -259,7 +267,7 @@ namespace VQ::RHI
                     Unplace(address);
                     return result;
                 }
-                Cache(*created, key, descriptor.m_attachmentId);
+                Cache(*created, key, descriptor.m_attachmentId, descriptor.m_optimizedClearValue);
                 image = created.get();
             }
         }
@@ -373,7 +381,7 @@ namespace VQ::RHI
         const auto found = m_cacheKeys.find(attachmentId);
         if (found != m_cacheKeys.end())
         {
-            m_cache.EraseItem(found->second);
+            m_cache.EraseItem(found->second.m_key);
             m_cacheKeys.erase(found);
         }
     }

@@ -12,6 +12,18 @@ namespace VQ::RHI
 {
     bool DeviceBufferPool::ValidatePoolDescriptor(const BufferPoolDescriptor& descriptor) const
     {
+        // With validation on or off: a stored descriptor may hold any number here, and the back end would take it as
+        // it is, as would the memory usage kept per level.
+        if (static_cast<uint32_t>(descriptor.m_heapMemoryLevel) >= static_cast<uint32_t>(HeapMemoryLevel::Count))
+        {
+            VQ_Error("DeviceBufferPool", false, "The heap memory level %u names no level.", static_cast<uint32_t>(descriptor.m_heapMemoryLevel));
+            return false;
+        }
+        if (static_cast<uint32_t>(descriptor.m_hostMemoryAccess) > static_cast<uint32_t>(HostMemoryAccess::Read))
+        {
+            VQ_Error("DeviceBufferPool", false, "The host memory access %u names no access.", static_cast<uint32_t>(descriptor.m_hostMemoryAccess));
+            return false;
+        }
         if (Validation::s_isEnabled && descriptor.m_heapMemoryLevel == HeapMemoryLevel::Device &&
             descriptor.m_hostMemoryAccess == HostMemoryAccess::Read)
         {

@@ -149,12 +149,16 @@ namespace VQ::RHI
             JoinWaitThread();
             lock.lock();
         }
+        // The wait holds the fence: a last release with the wait pending would otherwise join a thread waiting for a
+        // signal nobody may ever give. The fence then goes on the wait thread, once the callback has run.
         m_waitThread = VQStd::thread(description,
-            [this, callback = std::move(callback)]()
+            [self = Ptr<DeviceFence>(this), callback = std::move(callback)]() mutable
             {
-                const ResultCode result = WaitOnCpu();
+                const ResultCode result = self->WaitOnCpu();
                 VQ_Error("DeviceFence", result == ResultCode::Success, "Failed to call WaitOnCpu in async thread.");
                 callback();
+                callback = nullptr;
+                self = nullptr;
             });
         // Without its thread the callback never runs: an owner told the wait had started would wait for it for good.
         if (!m_waitThread.joinable())

@@ -3,12 +3,64 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <string>
+
 namespace VQ::RHI
 {
     namespace
     {
         constexpr const char* Window = "DevicePipelineState";
-    }
+
+        //! Every state enum ends with its Invalid member; a number past it names no state at all.
+        template<class E>
+        bool Names(E value, const char* field)
+        {
+            if (static_cast<uint32_t>(value) <= static_cast<uint32_t>(E::Invalid))
+            {
+                return true;
+            }
+            VQ_Error(Window, false, "In the render states, %s holds %u, which names no value.", field, static_cast<uint32_t>(value));
+            return false;
+        }
+
+        bool NamesOnlyStates(const StencilOpState& face, const char* failOp, const char* depthFailOp, const char* passOp, const char* func)
+        {
+            return Names(face.m_failOp, failOp) && Names(face.m_depthFailOp, depthFailOp) && Names(face.m_passOp, passOp) &&
+                Names(face.m_func, func);
+        }
+
+        //! With validation on or off: stored states and their readers take any number for an enum, and the back end
+        //! would take the number as it is.
+        bool NamesOnlyStates(const RenderStates& states)
+        {
+            const RasterState& raster = states.m_rasterState;
+            const DepthStencilState& depthStencil = states.m_depthStencilState;
+            if (!Names(raster.m_fillMode, "the fill mode") || !Names(raster.m_cullMode, "the cull mode") ||
+                !Names(depthStencil.m_depth.m_writeMask, "the depth write mask") || !Names(depthStencil.m_depth.m_func, "the depth function") ||
+                !NamesOnlyStates(depthStencil.m_stencil.m_frontFace, "the front face's fail operation", "the front face's depth fail operation",
+                    "the front face's pass operation", "the front face's function") ||
+                !NamesOnlyStates(depthStencil.m_stencil.m_backFace, "the back face's fail operation", "the back face's depth fail operation",
+                    "the back face's pass operation", "the back face's function"))
+            {
+                return false;
+            }
+            for (size_t index = 0; index < states.m_blendState.m_targets.size(); ++index)
+            {
+                const TargetBlendState& target = states.m_blendState.m_targets[index];
+                const std::string prefix = "target " + std::to_string(index) + "'s ";
+                const auto field = [&prefix](const char* name) { return prefix + name; };
+                if (!Names(target.m_blendSource, field("source factor").c_str()) || !Names(target.m_blendDest, field("destination factor").c_str()) ||
+                    !Names(target.m_blendOp, field("operation").c_str()) ||
+                    !Names(target.m_blendAlphaSource, field("alpha source factor").c_str()) ||
+                    !Names(target.m_blendAlphaDest, field("alpha destination factor").c_str()) ||
+                    !Names(target.m_blendAlphaOp, field("alpha operation").c_str()))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+    } // namespace
 
     bool DevicePipelineState::ValidateNotInitialized() const
     {
@@ -89,6 +141,10 @@ namespace VQ::RHI
         if (!ValidateNotInitialized())
         {
             return ResultCode::InvalidOperation;
+        }
+        if (!NamesOnlyStates(descriptor.m_renderStates))
+        {
+            return ResultCode::InvalidArgument;
         }
         if (Validation::s_isEnabled && !ValidateDrawDescriptor(descriptor))
         {

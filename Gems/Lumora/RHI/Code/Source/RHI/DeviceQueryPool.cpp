@@ -10,6 +10,13 @@ namespace VQ::RHI
 {
     bool ValidateQueryPoolDescriptor(const QueryPoolDescriptor& descriptor, const char* zeroSizeMessage)
     {
+        // With validation on or off: a stored descriptor may hold any number for its type, and the back end and the
+        // type masks (one bit per type) would take it as it is.
+        if (static_cast<uint32_t>(descriptor.m_type) >= QueryTypeCount)
+        {
+            VQ_Error("RHI", false, "The query type %u names no type.", static_cast<uint32_t>(descriptor.m_type));
+            return false;
+        }
             if (!Validation::s_isEnabled)
             {
                 return true;

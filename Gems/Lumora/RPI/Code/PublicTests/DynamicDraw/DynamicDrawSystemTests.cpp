@@ -597,6 +597,34 @@ namespace
         EXPECT_TRUE(view->GetDrawList(m_shader->GetDrawListTag()).empty());
     }
 
+    // Nobody ends the frames of a context the stop let go: draws its owner goes on recording would pile up for ever.
+    TEST_F(DynamicDrawRecordingTest, AContextLetGoByAStopTakesNoMoreDrawsAfterTheNextStart)
+    {
+        const auto context = SystemContext();
+        m_system.Shutdown();
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        m_system.Init(descriptor);
+        m_trace.Clear();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            const auto drawSrg = context->NewDrawSrg();
+            EXPECT_EQ(drawSrg, nullptr) << "each frame's group would be one more in a pool no frame end resets";
+            context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, drawSrg);
+            m_system.SubmitDrawData(m_scene.get(), { ViewDrawing(m_shader->GetDrawListTag()) });
+            m_system.FrameEnd();
+        }
+        context->FinalizeDrawList();
+        EXPECT_EQ(context->GetDrawList().size(), 0u);
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "DynamicDrawContext: The dynamic draw system that made this context has stopped; it takes no more draws." });
+
+        const auto served = SystemContext();
+        served->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, served->NewDrawSrg());
+        served->FinalizeDrawList();
+        EXPECT_EQ(served->GetDrawList().size(), 1u) << "a context of the running system draws";
+    }
+
     TEST_F(DynamicDrawRecordingTest, AStopDropsThePacketsOfTheFrameItEnded)
     {
         VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();

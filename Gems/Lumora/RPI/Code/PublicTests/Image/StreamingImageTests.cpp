@@ -14,6 +14,7 @@
 #include <Tests/RHI/TestImagePool.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
 #include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -544,6 +546,36 @@ namespace
         EXPECT_FALSE(IsAlive(id)) << "let go once nothing holds it";
         EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
         EXPECT_EQ(other->GetRequestedChain(), 2) << "the walk goes on past the image that left it";
+    }
+
+    // Another thread lets the last reference to an image go while a new bias walks the images: its release has begun
+    // and waits for the walk's lock to leave the lists. The walk must not take a reference to the dying image.
+    TEST_F(StreamingImageTest, AnImageWhoseLastReferenceAnotherThreadLetGoIsLeftAloneByTheBiasWalk)
+    {
+        VQ::Data::Instance<StreamingImage> images[] = { FullDetailImage("walked first"), FullDetailImage("walked later") };
+        DevicePool().CompleteExpansions();
+        m_images.clear();
+        ASSERT_EQ(images[0]->GetUseCount(), 1);
+        ASSERT_EQ(images[1]->GetUseCount(), 1);
+        std::thread releaser;
+        std::atomic<StreamingImage*> dying{ nullptr };
+        DevicePool().SetDuringNextTrim(
+            [&]
+            {
+                // The image trimmed now is held by the walk; the other one is still to be walked.
+                VQ::Data::Instance<StreamingImage>& later = images[0]->GetUseCount() == 1 ? images[0] : images[1];
+                dying = later.get();
+                releaser = std::thread([&later] { later = nullptr; });
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return dying.load()->GetUseCount() < 0; })) << "the release never began";
+            });
+        m_trace.Clear();
+        Pool()->SetMipBias(4);
+        releaser.join();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+        const VQ::Data::Instance<StreamingImage>& kept = images[0] ? images[0] : images[1];
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->GetRequestedChain(), 2) << "the walk trimmed the image it holds";
     }
 
     TEST_F(StreamingImageTest, TheMipBiasShiftsTargetsWithinTheImagesMips)

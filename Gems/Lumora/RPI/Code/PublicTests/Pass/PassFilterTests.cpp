@@ -63,12 +63,35 @@ namespace RpiTest
 
     TEST_F(PassFilterTest, FiltersWithoutCriteriaMatchEveryPass)
     {
-        Pass* pass = MakePath({ "Any" });
-        EXPECT_TRUE(PassFilter().Matches(pass));
-        const PassFilter empty = PassFilter::CreateWithPassHierarchy(VQStd::vector<VQ::Name>{});
-        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "passHierarchy should have at least one element" });
-        EXPECT_EQ(empty.GetEnabledFilterOptions(), 0u);
-        EXPECT_TRUE(empty.Matches(pass));
+        EXPECT_TRUE(PassFilter().Matches(MakePath({ "Any" })));
+        EXPECT_TRUE(PassFilter().Matches(MakePath({ "Root", "" })));
+    }
+
+    // A hierarchy that names no pass is a search for nothing, not for everything under its ancestors.
+    TEST_F(PassFilterTest, AHierarchyWithoutAPassNameMatchesNoPass)
+    {
+        struct Case
+        {
+            std::vector<std::string> m_hierarchy;
+            size_t m_asserts;
+        };
+        const Case cases[] = {
+            { {}, 1 },
+            { { "" }, 0 },
+            { { "Root", "" }, 0 },
+        };
+        const std::vector<Pass*> passes = { MakePath({ "Root", "Any" }), MakePath({ "Root", "" }), MakePath({ "Any" }) };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_hierarchy.size());
+            m_trace.Clear();
+            const PassFilter filter = PassFilter::CreateWithPassHierarchy(VQStd::vector<VQStd::string>(c.m_hierarchy.begin(), c.m_hierarchy.end()));
+            EXPECT_EQ(m_trace.Asserts().size(), c.m_asserts);
+            for (Pass* pass : passes)
+            {
+                EXPECT_FALSE(filter.Matches(pass)) << pass->GetPathName().GetStringView();
+            }
+        }
     }
 
     TEST_F(PassFilterTest, OwnersNamesAndClassesAreCriteriaOfTheirOwn)

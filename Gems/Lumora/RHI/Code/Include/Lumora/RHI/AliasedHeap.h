@@ -25,6 +25,7 @@
 #include <Lumora/RHI.Reflect/TransientAttachmentDescriptors.h>
 
 #include <memory>
+#include <optional>
 
 namespace VQ::RHI
 {
@@ -107,11 +108,11 @@ namespace VQ::RHI
         VirtualAddress Place(const ResourceMemoryRequirements& requirements);
         //! Frees a placement whose object could not be made, so a failed activation keeps no bytes.
         void Unplace(VirtualAddress address);
-        //! The object cached for the key when it was made for this attachment, kind and description; otherwise null,
-        //! having dropped the attachment's earlier object and whatever other object held the key.
+        //! The object cached for the key when it was made for this attachment, kind, description and clear value;
+        //! otherwise null, having dropped the attachment's earlier object and whatever other object held the key.
         template<class ResourceT, class DescriptorT>
-        ResourceT* FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description);
-        void Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId);
+        ResourceT* FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description, const ClearValue* clearValue);
+        void Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId, const ClearValue* clearValue);
         void RecordActivation(const AttachmentId& attachmentId, DeviceResource* resource, Scope& scope, uint64_t offset, uint64_t size,
             AliasedResourceType type);
         void DeactivateResourceInternal(const AttachmentId& attachmentId, Scope& scope, AliasedResourceType type);
@@ -125,7 +126,13 @@ namespace VQ::RHI
         TransientAttachmentPoolCompileFlags m_compileFlags = TransientAttachmentPoolCompileFlags::None;
         TransientAttachmentStatistics::Heap m_statistics;
         VQStd::unordered_map<AttachmentId, AttachmentData, NameHasher> m_activeAttachmentLookup;
-        VQStd::unordered_map<AttachmentId, HashValue64, NameHasher> m_cacheKeys;
+        struct CacheEntry
+        {
+            HashValue64 m_key = 0;
+            //! The optimised clear value the image was made with: it is in the key only as a hash.
+            std::optional<ClearValue> m_clearValue;
+        };
+        VQStd::unordered_map<AttachmentId, CacheEntry, NameHasher> m_cacheKeys;
         //! Objects put out of the cache by another's key this frame: the frame's barriers may still name them.
         VQStd::vector<Ptr<DeviceResource>> m_displaced;
         //! Objects deactivated this frame, which the barrier tracker names until it ends.

@@ -622,6 +622,15 @@ namespace VQ::RPI
             }
             return;
         }
+        if (m_systemStopped)
+        {
+            if (!m_warnedSystemStopped)
+            {
+                m_warnedSystemStopped = true;
+                VQ_Warning("DynamicDrawContext", false, "The dynamic draw system that made this context has stopped; it takes no more draws.");
+            }
+            return;
+        }
         if (m_drawFinalized)
         {
             VQ_Assert(false, "Can't add draw calls after draw data was finalized");
@@ -731,7 +740,9 @@ namespace VQ::RPI
 
     VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
     {
-        if (!m_drawSrgLayout)
+        // Without a system no frame end resets the pool's position: every call would add a group for a draw that is
+        // refused anyway.
+        if (!m_drawSrgLayout || m_systemStopped)
         {
             return nullptr;
         }
@@ -808,6 +819,12 @@ namespace VQ::RPI
         {
             view->AddDrawItem(m_drawListTag, properties);
         }
+    }
+
+    void DynamicDrawContext::OnSystemStopped()
+    {
+        FrameEnd();
+        m_systemStopped = true;
     }
 
     void DynamicDrawContext::FrameEnd()

@@ -68,10 +68,10 @@ namespace VQ::RPI
         {
             std::lock_guard<std::mutex> lock(m_drawContextMutex);
             // Their owners may keep them and submit them to views: the draws of the frame the stop ended read scratch
-            // buffers it has just freed.
+            // buffers it has just freed. No later frame end reaches them, so they take no more draws either.
             for (const RHI::Ptr<DynamicDrawContext>& context : m_dynamicDrawContexts)
             {
-                context->FrameEnd();
+                context->OnSystemStopped();
             }
             m_dynamicDrawContexts.clear();
         }

@@ -15,6 +15,13 @@ namespace VQ::RPI
         {
             return *image->GetStreamingContext();
         }
+
+        //! A reference to a listed image, or none when another thread's last release of it has begun: that image is
+        //! still listed until its shutdown reaches the lists, and a reference taken now would outlive it.
+        Data::Instance<StreamingImage> Hold(StreamingImage* image)
+        {
+            return image && image->try_add_ref() ? Data::Instance<StreamingImage>(image, false) : nullptr;
+        }
     } // namespace
 
     bool StreamingImageController::ExpandPriorityComparator::operator()(const StreamingImage* a, const StreamingImage* b) const
@@ -261,7 +268,11 @@ namespace VQ::RPI
             m_expandableImages.erase(image);
             // Held through the trim, which its uploads in flight may finish: let go by its owner, the image would go
             // inside it. Let go here, it leaves the lists through its own shutdown.
-            const Data::Instance<StreamingImage> held(image);
+            const Data::Instance<StreamingImage> held = Hold(image);
+            if (!held)
+            {
+                continue;
+            }
             if (image->TrimToMipChainLevel(static_cast<uint16_t>(image->m_requestedChain + 1)) == RHI::ResultCode::Success)
             {
                 ReinsertImageToLists(image);
@@ -335,11 +346,16 @@ namespace VQ::RPI
                 context = m_readyQueue.front();
                 m_readyQueue.pop_front();
             }
-            StreamingImage* image = context->TryGetImage();
             // Held while it is handled: an image its owner let go lives on only through its uploads in flight, and
             // one of them finishing meanwhile would destroy it in the middle of its expansion. Let go here, after the
-            // lists' lock, it leaves the controller's lists through its own shutdown.
-            const Data::Instance<StreamingImage> held(image);
+            // lists' lock, it leaves the controller's lists through its own shutdown. Read under the lock its
+            // shutdown clears the context's image with, since that may run on another thread.
+            Data::Instance<StreamingImage> held;
+            {
+                std::lock_guard<std::mutex> lock(m_contextAccessMutex);
+                held = Hold(context->TryGetImage());
+            }
+            StreamingImage* image = held.get();
             if (context->m_queuedForMipExpand.load() && image)
             {
                 if (image->ExpandMipChain() != RHI::ResultCode::Success)
@@ -395,7 +411,11 @@ namespace VQ::RPI
             {
                 continue;
             }
-            const Data::Instance<StreamingImage> held(image);
+            const Data::Instance<StreamingImage> held = Hold(image);
+            if (!held)
+            {
+                continue;
+            }
             EvictUnusedMips(image);
             InsertByStats(image);
         }

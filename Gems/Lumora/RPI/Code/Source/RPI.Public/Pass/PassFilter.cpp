@@ -45,10 +45,13 @@ namespace VQ::RPI
         if (passHierarchy.empty())
         {
             VQ_Assert(false, "passHierarchy should have at least one element");
+            filter.m_namesNoPass = true;
+            filter.UpdateFilterOptions();
             return filter;
         }
         filter.m_passName = passHierarchy.back();
         filter.m_ancestorNames.assign(passHierarchy.begin(), passHierarchy.end() - 1);
+        filter.m_namesNoPass = filter.m_passName.IsEmpty();
         filter.UpdateFilterOptions();
         return filter;
     }
@@ -129,6 +132,10 @@ namespace VQ::RPI
         {
             m_filterOptions |= MatchPassClass;
         }
+        if (m_namesNoPass && m_passName.IsEmpty())
+        {
+            m_filterOptions |= MatchNoPass;
+        }
     }
 
     bool PassFilter::Matches(const Pass* pass) const
@@ -139,7 +146,7 @@ namespace VQ::RPI
     bool PassFilter::Matches(const Pass* pass, uint32_t options) const
     {
         VQ_Assert((options & ~m_filterOptions) == 0, "options should be a subset of m_filterOptions");
-        if (!pass)
+        if (!pass || (options & MatchNoPass))
         {
             return false;
         }

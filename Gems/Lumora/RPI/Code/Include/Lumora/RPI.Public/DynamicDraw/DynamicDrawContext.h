@@ -170,7 +170,8 @@ namespace VQ::RPI
             RHI::IndexFormat indexFormat, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
         //! As DrawIndexed without indices; the stencil reference is not applied.
         void DrawLinear(const void* vertexData, uint32_t vertexCount, VQ::Data::Instance<ShaderResourceGroup> drawSrg = nullptr);
-        //! A per-draw group for the next draw, from a pool reused in the same order every frame; null without a draw group layout.
+        //! A per-draw group for the next draw, from a pool reused in the same order every frame; null without a draw group
+        //! layout, and once the system that made the context has stopped.
         VQ::Data::Instance<ShaderResourceGroup> NewDrawSrg();
 
         //! Builds the frame's draw list once; no draw may be added afterwards this frame.
@@ -187,6 +188,8 @@ namespace VQ::RPI
         //! may later take the address, so the context must not go on naming it.
         void OnOutputSceneDestroyed(const Scene* scene);
         void OnOutputPassDestroyed(const RasterPass* pass);
+        //! The system that made the context stopped and let it go: its frame ends, and it takes no more draws.
+        void OnSystemStopped();
 
     private:
         //! The bytes of the states a context's options enable, in a fixed order: the pipeline cache's key. Keys
@@ -285,6 +288,9 @@ namespace VQ::RPI
         bool m_endInitCalled = false;
         DrawItemSortKey m_sortKey = 0;
         bool m_drawFinalized = false;
+        //! No system ends this context's frames any more, so draws recorded into it would never be let go.
+        bool m_systemStopped = false;
+        bool m_warnedSystemStopped = false;
     };
 
     inline DynamicDrawContext::DrawStateOptions operator|(DynamicDrawContext::DrawStateOptions a, DynamicDrawContext::DrawStateOptions b)

@@ -32,14 +32,16 @@ namespace VQ::RPI
             MatchHierarchy = 8,
             MatchOwnerScene = 16,
             MatchOwnerPipeline = 32,
+            //! Set by a pass hierarchy that names no pass: no pass meets it.
+            MatchNoPass = 64,
         };
 
         static PassFilter CreateWithPassName(const VQ::Name& passName, const Scene* scene);
         static PassFilter CreateWithPassName(const VQ::Name& passName, const RenderPipeline* renderPipeline);
         static PassFilter CreateWithTemplateName(const VQ::Name& templateName, const Scene* scene);
         static PassFilter CreateWithTemplateName(const VQ::Name& templateName, const RenderPipeline* renderPipeline);
-        //! The last name is the pass's, the ones before it its ancestors outermost first; an empty list asserts
-        //! and gives a filter that matches every pass.
+        //! The last name is the pass's, the ones before it its ancestors outermost first. An empty last name, or an
+        //! empty list (which asserts), gives a filter that matches no pass.
         static PassFilter CreateWithPassHierarchy(const VQStd::vector<VQ::Name>& passHierarchy);
         static PassFilter CreateWithPassHierarchy(const VQStd::vector<VQStd::string>& passHierarchy);
 
@@ -74,6 +76,8 @@ namespace VQ::RPI
         VQStd::vector<VQ::Name> m_ancestorNames;
         const RenderPipeline* m_ownerPipeline = nullptr;
         const Scene* m_ownerScene = nullptr;
+        //! A hierarchy whose pass name is empty: without it the filter has no name criterion and would match every pass.
+        bool m_namesNoPass = false;
         uint32_t m_filterOptions = 0;
     };
 } // namespace VQ::RPI
