@@ -4,6 +4,7 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/RefusedThreads.h>
 #include <Tests/Support/WaitFor.h>
 
@@ -16,7 +17,9 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,5 +431,57 @@ namespace
         owner.join();
         EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return ran && rhi.Log().Count("Fence1.ShutdownInternal") == 1; }));
         source->Shutdown();
+    }
+
+    //! A fence as its owner holds it.
+    struct HeldFence
+    {
+        Ptr<Fence> m_fence = new Fence();
+    };
+
+    // Three device fences, alone or with a cross-device source, through every order of start and stop, failing at
+    // the last device, with a signal and both kinds of wait as their real use. No row destroys a fence under a wait
+    // that nothing signals: its shut-down joins that wait, as the GPU's signal would end it.
+    TEST(Fence, LifecycleMatrixAloneOrWithACrossDeviceSource)
+    {
+        for (const std::optional<int> source : { std::optional<int>(), std::optional<int>(1) })
+        {
+            SCOPED_TRACE(source ? "with a cross-device source" : "alone");
+            TestRhiEnvironment rhi(3);
+            VqTest::LifecycleCalls<HeldFence> calls;
+            calls.make = [] { return std::make_unique<HeldFence>(); };
+            calls.start = [source](HeldFence& held) { return held.m_fence->Init(0b111, FenceState::Reset, false, source) == ResultCode::Success; };
+            calls.stop = [](HeldFence& held) { held.m_fence->Shutdown(); };
+            calls.failingStart = [&rhi, source](HeldFence& held)
+            {
+                const char* failing = source ? "Fence2.InitCrossDeviceInternal source=1" : "Fence2.InitInternal state=0 flags=0";
+                rhi.Log().FailOn(failing, ResultCode::OutOfMemory);
+                const bool started = held.m_fence->Init(0b111, FenceState::Reset, false, source) == ResultCode::Success;
+                rhi.Log().StopFailing(failing);
+                return started;
+            };
+            calls.state = [](HeldFence& held)
+            {
+                Fence& fence = *held.m_fence;
+                std::string text = std::string(fence.IsInitialized() ? "started" : "not started") + ", mask " + std::to_string(fence.GetDeviceMask());
+                for (int device = 0; device < 3; ++device)
+                {
+                    const Ptr<DeviceFence> deviceFence = fence.GetDeviceFence(device);
+                    text += !deviceFence ? ", none"
+                        : deviceFence->IsInitialized() ? ", state " + std::to_string(static_cast<int>(deviceFence->GetFenceState()))
+                                                      : ", stopped";
+                }
+                return text;
+            };
+            calls.use = [](HeldFence& held)
+            {
+                EXPECT_EQ(held.m_fence->SignalOnCpu(), ResultCode::Success);
+                std::promise<void> heard;
+                EXPECT_EQ(held.m_fence->GetDeviceFence(0)->WaitOnCpuAsync([&heard] { heard.set_value(); }), ResultCode::Success);
+                EXPECT_EQ(heard.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                EXPECT_EQ(held.m_fence->GetDeviceFence(2)->WaitOnCpu(), ResultCode::Success);
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
     }
 } // namespace

@@ -4,11 +4,13 @@
 #include <RHI/TestQuery.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -870,6 +872,63 @@ namespace
             {
                 pool->Shutdown();
             }
+        }
+    }
+
+    //! A pool as its owner holds it, with the queries its use made.
+    struct HeldQueryPool
+    {
+        Ptr<QueryPool> m_pool = new QueryPool();
+        std::vector<Ptr<Query>> m_queries;
+    };
+
+    // Two device pools through every order of start and stop, failing on the second device, with queries made, read
+    // and one shut down as their real use, with validation on or off.
+    TEST(QueryPool, LifecycleMatrixWithValidationOnOrOff)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(2);
+            ValidationScope scope(validation);
+            VqTest::LifecycleCalls<HeldQueryPool> calls;
+            calls.make = [] { return std::make_unique<HeldQueryPool>(); };
+            calls.start = [](HeldQueryPool& held) { return held.m_pool->Init(Descriptor(4, QueryType::Timestamp, 0b11)) == ResultCode::Success; };
+            calls.stop = [](HeldQueryPool& held) { held.m_pool->Shutdown(); };
+            calls.failingStart = [&rhi](HeldQueryPool& held)
+            {
+                rhi.Log().FailOn("QueryPool1.InitInternal", ResultCode::OutOfMemory);
+                const bool started = held.m_pool->Init(Descriptor(4, QueryType::Timestamp, 0b11)) == ResultCode::Success;
+                rhi.Log().StopFailing("QueryPool1.InitInternal");
+                return started;
+            };
+            calls.state = [](HeldQueryPool& held)
+            {
+                QueryPool& pool = *held.m_pool;
+                std::string text = pool.IsInitialized() ? "started" : "not started";
+                text += ", mask " + std::to_string(pool.GetDeviceMask()) + ", queries " + std::to_string(pool.GetResourceCount());
+                for (int device = 0; device < 2; ++device)
+                {
+                    const Ptr<DeviceQueryPool> devicePool = pool.GetDeviceQueryPool(device);
+                    text += devicePool ? ", device pool " + std::string(devicePool->IsInitialized() ? "started with " : "stopped with ") +
+                            std::to_string(devicePool->GetResourceCount())
+                                       : ", no device pool";
+                }
+                const size_t live = std::count_if(held.m_queries.begin(), held.m_queries.end(),
+                    [](const Ptr<Query>& query) { return query->GetDeviceQuery(0) != nullptr; });
+                return text + ", live " + std::to_string(live);
+            };
+            calls.use = [](HeldQueryPool& held)
+            {
+                held.m_queries = { new Query(), new Query(), new Query() };
+                Query* queries[] = { held.m_queries[0].get(), held.m_queries[1].get(), held.m_queries[2].get() };
+                EXPECT_EQ(held.m_pool->InitQuery(queries, 3), ResultCode::Success);
+                std::vector<uint64_t> results(held.m_pool->CalculateResultsCount(3), 0);
+                EXPECT_EQ(held.m_pool->GetResults(queries, 3, results.data(), uint32_t(results.size()), QueryResultFlagBits::None),
+                    ResultCode::Success);
+                held.m_queries[1]->Shutdown();
+            };
+            VqTest::RunLifecycleMatrix(calls);
         }
     }
 } // namespace

@@ -8,9 +8,12 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestSwapChain.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -313,5 +316,109 @@ namespace
             system.Shutdown();
         }
         Factory::Unregister(&factory);
+    }
+
+    //! A chain as its owner holds it: the lifecycle matrix owns its objects through unique pointers.
+    template<class Chain>
+    struct HeldChain
+    {
+        Ptr<Chain> m_chain;
+    };
+
+    //! What a caller sees of a device chain: its images are those of the size it runs at, all started.
+    std::string DeviceChainState(DeviceSwapChain& chain)
+    {
+        std::string text = chain.IsInitialized() ? "started" : "not started";
+        text += ", images " + std::to_string(chain.GetImageCount()) + ", resources " + std::to_string(chain.GetResourceCount());
+        if (chain.IsInitialized())
+        {
+            // A stopped chain keeps its last descriptor and image index, which a start sets again.
+            text += ", width " + std::to_string(chain.GetDescriptor().m_dimensions.m_imageWidth) + ", current " +
+                std::to_string(chain.GetCurrentImageIndex());
+        }
+        for (uint32_t i = 0; i < chain.GetImageCount(); ++i)
+        {
+            text += chain.GetImage(i)->IsInitialized() ? ", started " : ", not started ";
+            text += std::to_string(chain.GetImage(i)->GetDescriptor().m_size.m_width);
+        }
+        return text;
+    }
+
+    //! The multi-device chain's view, with whether each image wraps its device chain's image.
+    std::string ChainState(SwapChain& chain)
+    {
+        std::string text = chain.IsInitialized() ? "started" : "not started";
+        text += ", images " + std::to_string(chain.GetImageCount()) + ", mask " + std::to_string(chain.GetDeviceMask());
+        if (chain.IsInitialized())
+        {
+            text += ", width " + std::to_string(chain.GetDescriptor().m_dimensions.m_imageWidth);
+        }
+        const Ptr<DeviceSwapChain> device = chain.GetDeviceSwapChain();
+        text += device ? ", device chain: " + DeviceChainState(*device) : ", no device chain";
+        for (uint32_t i = 0; i < chain.GetImageCount(); ++i)
+        {
+            const bool wraps = device && chain.GetImage(i)->GetDeviceImage(0).get() == device->GetImage(i);
+            text += wraps ? ", wraps" : ", wraps nothing";
+        }
+        return text;
+    }
+
+    VqTest::LifecycleCalls<HeldChain<SwapChain>> ChainCalls()
+    {
+        VqTest::LifecycleCalls<HeldChain<SwapChain>> calls;
+        calls.make = [] { return std::make_unique<HeldChain<SwapChain>>(HeldChain<SwapChain>{ new SwapChain() }); };
+        calls.start = [](HeldChain<SwapChain>& held) { return held.m_chain->Init(0, Descriptor(2, 8, 8)) == ResultCode::Success; };
+        calls.stop = [](HeldChain<SwapChain>& held) { held.m_chain->Shutdown(); };
+        calls.state = [](HeldChain<SwapChain>& held) { return ChainState(*held.m_chain); };
+        return calls;
+    }
+
+    // Both chains through every order of start and stop, failing at each step of the start, with presents and a
+    // resize as their real use.
+    TEST(SwapChain, LifecycleMatrixOfTheChainAndItsDeviceChain)
+    {
+        TestRhiEnvironment rhi(1);
+        const auto failingWith = [&rhi](const char* call, const std::function<bool()>& start)
+        {
+            rhi.Log().FailOn(call, ResultCode::Fail);
+            const bool started = start();
+            rhi.Log().StopFailing(call);
+            return started;
+        };
+        const auto use = [](auto& held)
+        {
+            held.m_chain->Present();
+            EXPECT_EQ(held.m_chain->Resize(Descriptor(3, 16, 16).m_dimensions), ResultCode::Success);
+            held.m_chain->Present();
+        };
+        for (const char* failing : { "SwapChain0.InitInternal", "SwapChain0.InitImageInternal 1" })
+        {
+            SCOPED_TRACE(failing);
+            VqTest::LifecycleCalls<HeldChain<SwapChain>> chain = ChainCalls();
+            chain.failingStart = [&](HeldChain<SwapChain>& held)
+            { return failingWith(failing, [&] { return held.m_chain->Init(0, Descriptor(2, 8, 8)) == ResultCode::Success; }); };
+            chain.use = [&use](HeldChain<SwapChain>& held)
+            {
+                use(held);
+                held.m_chain->ProcessRecreation();
+            };
+            VqTest::RunLifecycleMatrix(chain);
+
+            VqTest::LifecycleCalls<HeldChain<DeviceSwapChain>> device;
+            device.make = []
+            { return std::make_unique<HeldChain<DeviceSwapChain>>(HeldChain<DeviceSwapChain>{ DeviceSwapChain::CreateRHISwapChain() }); };
+            device.start = [&rhi](HeldChain<DeviceSwapChain>& held)
+            { return held.m_chain->Init(rhi.Device(0), Descriptor(2, 8, 8)) == ResultCode::Success; };
+            device.stop = [](HeldChain<DeviceSwapChain>& held) { held.m_chain->Shutdown(); };
+            device.state = [](HeldChain<DeviceSwapChain>& held) { return DeviceChainState(*held.m_chain); };
+            device.failingStart = [&](HeldChain<DeviceSwapChain>& held)
+            { return failingWith(failing, [&] { return held.m_chain->Init(rhi.Device(0), Descriptor(2, 8, 8)) == ResultCode::Success; }); };
+            device.use = use;
+            VqTest::RunLifecycleMatrix(device);
+        }
+        // A device index the system lacks fails before anything is made.
+        VqTest::LifecycleCalls<HeldChain<SwapChain>> chain = ChainCalls();
+        chain.failingStart = [](HeldChain<SwapChain>& held) { return held.m_chain->Init(3, Descriptor(2, 8, 8)) == ResultCode::Success; };
+        VqTest::RunLifecycleMatrix(chain);
     }
 } // namespace

@@ -524,6 +524,11 @@ namespace
             return std::to_string(threads) + " loader threads, tree " + (loader.GetShaderVariantTreeAsset(m_shaderId) ? "held" : "not held");
         };
         calls.launchWork = [this](ShaderVariantAsyncLoader& loader) { EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId)); };
+        calls.use = [this](ShaderVariantAsyncLoader& loader)
+        {
+            EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+            EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)); }));
+        };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }

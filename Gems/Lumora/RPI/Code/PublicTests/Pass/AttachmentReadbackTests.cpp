@@ -791,3 +791,50 @@ namespace RpiTest
         }
     }
 } // namespace RpiTest
+
+#include <Tests/Support/LifecycleMatrix.h>
+
+namespace RpiTest
+{
+    // Arming is the readback's start and Reset its stop. Real use is a whole read, from the frame to the callback;
+    // the work in flight is a copy the GPU has not finished when the readback's owner lets it go.
+    TEST_F(AttachmentReadbackTest, LifecycleMatrixOfArmingAndReset)
+    {
+        struct Held
+        {
+            std::shared_ptr<Readback> m_readback;
+        };
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        std::vector<VQ::RHI::Ptr<VQ::RHI::Fence>> unsignalled;
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [this] { return std::make_unique<Held>(Held{ MakeReadback() }); };
+        calls.start = [&attachment](Held& held) { return held.m_readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr); };
+        calls.stop = [](Held& held) { held.m_readback->Reset(); };
+        calls.state = [](Held& held)
+        {
+            const Readback& readback = *held.m_readback;
+            const Readback::ReadbackResult result = readback.GetReadbackResult();
+            return "state " + std::to_string(static_cast<uint32_t>(readback.GetReadbackState())) + (readback.IsReady() ? " ready" : " busy") +
+                " result " + std::to_string(static_cast<uint32_t>(result.m_state)) + " " + std::string(result.m_name.GetStringView());
+        };
+        calls.failingStart = [](Held& held) { return held.m_readback->ReadPassAttachment(nullptr, VQ::Name(), nullptr); };
+        calls.use = [this](Held& held)
+        {
+            FrameRecord frame = RunFrame(*held.m_readback);
+            EXPECT_EQ(Complete(*held.m_readback, frame).m_state, State::Succeeded);
+        };
+        calls.launchWork = [this, &unsignalled](Held& held)
+        {
+            FrameRecord frame = RunFrame(*held.m_readback);
+            ASSERT_NE(frame.m_fence, nullptr);
+            unsignalled.push_back(frame.m_fence);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // The GPU finishes the copy of the readback let go: its wait finds nobody to call back.
+        for (const VQ::RHI::Ptr<VQ::RHI::Fence>& fence : unsignalled)
+        {
+            fence->SignalOnCpu();
+        }
+        unsignalled.clear();
+    }
+} // namespace RpiTest

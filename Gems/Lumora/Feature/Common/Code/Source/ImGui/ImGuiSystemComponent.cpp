@@ -26,6 +26,14 @@ namespace VQ::Render
         constexpr VQ::u32 RPISystemService = 0xF2ADD773; // Crc32 of "rpisystem"
     } // namespace
 
+    ImGuiSystemComponent::~ImGuiSystemComponent()
+    {
+        if (m_gone)
+        {
+            *m_gone = true;
+        }
+    }
+
     void ImGuiSystemComponent::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -158,7 +166,10 @@ namespace VQ::Render
             m_defaultImguiPassStack.erase(found);
             if (announced == removedContext && !m_defaultImguiPassStack.empty())
             {
-                PushActiveContext(m_defaultImguiPassStack.back()->GetContext());
+                if (!PushActiveContext(m_defaultImguiPassStack.back()->GetContext()))
+                {
+                    return;
+                }
                 announced = GetActiveContext();
             }
         }
@@ -181,10 +192,10 @@ namespace VQ::Render
         return m_defaultImguiPassStack.empty() ? nullptr : m_defaultImguiPassStack.back();
     }
 
-    void ImGuiSystemComponent::PushActiveContext(ImGuiContext* context)
+    bool ImGuiSystemComponent::PushActiveContext(ImGuiContext* context)
     {
         m_activeContextStack.push_back(context);
-        TellActiveContext();
+        return TellActiveContext();
     }
 
     bool ImGuiSystemComponent::PushActiveContextFromDefaultPass()
@@ -249,18 +260,26 @@ namespace VQ::Render
         return m_activeContextStack.empty() ? nullptr : m_activeContextStack.back();
     }
 
-    void ImGuiSystemComponent::TellActiveContext()
+    bool ImGuiSystemComponent::TellActiveContext()
     {
         if (m_tellingActiveContext)
         {
             m_activeContextChangedMeanwhile = true;
-            return;
+            return true;
         }
+        // A listener may let the component go (its owner shuts down on the change): from then on neither this
+        // announcement nor the request that made it may touch the component again.
+        bool gone = false;
+        m_gone = &gone;
         m_tellingActiveContext = true;
         // Listeners that answer every change with another would keep this going for ever: past a bound it stops.
         constexpr int MaxRetellings = 1024;
         ImGuiContext* told = GetActiveContext();
         ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, told);
+        if (gone)
+        {
+            return false;
+        }
         for (int retellings = 0; m_activeContextChangedMeanwhile; ++retellings)
         {
             m_activeContextChangedMeanwhile = false;
@@ -277,8 +296,14 @@ namespace VQ::Render
             }
             told = GetActiveContext();
             ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, told);
+            if (gone)
+            {
+                return false;
+            }
         }
         m_tellingActiveContext = false;
+        m_gone = nullptr;
+        return true;
     }
 
     bool ImGuiSystemComponent::RenderImGuiBuffersToCurrentViewport(const ImDrawData& drawData)

@@ -23,6 +23,10 @@ namespace VQ::Render
     public:
         VQ_COMPONENT(ImGuiSystemComponent, "{1A8549B6-B8CC-4C45-9312-DD8A032DA71F}");
 
+        ImGuiSystemComponent() = default;
+        //! Tells an announcement under way that the component is gone.
+        ~ImGuiSystemComponent() override;
+
         static void Reflect(VQ::ReflectContext* context);
         static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& provided);
         static void GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible);
@@ -48,15 +52,19 @@ namespace VQ::Render
     private:
         //! Calls the function for every ImGui pass of every pipeline, with that pass's context current.
         void ForAllImGuiPasses(const VQStd::function<void(ImGuiPass*)>& function);
-        void PushActiveContext(ImGuiContext* context);
+        //! False when a listener of the change let the component go.
+        bool PushActiveContext(ImGuiContext* context);
         //! Broadcasts the active context. A listener that changes it from inside the broadcast would have the
         //! listeners after it hear its change before the one it answers, and be left with that: the change is told
         //! once the broadcast is over instead, so the last context every listener hears is the active one.
-        void TellActiveContext();
+        //! False when a listener let the component go: the caller must not touch it then.
+        bool TellActiveContext();
 
         VQStd::vector<ImGuiContext*> m_activeContextStack;
         bool m_tellingActiveContext = false;
         bool m_activeContextChangedMeanwhile = false;
+        //! Set by the destructor while an announcement runs.
+        bool* m_gone = nullptr;
         VQStd::vector<ImGuiPass*> m_defaultImguiPassStack;
         float m_fontScale = 1.0f;
         float m_sizeScale = 1.0f;

@@ -286,3 +286,143 @@ namespace ImGuiTest
         EXPECT_EQ(required[0], VQ::Crc32("rpisystem"));
     }
 } // namespace ImGuiTest
+
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+
+#include <memory>
+
+namespace ImGuiTest
+{
+    namespace
+    {
+        //! A listener of active-context changes that runs the function it is given.
+        class ContextListener : public VQ::Render::ImGuiSystemNotificationBus::Handler
+        {
+        public:
+            explicit ContextListener(std::function<void()> function)
+                : m_function(std::move(function))
+            {
+                BusConnect();
+            }
+            ~ContextListener() override { BusDisconnect(); }
+            void OnActiveContextChanged(ImGuiContext*) override { m_function(); }
+
+        private:
+            std::function<void()> m_function;
+        };
+
+        //! The requests as other code reaches them, through the bus's interface.
+        VQ::Render::ImGuiSystemRequests& Requests(VQ::Render::ImGuiSystemComponent& system) { return system; }
+    } // namespace
+
+    TEST_F(ImGuiPassTest, TheActiveContextListenersMayDoAnythingFromInsideTheAnnouncement)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", false);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", false);
+        m_system.Deactivate();
+        VqTest::CallbackCalls<VQ::Render::ImGuiSystemComponent> calls;
+        calls.make = []
+        {
+            auto system = std::make_unique<VQ::Render::ImGuiSystemComponent>();
+            system->Activate();
+            return system;
+        };
+        calls.subscribe = [](VQ::Render::ImGuiSystemComponent&, std::function<void()> function)
+        { return std::make_shared<ContextListener>(std::move(function)); };
+        calls.trigger = [a](VQ::Render::ImGuiSystemComponent& system)
+        {
+            // Each push changes the active context: the same context again is no news to the listeners.
+            const bool aIsActive = Requests(system).GetActiveContext() == a->GetContext();
+            EXPECT_TRUE(Requests(system).PushActiveContextFromPass({ aIsActive ? "B" : "A" }));
+        };
+        calls.ask = [](VQ::Render::ImGuiSystemComponent& system)
+        {
+            (void)Requests(system).GetActiveContext();
+            (void)Requests(system).GetDefaultImGuiPass();
+        };
+        calls.clear = [](VQ::Render::ImGuiSystemComponent& system) { Requests(system).PopActiveContext(); };
+        VqTest::RunCallbackMatrix(calls);
+        m_system.Activate();
+    }
+
+    // The owner of the component may be told of the change and let the component go there (the application shuts
+    // down): each request that announces a change ends once the component is gone, without touching it.
+    TEST_F(ImGuiPassTest, AComponentLetGoByAListenerOfItsAnnouncementIsNotTouchedAgain)
+    {
+        m_system.Deactivate();
+        const struct
+        {
+            const char* m_what;
+            std::function<void(VQ::Render::ImGuiSystemComponent&)> m_prepare;
+            std::function<void(VQ::Render::ImGuiSystemComponent&)> m_announce;
+        } cases[] = {
+            { "a push from a pass", nullptr,
+                [](VQ::Render::ImGuiSystemComponent& system) { EXPECT_TRUE(Requests(system).PushActiveContextFromPass({ "A" })); } },
+            { "a push from the default pass", nullptr,
+                [](VQ::Render::ImGuiSystemComponent& system) { EXPECT_TRUE(Requests(system).PushActiveContextFromDefaultPass()); } },
+            { "a pop", [](VQ::Render::ImGuiSystemComponent& system) { Requests(system).PushActiveContextFromPass({ "A" }); },
+                [](VQ::Render::ImGuiSystemComponent& system) { EXPECT_TRUE(Requests(system).PopActiveContext()); } },
+            { "the removal of the active default pass",
+                [](VQ::Render::ImGuiSystemComponent& system) { Requests(system).PushActiveContextFromDefaultPass(); },
+                [this](VQ::Render::ImGuiSystemComponent& system) { Requests(system).RemoveDefaultImGuiPass(m_passes.back().get()); } },
+            { "the stop", [](VQ::Render::ImGuiSystemComponent& system) { Requests(system).PushActiveContextFromPass({ "A" }); },
+                [](VQ::Render::ImGuiSystemComponent& system) { system.Deactivate(); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            auto system = std::make_unique<VQ::Render::ImGuiSystemComponent>();
+            system->Activate();
+            m_passes.clear();
+            MakePass("A", true);
+            MakePass("B", true);
+            if (c.m_prepare)
+            {
+                c.m_prepare(*system);
+            }
+            int heard = 0;
+            ContextListener owner([&] { ++heard; system.reset(); });
+            ContextListener later([&] { ++heard; });
+            c.m_announce(*system);
+            EXPECT_EQ(system, nullptr);
+            EXPECT_EQ(heard, 2) << "every listener hears the change once";
+        }
+        m_passes.clear();
+        m_system.Activate();
+    }
+
+    TEST_F(ImGuiPassTest, LifecycleMatrixOfTheComponent)
+    {
+        m_system.Deactivate();
+        VqTest::LifecycleCalls<VQ::Render::ImGuiSystemComponent> calls;
+        calls.make = [] { return std::make_unique<VQ::Render::ImGuiSystemComponent>(); };
+        calls.start = [](VQ::Render::ImGuiSystemComponent& system)
+        {
+            system.Activate();
+            return true;
+        };
+        calls.stop = [](VQ::Render::ImGuiSystemComponent& system) { system.Deactivate(); };
+        calls.state = [](VQ::Render::ImGuiSystemComponent& system)
+        {
+            size_t handlers = 0;
+            VQ::Render::ImGuiSystemRequestBus::EnumerateHandlers(
+                [&handlers](VQ::Render::ImGuiSystemRequests*)
+                {
+                    ++handlers;
+                    return true;
+                });
+            return std::string(system.BusIsConnected() ? "connected" : "not connected") + ", handlers " + std::to_string(handlers) +
+                (Requests(system).GetDefaultImGuiPass() ? ", a default pass" : ", no default pass") +
+                (Requests(system).GetActiveContext() ? ", a context active" : ", no context active");
+        };
+        calls.use = [this](VQ::Render::ImGuiSystemComponent& system)
+        {
+            MakePass("Used", true);
+            EXPECT_TRUE(Requests(system).PushActiveContextFromDefaultPass());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        m_passes.clear();
+        m_system.Activate();
+    }
+} // namespace ImGuiTest
