@@ -11,7 +11,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,24 @@ namespace
         ASSERT_EQ(missing.GetCatalogs().size(), 1u);
         EXPECT_EQ(m_trace.Errors().back(), "PlatformAddressedAssetCatalog: Failed to load catalog.");
         EXPECT_EQ(PathOnPlatform(PlatformId::ANDROID_ID, "a.bin"), "");
+    }
+
+    // The address answers one catalog. A second for the same platform taking it over would leave the address empty
+    // once the second is gone, though the first still holds the platform's assets.
+    TEST_F(PlatformAddressedCatalogs, ASecondCatalogForAServedPlatformLeavesTheAddressToTheFirst)
+    {
+        WriteCatalog("pc", { "a.bin" });
+        PlatformAddressedAssetCatalogManager manager(PlatformId::PC);
+        ASSERT_EQ(PathOnPlatform(PlatformId::PC, "a.bin"), "a.bin");
+        m_trace.Clear();
+        {
+            WriteCatalog("pc", { "b.bin" });
+            PlatformAddressedAssetCatalog second(PlatformId::PC, false);
+            EXPECT_EQ(PathOnPlatform(PlatformId::PC, "a.bin"), "a.bin") << "the first still answers while the second lives";
+        }
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "a.bin"), "a.bin") << "nobody answers for the platform any more";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PlatformAddressedAssetCatalog: Platform pc already has a catalog; this one is not reachable on its address." }));
     }
 
     TEST_F(PlatformAddressedCatalogs, RoutesABatchByItsFirstMessagesPlatform)

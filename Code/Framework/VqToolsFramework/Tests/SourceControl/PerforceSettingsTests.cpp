@@ -1,6 +1,7 @@
 #include <VqToolsFramework/SourceControl/PerforceSettings.h>
 #include <VqToolsFramework/SourceControl/QtSourceControlNotificationHandler.h>
 
+#include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
@@ -50,6 +51,12 @@ namespace
                 return;
             }
             RunBeforeTheAnswer();
+            if (m_refuseWrites)
+            {
+                const SourceControlSettingInfo kept = m_settings[key];
+                VQ::TickBus::QueueFunction([callback, kept]() { callback(kept); });
+                return;
+            }
             SourceControlSettingInfo info{ SourceControlSettingStatus::UserSetting, value, "" };
             m_settings[key] = info;
             VQ::TickBus::QueueFunction([callback, info]() { callback(info); });
@@ -78,6 +85,8 @@ namespace
         std::function<void()> m_beforeTheAnswer;
         //! Lets every callback go unanswered, as a provider that stopped with the requests queued does.
         bool m_dropAnswers = false;
+        //! Answers a write with the value it keeps, as a server that refuses the new one does.
+        bool m_refuseWrites = false;
         std::map<std::string, SourceControlSettingInfo> m_settings;
         SourceControlState m_state = SourceControlState::Active;
         Strings m_calls;
@@ -189,6 +198,42 @@ namespace
         EXPECT_FALSE(dialog->ApplySetting("P4CLIENT"));
         Field(*dialog, "userEdit")->clear();
         EXPECT_FALSE(dialog->ApplySetting("P4USER")) << "an empty value is not written";
+    }
+
+    // The dialog has closed with Ok by the time the writes are answered, so a write the provider refused or never
+    // answered is told in the log; otherwise the person takes the typed values for the ones in use.
+    TEST_F(PerforceSettingsTest, AWriteTheProviderRefusedOrLeftUnansweredIsReported)
+    {
+        struct Case
+        {
+            const char* name;
+            bool refuse;
+            bool drop;
+            Strings warnings;
+        };
+        const Strings notWritten{ "Source Control: The Perforce setting P4USER was not written: the provider did not take the new value.",
+                                  "Source Control: The Perforce setting P4PORT was not written: the provider did not take the new value." };
+        for (const Case& c : { Case{ "taken", false, false, {} }, Case{ "refused", true, false, notWritten }, Case{ "unanswered", false, true, notWritten } })
+        {
+            SCOPED_TRACE(c.name);
+            m_provider.m_settings["P4USER"] = { SourceControlSettingStatus::UserSetting, "ann", "" };
+            m_provider.m_settings["P4PORT"] = { SourceControlSettingStatus::UserSetting, "old:1666", "" };
+            m_provider.m_refuseWrites = false;
+            m_provider.m_dropAnswers = false;
+            auto dialog = Open();
+            for (const auto& [name, text] : { std::pair{ "userEdit", "bob" }, std::pair{ "serverEdit", "new:1666" } })
+            {
+                QLineEdit* field = Field(*dialog, name);
+                field->selectAll();
+                QTest::keyClicks(field, text);
+            }
+            m_provider.m_refuseWrites = c.refuse;
+            m_provider.m_dropAnswers = c.drop;
+            VqTest::RecordingTrace trace;
+            dialog->Apply();
+            EXPECT_EQ(trace.Warnings(), c.warnings);
+            EXPECT_EQ(m_provider.m_calls.back(), "Set P4PORT=new:1666") << "a refused write does not stop the next";
+        }
     }
 
     // A provider that stops lets the dialog's callbacks go unanswered. The wait ends then instead of at its

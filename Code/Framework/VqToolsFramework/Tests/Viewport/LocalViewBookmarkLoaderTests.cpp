@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -477,6 +478,41 @@ namespace LocalViewBookmarkLoaderTests
         const auto asserts = m_trace.Asserts();
         EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bookmark index is out of bounds"), 6)
             << "one for each of the three values of slots 12 and 13 of the last case";
+    }
+
+    // A slot or location refused for a coordinate past the float range still holds what the person wrote in the
+    // file; a save that touches something else writes the file again and must carry it over, not a 0 for it.
+    TEST_F(LocalViewBookmarkLoaderTest, ASaveOfAnotherSlotKeepsWhatTheFileHeldForOneRefusedAsPastTheFloatRange)
+    {
+        struct Case
+        {
+            const char* label;
+            std::function<bool(ViewBookmarkInterface&)> save;
+            bool locationKept;
+        };
+        const Case cases[] = {
+            { "another slot saved", [](ViewBookmarkInterface& b) { return b.SaveBookmarkAtIndex(At(7.0f), 1); }, true },
+            { "the location saved", [](ViewBookmarkInterface& b) { return b.SaveLastKnownLocation(At(8.0f)); }, false },
+            { "another slot removed", [](ViewBookmarkInterface& b) { return b.RemoveBookmarkAtIndex(5); }, true },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            const std::string name = "Kept_" + std::to_string(index++) + ".setreg";
+            m_files[name] = R"({")" + name + R"(":{"LocalBookmarks":[{"Position":[1e300,2.0,0.0],"Rotation":[0.0,0.0,0.0]},{},{},{},{},{},{},{},{},{},{},{}],)" +
+                R"("LastKnownLocation":{"Position":[0.0,0.0,0.0],"Rotation":[0.0,1e39,0.0]}}})";
+            m_level.m_root.reset();
+            OpenLevel(name.c_str());
+            ASSERT_TRUE(c.save(Bookmarks()));
+            m_trace.Clear();
+            EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value()) << "slot 0 came back from the file as it was written anew";
+            EXPECT_EQ(Bookmarks().LoadLastKnownLocation().has_value(), !c.locationKept);
+            const auto errors = m_trace.Errors();
+            EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                          "LocalViewBookmarkLoader: View Bookmark 0 holds a coordinate past the float range and is not loaded."),
+                1);
+        }
     }
 
     TEST_F(LocalViewBookmarkLoaderTest, AMissingComponentIsAddedAndItsFileCreatedWithTwelveSlots)

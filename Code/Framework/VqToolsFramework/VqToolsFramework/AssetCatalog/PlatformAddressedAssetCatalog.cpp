@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/PlatformId/PlatformDefaults.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 namespace VqToolsFramework
@@ -30,6 +31,14 @@ namespace VqToolsFramework
         const VQStd::string catalogPath = GetCatalogRegistryPath();
         if (VqFramework::AssetCatalog::LoadCatalog(catalogPath.c_str()))
         {
+            // The address holds one catalog. Taken over, it would be left empty once this one goes, while the
+            // catalog that served it first is still alive.
+            if (PlatformAddressedAssetCatalogRequestBus::HasHandlers(m_platformId))
+            {
+                VQ_Error("PlatformAddressedAssetCatalog", false, "Platform %s already has a catalog; this one is not reachable on its address.",
+                    VQ::PlatformDefaults::PlatformHelper::GetPlatformName(m_platformId));
+                return;
+            }
             PlatformAddressedAssetCatalogRequestBus::Handler::BusConnect(m_platformId);
         }
         else

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/SourceControl/PerforceSettings.h>
 
+#include <VqToolsFramework/SourceControl/PerforceMessages.h>
+
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -340,6 +342,12 @@ namespace VqToolsFramework
         {
             return false;
         }
-        return received->value_or(false);
+        // The dialog was closed with Ok before the writes: without a word the typed value would pass for the one in use.
+        if (!received->value_or(false))
+        {
+            VQ_PERFORCE_WARNING("The Perforce setting %s was not written: the provider did not take the new value.", writtenKey.c_str());
+            return false;
+        }
+        return true;
     }
 } // namespace VqToolsFramework

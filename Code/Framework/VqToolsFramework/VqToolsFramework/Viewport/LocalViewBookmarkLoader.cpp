@@ -141,6 +141,25 @@ namespace VqToolsFramework
             return bookmark.IsFinite();
         }
 
+        //! Puts the value under the suffix back in the working copy the way the merged file holds it.
+        void KeepAsRead(Registry& registry, const VQ::IO::PathView& fileName, const VQStd::string& suffix)
+        {
+            Key key;
+            if (!MakeKey(key, fileName, suffix.c_str()))
+            {
+                return;
+            }
+            const VQStd::string_view keyView(key.c_str(), key.size());
+            const VQStd::string merged = VQStd::string(MergeRoot) + VQStd::string(keyView);
+            VQStd::vector<VQ::u8> bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            if (VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(registry, merged, stream, {}))
+            {
+                registry.MergeSettings(VQStd::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    Registry::Format::JsonMergePatch, keyView);
+            }
+        }
+
         ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
         {
             ViewBookmark bookmark;
@@ -547,6 +566,16 @@ namespace VqToolsFramework
         if (m_lastKnownLocation && MakeKey(key, fileName, "/LastKnownLocation"))
         {
             registry->SetObject(key, &*m_lastKnownLocation, VQ::VqTypeInfo<ViewBookmark>::Uuid());
+        }
+        // A marked bookmark holds 0 in the working copy where the file has a coordinate no float keeps. Every save
+        // writes the whole working copy, so it takes such a bookmark as the file holds it.
+        for (const int slot : m_slotsPastFloatRange)
+        {
+            KeepAsRead(*registry, fileName, "/LocalBookmarks/" + std::to_string(slot));
+        }
+        if (m_locationPastFloatRange)
+        {
+            KeepAsRead(*registry, fileName, "/LastKnownLocation");
         }
         return true;
     }

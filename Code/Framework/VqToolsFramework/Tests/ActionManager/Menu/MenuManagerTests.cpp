@@ -2,6 +2,7 @@
 
 #include <ActionManager/ActionListing.h>
 #include <ActionManager/FakeActionManager.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -545,6 +546,24 @@ namespace
         ASSERT_TRUE(m_manager->QueueRefreshForMenuBar("bar").IsSuccess());
         Tick();
         EXPECT_EQ(m_manager->GetSortKeyOfMenuInMenuBar("bar", "file").GetValue(), 0) << "the description stays";
+    }
+
+    // A manager made while another still holds the registry's place stays unregistered and found the first when it
+    // set its bars up. Once the first is gone, the second's bars ask the manager published then (none), never it.
+    TEST_F(MenuManagerTest, AMenuBarOfASecondManagerNeverAsksTheFirstOnceItIsGone)
+    {
+        auto second = std::make_unique<MenuManager>(m_parent.get());
+        m_manager.reset();
+        VqToolsFramework::MenuProperties properties;
+        properties.m_name = "File";
+        ASSERT_TRUE(second->RegisterMenu("file", properties).IsSuccess());
+        QMainWindow window;
+        ASSERT_TRUE(second->RegisterMenuBar("bar", &window).IsSuccess());
+        ASSERT_TRUE(second->AddMenuToMenuBar("bar", "file", 0).IsSuccess());
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Tick();
+        EXPECT_TRUE(window.menuBar()->actions().isEmpty());
+        second.reset();
     }
 
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)

@@ -1,4 +1,5 @@
 #include "../PrefabSerializationFixture.h"
+#include "SpawnableConversionFixture.h"
 
 #include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Spawnable/PrefabDocument.h>
@@ -6,6 +7,7 @@
 
 #include <VqFramework/Spawnable/Spawnable.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <rapidjson/pointer.h>
@@ -280,6 +282,43 @@ namespace
         ProcessedObjectStore::AssetPtr released = store.ReleaseAsset();
         EXPECT_EQ(released.get(), spawnable);
         EXPECT_FALSE(store.HasAsset());
+    }
+
+    using ProcessedObjectStoreAssetTest = VqTest::SpawnableConversionFixture;
+
+    // A processor may take a reference to a product's asset and drop it again while the store still owns the
+    // asset. The last reference gone must not destroy it under the store, which still hands it out and frees it.
+    TEST_F(ProcessedObjectStoreAssetTest, AReferenceTakenAndDroppedLeavesTheAssetToItsStore)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* name;
+            bool kept; //!< a reference outlives the store
+        };
+        for (const Case& c : { Case{ "dropped", false }, Case{ "kept beyond the store", true } })
+        {
+            SCOPED_TRACE(c.name);
+            VQ::Data::Asset<VQ::Data::AssetData> outliving;
+            {
+                auto [store, spawnable] = ProcessedObjectStore::Create<VqFramework::Spawnable>("Level.spawnable", VQ::Uuid::CreateRandom(), {});
+                {
+                    VQ::Data::Asset<VQ::Data::AssetData> reference(spawnable, VQ::Data::AssetLoadBehavior::Default);
+                    if (c.kept)
+                    {
+                        outliving = reference;
+                    }
+                }
+                ASSERT_TRUE(store.HasAsset());
+                EXPECT_EQ(store.GetAsset().GetStatus(), VQ::Data::AssetStatus::Ready) << "the store's asset was destroyed";
+                EXPECT_EQ(store.GetSubId(), ProcessedObjectStore::BuildSubId("Level.spawnable"));
+            }
+            if (c.kept)
+            {
+                ASSERT_TRUE(outliving.Get());
+                EXPECT_EQ(outliving->GetStatus(), VQ::Data::AssetStatus::Ready) << "the store freed an asset still referenced";
+            }
+        }
     }
 
     TEST(ProcessedObjectStoreTest, SerializeReturnsTheSerializersAnswer)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace
@@ -26,8 +27,10 @@ namespace
     {
     public:
         using Result = VqToolsFramework::Prefab::PrefabFocusOperationResult;
-        FocusStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Register(this); }
-        virtual ~FocusStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Unregister(this); }
+        FocusStandIn() { Publish(); }
+        virtual ~FocusStandIn() { Withdraw(); }
+        void Publish() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Register(this); }
+        void Withdraw() { VQ::Interface<VqToolsFramework::Prefab::PrefabFocusPublicInterface>::Unregister(this); }
 
         Result FocusOnOwningPrefab(VQ::EntityId entityId) override
         {
@@ -241,6 +244,49 @@ namespace
         ASSERT_TRUE(m_registry.RegisterEntity(VQ::EntityId(42), m_handler->GetHandlerId()));
         EXPECT_EQ(m_registry.GetHandler(VQ::EntityId(42)), m_handler.get());
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The prefab services belong to system components that may be deactivated and activated again while the
+    // outliner stays open: a handler built before then asks the ones published now, not the freed ones.
+    TEST_F(LevelRootUiHandlerTest, AHandlerBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
+    {
+        m_model.setData(m_model.index(0, 0), QVariant::fromValue<qulonglong>(42), Qt::UserRole + 2);
+        struct Case
+        {
+            const char* name;
+            std::function<bool()> answersNow;
+        };
+        const Case cases[] = {
+            { "level file", [this] {
+                 m_prefabs.m_path = VQ::IO::Path("/levels/Outdoor/Outdoor.prefab");
+                 return m_handler->GenerateItemInfoString(VQ::EntityId(42)).contains("Outdoor.prefab");
+             } },
+            { "focus colour", [this] {
+                 m_focus.m_focused = { 42 };
+                 return Paint(0, false).pixelColor(30, 20) == QColor("#4A90E2");
+             } },
+            { "focus moved", [this] {
+                 m_handler->OnOutlinerItemDoubleClick(m_model.index(0, 0));
+                 return m_focus.m_focusRequests == std::vector<VQ::u64>{ 42 };
+             } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_prefabs.Withdraw();
+            m_focus.Withdraw();
+            {
+                auto prefabs = std::make_unique<VqTest::PrefabPublicStandIn>();
+                auto focus = std::make_unique<FocusStandIn>();
+                m_handler = std::make_unique<LevelRootUiHandler>();
+            }
+            m_prefabs.Publish();
+            m_focus.Publish();
+            EXPECT_TRUE(c.answersNow());
+            m_prefabs.m_path = VQ::IO::Path();
+            m_focus.m_focused.clear();
+            m_focus.m_focusRequests.clear();
+        }
     }
 
     TEST(LevelRootUiHandlerAlone, MissingPrefabInterfacesAreReported)

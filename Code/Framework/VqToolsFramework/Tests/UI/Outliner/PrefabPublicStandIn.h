@@ -18,8 +18,13 @@ namespace VqTest
         using Op = VqToolsFramework::Prefab::PrefabOperationResult;
         using Created = VqToolsFramework::Prefab::CreatePrefabResult;
 
-        PrefabPublicStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabPublicInterface>::Register(this); }
-        virtual ~PrefabPublicStandIn() { VQ::Interface<VqToolsFramework::Prefab::PrefabPublicInterface>::Unregister(this); }
+        PrefabPublicStandIn() { Publish(); }
+        virtual ~PrefabPublicStandIn() { Withdraw(); }
+
+        //! Withdrawn, another stand-in may be published for a while, as when the prefab system component is
+        //! deactivated and activated again while the editor's panels stay open.
+        void Publish() { VQ::Interface<VqToolsFramework::Prefab::PrefabPublicInterface>::Register(this); }
+        void Withdraw() { VQ::Interface<VqToolsFramework::Prefab::PrefabPublicInterface>::Unregister(this); }
 
         Op SavePrefab(VQ::IO::Path) override { return Op::Failure("not here"); }
         Created CreatePrefabInMemory(const VqToolsFramework::EntityIdList&, VQ::IO::PathView) override { return Created::Failure("not here"); }

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace
 {
     using Model = VqToolsFramework::EntityOutlinerListModel;
@@ -303,6 +308,80 @@ namespace
         m_handler->PaintDescendantForeground(nullptr, Option(), Index(m_containerRow, 0), IndexOf(ChildA));
         EXPECT_EQ(m_trace.Warnings().size(), 3u);
         EXPECT_EQ(m_trace.Warnings()[0], "PrefabUiHandler: PrefabUiHandler - painter is nullptr, can't draw Prefab outliner background.");
+    }
+
+    // The services belong to system components that may be deactivated and activated again, or replaced, while the
+    // outliner stays open: a handler built before then must ask the ones published now, not the freed ones.
+    TEST_F(PrefabUiHandlerTest, AHandlerBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
+    {
+        const auto foregroundPixel = [this](PrefabUiHandler& handler, bool descendant)
+        {
+            QImage image(60, 40, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            if (descendant)
+            {
+                handler.PaintDescendantForeground(&painter, Option(), Index(m_containerRow, 0), IndexOf(ChildA));
+                return image.pixelColor(13 + 10 + 3, 12 + 10 + 3);
+            }
+            handler.PaintItemForeground(&painter, Option(true, true), Index(m_containerRow, 0));
+            return image.pixelColor(49 - 18 + 8, 10 + 3 + 8);
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void()> arrange;
+            std::function<bool(PrefabUiHandler&)> answersNow;
+        };
+        const Case cases[] = {
+            { "prefab path", [this] { m_prefabs.m_path = VQ::IO::Path("/project/Prefabs/Car.prefab"); },
+              [](PrefabUiHandler& h) { return h.GenerateItemTooltip(VQ::EntityId(Container)) == "Double click to edit.\n/project/Prefabs/Car.prefab"; } },
+            { "focus", [this] { m_focus.m_focused = { Container }; },
+              [](PrefabUiHandler& h) { return !h.CanToggleLockVisibility(VQ::EntityId(Container)); } },
+            { "focus moved", [] {},
+              [this](PrefabUiHandler& h)
+              {
+                  h.OnOutlinerItemDoubleClick(Index(m_containerRow, 0));
+                  return m_focus.m_calls == std::vector<std::string>{ "owning 100" };
+              } },
+            { "open container", [this] { m_containers.m_open = { Container }; },
+              [&](PrefabUiHandler& h) { return foregroundPixel(h, false).alpha() == 0; } },
+            { "override kind",
+              [this]
+              {
+                  m_focus.m_hierarchy = { ChildA };
+                  m_overrides.m_types[ChildA] = VqToolsFramework::Prefab::OverrideType::AddEntity;
+              },
+              [&](PrefabUiHandler& h) { return foregroundPixel(h, true) == QColor("#30F0A0"); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_prefabs.Withdraw();
+            m_containers.Withdraw();
+            m_focus.Withdraw();
+            m_overrides.Withdraw();
+            std::unique_ptr<PrefabUiHandler> handler;
+            {
+                auto prefabs = std::make_unique<VqTest::PrefabPublicStandIn>();
+                auto containers = std::make_unique<VqPrefabUiTest::ContainerStandIn>();
+                auto focus = std::make_unique<VqPrefabUiTest::FocusPublicStandIn>();
+                auto overrides = std::make_unique<VqPrefabUiTest::OverrideStandIn>();
+                handler = std::make_unique<PrefabUiHandler>();
+            }
+            m_prefabs.Publish();
+            m_containers.Publish();
+            m_focus.Publish();
+            m_overrides.Publish();
+            c.arrange();
+            EXPECT_TRUE(c.answersNow(*handler));
+            m_prefabs.m_path = VQ::IO::Path();
+            m_focus.m_focused.clear();
+            m_focus.m_hierarchy.clear();
+            m_focus.m_calls.clear();
+            m_containers.m_open.clear();
+            m_overrides.m_types.clear();
+        }
     }
 
     TEST(PrefabUiHandlerConstruction, MissingServiceIsAsserted)

@@ -41,8 +41,13 @@ namespace VqPrefabUiTest
     class Registered : public T
     {
     public:
-        Registered() { VQ::Interface<As>::Register(this); }
-        ~Registered() override { VQ::Interface<As>::Unregister(this); }
+        Registered() { Publish(); }
+        ~Registered() override { Withdraw(); }
+
+        //! Withdrawn, another stand-in may be published for a while, as when the service's system component is
+        //! deactivated and activated again while the editor's panels stay open.
+        void Publish() { VQ::Interface<As>::Register(this); }
+        void Withdraw() { VQ::Interface<As>::Unregister(this); }
     };
 
     class ContainerStandIn : public Registered<VqToolsFramework::ContainerEntityInterface>

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     using VqToolsFramework::Prefab::ProceduralPrefabReadOnlyHandler;
@@ -96,6 +98,26 @@ namespace
             VQ::Uuid(), &VqToolsFramework::Prefab::PrefabFocusNotifications::OnPrefabEditScopeChanged);
         EXPECT_EQ(m_readOnlyQuery.m_refreshes, 2);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The prefab services may be replaced while the handler lives (their system components deactivated and
+    // activated again): the read-only answer comes from the ones published now, not the freed ones.
+    TEST_F(ProceduralPrefabUiTest, AReadOnlyHandlerBuiltBeforeItsServicesWereReplacedAsksTheCurrentOnes)
+    {
+        m_prefabs.Withdraw();
+        m_focus.Withdraw();
+        std::unique_ptr<ProceduralPrefabReadOnlyHandler> handler;
+        {
+            auto prefabs = std::make_unique<VqPrefabUiTest::ProceduralAwarePrefabs>();
+            auto focus = std::make_unique<VqPrefabUiTest::FocusPublicStandIn>();
+            handler = std::make_unique<ProceduralPrefabReadOnlyHandler>();
+        }
+        m_prefabs.Publish();
+        m_focus.Publish();
+        m_prefabs.m_procedural = { 1 };
+        m_focus.m_focused = { 1 };
+        EXPECT_TRUE(AskReadOnly(1));
+        EXPECT_FALSE(AskReadOnly(2));
     }
 
     TEST(ProceduralPrefabReadOnlyHandlerConstruction, MissingServicesAreAssertedAndNothingIsReadOnly)

@@ -1271,6 +1271,32 @@ namespace
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The menu manager is made again whenever the action manager's system component starts again, while the
+    // inspector stays open: the override menu is asked of the manager published at the click.
+    TEST_F(EntityPropertyEditorTest, TheOverrideMenuIsShownByTheMenuManagerPublishedAtTheClick)
+    {
+        m_console->PerformCommand("ed_enableDPEInspector true");
+        m_console->PerformCommand("ed_enableInspectorOverrideManagement true");
+        VqTest::RecordingOverrideService overrides;
+        auto* lamp = new LampComponent();
+        MakeEntity(1, { lamp });
+        overrides.m_componentTypes[lamp->GetId()] = Prefab::OverrideType::AddComponent;
+        auto former = std::make_unique<VqTest::RecordingMenuManager>();
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        former.reset();
+        VqTest::RecordingMenuManager menus;
+        ASSERT_EQ(VisibleEditors(panel).size(), 1u);
+        auto* iconLabel = VisibleEditors(panel)[0]->GetHeader()->findChild<QLabel*>(QStringLiteral("Icon"));
+        ASSERT_NE(iconLabel, nullptr);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        QTest::mouseClick(iconLabel, Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+        ASSERT_EQ(menus.m_shownAt.size(), 1u);
+        EXPECT_EQ(menus.m_shownAt[0].first, "zeno.menu.editor.inspector.component.context");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     TEST_F(EntityPropertyEditorTest, TheSearchBoxOffersItsStandardContextMenuOnADarkBackground)
     {
         EntityPropertyEditor& panel = MakePanel();

@@ -257,6 +257,68 @@ namespace VectorPropertyHandlerTests
         EXPECT_NEAR(input->getElements()[1]->getValue(), double(shown), 1e-3);
     }
 
+    // A rotation of no finite number shows its three angles at the boxes' end. The rotation is built from all three,
+    // so one edited angle would store a turn of about 3.4e38 degrees about the other two axes, which nobody entered:
+    // the rotation stays as it was until each angle has a finite value of its own.
+    TEST_F(VectorPropertyHandlerTest, ARotationOfNoFiniteNumberIsKeptUntilEveryAngleIsEdited)
+    {
+        QuaternionPropertyHandler handler;
+        std::unique_ptr<VectorInput> input(static_cast<VectorInput*>(handler.CreateGUI(nullptr)));
+        Shape object;
+        InstanceDataNode* node = Build({ &object }, "Rotation", handler, input.get());
+        Recorder recorder(handler, node);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const auto same = [](const VQ::Quaternion& a, const VQ::Quaternion& b)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                const float x = a.GetElement(i);
+                const float y = b.GetElement(i);
+                if (!(x == y || (std::isnan(x) && std::isnan(y))))
+                {
+                    return false;
+                }
+            }
+            return true;
+        };
+        struct Edit
+        {
+            int angle;
+            double degrees;
+        };
+        struct Case
+        {
+            VQ::Quaternion held;
+            std::vector<Edit> edits; //!< the last one leaves every angle finite
+            VQ::Vector3 written;
+        };
+        // A NaN rotation reads as two angles at the end and a third of 0, which the box shows as it is.
+        const Case cases[] = {
+            { VQ::Quaternion(nan, nan, nan, nan), { { 1, 30.0 }, { 0, 10.0 } }, VQ::Vector3(10.0f, 30.0f, 0.0f) },
+            { VQ::Quaternion(inf, 0.0f, 0.0f, 1.0f), { { 1, 30.0 }, { 0, 10.0 }, { 2, 20.0 } }, VQ::Vector3(10.0f, 30.0f, 20.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(std::vector<float>{ c.held.GetX(), c.held.GetY(), c.held.GetZ(), c.held.GetW() }));
+            object.m_rotation = c.held;
+            handler.ReadValuesIntoGUI_Internal(input.get(), node);
+            for (std::size_t i = 0; i < c.edits.size(); ++i)
+            {
+                input->getElements()[c.edits[i].angle]->getSpinBox()->setValue(c.edits[i].degrees);
+                if (i + 1 < c.edits.size())
+                {
+                    EXPECT_TRUE(same(object.m_rotation, c.held))
+                        << "after edit " << i << ": " << object.m_rotation.GetX() << " " << object.m_rotation.GetY() << " " << object.m_rotation.GetZ()
+                        << " " << object.m_rotation.GetW();
+                }
+            }
+            VQ::Quaternion expected;
+            expected.SetFromEulerRadians(c.written * 0.017453292f);
+            EXPECT_TRUE(object.m_rotation.IsClose(expected, 1e-6f)) << "written once every angle shown is finite";
+        }
+    }
+
     TEST_F(VectorPropertyHandlerTest, BoundsWiderThanAFloatNeverStoreAValueNoFloatHolds)
     {
         Vector3PropertyHandler handler;

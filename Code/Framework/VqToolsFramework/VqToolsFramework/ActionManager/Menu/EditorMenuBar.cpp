@@ -20,10 +20,8 @@ namespace VqToolsFramework
 
     void EditorMenuBar::Initialize()
     {
-        m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
-        VQ_Assert(m_menuManagerInterface, "EditorMenuBar - Could not retrieve instance of MenuManagerInterface");
-        m_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
-        VQ_Assert(m_menuManagerInternalInterface, "EditorMenuBar - Could not retrieve instance of MenuManagerInternalInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorMenuBar - Could not retrieve instance of MenuManagerInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorMenuBar - Could not retrieve instance of MenuManagerInternalInterface");
     }
 
     void EditorMenuBar::Reflect(VQ::ReflectContext* context)
@@ -59,7 +57,10 @@ namespace VqToolsFramework
         }
         QMenuBar* menuBar = m_mainWindow->menuBar();
         menuBar->clear();
-        if (m_menuManagerInternalInterface == nullptr)
+        // The manager found when the bars were set up may be gone since (another manager was made while it still
+        // held the registry's place): the menus come from the one published now.
+        MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
+        if (menuManager == nullptr)
         {
             return;
         }
@@ -67,7 +68,7 @@ namespace VqToolsFramework
         {
             for (const VQStd::string& identifier : identifiers)
             {
-                if (QMenu* menu = m_menuManagerInternalInterface->GetMenu(identifier))
+                if (QMenu* menu = menuManager->GetMenu(identifier))
                 {
                     menuBar->addMenu(menu);
                 }

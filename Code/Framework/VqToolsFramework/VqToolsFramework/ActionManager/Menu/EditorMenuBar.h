@@ -16,9 +16,6 @@ namespace VQ
 
 namespace VqToolsFramework
 {
-    class MenuManagerInterface;
-    class MenuManagerInternalInterface;
-
     class EditorMenuBar
     {
     public:
@@ -41,8 +38,5 @@ namespace VqToolsFramework
         QPointer<QMainWindow> m_mainWindow;
         VQStd::map<int, VQStd::vector<VQStd::string>> m_menus;
         VQStd::unordered_map<VQStd::string, int> m_menuToSortKeyMap;
-
-        static inline MenuManagerInterface* m_menuManagerInterface = nullptr;
-        static inline MenuManagerInternalInterface* m_menuManagerInternalInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -147,6 +147,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
         VqFramework::InMemorySpawnableAssetContainer::AssetDataInfoContainer assets;
         assets.reserve(processedObjects.size());
+        VQStd::vector<ProcessedObjectStore::AssetPtr> released;
+        released.reserve(processedObjects.size());
         for (ProcessedObjectStore& product : processedObjects)
         {
             if (!product.HasAsset())
@@ -158,9 +160,10 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             info.m_assetType = product.GetAssetType();
             info.m_sizeBytes = 0;
             info.m_relativePath = product.GetId();
-            assets.emplace_back(product.ReleaseAsset().release(), std::move(info));
+            released.push_back(product.ReleaseAsset());
+            assets.emplace_back(released.back().get(), std::move(info));
         }
-
+        // The products' holds go once the container has taken its references, or released what it refused.
         return m_assetContainer.CreateInMemorySpawnableAsset(assets, loadReferencedAssets, VQStd::string(spawnableName));
     }
 

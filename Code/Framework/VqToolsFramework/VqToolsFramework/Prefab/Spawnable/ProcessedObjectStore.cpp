@@ -2,13 +2,27 @@
 
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
     void AssetSmartPtrDeleter::operator()(VQ::Data::AssetData* asset) const
     {
-        if (asset && asset->GetUseCount() == 0)
+        if (!asset)
+        {
+            return;
+        }
+        // The pointer carries the weak hold its store took: without it the last of the references taken and
+        // dropped meanwhile would have destroyed the asset under the store. Held by others, the hold is let go
+        // and the asset's last reference destroys it. Held by the hold alone, it goes now: through the asset
+        // manager where one can destroy it, since the manager may have listed it meanwhile.
+        const VQ::s32 holds = asset->GetWeakUseCount();
+        if (holds > 1 || (holds == 1 && VQ::Data::AssetManager::IsReady() && VQ::Data::AssetManager::Instance().GetHandler(asset->RTTI_GetType())))
+        {
+            asset->ReleaseWeak();
+        }
+        else
         {
             delete asset;
         }
@@ -19,6 +33,10 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         , m_asset(std::move(asset))
         , m_uniqueId(std::move(uniqueId))
     {
+        if (m_asset)
+        {
+            m_asset->AcquireWeak();
+        }
     }
 
     bool ProcessedObjectStore::Serialize(VQStd::vector<VQ::u8>& output) const

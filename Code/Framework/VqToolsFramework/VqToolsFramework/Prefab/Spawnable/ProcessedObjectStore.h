@@ -13,7 +13,7 @@
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
-    //! Leaves an asset that some reference still holds to its references.
+    //! Lets go of the hold the asset's store took; an asset that some reference still holds is left to its references.
     struct AssetSmartPtrDeleter
     {
         void operator()(VQ::Data::AssetData* asset) const;

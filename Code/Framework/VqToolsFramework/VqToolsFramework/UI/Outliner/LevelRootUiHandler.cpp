@@ -23,28 +23,30 @@ namespace VqToolsFramework
         m_levelRootDisabledBackgroundColor.setNamedColor("#35383C");
         m_levelRootFocusedBackgroundColor.setNamedColor("#4A90E2");
 
-        m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
-        if (!m_prefabPublicInterface)
+        if (!Prefabs())
         {
             VQ_Assert(false, "LevelRootUiHandler - could not get PrefabPublicInterface on LevelRootUiHandler construction.");
             return;
         }
-        m_prefabFocusPublicInterface = VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get();
-        VQ_Assert(m_prefabFocusPublicInterface, "LevelRootUiHandler - could not get PrefabFocusPublicInterface on LevelRootUiHandler construction.");
+        VQ_Assert(Focus(), "LevelRootUiHandler - could not get PrefabFocusPublicInterface on LevelRootUiHandler construction.");
     }
+
+    Prefab::PrefabFocusPublicInterface* LevelRootUiHandler::Focus() { return VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get(); }
+    Prefab::PrefabPublicInterface* LevelRootUiHandler::Prefabs() { return VQ::Interface<Prefab::PrefabPublicInterface>::Get(); }
 
     QString LevelRootUiHandler::GenerateItemInfoString(VQ::EntityId entityId) const
     {
-        if (!m_prefabPublicInterface)
+        auto* prefabs = Prefabs();
+        if (!prefabs)
         {
             return {};
         }
-        const VQ::IO::Path path = m_prefabPublicInterface->GetOwningInstancePrefabPath(entityId);
+        const VQ::IO::Path path = prefabs->GetOwningInstancePrefabPath(entityId);
         if (path.empty())
         {
             return {};
         }
-        const auto unsaved = m_prefabPublicInterface->HasUnsavedChanges(path);
+        const auto unsaved = prefabs->HasUnsavedChanges(path);
         const QString saveFlag = unsaved.IsSuccess() && unsaved.GetValue() ? "*" : "";
         const QString fileName = QString::fromUtf8(path.Filename().Native().data(), int(path.Filename().Native().size()));
         // Escaped and filled in one pass: the file name is text, whatever characters it holds.
@@ -80,8 +82,9 @@ namespace VqToolsFramework
         painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
 
         QColor fill = m_levelRootBackgroundColor;
-        if (m_prefabFocusPublicInterface && m_prefabPublicInterface &&
-            m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(m_prefabPublicInterface->GetLevelInstanceContainerEntityId()))
+        auto* focus = Focus();
+        auto* prefabs = Prefabs();
+        if (focus && prefabs && focus->IsOwningPrefabBeingFocused(prefabs->GetLevelInstanceContainerEntityId()))
         {
             fill = m_levelRootFocusedBackgroundColor;
         }
@@ -138,9 +141,10 @@ namespace VqToolsFramework
     bool LevelRootUiHandler::OnOutlinerItemDoubleClick(const QModelIndex& index) const
     {
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
-        if (m_prefabFocusPublicInterface && !m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId))
+        auto* focus = Focus();
+        if (focus && !focus->IsOwningPrefabBeingFocused(entityId))
         {
-            m_prefabFocusPublicInterface->FocusOnOwningPrefab(entityId);
+            focus->FocusOnOwningPrefab(entityId);
         }
         return true;
     }

@@ -42,8 +42,10 @@ namespace VqToolsFramework
         bool OnOutlinerItemDoubleClick(const QModelIndex& index) const override;
 
     private:
-        Prefab::PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
-        Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
+        // The prefab services belong to system components that may be deactivated or replaced while the outliner
+        // stays open: each use asks for the one published at that moment.
+        static Prefab::PrefabFocusPublicInterface* Focus();
+        static Prefab::PrefabPublicInterface* Prefabs();
         QString m_levelRootIconPath = ":/Level/level.svg";
         QColor m_levelRootBorderColor;
         QColor m_levelRootBackgroundColor;

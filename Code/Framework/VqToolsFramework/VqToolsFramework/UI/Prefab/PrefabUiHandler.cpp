@@ -40,26 +40,22 @@ namespace VqToolsFramework
     PrefabUiHandler::PrefabUiHandler()
     {
         InitPrefabUiResources();
-        m_containerEntityInterface = VQ::Interface<ContainerEntityInterface>::Get();
-        if (!m_containerEntityInterface)
+        if (!VQ::Interface<ContainerEntityInterface>::Get())
         {
             VQ_Assert(false, "PrefabUiHandler - could not get ContainerEntityInterface on PrefabUiHandler construction.");
             return;
         }
-        m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
-        if (!m_prefabPublicInterface)
+        if (!VQ::Interface<Prefab::PrefabPublicInterface>::Get())
         {
             VQ_Assert(false, "PrefabUiHandler - could not get PrefabPublicInterface on PrefabUiHandler construction.");
             return;
         }
-        m_prefabFocusPublicInterface = VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get();
-        if (!m_prefabFocusPublicInterface)
+        if (!VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get())
         {
             VQ_Assert(false, "PrefabUiHandler - could not get PrefabFocusPublicInterface on PrefabUiHandler construction.");
             return;
         }
-        m_prefabOverridePublicInterface = VQ::Interface<Prefab::PrefabOverridePublicInterface>::Get();
-        if (!m_prefabOverridePublicInterface)
+        if (!VQ::Interface<Prefab::PrefabOverridePublicInterface>::Get())
         {
             VQ_Assert(false, "PrefabUiHandler - could not get PrefabOverridePublicInterface on PrefabUiHandler construction.");
             return;
@@ -69,24 +65,32 @@ namespace VqToolsFramework
         EditorEntityContextRequestBus::BroadcastResult(s_editorEntityContextId, &EditorEntityContextRequests::GetEditorEntityContextId);
     }
 
+    ContainerEntityInterface* PrefabUiHandler::Containers() { return VQ::Interface<ContainerEntityInterface>::Get(); }
+    Prefab::PrefabFocusPublicInterface* PrefabUiHandler::Focus() { return VQ::Interface<Prefab::PrefabFocusPublicInterface>::Get(); }
+    Prefab::PrefabPublicInterface* PrefabUiHandler::Prefabs() { return VQ::Interface<Prefab::PrefabPublicInterface>::Get(); }
+    Prefab::PrefabOverridePublicInterface* PrefabUiHandler::Overrides() { return VQ::Interface<Prefab::PrefabOverridePublicInterface>::Get(); }
+
     bool PrefabUiHandler::IsFocused(VQ::EntityId entityId) const
     {
-        return m_prefabFocusPublicInterface && m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId);
+        auto* focus = Focus();
+        return focus && focus->IsOwningPrefabBeingFocused(entityId);
     }
 
     bool PrefabUiHandler::IsInFocusHierarchy(VQ::EntityId entityId) const
     {
-        return m_prefabFocusPublicInterface && m_prefabFocusPublicInterface->IsOwningPrefabInFocusHierarchy(entityId);
+        auto* focus = Focus();
+        return focus && focus->IsOwningPrefabInFocusHierarchy(entityId);
     }
 
     QString PrefabUiHandler::GenerateItemInfoString(VQ::EntityId entityId) const
     {
-        const VQ::IO::Path path = OwningPrefabPath(m_prefabPublicInterface, entityId);
+        auto* prefabs = Prefabs();
+        const VQ::IO::Path path = OwningPrefabPath(prefabs, entityId);
         if (path.empty())
         {
             return {};
         }
-        const auto unsaved = m_prefabPublicInterface->HasUnsavedChanges(path);
+        const auto unsaved = prefabs->HasUnsavedChanges(path);
         const QString marker = unsaved.IsSuccess() && unsaved.GetValue() ? QStringLiteral("*") : QString();
         // One arg call fills every marker at once, so a "%4" in the file name stays text, and the
         // name is escaped, so "a<b>c.prefab" is not taken for mark-up.
@@ -96,7 +100,7 @@ namespace VqToolsFramework
 
     QString PrefabUiHandler::GenerateItemTooltip(VQ::EntityId entityId) const
     {
-        const VQ::IO::Path path = OwningPrefabPath(m_prefabPublicInterface, entityId);
+        const VQ::IO::Path path = OwningPrefabPath(Prefabs(), entityId);
         if (path.empty())
         {
             return {};
@@ -116,9 +120,9 @@ namespace VqToolsFramework
 
     const QPixmap& PrefabUiHandler::GetOverrideImageForEntity(VQ::EntityId entityId) const
     {
-        if (m_prefabOverridePublicInterface)
+        if (auto* overrides = Overrides())
         {
-            const auto type = m_prefabOverridePublicInterface->GetEntityOverrideType(entityId);
+            const auto type = overrides->GetEntityOverrideType(entityId);
             if (type && *type == Prefab::OverrideType::AddEntity)
             {
                 return m_addedOverrideImage;
@@ -302,9 +306,10 @@ namespace VqToolsFramework
         }
         const QRect& rect = option.rect;
         const VQ::EntityId descendantId = GetEntityIdFromIndex(descendantIndex);
-        if (descendantIndex.column() == EntityOutlinerListModel::ColumnName && IsInFocusHierarchy(descendantId) && m_prefabPublicInterface &&
-            !m_prefabPublicInterface->IsInstanceContainerEntity(descendantId) && m_prefabOverridePublicInterface &&
-            m_prefabOverridePublicInterface->AreOverridesPresent(descendantId, {}))
+        auto* prefabs = Prefabs();
+        auto* overrides = Overrides();
+        if (descendantIndex.column() == EntityOutlinerListModel::ColumnName && IsInFocusHierarchy(descendantId) && prefabs &&
+            !prefabs->IsInstanceContainerEntity(descendantId) && overrides && overrides->AreOverridesPresent(descendantId, {}))
         {
             painter->save();
             painter->setPen(Qt::NoPen);
@@ -350,7 +355,8 @@ namespace VqToolsFramework
         const bool firstColumn = index.column() == EntityOutlinerListModel::ColumnName;
         const bool expanded = IsExpanded(index);
         const bool hasChildren = index.model() && index.model()->hasChildren(FirstColumn(index));
-        const bool open = m_containerEntityInterface && m_containerEntityInterface->IsContainerOpen(entityId);
+        auto* containers = Containers();
+        const bool open = containers && containers->IsContainerOpen(entityId);
 
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, true);
@@ -377,11 +383,12 @@ namespace VqToolsFramework
         const QRect& rect = option.rect;
         const QRect openButton(QPoint(rect.right() - 18, rect.top() + 6), QPoint(rect.right() - 7, rect.top() + 15));
         const QRect closeButton(QPoint(rect.left() - 18, rect.top() + 3), QPoint(rect.left() - 3, rect.top() + 18));
+        auto* focus = Focus();
         if (openButton.contains(position))
         {
-            if (!IsFocused(entityId) && m_prefabFocusPublicInterface)
+            if (!IsFocused(entityId) && focus)
             {
-                m_prefabFocusPublicInterface->FocusOnOwningPrefab(entityId);
+                focus->FocusOnOwningPrefab(entityId);
             }
             return true;
         }
@@ -389,7 +396,7 @@ namespace VqToolsFramework
         {
             if (IsFocused(entityId))
             {
-                m_prefabFocusPublicInterface->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
+                focus->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
             }
             return true;
         }
@@ -399,17 +406,18 @@ namespace VqToolsFramework
     bool PrefabUiHandler::OnOutlinerItemDoubleClick(const QModelIndex& index) const
     {
         const VQ::EntityId entityId = GetEntityIdFromIndex(index);
-        if (!m_prefabFocusPublicInterface)
+        auto* focus = Focus();
+        if (!focus)
         {
             return true;
         }
         if (IsFocused(entityId))
         {
-            m_prefabFocusPublicInterface->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
+            focus->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
         }
         else
         {
-            m_prefabFocusPublicInterface->FocusOnOwningPrefab(entityId);
+            focus->FocusOnOwningPrefab(entityId);
         }
         return true;
     }

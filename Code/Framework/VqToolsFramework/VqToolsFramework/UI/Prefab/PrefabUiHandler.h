@@ -84,10 +84,12 @@ namespace VqToolsFramework
         static void PaintDescendantBorder(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
             const QModelIndex& descendantIndex, const QColor& color);
 
-        ContainerEntityInterface* m_containerEntityInterface = nullptr;
-        Prefab::PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
-        Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
-        Prefab::PrefabOverridePublicInterface* m_prefabOverridePublicInterface = nullptr;
+        // The services belong to system components that may be deactivated or replaced while the outliner stays
+        // open: each use asks for the one published at that moment, never a pointer kept from construction.
+        static ContainerEntityInterface* Containers();
+        static Prefab::PrefabFocusPublicInterface* Focus();
+        static Prefab::PrefabPublicInterface* Prefabs();
+        static Prefab::PrefabOverridePublicInterface* Overrides();
 
         QString m_modifiedOverrideIconPath{ ":/Entity/entity_modified_as_override.svg" };
         QString m_addedOverrideIconPath{ ":/Entity/entity_added_as_override.svg" };

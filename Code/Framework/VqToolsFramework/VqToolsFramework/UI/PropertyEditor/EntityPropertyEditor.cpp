@@ -208,7 +208,6 @@ InitToolsFrameworkResources();
         ComponentModeFramework::EditorComponentModeNotificationBus::Handler::BusConnect(entityContextId);
         ViewportEditorModeNotificationsBus::Handler::BusConnect(entityContextId);
 
-        m_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
         AssignWidgetToActionContextHelper(EntityPropertyEditorActionContext, this);
     }
 

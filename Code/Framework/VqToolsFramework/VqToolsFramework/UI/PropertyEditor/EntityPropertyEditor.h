@@ -494,7 +494,6 @@ namespace VqToolsFramework
         QAction* m_moveComponentsDownAction = nullptr;
         QAction* m_moveComponentsTopAction = nullptr;
         QAction* m_moveComponentsBottomAction = nullptr;
-        MenuManagerInterface* m_menuManagerInterface = nullptr;
         VQStd::vector<ComponentEditor*> m_selectedComponentEditors;
         VQStd::vector<VQ::Component*> m_selectedComponents;
         VQStd::unordered_set<VQ::EntityComponentIdPair> m_selectedComponentIds;

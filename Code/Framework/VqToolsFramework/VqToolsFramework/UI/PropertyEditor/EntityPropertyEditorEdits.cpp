@@ -17,6 +17,7 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceComponent.h>
 
@@ -363,9 +364,11 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::OnComponentOverrideContextMenu(const QPoint& position)
     {
-        if (m_menuManagerInterface)
+        // The action manager's system component makes its menu manager again when it starts again, while the
+        // inspector stays open: the one published now shows the menu.
+        if (auto* menus = VQ::Interface<MenuManagerInterface>::Get())
         {
-            m_menuManagerInterface->DisplayMenuAtScreenPosition(ComponentOverrideMenu, position);
+            menus->DisplayMenuAtScreenPosition(ComponentOverrideMenu, position);
         }
     }
 } // namespace VqToolsFramework

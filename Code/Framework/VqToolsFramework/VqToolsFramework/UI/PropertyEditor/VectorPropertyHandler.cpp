@@ -161,6 +161,17 @@ namespace VqToolsFramework
         std::size_t, VqQtComponents::VectorInput* input, VQ::Quaternion& instance, InstanceDataNode*)
     {
         VqQtComponents::VectorElement** elements = input->getElements();
+        // The rotation is built from all three angles, so one still standing for a held angle of no finite number
+        // (shown as such, or as the box's end) would turn the others by a figure nobody entered: the rotation is
+        // kept until every angle has a finite value.
+        const VQ::Vector3 held = instance.GetEulerRadians() * RadiansToDegrees();
+        for (int i = 0; i < 3; ++i)
+        {
+            if (!std::isfinite(elements[i]->getValue()) || VectorPropertyHandlerCommon::ShowsOnlyTheEndFor(*elements[i], held.GetElement(i)))
+            {
+                return;
+            }
+        }
         const VQ::Vector3 radians(static_cast<float>(elements[0]->getValue()) * DegreesToRadians,
             static_cast<float>(elements[1]->getValue()) * DegreesToRadians, static_cast<float>(elements[2]->getValue()) * DegreesToRadians);
         VQ::Quaternion rotation;

@@ -11,10 +11,9 @@ namespace VqToolsFramework::Prefab
 {
     ProceduralPrefabReadOnlyHandler::ProceduralPrefabReadOnlyHandler()
     {
-        m_prefabPublicInterface = VQ::Interface<PrefabPublicInterface>::Get();
-        VQ_Assert(m_prefabPublicInterface, "ProceduralPrefabReadOnlyHandler requires a PrefabPublicInterface instance on Initialize.");
-        m_prefabFocusPublicInterface = VQ::Interface<PrefabFocusPublicInterface>::Get();
-        VQ_Assert(m_prefabFocusPublicInterface, "ProceduralPrefabReadOnlyHandler requires a PrefabFocusPublicInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<PrefabPublicInterface>::Get(), "ProceduralPrefabReadOnlyHandler requires a PrefabPublicInterface instance on Initialize.");
+        VQ_Assert(VQ::Interface<PrefabFocusPublicInterface>::Get(),
+            "ProceduralPrefabReadOnlyHandler requires a PrefabFocusPublicInterface instance on Initialize.");
 
         EditorEntityContextRequestBus::BroadcastResult(m_editorEntityContextId, &EditorEntityContextRequests::GetEditorEntityContextId);
         ReadOnlyEntityQueryRequestBus::Handler::BusConnect(m_editorEntityContextId);
@@ -31,8 +30,11 @@ namespace VqToolsFramework::Prefab
 
     void ProceduralPrefabReadOnlyHandler::IsReadOnly(const VQ::EntityId& entityId, bool& isReadOnly)
     {
-        if (m_prefabPublicInterface && m_prefabFocusPublicInterface && m_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(entityId) &&
-            m_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId))
+        // The services belong to system components that may be deactivated or replaced while this handler lives:
+        // the ones published now answer.
+        auto* prefabs = VQ::Interface<PrefabPublicInterface>::Get();
+        auto* focus = VQ::Interface<PrefabFocusPublicInterface>::Get();
+        if (prefabs && focus && prefabs->IsOwnedByProceduralPrefabInstance(entityId) && focus->IsOwningPrefabBeingFocused(entityId))
         {
             isReadOnly = true;
         }

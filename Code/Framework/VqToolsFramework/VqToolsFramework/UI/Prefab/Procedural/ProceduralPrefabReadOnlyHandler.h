@@ -4,8 +4,8 @@
 // inspected), that entity answers read-only. Other read-only deciders are
 // left alone; this one only ever sets the answer to true.
 //
-// A missing prefab service is asserted and the handler then finds nothing
-// read-only. User-interface thread only.
+// A prefab service missing at construction is asserted; while one is missing
+// the handler finds nothing read-only. User-interface thread only.
 
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityBus.h>
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
@@ -36,7 +36,5 @@ namespace VqToolsFramework::Prefab
         static void RefreshAllReadOnlyStates();
 
         VQ::Uuid m_editorEntityContextId;
-        PrefabPublicInterface* m_prefabPublicInterface = nullptr;
-        PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework::Prefab
