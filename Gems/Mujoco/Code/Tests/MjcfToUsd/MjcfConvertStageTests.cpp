@@ -340,7 +340,7 @@ namespace
 
     TEST(MjcfConvertStage, ReferencesNameThePrimTheirElementGot)
     {
-        // Joints, sites and bodies whose names give one prim name, in different
+        // Joints, sites, bodies and tendons whose names give one prim name, in different
         // bodies: each keeps a prim name no other element of its kind holds, and
         // whatever refers to it names that prim.
         const ConvertedModel model(R"(<mujoco><worldbody>
@@ -348,9 +348,10 @@ namespace
               <body name="b"><joint name="j_1"/><geom size="1"/><site name="s_1"/></body>
               <body name="b_x"><joint/><geom size="1"/></body></body>
             <body name="b-x"><geom size="1"/></body></worldbody>
-            <actuator><motor joint="j_1"/><motor joint="j-1"/><adhesion body="b-x"/><motor site="s_1"/><motor joint="gone-1"/></actuator>
-            <tendon><fixed><joint joint="j_1" coef="1"/><joint joint="j-1" coef="1"/></fixed><spatial><site site="s_1"/><site site="s 1"/></spatial></tendon>
-            <equality><joint joint1="j_1" joint2="j-1"/><connect body1="b_x" body2="b-x" anchor="0 0 0"/></equality></mujoco>)");
+            <actuator><motor joint="j_1"/><motor joint="j-1"/><adhesion body="b-x"/><motor site="s_1"/><motor joint="gone-1"/><motor tendon="t_1"/></actuator>
+            <tendon><fixed name="t-1"><joint joint="j_1" coef="1"/><joint joint="j-1" coef="1"/></fixed>
+              <spatial name="t_1"><site site="s_1"/><site site="s 1"/></spatial></tendon>
+            <equality><joint joint1="j_1" joint2="j-1"/><connect body1="b_x" body2="b-x" anchor="0 0 0"/><tendon tendon1="t_1" tendon2="t-1"/></equality></mujoco>)");
         const auto strings = [&](const std::string& path, const char* attribute) { return model.Get<pxr::VtStringArray>(path, attribute); };
         const auto value = [&](const std::string& path, const std::string& key) {
             const pxr::VtStringArray keys = strings(path, "keys");
@@ -384,6 +385,12 @@ namespace
             { "/equalities/equality_0", "joint2", "j_1" },
             { "/equalities/equality_1", "body1", "b_x" },
             { "/equalities/equality_1", "body2", "b_x_1" },
+            // Tendons have no prims named after them: the names they carry are their own.
+            { "/tendons/fixed_0", "name", "t_1" },
+            { "/tendons/spatial_0", "name", "t_1_1" },
+            { "/actuators/actuator_5", "tendon", "t_1_1" },
+            { "/equalities/equality_2", "tendon1", "t_1_1" },
+            { "/equalities/equality_2", "tendon2", "t_1" },
         };
         for (const auto& c : cases)
         {

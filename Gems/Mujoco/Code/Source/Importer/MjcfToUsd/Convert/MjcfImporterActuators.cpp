@@ -53,7 +53,8 @@ namespace mujoco
             return attributes;
         }
 
-        void WriteFixedTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& jointNames)
+        void WriteFixedTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& jointNames,
+                              const ElementPrimNames& tendonNames)
         {
             pxr::VtStringArray names;
             pxr::VtFloatArray coefs;
@@ -66,10 +67,11 @@ namespace mujoco
             // The stage format spells it so.
             setCustomAttribute(prim, "ceofs", pxr::SdfValueTypeNames->FloatArray, pxr::VtValue(coefs));
             SetInt(prim, "tendonType", TendonFixed);
-            addKeyValueAttributes(prim, tendon.attributes);
+            addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
 
-        void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames)
+        void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames,
+                                const ElementPrimNames& tendonNames)
         {
             pxr::VtStringArray names;
             pxr::VtIntArray types;
@@ -97,7 +99,7 @@ namespace mujoco
             setCustomAttribute(prim, "types", pxr::SdfValueTypeNames->IntArray, pxr::VtValue(types));
             SetStrings(prim, "attrs", attrs);
             SetInt(prim, "tendonType", TendonSpatial);
-            addKeyValueAttributes(prim, tendon.attributes);
+            addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
     } // namespace
 
@@ -113,7 +115,8 @@ namespace mujoco
             const pxr::UsdPrim prim = DefineTypeless(usdStage, "/actuators/actuator_" + std::to_string(n));
             addKeyValueAttributes(prim, Resolved(model().actuators[n]->attributes, { { "joint", m_conversion.jointNames },
                                                                                      { "body", m_conversion.bodyNames },
-                                                                                     { "site", m_conversion.siteNames } }));
+                                                                                     { "site", m_conversion.siteNames },
+                                                                                     { "tendon", m_conversion.tendonNames } }));
             SetInt(prim, "actuatorType", model().actuators[n]->type);
             // One-based, while the prim names count from 0.
             SetInt(prim, "actuatorIdx", static_cast<std::int32_t>(n + 1));
@@ -136,7 +139,7 @@ namespace mujoco
                 const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/fixed_" + std::to_string(fixedCount++));
                 if (!tendon->joints.empty())
                 {
-                    WriteFixedTendon(prim, *tendon, m_conversion.jointNames);
+                    WriteFixedTendon(prim, *tendon, m_conversion.jointNames, m_conversion.tendonNames);
                 }
             }
             else if (tendon->type == TendonSpatial)
@@ -144,7 +147,7 @@ namespace mujoco
                 const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/spatial_" + std::to_string(spatialCount++));
                 if (!tendon->path.empty())
                 {
-                    WriteSpatialTendon(prim, *tendon, m_conversion.siteNames);
+                    WriteSpatialTendon(prim, *tendon, m_conversion.siteNames, m_conversion.tendonNames);
                 }
             }
         }
@@ -163,7 +166,9 @@ namespace mujoco
             addKeyValueAttributes(prim, Resolved(model().equalities[n]->attributes, { { "body1", m_conversion.bodyNames },
                                                                                       { "body2", m_conversion.bodyNames },
                                                                                       { "joint1", m_conversion.jointNames },
-                                                                                      { "joint2", m_conversion.jointNames } }));
+                                                                                      { "joint2", m_conversion.jointNames },
+                                                                                      { "tendon1", m_conversion.tendonNames },
+                                                                                      { "tendon2", m_conversion.tendonNames } }));
             SetInt(prim, "equalityType", model().equalities[n]->type);
         }
     }

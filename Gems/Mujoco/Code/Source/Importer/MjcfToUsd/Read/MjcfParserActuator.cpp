@@ -18,9 +18,9 @@ namespace mujoco
             { "cylinder", ActuatorCylinder }, { "muscle", ActuatorMuscle }, { "adhesion", ActuatorAdhesion },
         };
 
-        // The names that become prim names of the stage. Joints, bodies and sites
-        // are named as the MJCF says: only the conversion knows the prims they got.
-        constexpr const char* ActuatorReferenceKeys[] = { "name", "tendon" };
+        // The names that become prim names of the stage. Joints, bodies, sites and
+        // tendons are named as the MJCF says: only the conversion knows the names they got.
+        constexpr const char* ActuatorReferenceKeys[] = { "name" };
     } // namespace
 
     std::int32_t actuatorTypeFromTag(const char* tag)

@@ -17,9 +17,9 @@ namespace mujoco
             { "tendon", EqualityTendon },   { "flex", EqualityFlex }, { "distance", EqualityDistance },
         };
 
-        // The names that become prim names of the stage. Joints and bodies are
-        // named as the MJCF says: only the conversion knows the prims they got.
-        constexpr const char* EqualityReferenceKeys[] = { "name", "tendon1", "tendon2" };
+        // The names that become prim names of the stage. Joints, bodies and tendons
+        // are named as the MJCF says: only the conversion knows the names they got.
+        constexpr const char* EqualityReferenceKeys[] = { "name" };
     } // namespace
 
     void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, MJCFReader& reader)

@@ -94,8 +94,9 @@ namespace mujoco
             tendon = defaults;
         }
         tendon.type = type;
+        // The name stays as the MJCF writes it: the conversion gives each tendon a
+        // name of its own, which actuators and equalities then refer to.
         readAttributeMap(element, tendon.attributes);
-        makeValidUsdNameInMap(tendon.attributes, "name");
 
         if (type == TendonSpatial)
         {

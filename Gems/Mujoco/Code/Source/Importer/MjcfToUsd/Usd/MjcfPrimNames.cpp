@@ -63,12 +63,30 @@ namespace mujoco
         {
             path = paths.Make(stage, pxr::SdfPath(parentPath + "/" + base + "_" + std::to_string(++last)));
         }
+        Remember(mjcfName, path.GetName());
+        return path;
+    }
+
+    std::string ElementPrimNames::Claim(const std::string& mjcfName)
+    {
+        const std::string base = makeValidUsdName(mjcfName);
+        std::string name = base;
+        int& last = m_lastNumber[base];
+        while (!m_taken.insert(name).second)
+        {
+            name = base + "_" + std::to_string(++last);
+        }
+        Remember(mjcfName, name);
+        return name;
+    }
+
+    void ElementPrimNames::Remember(const std::string& mjcfName, const std::string& primName)
+    {
         if (!mjcfName.empty())
         {
             // MuJoCo refuses two elements of a kind with one name; were there two, the first keeps it.
-            m_primNames.emplace(mjcfName, path.GetName());
+            m_primNames.emplace(mjcfName, primName);
         }
-        return path;
     }
 
     std::string ElementPrimNames::Of(const std::string& mjcfName) const
