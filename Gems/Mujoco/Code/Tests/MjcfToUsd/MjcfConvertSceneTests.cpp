@@ -32,9 +32,9 @@ namespace
         config.generate_global_config = true;
         const ConvertedModel model(
             R"(<mujoco><option timestep="0.002" integrator="RK4" density="1.2" viscosity="0.5" gravity="0 0 -3"/></mujoco>)", config);
-        // The model's own gravity is not taken over.
+        // The model's own gravity, in the stage's units.
         EXPECT_EQ(pxr::GfVec3f(0, 0, -1), model.Get<pxr::GfVec3f>(Scene, "physics:gravityDirection"));
-        EXPECT_EQ(981.0000610351562, static_cast<double>(model.Get<float>(Scene, "physics:gravityMagnitude")));
+        EXPECT_EQ(300.0f, model.Get<float>(Scene, "physics:gravityMagnitude"));
         EXPECT_EQ(0.002f, model.Get<float>(Scene, "timestep"));
         EXPECT_EQ("RK4", model.Get<std::string>(Scene, "integrator"));
         EXPECT_EQ(1.2f, model.Get<float>(Scene, "density"));
@@ -42,6 +42,33 @@ namespace
         EXPECT_TRUE(model.Get<bool>(Scene, "generateGlobalConfig"));
         EXPECT_EQ(0.009999999776482582, pxr::UsdGeomGetStageMetersPerUnit(model.stage));
         EXPECT_EQ(pxr::TfToken("Z"), pxr::UsdGeomGetStageUpAxis(model.stage));
+    }
+
+    TEST(MjcfConvertScene, GravityIsTheModelsOwn)
+    {
+        const struct
+        {
+            const char* gravity;
+            float unitsPerMeter;
+            pxr::GfVec3f direction;
+            double magnitude;
+        } cases[] = {
+            { "0 0 -9.81", 100, { 0, 0, -1 }, 981.0000610351562 },
+            // Zero-g: nothing pulls, whichever way the direction points.
+            { "0 0 0", 1, { 0, 0, -1 }, 0 },
+            { "0 -9.81 0", 1, { 0, -1, 0 }, 9.8100004196166992 },
+            { "3 0 4", 2, { 0.6f, 0, 0.8f }, 10 },
+            { "0 0 1.62", 1, { 0, 0, 1 }, 1.6200000047683716 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.gravity);
+            ImportConfig config;
+            config.units_per_meter = c.unitsPerMeter;
+            const ConvertedModel model(std::string(R"(<mujoco><option gravity=")") + c.gravity + R"("/></mujoco>)", config);
+            EXPECT_EQ(c.direction, model.Get<pxr::GfVec3f>(Scene, "physics:gravityDirection"));
+            EXPECT_EQ(c.magnitude, static_cast<double>(model.Get<float>(Scene, "physics:gravityMagnitude")));
+        }
     }
 
     TEST(MjcfConvertScene, UnitsAreSetWithoutScene)

@@ -220,7 +220,8 @@ namespace
     {
         // Top-level bodies and siblings below one body, in document order: the
         // first keeps the name, the next ones take a numbered suffix, and each
-        // renamed prim shows its MJCF name.
+        // renamed prim shows its MJCF name. A body's prim name is its own in the
+        // whole model, wherever it stands, as equalities refer to it by name.
         const ConvertedModel model(R"(<mujoco><worldbody>
             <body name="arm-left"><body name="c1"><geom size="1"/></body></body>
             <body name="arm_left"><body name="c2"><geom size="1"/></body></body>
@@ -229,11 +230,11 @@ namespace
             <body name="&#x53F3;&#x817F;"><geom size="1"/></body>
             </worldbody></mujoco>)");
         EXPECT_TRUE(model.Prim(RootPrim + "/arm_left/arm_left/c1").IsValid());
-        EXPECT_TRUE(model.Prim(RootPrim + "/arm_left_1/arm_left/c2").IsValid());
+        EXPECT_TRUE(model.Prim(RootPrim + "/arm_left_1/arm_left_1/c2").IsValid());
         EXPECT_FALSE(model.Prim(RootPrim + "/arm_left/arm_left/c2").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b_1").IsValid());
-        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.conversion().bodyPrims.at("arm_left").GetPath());
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left_1"), model.parsed.importer.conversion().bodyPrims.at("arm_left").GetPath());
 
         const auto displayName = [&](const std::string& path) {
             pxr::VtValue value;
@@ -241,7 +242,7 @@ namespace
             return value.IsHolding<std::string>() ? value.Get<std::string>() : std::string("(none)");
         };
         EXPECT_EQ("arm-left", displayName(RootPrim + "/arm_left/arm_left"));
-        EXPECT_EQ("(none)", displayName(RootPrim + "/arm_left_1/arm_left"));
+        EXPECT_EQ("arm_left", displayName(RootPrim + "/arm_left_1/arm_left_1"));
         EXPECT_EQ("a.b", displayName(RootPrim + "/top/top/a_b_1"));
         // Names in other scripts keep their characters apart, and read as they are.
         EXPECT_EQ("\xe5\xb7\xa6\xe8\x85\xbf", displayName(RootPrim + "/_u5DE6_u817F/_u5DE6_u817F"));
@@ -335,6 +336,68 @@ namespace
         {
             EXPECT_TRUE(model.Prim(present).IsValid()) << present;
         }
+    }
+
+    TEST(MjcfConvertStage, ReferencesNameThePrimTheirElementGot)
+    {
+        // Joints, sites, bodies and tendons whose names give one prim name, in different
+        // bodies: each keeps a prim name no other element of its kind holds, and
+        // whatever refers to it names that prim.
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <body name="a"><joint name="j-1"/><geom size="1"/><site name="s 1"/>
+              <body name="b"><joint name="j_1"/><geom size="1"/><site name="s_1"/></body>
+              <body name="b_x"><joint/><geom size="1"/></body></body>
+            <body name="b-x"><geom size="1"/></body></worldbody>
+            <actuator><motor joint="j_1"/><motor joint="j-1"/><adhesion body="b-x"/><motor site="s_1"/><motor joint="gone-1"/><motor tendon="t_1"/></actuator>
+            <tendon><fixed name="t-1"><joint joint="j_1" coef="1"/><joint joint="j-1" coef="1"/></fixed>
+              <spatial name="t_1"><site site="s_1"/><site site="s 1"/></spatial></tendon>
+            <equality><joint joint1="j_1" joint2="j-1"/><connect body1="b_x" body2="b-x" anchor="0 0 0"/><tendon tendon1="t_1" tendon2="t-1"/></equality></mujoco>)");
+        const auto strings = [&](const std::string& path, const char* attribute) { return model.Get<pxr::VtStringArray>(path, attribute); };
+        const auto value = [&](const std::string& path, const std::string& key) {
+            const pxr::VtStringArray keys = strings(path, "keys");
+            const pxr::VtStringArray values = strings(path, "values");
+            for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
+            {
+                if (keys[i] == key)
+                {
+                    return values[i];
+                }
+            }
+            return std::string("(none)");
+        };
+        for (const char* prim : { "/a/a/joints/j_1", "/a/a/b/joints/j_1_1", "/a/a/s_1", "/a/a/b/s_1_1", "/a/a/b_x", "/b_x/b_x_1" })
+        {
+            EXPECT_TRUE(model.Prim(RootPrim + prim).IsValid()) << prim;
+        }
+        const struct
+        {
+            std::string path;
+            std::string key;
+            std::string expected;
+        } cases[] = {
+            { "/actuators/actuator_0", "joint", "j_1_1" },
+            { "/actuators/actuator_1", "joint", "j_1" },
+            { "/actuators/actuator_2", "body", "b_x_1" },
+            { "/actuators/actuator_3", "site", "s_1_1" },
+            // An element the model does not have keeps the name's valid form.
+            { "/actuators/actuator_4", "joint", "gone_1" },
+            { "/equalities/equality_0", "joint1", "j_1_1" },
+            { "/equalities/equality_0", "joint2", "j_1" },
+            { "/equalities/equality_1", "body1", "b_x" },
+            { "/equalities/equality_1", "body2", "b_x_1" },
+            // Tendons have no prims named after them: the names they carry are their own.
+            { "/tendons/fixed_0", "name", "t_1" },
+            { "/tendons/spatial_0", "name", "t_1_1" },
+            { "/actuators/actuator_5", "tendon", "t_1_1" },
+            { "/equalities/equality_2", "tendon1", "t_1_1" },
+            { "/equalities/equality_2", "tendon2", "t_1" },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(c.expected, value(c.path, c.key)) << c.path << " " << c.key;
+        }
+        EXPECT_EQ((pxr::VtStringArray{ "j_1_1", "j_1" }), strings("/tendons/fixed_0", "names"));
+        EXPECT_EQ((pxr::VtStringArray{ "s_1_1", "s_1" }), strings("/tendons/spatial_0", "names"));
     }
 
     TEST(MjcfConvertStage, CopiesReferencedFilesBesideTheStage)

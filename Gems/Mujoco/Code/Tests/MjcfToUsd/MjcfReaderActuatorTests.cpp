@@ -40,6 +40,9 @@ namespace
         }
     }
 
+    // Names that become prim names are valid USD names; joints, bodies, sites
+    // and tendons are referred to by their MJCF names, as the conversion names
+    // the prims (or, for tendons, the names) those elements got.
     TEST(MjcfReaderActuator, ClassIsNotKeptAndReferencesBecomeValidNames)
     {
         ParsedModel model(R"(<mujoco><default><default class="a"><motor joint="j" gear="3"/></default></default>
@@ -47,8 +50,8 @@ namespace
         const auto& list = model.importer.model().actuators;
         ASSERT_EQ(2u, list.size());
         EXPECT_EQ((MJCFAttributeMap{ { "gear", "3" }, { "joint", "j" }, { "name", "m" } }), list[0]->attributes);
-        EXPECT_EQ((MJCFAttributeMap{ { "body", "b_2" }, { "gear", "x y" }, { "joint", "j_1" }, { "name", "_1_arm" }, { "site", "s_1" },
-                                     { "tendon", "t_1" } }),
+        EXPECT_EQ((MJCFAttributeMap{ { "body", "b/2" }, { "gear", "x y" }, { "joint", "j-1" }, { "name", "_1_arm" }, { "site", "s 1" },
+                                     { "tendon", "t.1" } }),
                   list[1]->attributes);
     }
 
@@ -70,9 +73,9 @@ namespace
         ASSERT_EQ(2u, tendons.size());
         const auto& fixed = *tendons[0];
         EXPECT_EQ(mujoco::TendonFixed, fixed.type);
-        EXPECT_EQ((MJCFAttributeMap{ { "class", "main" }, { "name", "f_1" }, { "rgba", "1 0 0 1" } }), fixed.attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "class", "main" }, { "name", "f 1" }, { "rgba", "1 0 0 1" } }), fixed.attributes);
         ASSERT_EQ(2u, fixed.joints.size());
-        EXPECT_EQ("j_1", fixed.joints[0].joint);
+        EXPECT_EQ("j-1", fixed.joints[0].joint);
         EXPECT_EQ(-1.0f, fixed.joints[0].coef);
         EXPECT_EQ(2.5f, fixed.joints[1].coef);
         EXPECT_TRUE(fixed.path.empty());
@@ -93,7 +96,7 @@ namespace
         EXPECT_EQ("g_1", tendon.path[0].geom);
         EXPECT_EQ("side 1", tendon.path[0].sidesite);
         EXPECT_EQ(mujoco::TendonPathSite, tendon.path[1].type);
-        EXPECT_EQ("s_1", tendon.path[1].site);
+        EXPECT_EQ("s.1", tendon.path[1].site);
         EXPECT_EQ(mujoco::TendonPathPulley, tendon.path[2].type);
         EXPECT_EQ(2.0f, tendon.path[2].divisor);
         EXPECT_TRUE(tendon.joints.empty());
@@ -111,10 +114,10 @@ namespace
         {
             EXPECT_EQ(i, list[i]->type);
         }
-        EXPECT_EQ((MJCFAttributeMap{ { "anchor", "0 0 0" }, { "body1", "a_b" }, { "body2", "c" }, { "class", "main" }, { "solref", "0.1 1" } }),
+        EXPECT_EQ((MJCFAttributeMap{ { "anchor", "0 0 0" }, { "body1", "a b" }, { "body2", "c" }, { "class", "main" }, { "solref", "0.1 1" } }),
                   list[0]->attributes);
-        EXPECT_EQ((MJCFAttributeMap{ { "joint1", "j_1" }, { "joint2", "j_2" }, { "solref", "0.1 1" } }), list[2]->attributes);
-        EXPECT_EQ((MJCFAttributeMap{ { "name", "_1e" }, { "solref", "0.1 1" }, { "tendon1", "t_1" }, { "tendon2", "t_2" } }),
+        EXPECT_EQ((MJCFAttributeMap{ { "joint1", "j 1" }, { "joint2", "j-2" }, { "solref", "0.1 1" } }), list[2]->attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "name", "_1e" }, { "solref", "0.1 1" }, { "tendon1", "t 1" }, { "tendon2", "t.2" } }),
                   list[3]->attributes);
     }
 

@@ -39,6 +39,16 @@ namespace
         }
     }
 
+    TEST(MjcfReaderOption, GravityPastFloatRangeIsRefusedNamingTheOption)
+    {
+        ParsedModel model;
+        EXPECT_EQ(model.folder.Path().string() + "/model.xml:1: option: the gravity's magnitude is out of float range",
+                  MujocoTest::RefusalOf(model, R"(<mujoco><option gravity="3e38 3e38 3e38"/></mujoco>)"));
+        ParsedModel read;
+        EXPECT_EQ("", MujocoTest::RefusalOf(read, R"(<mujoco><option gravity="1e38 0 -1e38"/></mujoco>)"));
+        EXPECT_FLOAT_EQ(-1e38f, read.importer.model().option.gravity[2]);
+    }
+
     TEST(MjcfReaderOption, IncludedOptionsAreOverriddenPerAttribute)
     {
         ParsedModel model;

@@ -81,7 +81,8 @@ namespace
         const auto& actuators = adhesion.importer.model().actuators;
         ASSERT_EQ(5u, actuators.size());
         EXPECT_EQ(mujoco::ActuatorAdhesion, actuators[2]->type);
-        EXPECT_EQ("_4boxes", actuators[2]->attributes.at("body"));
+        // The stage names the prim the body got; the reader keeps the MJCF name.
+        EXPECT_EQ("4boxes", actuators[2]->attributes.at("body"));
         ASSERT_EQ(2u, adhesion.importer.model().equalities.size());
         EXPECT_EQ(mujoco::EqualityJoint, adhesion.importer.model().equalities[0]->type);
         ASSERT_EQ(1u, adhesion.importer.model().tendons.size());

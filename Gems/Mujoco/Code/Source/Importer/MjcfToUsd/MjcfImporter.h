@@ -127,6 +127,11 @@ namespace mujoco
         std::map<pxr::SdfPath, MaterialScope> materialScopes;
         //! The free prim paths of the elements' prims (see UniquePrimPaths).
         UniquePrimPaths uniquePrimPaths;
+        //! The prim names of the elements that actuators, tendons and equalities name.
+        ElementPrimNames jointNames;
+        ElementPrimNames bodyNames;
+        ElementPrimNames siteNames;
+        ElementPrimNames tendonNames;
     };
 
     class MJCFImporterSteps;

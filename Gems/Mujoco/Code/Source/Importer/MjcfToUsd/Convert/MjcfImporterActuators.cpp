@@ -11,6 +11,8 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
+#include <initializer_list>
+
 
 namespace mujoco
 {
@@ -31,23 +33,45 @@ namespace mujoco
             setCustomAttribute(prim, name, pxr::SdfValueTypeNames->StringArray, pxr::VtValue(values));
         }
 
-        void WriteFixedTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon)
+        struct Reference
+        {
+            const char* key;
+            const ElementPrimNames& names;
+        };
+
+        //! The attributes with each reference naming the prim its element got.
+        MJCFAttributeMap Resolved(MJCFAttributeMap attributes, std::initializer_list<Reference> references)
+        {
+            for (const Reference& reference : references)
+            {
+                const auto found = attributes.find(reference.key);
+                if (found != attributes.end())
+                {
+                    found->second = reference.names.Of(found->second);
+                }
+            }
+            return attributes;
+        }
+
+        void WriteFixedTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& jointNames,
+                              const ElementPrimNames& tendonNames)
         {
             pxr::VtStringArray names;
             pxr::VtFloatArray coefs;
             for (const MJCFTendonJoint& term : tendon.joints)
             {
-                names.push_back(term.joint);
+                names.push_back(jointNames.Of(term.joint));
                 coefs.push_back(term.coef);
             }
             SetStrings(prim, "names", names);
             // The stage format spells it so.
             setCustomAttribute(prim, "ceofs", pxr::SdfValueTypeNames->FloatArray, pxr::VtValue(coefs));
             SetInt(prim, "tendonType", TendonFixed);
-            addKeyValueAttributes(prim, tendon.attributes);
+            addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
 
-        void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon)
+        void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames,
+                                const ElementPrimNames& tendonNames)
         {
             pxr::VtStringArray names;
             pxr::VtIntArray types;
@@ -62,7 +86,7 @@ namespace mujoco
                     attrs.push_back(step.sidesite);
                     break;
                 case TendonPathSite:
-                    names.push_back(step.site);
+                    names.push_back(siteNames.Of(step.site));
                     attrs.push_back(std::string());
                     break;
                 default:
@@ -75,7 +99,7 @@ namespace mujoco
             setCustomAttribute(prim, "types", pxr::SdfValueTypeNames->IntArray, pxr::VtValue(types));
             SetStrings(prim, "attrs", attrs);
             SetInt(prim, "tendonType", TendonSpatial);
-            addKeyValueAttributes(prim, tendon.attributes);
+            addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
     } // namespace
 
@@ -89,7 +113,10 @@ namespace mujoco
         for (std::size_t n = 0; n < model().actuators.size(); ++n)
         {
             const pxr::UsdPrim prim = DefineTypeless(usdStage, "/actuators/actuator_" + std::to_string(n));
-            addKeyValueAttributes(prim, model().actuators[n]->attributes);
+            addKeyValueAttributes(prim, Resolved(model().actuators[n]->attributes, { { "joint", m_conversion.jointNames },
+                                                                                     { "body", m_conversion.bodyNames },
+                                                                                     { "site", m_conversion.siteNames },
+                                                                                     { "tendon", m_conversion.tendonNames } }));
             SetInt(prim, "actuatorType", model().actuators[n]->type);
             // One-based, while the prim names count from 0.
             SetInt(prim, "actuatorIdx", static_cast<std::int32_t>(n + 1));
@@ -112,7 +139,7 @@ namespace mujoco
                 const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/fixed_" + std::to_string(fixedCount++));
                 if (!tendon->joints.empty())
                 {
-                    WriteFixedTendon(prim, *tendon);
+                    WriteFixedTendon(prim, *tendon, m_conversion.jointNames, m_conversion.tendonNames);
                 }
             }
             else if (tendon->type == TendonSpatial)
@@ -120,7 +147,7 @@ namespace mujoco
                 const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/spatial_" + std::to_string(spatialCount++));
                 if (!tendon->path.empty())
                 {
-                    WriteSpatialTendon(prim, *tendon);
+                    WriteSpatialTendon(prim, *tendon, m_conversion.siteNames, m_conversion.tendonNames);
                 }
             }
         }
@@ -136,7 +163,12 @@ namespace mujoco
         for (std::size_t n = 0; n < model().equalities.size(); ++n)
         {
             const pxr::UsdPrim prim = DefineTypeless(usdStage, "/equalities/equality_" + std::to_string(n));
-            addKeyValueAttributes(prim, model().equalities[n]->attributes);
+            addKeyValueAttributes(prim, Resolved(model().equalities[n]->attributes, { { "body1", m_conversion.bodyNames },
+                                                                                      { "body2", m_conversion.bodyNames },
+                                                                                      { "joint1", m_conversion.jointNames },
+                                                                                      { "joint2", m_conversion.jointNames },
+                                                                                      { "tendon1", m_conversion.tendonNames },
+                                                                                      { "tendon2", m_conversion.tendonNames } }));
             SetInt(prim, "equalityType", model().equalities[n]->type);
         }
     }

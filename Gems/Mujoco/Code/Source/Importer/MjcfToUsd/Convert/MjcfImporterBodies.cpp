@@ -28,7 +28,7 @@ namespace mujoco
         }
 
         // A sibling whose name gives the same prim name does not take this body's prim.
-        const pxr::SdfPath unique = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, path, body.name);
+        const pxr::SdfPath unique = m_conversion.bodyNames.Make(m_conversion.uniquePrimPaths, usdStage, path, body.name);
         const std::string name = unique.GetName();
         path = unique.GetString();
         const std::string& bodyPath = path;
@@ -82,7 +82,7 @@ namespace mujoco
                     continue;
                 }
                 // Joints whose names give one prim name keep a prim each, as bodies do.
-                const pxr::SdfPath jointPath = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, jointsScope, joint.name);
+                const pxr::SdfPath jointPath = m_conversion.jointNames.Make(m_conversion.uniquePrimPaths, usdStage, jointsScope, joint.name);
                 if (addJoint(usdStage, joint, jointPath.GetString(), static_cast<std::int32_t>(i), frames, parentPath, bodyPath,
                              importConfig))
                 {

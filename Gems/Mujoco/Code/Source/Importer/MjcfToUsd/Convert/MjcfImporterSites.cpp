@@ -2,7 +2,6 @@
 
 #include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/Usd/MjcfUsdSite.h>
-#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 namespace mujoco
 {
@@ -11,7 +10,7 @@ namespace mujoco
     {
         for (const auto& site : body.sites)
         {
-            const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(bodyPath + "/" + makeValidUsdName(site->name)));
+            const pxr::SdfPath path = m_conversion.siteNames.Make(m_conversion.uniquePrimPaths, usdStage, bodyPath, site->name);
             const pxr::UsdPrim prim = addSiteAttributes(createSiteShape(usdStage, path.GetString(), *site, importConfig), *site);
             addLook(usdStage, prim, site->material, site->rgba);
         }

@@ -89,6 +89,15 @@ namespace mujoco
         addWorldBody(usdStage, rootPrimPath, m_config);
 
         addWorldCameras(usdStage, rootPrimPath);
+        // Actuators and equalities refer to tendons, and are written first.
+        for (const auto& tendon : model().tendons)
+        {
+            const auto name = tendon->attributes.find("name");
+            if (name != tendon->attributes.end() && !name->second.empty())
+            {
+                m_conversion.tendonNames.Claim(name->second);
+            }
+        }
         addActuators(usdStage);
         addCollisionFilters(usdStage);
         addTendons(usdStage);

@@ -2,6 +2,7 @@
 // The model-wide records that reach the stage as settings: simulation options,
 // keyframes and sensors. Keyframe vectors and sensor attributes stay raw text.
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace mujoco
         float timestep = 0.001f;
         float density = 0.0f;
         float viscosity = 0.0f;
+        //! In the model's own frame and units (m/s², Z up), as MuJoCo applies it.
+        std::array<float, 3> gravity = { 0.0f, 0.0f, -9.81f };
         std::string integrator = "Euler";
     };
 

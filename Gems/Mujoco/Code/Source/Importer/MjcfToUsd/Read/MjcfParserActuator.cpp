@@ -18,8 +18,9 @@ namespace mujoco
             { "cylinder", ActuatorCylinder }, { "muscle", ActuatorMuscle }, { "adhesion", ActuatorAdhesion },
         };
 
-        // The attributes that name other prims of the stage.
-        constexpr const char* ActuatorReferenceKeys[] = { "name", "joint", "tendon", "body", "site" };
+        // The names that become prim names of the stage. Joints, bodies, sites and
+        // tendons are named as the MJCF says: only the conversion knows the names they got.
+        constexpr const char* ActuatorReferenceKeys[] = { "name" };
     } // namespace
 
     std::int32_t actuatorTypeFromTag(const char* tag)

@@ -17,8 +17,9 @@ namespace mujoco
             { "tendon", EqualityTendon },   { "flex", EqualityFlex }, { "distance", EqualityDistance },
         };
 
-        // The attributes that name other prims of the stage.
-        constexpr const char* EqualityReferenceKeys[] = { "name", "body1", "body2", "joint1", "joint2", "tendon1", "tendon2" };
+        // The names that become prim names of the stage. Joints, bodies and tendons
+        // are named as the MJCF says: only the conversion knows the names they got.
+        constexpr const char* EqualityReferenceKeys[] = { "name" };
     } // namespace
 
     void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, MJCFReader& reader)

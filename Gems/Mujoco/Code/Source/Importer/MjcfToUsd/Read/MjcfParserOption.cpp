@@ -2,7 +2,12 @@
 
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+
 #include <tinyxml2.h>
+
+#include <cmath>
+#include <limits>
 
 namespace mujoco
 {
@@ -15,6 +20,16 @@ namespace mujoco
         readFloatAttribute(element, "density", option.density);
         readFloatAttribute(element, "viscosity", option.viscosity);
         readFloatAttribute(element, "timestep", option.timestep);
+        if (readFloatsAttribute(element, "gravity", option.gravity))
+        {
+            // The stage holds the gravity as a direction and a float magnitude.
+            const double magnitude = std::hypot(static_cast<double>(option.gravity[0]), static_cast<double>(option.gravity[1]),
+                                                static_cast<double>(option.gravity[2]));
+            if (magnitude > static_cast<double>(std::numeric_limits<float>::max()))
+            {
+                throw MJCFError(element, "the gravity's magnitude is out of float range");
+            }
+        }
         readStringAttribute(element, "integrator", option.integrator);
     }
 

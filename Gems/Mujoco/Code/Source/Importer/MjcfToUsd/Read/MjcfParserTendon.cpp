@@ -40,7 +40,8 @@ namespace mujoco
                     }
                     break;
                 case TendonPathSite:
-                    step.site = ValidNameAttribute(child, "site");
+                    // As the MJCF names it: the conversion names the prim the site got.
+                    readStringAttribute(child, "site", step.site);
                     if (!step.site.empty())
                     {
                         path.push_back(std::move(step));
@@ -65,7 +66,8 @@ namespace mujoco
                  child = child->NextSiblingElement("joint"))
             {
                 MJCFTendonJoint term;
-                term.joint = ValidNameAttribute(child, "joint");
+                // As the MJCF names it: the conversion names the prim the joint got.
+                readStringAttribute(child, "joint", term.joint);
                 readFloatAttribute(child, "coef", term.coef);
                 // A NaN coefficient is kept: it is not equal to 0.
                 if (term.coef != 0.0f)
@@ -92,8 +94,9 @@ namespace mujoco
             tendon = defaults;
         }
         tendon.type = type;
+        // The name stays as the MJCF writes it: the conversion gives each tendon a
+        // name of its own, which actuators and equalities then refer to.
         readAttributeMap(element, tendon.attributes);
-        makeValidUsdNameInMap(tendon.attributes, "name");
 
         if (type == TendonSpatial)
         {

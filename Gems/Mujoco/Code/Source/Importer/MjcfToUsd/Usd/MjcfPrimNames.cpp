@@ -52,6 +52,53 @@ namespace mujoco
         return paths.Make(stage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(mjcfName) + suffix));
     }
 
+    pxr::SdfPath ElementPrimNames::Make(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath,
+                                        const std::string& mjcfName)
+    {
+        const std::string base = makeValidUsdName(mjcfName);
+        pxr::SdfPath path = paths.Make(stage, pxr::SdfPath(parentPath + "/" + base));
+        // The number goes on from the last one given, as every lower one stays taken.
+        int& last = m_lastNumber[base];
+        while (!m_taken.insert(path.GetName()).second)
+        {
+            path = paths.Make(stage, pxr::SdfPath(parentPath + "/" + base + "_" + std::to_string(++last)));
+        }
+        Remember(mjcfName, path.GetName());
+        return path;
+    }
+
+    std::string ElementPrimNames::Claim(const std::string& mjcfName)
+    {
+        const std::string base = makeValidUsdName(mjcfName);
+        std::string name = base;
+        int& last = m_lastNumber[base];
+        while (!m_taken.insert(name).second)
+        {
+            name = base + "_" + std::to_string(++last);
+        }
+        Remember(mjcfName, name);
+        return name;
+    }
+
+    void ElementPrimNames::Remember(const std::string& mjcfName, const std::string& primName)
+    {
+        if (!mjcfName.empty())
+        {
+            // MuJoCo refuses two elements of a kind with one name; were there two, the first keeps it.
+            m_primNames.emplace(mjcfName, primName);
+        }
+    }
+
+    std::string ElementPrimNames::Of(const std::string& mjcfName) const
+    {
+        if (mjcfName.empty())
+        {
+            return mjcfName;
+        }
+        const auto found = m_primNames.find(mjcfName);
+        return found == m_primNames.end() ? makeValidUsdName(mjcfName) : found->second;
+    }
+
     void keepMjcfName(const pxr::UsdPrim& prim, const std::string& mjcfName)
     {
         if (prim.IsValid() && prim.GetName().GetString() != mjcfName)

@@ -9,6 +9,7 @@
 #include <pxr/usd/usd/prim.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace mujoco
@@ -37,6 +38,33 @@ namespace mujoco
     //! whose name gives the same prim name gets a prim of its own.
     pxr::SdfPath elementPrimPath(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath,
                                  const std::string& mjcfName, const std::string& suffix = std::string());
+
+    //! The prim names of one kind of element that other elements refer to by
+    //! name (joints, bodies, sites; tendons by the name they carry). Actuators, tendons and equalities name
+    //! the prim of the element they act on; the prim name alone must then tell
+    //! it apart from every other element of the kind, wherever its prim stands,
+    //! or the motor of joint "j-1" would drive joint "j_1".
+    class ElementPrimNames
+    {
+    public:
+        //! The free path below parentPath (as elementPrimPath gives it) whose
+        //! name no other element of the kind holds; remembered for the MJCF name.
+        pxr::SdfPath Make(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName);
+        //! For a kind whose prims are not named after their elements (tendons):
+        //! the valid USD name, numbered on while another element of the kind
+        //! holds it; remembered for the MJCF name.
+        std::string Claim(const std::string& mjcfName);
+        //! The prim name the element of the MJCF name got. A name no element
+        //! of the kind got a prim for keeps its valid USD name; an empty one stays empty.
+        std::string Of(const std::string& mjcfName) const;
+
+    private:
+        void Remember(const std::string& mjcfName, const std::string& primName);
+
+        std::map<std::string, std::string> m_primNames;
+        std::set<std::string> m_taken;
+        std::map<std::string, int> m_lastNumber;
+    };
 
     //! Keeps the MJCF name as the prim's display name where the prim name
     //! differs from it; a prim named as its element writes nothing. Bytes of

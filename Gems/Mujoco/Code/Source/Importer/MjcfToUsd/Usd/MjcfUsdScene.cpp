@@ -10,14 +10,13 @@
 #include <pxr/usd/usdGeom/tokens.h>
 #include <pxr/usd/usdPhysics/scene.h>
 
+#include <cmath>
 #include <string>
 
 namespace mujoco
 {
     namespace
     {
-        constexpr float EarthGravity = 9.81f;
-
         void SetString(const pxr::UsdPrim& prim, const std::string& name, const std::string& value)
         {
             setCustomAttribute(prim, name, pxr::SdfValueTypeNames->String, pxr::VtValue(value));
@@ -29,8 +28,15 @@ namespace mujoco
         if (config.add_physics_scene)
         {
             const pxr::UsdPhysicsScene scene = pxr::UsdPhysicsScene::Define(stage, pxr::SdfPath("/physicsScene"));
-            scene.CreateGravityDirectionAttr().Set(pxr::GfVec3f(0.0f, 0.0f, -1.0f));
-            scene.CreateGravityMagnitudeAttr().Set(config.units_per_meter * EarthGravity);
+            const double magnitude = std::hypot(static_cast<double>(option.gravity[0]), static_cast<double>(option.gravity[1]),
+                                                static_cast<double>(option.gravity[2]));
+            // Without gravity the direction means nothing; straight down keeps it a unit vector.
+            const pxr::GfVec3f direction = magnitude > 0.0
+                ? pxr::GfVec3f(static_cast<float>(option.gravity[0] / magnitude), static_cast<float>(option.gravity[1] / magnitude),
+                               static_cast<float>(option.gravity[2] / magnitude))
+                : pxr::GfVec3f(0.0f, 0.0f, -1.0f);
+            scene.CreateGravityDirectionAttr().Set(direction);
+            scene.CreateGravityMagnitudeAttr().Set(config.units_per_meter * static_cast<float>(magnitude));
             const pxr::UsdPrim prim = scene.GetPrim();
             setCustomAttribute(prim, "timestep", pxr::SdfValueTypeNames->Float, pxr::VtValue(option.timestep));
             SetString(prim, "integrator", option.integrator);
