@@ -308,6 +308,58 @@ namespace
         EXPECT_EQ(trace.Errors().size(), errorsBefore);
     }
 
+    //! Counts its live instances, so a test sees whether data let go of was destroyed.
+    class CountedAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(CountedAsset, "{2F7C9E14-6B0A-4D83-A5E1-7C3B9D0F4A62}", AssetData)
+        explicit CountedAsset(const AssetId& id = AssetId())
+            : AssetData(id)
+        {
+            ++s_live;
+        }
+        ~CountedAsset() override { --s_live; }
+        static inline int s_live = 0;
+    };
+    class CountedAssetHandler : public AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId& id, const AssetType&) override { return new CountedAsset(id); }
+        void DestroyAsset(AssetData* ptr) override { delete ptr; }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(CountedAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
+
+    // Data whose handler has gone is still destroyed once its last reference goes: nothing else can ever free it.
+    TEST_F(AssetReference, DataLetGoOfWhileNoHandlerOfItsTypeIsRegisteredIsStillDestroyed)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_madeByTheManager;
+        };
+        for (const Case& c : { Case{ "listed in the manager", true }, Case{ "never listed", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            CountedAssetHandler handler;
+            AssetManager::Instance().RegisterHandler(&handler, CountedAsset::RTTI_Type());
+            Asset<AssetData> asset = c.m_madeByTheManager
+                ? AssetManager::Instance().CreateAsset(
+                      AssetId(VQ::Uuid::CreateName("orphan"), 0), CountedAsset::RTTI_Type(), AssetLoadBehavior::Default)
+                : Asset<AssetData>(new CountedAsset(AssetId(VQ::Uuid::CreateName("orphan"), 1)), AssetLoadBehavior::Default);
+            ASSERT_EQ(CountedAsset::s_live, 1);
+            AssetManager::Instance().UnregisterHandler(&handler);
+            asset.Reset();
+            EXPECT_EQ(CountedAsset::s_live, 0);
+            EXPECT_TRUE(trace.HasAssert("No handler was registered for asset of type")) << "the orphan is still reported";
+            CountedAsset::s_live = 0;
+        }
+    }
+
     // Unregistering waits for the loads in flight and dispatches the queued events meanwhile: an event
     // handler there may unregister (or register) handlers itself. Each type still leaves the table once.
     TEST_F(AssetReference, AHandlerUnregisteredAgainFromAQueuedEventLeavesEveryTypeOnce)
