@@ -826,57 +826,24 @@ namespace UdpNetworkInterfaceTests
         }
     }
 
-    //! Told of its second connect, deletes both connections as connected ones; told of the first deletion,
-    //! destroys the interface that owns them, and records whether a report came after the interface was gone.
-    class DeletingBothListener final : public IConnectionListener
-    {
-    public:
-        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
-        void OnConnect(IConnection* connection) override
-        {
-            m_connected.push_back(connection->GetConnectionId());
-            if (m_connected.size() < 2)
-            {
-                return;
-            }
-            IConnectionSet& set = m_owner->GetConnectionSet();
-            for (const ConnectionId id : m_connected)
-            {
-                static_cast<UdpConnection*>(set.GetConnection(id))->SetConnectionState(ConnectionState::Connected);
-                set.DeleteConnection(id);
-            }
-        }
-        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
-        {
-            return PacketDispatchResult::Handled;
-        }
-        void OnPacketLost(IConnection*, PacketId) override {}
-        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
-        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override
-        {
-            EXPECT_EQ(reason, DisconnectReason::ConnectionDeleted);
-            ++m_disconnects;
-            if (!m_owner && !m_destroying)
-            {
-                ++m_toldAfterTheInterfaceWent;
-            }
-            m_destroying = true;
-            m_owner.reset();
-            m_destroying = false;
-        }
-
-        std::unique_ptr<UdpNetworkInterface> m_owner;
-        std::vector<ConnectionId> m_connected;
-        bool m_destroying = false;
-        int m_disconnects = 0;
-        int m_toldAfterTheInterfaceWent = 0;
-    };
-
     TEST_F(UdpClockTest, AnOwnerMayDestroyTheInterfaceWhenTheFirstOfSeveralDeletedConnectionsReports)
     {
         // The connections deleted inside a listener's call are destroyed when it ends; the first to report may
         // destroy the interface, and the others must then report from its destruction, not after it.
-        DeletingBothListener listener;
+        VqNetworkingTest::DeletingEveryConnectionListener<UdpNetworkInterface> listener;
+        listener.m_deleteNow = [&listener](IConnectionSet& set)
+        {
+            if (listener.m_connected.size() < 2)
+            {
+                return false;
+            }
+            // Connections that never finished their handshake report no deletion: these count as connected.
+            for (const ConnectionId id : listener.m_connected)
+            {
+                static_cast<UdpConnection*>(set.GetConnection(id))->SetConnectionState(ConnectionState::Connected);
+            }
+            return true;
+        };
         listener.m_owner = std::make_unique<UdpNetworkInterface>(
             VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
         UdpSocket first;
@@ -886,7 +853,7 @@ namespace UdpNetworkInterfaceTests
         listener.m_owner->Connect(Loopback(BoundPort(first.GetSocketFd())), 0);
         listener.m_owner->Connect(Loopback(BoundPort(second.GetSocketFd())), 0);
         EXPECT_EQ(listener.m_owner, nullptr) << "the first deletion's report was reached";
-        EXPECT_EQ(listener.m_disconnects, 2) << "each connected connection reports its deletion once";
+        EXPECT_EQ(listener.m_deletionReports, 2) << "each connected connection reports its deletion once";
         EXPECT_EQ(listener.m_toldAfterTheInterfaceWent, 0);
     }
 

@@ -5,6 +5,7 @@
 #include <VqNetworking/Utilities/TcpSocket.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <vector>
 
@@ -12,18 +13,38 @@ namespace VqNetworking
 {
     TcpConnectionSet::TcpConnectionSet() = default;
 
-    TcpConnectionSet::~TcpConnectionSet() { Clear(); }
+    TcpConnectionSet::~TcpConnectionSet()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        Clear();
+    }
 
+    // GCC sees the watch's address left in the set on the way out after a report destroyed it; the set is gone
+    // then, and nothing reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     void TcpConnectionSet::EndDeferringDeletes()
     {
         if (--m_deferDepth > 0)
         {
             return;
         }
-        // Destroying them may report to the listener, which may delete more: those go at once.
-        std::vector<std::unique_ptr<TcpConnection>> deleted;
-        deleted.swap(m_deferredDeletes);
+        // Destroying one may report to the listener, which may delete more (those go at once) or destroy the
+        // interface and this set with it. So each is taken off the list only as it goes: the ones still listed are
+        // then destroyed by the interface's destruction, while it still stands for their reports.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+        while (!m_deferredDeletes.empty())
+        {
+            std::unique_ptr<TcpConnection> next = std::move(m_deferredDeletes.front());
+            m_deferredDeletes.erase(m_deferredDeletes.begin());
+            next.reset();
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
     }
+#pragma GCC diagnostic pop
 
     void TcpConnectionSet::Clear()
     {
