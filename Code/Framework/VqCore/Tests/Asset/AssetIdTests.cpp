@@ -308,31 +308,6 @@ namespace
         EXPECT_EQ(trace.Errors().size(), errorsBefore);
     }
 
-    //! Counts its live instances, so a test sees whether data let go of was destroyed.
-    class CountedAsset : public AssetData
-    {
-    public:
-        VQ_RTTI(CountedAsset, "{2F7C9E14-6B0A-4D83-A5E1-7C3B9D0F4A62}", AssetData)
-        explicit CountedAsset(const AssetId& id = AssetId())
-            : AssetData(id)
-        {
-            ++s_live;
-        }
-        ~CountedAsset() override { --s_live; }
-        static inline int s_live = 0;
-    };
-    class CountedAssetHandler : public AssetHandler
-    {
-    public:
-        AssetData* CreateAsset(const AssetId& id, const AssetType&) override { return new CountedAsset(id); }
-        void DestroyAsset(AssetData* ptr) override { delete ptr; }
-        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(CountedAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
-    };
-
     // Data whose handler has gone is still destroyed once its last reference goes: nothing else can ever free it.
     TEST_F(AssetReference, DataLetGoOfWhileNoHandlerOfItsTypeIsRegisteredIsStillDestroyed)
     {
@@ -345,18 +320,18 @@ namespace
         {
             SCOPED_TRACE(c.m_name);
             VqTest::RecordingTrace trace;
-            CountedAssetHandler handler;
-            AssetManager::Instance().RegisterHandler(&handler, CountedAsset::RTTI_Type());
+            VqAssetTest::OtherAssetHandler handler;
+            AssetManager::Instance().RegisterHandler(&handler, VqAssetTest::OtherAsset::RTTI_Type());
+            const int liveBefore = VqAssetTest::OtherAsset::s_live;
             Asset<AssetData> asset = c.m_madeByTheManager
                 ? AssetManager::Instance().CreateAsset(
-                      AssetId(VQ::Uuid::CreateName("orphan"), 0), CountedAsset::RTTI_Type(), AssetLoadBehavior::Default)
-                : Asset<AssetData>(new CountedAsset(AssetId(VQ::Uuid::CreateName("orphan"), 1)), AssetLoadBehavior::Default);
-            ASSERT_EQ(CountedAsset::s_live, 1);
+                      AssetId(VQ::Uuid::CreateName("orphan"), 0), VqAssetTest::OtherAsset::RTTI_Type(), AssetLoadBehavior::Default)
+                : Asset<AssetData>(new VqAssetTest::OtherAsset(AssetId(VQ::Uuid::CreateName("orphan"), 1)), AssetLoadBehavior::Default);
+            ASSERT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore + 1);
             AssetManager::Instance().UnregisterHandler(&handler);
             asset.Reset();
-            EXPECT_EQ(CountedAsset::s_live, 0);
+            EXPECT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore) << "the data outlived its last reference";
             EXPECT_TRUE(trace.HasAssert("No handler was registered for asset of type")) << "the orphan is still reported";
-            CountedAsset::s_live = 0;
         }
     }
 
