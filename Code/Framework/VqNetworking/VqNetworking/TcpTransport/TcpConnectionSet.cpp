@@ -1,5 +1,6 @@
 #include <VqNetworking/TcpTransport/TcpConnection.h>
 #include <VqNetworking/TcpTransport/TcpConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/DestroyDeferred.h>
 #include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/TcpSocket.h>
@@ -19,32 +20,14 @@ namespace VqNetworking
         Clear();
     }
 
-    // GCC sees the watch's address left in the set on the way out after a report destroyed it; the set is gone
-    // then, and nothing reads it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
     void TcpConnectionSet::EndDeferringDeletes()
     {
         if (--m_deferDepth > 0)
         {
             return;
         }
-        // Destroying one may report to the listener, which may delete more (those go at once) or destroy the
-        // interface and this set with it. So each is taken off the list only as it goes: the ones still listed are
-        // then destroyed by the interface's destruction, while it still stands for their reports.
-        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
-        while (!m_deferredDeletes.empty())
-        {
-            std::unique_ptr<TcpConnection> next = std::move(m_deferredDeletes.front());
-            m_deferredDeletes.erase(m_deferredDeletes.begin());
-            next.reset();
-            if (watch.Destroyed())
-            {
-                return;
-            }
-        }
+        DestroyDeferredConnections(m_deferredDeletes, m_destroyedWhileCalling);
     }
-#pragma GCC diagnostic pop
 
     void TcpConnectionSet::Clear()
     {
