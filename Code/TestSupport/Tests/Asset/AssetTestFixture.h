@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace VqAssetTest
@@ -46,12 +47,33 @@ namespace VqAssetTest
         std::string m_text;
     };
 
-    //! Data of a type no handler of the fixture knows.
+    //! Data of a type no handler of the fixture knows. Counts its live instances, so a test sees whether data
+    //! let go of was destroyed.
     class OtherAsset : public AssetData
     {
     public:
         VQ_RTTI(OtherAsset, "{8E0A7F53-2C4B-4E61-9D3A-5B7C1E9F0A24}", AssetData)
-        using AssetData::AssetData;
+        template<class... Args>
+        explicit OtherAsset(Args&&... args)
+            : AssetData(std::forward<Args>(args)...)
+        {
+            ++s_live;
+        }
+        ~OtherAsset() override { --s_live; }
+        static inline std::atomic<int> s_live{ 0 };
+    };
+
+    //! Frees the other type's data when its last holder lets it go, as a real handler would; loads nothing.
+    class OtherAssetHandler : public VQ::Data::AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId& id, const AssetType&) override { return new OtherAsset(id); }
+        void DestroyAsset(AssetData* ptr) override { delete ptr; }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(OtherAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
     };
 
     //! Loads a text asset's bytes as its text; text "fail" loads as an error. Counts what it does.

@@ -308,6 +308,33 @@ namespace
         EXPECT_EQ(trace.Errors().size(), errorsBefore);
     }
 
+    // Data whose handler has gone is still destroyed once its last reference goes: nothing else can ever free it.
+    TEST_F(AssetReference, DataLetGoOfWhileNoHandlerOfItsTypeIsRegisteredIsStillDestroyed)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_madeByTheManager;
+        };
+        for (const Case& c : { Case{ "listed in the manager", true }, Case{ "never listed", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            VqAssetTest::OtherAssetHandler handler;
+            AssetManager::Instance().RegisterHandler(&handler, VqAssetTest::OtherAsset::RTTI_Type());
+            const int liveBefore = VqAssetTest::OtherAsset::s_live;
+            Asset<AssetData> asset = c.m_madeByTheManager
+                ? AssetManager::Instance().CreateAsset(
+                      AssetId(VQ::Uuid::CreateName("orphan"), 0), VqAssetTest::OtherAsset::RTTI_Type(), AssetLoadBehavior::Default)
+                : Asset<AssetData>(new VqAssetTest::OtherAsset(AssetId(VQ::Uuid::CreateName("orphan"), 1)), AssetLoadBehavior::Default);
+            ASSERT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore + 1);
+            AssetManager::Instance().UnregisterHandler(&handler);
+            asset.Reset();
+            EXPECT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore) << "the data outlived its last reference";
+            EXPECT_TRUE(trace.HasAssert("No handler was registered for asset of type")) << "the orphan is still reported";
+        }
+    }
+
     // Unregistering waits for the loads in flight and dispatches the queued events meanwhile: an event
     // handler there may unregister (or register) handlers itself. Each type still leaves the table once.
     TEST_F(AssetReference, AHandlerUnregisteredAgainFromAQueuedEventLeavesEveryTypeOnce)

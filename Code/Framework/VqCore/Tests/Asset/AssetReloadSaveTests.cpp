@@ -187,22 +187,9 @@ namespace
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
     }
 
-    //! Frees the other type's data when its last holder lets it go, as a real handler would.
-    class OtherAssetHandler : public VQ::Data::AssetHandler
-    {
-    public:
-        AssetData* CreateAsset(const AssetId& id, const AssetType&) override { return new OtherAsset(id); }
-        void DestroyAsset(AssetData* ptr) override { delete ptr; }
-        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(OtherAsset::RTTI_Type()); }
-        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
-        {
-            return LoadResult::Error;
-        }
-    };
-
     TEST_F(AssetReload, DataOfAnotherTypeIsRefusedAndTheCurrentDataStays)
     {
-        OtherAssetHandler otherHandler;
+        VqAssetTest::OtherAssetHandler otherHandler;
         AssetManager::Instance().RegisterHandler(&otherHandler, OtherAsset::RTTI_Type());
         const AssetId id = AddTextAsset("typed.txt", "disk");
         AssetEventRecorder recorder(id);

@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/ReflectionApplicationStub.h>
 #include <Tests/Serialization/LiveShapes.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
@@ -25,6 +26,7 @@ namespace
         VQ_TYPE_INFO(Inner, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C01}")
         int m_count = 0;
     };
+    using VqTest::Circle;
     using VqTest::g_liveShapes;
     using VqTest::PairOfInts;
     using VqTest::Shape;
@@ -341,7 +343,7 @@ namespace
             delete m_derived;
         }
         Shape* m_plain = nullptr;
-        Shape* m_derived = nullptr; //!< holds a Square through its base
+        Shape* m_derived = nullptr; //!< holds a derived shape through its base
     };
 
     TEST_F(DataElementNodeTest, GetDataIntoAPointerThatHoldsAnObjectOfTheStoredClassDestroysIt)
@@ -375,6 +377,40 @@ namespace
             EXPECT_EQ(loadedSquare->m_length, 1.5f);
         }
         EXPECT_EQ(g_liveShapes, 0);
+        EXPECT_EQ(m_errors.GetErrorCount(), 0u);
+    }
+
+    TEST_F(DataElementNodeTest, GetDataIntoAPointerThatHoldsAnObjectOfASiblingClassDestroysIt)
+    {
+        // The node carries the stored class's data only; the held sibling is destroyed with its own class's data,
+        // which the application's serialize context holds.
+        VqTest::ReflectionApplicationStub application;
+        for (SerializeContext* context : { &m_context, &application.Serialize() })
+        {
+            context->Class<Shape>()->Field("sides", &Shape::m_sides);
+            context->Class<Square, Shape>()->Field("length", &Square::m_length);
+            context->Class<Circle, Shape>()->Field("radius", &Circle::m_radius)->Field("segments", &Circle::m_segments);
+        }
+        m_context.Class<PointerHolder>()->Field("plain", &PointerHolder::m_plain)->Field("derived", &PointerHolder::m_derived);
+        {
+            PointerHolder source;
+            auto* square = new Square();
+            square->m_length = 2.5f;
+            source.m_derived = square;
+            DataElementNode root = RootOf<PointerHolder>();
+            ASSERT_TRUE(root.SetData(m_context, source, &m_errors));
+
+            PointerHolder loaded;
+            loaded.m_derived = new Circle();
+            const int liveBefore = g_liveShapes; // the source's square and the target's circle
+            ASSERT_TRUE(root.GetData(loaded, &m_errors));
+            EXPECT_EQ(g_liveShapes, liveBefore) << "the held circle gave way to the stored square";
+            auto* loadedSquare = VQ::RttiCast<Square>(loaded.m_derived);
+            ASSERT_NE(loadedSquare, nullptr);
+            EXPECT_EQ(loadedSquare->m_length, 2.5f);
+        }
+        EXPECT_EQ(g_liveShapes, 0);
+        g_liveShapes = 0;
         EXPECT_EQ(m_errors.GetErrorCount(), 0u);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A base class and a class derived from it, both with RTTI, that count their
-// live objects: a test that loads into pointers to them sees a leaked or
-// doubly destroyed object in the count.
+// A base class and two classes derived from it, all with RTTI, that count
+// their live objects: a test that loads into pointers to them sees a leaked
+// or doubly destroyed object in the count.
 
 #include <VqCore/RTTI/RTTI.h>
 
@@ -23,5 +23,13 @@ namespace VqTest
     {
         VQ_RTTI(Square, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F03}", Shape)
         float m_length = 0.0f;
+    };
+
+    //! A sibling of Square: neither class is the other's base.
+    struct Circle : Shape
+    {
+        VQ_RTTI(Circle, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F04}", Shape)
+        double m_radius = 0.0;
+        int m_segments = 0;
     };
 } // namespace VqTest

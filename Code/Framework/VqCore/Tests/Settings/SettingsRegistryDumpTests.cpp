@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,39 @@ namespace
         EXPECT_EQ(Dump("/missing"), "");
         EXPECT_FALSE(m_lastResult);
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Unable to visit Settings Registry at key /missing."}));
+    }
+
+    // JSON has no form for a NaN or an infinity, which code can still set: the dump fails, writes nothing and says
+    // which number stopped it, instead of asserting that its containers were left open.
+    TEST_F(SettingsRegistryDump, ANumberJsonHasNoFormForFailsTheDumpNamingIt)
+    {
+        struct Case
+        {
+            const char* m_setAt;
+            double m_value;
+            const char* m_dumped;
+            const char* m_warning;
+        };
+        const Case cases[] = {
+            { "/a/gain", std::numeric_limits<double>::quiet_NaN(), "/a",
+                "SettingsRegistryMergeUtils: Unable to dump Settings Registry at key /a: the number nan at /a/gain has no JSON form." },
+            { "/a/list/1", std::numeric_limits<double>::infinity(), "",
+                "SettingsRegistryMergeUtils: Unable to dump Settings Registry at key : the number inf at /a/list/1 has no JSON form." },
+            { "/n", -std::numeric_limits<double>::infinity(), "/n",
+                "SettingsRegistryMergeUtils: Unable to dump Settings Registry at key /n: the number -inf at /n has no JSON form." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_setAt);
+            SetUp();
+            ASSERT_TRUE(m_registry.Set(c.m_setAt, c.m_value));
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(Dump(c.m_dumped), "");
+            EXPECT_FALSE(m_lastResult);
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ c.m_warning });
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            m_registry.Remove(c.m_setAt);
+        }
     }
 
     TEST_F(SettingsRegistryDump, AStreamThatRefusesBytesIsAFailedDump)

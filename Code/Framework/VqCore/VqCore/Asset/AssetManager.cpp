@@ -555,6 +555,9 @@ namespace VQ::Data
         {
             VQ_Assert(false, "No handler was registered for asset of type %s but it was still in the AssetManager as %s",
                 assetType.ToFixedString().c_str(), assetId.ToString().c_str());
+            // Nothing can reach the data any more, and every handler makes its data with new and destroys it with
+            // delete, so deleting it here is what its handler would have done; kept, it would only leak.
+            delete asset;
         }
     }
 

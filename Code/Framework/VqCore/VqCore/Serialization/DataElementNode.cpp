@@ -1,5 +1,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <cstdio>
@@ -385,30 +387,42 @@ namespace VQ::Serialize
 
     namespace
     {
-        //! The stored pointee replaces the one the pointer slot holds, which the pointer owns. Only the stored
-        //! class's data is at hand, so the held object is destroyed when that is exactly its class; one of another
-        //! class (a sibling derived class held through the base) has no class data here to be destroyed with.
+        //! The stored pointee replaces the one the pointer slot holds, which the pointer owns. The node carries only
+        //! the stored class's data, which destroys the held object when that is exactly its class. One of another class
+        //! (a sibling derived class held through the base) is destroyed with its own class's data from the
+        //! application's serialize context, as the node takes no context of its own; without one that knows the
+        //! class it cannot be destroyed soundly and is left.
         void DestroyHeldPointee(void* held, const ClassElement& classElement, const ClassData* storedClass, const Uuid& storedType)
         {
-            if (!held || !storedClass || !storedClass->m_factory)
+            if (!held)
             {
                 return;
             }
+            const ClassData* heldClass = nullptr;
             void* exact = nullptr;
             if (classElement.m_azRtti)
             {
-                if (classElement.m_azRtti->GetInstanceTypeId(held) == storedType)
+                const Uuid heldType = classElement.m_azRtti->GetInstanceTypeId(held);
+                if (heldType == storedType)
                 {
-                    exact = classElement.m_azRtti->Cast(held, storedType);
+                    heldClass = storedClass;
                 }
+                else
+                {
+                    SerializeContext* application = nullptr;
+                    ComponentApplicationBus::BroadcastResult(application, &ComponentApplicationRequests::GetSerializeContext);
+                    heldClass = application ? application->FindClassData(heldType) : nullptr;
+                }
+                exact = heldClass ? classElement.m_azRtti->Cast(held, heldType) : nullptr;
             }
             else if (classElement.m_typeId == storedType)
             {
+                heldClass = storedClass;
                 exact = held;
             }
-            if (exact)
+            if (exact && heldClass && heldClass->m_factory)
             {
-                storedClass->m_factory->Destroy(exact);
+                heldClass->m_factory->Destroy(exact);
             }
         }
     } // namespace

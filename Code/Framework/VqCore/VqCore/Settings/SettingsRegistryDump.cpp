@@ -13,7 +13,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
+#include <cmath>
 #include <deque>
+#include <string>
 
 namespace VQ::SettingsRegistryMergeUtils
 {
@@ -84,6 +87,14 @@ namespace VQ::SettingsRegistryMergeUtils
             }
             void Visit(const Registry::VisitArgs& args, double value) override
             {
+                if (m_result && !std::isfinite(value))
+                {
+                    // JSON has no form for the number: the dump fails naming it, rather than writing a stand-in
+                    // that would read back as another value.
+                    char text[16] = {};
+                    std::to_chars(text, text + sizeof(text) - 1, value);
+                    m_unwritableNumber = text;
+                }
                 WriteMember(args, [this, value] { return m_writer.Double(value); });
             }
             void Visit(const Registry::VisitArgs& args, VQStd::string_view value) override
@@ -92,6 +103,10 @@ namespace VQ::SettingsRegistryMergeUtils
             }
 
             bool IsBalanced() const { return m_includeNameStack.empty(); }
+            //! A write failed: the visit stopped there, with the containers around it still open.
+            bool Stopped() const { return !m_result; }
+            const std::string& FailedPath() const { return m_failedPath; }
+            const std::string& UnwritableNumber() const { return m_unwritableNumber; }
             const rapidjson::StringBuffer& Buffer() const { return m_buffer; }
 
         private:
@@ -102,6 +117,10 @@ namespace VQ::SettingsRegistryMergeUtils
                 if (m_result && WriteName(args))
                 {
                     m_result = writeValue();
+                }
+                if (!m_result && m_failedPath.empty())
+                {
+                    m_failedPath.assign(args.m_jsonKeyPath.data(), args.m_jsonKeyPath.size());
                 }
             }
 
@@ -120,6 +139,8 @@ namespace VQ::SettingsRegistryMergeUtils
             VQStd::function<bool(VQStd::string_view)> m_keyFilter;
             std::deque<bool> m_includeNameStack;
             bool m_result = true;
+            std::string m_failedPath;
+            std::string m_unwritableNumber;
         };
 
         using PoolDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>>;
@@ -134,6 +155,22 @@ namespace VQ::SettingsRegistryMergeUtils
         {
             VQ_Warning("SettingsRegistryMergeUtils", false, "Unable to visit Settings Registry at key %.*s.", static_cast<int>(key.size()),
                 key.data());
+            return false;
+        }
+        if (visitor.Stopped())
+        {
+            // Reported as what it is: the containers around the value are open only because the visit stopped.
+            if (!visitor.UnwritableNumber().empty())
+            {
+                VQ_Warning("SettingsRegistryMergeUtils", false,
+                    "Unable to dump Settings Registry at key %.*s: the number %s at %s has no JSON form.", static_cast<int>(key.size()),
+                    key.data(), visitor.UnwritableNumber().c_str(), visitor.FailedPath().c_str());
+            }
+            else
+            {
+                VQ_Warning("SettingsRegistryMergeUtils", false, "Unable to dump Settings Registry at key %.*s: writing %s failed.",
+                    static_cast<int>(key.size()), key.data(), visitor.FailedPath().c_str());
+            }
             return false;
         }
         if (!visitor.IsBalanced())

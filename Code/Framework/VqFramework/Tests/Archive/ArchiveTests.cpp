@@ -467,6 +467,52 @@ namespace
         EXPECT_EQ(fullPaths.size(), 1u);
     }
 
+    // A pack is one file however its path is spelled: opened again under another spelling it is the entry already
+    // open, and a close by any spelling closes it. A ".." after a symbolic link leads where the link points, so
+    // folding it away by the text alone would name another file.
+    TEST_F(ArchiveTests, APackSpelledAnotherWayIsTheSamePackAndClosesByEitherSpelling)
+    {
+        std::filesystem::create_directories(m_temp.Path("packs/deep"));
+        std::filesystem::create_directory_symlink(m_temp.Path("packs/deep"), m_temp.Path("link"));
+        // Where the text alone would lead "link/../a.pak".
+        m_temp.Write("a.pak", BuildZip({ { "decoy.txt", "decoy" } }));
+        struct Case
+        {
+            const char* m_first;
+            const char* m_second;
+            const char* m_close;
+        };
+        const Case cases[] = {
+            { "packs/a.pak", "packs/../packs/a.pak", "packs/a.pak" },
+            { "packs/../packs/a.pak", "packs/a.pak", "packs/a.pak" },
+            { "packs/a.pak", "packs/./deep/../a.pak", "packs/deep/../a.pak" },
+            { "link/../a.pak", "packs/a.pak", "packs/a.pak" },
+            { "packs/a.pak", "link/../a.pak", "link/../a.pak" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_first) + " then " + c.m_second + ", closed as " + c.m_close);
+            m_archive.ClosePack(m_temp.Path("packs/a.pak").c_str());
+            VQStd::vector<VQ::IO::FixedMaxPath> opened;
+            m_archive.GetOpenedPacks(opened);
+            ASSERT_EQ(opened.size(), 2u);
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path(c.m_first).c_str()));
+            ASSERT_TRUE(m_archive.OpenPack(m_temp.Path("game").c_str(), m_temp.Path(c.m_second).c_str()));
+            m_archive.GetOpenedPacks(opened);
+            EXPECT_EQ(opened.size(), 3u) << "one entry for one file";
+            EXPECT_TRUE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+            EXPECT_FALSE(m_archive.IsFileExist(Game("decoy.txt").c_str(), VQ::IO::eFileLocation_InPak));
+
+            EXPECT_TRUE(m_archive.ClosePack(m_temp.Path(c.m_close).c_str()));
+            m_archive.GetOpenedPacks(opened);
+            EXPECT_EQ(opened.size(), 2u) << "the pack stayed open";
+            EXPECT_FALSE(m_archive.IsFileExist(Game("textures/t.png").c_str(), VQ::IO::eFileLocation_InPak));
+            EXPECT_TRUE(m_archive.IsFileExist(Game("level.txt").c_str(), VQ::IO::eFileLocation_InPak) ||
+                        m_archive.IsFileExist(Game("models/mesh.obj").c_str(), VQ::IO::eFileLocation_InPak))
+                << "the other packs stay";
+        }
+    }
+
     // A folder of packs is outside input: a pipe that bears a pack's name must be refused, not waited on,
     // and the packs beside it still open.
     TEST_F(ArchiveTests, APipeNamedLikeAPackIsRefusedInsteadOfWaitedOn)

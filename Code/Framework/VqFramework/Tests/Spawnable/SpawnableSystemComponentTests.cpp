@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 
 namespace
 {
@@ -546,6 +547,57 @@ namespace
             EXPECT_TRUE(destroyed) << "the spawnable outlived the component that held its last reference";
             EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+} // namespace
+
+namespace
+{
+    // Draining until empty waits for loads the asset manager carries out; a spawnable whose load no one carries out
+    // would keep the caller there for good. The drain gives up with an error instead and keeps the commands, so that
+    // they still run should the spawnable become ready.
+    TEST_F(SpawnableSystemComponentTest, DrainingUntilEmptyGivesUpOnALoadNoOneCarriesOutAndKeepsItsCommands)
+    {
+        for (const bool root : { true, false })
+        {
+            SCOPED_TRACE(root ? "the root still loading" : "another user's spawn still loading");
+            m_trace.Clear();
+            auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Loading);
+            data->GetEntities().push_back(std::make_unique<VQ::Entity>("late"));
+            VQ::Data::Asset<Spawnable> loading(data, VQ::Data::AssetLoadBehavior::Default);
+            loading.SetHint("loading");
+            std::optional<VqFramework::SpawnableEntitiesContainer> other;
+            if (root)
+            {
+                ASSERT_NE(m_component->AssignRootSpawnable(loading), 0u);
+            }
+            else
+            {
+                other.emplace(loading);
+                other->SpawnAllEntities();
+            }
+
+            // On a thread of its own, so that a drain that waits can be let go of by finishing the load.
+            std::future<void> drained = std::async(std::launch::async, [this] { m_component->ProcessSpawnableQueueUntilEmpty(); });
+            const bool returned = drained.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            EXPECT_TRUE(returned) << "the drain waited for a load no one carries out";
+            if (!returned)
+            {
+                VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+            }
+            drained.get();
+            EXPECT_EQ(m_trace.Errors(),
+                std::vector<std::string>{ "Spawnables: Spawnable queues not emptied: commands are waiting for spawnables that no load is under way for." });
+            EXPECT_TRUE(m_game.m_entities.empty());
+            using Priority = VqFramework::SpawnableEntitiesManager::CommandQueuePriority;
+            EXPECT_EQ(m_component->GetEntitiesManager().ProcessQueue(Priority::High | Priority::Regular),
+                VqFramework::SpawnableEntitiesManager::CommandQueueStatus::HasCommandsLeft)
+                << "the commands waiting for the load were dropped";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+            if (root)
+            {
+                m_component->ReleaseRootSpawnable();
+            }
         }
     }
 } // namespace

@@ -215,6 +215,9 @@ namespace VQ::IO
         VQStd::optional<FixedMaxPath> Resolve(PathView path) const;
         //! Resolve, with the assert of a path that does not resolve.
         VQStd::optional<FixedMaxPath> ResolveOrAssert(PathView path) const;
+        //! The name a resolved pack path is known by: the name of the open pack that is the same file, else the
+        //! path without "." and ".." parts when that is still the same file, else the path as given.
+        FixedMaxPath PackIdentity(const FixedMaxPath& resolved) const;
         HandleType OpenFromDisk(const FixedMaxPath& path, OpenMode mode, PathView callerPath);
         HandleType OpenFromPacks(const FixedMaxPath& path, PathView callerPath);
         bool OpenPackCommon(PathView bindRoot, PathView pakPath, MemoryBlockPtr pData = {}, bool addLevels = false);

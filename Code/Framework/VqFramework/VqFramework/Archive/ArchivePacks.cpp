@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <shared_mutex>
 #include <system_error>
+
+#include <sys/stat.h>
 
 VQ_CVAR_EXTERNED(int, vq_archive_verbosity);
 
@@ -29,6 +32,13 @@ namespace VQ::IO
             return Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
         }
 
+        //! Whether the two paths name one file on the disk; false when either cannot be found.
+        bool IsSameFile(const struct stat& file, const char* other)
+        {
+            struct stat otherFile;
+            return ::stat(other, &otherFile) == 0 && otherFile.st_dev == file.st_dev && otherFile.st_ino == file.st_ino;
+        }
+
         //! The first registered archive whose pack path is not less than the path.
         template<class Archives>
         auto LowerBound(Archives& archives, PathView path)
@@ -37,6 +47,31 @@ namespace VQ::IO
                 [](const INestedArchive* archive, PathView value) { return archive->GetFullPath().Compare(value) < 0; });
         }
     } // namespace
+
+    FixedMaxPath Archive::PackIdentity(const FixedMaxPath& resolved) const
+    {
+        // One file spelled two ways would otherwise be two packs, and a close by one spelling would leave the other
+        // open. The file itself decides, not the text: after a symbolic link ".." leads where the link points, so
+        // folding it away by the text alone could name another file.
+        struct stat file;
+        if (::stat(resolved.c_str(), &file) != 0)
+        {
+            return resolved;
+        }
+        {
+            std::shared_lock<RWSpinLock> lock(m_csZips);
+            for (const PackEntry& pack : m_arrZips)
+            {
+                const Path& name = pack.m_pZip->GetFilePath();
+                if (PathView(name) == PathView(resolved) || IsSameFile(file, name.c_str()))
+                {
+                    return FixedMaxPath(name.Native());
+                }
+            }
+        }
+        const FixedMaxPath folded = resolved.NormalizedCopy();
+        return folded != resolved && IsSameFile(file, folded.c_str()) ? folded : resolved;
+    }
 
     bool Archive::OpenPack(PathView pakPath, MemoryBlockPtr pData, FixedMaxPathString* fullPathOut, bool)
     {
@@ -77,7 +112,7 @@ namespace VQ::IO
 
     bool Archive::OpenPackCommon(PathView bindRoot, PathView pakPath, MemoryBlockPtr pData, bool)
     {
-        const Path packPath(pakPath.Native(), '/');
+        const Path packPath(PackIdentity(FixedMaxPath(pakPath)).Native(), '/');
         VQStd::optional<FixedMaxPath> resolvedRoot = Resolve(bindRoot);
         if (!resolvedRoot)
         {
@@ -204,11 +239,12 @@ namespace VQ::IO
 
     bool Archive::ClosePack(PathView pakPath)
     {
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
         if (!resolvedPak)
         {
             return false;
         }
+        resolvedPak = PackIdentity(*resolvedPak);
         VQStd::vector<FixedMaxPath> closedPacks;
         {
             std::unique_lock<RWSpinLock> lock(m_csZips);
@@ -297,11 +333,12 @@ namespace VQ::IO
 
     bool Archive::SetPackAccessible(bool accessible, PathView pakPath)
     {
-        const VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
+        VQStd::optional<FixedMaxPath> resolvedPak = ResolveOrAssert(pakPath);
         if (!resolvedPak)
         {
             return false;
         }
+        resolvedPak = PackIdentity(*resolvedPak);
         std::unique_lock<RWSpinLock> lock(m_csZips);
         auto pack = std::find_if(
             m_arrZips.begin(), m_arrZips.end(), [&resolvedPak](const PackEntry& entry) { return entry.m_pZip->GetFilePath() == PathView(*resolvedPak); });

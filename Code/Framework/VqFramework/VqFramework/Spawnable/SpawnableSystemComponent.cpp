@@ -12,6 +12,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/DestroyedWhileCalling.h>
 
+#include <thread>
 #include <utility>
 
 namespace VqFramework
@@ -307,17 +308,35 @@ namespace VqFramework
     {
         using Priority = SpawnableEntitiesManager::CommandQueuePriority;
         const VQ::DestroyedWhileCalling watch(m_destroyedWhileProcessing);
-        while (m_entitiesManager.ProcessQueue(Priority::High | Priority::Regular) == SpawnableEntitiesManager::CommandQueueStatus::HasCommandsLeft)
+        // Commands left after a pass that ran none wait for their spawnables' loads: worth waiting for while the asset
+        // manager still has work under way, but a load no one carries out would keep the caller here for good. The
+        // asset manager's last job may end just after a pass, so one more pass decides before giving up.
+        bool lastPass = false;
+        for (;;)
         {
+            const SpawnableEntitiesManager::CommandQueueStatus status = m_entitiesManager.ProcessQueueUntilSettled(Priority::High | Priority::Regular);
             if (watch.Destroyed())
             {
                 return;
             }
+            if (status == SpawnableEntitiesManager::CommandQueueStatus::NoCommandsLeft)
+            {
+                break;
+            }
+            const bool loading = VQ::Data::AssetManager::IsReady() && VQ::Data::AssetManager::Instance().HasActiveJobsOrStreamerRequests();
+            if (!loading && std::exchange(lastPass, true))
+            {
+                // Left queued, the commands still run once their spawnables are ready.
+                VQ_Error(Window, false, "Spawnable queues not emptied: commands are waiting for spawnables that no load is under way for.");
+                break;
+            }
+            if (loading)
+            {
+                lastPass = false;
+            }
+            std::this_thread::yield();
         }
-        if (!watch.Destroyed())
-        {
-            FinishDeactivationLeftToThePass();
-        }
+        FinishDeactivationLeftToThePass();
     }
 
     void SpawnableSystemComponent::OnRootSpawnableAssigned(VQ::Data::Asset<Spawnable> rootSpawnable, VQ::u32 generation)

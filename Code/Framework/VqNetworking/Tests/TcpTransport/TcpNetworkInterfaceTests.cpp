@@ -773,6 +773,42 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AnOwnerMayDestroyTheInterfaceWhenTheFirstOfSeveralDeletedConnectionsReports)
+    {
+        // The connections deleted inside a listener's call are destroyed when the update ends; the first to report
+        // may destroy the interface, and the others must then report from its destruction, not after it.
+        VqNetworkingTest::DeletingEveryConnectionListener<TcpNetworkInterface> listener;
+        listener.m_deleteNow = [&listener](IConnectionSet& set)
+        {
+            return listener.m_connected.size() >= 2 &&
+                std::all_of(listener.m_connected.begin(), listener.m_connected.end(),
+                    [&set](ConnectionId id)
+                    {
+                        const IConnection* connection = set.GetConnection(id);
+                        return connection && connection->GetConnectionState() == ConnectionState::Connected;
+                    });
+        };
+        listener.m_owner = std::make_unique<TcpNetworkInterface>(
+            VQ::Name::FromStringLiteral("destroying", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+        const ConnectionId first = ConnectClientTo(*listener.m_owner);
+        ASSERT_NE(first, InvalidConnectionId);
+        const ConnectionId second = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(second, InvalidConnectionId);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                if (listener.m_owner)
+                {
+                    m_client->SendReliablePacket(first, RawPacket({ 1 }));
+                    m_client->SendReliablePacket(second, RawPacket({ 2 }));
+                    listener.m_owner->Update();
+                }
+                return !listener.m_owner;
+            }));
+        EXPECT_EQ(listener.m_deletionReports, 2) << "each connected connection reports its deletion once";
+        EXPECT_EQ(listener.m_toldAfterTheInterfaceWent, 0);
+    }
+
     TEST_F(TcpNetworkInterfaceTest, ConnectingAConnectionAgainIsRefusedAndLeavesItAsItWas)
     {
         // A second connect disconnected the connection, which queued it for removal, swapped its socket for one

@@ -826,6 +826,37 @@ namespace UdpNetworkInterfaceTests
         }
     }
 
+    TEST_F(UdpClockTest, AnOwnerMayDestroyTheInterfaceWhenTheFirstOfSeveralDeletedConnectionsReports)
+    {
+        // The connections deleted inside a listener's call are destroyed when it ends; the first to report may
+        // destroy the interface, and the others must then report from its destruction, not after it.
+        VqNetworkingTest::DeletingEveryConnectionListener<UdpNetworkInterface> listener;
+        listener.m_deleteNow = [&listener](IConnectionSet& set)
+        {
+            if (listener.m_connected.size() < 2)
+            {
+                return false;
+            }
+            // Connections that never finished their handshake report no deletion: these count as connected.
+            for (const ConnectionId id : listener.m_connected)
+            {
+                static_cast<UdpConnection*>(set.GetConnection(id))->SetConnectionState(ConnectionState::Connected);
+            }
+            return true;
+        };
+        listener.m_owner = std::make_unique<UdpNetworkInterface>(
+            VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        UdpSocket first;
+        UdpSocket second;
+        ASSERT_TRUE(first.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        ASSERT_TRUE(second.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        listener.m_owner->Connect(Loopback(BoundPort(first.GetSocketFd())), 0);
+        listener.m_owner->Connect(Loopback(BoundPort(second.GetSocketFd())), 0);
+        EXPECT_EQ(listener.m_owner, nullptr) << "the first deletion's report was reached";
+        EXPECT_EQ(listener.m_deletionReports, 2) << "each connected connection reports its deletion once";
+        EXPECT_EQ(listener.m_toldAfterTheInterfaceWent, 0);
+    }
+
     TEST_F(UdpClockTest, AnInterfaceListedTwiceWithItsHeartbeatThreadLeavesItWithItsOneRemoval)
     {
         // Listed twice, the interface's destructor took one entry off and the thread went on beating through the

@@ -1,10 +1,12 @@
 #include <VqNetworking/TcpTransport/TcpConnection.h>
 #include <VqNetworking/TcpTransport/TcpConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/DestroyDeferred.h>
 #include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/TcpSocket.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <vector>
 
@@ -12,7 +14,11 @@ namespace VqNetworking
 {
     TcpConnectionSet::TcpConnectionSet() = default;
 
-    TcpConnectionSet::~TcpConnectionSet() { Clear(); }
+    TcpConnectionSet::~TcpConnectionSet()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        Clear();
+    }
 
     void TcpConnectionSet::EndDeferringDeletes()
     {
@@ -20,9 +26,7 @@ namespace VqNetworking
         {
             return;
         }
-        // Destroying them may report to the listener, which may delete more: those go at once.
-        std::vector<std::unique_ptr<TcpConnection>> deleted;
-        deleted.swap(m_deferredDeletes);
+        DestroyDeferredConnections(m_deferredDeletes, m_destroyedWhileCalling);
     }
 
     void TcpConnectionSet::Clear()

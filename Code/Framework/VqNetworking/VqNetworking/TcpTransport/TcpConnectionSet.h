@@ -51,5 +51,6 @@ namespace VqNetworking
         DescriptorRemovedHandler m_descriptorRemoved;
         int m_deferDepth = 0;
         std::vector<std::unique_ptr<TcpConnection>> m_deferredDeletes;
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqNetworking

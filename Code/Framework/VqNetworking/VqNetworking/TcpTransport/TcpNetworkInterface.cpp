@@ -182,7 +182,12 @@ namespace VqNetworking
             return;
         }
         FlushQueuedRemoves();
+        // Destroying the deleted connections reports to the listener, which may destroy this interface.
         m_connectionSet.EndDeferringDeletes();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         m_statistics.m_connectionCount = m_connectionSet.GetConnectionCount();
         m_statistics.m_updateTimeMs += static_cast<VQ::s64>(Now()) - static_cast<VQ::s64>(start);
     }

@@ -1,9 +1,11 @@
 #include <VqNetworking/UdpTransport/UdpConnection.h>
 #include <VqNetworking/UdpTransport/UdpConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/DestroyDeferred.h>
 #include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <vector>
 
@@ -11,7 +13,11 @@ namespace VqNetworking
 {
     UdpConnectionSet::UdpConnectionSet() = default;
 
-    UdpConnectionSet::~UdpConnectionSet() { Clear(); }
+    UdpConnectionSet::~UdpConnectionSet()
+    {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
+        Clear();
+    }
 
     void UdpConnectionSet::EndDeferringDeletes()
     {
@@ -19,9 +25,7 @@ namespace VqNetworking
         {
             return;
         }
-        // Destroying them may report to the listener, which may delete more: those go at once.
-        std::vector<std::unique_ptr<UdpConnection>> deleted;
-        deleted.swap(m_deferredDeletes);
+        DestroyDeferredConnections(m_deferredDeletes, m_destroyedWhileCalling);
     }
 
     void UdpConnectionSet::Clear()

@@ -47,5 +47,6 @@ namespace VqNetworking
         std::unordered_map<IpAddress, UdpConnection*, IpAddressHash> m_connectionsByAddress;
         int m_deferDepth = 0;
         std::vector<std::unique_ptr<UdpConnection>> m_deferredDeletes;
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqNetworking
