@@ -334,6 +334,59 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_EQ(control->GetLineEdit()->text(), "kept");
     }
 
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildOrTheEditorsEndWhileARefusalIsShownWritesNothing)
+    {
+        // The refusal is told in a message box, whose event loop runs a queued rebuild or the end of the editor.
+        for (const bool closeEditor : { false, true })
+        {
+            SCOPED_TRACE(closeEditor ? "the editor closes" : "the editor is rebuilt");
+            Holder object;
+            object.m_checked = "kept";
+            ReflectedPropertyEditor& editor = Editor({ &object });
+            QPointer<ReflectedPropertyEditor> alive = &editor;
+            m_notify.m_calls.clear();
+            s_refuse = true;
+            bool shown = false;
+            AnswerNextDialog(
+                [this, &alive, &shown, closeEditor](QWidget* widget)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box == nullptr)
+                    {
+                        return false;
+                    }
+                    shown = true;
+                    const QPointer<QMessageBox> refusal = box;
+                    if (closeEditor)
+                    {
+                        m_editors.clear();
+                    }
+                    else
+                    {
+                        alive->InvalidateAll();
+                    }
+                    if (refusal)
+                    {
+                        refusal->accept();
+                    }
+                    return true;
+                });
+            Type(Row(editor, "Checked"), "changed");
+            s_refuse = false;
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(object.m_checked, "kept");
+            EXPECT_TRUE(m_notify.m_calls.empty());
+            EXPECT_EQ(alive.isNull(), closeEditor);
+            QApplication::processEvents();
+            if (alive)
+            {
+                auto* control = static_cast<PropertyStringLineEditCtrl*>(Row(*alive, "Checked")->GetChildWidget());
+                EXPECT_EQ(control->GetLineEdit()->text(), "kept");
+            }
+            m_editors.clear();
+        }
+    }
+
     TEST_F(ReflectedPropertyEditorEditsTest, ClearingAsksFirstAndTellsTheIndicesFromTheLastDown)
     {
         Holder first;
