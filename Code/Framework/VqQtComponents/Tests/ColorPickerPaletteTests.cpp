@@ -281,6 +281,8 @@ namespace
             clickMessageBoxButton(modal, QMessageBox::Ok);
         });
         ColorPicker again(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        // The warning comes from the event loop once the picker is made.
+        QApplication::processEvents();
         EXPECT_EQ(warnings, 1);
         EXPECT_TRUE(menuAction(again, "Medium swatches")->isChecked());
         EXPECT_FALSE(menuAction(again, "Show hex value")->isChecked());
@@ -396,5 +398,27 @@ namespace
             EXPECT_TRUE(picker.isNull());
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         }
+    }
+
+    // Missing libraries are told of as the picker is made; the window it is made under may close while that waits.
+    TEST_F(ColorPickerPaletteTest, ThePickersWindowMayCloseWhileItTellsOfMissingLibraries)
+    {
+        {
+            QSettings settings;
+            settings.setValue("PaletteTests/ConfigurationRGBA/RgbValues", true);
+            settings.setValue("PaletteTests/ConfigurationRGBA/ColorLibraries/size", 1);
+            settings.setValue("PaletteTests/ConfigurationRGBA/ColorLibraries/1/Name", m_folder.Path().string().c_str() + QString("/gone.pal"));
+        }
+        auto* window = new QWidget;
+        QString title;
+        answerNextModal([&title, window](QWidget* modal) {
+            title = modal->windowTitle();
+            delete window;
+        });
+        const QPointer<ColorPicker> picker = new ColorPicker(ColorPicker::ConfigurationRGBA, "PaletteTests", window);
+        QApplication::processEvents();
+        EXPECT_EQ(title, "Failed to load color libraries");
+        EXPECT_TRUE(picker.isNull()) << "the picker went with its window";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 } // namespace

@@ -484,9 +484,21 @@ namespace
     TEST_F(TabWidgetTest, TheTabWidgetOrItsWindowMayGoWhileTheOverflowMenuIsOpen)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
-        for (const bool deleteTheWindow : { false, true })
+        struct Case
         {
-            SCOPED_TRACE(deleteTheWindow ? "the window deleted" : "the tab widget deleted");
+            const char* m_what;
+            bool m_deleteTheWindow;
+            bool m_deferredDeletesRun; //!< the menu's loop goes on and runs deferred deletes before the menu closes
+        };
+        const Case cases[] = {
+            { "the tab widget deleted", false, false },
+            { "the window deleted", true, false },
+            { "the window deleted and deferred deletes run in the menu's loop", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const bool deleteTheWindow = c.m_deleteTheWindow;
             QPointer<QWidget> window = new QWidget;
             QPointer<TabWidget> tabs = new TabWidget(window);
             tabs->setStyle(&style);
@@ -507,6 +519,10 @@ namespace
                 opened = true;
                 const QPointer<QWidget> menu(popup);
                 delete doomed.data();
+                if (c.m_deferredDeletesRun)
+                {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
                 if (menu && menu->isVisible())
                 {
                     menu->close();

@@ -5,6 +5,8 @@
 #include <VqToolsFramework/Commands/SelectionCommand.h>
 #include <VqToolsFramework/Prefab/PrefabFocusUndo.h>
 
+#include <utility>
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -224,6 +226,66 @@ namespace
             EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), c.m_succeeds ? VQ::EntityId() : VQ::EntityId(10));
             EXPECT_EQ(m_services.m_queued, c.m_queuesA ? std::vector<const Instance*>{ m_a } : std::vector<const Instance*>{});
             EXPECT_TRUE(m_services.m_open.at(10));
+        }
+    }
+
+    TEST_F(PrefabFocusHandlerTest, AFocusMovedAgainFromInsideAFocusChangeIsAnnouncedInTheOrderItHappened)
+    {
+        // Moving the focus from A to B, a listener moves it on to C once: while A's containers close, while
+        // B's open, or on hearing of the change. Listeners follow the focus by what they are told: each
+        // announcement starts where the one before it ended, and the last one ends at the focus that holds.
+        struct Case
+        {
+            const char* m_what;
+            VQ::u64 m_container; //!< 0: the listener acts on hearing of the change
+            bool m_open;
+            VQ::u64 m_focus;
+        };
+        const Case cases[] = {
+            { "while the old containers close", 10, false, 20 },
+            { "while the new containers open", 20, true, 30 },
+            { "on hearing of the change", 0, false, 30 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            TearDown();
+            m_services.m_root = nullptr;
+            SetUp();
+            m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+            bool acted = false;
+            const auto moveOn = [this, &acted]()
+            {
+                if (!std::exchange(acted, true))
+                {
+                    m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(31));
+                }
+            };
+            m_services.m_onSetContainerOpen = [&c, &moveOn](VQ::EntityId container, bool open)
+            {
+                if (c.m_container != 0 && VQ::u64(container) == c.m_container && open == c.m_open)
+                {
+                    moveOn();
+                }
+            };
+            VqTest::FocusEvents events;
+            if (c.m_container == 0)
+            {
+                events.m_onChanged = moveOn;
+            }
+            EXPECT_TRUE(m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21)).IsSuccess());
+            m_services.m_onSetContainerOpen = nullptr;
+            events.m_onChanged = nullptr;
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(c.m_focus));
+            EXPECT_EQ(m_services.m_focusRoot, VQ::EntityId(c.m_focus));
+            std::string told = "10";
+            for (const std::string& event : events.m_events)
+            {
+                EXPECT_TRUE(event.rfind("changed " + told + " ", 0) == 0) << event << " does not start where the listeners were left, at " << told;
+                told = event.substr(event.rfind(' ') + 1);
+            }
+            EXPECT_EQ(told, std::to_string(c.m_focus)) << "the listeners were left at another focus";
         }
     }
 

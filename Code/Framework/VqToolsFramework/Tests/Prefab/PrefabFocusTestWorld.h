@@ -22,6 +22,7 @@
 
 #include <VqFramework/Components/TransformComponent.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -228,11 +229,17 @@ namespace VqTest
         void OnPrefabFocusChanged(VQ::EntityId previous, VQ::EntityId next) override
         {
             m_events.push_back("changed " + std::to_string(VQ::u64(previous)) + " " + std::to_string(VQ::u64(next)));
+            if (m_onChanged)
+            {
+                m_onChanged();
+            }
         }
         void OnPrefabFocusRefreshed() override { m_events.push_back("refreshed"); }
         void OnPrefabEditScopeChanged() override { m_events.push_back("scope"); }
         void OnContainerOpened(VQ::EntityId container) override { m_events.push_back("opened " + std::to_string(VQ::u64(container))); }
         std::vector<std::string> m_events;
+        //! Runs after each focus change is recorded, as a listener that acts on it would.
+        std::function<void()> m_onChanged;
     };
 
     //! Answers FindEntity for the entities it is given.

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace VqToolsFramework::Prefab
 {
@@ -233,6 +234,37 @@ namespace VqToolsFramework::Prefab
 
     PrefabFocusOperationResult PrefabFocusHandler::FocusOnPrefabInstance(InstanceOptionalReference focusedInstance)
     {
+        // A listener reached while the focus moves (a container, the focus root, the change itself) may move it
+        // again. Announced from inside, that move would reach listeners before the one it interrupted, which then
+        // would tell them of a focus already left behind. Only the outermost move announces: when its own is made
+        // and again before it returns, each move listeners were not yet told of, from where the last one left them.
+        if (m_focusMovesUnderWay == 0)
+        {
+            m_announcedFocus = GetFocusedPrefabContainerEntityId(VQ::Uuid::CreateNull());
+        }
+        ++m_focusMovesUnderWay;
+        const PrefabFocusOperationResult result = MoveFocus(focusedInstance);
+        if (m_focusMovesUnderWay == 1)
+        {
+            AnnounceFocusMoves();
+        }
+        --m_focusMovesUnderWay;
+        return result;
+    }
+
+    void PrefabFocusHandler::AnnounceFocusMoves()
+    {
+        // A listener may move the focus on: the loop tells of that move too once every listener heard this one.
+        for (VQ::EntityId now = GetFocusedPrefabContainerEntityId(VQ::Uuid::CreateNull()); now != m_announcedFocus;
+             now = GetFocusedPrefabContainerEntityId(VQ::Uuid::CreateNull()))
+        {
+            const VQ::EntityId previous = std::exchange(m_announcedFocus, now);
+            PrefabFocusNotificationBus::Broadcast(&PrefabFocusNotifications::OnPrefabFocusChanged, previous, now);
+        }
+    }
+
+    PrefabFocusOperationResult PrefabFocusHandler::MoveFocus(InstanceOptionalReference focusedInstance)
+    {
         if (!focusedInstance)
         {
             return PrefabFocusOperationResult::Failure("Prefab Focus Handler: invalid instance to focus on.");
@@ -311,9 +343,9 @@ namespace VqToolsFramework::Prefab
             SetInstanceContainersOpenStateOfAllDescendantContainers(FindInstanceAtPath(m_rootAliasFocusPath), true);
         }
 
-        if (previousContainerEntityId != newContainerEntityId)
+        if (m_focusMovesUnderWay == 1)
         {
-            PrefabFocusNotificationBus::Broadcast(&PrefabFocusNotifications::OnPrefabFocusChanged, previousContainerEntityId, newContainerEntityId);
+            AnnounceFocusMoves();
         }
 
         if (m_instanceUpdateExecutorInterface)

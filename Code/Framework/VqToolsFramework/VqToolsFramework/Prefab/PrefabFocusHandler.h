@@ -83,6 +83,9 @@ namespace VqToolsFramework::Prefab
 
     private:
         PrefabFocusOperationResult FocusOnPrefabInstance(InstanceOptionalReference focusedInstance);
+        PrefabFocusOperationResult MoveFocus(InstanceOptionalReference focusedInstance);
+        //! Tells listeners of every move of the focus since what they were last told, one after the other.
+        void AnnounceFocusMoves();
         //! The user-level change, in an "Edit Prefab" batch that clears the selection.
         void FocusOnOwningPrefabRecorded(VQ::EntityId entityId);
         InstanceOptionalReference FindInstanceAtPath(const VQ::IO::Path& rootAliasPath) const;
@@ -102,6 +105,10 @@ namespace VqToolsFramework::Prefab
         VQ::IO::Path m_rootAliasFocusPath{ '/' };
         VQ::IO::Path m_instanceFocusPath{ '/' };
         int m_rootAliasFocusPathLength = 0;
+        //! Moves of the focus begun and not yet ended: the innermost ones are announced by the outermost.
+        int m_focusMovesUnderWay = 0;
+        //! The focused container entity that listeners were last told of.
+        VQ::EntityId m_announcedFocus;
         PrefabEditScope m_prefabEditScope = PrefabEditScope::NestedContainersClosed;
 
         InstanceEntityMapperInterface* m_instanceEntityMapperInterface = nullptr;

@@ -3,11 +3,14 @@
 // tool button still writes its own state on the release). A widget whose
 // buttons run code that may destroy the widget, or let go of the button,
 // keeps the button of the click under way in a slot of its own; a button
-// let go of while it is in its click is taken out of the widget and deleted
-// by the event loop once the click is over. GUI thread only.
+// let go of while it is in its click is taken out of the widget and handed
+// to the event loop for deletion only once the click is over: the click may
+// run a nested event loop (a menu, a message box), and deferred deletes
+// posted inside it run inside it. GUI thread only.
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QVariant>
 
 #include <functional>
 #include <utility>
@@ -16,16 +19,24 @@ namespace VqQtComponents
 {
     class ButtonInClick
     {
+        //! Marks a button let go of during its click, which the click deletes as it ends.
+        static constexpr const char* ReleasedInClick = "vqReleasedInClick";
+
     public:
         //! Runs `action` as the click of `button` of `owner`, which holds the slot.
         static void run(QPointer<QAbstractButton>& slot, QAbstractButton* button, QObject* owner, const std::function<void()>& action)
         {
             const QPointer<QObject> alive(owner);
+            const QPointer<QAbstractButton> clicked(button);
             const QPointer<QAbstractButton> outer = std::exchange(slot, button);
             action();
             if (alive)
             {
                 slot = outer;
+            }
+            if (clicked && clicked->property(ReleasedInClick).toBool())
+            {
+                clicked->deleteLater();
             }
         }
 
@@ -40,7 +51,7 @@ namespace VqQtComponents
             {
                 button->hide();
                 button->setParent(nullptr);
-                button->deleteLater();
+                button->setProperty(ReleasedInClick, true);
                 return;
             }
             delete button;

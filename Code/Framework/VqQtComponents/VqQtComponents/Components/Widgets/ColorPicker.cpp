@@ -1232,12 +1232,15 @@ namespace VqQtComponents
         }
         if (!missing.isEmpty())
         {
-            QMessageBox::warning(
-                this, tr("Failed to load color libraries"),
+            // Told once the picker is made, from the event loop: the settings are read in the constructor, and a box
+            // waiting there would run the event loop with the picker half built, in which its window may close and
+            // delete it. Should the picker go before the loop runs, there is no one left to tell.
+            const QString text =
                 tr("The following color libraries could not be located on disk:\n%1\nThey will be removed from your saved settings. "
                    "Please re-import them again if you can locate them.")
-                    .arg(missing.join(QStringLiteral("\n"))),
-                QMessageBox::Ok);
+                    .arg(missing.join(QStringLiteral("\n")));
+            QTimer::singleShot(0, this,
+                [this, text]() { ShowPlainMessage(QMessageBox::Warning, this, tr("Failed to load color libraries"), text, QMessageBox::Ok); });
         }
 
         const int swatchSize = settings.value(QStringLiteral("SwatchSize"), 3).toInt();

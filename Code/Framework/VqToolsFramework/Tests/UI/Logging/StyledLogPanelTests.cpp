@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,5 +287,44 @@ namespace
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), tab->viewport()->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(tab->viewport(), &event);
         EXPECT_EQ(offered, (QStringList{ "Select None", "Copy", "Copy All", "Clear" }));
+    }
+
+    TEST_F(StyledLogPanelTest, ATabClosedWhileItsContextMenuIsOpenIsLeftAlone)
+    {
+        // The menu runs its own event loop, in which the panel may close the tab or reset its tabs.
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(LP::StyledLogPanel&)> m_meanwhile;
+        };
+        const Case cases[] = {
+            { "the tab is closed", [](LP::StyledLogPanel& panel) { panel.closeTab(0); } },
+            { "the tabs are reset", [](LP::StyledLogPanel& panel) { panel.onResetTriggered(); } },
+        };
+        ASSERT_TRUE(VqTest::ShowExposed(m_panel));
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_panel.AddLogTab(TabSettings("Log", "", ""));
+            QPointer<LP::StyledLogTab> tab = qobject_cast<LP::StyledLogTab*>(m_panel.widget(0));
+            ASSERT_FALSE(tab.isNull());
+            bool shown = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* window)
+                {
+                    shown = qobject_cast<QMenu*>(window) != nullptr;
+                    const QPointer<QWidget> menu = window;
+                    c.m_meanwhile(m_panel);
+                    if (menu)
+                    {
+                        menu->close();
+                    }
+                });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), tab->viewport()->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(tab->viewport(), &event);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(tab.isNull());
+        }
     }
 } // namespace

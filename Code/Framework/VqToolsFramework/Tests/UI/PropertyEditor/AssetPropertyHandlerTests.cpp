@@ -8,6 +8,7 @@
 #include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
@@ -169,6 +170,47 @@ namespace AssetPropertyHandlerTests
             EXPECT_EQ(editor.m_writes, 1);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
         }
+    }
+
+    TEST_F(AssetHandlerTest, AControlItsEditorGivesUpWhileTheEditButtonsMessageIsOpenGoesOnlyAfterTheClick)
+    {
+        // With no edit callback and no editor for the type, the edit button says so in a message box, inside
+        // its own click. The box runs the event loop, in which the inspector may rebuild and give the control
+        // up: deferred deletes posted there run there too.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        AssetIdPropertyHandlerDefault handler;
+        Level level;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Level*>{ &level });
+        InstanceDataNode* id = tree.Field("id");
+        QWidget host;
+        QPointer<QWidget> control = VqTest::ShownControl(handler, host, id, 300);
+        ASSERT_TRUE(control);
+        auto* asset = static_cast<PropertyAssetCtrl*>(control.data());
+        handler.ConsumeAttribute(asset, 0x898C35DC, ValueAttribute<int>(5).Reader(), "Id");
+        QPointer<QToolButton> button = asset->GetEditButton();
+        ASSERT_TRUE(button->isVisible());
+        QString said;
+        const VqTest::AnswerCount answered = VqTest::AnswerNextModal(
+            [&](QWidget* window)
+            {
+                const QPointer<QWidget> box = window;
+                said = window->windowTitle();
+                handler.DestroyGUI(control);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (box)
+                {
+                    box->close();
+                }
+            });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(*answered, 1);
+        EXPECT_EQ(said, "Unable to Edit Asset");
+        EXPECT_TRUE(control.isNull());
+        // Deleted inside its own click otherwise: valgrind shows its release reading it freed.
+        ASSERT_FALSE(button.isNull()) << "the edit button went with its control while its click was running";
+        EXPECT_FALSE(button->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(button.isNull());
     }
 
     TEST_F(AssetHandlerTest, AnAssetReferenceTakesItsTypeFromTheFieldAndIsWrittenWithoutData)

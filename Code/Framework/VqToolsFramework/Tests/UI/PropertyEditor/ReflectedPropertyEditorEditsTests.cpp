@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,59 @@ namespace ReflectedPropertyEditorEditsTests
         QApplication::processEvents();
         auto* control = static_cast<PropertyStringLineEditCtrl*>(Row(editor, "Checked")->GetChildWidget());
         EXPECT_EQ(control->GetLineEdit()->text(), "kept");
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildOrTheEditorsEndWhileARefusalIsShownWritesNothing)
+    {
+        // The refusal is told in a message box, whose event loop runs a queued rebuild or the end of the editor.
+        for (const bool closeEditor : { false, true })
+        {
+            SCOPED_TRACE(closeEditor ? "the editor closes" : "the editor is rebuilt");
+            Holder object;
+            object.m_checked = "kept";
+            ReflectedPropertyEditor& editor = Editor({ &object });
+            QPointer<ReflectedPropertyEditor> alive = &editor;
+            m_notify.m_calls.clear();
+            s_refuse = true;
+            bool shown = false;
+            AnswerNextDialog(
+                [this, &alive, &shown, closeEditor](QWidget* widget)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box == nullptr)
+                    {
+                        return false;
+                    }
+                    shown = true;
+                    const QPointer<QMessageBox> refusal = box;
+                    if (closeEditor)
+                    {
+                        m_editors.clear();
+                    }
+                    else
+                    {
+                        alive->InvalidateAll();
+                    }
+                    if (refusal)
+                    {
+                        refusal->accept();
+                    }
+                    return true;
+                });
+            Type(Row(editor, "Checked"), "changed");
+            s_refuse = false;
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(object.m_checked, "kept");
+            EXPECT_TRUE(m_notify.m_calls.empty());
+            EXPECT_EQ(alive.isNull(), closeEditor);
+            QApplication::processEvents();
+            if (alive)
+            {
+                auto* control = static_cast<PropertyStringLineEditCtrl*>(Row(*alive, "Checked")->GetChildWidget());
+                EXPECT_EQ(control->GetLineEdit()->text(), "kept");
+            }
+            m_editors.clear();
+        }
     }
 
     TEST_F(ReflectedPropertyEditorEditsTest, ClearingAsksFirstAndTellsTheIndicesFromTheLastDown)
@@ -780,9 +834,22 @@ namespace ReflectedPropertyEditorEditsTests
     //! and the editor may close with its window. Either ends the question with nothing cleared.
     TEST_F(ReflectedPropertyEditorEditsTest, ARebuildOrTheEditorsEndWhileClearingAsksClearsNothing)
     {
-        for (const bool closeEditor : { false, true })
+        struct Case
         {
-            SCOPED_TRACE(closeEditor ? "the editor closes" : "the editor is rebuilt");
+            const char* m_what;
+            bool m_closeEditor;
+            bool m_deferredDeletesRun; //!< the question's loop goes on and runs deferred deletes before it is answered
+        };
+        const Case cases[] = {
+            { "the editor is rebuilt", false, false },
+            { "the editor closes", true, false },
+            { "the editor is rebuilt and deferred deletes run in the question's loop", false, true },
+            { "the editor closes and deferred deletes run in the question's loop", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const bool closeEditor = c.m_closeEditor;
             Holder object;
             QPointer<ReflectedPropertyEditor> editor = new ReflectedPropertyEditor(nullptr);
             editor->Setup(&m_app.Serialize(), &m_notify, false);
@@ -792,11 +859,12 @@ namespace ReflectedPropertyEditorEditsTests
             PropertyRowWidget* list = Row(*editor, "List");
             ASSERT_NE(list, nullptr);
             ASSERT_NE(list->GetClearButton(), nullptr);
+            const QPointer<QToolButton> clear = list->GetClearButton();
             m_notify.m_calls.clear();
 
             bool asked = false;
             AnswerNextDialog(
-                [&editor, &asked, closeEditor](QWidget* widget)
+                [&editor, &asked, &c, closeEditor](QWidget* widget)
                 {
                     auto* box = qobject_cast<QMessageBox*>(widget);
                     if (box == nullptr)
@@ -813,6 +881,10 @@ namespace ReflectedPropertyEditorEditsTests
                     {
                         editor->InvalidateAll();
                     }
+                    if (c.m_deferredDeletesRun)
+                    {
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    }
                     if (question && question->isVisible())
                     {
                         // The question outlived what it was about: answer it as the user would.
@@ -821,6 +893,13 @@ namespace ReflectedPropertyEditorEditsTests
                     return true;
                 });
             QTest::mouseClick(list->GetClearButton(), Qt::LeftButton);
+            if (closeEditor)
+            {
+                // Deleted inside its own click otherwise: valgrind shows its release reading it freed.
+                EXPECT_FALSE(clear.isNull()) << "the clear button went with its row while its click was running";
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_TRUE(clear.isNull()) << "and goes once deferred deletes run after it";
+            }
             EXPECT_TRUE(asked);
             EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 2, 3 }));
             EXPECT_TRUE(object.m_removed.empty());

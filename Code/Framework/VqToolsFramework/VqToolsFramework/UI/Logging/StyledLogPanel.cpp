@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -245,7 +246,12 @@ namespace VqToolsFramework::LogPanel
         {
             shown.removeAll(m_actionSelectAll);
         }
-        QMenu::exec(shown, QCursor::pos(), nullptr, this);
+        // The menu is the tab's child on the heap: should the panel close or reset its tabs while the menu runs its
+        // event loop, the menu goes with the tab, and one on the stack would then be freed a second time.
+        const QPointer<QMenu> menu = new QMenu(this);
+        menu->addActions(shown);
+        menu->exec(QCursor::pos());
+        delete menu.data();
     }
 
     QString StyledLogTab::ConvertRowToText(const QModelIndex& row)

@@ -15,6 +15,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterListView.h>
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
 
+#include <VqQtComponents/Components/Utilities/ButtonInClick.h>
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
@@ -98,7 +99,10 @@ namespace VqToolsFramework
         setFocusProxy(m_browseEdit->lineEdit());
         setFocusPolicy(m_browseEdit->lineEdit()->focusPolicy());
         connect(m_thumbnail, &ThumbnailPropertyCtrl::clicked, this, &PropertyAssetCtrl::OnThumbnailClicked);
-        connect(m_editButton, &QToolButton::clicked, this, &PropertyAssetCtrl::OnEditButtonClicked);
+        // The click may wait in a message box, in whose event loop the inspector may rebuild and let this control go:
+        // the button then outlives it until the click is over.
+        connect(m_editButton, &QToolButton::clicked, this,
+            [this] { VqQtComponents::ButtonInClick::run(m_buttonInClick, m_editButton, this, [this] { OnEditButtonClicked(); }); });
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this, &PropertyAssetCtrl::ShowContextMenu);
     }
@@ -441,6 +445,7 @@ namespace VqToolsFramework
 
     PropertyAssetCtrl::~PropertyAssetCtrl()
     {
+        VqQtComponents::ButtonInClick::releaseWithOwner(m_buttonInClick, this);
         AssetEditor::AssetEditorNotificationsBus::Handler::BusDisconnect();
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();
         AssetSystem::AssetSystemNotificationBus::Handler::BusDisconnect();

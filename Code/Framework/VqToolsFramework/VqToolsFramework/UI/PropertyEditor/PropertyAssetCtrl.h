@@ -28,6 +28,8 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 class QCompleter;
@@ -207,6 +209,8 @@ namespace VqToolsFramework
         ThumbnailPropertyCtrl* m_thumbnail = nullptr;
         QPushButton* m_errorButton = nullptr;
         QToolButton* m_editButton = nullptr;
+        //! The edit button while its click runs: the click may wait in a message box or an editor of its own.
+        QPointer<QAbstractButton> m_buttonInClick;
         VQ::Data::AssetId m_selectedAssetID;
         VQStd::string m_currentAssetHint;
         QCompleter* m_completer = nullptr;

@@ -217,9 +217,15 @@ namespace VqToolsFramework
             VQStd::any temporary = m_context->CreateAny(type);
             void* address = VQ::Serialize::GetAnyValueAddress(temporary);
             handler->WriteGUIValuesIntoTempProperty_Internal(editorGUI, address, type, m_context);
+            // A refusal is told in a modal box, whose event loop may close the editor (and this with it): then
+            // there is no widget left to show the old value again.
+            const QPointer<ReflectedPropertyEditor> editor = m_editor;
             if (!row->ValidatePropertyChange(address, type))
             {
-                m_editor->QueueInvalidation(RefreshValues);
+                if (editor)
+                {
+                    editor->QueueInvalidation(RefreshValues);
+                }
                 return;
             }
         }
