@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -15,18 +16,12 @@
 
 namespace
 {
+    using VqJobsTest::CountReaches;
     using VqJobsTest::Deadline;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
+    using VqJobsTest::OrStop;
     using VqJobsTest::ThreadCountSettlesAt;
-
-    void WaitUntil(const std::atomic<int>& value, int expected)
-    {
-        while (value.load() != expected)
-        {
-            std::this_thread::yield();
-        }
-    }
 
     TEST(JobManager, WithoutWorkersTheQueueingThreadRunsEveryQueuedJobBeforeGoingOn)
     {
@@ -63,7 +58,7 @@ namespace
     TEST_P(JobManagerWorkers, HigherPriorityRunsFirstAndEqualPrioritiesKeepTheirOrder)
     {
         Deadline deadline;
-        ManagerWithContext jobs(GetParam());
+        auto jobs = std::make_unique<ManagerWithContext>(GetParam());
         std::mutex mutex;
         std::vector<std::string> order;
         std::atomic<int> finished{ 0 };
@@ -76,7 +71,7 @@ namespace
                     }
                     finished.fetch_add(1);
                 },
-                true, &jobs.m_context, priority);
+                true, &jobs->m_context, priority);
         };
         auto* producer = new VQ::JobFunction(
             [&]() {
@@ -86,9 +81,9 @@ namespace
                 make("-1", -1)->Start();
                 make("5c", 5)->Start();
             },
-            true, &jobs.m_context);
+            true, &jobs->m_context);
         producer->Start();
-        WaitUntil(finished, 5);
+        ASSERT_TRUE(OrStop(CountReaches(finished, 5), jobs)) << "jobs run";
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(order, (std::vector<std::string>{ "7", "5a", "5b", "5c", "-1" }));
     }
@@ -98,7 +93,7 @@ namespace
     TEST(JobManager, CompletionJobRunsAtOnceOnTheWorkerThatMadeItReady)
     {
         Deadline deadline;
-        ManagerWithContext jobs(4);
+        auto jobs = std::make_unique<ManagerWithContext>(4);
         class Completion : public VQ::Job
         {
         public:
@@ -115,7 +110,7 @@ namespace
                 m_thread = pthread_self();
                 m_ran.store(true);
             }
-        } completion(&jobs.m_context);
+        } completion(&jobs->m_context);
 
         std::atomic<int> checks{ 0 };
         std::atomic<int> done{ 0 };
@@ -123,15 +118,15 @@ namespace
             [&]() {
                 completion.Start();
                 if (completion.m_ran.load() && pthread_equal(completion.m_thread, pthread_self()) &&
-                    jobs.m_manager.GetWorkerThreadId() >= 0)
+                    jobs->m_manager.GetWorkerThreadId() >= 0)
                 {
                     checks.fetch_add(1);
                 }
                 done.fetch_add(1);
             },
-            false, &jobs.m_context);
+            false, &jobs->m_context);
         releaser.Start();
-        WaitUntil(done, 1);
+        ASSERT_TRUE(OrStop(CountReaches(done, 1), jobs)) << "releaser run";
         EXPECT_EQ(checks.load(), 1);
     }
 
@@ -150,8 +145,8 @@ namespace
         };
         for (const Case& c : cases)
         {
-            VQ::JobManager manager(MakeDesc(1, c.m_managerName));
-            VQ::JobContext context(manager);
+            SCOPED_TRACE(c.m_managerName);
+            auto jobs = std::make_unique<ManagerWithContext>(MakeDesc(1, c.m_managerName));
             std::string name;
             VQ::s32 workerId = -2;
             std::atomic<int> done{ 0 };
@@ -160,15 +155,15 @@ namespace
                     char buffer[32] = {};
                     pthread_getname_np(pthread_self(), buffer, sizeof(buffer));
                     name = buffer;
-                    workerId = manager.GetWorkerThreadId();
+                    workerId = jobs->m_manager.GetWorkerThreadId();
                     done.store(1);
                 },
-                false, &context);
+                false, &jobs->m_context);
             look.Start();
-            WaitUntil(done, 1);
+            ASSERT_TRUE(OrStop(CountReaches(done, 1), jobs)) << "look run";
             EXPECT_EQ(name, c.m_threadName);
             EXPECT_EQ(workerId, 0);
-            EXPECT_EQ(manager.GetWorkerThreadId(), -1);
+            EXPECT_EQ(jobs->m_manager.GetWorkerThreadId(), -1);
         }
     }
 
@@ -187,7 +182,7 @@ namespace
     TEST(JobManager, JobsFromManyThreadsWithNestedChildrenAllRunOnce)
     {
         Deadline deadline(std::chrono::seconds(60));
-        ManagerWithContext jobs(4);
+        auto jobs = std::make_unique<ManagerWithContext>(4);
         constexpr int Producers = 4;
         constexpr int JobsPerProducer = 500;
         constexpr int Children = 4;
@@ -242,7 +237,7 @@ namespace
             producers.emplace_back([&]() {
                 for (int i = 0; i < JobsPerProducer; ++i)
                 {
-                    (new Parent(&jobs.m_context, leafRuns, parentsFinished, incompleteWaits))->Start();
+                    (new Parent(&jobs->m_context, leafRuns, parentsFinished, incompleteWaits))->Start();
                 }
             });
         }
@@ -250,7 +245,7 @@ namespace
         {
             producer.join();
         }
-        WaitUntil(parentsFinished, Producers * JobsPerProducer);
+        ASSERT_TRUE(OrStop(CountReaches(parentsFinished, Producers * JobsPerProducer), jobs)) << "parents finished";
         EXPECT_EQ(leafRuns.load(), Producers * JobsPerProducer * Children);
         EXPECT_EQ(incompleteWaits.load(), 0);
     }
@@ -287,8 +282,8 @@ namespace
         {
             SCOPED_TRACE(firstWorkers);
             VqTest::RecordingTrace trace;
-            ManagerWithContext first(firstWorkers);
-            ManagerWithContext second(0);
+            auto first = std::make_unique<ManagerWithContext>(firstWorkers);
+            auto second = std::make_unique<ManagerWithContext>(0);
             std::atomic<bool> ran{ false };
             std::atomic<bool> ranBeforeGoingOn{ false };
             std::atomic<int> secondWorkerId{ -2 };
@@ -296,15 +291,15 @@ namespace
             std::atomic<int> done{ 0 };
             auto* outer = new VQ::JobFunction(
                 [&]() {
-                    (new VQ::JobFunction([&ran]() { ran.store(true); }, true, &second.m_context))->Start();
+                    (new VQ::JobFunction([&ran]() { ran.store(true); }, true, &second->m_context))->Start();
                     ranBeforeGoingOn.store(ran.load());
-                    secondWorkerId.store(second.m_manager.GetWorkerThreadId());
-                    secondHasNoCurrentJob.store(second.m_manager.GetCurrentJob() == nullptr);
+                    secondWorkerId.store(second->m_manager.GetWorkerThreadId());
+                    secondHasNoCurrentJob.store(second->m_manager.GetCurrentJob() == nullptr);
                     done.store(1);
                 },
-                true, &first.m_context);
+                true, &first->m_context);
             outer->Start();
-            WaitUntil(done, 1);
+            ASSERT_TRUE(OrStop(CountReaches(done, 1), first, second)) << "outer job run";
             EXPECT_TRUE(ranBeforeGoingOn.load());
             EXPECT_TRUE(ran.load());
             EXPECT_EQ(secondWorkerId.load(), -1);
@@ -322,19 +317,19 @@ namespace
             {
                 SCOPED_TRACE(std::to_string(firstWorkers) + " " + std::to_string(secondWorkers));
                 VqTest::RecordingTrace trace;
-                ManagerWithContext first(firstWorkers);
-                ManagerWithContext second(secondWorkers);
+                auto first = std::make_unique<ManagerWithContext>(firstWorkers);
+                auto second = std::make_unique<ManagerWithContext>(secondWorkers);
                 std::atomic<int> runs{ 0 };
                 std::atomic<int> done{ 0 };
                 auto* outer = new VQ::JobFunction(
                     [&]() {
-                        VQ::JobFunction inner([&runs]() { runs.fetch_add(1); }, false, &second.m_context);
+                        VQ::JobFunction inner([&runs]() { runs.fetch_add(1); }, false, &second->m_context);
                         inner.StartAndAssistUntilComplete();
                         done.store(1);
                     },
-                    true, &first.m_context);
+                    true, &first->m_context);
                 outer->Start();
-                WaitUntil(done, 1);
+                ASSERT_TRUE(OrStop(CountReaches(done, 1), first, second)) << "outer job run";
                 EXPECT_EQ(runs.load(), 1);
                 // The thread assists the second manager as one of its own user threads, worker of the first or not.
                 EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();

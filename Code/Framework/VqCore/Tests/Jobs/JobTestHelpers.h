@@ -45,7 +45,11 @@ namespace VqJobsTest
     struct ManagerWithContext
     {
         explicit ManagerWithContext(unsigned workers, VQ::JobCancellation* cancellation = nullptr)
-            : m_manager(MakeDesc(workers))
+            : ManagerWithContext(MakeDesc(workers), cancellation)
+        {
+        }
+        explicit ManagerWithContext(const VQ::JobManagerDesc& desc, VQ::JobCancellation* cancellation = nullptr)
+            : m_manager(desc)
             , m_context(m_manager, cancellation)
         {
         }
@@ -64,6 +68,29 @@ namespace VqJobsTest
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << count.load() << " of " << expected << " after " << bound.count() << " ms";
+    }
+
+    //! Waits for a flag a job sets, bounded like CountReaches.
+    inline ::testing::AssertionResult IsSet(const std::atomic<bool>& flag, std::chrono::milliseconds bound = std::chrono::seconds(15))
+    {
+        if (VqFrameworkTest::WaitFor([&flag] { return flag.load(); }, bound))
+        {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "not set after " << bound.count() << " ms";
+    }
+
+    //! A test whose wait gave up returns, and its locals go before the managers or executors declared ahead of
+    //! them, while jobs still queued there would run on those locals. So when 'reached' failed, the owners go
+    //! first, in the order given; each is gone only once nothing of its own runs any more.
+    template<class... Owners>
+    ::testing::AssertionResult OrStop(::testing::AssertionResult reached, std::unique_ptr<Owners>&... owners)
+    {
+        if (!reached)
+        {
+            (owners.reset(), ...);
+        }
+        return reached;
     }
 
     using VqTest::CountThreadsNamed;

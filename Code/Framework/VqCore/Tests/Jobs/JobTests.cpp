@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +17,9 @@
 namespace
 {
     using VqJobsTest::Deadline;
+    using VqJobsTest::IsSet;
     using VqJobsTest::ManagerWithContext;
+    using VqJobsTest::OrStop;
 
     //! Records in a shared log, in the order jobs run.
     struct RunLog
@@ -215,16 +218,16 @@ namespace
     TEST_P(JobOnManagers, DependentRunsAfterAllPrerequisitesWhateverTheStartOrder)
     {
         Deadline deadline;
-        ManagerWithContext jobs(GetParam());
+        auto jobs = std::make_unique<ManagerWithContext>(GetParam());
         std::array<int, 3> order = { 0, 1, 2 }; // 0, 1: prerequisites, 2: the dependent
         do
         {
             RunLog log;
-            LoggingJob a1(log, 0, &jobs.m_context);
-            LoggingJob a2(log, 1, &jobs.m_context);
-            LoggingJob b(log, 2, &jobs.m_context);
+            LoggingJob a1(log, 0, &jobs->m_context);
+            LoggingJob a2(log, 1, &jobs->m_context);
+            LoggingJob b(log, 2, &jobs->m_context);
             std::atomic<bool> done{ false };
-            VQ::JobFunction finish([&done]() { done.store(true); }, false, &jobs.m_context);
+            VQ::JobFunction finish([&done]() { done.store(true); }, false, &jobs->m_context);
             a1.SetDependent(&b);
             a2.SetDependent(&b);
             b.SetDependent(&finish);
@@ -235,10 +238,7 @@ namespace
             {
                 all[index]->Start();
             }
-            while (!done.load())
-            {
-                std::this_thread::yield();
-            }
+            ASSERT_TRUE(OrStop(IsSet(done), jobs)) << "starts " << order[0] << order[1] << order[2];
             const std::vector<int> ids = log.Ids();
             ASSERT_EQ(ids.size(), 3u);
             EXPECT_EQ(ids[2], 2) << "starts " << order[0] << order[1] << order[2];
@@ -250,19 +250,16 @@ namespace
     TEST(Job, AJobWithADependentThatIsAssistedUntilCompleteReleasesBoth)
     {
         const Deadline deadline(std::chrono::seconds(10));
-        ManagerWithContext jobs(2);
+        auto jobs = std::make_unique<ManagerWithContext>(2);
         RunLog log;
         std::atomic<bool> afterRan{ false };
-        VQ::JobFunction after([&afterRan]() { afterRan.store(true); }, false, &jobs.m_context);
-        LoggingJob job(log, 1, &jobs.m_context);
+        VQ::JobFunction after([&afterRan]() { afterRan.store(true); }, false, &jobs->m_context);
+        LoggingJob job(log, 1, &jobs->m_context);
         job.SetDependent(&after);
         after.Start();
         job.StartAndAssistUntilComplete();
         EXPECT_EQ(log.Ids(), std::vector<int>{ 1 });
-        while (!afterRan.load())
-        {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(OrStop(IsSet(afterRan, std::chrono::seconds(5)), jobs)) << "the dependent ran";
     }
 
     TEST_P(JobOnManagers, CancelledJobsAreSkippedButReleaseDependentsAndAreDeleted)

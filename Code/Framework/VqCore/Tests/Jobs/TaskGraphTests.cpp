@@ -21,7 +21,10 @@
 
 namespace
 {
+    using VqJobsTest::CountReaches;
     using VqJobsTest::Deadline;
+    using VqJobsTest::IsSet;
+    using VqJobsTest::OrStop;
     using VqJobsTest::ThreadCountSettlesAt;
 
     const VQ::TaskDescriptor Descriptor{ "Test task", "Tests" };
@@ -273,7 +276,7 @@ namespace
     {
         Deadline deadline;
         VqTest::RecordingTrace trace;
-        VQ::TaskExecutor executor(2);
+        auto executor = std::make_unique<VQ::TaskExecutor>(2);
         auto alive = std::make_shared<int>(0);
         std::atomic<int> quickRuns{ 0 };
         std::atomic<int> heldRuns{ 0 };
@@ -288,17 +291,20 @@ namespace
             heldRuns++;
         });
         VQ::TaskGraphEvent first("Retained run");
-        graph.SubmitOnExecutor(executor, &first);
+        graph.SubmitOnExecutor(*executor, &first);
         first.Wait();
 
         release.store(false);
         graph.SetRetained(false);
         VQ::TaskGraphEvent last("Last run");
-        graph.SubmitOnExecutor(executor, &last);
-        while (quickRuns.load() < 2)
+        graph.SubmitOnExecutor(*executor, &last);
+        const ::testing::AssertionResult quickRan = CountReaches(quickRuns, 2);
+        if (!quickRan)
         {
-            std::this_thread::yield();
+            // The executor's destruction waits for the held task, and the held task for this.
+            release.store(true);
         }
+        ASSERT_TRUE(OrStop(quickRan, executor)) << "the quick task ran again";
         const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!last.IsSignalled() && std::chrono::steady_clock::now() < settle)
         {
@@ -645,7 +651,7 @@ namespace
     TEST(TaskExecutor, HigherPriorityLevelsOfAWorkerRunFirst)
     {
         Deadline deadline;
-        VQ::TaskExecutor executor(1);
+        auto executor = std::make_unique<VQ::TaskExecutor>(1);
         std::atomic<bool> release{ false };
         std::atomic<bool> blocking{ false };
         VQ::TaskGraph blocker("Blocker");
@@ -657,11 +663,14 @@ namespace
             }
         });
         VQ::TaskGraphEvent blockerDone("Blocker done");
-        blocker.SubmitOnExecutor(executor, &blockerDone);
-        while (!blocking.load())
+        blocker.SubmitOnExecutor(*executor, &blockerDone);
+        const ::testing::AssertionResult blocked = IsSet(blocking);
+        if (!blocked)
         {
-            std::this_thread::yield();
+            // The executor's destruction waits for the held task, and the held task for this.
+            release.store(true);
         }
+        ASSERT_TRUE(OrStop(blocked, executor)) << "the blocking task started";
 
         std::mutex mutex;
         std::vector<int> order;
@@ -675,7 +684,7 @@ namespace
             });
         }
         VQ::TaskGraphEvent done("Levels done");
-        graph.SubmitOnExecutor(executor, &done);
+        graph.SubmitOnExecutor(*executor, &done);
         release.store(true);
         done.Wait();
         blockerDone.Wait();

@@ -20,6 +20,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 #include <Editor/HostileNames.h>
 
 #include <QApplication>
@@ -486,6 +487,9 @@ namespace
         auto* form = panel.findChild<QFormLayout*>();
         auto* button = form->itemAt(1, QFormLayout::FieldRole)->widget()->findChild<QPushButton*>();
         ASSERT_NE(button, nullptr);
+        // The row is built into the shown panel and appears once its layout has run: a click before that reaches
+        // a button nobody can see.
+        ASSERT_TRUE(VqTest::WaitForEvents([button] { return button->isVisible(); })) << "the location button never appeared";
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(opened.m_urls.size(), 1u);
         EXPECT_EQ(std::filesystem::path(opened.m_urls[0].toLocalFile().toStdString()), m_files.Path() / "");

@@ -4,6 +4,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/WaitForEvents.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,11 +84,19 @@ namespace
         QPushButton* Button(const char* name) { return m_widget.findChild<QPushButton*>(name); }
         QComboBox* Operator() { return m_widget.findChild<QComboBox*>("operatorComboBox"); }
 
+        //! Types the line and waits for its chip to appear: a chip joins the shown widget hidden and appears once its
+        //! layout has run, and until then it is drawn and clicked only by a test, never by a person.
         void Type(const QString& line)
         {
             QTest::mouseClick(Text(), Qt::LeftButton);
             QTest::keyClicks(Text(), line);
             QTest::keyClick(Text(), Qt::Key_Return);
+            const auto allShown = [this]
+            {
+                const std::vector<SearchCriteriaButton*> chips = Chips();
+                return std::all_of(chips.begin(), chips.end(), [](const SearchCriteriaButton* chip) { return chip->isVisible(); });
+            };
+            EXPECT_TRUE(VqTest::WaitForEvents(allShown)) << "a chip never appeared after typing " << line.left(40).toStdString();
         }
 
         //! The chips newest first, as the widget visits them.
