@@ -5,6 +5,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -357,6 +359,88 @@ namespace
             rapidjson::Document document;
             document.Parse(text.str().c_str());
             EXPECT_FALSE(document.HasParseError()) << "the first capture's file is not whole";
+        }
+    }
+
+    //! What a reader finds in the collector's output file: nothing yet, a finished array of so many events, or a
+    //! file still being written. The count is left out where only whether the file is finished matters.
+    std::string OutputFileState(const PerformanceCollector& collector, bool withCount = true)
+    {
+        if (collector.GetOutputFilePath().empty())
+        {
+            return "no file";
+        }
+        std::ifstream file(collector.GetOutputFilePath().c_str(), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        rapidjson::Document document;
+        document.Parse(text.str().c_str());
+        if (document.HasParseError() || !document.IsArray())
+        {
+            return "an unfinished file";
+        }
+        return withCount ? "a file of " + std::to_string(document.Size()) + " events" : "a finished file";
+    }
+
+    // Setting a number of batches starts a capture and setting none stops it; the state reads the batches left,
+    // whether the collector waits, and what its output file holds.
+    TEST_F(PerformanceCollectorTest, StartingAndStoppingACaptureInEveryOrder)
+    {
+        VqTest::LifecycleCalls<PerformanceCollector> calls;
+        calls.make = [this] { return MakeCollector(); };
+        calls.start = [](PerformanceCollector& collector)
+        {
+            collector.UpdateNumberOfCaptureBatches(2);
+            return collector.GetNumberOfCaptureBatches() == 2;
+        };
+        calls.stop = [](PerformanceCollector& collector) { collector.UpdateNumberOfCaptureBatches(0); };
+        calls.state = [](PerformanceCollector& collector)
+        {
+            return std::to_string(collector.GetNumberOfCaptureBatches()) + " batches, " +
+                (collector.IsWaitingBeforeCapture() ? "waiting, " : "capturing, ") + OutputFileState(collector, false);
+        };
+        calls.use = [](PerformanceCollector& collector)
+        {
+            // One batch of three frames measured: its statistics are in the file.
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                collector.FrameTick();
+                collector.RecordSample("Frame", 100 + frame);
+            }
+            collector.FrameTick();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // A capture that is stopped is over: its file is finished then, with the batches measured so far, not only
+    // when the collector goes or the next capture begins.
+    TEST_F(PerformanceCollectorTest, AStoppedCaptureLeavesAFinishedFile)
+    {
+        const struct
+        {
+            const char* m_name;
+            int m_framesBeforeTheStop;
+            const char* m_file;
+        } cases[] = {
+            { "stopped before its first frame", 0, "a file of 0 events" },
+            { "stopped in the middle of its first batch", 2, "a file of 0 events" },
+            { "stopped after the first of two batches", 5, "a file of 3 events" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto collector = MakeCollector();
+            collector->UpdateNumberOfCaptureBatches(2);
+            for (int frame = 0; frame < c.m_framesBeforeTheStop; ++frame)
+            {
+                collector->FrameTick();
+                collector->RecordSample("Frame", 100);
+            }
+            collector->UpdateNumberOfCaptureBatches(0);
+            EXPECT_EQ(OutputFileState(*collector), c.m_file);
+            // What is recorded after the stop belongs to no capture.
+            collector->FrameTick();
+            EXPECT_EQ(OutputFileState(*collector), c.m_file);
         }
     }
 
