@@ -420,16 +420,19 @@ namespace
         {
             const char* m_name;
             int m_framesBeforeTheStop;
+            DataLogType m_style;
             const char* m_file;
         } cases[] = {
-            { "stopped before its first frame", 0, "a file of 0 events" },
-            { "stopped in the middle of its first batch", 2, "a file of 0 events" },
-            { "stopped after the first of two batches", 5, "a file of 3 events" },
+            { "stopped before its first frame", 0, DataLogType::LogStatistics, "a file of 0 events" },
+            { "stopped in the middle of its first batch", 2, DataLogType::LogStatistics, "a file of 0 events" },
+            { "stopped after the first of two batches", 5, DataLogType::LogStatistics, "a file of 3 events" },
+            { "stopped with every sample written", 2, DataLogType::LogAllSamples, "a file of 2 events" },
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.m_name);
             auto collector = MakeCollector();
+            collector->UpdateDataLogType(c.m_style);
             collector->UpdateNumberOfCaptureBatches(2);
             for (int frame = 0; frame < c.m_framesBeforeTheStop; ++frame)
             {
@@ -440,6 +443,7 @@ namespace
             EXPECT_EQ(OutputFileState(*collector), c.m_file);
             // What is recorded after the stop belongs to no capture.
             collector->FrameTick();
+            collector->RecordSample("Frame", 100);
             EXPECT_EQ(OutputFileState(*collector), c.m_file);
         }
     }
