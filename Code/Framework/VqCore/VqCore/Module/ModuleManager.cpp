@@ -259,15 +259,18 @@ namespace VQ
 
         // The next step is read from the record each time: a handler of the loading event may
         // load this module itself, and the steps it completed are not run a second time.
+        // It may also destroy the manager; the load then ends without touching it again, and the
+        // record goes with this call's reference.
+        const std::shared_ptr<ModuleManager*> alive = m_self;
         VQStd::string error;
-        while (error.empty() && module->m_lastCompletedStep < lastStepToPerform)
+        while (error.empty() && *alive != nullptr && module->m_lastCompletedStep < lastStepToPerform)
         {
             const u8 step = static_cast<u8>(static_cast<u8>(module->m_lastCompletedStep) + 1);
             switch (static_cast<ModuleInitializationSteps>(step))
             {
             case ModuleInitializationSteps::LibraryLoaded:
                 m_moduleLoadingEvent.Signal(VQStd::string_view(path));
-                if (module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
+                if (*alive == nullptr || module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
                 {
                     continue;
                 }
@@ -312,6 +315,10 @@ namespace VQ
             }
         }
 
+        if (*alive == nullptr)
+        {
+            return LoadModuleOutcome::Failure(Format("The module manager was destroyed while module \"%s\" loaded.", path.c_str()));
+        }
         if (!error.empty())
         {
             DropHeld(module.get());
