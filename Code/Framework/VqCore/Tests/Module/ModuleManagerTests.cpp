@@ -7,10 +7,13 @@
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "Component/ComponentTestTypes.h"
+#include "Common/PoisonFreedMemory.h"
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -575,6 +578,124 @@ namespace
             int held = 0;
             manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
             EXPECT_EQ(held, row.m_heldAfter);
+        }
+    }
+    //! The manager of the callback matrix over its static-module creation: the creation callback calls every
+    //! subscriber, then hands over one module.
+    struct CreatingManager
+    {
+        ~CreatingManager() { *m_alive = false; }
+        VQ::ModuleManager m_manager;
+        std::map<int, std::function<void()>> m_subscribers;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    void LoadThroughSubscribers(CreatingManager& creating)
+    {
+        CreatingManager* const loading = &creating;
+        creating.m_manager.LoadStaticModules(
+            [loading, alive = creating.m_alive](VQStd::vector<VQ::Module*>& modules)
+            {
+                // A copy: a subscriber may unsubscribe itself or another.
+                for (const auto& [key, callback] : std::map<int, std::function<void()>>(loading->m_subscribers))
+                {
+                    if (*alive && loading->m_subscribers.count(key) != 0)
+                    {
+                        callback();
+                    }
+                }
+                modules.push_back(new LonelyModule());
+            },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+    }
+
+    // What the creation callback of the static modules may do from inside: load static modules again, ask the
+    // manager, unload every module or destroy the manager. The next load calls it once.
+    TEST_F(ModuleManagerTest, WhatTheStaticModuleCreationDoesFromInsideLeavesTheManagerWorking)
+    {
+        VqTest::CallbackCalls<CreatingManager> calls;
+        calls.make = [] { return std::make_unique<CreatingManager>(); };
+        calls.subscribe = [](CreatingManager& creating, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const int key = creating.m_next++;
+            creating.m_subscribers[key] = std::move(callback);
+            return std::shared_ptr<void>(nullptr,
+                [creating = &creating, alive = creating.m_alive, key](void*)
+                {
+                    if (*alive)
+                    {
+                        creating->m_subscribers.erase(key);
+                    }
+                });
+        };
+        calls.trigger = [](CreatingManager& creating) { LoadThroughSubscribers(creating); };
+        calls.ask = [](CreatingManager& creating)
+        {
+            int held = 0;
+            creating.m_manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+            EXPECT_GE(held, 0);
+        };
+        calls.clear = [](CreatingManager& creating) { creating.m_manager.UnloadModules(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The owner may go away while the static modules are created (shutting down from inside their creation), or
+    // the system entity may: the modules handed over go with the manager, nothing reaches the freed one, and the
+    // system entity is looked for once the modules exist.
+    TEST_F(ModuleManagerTest, WhatTheStaticModuleCreationDestroysIsNotUsedAfterwards)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ReflectionApplicationStub application;
+        std::unique_ptr<VQ::Entity> systemEntity;
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id)
+        { return systemEntity && id == systemEntity->GetId() ? systemEntity.get() : nullptr; };
+        const struct
+        {
+            const char* m_name;
+            bool m_destroyTheManager;
+            std::vector<std::string> m_log;
+        } rows[] = {
+            { "the manager", true, {} },
+            { "the system entity", false, {} },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            ComponentLog().clear();
+            systemEntity = std::make_unique<VQ::Entity>(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            systemEntity->Init();
+            systemEntity->Activate();
+            auto manager = std::make_unique<VQ::ModuleManager>();
+            VQ::ModuleManager* const loading = manager.get();
+            const auto results = loading->LoadStaticModules(
+                [&](VQStd::vector<VQ::Module*>& modules)
+                {
+                    modules.push_back(new LonelyModule());
+                    if (row.m_destroyTheManager)
+                    {
+                        manager.reset();
+                    }
+                    else
+                    {
+                        systemEntity.reset();
+                    }
+                },
+                VQ::ModuleInitializationSteps::ModuleEntityActive);
+            EXPECT_EQ(ComponentLog(), row.m_log) << "a module was started";
+            if (row.m_destroyTheManager)
+            {
+                ASSERT_EQ(results.size(), 1u);
+                EXPECT_FALSE(results[0].IsSuccess());
+                EXPECT_EQ(results[0].GetError(), "The module manager was destroyed while its static modules were created.");
+            }
+            else
+            {
+                ASSERT_EQ(results.size(), 1u);
+                EXPECT_TRUE(results[0].IsSuccess());
+            }
+            manager.reset();
+            systemEntity.reset();
         }
     }
 } // namespace

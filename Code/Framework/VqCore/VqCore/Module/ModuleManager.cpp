@@ -361,9 +361,12 @@ namespace VQ
         {
             return results;
         }
-        Entity* systemEntity = FindSystemEntity();
+        // The creation may destroy the manager, or the system entity: the manager is watched, and the system entity
+        // is looked for once the creation is over.
+        const std::shared_ptr<ModuleManager*> alive = m_self;
         VQStd::vector<Module*> modules;
         staticModulesCb(modules);
+        Entity* systemEntity = *alive != nullptr ? FindSystemEntity() : nullptr;
         for (Module* moduleObject : modules)
         {
             if (moduleObject == nullptr)
@@ -373,6 +376,12 @@ namespace VQ
             }
             auto module = std::make_shared<ModuleDataImpl>();
             module->m_moduleObject = moduleObject;
+            if (*alive == nullptr)
+            {
+                // Handed over to a manager that is gone: the record takes the module along, unstarted.
+                results.push_back(LoadModuleOutcome::Failure("The module manager was destroyed while its static modules were created."));
+                continue;
+            }
             module->m_lastCompletedStep = ModuleInitializationSteps::ModuleCreated;
             if (lastStepToPerform > ModuleInitializationSteps::ModuleCreated)
             {
@@ -384,8 +393,15 @@ namespace VQ
                 if (systemEntity && systemEntity->GetState() == Entity::State::Active)
                 {
                     ActivateEntities({ module });
+                    // What the module's components started may have taken the system entity or the manager.
+                    systemEntity = *alive != nullptr ? FindSystemEntity() : nullptr;
                 }
                 module->m_lastCompletedStep = ModuleInitializationSteps::ModuleEntityActive;
+            }
+            if (*alive == nullptr)
+            {
+                results.push_back(LoadModuleOutcome::Failure("The module manager was destroyed while its static modules were created."));
+                continue;
             }
             m_ownedModules.push_back(module);
             results.push_back(LoadModuleOutcome::Success(module));
