@@ -51,6 +51,23 @@ namespace
             return text.str();
         }
 
+        //! What a reader finds in the collector's output file: nothing yet, a finished array of so many events, or a
+        //! file still being written. The count is left out where only whether the file is finished matters.
+        std::string OutputFileState(const PerformanceCollector& collector, bool withCount = true) const
+        {
+            if (collector.GetOutputFilePath().empty())
+            {
+                return "no file";
+            }
+            rapidjson::Document document;
+            document.Parse(ReadOutput(collector).c_str());
+            if (document.HasParseError() || !document.IsArray())
+            {
+                return "an unfinished file";
+            }
+            return withCount ? "a file of " + std::to_string(document.Size()) + " events" : "a finished file";
+        }
+
         VqTest::RecordingTrace m_trace;
         VqTest::SettingsTempFolder m_folder;
         VQ::SettingsRegistryImpl m_registry;
@@ -362,26 +379,6 @@ namespace
         }
     }
 
-    //! What a reader finds in the collector's output file: nothing yet, a finished array of so many events, or a
-    //! file still being written. The count is left out where only whether the file is finished matters.
-    std::string OutputFileState(const PerformanceCollector& collector, bool withCount = true)
-    {
-        if (collector.GetOutputFilePath().empty())
-        {
-            return "no file";
-        }
-        std::ifstream file(collector.GetOutputFilePath().c_str(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        rapidjson::Document document;
-        document.Parse(text.str().c_str());
-        if (document.HasParseError() || !document.IsArray())
-        {
-            return "an unfinished file";
-        }
-        return withCount ? "a file of " + std::to_string(document.Size()) + " events" : "a finished file";
-    }
-
     // Setting a number of batches starts a capture and setting none stops it; the state reads the batches left,
     // whether the collector waits, and what its output file holds.
     TEST_F(PerformanceCollectorTest, StartingAndStoppingACaptureInEveryOrder)
@@ -394,7 +391,7 @@ namespace
             return collector.GetNumberOfCaptureBatches() == 2;
         };
         calls.stop = [](PerformanceCollector& collector) { collector.UpdateNumberOfCaptureBatches(0); };
-        calls.state = [](PerformanceCollector& collector)
+        calls.state = [this](PerformanceCollector& collector)
         {
             return std::to_string(collector.GetNumberOfCaptureBatches()) + " batches, " +
                 (collector.IsWaitingBeforeCapture() ? "waiting, " : "capturing, ") + OutputFileState(collector, false);

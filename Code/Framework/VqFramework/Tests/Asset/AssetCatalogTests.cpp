@@ -37,6 +37,17 @@ namespace
 
     class AssetCatalogTest : public CatalogTest
     {
+    protected:
+        //! Saves a catalog file that holds the one product "file.model" and answers its path.
+        std::string SaveCatalogOfOneFile()
+        {
+            AssetRegistry file;
+            const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
+            file.RegisterAsset(fromFile.m_assetId, fromFile);
+            const std::string path = File("assetcatalog.xml");
+            EXPECT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+            return path;
+        }
     };
 
     TEST_F(AssetCatalogTest, AutoRegisteringAnUnknownPathGivesTheNameIdOnceAndRaisesOneEvent)
@@ -181,11 +192,8 @@ namespace
     TEST_F(AssetCatalogTest, ACatalogFileThatDoesNotLoadIsAFailedLoad)
     {
         VqTest::RecordingTrace trace;
-        AssetRegistry file;
         const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
-        file.RegisterAsset(fromFile.m_assetId, fromFile);
-        const std::string path = File("assetcatalog.xml");
-        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+        const std::string path = SaveCatalogOfOneFile();
         const std::string whole = m_temp.Read("assetcatalog.xml");
         struct Case
         {
@@ -267,16 +275,13 @@ namespace
         AssetCatalog unconnected(false);
         EXPECT_EQ(Updates::Get(), nullptr);
     }
+
     // Loading the catalog file is the catalog's start, resetting it the stop; the use registers a product of its
     // own. The state reads the paths the catalog answers for.
     TEST_F(AssetCatalogTest, LoadingAndResettingInEveryOrderLeaveTheFileOrNothing)
     {
         VqTest::RecordingTrace trace;
-        AssetRegistry file;
-        const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
-        file.RegisterAsset(fromFile.m_assetId, fromFile);
-        const std::string path = File("assetcatalog.xml");
-        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+        const std::string path = SaveCatalogOfOneFile();
         VqTest::LifecycleCalls<AssetCatalog> calls;
         calls.make = [] { return std::make_unique<AssetCatalog>(false); };
         calls.start = [&path](AssetCatalog& catalog) { return catalog.LoadCatalog(path.c_str()); };

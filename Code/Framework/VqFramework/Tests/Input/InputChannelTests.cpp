@@ -341,62 +341,23 @@ namespace
         EXPECT_EQ(copy.m_value, 0.25f);
         EXPECT_EQ(copy.m_localUserId, 7u);
     }
-    //! A channel of its own device for the callback matrix.
-    struct DrivenChannel
-    {
-        DrivenChannel()
-            : m_device(InputDeviceId("matrix_device"))
-            , m_channel(m_device.Add<VqFramework::InputChannelDigital>("matrix_button"))
-        {
-        }
-        TestDevice m_device;
-        VqFramework::InputChannelDigital& m_channel;
-    };
-
-    //! Hears every channel event and reads the channel it is given, as a listener does, before its callback.
-    class ReadingHandler : public VqFramework::InputChannelNotificationBus::Handler
-    {
-    public:
-        explicit ReadingHandler(std::function<void()> callback)
-            : m_callback(std::move(callback))
-        {
-            BusConnect();
-        }
-        ~ReadingHandler() override { BusDisconnect(); }
-        void OnInputChannelEvent(const InputChannel& channel, bool&) override
-        {
-            // Asked by address, without reading the channel: one that is gone is not read.
-            const bool live = VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_button"), 0) == &channel;
-            EXPECT_TRUE(live) << "a listener was handed a channel that is gone";
-            if (!live)
-            {
-                return;
-            }
-            m_heard.emplace_back(std::string(channel.GetInputChannelId().GetName()) + " " + std::to_string(static_cast<int>(channel.GetState())));
-            // A copy: the callback may disconnect this handler.
-            const std::function<void()> callback = m_callback;
-            callback();
-        }
-        std::function<void()> m_callback;
-        std::vector<std::string> m_heard;
-    };
 
     // What a listener of a channel's event may do from inside: update the channel again, ask it, disconnect itself
     // or another listener, reset the channel or destroy it with its device. Every listener after it is still
     // handed a live channel, and the next update reaches each listener once.
     TEST(InputChannel, WhatAListenerDoesFromInsideAnEventLeavesTheChannelWorking)
     {
-        VqTest::CallbackCalls<DrivenChannel> calls;
-        calls.make = [] { return std::make_unique<DrivenChannel>(); };
-        calls.subscribe = [](DrivenChannel&, std::function<void()> callback) -> std::shared_ptr<void>
-        { return std::make_shared<ReadingHandler>(std::move(callback)); };
-        calls.trigger = [](DrivenChannel& driven) { driven.m_channel.UpdateState(true); };
-        calls.ask = [](DrivenChannel& driven)
+        VqTest::CallbackCalls<VqInputTest::DeviceWithOneKey> calls;
+        calls.make = [] { return std::make_unique<VqInputTest::DeviceWithOneKey>(); };
+        calls.subscribe = [](VqInputTest::DeviceWithOneKey&, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<VqInputTest::LiveCheckingListener>(std::move(callback)); };
+        calls.trigger = [](VqInputTest::DeviceWithOneKey& driven) { driven.m_key.UpdateState(true); };
+        calls.ask = [](VqInputTest::DeviceWithOneKey& driven)
         {
-            EXPECT_TRUE(driven.m_channel.IsActive());
-            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_button"), 0), &driven.m_channel);
+            EXPECT_TRUE(driven.m_key.IsActive());
+            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_key"), 0), &driven.m_key);
         };
-        calls.clear = [](DrivenChannel& driven) { driven.m_channel.ResetState(); };
+        calls.clear = [](VqInputTest::DeviceWithOneKey& driven) { driven.m_key.ResetState(); };
         VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

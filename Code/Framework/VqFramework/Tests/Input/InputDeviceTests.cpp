@@ -157,67 +157,6 @@ namespace
         device.BroadcastInputDeviceDisconnectedEvent();
         EXPECT_EQ(watcher.m_log, (std::vector<std::string>{ "+test_device", "h\xC3\xA9", "again", "-test_device" })) << "each text has a fresh consumed flag";
     }
-    //! A device with one key, for the callback matrix over the device's own broadcasts.
-    struct BroadcastingDevice
-    {
-        BroadcastingDevice()
-            : m_device(InputDeviceId("matrix_device"))
-            , m_key(m_device.Add<VqFramework::InputChannelDigital>("matrix_key"))
-        {
-        }
-        TestDevice m_device;
-        VqFramework::InputChannelDigital& m_key;
-    };
-
-    //! Hears the device's connection and its channel events; checks by address, without reading it, that what it
-    //! is handed still exists, then reads it as a listener does and runs its callback.
-    class DeviceListener
-        : public VqFramework::InputDeviceNotificationBus::Handler
-        , public VqFramework::InputChannelNotificationBus::Handler
-    {
-    public:
-        explicit DeviceListener(std::function<void()> callback)
-            : m_callback(std::move(callback))
-        {
-            VqFramework::InputDeviceNotificationBus::Handler::BusConnect();
-            VqFramework::InputChannelNotificationBus::Handler::BusConnect();
-        }
-        ~DeviceListener() override
-        {
-            VqFramework::InputDeviceNotificationBus::Handler::BusDisconnect();
-            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
-        }
-        void OnInputDeviceConnectedEvent(const VqFramework::InputDevice& device) override
-        {
-            const bool live = InputDeviceRequests::FindInputDevice(InputDeviceId("matrix_device")) == &device;
-            EXPECT_TRUE(live) << "a listener was handed a device that is gone";
-            if (live && *device.GetInputDeviceId().GetName() != '\0')
-            {
-                Call();
-            }
-        }
-        void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override
-        {
-            const bool live = VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_key"), 0) == &channel;
-            EXPECT_TRUE(live) << "a listener was handed a channel that is gone";
-            // The Ended event of a channel going with its device is heard but calls nobody: the matrix counts
-            // the calls of the broadcast under test.
-            if (live && !channel.IsStateEnded())
-            {
-                Call();
-            }
-        }
-
-    private:
-        void Call()
-        {
-            // A copy: the callback may disconnect this listener.
-            const std::function<void()> callback = m_callback;
-            callback();
-        }
-        std::function<void()> m_callback;
-    };
-
     // What a listener of the device's own broadcasts (its connection, a channel event it sends for a command) may
     // do from inside: broadcast again, ask the device, disconnect itself or another, reset the device's channels
     // or destroy the device. Every listener after it is handed a live device and channel.
@@ -226,22 +165,22 @@ namespace
         const struct
         {
             const char* m_name;
-            std::function<void(BroadcastingDevice&)> m_broadcast;
+            std::function<void(VqInputTest::DeviceWithOneKey&)> m_broadcast;
         } broadcasts[] = {
-            { "connected", [](BroadcastingDevice& b) { b.m_device.BroadcastInputDeviceConnectedEvent(); } },
-            { "a channel event", [](BroadcastingDevice& b) { b.m_device.BroadcastInputChannelEvent(b.m_key); } },
+            { "connected", [](VqInputTest::DeviceWithOneKey& b) { b.m_device.BroadcastInputDeviceConnectedEvent(); } },
+            { "a channel event", [](VqInputTest::DeviceWithOneKey& b) { b.m_device.BroadcastInputChannelEvent(b.m_key); } },
         };
         for (const auto& broadcast : broadcasts)
         {
             SCOPED_TRACE(broadcast.m_name);
-            VqTest::CallbackCalls<BroadcastingDevice> calls;
-            calls.make = [] { return std::make_unique<BroadcastingDevice>(); };
-            calls.subscribe = [](BroadcastingDevice&, std::function<void()> callback) -> std::shared_ptr<void>
-            { return std::make_shared<DeviceListener>(std::move(callback)); };
-            calls.trigger = [&broadcast](BroadcastingDevice& b) { broadcast.m_broadcast(b); };
-            calls.ask = [](BroadcastingDevice& b)
+            VqTest::CallbackCalls<VqInputTest::DeviceWithOneKey> calls;
+            calls.make = [] { return std::make_unique<VqInputTest::DeviceWithOneKey>(); };
+            calls.subscribe = [](VqInputTest::DeviceWithOneKey&, std::function<void()> callback) -> std::shared_ptr<void>
+            { return std::make_shared<VqInputTest::LiveCheckingListener>(std::move(callback)); };
+            calls.trigger = [&broadcast](VqInputTest::DeviceWithOneKey& b) { broadcast.m_broadcast(b); };
+            calls.ask = [](VqInputTest::DeviceWithOneKey& b)
             { EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_key"), 0), &b.m_key); };
-            calls.clear = [](BroadcastingDevice& b)
+            calls.clear = [](VqInputTest::DeviceWithOneKey& b)
             {
                 b.m_key.UpdateState(true);
                 b.m_device.ResetInputChannelStates();
