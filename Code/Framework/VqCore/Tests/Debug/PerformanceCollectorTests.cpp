@@ -5,6 +5,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -443,6 +446,73 @@ namespace
             collector->RecordSample("Frame", 100);
             EXPECT_EQ(OutputFileState(*collector), c.m_file);
         }
+    }
+
+    //! A collector whose batch callback calls every subscriber, for the callback matrix.
+    struct SubscribedCollector
+    {
+        SubscribedCollector()
+            : m_collector("Test", VQStd::span<const VQStd::string_view>(Metrics),
+                  [this](VQ::u32)
+                  {
+                      // A copy: a subscriber may unsubscribe itself or another, or destroy the collector.
+                      const std::map<int, std::function<void()>> subscribers = m_subscribers;
+                      const std::shared_ptr<bool> alive = m_alive;
+                      for (const auto& [key, callback] : subscribers)
+                      {
+                          if (*alive && m_subscribers.count(key) != 0)
+                          {
+                              callback();
+                          }
+                      }
+                  })
+        {
+            m_collector.UpdateWaitTimeBeforeEachBatch(0);
+            m_collector.UpdateFrameCountPerCaptureBatch(1);
+        }
+        ~SubscribedCollector() { *m_alive = false; }
+
+        //! One capture of one batch of one frame, to its end.
+        void Capture()
+        {
+            m_collector.UpdateNumberOfCaptureBatches(1);
+            m_collector.FrameTick();
+            m_collector.FrameTick();
+        }
+
+        PerformanceCollector m_collector;
+        std::map<int, std::function<void()>> m_subscribers;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // What the batch callback may do from inside: capture again, ask the collector, unsubscribe itself or another,
+    // stop the capture or destroy the collector. The next capture calls every subscriber once.
+    TEST_F(PerformanceCollectorTest, WhatTheBatchCallbackDoesFromInsideLeavesTheCollectorCapturing)
+    {
+        VqTest::CallbackCalls<SubscribedCollector> calls;
+        calls.make = [] { return std::make_unique<SubscribedCollector>(); };
+        calls.subscribe = [](SubscribedCollector& subscribed, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const int key = subscribed.m_next++;
+            subscribed.m_subscribers[key] = std::move(callback);
+            return std::shared_ptr<void>(nullptr,
+                [subscribed = &subscribed, alive = subscribed.m_alive, key](void*)
+                {
+                    if (*alive)
+                    {
+                        subscribed->m_subscribers.erase(key);
+                    }
+                });
+        };
+        calls.trigger = [](SubscribedCollector& subscribed) { subscribed.Capture(); };
+        calls.ask = [this](SubscribedCollector& subscribed)
+        {
+            EXPECT_TRUE(subscribed.m_collector.IsWaitingBeforeCapture());
+            EXPECT_EQ(OutputFileState(subscribed.m_collector), "a file of 3 events") << "the file is finished before the callback";
+        };
+        calls.clear = [](SubscribedCollector& subscribed) { subscribed.m_collector.UpdateNumberOfCaptureBatches(0); };
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST(PerformanceCollectorWithoutSettings, KeepsTheOutputInMemory)
