@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -452,25 +451,11 @@ namespace
     struct SubscribedCollector
     {
         SubscribedCollector()
-            : m_collector("Test", VQStd::span<const VQStd::string_view>(Metrics),
-                  [this](VQ::u32)
-                  {
-                      // A copy: a subscriber may unsubscribe itself or another, or destroy the collector.
-                      const std::map<int, std::function<void()>> subscribers = m_subscribers;
-                      const std::shared_ptr<bool> alive = m_alive;
-                      for (const auto& [key, callback] : subscribers)
-                      {
-                          if (*alive && m_subscribers.count(key) != 0)
-                          {
-                              callback();
-                          }
-                      }
-                  })
+            : m_collector("Test", VQStd::span<const VQStd::string_view>(Metrics), [this](VQ::u32) { m_callbacks.CallAll(); })
         {
             m_collector.UpdateWaitTimeBeforeEachBatch(0);
             m_collector.UpdateFrameCountPerCaptureBatch(1);
         }
-        ~SubscribedCollector() { *m_alive = false; }
 
         //! One capture of one batch of one frame, to its end.
         void Capture()
@@ -480,10 +465,8 @@ namespace
             m_collector.FrameTick();
         }
 
+        VqTest::FannedOutCallbacks m_callbacks;
         PerformanceCollector m_collector;
-        std::map<int, std::function<void()>> m_subscribers;
-        int m_next = 0;
-        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     };
 
     // What the batch callback may do from inside: capture again, ask the collector, unsubscribe itself or another,
@@ -492,19 +475,8 @@ namespace
     {
         VqTest::CallbackCalls<SubscribedCollector> calls;
         calls.make = [] { return std::make_unique<SubscribedCollector>(); };
-        calls.subscribe = [](SubscribedCollector& subscribed, std::function<void()> callback) -> std::shared_ptr<void>
-        {
-            const int key = subscribed.m_next++;
-            subscribed.m_subscribers[key] = std::move(callback);
-            return std::shared_ptr<void>(nullptr,
-                [subscribed = &subscribed, alive = subscribed.m_alive, key](void*)
-                {
-                    if (*alive)
-                    {
-                        subscribed->m_subscribers.erase(key);
-                    }
-                });
-        };
+        calls.subscribe = [](SubscribedCollector& subscribed, std::function<void()> callback)
+        { return subscribed.m_callbacks.Subscribe(std::move(callback)); };
         calls.trigger = [](SubscribedCollector& subscribed) { subscribed.Capture(); };
         calls.ask = [this](SubscribedCollector& subscribed)
         {

@@ -411,16 +411,8 @@ namespace
             // Borrowed, so that a factory destroyed from inside a visit does not take the running callback with it.
             auto logger = std::make_shared<CallbackLogger>(std::move(callback));
             EXPECT_TRUE(watched.m_factory.RegisterEventLogger(id, *logger));
-            EventLoggerFactoryImpl* const factory = &watched.m_factory;
-            return std::shared_ptr<void>(logger.get(),
-                [logger, factory, alive = watched.m_alive, id](void*) mutable
-                {
-                    if (*alive)
-                    {
-                        factory->UnregisterEventLogger(id);
-                    }
-                    logger.reset();
-                });
+            // The token keeps the logger until it is dropped.
+            return VqTest::UnsubscribingToken(watched.m_alive, [logger, factory = &watched.m_factory, id] { factory->UnregisterEventLogger(id); });
         };
         calls.trigger = [](WatchedFactory& watched)
         {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -584,31 +583,20 @@ namespace
     //! subscriber, then hands over one module.
     struct CreatingManager
     {
-        ~CreatingManager() { *m_alive = false; }
-        VQ::ModuleManager m_manager;
-        std::map<int, std::function<void()>> m_subscribers;
-        int m_next = 0;
-        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    };
-
-    void LoadThroughSubscribers(CreatingManager& creating)
-    {
-        CreatingManager* const loading = &creating;
-        creating.m_manager.LoadStaticModules(
-            [loading, alive = creating.m_alive](VQStd::vector<VQ::Module*>& modules)
-            {
-                // A copy: a subscriber may unsubscribe itself or another.
-                for (const auto& [key, callback] : std::map<int, std::function<void()>>(loading->m_subscribers))
+        void Load()
+        {
+            m_manager.LoadStaticModules(
+                [this](VQStd::vector<VQ::Module*>& modules)
                 {
-                    if (*alive && loading->m_subscribers.count(key) != 0)
-                    {
-                        callback();
-                    }
-                }
-                modules.push_back(new LonelyModule());
-            },
-            VQ::ModuleInitializationSteps::DescriptorsRegistered);
-    }
+                    m_callbacks.CallAll();
+                    modules.push_back(new LonelyModule());
+                },
+                VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        }
+
+        VqTest::FannedOutCallbacks m_callbacks;
+        VQ::ModuleManager m_manager;
+    };
 
     // What the creation callback of the static modules may do from inside: load static modules again, ask the
     // manager, unload every module or destroy the manager. The next load calls it once.
@@ -616,25 +604,15 @@ namespace
     {
         VqTest::CallbackCalls<CreatingManager> calls;
         calls.make = [] { return std::make_unique<CreatingManager>(); };
-        calls.subscribe = [](CreatingManager& creating, std::function<void()> callback) -> std::shared_ptr<void>
-        {
-            const int key = creating.m_next++;
-            creating.m_subscribers[key] = std::move(callback);
-            return std::shared_ptr<void>(nullptr,
-                [creating = &creating, alive = creating.m_alive, key](void*)
-                {
-                    if (*alive)
-                    {
-                        creating->m_subscribers.erase(key);
-                    }
-                });
-        };
-        calls.trigger = [](CreatingManager& creating) { LoadThroughSubscribers(creating); };
+        calls.subscribe = [](CreatingManager& creating, std::function<void()> callback)
+        { return creating.m_callbacks.Subscribe(std::move(callback)); };
+        calls.trigger = [](CreatingManager& creating) { creating.Load(); };
         calls.ask = [](CreatingManager& creating)
         {
+            // Asked from inside the first load: what that load creates is held only once the creation is over.
             int held = 0;
             creating.m_manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
-            EXPECT_GE(held, 0);
+            EXPECT_EQ(held, 0);
         };
         calls.clear = [](CreatingManager& creating) { creating.m_manager.UnloadModules(); };
         VqTest::RunCallbackMatrix(calls);

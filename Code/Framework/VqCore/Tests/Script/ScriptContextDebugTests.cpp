@@ -1039,15 +1039,12 @@ TEST(ScriptContextDebugMatrix, WhatTheOwnerDoesAtABreakpointLeavesTheDebuggerWor
         session.m_subscribers[line] = std::move(callback);
         Debugger::Breakpoint breakpoint = BreakpointAt("m.lua", line);
         session.m_debug->AddBreakpoint(breakpoint);
-        return std::shared_ptr<void>(nullptr,
-            [session = &session, alive = session.m_alive, line](void*)
+        return VqTest::UnsubscribingToken(session.m_alive,
+            [session = &session, line]
             {
-                if (*alive)
-                {
-                    session->m_subscribers.erase(line);
-                    Debugger::Breakpoint removed = BreakpointAt("m.lua", line);
-                    session->m_debug->RemoveBreakpoint(removed);
-                }
+                session->m_subscribers.erase(line);
+                Debugger::Breakpoint removed = BreakpointAt("m.lua", line);
+                session->m_debug->RemoveBreakpoint(removed);
             });
     };
     calls.trigger = [](DebugSession& session) { EXPECT_TRUE(session.m_context.Execute(LinesScript, "m.lua")); };

@@ -625,14 +625,7 @@ TEST_F(ScriptSystemMatrixTest, WhatADebugCommandDoesFromInsideTheTickLeavesTheSy
         EXPECT_NE(context, nullptr);
         context->EnableDebug();
         context->GetDebugContext()->SetDebugCommandCallback([callback = std::move(callback)](VQ::ScriptContextDebug*) { callback(); });
-        return std::shared_ptr<void>(nullptr,
-            [system = &ticked.m_system, alive = ticked.m_alive, id](void*)
-            {
-                if (*alive)
-                {
-                    system->RemoveContextWithId(id);
-                }
-            });
+        return VqTest::UnsubscribingToken(ticked.m_alive, [system = &ticked.m_system, id] { system->RemoveContextWithId(id); });
     };
     calls.trigger = [](TickedSystem& ticked) { ticked.m_system.OnSystemTick(); };
     calls.ask = [](TickedSystem& ticked) { EXPECT_NE(ticked.m_system.GetContext(VQ::DefaultScriptContextId), nullptr); };

@@ -326,14 +326,11 @@ namespace
             Register(enumerated.m_catalog, name.c_str());
             const VQ::Data::AssetId id = ProductId(name.c_str());
             enumerated.m_subscribers[id] = std::move(callback);
-            return std::shared_ptr<void>(nullptr,
-                [enumerated = &enumerated, alive = enumerated.m_alive, id](void*)
+            return VqTest::UnsubscribingToken(enumerated.m_alive,
+                [enumerated = &enumerated, id]
                 {
-                    if (*alive)
-                    {
-                        enumerated->m_subscribers.erase(id);
-                        enumerated->m_catalog.UnregisterAsset(id);
-                    }
+                    enumerated->m_subscribers.erase(id);
+                    enumerated->m_catalog.UnregisterAsset(id);
                 });
         };
         calls.trigger = [](EnumeratedCatalog& enumerated)

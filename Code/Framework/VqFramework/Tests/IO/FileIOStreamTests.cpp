@@ -201,13 +201,10 @@ namespace
             EXPECT_TRUE(listed.m_fileIO.Open(file.c_str(), OpenMode::Write, handle));
             listed.m_fileIO.Close(handle);
             listed.m_subscribers[file] = std::move(callback);
-            return std::shared_ptr<void>(nullptr,
-                [listed = &listed, alive = listed.m_alive, file](void*)
+            return VqTest::UnsubscribingToken(listed.m_alive,
+                [listed = &listed, file]
                 {
-                    if (*alive)
-                    {
-                        listed->m_subscribers.erase(file);
-                    }
+                    listed->m_subscribers.erase(file);
                     std::filesystem::remove(file);
                 });
         };
