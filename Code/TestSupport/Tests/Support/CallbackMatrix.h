@@ -11,7 +11,9 @@
 // no use of freed memory (the sanitizer runs), and an object that still works
 // afterwards: a subscriber added after the row is called exactly once by the
 // next operation. Subscriptions are tokens: dropping a token unsubscribes, and
-// dropping it after the object is gone must be safe too.
+// dropping it after the object is gone must be safe too. For a class whose
+// subscriptions the test keeps itself, UnsubscribingToken and
+// FannedOutCallbacks give such tokens.
 
 #include <Tests/Support/Deadline.h>
 
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,6 +46,56 @@ namespace VqTest
         //! True where the class refuses the operation from inside its own callbacks (a frame cannot begin inside
         //! its own begin): that row then checks that the refused inner call ran no subscriber a second time.
         bool sameOperationRefusedFromInside = false;
+    };
+
+    //! The token of a subscription a test keeps on its own side (a breakpoint, a registered entry, a file):
+    //! dropping it runs `unsubscribe` while `alive` still holds, and nothing once the object is gone.
+    inline std::shared_ptr<void> UnsubscribingToken(std::shared_ptr<bool> alive, std::function<void()> unsubscribe)
+    {
+        return std::shared_ptr<void>(nullptr,
+            [alive = std::move(alive), unsubscribe = std::move(unsubscribe)](void*)
+            {
+                if (*alive)
+                {
+                    unsubscribe();
+                }
+            });
+    }
+
+    //! For a class that calls out to one callback (a creation, a completion): the subscribers that one callback
+    //! calls in turn. Its owner lowers `Alive` as it goes, so that a subscriber that destroys it ends the round.
+    class FannedOutCallbacks
+    {
+    public:
+        ~FannedOutCallbacks() { *m_alive = false; }
+
+        std::shared_ptr<void> Subscribe(std::function<void()> callback)
+        {
+            const int key = m_next++;
+            m_subscribers[key] = std::move(callback);
+            return UnsubscribingToken(m_alive, [this, key] { m_subscribers.erase(key); });
+        }
+
+        //! Calls each subscriber once, over a copy: one may unsubscribe itself or another, or destroy the owner.
+        void CallAll() const
+        {
+            const std::map<int, std::function<void()>> subscribers = m_subscribers;
+            const std::shared_ptr<bool> alive = m_alive;
+            for (const auto& [key, callback] : subscribers)
+            {
+                if (*alive && m_subscribers.count(key) != 0)
+                {
+                    callback();
+                }
+            }
+        }
+
+        const std::shared_ptr<bool>& Alive() const { return m_alive; }
+
+    private:
+        std::map<int, std::function<void()>> m_subscribers;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     };
 
     enum class Reentry

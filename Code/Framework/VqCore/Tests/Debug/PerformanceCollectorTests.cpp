@@ -5,11 +5,15 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,6 +51,23 @@ namespace
             std::stringstream text;
             text << file.rdbuf();
             return text.str();
+        }
+
+        //! What a reader finds in the collector's output file: nothing yet, a finished array of so many events, or a
+        //! file still being written. The count is left out where only whether the file is finished matters.
+        std::string OutputFileState(const PerformanceCollector& collector, bool withCount = true) const
+        {
+            if (collector.GetOutputFilePath().empty())
+            {
+                return "no file";
+            }
+            rapidjson::Document document;
+            document.Parse(ReadOutput(collector).c_str());
+            if (document.HasParseError() || !document.IsArray())
+            {
+                return "an unfinished file";
+            }
+            return withCount ? "a file of " + std::to_string(document.Size()) + " events" : "a finished file";
         }
 
         VqTest::RecordingTrace m_trace;
@@ -358,6 +379,112 @@ namespace
             document.Parse(text.str().c_str());
             EXPECT_FALSE(document.HasParseError()) << "the first capture's file is not whole";
         }
+    }
+
+    // Setting a number of batches starts a capture and setting none stops it; the state reads the batches left,
+    // whether the collector waits, and what its output file holds.
+    TEST_F(PerformanceCollectorTest, StartingAndStoppingACaptureInEveryOrder)
+    {
+        VqTest::LifecycleCalls<PerformanceCollector> calls;
+        calls.make = [this] { return MakeCollector(); };
+        calls.start = [](PerformanceCollector& collector)
+        {
+            collector.UpdateNumberOfCaptureBatches(2);
+            return collector.GetNumberOfCaptureBatches() == 2;
+        };
+        calls.stop = [](PerformanceCollector& collector) { collector.UpdateNumberOfCaptureBatches(0); };
+        calls.state = [this](PerformanceCollector& collector)
+        {
+            return std::to_string(collector.GetNumberOfCaptureBatches()) + " batches, " +
+                (collector.IsWaitingBeforeCapture() ? "waiting, " : "capturing, ") + OutputFileState(collector, false);
+        };
+        calls.use = [](PerformanceCollector& collector)
+        {
+            // One batch of three frames measured: its statistics are in the file.
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                collector.FrameTick();
+                collector.RecordSample("Frame", 100 + frame);
+            }
+            collector.FrameTick();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // A capture that is stopped is over: its file is finished then, with the batches measured so far, not only
+    // when the collector goes or the next capture begins.
+    TEST_F(PerformanceCollectorTest, AStoppedCaptureLeavesAFinishedFile)
+    {
+        const struct
+        {
+            const char* m_name;
+            int m_framesBeforeTheStop;
+            DataLogType m_style;
+            const char* m_file;
+        } cases[] = {
+            { "stopped before its first frame", 0, DataLogType::LogStatistics, "a file of 0 events" },
+            { "stopped in the middle of its first batch", 2, DataLogType::LogStatistics, "a file of 0 events" },
+            { "stopped after the first of two batches", 5, DataLogType::LogStatistics, "a file of 3 events" },
+            { "stopped with every sample written", 2, DataLogType::LogAllSamples, "a file of 2 events" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto collector = MakeCollector();
+            collector->UpdateDataLogType(c.m_style);
+            collector->UpdateNumberOfCaptureBatches(2);
+            for (int frame = 0; frame < c.m_framesBeforeTheStop; ++frame)
+            {
+                collector->FrameTick();
+                collector->RecordSample("Frame", 100);
+            }
+            collector->UpdateNumberOfCaptureBatches(0);
+            EXPECT_EQ(OutputFileState(*collector), c.m_file);
+            // What is recorded after the stop belongs to no capture.
+            collector->FrameTick();
+            collector->RecordSample("Frame", 100);
+            EXPECT_EQ(OutputFileState(*collector), c.m_file);
+        }
+    }
+
+    //! A collector whose batch callback calls every subscriber, for the callback matrix.
+    struct SubscribedCollector
+    {
+        SubscribedCollector()
+            : m_collector("Test", VQStd::span<const VQStd::string_view>(Metrics), [this](VQ::u32) { m_callbacks.CallAll(); })
+        {
+            m_collector.UpdateWaitTimeBeforeEachBatch(0);
+            m_collector.UpdateFrameCountPerCaptureBatch(1);
+        }
+
+        //! One capture of one batch of one frame, to its end.
+        void Capture()
+        {
+            m_collector.UpdateNumberOfCaptureBatches(1);
+            m_collector.FrameTick();
+            m_collector.FrameTick();
+        }
+
+        VqTest::FannedOutCallbacks m_callbacks;
+        PerformanceCollector m_collector;
+    };
+
+    // What the batch callback may do from inside: capture again, ask the collector, unsubscribe itself or another,
+    // stop the capture or destroy the collector. The next capture calls every subscriber once.
+    TEST_F(PerformanceCollectorTest, WhatTheBatchCallbackDoesFromInsideLeavesTheCollectorCapturing)
+    {
+        VqTest::CallbackCalls<SubscribedCollector> calls;
+        calls.make = [] { return std::make_unique<SubscribedCollector>(); };
+        calls.subscribe = [](SubscribedCollector& subscribed, std::function<void()> callback)
+        { return subscribed.m_callbacks.Subscribe(std::move(callback)); };
+        calls.trigger = [](SubscribedCollector& subscribed) { subscribed.Capture(); };
+        calls.ask = [this](SubscribedCollector& subscribed)
+        {
+            EXPECT_TRUE(subscribed.m_collector.IsWaitingBeforeCapture());
+            EXPECT_EQ(OutputFileState(subscribed.m_collector), "a file of 3 events") << "the file is finished before the callback";
+        };
+        calls.clear = [](SubscribedCollector& subscribed) { subscribed.m_collector.UpdateNumberOfCaptureBatches(0); };
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST(PerformanceCollectorWithoutSettings, KeepsTheOutputInMemory)

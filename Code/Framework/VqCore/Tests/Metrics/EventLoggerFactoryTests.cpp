@@ -2,6 +2,9 @@
 #include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 #include <VqCore/Metrics/EventLoggerUtils.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -340,5 +343,96 @@ namespace
                       "VQ::Interface<IEventLoggerFactory>",
                       std::string_view(noFactory.GetError()));
         }
+    }
+    // Registering a logger under an id is the factory's start; unregistering it the stop. The state reads what a
+    // caller can learn of the id: registered or not, and what its logger has recorded since.
+    TEST(EventLoggerFactoryMatrix, RegisteringAndUnregisteringALoggerInEveryOrderKeepsOneLoggerPerId)
+    {
+        const auto id = EventLoggerId(4);
+        VqTest::LifecycleCalls<EventLoggerFactoryImpl> calls;
+        calls.make = [] { return std::make_unique<EventLoggerFactoryImpl>(); };
+        calls.start = [id](EventLoggerFactoryImpl& factory)
+        { return factory.RegisterEventLogger(id, std::make_unique<StubLogger>("four")).IsSuccess(); };
+        calls.stop = [id](EventLoggerFactoryImpl& factory) { factory.UnregisterEventLogger(id); };
+        calls.state = [id](EventLoggerFactoryImpl& factory)
+        {
+            std::string state = factory.IsRegistered(id) ? "registered" : "free";
+            for (const std::string& name : VisitedNames(factory))
+            {
+                state += " " + name;
+            }
+            if (auto* logger = static_cast<StubLogger*>(factory.FindEventLogger(id)))
+            {
+                state += " [" + logger->m_recorded + "]";
+            }
+            return state;
+        };
+        // A refused registration: nothing to register.
+        calls.failingStart = [id](EventLoggerFactoryImpl& factory)
+        { return factory.RegisterEventLogger(id, std::unique_ptr<IEventLogger>()).IsSuccess(); };
+        calls.use = [id](EventLoggerFactoryImpl& factory)
+        {
+            EXPECT_TRUE(Utility::RecordInstantEvent(id, InstantArgs{}, &factory).IsSuccess());
+            Utility::Flush(id, &factory);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    //! Hands the visit's callback of each logger to the subscriber it was registered for.
+    class CallbackLogger : public StubLogger
+    {
+    public:
+        explicit CallbackLogger(std::function<void()> callback)
+            : StubLogger("callback")
+            , m_callback(std::move(callback))
+        {
+        }
+        std::function<void()> m_callback;
+    };
+
+    //! The factory of the callback matrix, with a flag that tells the subscriptions whether it is still there.
+    struct WatchedFactory
+    {
+        ~WatchedFactory() { *m_alive = false; }
+        EventLoggerFactoryImpl m_factory;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        VQ::u32 m_nextId = 1;
+    };
+
+    // Every logger a visit reaches is a subscriber: what it may do from inside the visit, down to destroying the
+    // factory, leaves a factory whose next visit reaches each logger once.
+    TEST(EventLoggerFactoryMatrix, WhatAVisitedLoggerDoesFromInsideTheVisitLeavesTheFactoryWorking)
+    {
+        VqTest::CallbackCalls<WatchedFactory> calls;
+        calls.make = [] { return std::make_unique<WatchedFactory>(); };
+        calls.subscribe = [](WatchedFactory& watched, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const auto id = EventLoggerId(watched.m_nextId++);
+            // Borrowed, so that a factory destroyed from inside a visit does not take the running callback with it.
+            auto logger = std::make_shared<CallbackLogger>(std::move(callback));
+            EXPECT_TRUE(watched.m_factory.RegisterEventLogger(id, *logger));
+            // The token keeps the logger until it is dropped.
+            return VqTest::UnsubscribingToken(watched.m_alive, [logger, factory = &watched.m_factory, id] { factory->UnregisterEventLogger(id); });
+        };
+        calls.trigger = [](WatchedFactory& watched)
+        {
+            watched.m_factory.VisitEventLoggers(
+                [](IEventLogger& logger)
+                {
+                    // A copy: the subscriber may unregister itself, which ends its logger's callback.
+                    const std::function<void()> callback = static_cast<CallbackLogger&>(logger).m_callback;
+                    callback();
+                    return true;
+                });
+        };
+        calls.ask = [](WatchedFactory& watched) { EXPECT_TRUE(watched.m_factory.IsRegistered(EventLoggerId(1))); };
+        calls.clear = [](WatchedFactory& watched)
+        {
+            for (VQ::u32 id = 1; id < watched.m_nextId; ++id)
+            {
+                watched.m_factory.UnregisterEventLogger(EventLoggerId(id));
+            }
+        };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

@@ -1,8 +1,10 @@
 #include <VqCore/Module/DynamicModuleHandle.h>
 #include <VqCore/Module/ModuleManager.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "TestModuleLibrary.h"
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <dlfcn.h>
@@ -212,5 +214,105 @@ namespace
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_TRUE(LibraryIsMapped()) << "the fixture's own handle keeps it";
         EXPECT_EQ(m_initializeCount(), m_uninitializeCount()) << "every handle's initialisation was undone";
+    }
+    //! What a caller can see of the manager's hold on the test library: loaded or not, how many records it holds,
+    //! how far the library's module got and the library's own count of initialisations still standing.
+    std::string ManagerState(VQ::ModuleManager& manager, int (*const initialized)(), int (*const uninitialized)())
+    {
+        int held = 0;
+        std::string entity = "no entity";
+        manager.EnumerateModules(
+            [&](const VQ::ModuleData& module)
+            {
+                ++held;
+                if (const VQ::ModuleEntity* moduleEntity = module.GetModuleEntity())
+                {
+                    entity = moduleEntity->GetState() == VQ::Entity::State::Active ? "entity active" : "entity inactive";
+                }
+                return true;
+            });
+        return std::string(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE) ? "loaded" : "not loaded") + ", held " +
+            std::to_string(held) + ", " + entity + ", " + std::to_string(manager.GetModuleSystemComponents().size()) +
+            " system components, initialised " + std::to_string(initialized() - uninitialized());
+    }
+
+    // Loading a dynamic module is the manager's start, unloading its modules the stop; the use activates the
+    // system entity, which brings the module's entity and its system component up.
+    TEST_F(DynamicModuleMatrix, ADynamicModuleLoadedAndUnloadedInEveryOrderIsHeldOnceOrNotAtAll)
+    {
+        ReflectionApplicationStub application;
+        std::unique_ptr<VQ::Entity> systemEntity;
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id)
+        { return systemEntity && id == systemEntity->GetId() ? systemEntity.get() : nullptr; };
+        VqTest::LifecycleCalls<VQ::ModuleManager> calls;
+        calls.make = [&systemEntity]
+        {
+            systemEntity.reset();
+            return std::make_unique<VQ::ModuleManager>();
+        };
+        calls.start = [](VQ::ModuleManager& manager)
+        { return manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleEntityActive, true).IsSuccess(); };
+        calls.stop = [&systemEntity](VQ::ModuleManager& manager)
+        {
+            manager.UnloadModules();
+            systemEntity.reset();
+        };
+        calls.state = [this](VQ::ModuleManager& manager) { return ManagerState(manager, m_initializeCount, m_uninitializeCount); };
+        calls.failingStart = [](VQ::ModuleManager& manager)
+        { return manager.LoadDynamicModule("NoSuchModuleAnywhere", VQ::ModuleInitializationSteps::ModuleEntityActive, true).IsSuccess(); };
+        calls.use = [&systemEntity](VQ::ModuleManager&)
+        {
+            systemEntity = std::make_unique<VQ::Entity>(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            systemEntity->Init();
+            systemEntity->Activate();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        systemEntity.reset();
+        EXPECT_EQ(m_initializeCount(), m_uninitializeCount()) << "every load's initialisation was undone";
+    }
+
+    // A load tells the loading event before it opens the library. What a handler of the event does from inside,
+    // down to destroying the manager, leaves the load to end without touching a manager that is gone and the next
+    // load to tell every handler once. The load fails (no such library), so every load tells the event again.
+    TEST_F(DynamicModuleMatrix, WhatAHandlerOfTheLoadingEventDoesLeavesTheManagerWorking)
+    {
+        using LoadingHandler = VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler;
+        VqTest::CallbackCalls<VQ::ModuleManager> calls;
+        calls.make = [] { return std::make_unique<VQ::ModuleManager>(); };
+        calls.subscribe = [](VQ::ModuleManager& manager, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<LoadingHandler>([callback = std::move(callback)](VQStd::string_view) { callback(); });
+            handler->Connect(manager.m_moduleLoadingEvent);
+            return handler;
+        };
+        calls.trigger = [](VQ::ModuleManager& manager)
+        { EXPECT_FALSE(manager.LoadDynamicModule("NoSuchModuleAnywhere", VQ::ModuleInitializationSteps::DescriptorsRegistered, true).IsSuccess()); };
+        calls.ask = [](VQ::ModuleManager& manager) { EXPECT_TRUE(manager.IsModuleLoaded("NoSuchModuleAnywhere")) << "the record is made before the event"; };
+        calls.clear = [](VQ::ModuleManager& manager) { manager.UnloadModules(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The owner may go away from inside a load's event (shutting down as a module is announced): the load ends
+    // with a failure, opens nothing more, and neither the missing library's failure nor the found library's later
+    // steps reach the freed manager.
+    TEST_F(DynamicModuleMatrix, ALoadWhoseHandlerDestroysTheManagerFailsAndLeavesNothingOpen)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ReflectionApplicationStub application;
+        for (const char* path : { "NoSuchModuleAnywhere", VQ_TEST_DYNAMIC_MODULE })
+        {
+            SCOPED_TRACE(path);
+            Calls().clear();
+            auto manager = std::make_unique<VQ::ModuleManager>();
+            VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler destroyer([&manager](VQStd::string_view) { manager.reset(); });
+            destroyer.Connect(manager->m_moduleLoadingEvent);
+            VQ::ModuleManager* const loading = manager.get();
+            const auto outcome = loading->LoadDynamicModule(path, VQ::ModuleInitializationSteps::ModuleEntityActive, true);
+            EXPECT_EQ(manager, nullptr);
+            ASSERT_FALSE(outcome.IsSuccess());
+            EXPECT_EQ(outcome.GetError(), "The module manager was destroyed while module \"" + std::string(path) + "\" loaded.");
+            EXPECT_TRUE(Calls().empty()) << "a module was created for a manager that is gone";
+            EXPECT_EQ(m_initializeCount(), m_uninitializeCount());
+        }
     }
 } // namespace

@@ -7,6 +7,8 @@
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "Component/ComponentTestTypes.h"
+#include "Common/PoisonFreedMemory.h"
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -575,6 +577,103 @@ namespace
             int held = 0;
             manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
             EXPECT_EQ(held, row.m_heldAfter);
+        }
+    }
+    //! The manager of the callback matrix over its static-module creation: the creation callback calls every
+    //! subscriber, then hands over one module.
+    struct CreatingManager
+    {
+        void Load()
+        {
+            m_manager.LoadStaticModules(
+                [this](VQStd::vector<VQ::Module*>& modules)
+                {
+                    m_callbacks.CallAll();
+                    modules.push_back(new LonelyModule());
+                },
+                VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        }
+
+        VqTest::FannedOutCallbacks m_callbacks;
+        VQ::ModuleManager m_manager;
+    };
+
+    // What the creation callback of the static modules may do from inside: load static modules again, ask the
+    // manager, unload every module or destroy the manager. The next load calls it once.
+    TEST_F(ModuleManagerTest, WhatTheStaticModuleCreationDoesFromInsideLeavesTheManagerWorking)
+    {
+        VqTest::CallbackCalls<CreatingManager> calls;
+        calls.make = [] { return std::make_unique<CreatingManager>(); };
+        calls.subscribe = [](CreatingManager& creating, std::function<void()> callback)
+        { return creating.m_callbacks.Subscribe(std::move(callback)); };
+        calls.trigger = [](CreatingManager& creating) { creating.Load(); };
+        calls.ask = [](CreatingManager& creating)
+        {
+            // Asked from inside the first load: what that load creates is held only once the creation is over.
+            int held = 0;
+            creating.m_manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+            EXPECT_EQ(held, 0);
+        };
+        calls.clear = [](CreatingManager& creating) { creating.m_manager.UnloadModules(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The owner may go away while the static modules are created (shutting down from inside their creation), or
+    // the system entity may: the modules handed over go with the manager, nothing reaches the freed one, and the
+    // system entity is looked for once the modules exist.
+    TEST_F(ModuleManagerTest, WhatTheStaticModuleCreationDestroysIsNotUsedAfterwards)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ReflectionApplicationStub application;
+        std::unique_ptr<VQ::Entity> systemEntity;
+        application.m_findEntity = [&systemEntity](const VQ::EntityId& id)
+        { return systemEntity && id == systemEntity->GetId() ? systemEntity.get() : nullptr; };
+        const struct
+        {
+            const char* m_name;
+            bool m_destroyTheManager;
+            std::vector<std::string> m_log;
+        } rows[] = {
+            { "the manager", true, {} },
+            { "the system entity", false, {} },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            ComponentLog().clear();
+            systemEntity = std::make_unique<VQ::Entity>(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+            systemEntity->Init();
+            systemEntity->Activate();
+            auto manager = std::make_unique<VQ::ModuleManager>();
+            VQ::ModuleManager* const loading = manager.get();
+            const auto results = loading->LoadStaticModules(
+                [&](VQStd::vector<VQ::Module*>& modules)
+                {
+                    modules.push_back(new LonelyModule());
+                    if (row.m_destroyTheManager)
+                    {
+                        manager.reset();
+                    }
+                    else
+                    {
+                        systemEntity.reset();
+                    }
+                },
+                VQ::ModuleInitializationSteps::ModuleEntityActive);
+            EXPECT_EQ(ComponentLog(), row.m_log) << "a module was started";
+            if (row.m_destroyTheManager)
+            {
+                ASSERT_EQ(results.size(), 1u);
+                EXPECT_FALSE(results[0].IsSuccess());
+                EXPECT_EQ(results[0].GetError(), "The module manager was destroyed while its static modules were created.");
+            }
+            else
+            {
+                ASSERT_EQ(results.size(), 1u);
+                EXPECT_TRUE(results[0].IsSuccess());
+            }
+            manager.reset();
+            systemEntity.reset();
         }
     }
 } // namespace

@@ -10,12 +10,17 @@
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/TickBusBehaviorHandler.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -912,4 +917,157 @@ TEST(ScriptContextDebugConditions, AConditionMayAddOrRemoveBreakpointsWhileTheyA
         context.GarbageCollect();
         g_conditionDebug = nullptr;
     }
+}
+
+namespace
+{
+    //! A context of its own for each row of the lifecycle matrix.
+    struct DebuggedContext
+    {
+        DebuggedContext() { m_context.BindTo(&m_behavior); }
+        ~DebuggedContext() { m_context.GarbageCollect(); }
+        VQ::BehaviorContext m_behavior;
+        VQ::ScriptContext m_context;
+        int m_hits = 0;
+    };
+
+    Debugger::Breakpoint BreakpointAt(const char* source, int line)
+    {
+        Debugger::Breakpoint breakpoint;
+        breakpoint.m_sourceName = source;
+        breakpoint.m_lineNumber = line;
+        return breakpoint;
+    }
+} // namespace
+
+// Enabling debugging is the context's start, disabling it the stop; the use sets a breakpoint and runs a script
+// through it. The state reads the hook Lua holds and what the debugger keeps: its breakpoint, call depth and
+// recorded call stack.
+TEST(ScriptContextDebugMatrix, EnablingAndDisablingDebuggingInEveryOrderLeavesOneDebuggerOrNone)
+{
+    VqTest::RecordingTrace trace;
+    VqTest::LifecycleCalls<DebuggedContext> calls;
+    calls.make = [] { return std::make_unique<DebuggedContext>(); };
+    calls.start = [](DebuggedContext& debugged)
+    {
+        debugged.m_context.EnableDebug();
+        return debugged.m_context.GetDebugContext() != nullptr;
+    };
+    calls.stop = [](DebuggedContext& debugged) { debugged.m_context.DisableDebug(); };
+    calls.state = [](DebuggedContext& debugged)
+    {
+        std::string state = lua_gethook(debugged.m_context.NativeContext()) ? "hooked" : "not hooked";
+        Debugger* const debug = debugged.m_context.GetDebugContext();
+        if (!debug)
+        {
+            return state + ", no debugger";
+        }
+        char stack[256] = {};
+        debug->StackTrace(stack, sizeof(stack));
+        return state + ", debugger at depth " + std::to_string(debug->GetCurrentStackLevel()) +
+            (debug->HasBreakpoint(BreakpointAt("a.lua", 3)) ? ", breaking at a.lua:3" : ", no breakpoint") + ", stack [" + stack + "]";
+    };
+    calls.use = [](DebuggedContext& debugged)
+    {
+        Debugger* const debug = debugged.m_context.GetDebugContext();
+        Debugger::BreakpointCallback callback = [&debugged](Debugger*, const Debugger::Breakpoint*) { ++debugged.m_hits; };
+        debug->EnableBreakpoints(callback);
+        Debugger::Breakpoint breakpoint = BreakpointAt("a.lua", 3);
+        debug->AddBreakpoint(breakpoint);
+        const int before = debugged.m_hits;
+        EXPECT_TRUE(debugged.m_context.Execute(LoopScript, "a.lua"));
+        EXPECT_EQ(debugged.m_hits - before, 5);
+    };
+    VqTest::RunLifecycleMatrix(calls);
+}
+
+namespace
+{
+    //! One debugging session of a shared context: each subscriber is a breakpoint on a line of its own, and the
+    //! session's breakpoint callback calls the subscriber of the line it stopped at. Ending the session disables
+    //! debugging.
+    struct DebugSession
+    {
+        explicit DebugSession(VQ::ScriptContext& context)
+            : m_context(context)
+        {
+            m_context.EnableDebug();
+            m_debug = m_context.GetDebugContext();
+            DebugSession* const session = this;
+            Debugger::BreakpointCallback dispatch = [session](Debugger*, const Debugger::Breakpoint* breakpoint)
+            {
+                const auto found = session->m_subscribers.find(breakpoint->m_lineNumber);
+                if (found != session->m_subscribers.end())
+                {
+                    // A copy: the subscriber may unsubscribe itself or end the session.
+                    const std::function<void()> callback = found->second;
+                    callback();
+                }
+            };
+            m_debug->EnableBreakpoints(dispatch);
+        }
+        ~DebugSession()
+        {
+            *m_alive = false;
+            m_context.DisableDebug();
+        }
+
+        VQ::ScriptContext& m_context;
+        Debugger* m_debug = nullptr;
+        std::map<int, std::function<void()>> m_subscribers;
+        int m_nextLine = 1;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    const char* const LinesScript = "g = 1\ng = 2\ng = 3\ng = 4\ng = 5\ng = 6\n";
+} // namespace
+
+// What a breakpoint's owner does while stopped: run the script again, read a value, take its own or another's
+// breakpoint away, clear the breakpoints or end debugging. The session that follows stops at every line once.
+TEST(ScriptContextDebugMatrix, WhatTheOwnerDoesAtABreakpointLeavesTheDebuggerWorking)
+{
+    VqTest::RecordingTrace trace;
+    VQ::BehaviorContext behavior;
+    VQ::ScriptContext context;
+    context.BindTo(&behavior);
+    VqScriptTest::ErrorLog errors{ context };
+    VqTest::CallbackCalls<DebugSession> calls;
+    calls.make = [&context] { return std::make_unique<DebugSession>(context); };
+    calls.subscribe = [](DebugSession& session, std::function<void()> callback) -> std::shared_ptr<void>
+    {
+        const int line = session.m_nextLine++;
+        session.m_subscribers[line] = std::move(callback);
+        Debugger::Breakpoint breakpoint = BreakpointAt("m.lua", line);
+        session.m_debug->AddBreakpoint(breakpoint);
+        return VqTest::UnsubscribingToken(session.m_alive,
+            [session = &session, line]
+            {
+                session->m_subscribers.erase(line);
+                Debugger::Breakpoint removed = BreakpointAt("m.lua", line);
+                session->m_debug->RemoveBreakpoint(removed);
+            });
+    };
+    calls.trigger = [](DebugSession& session) { EXPECT_TRUE(session.m_context.Execute(LinesScript, "m.lua")); };
+    calls.ask = [](DebugSession& session)
+    {
+        Debugger::DebugValue value;
+        value.m_name = "g";
+        EXPECT_TRUE(session.m_debug->GetValue(value));
+        char stack[256] = {};
+        session.m_debug->StackTrace(stack, sizeof(stack));
+        EXPECT_NE(std::string(stack), "");
+    };
+    calls.clear = [](DebugSession& session)
+    {
+        for (const auto& [line, callback] : std::map<int, std::function<void()>>(session.m_subscribers))
+        {
+            Debugger::Breakpoint removed = BreakpointAt("m.lua", line);
+            session.m_debug->RemoveBreakpoint(removed);
+        }
+    };
+    // Lua keeps its hooks off while one runs: a script run while stopped runs to its end without stopping.
+    calls.sameOperationRefusedFromInside = true;
+    VqTest::RunCallbackMatrix(calls);
+    EXPECT_TRUE(errors.empty()) << errors.First();
+    context.GarbageCollect();
 }

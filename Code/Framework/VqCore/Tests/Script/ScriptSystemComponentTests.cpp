@@ -1,6 +1,8 @@
 #include "ScriptApplicationFixture.h"
 
 #include <Common/DumpedLuaChunk.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
@@ -21,6 +23,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -545,4 +549,92 @@ TEST_F(ScriptSystemComponentTest, AScriptAssetRunsConfinedAndSeesOnlyTheEngineNa
         }
     }
     lua_settop(l, 0);
+}
+
+namespace
+{
+    //! The application and asset manager a script system needs, without one of its own: the matrices make theirs.
+    class ScriptSystemMatrixTest : public VqScriptTest::ScriptApplicationTest
+    {
+    protected:
+        ScriptSystemMatrixTest()
+        {
+            VQ::ScriptSystemComponent::Reflect(m_application.GetSerializeContext());
+            VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        }
+        ~ScriptSystemMatrixTest() override { VQ::Data::AssetManager::Destroy(); }
+    };
+
+    //! A script system whose debugged contexts are the subscribers of its tick: each runs its own debug command.
+    struct TickedSystem
+    {
+        TickedSystem() { m_system.Activate(); }
+        ~TickedSystem() { *m_alive = false; }
+        VQ::ScriptSystemComponent m_system;
+        VQ::ScriptContextId m_nextId = 10;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+} // namespace
+
+// Activation is the script system's start and deactivation its stop; the use adds a context and runs a script in
+// the default one. The state reads what it serves: its request and tick buses, its asset handler, its contexts and
+// what a script left in the default context.
+TEST_F(ScriptSystemMatrixTest, ActivatingAndDeactivatingInEveryOrderLeaveOneScriptSystemOrNone)
+{
+    VqTest::LifecycleCalls<VQ::ScriptSystemComponent> calls;
+    calls.make = [] { return std::make_unique<VQ::ScriptSystemComponent>(); };
+    calls.start = [](VQ::ScriptSystemComponent& system)
+    {
+        system.Activate();
+        return system.GetContext(VQ::DefaultScriptContextId) != nullptr;
+    };
+    calls.stop = [](VQ::ScriptSystemComponent& system) { system.Deactivate(); };
+    calls.state = [](VQ::ScriptSystemComponent& system)
+    {
+        std::string state = VQ::ScriptSystemRequestBus::HasHandlers() ? "serving" : "not serving";
+        state += static_cast<VQ::SystemTickBus::Handler&>(system).BusIsConnected() ? ", ticked" : ", not ticked";
+        state += VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid()) == &system ? ", handling scripts" : "";
+        for (VQ::ScriptContextId id = 0; id < 8; ++id)
+        {
+            if (VQ::ScriptContext* context = system.GetContext(id))
+            {
+                int used = 0;
+                state += ", context " + std::to_string(id) + (VqScriptTest::ReadGlobal(*context, "used", used) ? " used" : "");
+            }
+        }
+        return state;
+    };
+    calls.use = [](VQ::ScriptSystemComponent& system)
+    {
+        EXPECT_NE(system.AddContextWithId(5), nullptr);
+        EXPECT_TRUE(system.GetContext(VQ::DefaultScriptContextId)->Execute("used = 1"));
+    };
+    VqTest::RunLifecycleMatrix(calls);
+}
+
+// What a debugged context's command may do from inside the tick that runs it: tick again, ask the system, remove
+// its own or another's context, remove every context or destroy the system. The next tick runs each command once.
+TEST_F(ScriptSystemMatrixTest, WhatADebugCommandDoesFromInsideTheTickLeavesTheSystemTicking)
+{
+    VqTest::CallbackCalls<TickedSystem> calls;
+    calls.make = [] { return std::make_unique<TickedSystem>(); };
+    calls.subscribe = [](TickedSystem& ticked, std::function<void()> callback) -> std::shared_ptr<void>
+    {
+        const VQ::ScriptContextId id = ticked.m_nextId++;
+        VQ::ScriptContext* context = ticked.m_system.AddContextWithId(id);
+        EXPECT_NE(context, nullptr);
+        context->EnableDebug();
+        context->GetDebugContext()->SetDebugCommandCallback([callback = std::move(callback)](VQ::ScriptContextDebug*) { callback(); });
+        return VqTest::UnsubscribingToken(ticked.m_alive, [system = &ticked.m_system, id] { system->RemoveContextWithId(id); });
+    };
+    calls.trigger = [](TickedSystem& ticked) { ticked.m_system.OnSystemTick(); };
+    calls.ask = [](TickedSystem& ticked) { EXPECT_NE(ticked.m_system.GetContext(VQ::DefaultScriptContextId), nullptr); };
+    calls.clear = [](TickedSystem& ticked)
+    {
+        for (VQ::ScriptContextId id = 10; id < ticked.m_nextId; ++id)
+        {
+            ticked.m_system.RemoveContextWithId(id);
+        }
+    };
+    VqTest::RunCallbackMatrix(calls);
 }

@@ -216,6 +216,12 @@ namespace VQ::Debug
             RestartPeriodicEventStamps();
         }
         m_numberOfCaptureBatches = count;
+        if (count == 0)
+        {
+            // A stopped capture is over: its file is finished now, for a reader to parse, rather than when the
+            // collector goes or the next capture replaces it; nothing recorded after the stop lands in it.
+            m_eventLogger.ResetStream(nullptr);
+        }
         if (TraceLevelAtLeast(5))
         {
             VQ_Printf(LogName, "%s updated value to %u\n", "UpdateNumberOfCaptureBatches", count);

@@ -60,7 +60,7 @@ namespace VQ::Debug
         void UpdateDataLogType(DataLogType type);
         void UpdateFrameCountPerCaptureBatch(u32 count);
         void UpdateWaitTimeBeforeEachBatch(s64 seconds);
-        //! From idle, starts a new output file first; 0 during a capture stops it at once.
+        //! From idle, starts a new output file first; 0 during a capture stops it at once and finishes its file.
         void UpdateNumberOfCaptureBatches(u32 count);
 
         DataLogType GetDataLogType() const { return m_dataLogType; }

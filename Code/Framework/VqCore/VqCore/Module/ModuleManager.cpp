@@ -259,15 +259,18 @@ namespace VQ
 
         // The next step is read from the record each time: a handler of the loading event may
         // load this module itself, and the steps it completed are not run a second time.
+        // It may also destroy the manager; the load then ends without touching it again, and the
+        // record goes with this call's reference.
+        const std::shared_ptr<ModuleManager*> alive = m_self;
         VQStd::string error;
-        while (error.empty() && module->m_lastCompletedStep < lastStepToPerform)
+        while (error.empty() && *alive != nullptr && module->m_lastCompletedStep < lastStepToPerform)
         {
             const u8 step = static_cast<u8>(static_cast<u8>(module->m_lastCompletedStep) + 1);
             switch (static_cast<ModuleInitializationSteps>(step))
             {
             case ModuleInitializationSteps::LibraryLoaded:
                 m_moduleLoadingEvent.Signal(VQStd::string_view(path));
-                if (module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
+                if (*alive == nullptr || module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
                 {
                     continue;
                 }
@@ -312,6 +315,10 @@ namespace VQ
             }
         }
 
+        if (*alive == nullptr)
+        {
+            return LoadModuleOutcome::Failure(Format("The module manager was destroyed while module \"%s\" loaded.", path.c_str()));
+        }
         if (!error.empty())
         {
             DropHeld(module.get());
@@ -354,9 +361,12 @@ namespace VQ
         {
             return results;
         }
-        Entity* systemEntity = FindSystemEntity();
+        // The creation may destroy the manager, or the system entity: the manager is watched, and the system entity
+        // is looked for once the creation is over.
+        const std::shared_ptr<ModuleManager*> alive = m_self;
         VQStd::vector<Module*> modules;
         staticModulesCb(modules);
+        Entity* systemEntity = *alive != nullptr ? FindSystemEntity() : nullptr;
         for (Module* moduleObject : modules)
         {
             if (moduleObject == nullptr)
@@ -366,6 +376,12 @@ namespace VQ
             }
             auto module = std::make_shared<ModuleDataImpl>();
             module->m_moduleObject = moduleObject;
+            if (*alive == nullptr)
+            {
+                // Handed over to a manager that is gone: the record takes the module along, unstarted.
+                results.push_back(LoadModuleOutcome::Failure("The module manager was destroyed while its static modules were created."));
+                continue;
+            }
             module->m_lastCompletedStep = ModuleInitializationSteps::ModuleCreated;
             if (lastStepToPerform > ModuleInitializationSteps::ModuleCreated)
             {
@@ -377,8 +393,15 @@ namespace VQ
                 if (systemEntity && systemEntity->GetState() == Entity::State::Active)
                 {
                     ActivateEntities({ module });
+                    // What the module's components started may have taken the system entity or the manager.
+                    systemEntity = *alive != nullptr ? FindSystemEntity() : nullptr;
                 }
                 module->m_lastCompletedStep = ModuleInitializationSteps::ModuleEntityActive;
+            }
+            if (*alive == nullptr)
+            {
+                results.push_back(LoadModuleOutcome::Failure("The module manager was destroyed while its static modules were created."));
+                continue;
             }
             m_ownedModules.push_back(module);
             results.push_back(LoadModuleOutcome::Success(module));

@@ -21,6 +21,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ
 {
@@ -87,6 +88,10 @@ namespace VQ
 
     ScriptSystemComponent::~ScriptSystemComponent()
     {
+        if (bool* const destroyed = std::exchange(m_destroyedDuringTick, nullptr))
+        {
+            *destroyed = true;
+        }
         // Destroyed while active (or holding contexts added without an activation): the contexts it made
         // would never be closed, and the asset manager would keep it as a handler.
         ScriptSystemComponent::Deactivate();
@@ -283,6 +288,10 @@ namespace VQ
         {
             ids.push_back(container->m_context->GetId());
         }
+        // It may also destroy the system (a command that shuts the program down): the tick then ends without
+        // touching it again, and a tick further out that was under way learns of it too.
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedDuringTick, &destroyed);
         for (const ScriptContextId id : ids)
         {
             ContextContainer* container = GetContextContainer(id);
@@ -296,6 +305,14 @@ namespace VQ
                 if (ScriptContextDebug::DebugCommandCallback callback = debug->GetDebugCommandCallback())
                 {
                     callback(debug);
+                    if (destroyed)
+                    {
+                        if (outer)
+                        {
+                            *outer = true;
+                        }
+                        return;
+                    }
                     container = GetContextContainer(id);
                     if (!container)
                     {
@@ -306,6 +323,7 @@ namespace VQ
             // Collecting needs no binding: a context no script has used stays unbound.
             container->m_context->GarbageCollectStep(container->m_garbageCollectorSteps);
         }
+        m_destroyedDuringTick = outer;
     }
 
     void ScriptSystemComponent::GarbageCollect()

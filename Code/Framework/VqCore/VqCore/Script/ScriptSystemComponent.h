@@ -120,5 +120,7 @@ namespace VQ
 
         VQStd::vector<VQStd::pair<VQStd::string, Data::Asset<ScriptAsset>>> m_inMemoryModules;
         VQStd::vector<std::unique_ptr<ContextContainer>> m_contexts;
+        //! Set while a tick runs the debug commands; the destructor raises the flag it points at.
+        bool* m_destroyedDuringTick = nullptr;
     };
 } // namespace VQ

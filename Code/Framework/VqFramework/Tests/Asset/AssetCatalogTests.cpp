@@ -1,11 +1,16 @@
 #include <Tests/Support/CatalogFixture.h>
 
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,17 @@ namespace
 
     class AssetCatalogTest : public CatalogTest
     {
+    protected:
+        //! Saves a catalog file that holds the one product "file.model" and answers its path.
+        std::string SaveCatalogOfOneFile()
+        {
+            AssetRegistry file;
+            const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
+            file.RegisterAsset(fromFile.m_assetId, fromFile);
+            const std::string path = File("assetcatalog.xml");
+            EXPECT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+            return path;
+        }
     };
 
     TEST_F(AssetCatalogTest, AutoRegisteringAnUnknownPathGivesTheNameIdOnceAndRaisesOneEvent)
@@ -176,11 +192,8 @@ namespace
     TEST_F(AssetCatalogTest, ACatalogFileThatDoesNotLoadIsAFailedLoad)
     {
         VqTest::RecordingTrace trace;
-        AssetRegistry file;
         const VQ::Data::AssetInfo fromFile = ProductInfo("file.model", 10);
-        file.RegisterAsset(fromFile.m_assetId, fromFile);
-        const std::string path = File("assetcatalog.xml");
-        ASSERT_TRUE(AssetCatalog::SaveCatalog(path.c_str(), &file));
+        const std::string path = SaveCatalogOfOneFile();
         const std::string whole = m_temp.Read("assetcatalog.xml");
         struct Case
         {
@@ -261,5 +274,88 @@ namespace
         EXPECT_EQ(Updates::Get(), nullptr);
         AssetCatalog unconnected(false);
         EXPECT_EQ(Updates::Get(), nullptr);
+    }
+
+    // Loading the catalog file is the catalog's start, resetting it the stop; the use registers a product of its
+    // own. The state reads the paths the catalog answers for.
+    TEST_F(AssetCatalogTest, LoadingAndResettingInEveryOrderLeaveTheFileOrNothing)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string path = SaveCatalogOfOneFile();
+        VqTest::LifecycleCalls<AssetCatalog> calls;
+        calls.make = [] { return std::make_unique<AssetCatalog>(false); };
+        calls.start = [&path](AssetCatalog& catalog) { return catalog.LoadCatalog(path.c_str()); };
+        calls.stop = [](AssetCatalog& catalog) { catalog.Reset(); };
+        calls.state = [](AssetCatalog& catalog)
+        {
+            VQStd::vector<VQStd::string> paths = catalog.GetRegisteredAssetPaths();
+            std::sort(paths.begin(), paths.end());
+            std::string state = "[";
+            for (const VQStd::string& registered : paths)
+            {
+                state += std::string(registered.c_str()) + " ";
+            }
+            return state + "] file.model is " + catalog.GetAssetInfoById(ProductId("file.model")).m_relativePath.c_str();
+        };
+        calls.failingStart = [this](AssetCatalog& catalog) { return catalog.LoadCatalog(File("missing.xml").c_str()); };
+        calls.use = [this](AssetCatalog& catalog) { Register(catalog, "used.model"); };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    //! The catalog of the callback matrix: each subscriber is a product of its own, and the enumeration's callback
+    //! calls the subscriber of the product it reports.
+    struct EnumeratedCatalog
+    {
+        ~EnumeratedCatalog() { *m_alive = false; }
+        AssetCatalog m_catalog;
+        std::map<VQ::Data::AssetId, std::function<void()>> m_subscribers;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // What an enumeration's callback may do from inside, the enumeration asked through the request bus as a tool
+    // does: enumerate again, ask the catalog, take its own or another's product away, clear the catalog or
+    // destroy it. The next enumeration reports each product once.
+    TEST_F(AssetCatalogTest, WhatAnEnumerationCallbackDoesLeavesTheCatalogWorking)
+    {
+        VqTest::CallbackCalls<EnumeratedCatalog> calls;
+        calls.make = [] { return std::make_unique<EnumeratedCatalog>(); };
+        calls.subscribe = [this](EnumeratedCatalog& enumerated, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const std::string name = "product" + std::to_string(enumerated.m_next++) + ".model";
+            Register(enumerated.m_catalog, name.c_str());
+            const VQ::Data::AssetId id = ProductId(name.c_str());
+            enumerated.m_subscribers[id] = std::move(callback);
+            return VqTest::UnsubscribingToken(enumerated.m_alive,
+                [enumerated = &enumerated, id]
+                {
+                    enumerated->m_subscribers.erase(id);
+                    enumerated->m_catalog.UnregisterAsset(id);
+                });
+        };
+        calls.trigger = [](EnumeratedCatalog& enumerated)
+        {
+            EnumeratedCatalog* const walked = &enumerated;
+            VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::EnumerateAssets, nullptr,
+                [walked, alive = enumerated.m_alive](const VQ::Data::AssetId id, const VQ::Data::AssetInfo&)
+                {
+                    if (!*alive)
+                    {
+                        return;
+                    }
+                    const auto found = walked->m_subscribers.find(id);
+                    if (found != walked->m_subscribers.end())
+                    {
+                        // A copy: the subscriber may take itself away or destroy the catalog.
+                        const std::function<void()> callback = found->second;
+                        callback();
+                    }
+                },
+                nullptr);
+        };
+        calls.ask = [](EnumeratedCatalog& enumerated)
+        { EXPECT_EQ(enumerated.m_catalog.GetAssetPathById(ProductId("product0.model")), "product0.model"); };
+        calls.clear = [](EnumeratedCatalog& enumerated) { enumerated.m_catalog.ClearCatalog(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

@@ -2,9 +2,15 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/OpenDescriptors.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace
@@ -133,5 +139,99 @@ namespace
         VQ::IO::FixedMaxPath stdinPath;
         EXPECT_TRUE(VQ::IO::FileReader::GetStdin().GetFilePath(stdinPath));
         EXPECT_EQ(std::string(stdinPath.c_str()), "/dev/stdin");
+    }
+    // Opening is the stream's start and closing its stop; the use writes. The state reads what the stream says
+    // of itself and how many descriptors the process holds, so that a handle lost by a second open shows.
+    TEST_F(FileIOStreamTests, OpeningAndClosingInEveryOrderHoldOneHandleOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string path = m_temp.Path("matrix.bin");
+        const long descriptorsBefore = VqTest::OpenDescriptors();
+        VqTest::LifecycleCalls<FileIOStream> calls;
+        calls.make = [] { return std::make_unique<FileIOStream>(); };
+        calls.start = [&path](FileIOStream& stream) { return stream.Open(path.c_str(), OpenMode::Write | OpenMode::Binary); };
+        calls.stop = [](FileIOStream& stream) { stream.Close(); };
+        calls.state = [descriptorsBefore](FileIOStream& stream)
+        {
+            const std::string held = std::to_string(VqTest::OpenDescriptors() - descriptorsBefore) + " descriptors";
+            if (!stream.IsOpen())
+            {
+                return "closed, " + held;
+            }
+            return std::string("open on ") + stream.GetFilename() + (stream.CanWrite() ? " for writing" : "") + " at " +
+                std::to_string(stream.GetCurPos()) + " of " + std::to_string(stream.GetLength()) + ", " + held;
+        };
+        // A refused open: the folder it names does not exist.
+        calls.failingStart = [this](FileIOStream& stream)
+        { return stream.Open(m_temp.Path("absent/matrix.bin").c_str(), OpenMode::Read | OpenMode::Binary); };
+        calls.use = [](FileIOStream& stream) { EXPECT_EQ(stream.Write(5, "bytes"), 5u); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VqTest::OpenDescriptors(), descriptorsBefore) << "a handle was left open";
+    }
+
+    //! The file IO of the callback matrix over its folder listing: each subscriber is a file of its own in the
+    //! folder, and the listing's callback calls the subscriber of the file it reports.
+    struct ListedFolder
+    {
+        ~ListedFolder() { *m_alive = false; }
+        VQ::IO::LocalFileIO m_fileIO;
+        std::string m_folder;
+        std::map<std::string, std::function<void()>> m_subscribers;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // What the listing's callback may do from inside: list again, ask the file IO, take its own or another's file
+    // away, empty the folder or destroy the file IO. The next listing reports each file once.
+    TEST_F(FileIOStreamTests, WhatAListingCallbackDoesLeavesTheFileIOListing)
+    {
+        const std::string folder = m_temp.Path("listed");
+        std::filesystem::create_directories(folder);
+        VqTest::CallbackCalls<ListedFolder> calls;
+        calls.make = [&folder]
+        {
+            auto listed = std::make_unique<ListedFolder>();
+            listed->m_folder = folder;
+            return listed;
+        };
+        calls.subscribe = [](ListedFolder& listed, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const std::string file = listed.m_folder + "/" + std::to_string(listed.m_next++) + ".txt";
+            VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
+            EXPECT_TRUE(listed.m_fileIO.Open(file.c_str(), OpenMode::Write, handle));
+            listed.m_fileIO.Close(handle);
+            listed.m_subscribers[file] = std::move(callback);
+            return VqTest::UnsubscribingToken(listed.m_alive,
+                [listed = &listed, file]
+                {
+                    listed->m_subscribers.erase(file);
+                    std::filesystem::remove(file);
+                });
+        };
+        calls.trigger = [](ListedFolder& listed)
+        {
+            ListedFolder* const walked = &listed;
+            listed.m_fileIO.FindFiles(listed.m_folder.c_str(), "*",
+                [walked, alive = listed.m_alive](const char* path)
+                {
+                    const auto found = walked->m_subscribers.find(path);
+                    if (found != walked->m_subscribers.end())
+                    {
+                        // A copy: the subscriber may take itself away or destroy the file IO.
+                        const std::function<void()> callback = found->second;
+                        callback();
+                    }
+                    return true;
+                });
+        };
+        calls.ask = [](ListedFolder& listed) { EXPECT_TRUE(listed.m_fileIO.IsDirectory(listed.m_folder.c_str())); };
+        calls.clear = [](ListedFolder& listed)
+        {
+            for (const auto& [file, callback] : listed.m_subscribers)
+            {
+                EXPECT_TRUE(listed.m_fileIO.Remove(file.c_str()));
+            }
+        };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

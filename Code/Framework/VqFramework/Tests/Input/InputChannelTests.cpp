@@ -3,10 +3,14 @@
 #include <VqFramework/Input/Channels/InputChannelAnalog.h>
 #include <VqFramework/Input/Channels/InputChannelDigital.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -336,5 +340,24 @@ namespace
         EXPECT_EQ(copy.m_state, State::Began);
         EXPECT_EQ(copy.m_value, 0.25f);
         EXPECT_EQ(copy.m_localUserId, 7u);
+    }
+
+    // What a listener of a channel's event may do from inside: update the channel again, ask it, disconnect itself
+    // or another listener, reset the channel or destroy it with its device. Every listener after it is still
+    // handed a live channel, and the next update reaches each listener once.
+    TEST(InputChannel, WhatAListenerDoesFromInsideAnEventLeavesTheChannelWorking)
+    {
+        VqTest::CallbackCalls<VqInputTest::DeviceWithOneKey> calls;
+        calls.make = [] { return std::make_unique<VqInputTest::DeviceWithOneKey>(); };
+        calls.subscribe = [](VqInputTest::DeviceWithOneKey&, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<VqInputTest::LiveCheckingListener>(std::move(callback)); };
+        calls.trigger = [](VqInputTest::DeviceWithOneKey& driven) { driven.m_key.UpdateState(true); };
+        calls.ask = [](VqInputTest::DeviceWithOneKey& driven)
+        {
+            EXPECT_TRUE(driven.m_key.IsActive());
+            EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_key"), 0), &driven.m_key);
+        };
+        calls.clear = [](VqInputTest::DeviceWithOneKey& driven) { driven.m_key.ResetState(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

@@ -2,7 +2,13 @@
 
 #include <VqFramework/Input/Channels/InputChannelDigital.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -150,5 +156,36 @@ namespace
         device.BroadcastInputTextEvent("again");
         device.BroadcastInputDeviceDisconnectedEvent();
         EXPECT_EQ(watcher.m_log, (std::vector<std::string>{ "+test_device", "h\xC3\xA9", "again", "-test_device" })) << "each text has a fresh consumed flag";
+    }
+    // What a listener of the device's own broadcasts (its connection, a channel event it sends for a command) may
+    // do from inside: broadcast again, ask the device, disconnect itself or another, reset the device's channels
+    // or destroy the device. Every listener after it is handed a live device and channel.
+    TEST(InputDevice, WhatAListenerOfTheDevicesBroadcastsDoesLeavesTheDeviceWorking)
+    {
+        const struct
+        {
+            const char* m_name;
+            std::function<void(VqInputTest::DeviceWithOneKey&)> m_broadcast;
+        } broadcasts[] = {
+            { "connected", [](VqInputTest::DeviceWithOneKey& b) { b.m_device.BroadcastInputDeviceConnectedEvent(); } },
+            { "a channel event", [](VqInputTest::DeviceWithOneKey& b) { b.m_device.BroadcastInputChannelEvent(b.m_key); } },
+        };
+        for (const auto& broadcast : broadcasts)
+        {
+            SCOPED_TRACE(broadcast.m_name);
+            VqTest::CallbackCalls<VqInputTest::DeviceWithOneKey> calls;
+            calls.make = [] { return std::make_unique<VqInputTest::DeviceWithOneKey>(); };
+            calls.subscribe = [](VqInputTest::DeviceWithOneKey&, std::function<void()> callback) -> std::shared_ptr<void>
+            { return std::make_shared<VqInputTest::LiveCheckingListener>(std::move(callback)); };
+            calls.trigger = [&broadcast](VqInputTest::DeviceWithOneKey& b) { broadcast.m_broadcast(b); };
+            calls.ask = [](VqInputTest::DeviceWithOneKey& b)
+            { EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("matrix_key"), 0), &b.m_key); };
+            calls.clear = [](VqInputTest::DeviceWithOneKey& b)
+            {
+                b.m_key.UpdateState(true);
+                b.m_device.ResetInputChannelStates();
+            };
+            VqTest::RunCallbackMatrix(calls);
+        }
     }
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// A device whose channels the test creates and drives itself, a keyboard whose
+// A device whose channels the test creates and drives itself (one with a
+// single key, for tests that destroy the two together), a keyboard whose
 // platform half queues what the test hands it, a listener that records every
 // channel event it is given, and one that destroys the device it holds at the
 // first event it hears, for the input tests.
 
 #include <VqFramework/Input/Buses/InputChannelRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
+#include <VqFramework/Input/Channels/InputChannelDigital.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Events/InputChannelEventListener.h>
@@ -89,6 +91,67 @@ namespace VqInputTest
         VQ::u32 m_localUserId;
         InputChannelByIdMap m_channelsById;
         std::vector<std::unique_ptr<VqFramework::InputChannel>> m_channels;
+    };
+
+    //! A device of its own with one digital key, made and destroyed as one.
+    struct DeviceWithOneKey
+    {
+        DeviceWithOneKey()
+            : m_device(VqFramework::InputDeviceId("matrix_device"))
+            , m_key(m_device.Add<VqFramework::InputChannelDigital>("matrix_key"))
+        {
+        }
+        TestDevice m_device;
+        VqFramework::InputChannelDigital& m_key;
+    };
+
+    //! Hears the connection and channel events of a DeviceWithOneKey; checks by address, without reading it, that
+    //! what it is handed still exists, then reads it as a listener does and runs its callback.
+    class LiveCheckingListener
+        : public VqFramework::InputDeviceNotificationBus::Handler
+        , public VqFramework::InputChannelNotificationBus::Handler
+    {
+    public:
+        explicit LiveCheckingListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            VqFramework::InputDeviceNotificationBus::Handler::BusConnect();
+            VqFramework::InputChannelNotificationBus::Handler::BusConnect();
+        }
+        ~LiveCheckingListener() override
+        {
+            VqFramework::InputDeviceNotificationBus::Handler::BusDisconnect();
+            VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
+        }
+        void OnInputDeviceConnectedEvent(const VqFramework::InputDevice& device) override
+        {
+            const bool live = VqFramework::InputDeviceRequests::FindInputDevice(VqFramework::InputDeviceId("matrix_device")) == &device;
+            EXPECT_TRUE(live) << "a listener was handed a device that is gone";
+            if (live && *device.GetInputDeviceId().GetName() != '\0')
+            {
+                Call();
+            }
+        }
+        void OnInputChannelEvent(const VqFramework::InputChannel& channel, bool&) override
+        {
+            const bool live = VqFramework::InputChannelRequests::FindInputChannel(VqFramework::InputChannelId("matrix_key"), 0) == &channel;
+            EXPECT_TRUE(live) << "a listener was handed a channel that is gone";
+            // The Ended event of a channel going with its device is heard but calls nobody: the matrix counts
+            // the calls of the broadcast under test.
+            if (live && !channel.IsStateEnded())
+            {
+                Call();
+            }
+        }
+
+    private:
+        void Call()
+        {
+            // A copy: the callback may disconnect this listener.
+            const std::function<void()> callback = m_callback;
+            callback();
+        }
+        std::function<void()> m_callback;
     };
 
     struct RecordedEvent

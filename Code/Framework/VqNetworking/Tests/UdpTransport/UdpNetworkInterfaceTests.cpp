@@ -15,6 +15,8 @@
 
 #include "Console/ConsoleFixture.h"
 #include "ManualClock.h"
+#include <Tests/Support/FreePort.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Time/TimeSystem.h>
 
@@ -23,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -868,6 +871,44 @@ namespace UdpNetworkInterfaceTests
         m_heartbeat.AddInterface(*client);
         client.reset();
         EXPECT_FALSE(m_heartbeat.IsRunning()) << "no interface is left to keep alive";
+    }
+
+    // Listening is the interface's start and StopListening its stop; a listen on a port another socket holds is
+    // the failing start. The state reads the port it says it listens on, its socket and its connections; the
+    // work in flight at destruction is a client's connect the interface has not answered yet and its own connect.
+    TEST_F(UdpNetworkInterfaceTest, ListeningAndStoppingInEveryOrderHoldOnePortOrNone)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        UdpNetworkInterface holder(VQ::Name::FromStringLiteral("holder", nullptr), m_clientListener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        VqTest::LifecycleCalls<UdpNetworkInterface> calls;
+        calls.make = [this]
+        {
+            return std::make_unique<UdpNetworkInterface>(
+                VQ::Name::FromStringLiteral("udpMatrix", nullptr), m_serverListener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        };
+        calls.start = [port](UdpNetworkInterface& server) { return server.Listen(port); };
+        calls.stop = [](UdpNetworkInterface& server) { server.StopListening(); };
+        calls.state = [port](UdpNetworkInterface& server)
+        {
+            const bool open = server.IsOpen();
+            return std::string(server.GetPort() == port ? "listening" : "not listening") + (open ? ", open" : ", closed") +
+                (open && BoundPort(server.GetSocket().GetSocketFd()) == port ? " on its port" : "") + ", " +
+                std::to_string(server.GetConnectionSet().GetConnectionCount()) + " connections";
+        };
+        calls.failingStart = [&holder](UdpNetworkInterface& server)
+        {
+            EXPECT_TRUE(holder.Listen(VqFrameworkTest::FreeLoopbackPort()));
+            const bool listened = server.Listen(BoundPort(holder.GetSocket().GetSocketFd()));
+            holder.StopListening();
+            return listened;
+        };
+        calls.launchWork = [this, port](UdpNetworkInterface& server)
+        {
+            m_client->Connect(Loopback(port), 0);
+            m_reader.FlipBuffers();
+            server.Connect(Loopback(port), 0);
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)

@@ -72,7 +72,7 @@ namespace VqFramework
 
     InputChannel::~InputChannel()
     {
-        if (bool* const destroyed = std::exchange(m_destroyedDuringEnd, nullptr))
+        if (bool* const destroyed = std::exchange(m_destroyedDuringEvent, nullptr))
         {
             *destroyed = true;
         }
@@ -120,27 +120,39 @@ namespace VqFramework
         {
             m_state = State::Ended;
             // A handler may destroy the channel, with its device, from inside its Ended event: nothing of it
-            // is touched afterwards, and a reset further out that was under way learns of it too.
-            bool destroyed = false;
-            bool* const outer = std::exchange(m_destroyedDuringEnd, &destroyed);
-            BroadcastState();
-            if (destroyed)
+            // is touched afterwards.
+            if (!BroadcastState())
             {
-                if (outer)
-                {
-                    *outer = true;
-                }
                 return;
             }
-            m_destroyedDuringEnd = outer;
         }
         m_state = State::Idle;
     }
 
-    void InputChannel::BroadcastState() const
+    bool InputChannel::BroadcastState()
     {
         bool hasBeenConsumed = false;
-        InputChannelNotificationBus::Broadcast(&InputChannelNotifications::OnInputChannelEvent, *this, hasBeenConsumed);
+        // A handler may destroy the channel, with its device, from inside its event. The handlers after it are
+        // then not handed the channel that is gone (its destructor has told them it ended), and an event further
+        // out that was under way learns of it too.
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedDuringEvent, &destroyed);
+        InputChannelNotificationBus::EnumerateHandlers(
+            [this, &hasBeenConsumed, &destroyed](InputChannelNotifications* handler)
+            {
+                handler->OnInputChannelEvent(*this, hasBeenConsumed);
+                return !destroyed;
+            });
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return false;
+        }
+        m_destroyedDuringEvent = outer;
+        return true;
     }
 
     bool InputChannel::UpdateState(bool isChannelActive)

@@ -105,7 +105,8 @@ namespace VqFramework
         static void Reflect(VQ::ReflectContext* context);
 
     private:
-        void BroadcastState() const;
+        //! False when a handler destroyed the channel: nothing of it may be touched then.
+        bool BroadcastState();
         void EndAndIdle();
         //! Every live channel by its request-bus address, oldest first; the first is the one connected there.
         static std::unordered_map<InputChannelRequests::BusIdType, std::vector<InputChannel*>>& Claimants();
@@ -117,7 +118,7 @@ namespace VqFramework
         //! the device again when it leaves.
         const InputChannelRequests::BusIdType m_address;
         State m_state = State::Idle;
-        //! Set while an Ended event of a reset is delivered; the destructor raises the flag it points at.
-        bool* m_destroyedDuringEnd = nullptr;
+        //! Set while an event of the channel is delivered; the destructor raises the flag it points at.
+        bool* m_destroyedDuringEvent = nullptr;
     };
 } // namespace VqFramework

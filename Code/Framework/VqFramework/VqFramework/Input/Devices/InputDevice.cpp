@@ -2,6 +2,8 @@
 
 #include <VqFramework/Input/Channels/InputChannel.h>
 
+#include <utility>
+
 namespace VqFramework
 {
     const InputDevice* InputDeviceRequests::FindInputDevice(const InputDeviceId& deviceId)
@@ -20,6 +22,10 @@ namespace VqFramework
 
     InputDevice::~InputDevice()
     {
+        if (bool* const destroyed = std::exchange(m_destroyedDuringBroadcast, nullptr))
+        {
+            *destroyed = true;
+        }
         ApplicationLifecycleEventBus::Handler::BusDisconnect();
         InputDeviceRequestBus::Handler::BusDisconnect(m_inputDeviceId);
     }
@@ -67,10 +73,35 @@ namespace VqFramework
         ResetInputChannelStates();
     }
 
+    template<class Bus, class Call>
+    void InputDevice::BroadcastWhileAlive(Call&& call) const
+    {
+        // A handler may destroy the device, and its channels with it, from inside: the handlers after it are not
+        // handed what is gone, and a broadcast further out that was under way learns of it too.
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedDuringBroadcast, &destroyed);
+        Bus::EnumerateHandlers(
+            [&call, &destroyed](typename Bus::InterfaceType* handler)
+            {
+                call(*handler);
+                return !destroyed;
+            });
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return;
+        }
+        m_destroyedDuringBroadcast = outer;
+    }
+
     void InputDevice::BroadcastInputChannelEvent(const InputChannel& inputChannel) const
     {
         bool hasBeenConsumed = false;
-        InputChannelNotificationBus::Broadcast(&InputChannelNotifications::OnInputChannelEvent, inputChannel, hasBeenConsumed);
+        BroadcastWhileAlive<InputChannelNotificationBus>(
+            [&inputChannel, &hasBeenConsumed](InputChannelNotifications& handler) { handler.OnInputChannelEvent(inputChannel, hasBeenConsumed); });
     }
 
     void InputDevice::BroadcastInputTextEvent(const VQStd::string& textUTF8) const
@@ -81,12 +112,12 @@ namespace VqFramework
 
     void InputDevice::BroadcastInputDeviceConnectedEvent() const
     {
-        InputDeviceNotificationBus::Broadcast(&InputDeviceNotifications::OnInputDeviceConnectedEvent, *this);
+        BroadcastWhileAlive<InputDeviceNotificationBus>([this](InputDeviceNotifications& handler) { handler.OnInputDeviceConnectedEvent(*this); });
     }
 
     void InputDevice::BroadcastInputDeviceDisconnectedEvent() const
     {
-        InputDeviceNotificationBus::Broadcast(&InputDeviceNotifications::OnInputDeviceDisconnectedEvent, *this);
+        BroadcastWhileAlive<InputDeviceNotificationBus>([this](InputDeviceNotifications& handler) { handler.OnInputDeviceDisconnectedEvent(*this); });
     }
 
     void InputDevice::ResetInputChannelStates()

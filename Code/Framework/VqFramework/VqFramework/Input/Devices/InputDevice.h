@@ -59,6 +59,12 @@ namespace VqFramework
         static void Reflect(VQ::ReflectContext* context);
 
     private:
+        //! Serves the bus's handlers in dispatch order, stopping once one of them destroyed the device.
+        template<class Bus, class Call>
+        void BroadcastWhileAlive(Call&& call) const;
+
         const InputDeviceId m_inputDeviceId;
+        //! Set while a broadcast of the device is delivered; the destructor raises the flag it points at.
+        mutable bool* m_destroyedDuringBroadcast = nullptr;
     };
 } // namespace VqFramework
