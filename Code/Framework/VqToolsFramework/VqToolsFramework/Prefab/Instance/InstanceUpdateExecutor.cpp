@@ -45,7 +45,12 @@ namespace VqToolsFramework::Prefab
 
     void InstanceUpdateExecutor::RegisterInstanceUpdateExecutorInterface()
     {
-        VQ::Interface<InstanceUpdateExecutorInterface>::Register(this);
+        // Only the registered executor hears of instances that leave their templates: a refused one that went on
+        // with the services would rebuild instances that may have been freed.
+        if (!VQ::Interface<InstanceUpdateExecutorInterface>::Register(this).IsSuccess())
+        {
+            return;
+        }
 
         m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
         VQ_Assert(m_prefabSystemComponentInterface,
@@ -63,7 +68,17 @@ namespace VqToolsFramework::Prefab
 
     void InstanceUpdateExecutor::UnregisterInstanceUpdateExecutorInterface()
     {
+        if (VQ::Interface<InstanceUpdateExecutorInterface>::Get() != this)
+        {
+            return; // never registered, or refused: another executor's state is not this one's to clear
+        }
         m_gameModeHandler.Disconnect();
+        // Unregistered, the executor hears of no instance that leaves its template, so what it queued may be freed
+        // before it is registered again; and with the game-mode handler gone, a pause play-in-editor set would never
+        // be lifted.
+        m_updateQueue.clear();
+        m_queuedInstances.clear();
+        m_pausePropagation = false;
         m_instanceDomGeneratorInterface = nullptr;
         m_templateInstanceMapperInterface = nullptr;
         m_prefabSystemComponentInterface = nullptr;
