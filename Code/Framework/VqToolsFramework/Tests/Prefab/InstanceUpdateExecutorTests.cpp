@@ -1,6 +1,7 @@
 #include "PrefabHierarchyFixture.h"
 
 #include <Common/PoisonFreedMemory.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
@@ -412,5 +413,65 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
         EXPECT_EQ(m_editor.Count("entities"), 0);
+    }
+
+    //! Hears one notification of a pass; it leaves the bus when it goes.
+    class PassListener : public PrefabPublicNotificationBus::Handler
+    {
+    public:
+        PassListener(bool atBegin, std::function<void()> heard)
+            : m_atBegin(atBegin)
+            , m_heard(std::move(heard))
+        {
+            BusConnect();
+        }
+        ~PassListener() override { BusDisconnect(); }
+        void OnPrefabInstancePropagationBegin() override
+        {
+            if (m_atBegin)
+            {
+                m_heard();
+            }
+        }
+        void OnPrefabInstancePropagationEnd() override
+        {
+            if (!m_atBegin)
+            {
+                m_heard();
+            }
+        }
+
+    private:
+        bool m_atBegin;
+        std::function<void()> m_heard;
+    };
+
+    TEST_F(InstanceUpdateExecutorTest, ListenersOfAPassMayDoAnythingToIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool atBegin : { true, false })
+        {
+            SCOPED_TRACE(atBegin ? "the pass's begin" : "the pass's end");
+            VqTest::CallbackCalls<SwappedExecutor> calls;
+            calls.make = [this] { return std::make_unique<SwappedExecutor>(m_executor, 0); };
+            calls.subscribe = [atBegin](SwappedExecutor&, std::function<void()> heard)
+            { return std::make_shared<PassListener>(atBegin, std::move(heard)); };
+            // Every pass has work: two lamps to rebuild.
+            calls.trigger = [this](SwappedExecutor& executor)
+            {
+                executor->AddInstanceToQueue(m_lamps[0].get());
+                executor->AddInstanceToQueue(m_lamps[1].get());
+                executor->UpdateTemplateInstancesInQueue();
+            };
+            calls.ask = [](SwappedExecutor& executor) { EXPECT_TRUE(executor->IsUpdatingTemplateInstancesInQueue()); };
+            calls.clear = [this](SwappedExecutor& executor)
+            {
+                executor->RemoveTemplateInstanceFromQueue(m_lamps[0].get());
+                executor->RemoveTemplateInstanceFromQueue(m_lamps[1].get());
+            };
+            // Passes never nest: the inner one does nothing.
+            calls.sameOperationRefusedFromInside = true;
+            VqTest::RunCallbackMatrix(calls);
+        }
     }
 } // namespace

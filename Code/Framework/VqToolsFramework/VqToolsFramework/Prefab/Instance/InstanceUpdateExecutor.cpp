@@ -174,7 +174,13 @@ namespace VqToolsFramework::Prefab
             return true;
         }
 
+        // A listener may destroy the executor (with the prefab system that owns it): nothing of it is touched then.
+        const std::weak_ptr<const void> alive = m_alive.Watch();
         PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationBegin);
+        if (alive.expired())
+        {
+            return true;
+        }
         EntityIdList selectedEntities;
         ToolsApplicationRequestBus::BroadcastResult(selectedEntities, &ToolsApplicationRequests::GetSelectedEntities);
 
@@ -266,11 +272,19 @@ namespace VqToolsFramework::Prefab
             // Listeners of the rebuilt entities may destroy the instance: it is not read after them.
             const bool isRootPrefab = instance->GetTemplateSourcePath() == m_rootPrefabSourcePath;
             EditorEntityContextRequestBus::Broadcast(&EditorEntityContextRequests::HandleEntitiesAdded, newEntities);
+            if (alive.expired())
+            {
+                return succeeded;
+            }
 
             if (!m_rootPrefabLoadedSent && isRootPrefab)
             {
-                PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
                 m_rootPrefabLoadedSent = true;
+                PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
+                if (alive.expired())
+                {
+                    return succeeded;
+                }
             }
         }
 
@@ -278,7 +292,15 @@ namespace VqToolsFramework::Prefab
                                    [](const VQ::EntityId& id) { return !id.IsValid() || GetEntityById(id) == nullptr; }),
             selectedEntities.end());
         PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
+        if (alive.expired())
+        {
+            return succeeded;
+        }
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selectedEntities);
+        if (alive.expired())
+        {
+            return succeeded;
+        }
         m_isUpdating = false;
 
         if (startingLength != 0 && m_updateQueue.empty())
