@@ -65,8 +65,17 @@ namespace VqToolsFramework::Prefab
 
     void PrefabFocusHandler::RegisterPrefabFocusInterface()
     {
-        VQ::Interface<PrefabFocusInterface>::Register(this);
-        VQ::Interface<PrefabFocusPublicInterface>::Register(this);
+        // A handler the registry refuses must not answer the buses too: every focus request would then run twice,
+        // once on a focus nobody else sees.
+        if (!VQ::Interface<PrefabFocusInterface>::Register(this).IsSuccess())
+        {
+            return;
+        }
+        if (!VQ::Interface<PrefabFocusPublicInterface>::Register(this).IsSuccess())
+        {
+            VQ::Interface<PrefabFocusInterface>::Unregister(this);
+            return;
+        }
 
         EditorEntityInfoNotificationBus::Handler::BusConnect();
         EditorEntityContextNotificationBus::Handler::BusConnect();
@@ -97,6 +106,12 @@ namespace VqToolsFramework::Prefab
 
         VQ::Interface<PrefabFocusPublicInterface>::Unregister(this);
         VQ::Interface<PrefabFocusInterface>::Unregister(this);
+
+        // Deaf from here on, the handler hears of no context reset and no instance that goes: a focus kept until it
+        // is registered again could name a level that is gone.
+        m_rootAliasFocusPath = VQ::IO::Path('/');
+        m_instanceFocusPath = VQ::IO::Path('/');
+        m_rootAliasFocusPathLength = 0;
     }
 
     void PrefabFocusHandler::Reflect(VQ::ReflectContext* context)
