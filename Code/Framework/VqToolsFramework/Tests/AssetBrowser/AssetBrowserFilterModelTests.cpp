@@ -2,13 +2,16 @@
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/IConsole.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/WaitForEvents.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -164,6 +167,26 @@ namespace AssetBrowserFilterModelTests
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(reset.count(), 1);
         EXPECT_EQ(m_filterModel.GetStringFilter(), text);
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, TheTextFilterFollowsTheSearchBoxWhenItsWordsChangeOrGo)
+    {
+        VqTest::ReadyBrowser ready;
+        SearchWidget search;
+        search.Setup(true, false);
+        search.show();
+        m_filterModel.SetFilter(search.GetFilter());
+        const auto text = [this] { return m_filterModel.GetStringFilter() ? m_filterModel.GetStringFilter()->GetFilterString() : QString(); };
+
+        QTest::keyClicks(search.filterLineEdit(), "b.p");
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return text() == "b.p"; })) << text().toStdString();
+
+        // Cleared by hand: no word is searched for any more, and none may be marked in the names.
+        QSignalSpy changed(&m_filterModel, &AssetBrowserFilterModel::filterChanged);
+        search.filterLineEdit()->selectAll();
+        QTest::keyClick(search.filterLineEdit(), Qt::Key_Backspace);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return changed.count() > 0; }));
+        EXPECT_EQ(text(), QString()) << "the last search's text is still taken for the current one";
     }
 
     TEST_F(AssetBrowserFilterModelTest, FoldersSortFirstInTheDefaultDescendingOrderAndNamesAreHighlighted)

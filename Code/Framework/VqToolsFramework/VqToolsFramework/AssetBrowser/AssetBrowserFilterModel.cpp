@@ -112,6 +112,8 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserFilterModel::FilterUpdatedSlotImmediate()
     {
+        // Kept from an earlier tree, the text filter would still mark a search the user has cleared or changed.
+        m_stringFilter.reset();
         if (const auto composite = m_filter.dynamicCast<const CompositeFilter>())
         {
             for (const FilterConstType& subFilter : composite->GetSubFilters())

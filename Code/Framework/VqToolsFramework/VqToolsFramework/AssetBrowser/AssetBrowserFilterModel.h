@@ -42,7 +42,7 @@ namespace VqToolsFramework::AssetBrowser
         QModelIndex MapRowFromSource(const QModelIndex& sourceIndex) const;
         //! The filter given last; null before the first SetFilter.
         FilterConstType GetFilter() const { return m_filter; }
-        //! The text filter found in the filter tree at the last recomputation; may be null.
+        //! The text filter found in the filter tree at the last recomputation; null when it found none.
         QSharedPointer<const StringFilter> GetStringFilter() const { return m_stringFilter; }
         //! The text marked in names; the views repaint, nothing is reset.
         void SetSearchString(const QString& searchString) { m_searchString = searchString; }
