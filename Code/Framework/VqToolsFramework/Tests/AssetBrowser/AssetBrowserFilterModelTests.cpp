@@ -155,7 +155,7 @@ namespace AssetBrowserFilterModelTests
         auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
         root->AddFilter(textGroup);
         m_filterModel.SetFilter(root);
-        EXPECT_FALSE(m_filterModel.GetStringFilter());
+        EXPECT_EQ(m_filterModel.GetStringFilter(), text) << "found in the tree given";
 
         QSignalSpy reset(&m_filterModel, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&m_filterModel, &AssetBrowserFilterModel::filterChanged);
@@ -187,6 +187,14 @@ namespace AssetBrowserFilterModelTests
         QTest::keyClick(search.filterLineEdit(), Qt::Key_Backspace);
         ASSERT_TRUE(VqTest::WaitForEvents([&] { return changed.count() > 0; }));
         EXPECT_EQ(text(), QString()) << "the last search's text is still taken for the current one";
+
+        // The filter taken away and given back: the model answers for the tree it has, at once.
+        QTest::keyClicks(search.filterLineEdit(), "b.p");
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return text() == "b.p"; })) << text().toStdString();
+        m_filterModel.SetFilter(nullptr);
+        EXPECT_EQ(text(), QString()) << "a model without a filter still has the search's text";
+        m_filterModel.SetFilter(search.GetFilter());
+        EXPECT_EQ(text(), "b.p") << "the text of the filter given is not seen";
     }
 
     TEST_F(AssetBrowserFilterModelTest, FoldersSortFirstInTheDefaultDescendingOrderAndNamesAreHighlighted)
