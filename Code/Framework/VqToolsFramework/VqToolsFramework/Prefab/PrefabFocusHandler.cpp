@@ -66,21 +66,22 @@ namespace VqToolsFramework::Prefab
     void PrefabFocusHandler::RegisterPrefabFocusInterface()
     {
         // A handler the registry refuses must not answer the buses too: every focus request would then run twice,
-        // once on a focus nobody else sees.
-        if (!VQ::Interface<PrefabFocusInterface>::Register(this).IsSuccess())
+        // once on a focus nobody else sees. Either interface may be served by another while this one serves the
+        // other; the public request bus goes with the public interface.
+        const bool focus = VQ::Interface<PrefabFocusInterface>::Register(this).IsSuccess();
+        const bool focusPublic = VQ::Interface<PrefabFocusPublicInterface>::Register(this).IsSuccess();
+        if (!focus && !focusPublic)
         {
-            return;
-        }
-        if (!VQ::Interface<PrefabFocusPublicInterface>::Register(this).IsSuccess())
-        {
-            VQ::Interface<PrefabFocusInterface>::Unregister(this);
             return;
         }
 
         EditorEntityInfoNotificationBus::Handler::BusConnect();
         EditorEntityContextNotificationBus::Handler::BusConnect();
         PrefabPublicNotificationBus::Handler::BusConnect();
-        PrefabFocusPublicRequestBus::Handler::BusConnect();
+        if (focusPublic)
+        {
+            PrefabFocusPublicRequestBus::Handler::BusConnect();
+        }
 
         m_instanceEntityMapperInterface = VQ::Interface<InstanceEntityMapperInterface>::Get();
         VQ_Assert(m_instanceEntityMapperInterface,
