@@ -248,25 +248,28 @@ namespace PropertyManagerTests
         EXPECT_EQ(owned.GetHandlerName(), Widgetish);
     }
 
+    //! A handler the manager deletes, counting the ones alive.
+    struct CountedHandler : TestHandler
+    {
+        CountedHandler()
+            : TestHandler(Widgetish, 0, false, true, QuantityId())
+        {
+            ++s_alive;
+        }
+        ~CountedHandler() override { --s_alive; }
+        static inline int s_alive = 0;
+    };
+
     TEST_F(PropertyManagerTest, AutoDeletedHandlersGoWithTheManager)
     {
-        static int s_alive = 0;
-        struct Counted : TestHandler
-        {
-            Counted()
-                : TestHandler(Widgetish, 0, false, true, QuantityId())
-            {
-                ++s_alive;
-            }
-            ~Counted() override { --s_alive; }
-        };
-        Register(*new Counted());
-        auto* twice = new Counted();
+        const int aliveBefore = CountedHandler::s_alive;
+        Register(*new CountedHandler());
+        auto* twice = new CountedHandler();
         Register(*twice);
         Register(*twice);
-        EXPECT_EQ(s_alive, 2);
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 2);
         m_manager.Deactivate();
-        EXPECT_EQ(s_alive, 0) << "a handler registered twice is deleted once";
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 0) << "a handler registered twice is deleted once";
         m_manager.Activate();
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
@@ -547,16 +550,6 @@ namespace PropertyManagerTests
         m_manager.Deactivate();
         UndoRecorder undo;
         QLabel widget;
-        static int s_alive = 0;
-        struct Counted : TestHandler
-        {
-            Counted()
-                : TestHandler(Widgetish, 0, false, true, QuantityId())
-            {
-                ++s_alive;
-            }
-            ~Counted() override { --s_alive; }
-        };
         VqTest::LifecycleCalls<Components::PropertyManagerComponent> calls;
         calls.make = [this, &undo]
         {
@@ -579,18 +572,18 @@ namespace PropertyManagerTests
             return std::string(VQ::Interface<PropertyEditorToolsSystemInterface>::Get() ? "tools" : "no tools") +
                 (Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()) ? " ints" : " no ints") +
                 (Resolve(Widgetish, QuantityId()) ? " owned handler" : " none") + " open batches " + std::to_string(opened - closed) +
-                " alive " + std::to_string(s_alive) + " asserts " + std::to_string(m_trace.Asserts().size()) + " errors " +
+                " alive " + std::to_string(CountedHandler::s_alive) + " asserts " + std::to_string(m_trace.Asserts().size()) + " errors " +
                 std::to_string(m_trace.Errors().size());
         };
         // An edit under way and a handler the manager owns: deactivation must end the one and delete the other.
         calls.use = [&widget](Components::PropertyManagerComponent&)
         {
-            Register(*new Counted());
+            Register(*new CountedHandler());
             PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
         };
         calls.launchWork = calls.use;
         VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(s_alive, 0) << "a manager destroyed while active keeps the handlers it owns";
+        EXPECT_EQ(CountedHandler::s_alive, 0) << "a manager destroyed while active keeps the handlers it owns";
         EXPECT_EQ(std::count(undo.m_log.begin(), undo.m_log.end(), std::string("end")), 1) << "the edit's batch outlived its manager";
         m_trace.Clear();
         m_manager.Activate();
