@@ -2,13 +2,16 @@
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Console/IConsole.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/WaitForEvents.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -152,7 +155,7 @@ namespace AssetBrowserFilterModelTests
         auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
         root->AddFilter(textGroup);
         m_filterModel.SetFilter(root);
-        EXPECT_FALSE(m_filterModel.GetStringFilter());
+        EXPECT_EQ(m_filterModel.GetStringFilter(), text) << "found in the tree given";
 
         QSignalSpy reset(&m_filterModel, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&m_filterModel, &AssetBrowserFilterModel::filterChanged);
@@ -164,6 +167,34 @@ namespace AssetBrowserFilterModelTests
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(reset.count(), 1);
         EXPECT_EQ(m_filterModel.GetStringFilter(), text);
+    }
+
+    TEST_F(AssetBrowserFilterModelTest, TheTextFilterFollowsTheSearchBoxWhenItsWordsChangeOrGo)
+    {
+        VqTest::ReadyBrowser ready;
+        SearchWidget search;
+        search.Setup(true, false);
+        search.show();
+        m_filterModel.SetFilter(search.GetFilter());
+        const auto text = [this] { return m_filterModel.GetStringFilter() ? m_filterModel.GetStringFilter()->GetFilterString() : QString(); };
+
+        QTest::keyClicks(search.filterLineEdit(), "b.p");
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return text() == "b.p"; })) << text().toStdString();
+
+        // Cleared by hand: no word is searched for any more, and none may be marked in the names.
+        QSignalSpy changed(&m_filterModel, &AssetBrowserFilterModel::filterChanged);
+        search.filterLineEdit()->selectAll();
+        QTest::keyClick(search.filterLineEdit(), Qt::Key_Backspace);
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return changed.count() > 0; }));
+        EXPECT_EQ(text(), QString()) << "the last search's text is still taken for the current one";
+
+        // The filter taken away and given back: the model answers for the tree it has, at once.
+        QTest::keyClicks(search.filterLineEdit(), "b.p");
+        ASSERT_TRUE(VqTest::WaitForEvents([&] { return text() == "b.p"; })) << text().toStdString();
+        m_filterModel.SetFilter(nullptr);
+        EXPECT_EQ(text(), QString()) << "a model without a filter still has the search's text";
+        m_filterModel.SetFilter(search.GetFilter());
+        EXPECT_EQ(text(), "b.p") << "the text of the filter given is not seen";
     }
 
     TEST_F(AssetBrowserFilterModelTest, FoldersSortFirstInTheDefaultDescendingOrderAndNamesAreHighlighted)

@@ -2,11 +2,15 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseStatements.h>
 
 #include "AssetDatabase/AssetDatabaseFixture.h"
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -256,5 +260,47 @@ namespace
             connection.LogResultId(rowId);
             EXPECT_EQ(trace.Printfs().back(), "SQLiteQuery: Last Insert Row Id: " + std::to_string(rowId) + "\n");
         }
+    }
+
+    TEST(AssetDatabaseConnection, OpeningAndClosingHoldsInEveryOrder)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::AssetDatabaseFile file;
+        file.Create();
+        file.Execute("INSERT INTO ScanFolders VALUES(1, '/proj', 'Project', 'key', 1);"
+                     "INSERT INTO Sources VALUES(2, 1, 'a.fbx', " + VqTest::AssetDatabaseFile::Blob(VQ::Uuid::CreateName("a")) + ", 'fp');");
+        file.Close();
+        VqTest::LifecycleCalls<AssetDatabaseConnection> calls;
+        calls.make = [] { return std::make_unique<AssetDatabaseConnection>(); };
+        calls.start = [](AssetDatabaseConnection& connection) { return connection.OpenDatabase(); };
+        calls.stop = [](AssetDatabaseConnection& connection) { connection.CloseDatabase(); };
+        // What a reader gets: the connection, the version and the sources it lists, and whether a table checks out.
+        calls.state = [](AssetDatabaseConnection& connection)
+        {
+            std::string sources;
+            const bool listed = connection.QuerySourcesTable(
+                [&sources](SourceDatabaseEntry& entry)
+                {
+                    sources += " " + std::string(entry.m_sourceName.c_str());
+                    return true;
+                });
+            return std::string(connection.GetConnection() ? "open" : "closed") + " version " +
+                std::to_string(static_cast<int>(connection.QueryDatabaseVersion())) + (listed ? " sources" : " no sources") + sources +
+                (connection.ValidateDatabaseTable("state", "Jobs") ? " jobs table" : " no jobs table");
+        };
+        // The file is gone for the moment: a read-only connection refuses to make one.
+        calls.failingStart = [&file](AssetDatabaseConnection& connection)
+        {
+            const std::string aside = file.Path() + ".aside";
+            std::filesystem::rename(file.Path(), aside);
+            const bool opened = connection.OpenDatabase();
+            std::filesystem::rename(aside, file.Path());
+            return opened;
+        };
+        // Queries leave nothing a reader could see (the logging switch is the caller's, kept over a close), so the
+        // row of a restart after use has nothing to compare and is left out.
+        VqTest::RunLifecycleMatrix(calls);
+        // Refused as opens of an open connection: the second start, and the failing one on a started connection.
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Already open!", "Already open!" }));
     }
 } // namespace

@@ -1,6 +1,8 @@
 #include "PrefabHierarchyFixture.h"
 
 #include <Common/PoisonFreedMemory.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
@@ -164,27 +166,43 @@ namespace
         std::vector<std::unique_ptr<Instance>> m_lamps;
     };
 
-    //! Puts an executor of another batch count in the registry's place for its lifetime.
-    class SwappedExecutor
+    //! Takes the registered executor out of the registry for its lifetime, leaving the slot to an executor of its own,
+    //! which it neither registers nor unregisters.
+    class DisplacedExecutor
     {
     public:
-        SwappedExecutor(InstanceUpdateExecutorInterface* registered, int batchCount)
+        DisplacedExecutor(InstanceUpdateExecutorInterface* registered, int batchCount)
             : m_registered(registered)
-            , m_executor(batchCount)
+            , m_executor(std::make_unique<InstanceUpdateExecutor>(batchCount))
         {
             VQ::Interface<InstanceUpdateExecutorInterface>::Unregister(m_registered);
-            m_executor.RegisterInstanceUpdateExecutorInterface();
         }
-        ~SwappedExecutor()
+        ~DisplacedExecutor()
         {
-            m_executor.UnregisterInstanceUpdateExecutorInterface();
+            // Its own executor goes first: the registry may still hold it.
+            m_executor.reset();
             VQ::Interface<InstanceUpdateExecutorInterface>::Register(m_registered);
         }
-        InstanceUpdateExecutor* operator->() { return &m_executor; }
+        DisplacedExecutor(const DisplacedExecutor&) = delete;
+        DisplacedExecutor& operator=(const DisplacedExecutor&) = delete;
+        InstanceUpdateExecutor* operator->() { return m_executor.get(); }
+        InstanceUpdateExecutor& operator*() { return *m_executor; }
 
     private:
         InstanceUpdateExecutorInterface* m_registered;
-        InstanceUpdateExecutor m_executor;
+        std::unique_ptr<InstanceUpdateExecutor> m_executor;
+    };
+
+    //! Puts an executor of another batch count in the registry's place for its lifetime.
+    class SwappedExecutor : public DisplacedExecutor
+    {
+    public:
+        SwappedExecutor(InstanceUpdateExecutorInterface* registered, int batchCount)
+            : DisplacedExecutor(registered, batchCount)
+        {
+            (*this)->RegisterInstanceUpdateExecutorInterface();
+        }
+        ~SwappedExecutor() { (*this)->UnregisterInstanceUpdateExecutorInterface(); }
     };
 
     TEST_F(InstanceUpdateExecutorTest, AnInstanceIsQueuedOnceAndRemovalKeepsTheOthers)
@@ -328,5 +346,132 @@ namespace
         // The nested lamp keeps the link that joins it to the car.
         EXPECT_NE(m_lamp->GetLinkId(), InvalidLinkId);
         EXPECT_TRUE(m_system.FindLink(m_lamp->GetLinkId()).has_value());
+    }
+
+    TEST_F(InstanceUpdateExecutorTest, RegisteringAndUnregisteringHoldsInEveryOrder)
+    {
+        // What a caller can see: whether the registry hands this executor out, and what a pass over a probe lamp does.
+        const auto state = [this](DisplacedExecutor& round)
+        {
+            std::string text = VQ::Interface<InstanceUpdateExecutorInterface>::Get() == &*round ? "registered" : "unregistered";
+            m_editor.m_log.clear();
+            round->AddInstanceToQueue(m_lamps[4].get());
+            round->UpdateTemplateInstancesInQueue();
+            round->RemoveTemplateInstanceFromQueue(m_lamps[4].get());
+            text += " pass:";
+            for (const std::string& entry : m_editor.m_log)
+            {
+                text += " " + entry;
+            }
+            return text;
+        };
+        VqTest::LifecycleCalls<DisplacedExecutor> calls;
+        calls.make = [this] { return std::make_unique<DisplacedExecutor>(m_executor, 0); };
+        calls.start = [](DisplacedExecutor& round)
+        {
+            round->RegisterInstanceUpdateExecutorInterface();
+            return VQ::Interface<InstanceUpdateExecutorInterface>::Get() == &*round;
+        };
+        calls.stop = [](DisplacedExecutor& round) { round->UnregisterInstanceUpdateExecutorInterface(); };
+        calls.state = state;
+        // The slot is another executor's meanwhile: the registry refuses this one.
+        calls.failingStart = [](DisplacedExecutor& round)
+        {
+            InstanceUpdateExecutor holder;
+            const bool held = VQ::Interface<InstanceUpdateExecutorInterface>::Register(&holder).IsSuccess();
+            round->RegisterInstanceUpdateExecutorInterface();
+            const bool registered = VQ::Interface<InstanceUpdateExecutorInterface>::Get() == &*round;
+            if (held)
+            {
+                VQ::Interface<InstanceUpdateExecutorInterface>::Unregister(&holder);
+            }
+            return registered;
+        };
+        // A lamp waits in the queue while play-in-editor holds the passes back.
+        calls.use = [this](DisplacedExecutor& round)
+        {
+            round->AddInstanceToQueue(m_lamps[0].get());
+            round->LazyConnectGameModeEventHandler();
+            m_editor.m_gameMode.Signal(GameModeState::Started);
+        };
+        calls.launchWork = [this](DisplacedExecutor& round) { round->AddInstanceToQueue(m_lamps[1].get()); };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    TEST_F(InstanceUpdateExecutorTest, AnInstanceThatGoesWhileTheExecutorIsUnregisteredIsNeverRebuilt)
+    {
+        // Unregistered, the executor hears of no instance that leaves its template, so whatever it queued before may
+        // be freed by the time it is registered again.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        SwappedExecutor executor(m_executor, 0);
+        executor->AddInstanceToQueue(m_lamps[2].get());
+        executor->UnregisterInstanceUpdateExecutorInterface();
+        m_lamps[2].reset();
+        executor->RegisterInstanceUpdateExecutorInterface();
+        m_trace.Clear();
+        EXPECT_TRUE(executor->UpdateTemplateInstancesInQueue());
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_EQ(m_editor.Count("entities"), 0);
+    }
+
+    //! Hears one notification of a pass; it leaves the bus when it goes.
+    class PassListener : public PrefabPublicNotificationBus::Handler
+    {
+    public:
+        PassListener(bool atBegin, std::function<void()> heard)
+            : m_atBegin(atBegin)
+            , m_heard(std::move(heard))
+        {
+            BusConnect();
+        }
+        ~PassListener() override { BusDisconnect(); }
+        void OnPrefabInstancePropagationBegin() override
+        {
+            if (m_atBegin)
+            {
+                m_heard();
+            }
+        }
+        void OnPrefabInstancePropagationEnd() override
+        {
+            if (!m_atBegin)
+            {
+                m_heard();
+            }
+        }
+
+    private:
+        bool m_atBegin;
+        std::function<void()> m_heard;
+    };
+
+    TEST_F(InstanceUpdateExecutorTest, ListenersOfAPassMayDoAnythingToIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool atBegin : { true, false })
+        {
+            SCOPED_TRACE(atBegin ? "the pass's begin" : "the pass's end");
+            VqTest::CallbackCalls<SwappedExecutor> calls;
+            calls.make = [this] { return std::make_unique<SwappedExecutor>(m_executor, 0); };
+            calls.subscribe = [atBegin](SwappedExecutor&, std::function<void()> heard)
+            { return std::make_shared<PassListener>(atBegin, std::move(heard)); };
+            // Every pass has work: two lamps to rebuild.
+            calls.trigger = [this](SwappedExecutor& executor)
+            {
+                executor->AddInstanceToQueue(m_lamps[0].get());
+                executor->AddInstanceToQueue(m_lamps[1].get());
+                executor->UpdateTemplateInstancesInQueue();
+            };
+            calls.ask = [](SwappedExecutor& executor) { EXPECT_TRUE(executor->IsUpdatingTemplateInstancesInQueue()); };
+            calls.clear = [this](SwappedExecutor& executor)
+            {
+                executor->RemoveTemplateInstanceFromQueue(m_lamps[0].get());
+                executor->RemoveTemplateInstanceFromQueue(m_lamps[1].get());
+            };
+            // Passes never nest: the inner one does nothing.
+            calls.sameOperationRefusedFromInside = true;
+            VqTest::RunCallbackMatrix(calls);
+        }
     }
 } // namespace

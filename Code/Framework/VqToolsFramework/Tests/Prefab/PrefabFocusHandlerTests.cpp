@@ -1,6 +1,7 @@
 #include "PrefabFocusTestWorld.h"
 
 #include <Common/PoisonFreedMemory.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqToolsFramework/Commands/SelectionCommand.h>
 #include <VqToolsFramework/Prefab/PrefabFocusUndo.h>
@@ -388,5 +389,46 @@ namespace
             "Could not focus on root prefab instance - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
         handler.UnregisterPrefabFocusInterface();
         EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+    }
+
+    TEST_F(PrefabFocusHandlerTest, RegisteringAndUnregisteringHoldsInEveryOrder)
+    {
+        // The rows bring handlers of their own in the place of the system component's.
+        m_handler->UnregisterPrefabFocusInterface();
+        VqTest::LifecycleCalls<PrefabFocusHandler> calls;
+        calls.make = [] { return std::make_unique<PrefabFocusHandler>(); };
+        calls.start = [](PrefabFocusHandler& handler)
+        {
+            handler.RegisterPrefabFocusInterface();
+            handler.InitializeEditorInterfaces();
+            return VQ::Interface<PrefabFocusInterface>::Get() == &handler && VQ::Interface<PrefabFocusPublicInterface>::Get() == &handler;
+        };
+        calls.stop = [](PrefabFocusHandler& handler) { handler.UnregisterPrefabFocusInterface(); };
+        // What the editor sees: who is published, who answers the public bus, and the focus the handler holds.
+        calls.state = [](PrefabFocusHandler& handler)
+        {
+            return std::string(VQ::Interface<PrefabFocusInterface>::Get() == &handler ? "focus" : "-") +
+                (VQ::Interface<PrefabFocusPublicInterface>::Get() == &handler ? " public" : " -") + " bus handlers " +
+                std::to_string(PrefabFocusPublicRequestBus::GetTotalNumOfEventHandlers()) + " path '" +
+                handler.GetPrefabFocusPath(VQ::Uuid::CreateNull()).c_str() + "' length " +
+                std::to_string(handler.GetPrefabFocusPathLength(VQ::Uuid::CreateNull()));
+        };
+        // The slots are another handler's meanwhile: the registry refuses this one.
+        calls.failingStart = [](PrefabFocusHandler& handler)
+        {
+            PrefabFocusHandler holder;
+            (void)VQ::Interface<PrefabFocusInterface>::Register(&holder);
+            (void)VQ::Interface<PrefabFocusPublicInterface>::Register(&holder);
+            handler.RegisterPrefabFocusInterface();
+            const bool registered = VQ::Interface<PrefabFocusInterface>::Get() == &handler;
+            // The holder's destructor takes back only its own registrations.
+            return registered;
+        };
+        // A nested prefab in focus.
+        calls.use = [](PrefabFocusHandler& handler) { handler.FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21)); };
+        VqTest::RunLifecycleMatrix(calls);
+        m_trace.Clear();
+        m_handler->RegisterPrefabFocusInterface();
+        m_handler->InitializeEditorInterfaces();
     }
 } // namespace

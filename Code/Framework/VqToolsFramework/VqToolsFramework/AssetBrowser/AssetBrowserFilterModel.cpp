@@ -76,6 +76,8 @@ namespace VqToolsFramework::AssetBrowser
         }
         m_filter = std::move(filter);
         m_invalidateFilter = true;
+        // The text filter answered for is the given tree's, not the one it replaces.
+        FindStringFilter();
 
         bool entriesReady = false;
         AssetBrowserComponentRequestBus::BroadcastResult(entriesReady, &AssetBrowserComponentRequests::AreEntriesReady);
@@ -110,8 +112,10 @@ namespace VqToolsFramework::AssetBrowser
             });
     }
 
-    void AssetBrowserFilterModel::FilterUpdatedSlotImmediate()
+    void AssetBrowserFilterModel::FindStringFilter()
     {
+        // Kept from an earlier tree, the text filter would still mark a search the user has cleared or changed.
+        m_stringFilter.reset();
         if (const auto composite = m_filter.dynamicCast<const CompositeFilter>())
         {
             for (const FilterConstType& subFilter : composite->GetSubFilters())
@@ -130,6 +134,11 @@ namespace VqToolsFramework::AssetBrowser
                 }
             }
         }
+    }
+
+    void AssetBrowserFilterModel::FilterUpdatedSlotImmediate()
+    {
+        FindStringFilter();
         beginResetModel();
         endResetModel();
         Q_EMIT filterChanged();

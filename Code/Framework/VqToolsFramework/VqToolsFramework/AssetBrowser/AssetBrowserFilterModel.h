@@ -42,7 +42,7 @@ namespace VqToolsFramework::AssetBrowser
         QModelIndex MapRowFromSource(const QModelIndex& sourceIndex) const;
         //! The filter given last; null before the first SetFilter.
         FilterConstType GetFilter() const { return m_filter; }
-        //! The text filter found in the filter tree at the last recomputation; may be null.
+        //! The text filter found in the filter tree when it was given or last recomputed; null when none was found.
         QSharedPointer<const StringFilter> GetStringFilter() const { return m_stringFilter; }
         //! The text marked in names; the views repaint, nothing is reset.
         void SetSearchString(const QString& searchString) { m_searchString = searchString; }
@@ -74,6 +74,8 @@ namespace VqToolsFramework::AssetBrowser
         bool lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const override;
 
     private:
+        //! The first text filter alone in a group directly below the filter's root, or none.
+        void FindStringFilter();
         //! The display name, the path while the list view's switch shows it, and the table's own columns.
         void ShowColumnsOfTheListView();
 

@@ -66,13 +66,23 @@ namespace VqToolsFramework::Prefab
 
     void PrefabFocusHandler::RegisterPrefabFocusInterface()
     {
-        VQ::Interface<PrefabFocusInterface>::Register(this);
-        VQ::Interface<PrefabFocusPublicInterface>::Register(this);
+        // A handler the registry refuses must not answer the buses too: every focus request would then run twice,
+        // once on a focus nobody else sees. Either interface may be served by another while this one serves the
+        // other; the public request bus goes with the public interface.
+        const bool focus = VQ::Interface<PrefabFocusInterface>::Register(this).IsSuccess();
+        const bool focusPublic = VQ::Interface<PrefabFocusPublicInterface>::Register(this).IsSuccess();
+        if (!focus && !focusPublic)
+        {
+            return;
+        }
 
         EditorEntityInfoNotificationBus::Handler::BusConnect();
         EditorEntityContextNotificationBus::Handler::BusConnect();
         PrefabPublicNotificationBus::Handler::BusConnect();
-        PrefabFocusPublicRequestBus::Handler::BusConnect();
+        if (focusPublic)
+        {
+            PrefabFocusPublicRequestBus::Handler::BusConnect();
+        }
 
         m_instanceEntityMapperInterface = VQ::Interface<InstanceEntityMapperInterface>::Get();
         VQ_Assert(m_instanceEntityMapperInterface,
@@ -98,6 +108,12 @@ namespace VqToolsFramework::Prefab
 
         VQ::Interface<PrefabFocusPublicInterface>::Unregister(this);
         VQ::Interface<PrefabFocusInterface>::Unregister(this);
+
+        // Deaf from here on, the handler hears of no context reset and no instance that goes: a focus kept until it
+        // is registered again could name a level that is gone.
+        m_rootAliasFocusPath = VQ::IO::Path('/');
+        m_instanceFocusPath = VQ::IO::Path('/');
+        m_rootAliasFocusPathLength = 0;
     }
 
     void PrefabFocusHandler::Reflect(VQ::ReflectContext* context)

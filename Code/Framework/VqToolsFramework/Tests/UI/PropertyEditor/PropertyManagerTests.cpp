@@ -10,6 +10,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
@@ -247,25 +248,28 @@ namespace PropertyManagerTests
         EXPECT_EQ(owned.GetHandlerName(), Widgetish);
     }
 
+    //! A handler the manager deletes, counting the ones alive.
+    struct CountedHandler : TestHandler
+    {
+        CountedHandler()
+            : TestHandler(Widgetish, 0, false, true, QuantityId())
+        {
+            ++s_alive;
+        }
+        ~CountedHandler() override { --s_alive; }
+        static inline int s_alive = 0;
+    };
+
     TEST_F(PropertyManagerTest, AutoDeletedHandlersGoWithTheManager)
     {
-        static int s_alive = 0;
-        struct Counted : TestHandler
-        {
-            Counted()
-                : TestHandler(Widgetish, 0, false, true, QuantityId())
-            {
-                ++s_alive;
-            }
-            ~Counted() override { --s_alive; }
-        };
-        Register(*new Counted());
-        auto* twice = new Counted();
+        const int aliveBefore = CountedHandler::s_alive;
+        Register(*new CountedHandler());
+        auto* twice = new CountedHandler();
         Register(*twice);
         Register(*twice);
-        EXPECT_EQ(s_alive, 2);
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 2);
         m_manager.Deactivate();
-        EXPECT_EQ(s_alive, 0) << "a handler registered twice is deleted once";
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 0) << "a handler registered twice is deleted once";
         m_manager.Activate();
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
@@ -538,5 +542,50 @@ namespace PropertyManagerTests
     {
         PropertyHandlerBase* found = Resolve(VQ::Crc32("ComboBox"), VQ::VqTypeInfo<VQ::Crc32>::Uuid());
         EXPECT_NE(dynamic_cast<GenericComboBoxHandler<VQ::Crc32>*>(found), nullptr);
+    }
+
+    TEST_F(PropertyManagerTest, ActivatingAndDeactivatingHoldsInEveryOrder)
+    {
+        // The rows bring managers of their own: the fixture's would answer the same buses.
+        m_manager.Deactivate();
+        UndoRecorder undo;
+        QLabel widget;
+        VqTest::LifecycleCalls<Components::PropertyManagerComponent> calls;
+        calls.make = [this, &undo]
+        {
+            m_trace.Clear();
+            undo.m_log.clear();
+            return std::make_unique<Components::PropertyManagerComponent>();
+        };
+        calls.start = [](Components::PropertyManagerComponent& manager)
+        {
+            manager.Activate();
+            return VQ::Interface<PropertyEditorToolsSystemInterface>::Get() != nullptr;
+        };
+        calls.stop = [](Components::PropertyManagerComponent& manager) { manager.Deactivate(); };
+        // What the editor sees: the document system, who answers for ints and for the owned handler's type, the
+        // batches opened and not yet closed, the handlers alive that the manager owns, and what went wrong.
+        calls.state = [this, &undo](Components::PropertyManagerComponent&)
+        {
+            const long opened = std::count_if(undo.m_log.begin(), undo.m_log.end(), [](const std::string& e) { return e.rfind("begin", 0) == 0; });
+            const long closed = std::count(undo.m_log.begin(), undo.m_log.end(), std::string("end"));
+            return std::string(VQ::Interface<PropertyEditorToolsSystemInterface>::Get() ? "tools" : "no tools") +
+                (Resolve(Nobody, VQ::VqTypeInfo<int>::Uuid()) ? " ints" : " no ints") +
+                (Resolve(Widgetish, QuantityId()) ? " owned handler" : " none") + " open batches " + std::to_string(opened - closed) +
+                " alive " + std::to_string(CountedHandler::s_alive) + " asserts " + std::to_string(m_trace.Asserts().size()) + " errors " +
+                std::to_string(m_trace.Errors().size());
+        };
+        // An edit under way and a handler the manager owns: deactivation must end the one and delete the other.
+        calls.use = [&widget](Components::PropertyManagerComponent&)
+        {
+            Register(*new CountedHandler());
+            PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        };
+        calls.launchWork = calls.use;
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(CountedHandler::s_alive, 0) << "a manager destroyed while active keeps the handlers it owns";
+        EXPECT_EQ(std::count(undo.m_log.begin(), undo.m_log.end(), std::string("end")), 1) << "the edit's batch outlived its manager";
+        m_trace.Clear();
+        m_manager.Activate();
     }
 } // namespace PropertyManagerTests

@@ -45,7 +45,12 @@ namespace VqToolsFramework::Prefab
 
     void InstanceUpdateExecutor::RegisterInstanceUpdateExecutorInterface()
     {
-        VQ::Interface<InstanceUpdateExecutorInterface>::Register(this);
+        // Only the registered executor hears of instances that leave their templates: a refused one that went on
+        // with the services would rebuild instances that may have been freed.
+        if (!VQ::Interface<InstanceUpdateExecutorInterface>::Register(this).IsSuccess())
+        {
+            return;
+        }
 
         m_prefabSystemComponentInterface = VQ::Interface<PrefabSystemComponentInterface>::Get();
         VQ_Assert(m_prefabSystemComponentInterface,
@@ -63,7 +68,17 @@ namespace VqToolsFramework::Prefab
 
     void InstanceUpdateExecutor::UnregisterInstanceUpdateExecutorInterface()
     {
+        if (VQ::Interface<InstanceUpdateExecutorInterface>::Get() != this)
+        {
+            return; // never registered, or refused: another executor's state is not this one's to clear
+        }
         m_gameModeHandler.Disconnect();
+        // Unregistered, the executor hears of no instance that leaves its template, so what it queued may be freed
+        // before it is registered again; and with the game-mode handler gone, a pause play-in-editor set would never
+        // be lifted.
+        m_updateQueue.clear();
+        m_queuedInstances.clear();
+        m_pausePropagation = false;
         m_instanceDomGeneratorInterface = nullptr;
         m_templateInstanceMapperInterface = nullptr;
         m_prefabSystemComponentInterface = nullptr;
@@ -159,7 +174,13 @@ namespace VqToolsFramework::Prefab
             return true;
         }
 
+        // A listener may destroy the executor (with the prefab system that owns it): nothing of it is touched then.
+        const std::weak_ptr<const void> alive = m_alive.Watch();
         PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationBegin);
+        if (alive.expired())
+        {
+            return true;
+        }
         EntityIdList selectedEntities;
         ToolsApplicationRequestBus::BroadcastResult(selectedEntities, &ToolsApplicationRequests::GetSelectedEntities);
 
@@ -251,11 +272,19 @@ namespace VqToolsFramework::Prefab
             // Listeners of the rebuilt entities may destroy the instance: it is not read after them.
             const bool isRootPrefab = instance->GetTemplateSourcePath() == m_rootPrefabSourcePath;
             EditorEntityContextRequestBus::Broadcast(&EditorEntityContextRequests::HandleEntitiesAdded, newEntities);
+            if (alive.expired())
+            {
+                return succeeded;
+            }
 
             if (!m_rootPrefabLoadedSent && isRootPrefab)
             {
-                PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
                 m_rootPrefabLoadedSent = true;
+                PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
+                if (alive.expired())
+                {
+                    return succeeded;
+                }
             }
         }
 
@@ -263,7 +292,15 @@ namespace VqToolsFramework::Prefab
                                    [](const VQ::EntityId& id) { return !id.IsValid() || GetEntityById(id) == nullptr; }),
             selectedEntities.end());
         PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
+        if (alive.expired())
+        {
+            return succeeded;
+        }
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selectedEntities);
+        if (alive.expired())
+        {
+            return succeeded;
+        }
         m_isUpdating = false;
 
         if (startingLength != 0 && m_updateQueue.empty())

@@ -5,11 +5,13 @@
 // selection survives the pass (less entities that vanished), nested instances
 // get their link ids back and the new entities join the editor context.
 // Passes never nest, and do nothing while paused or while play-in-editor runs.
+// A listener of a pass may destroy the executor: the pass then ends there.
 // Main thread only; the queue holds raw pointers, which the template instance
 // mapper takes out whenever an instance leaves its template.
 
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutorInterface.h>
+#include <VqToolsFramework/Utilities/LifetimeGuard.h>
 
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/std/containers.h>
@@ -58,5 +60,6 @@ namespace VqToolsFramework::Prefab
         bool m_rootPrefabLoadedSent = false;
         bool m_pausePropagation = false;
         bool m_isUpdating = false;
+        LifetimeGuard m_alive;
     };
 } // namespace VqToolsFramework::Prefab

@@ -52,7 +52,14 @@ namespace VqToolsFramework::Components
 
     PropertyManagerComponent::PropertyManagerComponent() = default;
 
-    PropertyManagerComponent::~PropertyManagerComponent() = default;
+    PropertyManagerComponent::~PropertyManagerComponent()
+    {
+        // Destroyed while active, the handlers it owns would leak and an edit's batch stay open in the host for good.
+        if (m_toolsSystem)
+        {
+            Deactivate();
+        }
+    }
 
     void PropertyManagerComponent::Reflect(VQ::ReflectContext* context)
     {
