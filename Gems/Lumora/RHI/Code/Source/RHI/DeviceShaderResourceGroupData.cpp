@@ -1,4 +1,5 @@
 #include "BindlessViews.h"
+#include "SamplerStateValues.h"
 #include "ShaderInputSlots.h"
 
 #include <Lumora/RHI/DeviceResourcePool.h>
@@ -237,6 +238,10 @@ namespace VQ::RHI
         if (samplers.empty())
         {
             return true;
+        }
+        if (!SamplerStateValues::HoldOnlyValues(samplers, Window, layout.GetShaderInput(inputIndex).m_name.GetCStr(), arrayIndex))
+        {
+            return false;
         }
         // Samplers taken from these slots themselves are copied first, as the slots are written one by one.
         VQStd::vector<SamplerState> held;
