@@ -8,6 +8,9 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <charconv>
+#include <string>
+
 namespace VQ::RHI
 {
     using namespace ShaderInputSlots;
@@ -239,9 +242,18 @@ namespace VQ::RHI
         {
             return true;
         }
-        if (!SamplerStateValues::HoldOnlyValues(samplers, Window, layout.GetShaderInput(inputIndex).m_name.GetCStr(), arrayIndex))
+        for (size_t i = 0; i < samplers.size(); ++i)
         {
-            return false;
+            const auto subject = [&] {
+                char element[24];
+                const std::to_chars_result end = std::to_chars(element, element + sizeof(element), arrayIndex + i);
+                return "Sampler Input '" + std::string(layout.GetShaderInput(inputIndex).m_name.GetStringView()) + "[" +
+                    std::string(element, end.ptr) + "]'";
+            };
+            if (!SamplerStateValues::HoldsOnlyValues(samplers[i], Window, subject))
+            {
+                return false;
+            }
         }
         // Samplers taken from these slots themselves are copied first, as the slots are written one by one.
         VQStd::vector<SamplerState> held;

@@ -1,8 +1,10 @@
 #pragma once
-// The check a sampler state passes before a shader resource group keeps it.
-// Stored materials, stored groups and scripts carry sampler states whose enum
-// fields their readers fill with any number, and floats that may be no number
-// at all; the back end builds its sampler from the fields as they are.
+// The check a sampler state passes before the back end is given it, as a
+// sampler input of a shader resource group or as a static sampler of a
+// pipeline's layout. Stored materials, shaders and scripts carry sampler
+// states whose enum fields their readers fill with any number, and floats
+// that may be no number at all; the back end builds its sampler from the
+// fields as they are.
 
 #include <Lumora/RHI.Reflect/SamplerState.h>
 
@@ -10,61 +12,46 @@
 
 #include <cmath>
 #include <span>
+#include <string>
 
 namespace VQ::RHI::SamplerStateValues
 {
-    //! The enums of a sampler state count their members from 0 upwards, so the last member bounds the valid numbers.
-    template<class E>
-    bool Names(E value, std::span<const EnumMember> members, const char* window, const char* input, size_t element, const char* field)
+    //! Whatever the validation switch says: it guards what the back end is given. The subject names the state in
+    //! the message and is asked for only when a field fails.
+    template<class Subject>
+    bool HoldsOnlyValues(const SamplerState& state, const char* window, const Subject& subject)
     {
-        if (!members.empty() && static_cast<uint64_t>(value) <= members.back().m_value)
+        // The enums of a sampler state count their members from 0 upwards, so the last member bounds the valid numbers.
+        const auto names = [&](auto value, std::span<const EnumMember> members, const char* field)
         {
-            return true;
-        }
-        VQ_Error(window, false, "Sampler Input '%s[%zu]': %s holds %u, which names no value.", input, element, field, static_cast<uint32_t>(value));
-        return false;
-    }
-
-    inline bool Finite(float value, const char* window, const char* input, size_t element, const char* field)
-    {
-        if (std::isfinite(value))
-        {
-            return true;
-        }
-        VQ_Error(window, false, "Sampler Input '%s[%zu]': %s is not a finite number.", input, element, field);
-        return false;
-    }
-
-    //! Whatever the validation switch says: it guards what the back end is given, not the caller's habits.
-    inline bool HoldsOnlyValues(const SamplerState& state, const char* window, const char* input, size_t element)
-    {
-        // Invalid closes the comparison functions for render states that overlay others; a sampler has no use for it.
-        const std::span<const EnumMember> comparisons = std::span<const EnumMember>(ComparisonFuncMembers).first(
-            static_cast<size_t>(ComparisonFunc::Invalid));
-        return Names(state.m_filterMin, FilterModeMembers, window, input, element, "the minification filter") &&
-            Names(state.m_filterMag, FilterModeMembers, window, input, element, "the magnification filter") &&
-            Names(state.m_filterMip, FilterModeMembers, window, input, element, "the mipmap filter") &&
-            Names(state.m_reductionType, ReductionTypeMembers, window, input, element, "the reduction type") &&
-            Names(state.m_comparisonFunc, comparisons, window, input, element, "the comparison function") &&
-            Names(state.m_addressU, AddressModeMembers, window, input, element, "the U address mode") &&
-            Names(state.m_addressV, AddressModeMembers, window, input, element, "the V address mode") &&
-            Names(state.m_addressW, AddressModeMembers, window, input, element, "the W address mode") &&
-            Names(state.m_borderColor, BorderColorMembers, window, input, element, "the border colour") &&
-            Finite(state.m_mipLodMin, window, input, element, "the lowest mipmap level") &&
-            Finite(state.m_mipLodMax, window, input, element, "the highest mipmap level") &&
-            Finite(state.m_mipLodBias, window, input, element, "the mipmap bias");
-    }
-
-    //! Every state of the list passes; the first that does not is reported.
-    inline bool HoldOnlyValues(std::span<const SamplerState> states, const char* window, const char* input, size_t firstElement)
-    {
-        for (size_t i = 0; i < states.size(); ++i)
-        {
-            if (!HoldsOnlyValues(states[i], window, input, firstElement + i))
+            if (!members.empty() && static_cast<uint64_t>(value) <= members.back().m_value)
             {
-                return false;
+                return true;
             }
-        }
-        return true;
+            const std::string name = subject();
+            VQ_Error(window, false, "%s: %s holds %u, which names no value.", name.c_str(), field, static_cast<uint32_t>(value));
+            return false;
+        };
+        const auto finite = [&](float value, const char* field)
+        {
+            if (std::isfinite(value))
+            {
+                return true;
+            }
+            const std::string name = subject();
+            VQ_Error(window, false, "%s: %s is not a finite number.", name.c_str(), field);
+            return false;
+        };
+        // Invalid closes the comparison functions for render states that overlay others; a sampler has no use for it.
+        const std::span<const EnumMember> comparisons =
+            std::span<const EnumMember>(ComparisonFuncMembers).first(static_cast<size_t>(ComparisonFunc::Invalid));
+        const std::span<const EnumMember> filters(FilterModeMembers);
+        const std::span<const EnumMember> addresses(AddressModeMembers);
+        return names(state.m_filterMin, filters, "the minification filter") && names(state.m_filterMag, filters, "the magnification filter") &&
+            names(state.m_filterMip, filters, "the mipmap filter") && names(state.m_reductionType, ReductionTypeMembers, "the reduction type") &&
+            names(state.m_comparisonFunc, comparisons, "the comparison function") && names(state.m_addressU, addresses, "the U address mode") &&
+            names(state.m_addressV, addresses, "the V address mode") && names(state.m_addressW, addresses, "the W address mode") &&
+            names(state.m_borderColor, BorderColorMembers, "the border colour") && finite(state.m_mipLodMin, "the lowest mipmap level") &&
+            finite(state.m_mipLodMax, "the highest mipmap level") && finite(state.m_mipLodBias, "the mipmap bias");
     }
 } // namespace VQ::RHI::SamplerStateValues
