@@ -178,6 +178,52 @@ namespace RpiTest
         }
     }
 
+    // The back end draws a view's bytes from its buffer as the view claims them: a view past the buffer's end has the
+    // draw read memory that is not the buffer's.
+    TEST_F(ModelLodTest, AViewPastTheEndOfItsBufferFailsTheLod)
+    {
+        struct Case
+        {
+            const char* m_name;
+            uint32_t m_streamOffset;
+            uint32_t m_streamCount;
+            uint32_t m_indexCount;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { "one index more than the buffer holds", 0, 3, 4, "The index view of a mesh takes bytes 0 to 16 of a buffer of 12." },
+            { "one vertex more than the buffer holds", 0, 4, 3, "The POSITION0 view of a mesh takes bytes 0 to 48 of a buffer of 36." },
+            { "vertices starting one element in", 1, 3, 3, "The POSITION0 view of a mesh takes bytes 12 to 48 of a buffer of 36." },
+            { "vertices starting past the end", 4, 1, 3, "The POSITION0 view of a mesh takes bytes 48 to 60 of a buffer of 36." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MeshDescription mesh;
+            StreamSource positions = Stream("POSITION");
+            positions.m_elementOffset = c.m_streamOffset;
+            positions.m_elementCount = c.m_streamCount;
+            mesh.m_streams = { positions };
+            mesh.m_indexBuffer = BufferOf(4, 3);
+            mesh.m_indexCount = c.m_indexCount;
+            const Asset<ModelLodAsset> lodAsset = Lod({ mesh });
+            m_trace.Clear();
+            EXPECT_FALSE(ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset })));
+            EXPECT_TRUE(SawError(c.m_error)) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(LodCount(), 0u);
+        }
+        MeshDescription whole;
+        StreamSource lastTwo = Stream("POSITION");
+        lastTwo.m_elementOffset = 1;
+        lastTwo.m_elementCount = 2;
+        whole.m_streams = { lastTwo };
+        whole.m_indexBuffer = BufferOf(4, 3);
+        const Asset<ModelLodAsset> lodAsset = Lod({ whole });
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
+        ASSERT_TRUE(lod) << "views that end at their buffer's end";
+        EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteOffset(), 12u);
+    }
+
     TEST_F(ModelLodTest, CreateInternalRefusesAMissingOrWrongModelParameter)
     {
         MeshDescription mesh;
