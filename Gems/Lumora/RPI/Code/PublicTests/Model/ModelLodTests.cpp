@@ -224,6 +224,21 @@ namespace RpiTest
         EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteOffset(), 12u);
     }
 
+    // A stream of 0-byte elements is a view of no bytes with a stride of 0: the mesh's draw would read each of its
+    // vertices from memory that is not the view's.
+    TEST_F(ModelLodTest, AStreamOfElementsOfNoBytesFailsTheLod)
+    {
+        MeshDescription mesh;
+        StreamSource positions = Stream("POSITION", "", VQ::RHI::Format::R32G32B32_FLOAT, 0);
+        positions.m_buffer = BufferOf(12, 3);
+        mesh.m_streams = { positions };
+        const Asset<ModelLodAsset> lodAsset = Lod({ mesh });
+        m_trace.Clear();
+        EXPECT_FALSE(ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset })));
+        EXPECT_EQ(m_trace.Messages("error"), std::vector<std::string>{ "The POSITION0 view of a mesh has elements of 0 bytes." });
+        EXPECT_EQ(LodCount(), 0u);
+    }
+
     TEST_F(ModelLodTest, CreateInternalRefusesAMissingOrWrongModelParameter)
     {
         MeshDescription mesh;

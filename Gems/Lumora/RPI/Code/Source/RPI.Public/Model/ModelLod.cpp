@@ -217,8 +217,15 @@ namespace VQ::RPI
             return false;
         }
         const VQ::RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
+        const VQStd::string semantic = streamBufferInfo.m_semantic.ToString();
+        // Elements of no bytes make a view of none with a stride of 0, from which every vertex would be read past it.
+        if (descriptor.m_elementSize == 0)
+        {
+            VQ_Error(ModelLodWindow, false, "The %s view of a mesh has elements of 0 bytes.", semantic.c_str());
+            return false;
+        }
         const std::optional<ViewRange> range = RangeOf(descriptor);
-        if (!range || !LiesInItsBuffer(*range, *buffer, streamBufferInfo.m_semantic.ToString().c_str()))
+        if (!range || !LiesInItsBuffer(*range, *buffer, semantic.c_str()))
         {
             return false;
         }
