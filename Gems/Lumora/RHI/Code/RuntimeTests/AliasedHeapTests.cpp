@@ -301,6 +301,40 @@ namespace AliasedHeapTests
         EXPECT_TRUE(m_heap->m_barriers.empty());
     }
 
+    // Pass templates give transient attachments their descriptors, read with any number in each field.
+    TEST_F(AliasedHeapTest, ImagesNoImageCanHaveAreRefusedBeforeTheBackEnd)
+    {
+        struct Case
+        {
+            void (*m_break)(ImageDescriptor&);
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { [](ImageDescriptor& d) { d.m_size.m_height = 0; }, "AliasedHeap: The image is 16 x 0 x 1 texels; an image has at least one in each direction." },
+            { [](ImageDescriptor& d) { d.m_mipLevels = 6; }, "AliasedHeap: The image has 6 mip levels, but one of 16 x 16 x 1 texels has at most 5." },
+            { [](ImageDescriptor& d) { d.m_format = static_cast<Format>(500); }, "AliasedHeap: The image's format 500 names no format." },
+        };
+        m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_error);
+            TransientImageDescriptor descriptor = Image("broken", ImageBindFlags::Color);
+            c.m_break(descriptor.m_imageDescriptor);
+            VqTest::RecordingTrace trace;
+            DeviceImage* image = nullptr;
+            EXPECT_EQ(m_heap->ActivateImage(descriptor, m_scope0, &image), ResultCode::InvalidArgument);
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+        }
+        EXPECT_TRUE(m_heap->GetStatistics().m_attachments.empty());
+        EXPECT_TRUE(m_heap->m_bindings.empty());
+        TransientImageDescriptor fullChain = Image("chain", ImageBindFlags::Color);
+        fullChain.m_imageDescriptor.m_mipLevels = 5;
+        EXPECT_EQ(m_heap->ActivateImage(fullChain, m_scope0), ResultCode::Success);
+        m_heap->DeactivateImage(VQ::Name("chain"), m_scope0);
+        m_heap->End();
+    }
+
     TEST_F(AliasedHeapTest, FailuresAreReturnedAndRecordNothing)
     {
         VqTest::RecordingTrace trace;

@@ -29,13 +29,15 @@ namespace
         return descriptor;
     }
 
-    BufferViewDescriptor Elements(uint32_t offset, uint32_t count, uint32_t size, BufferBindFlags bindFlags = BufferBindFlags::None)
+    BufferViewDescriptor Elements(uint32_t offset, uint32_t count, uint32_t size, BufferBindFlags bindFlags = BufferBindFlags::None,
+        Format format = Format::Unknown)
     {
         BufferViewDescriptor descriptor;
         descriptor.m_elementOffset = offset;
         descriptor.m_elementCount = count;
         descriptor.m_elementSize = size;
         descriptor.m_overrideBindFlags = bindFlags;
+        descriptor.m_elementFormat = format;
         return descriptor;
     }
 
@@ -77,6 +79,9 @@ namespace
             { "end past 64 bits", Elements(0xFFFFFFFFu, 131075u, 4294836226u), ResultCode::OutOfMemory,
                 { "DeviceBufferView: Buffer view out of boundaries of buffer's memory. Buffer size 256. End of view beyond 18446744073709551615" },
                 false },
+            // Stored pass and group data give the format as read: the back end would make a typed view of it.
+            { "format past the last", Elements(0, 16, 16, BufferBindFlags::None, static_cast<Format>(9999)), ResultCode::InvalidArgument,
+                { "DeviceBufferView: The buffer view's format 9999 names no format." }, false },
             { "bind flags", Elements(0, 16, 16, BufferBindFlags::ShaderWrite), ResultCode::InvalidOperation,
                 { "DeviceBufferView: Buffer view has bind flags that are incompatible with the underlying buffer." }, false },
         };

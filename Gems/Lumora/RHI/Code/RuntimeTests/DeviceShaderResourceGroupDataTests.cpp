@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,60 @@ namespace
         EXPECT_EQ(m_data.GetSampler(samplers, 0).m_anisotropyMax, SamplerState().m_anisotropyMax);
         EXPECT_EQ(m_data.GetSamplerArray(samplers).size(), 2u);
         EXPECT_EQ(m_data.GetUpdateMask(), static_cast<uint32_t>(Mask::SamplerMask));
+    }
+
+    // Sampler states come from stored materials and scripts, whose readers take any number for an enum; the
+    // back end would build its sampler from the number as it is.
+    TEST_F(SrgDataTest, SamplerStatesHoldingValuesOfNoMemberOrNoNumberAreRefused)
+    {
+        struct Case
+        {
+            void (*m_break)(SamplerState&);
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { [](SamplerState& s) { s.m_filterMin = static_cast<FilterMode>(2); }, "the minification filter holds 2, which names no value" },
+            { [](SamplerState& s) { s.m_filterMag = static_cast<FilterMode>(7); }, "the magnification filter holds 7, which names no value" },
+            { [](SamplerState& s) { s.m_filterMip = static_cast<FilterMode>(9); }, "the mipmap filter holds 9, which names no value" },
+            { [](SamplerState& s) { s.m_reductionType = static_cast<ReductionType>(4); }, "the reduction type holds 4, which names no value" },
+            { [](SamplerState& s) { s.m_comparisonFunc = ComparisonFunc::Invalid; }, "the comparison function holds 8, which names no value" },
+            { [](SamplerState& s) { s.m_addressU = static_cast<AddressMode>(5); }, "the U address mode holds 5, which names no value" },
+            { [](SamplerState& s) { s.m_addressW = static_cast<AddressMode>(0xFFFFFFFFu); },
+                "the W address mode holds 4294967295, which names no value" },
+            { [](SamplerState& s) { s.m_borderColor = static_cast<BorderColor>(3); }, "the border colour holds 3, which names no value" },
+            { [](SamplerState& s) { s.m_mipLodMin = std::numeric_limits<float>::quiet_NaN(); }, "the lowest mipmap level is not a finite number" },
+            { [](SamplerState& s) { s.m_mipLodMax = std::numeric_limits<float>::infinity(); }, "the highest mipmap level is not a finite number" },
+            { [](SamplerState& s) { s.m_mipLodBias = -std::numeric_limits<float>::infinity(); }, "the mipmap bias is not a finite number" },
+        };
+        const auto samplers = m_data.FindShaderInputSamplerIndex(VQ::Name("Samplers"));
+        for (const bool validation : { true, false })
+        {
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (validation ? " with validation" : " without validation"));
+                DeviceShaderResourceGroupData data(m_layout.get());
+                SamplerState broken = SamplerState::Create(FilterMode::Linear, FilterMode::Linear, AddressMode::Clamp);
+                c.m_break(broken);
+                VqTest::RecordingTrace trace;
+                EXPECT_FALSE(data.SetSampler(samplers, broken, 1));
+                EXPECT_EQ(data.GetSampler(samplers, 1), SamplerState()) << "the slot keeps what it held";
+                EXPECT_EQ(data.GetUpdateMask(), 0u);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceShaderResourceGroupData: Sampler Input 'Samplers[1]': " + c.m_error + "." });
+            }
+        }
+        const SamplerState edges[] = { SamplerState::Create(FilterMode::Linear, FilterMode::Point, AddressMode::MirrorOnce, BorderColor::OpaqueWhite),
+            [] {
+                SamplerState s;
+                s.m_reductionType = ReductionType::Maximum;
+                s.m_comparisonFunc = ComparisonFunc::Always;
+                s.m_mipLodMax = std::numeric_limits<float>::max();
+                return s;
+            }() };
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(m_data.SetSamplerArray(samplers, edges, 0)) << "every last member still passes";
+        EXPECT_EQ(m_data.GetSampler(samplers, 1).m_mipLodMax, std::numeric_limits<float>::max());
+        EXPECT_TRUE(trace.Reports().empty());
     }
 
     TEST_F(SrgDataTest, SamplersMovedAlongTheirOwnArrayKeepEveryElement)

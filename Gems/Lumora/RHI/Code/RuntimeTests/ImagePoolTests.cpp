@@ -238,6 +238,53 @@ namespace ImagePoolTests
         EXPECT_EQ(m_pool->UpdateImageContents(UpdateOf(0, 0)), ResultCode::Fail);
     }
 
+    // Image assets and pass templates store their descriptors, and the readers take any number for each field; the
+    // back end would make its image from the numbers as they are.
+    TEST_F(ImagePoolTest, DescriptorsNoImageCanHaveAreRefusedBeforeTheBackEnd)
+    {
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        struct Case
+        {
+            void (*m_break)(ImageDescriptor&);
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { [](ImageDescriptor& d) { d.m_size.m_width = 0; }, "ImagePool: The image is 0 x 8 x 1 texels; an image has at least one in each direction." },
+            { [](ImageDescriptor& d) { d.m_size.m_height = 0; }, "ImagePool: The image is 8 x 0 x 1 texels; an image has at least one in each direction." },
+            { [](ImageDescriptor& d) { d.m_size.m_depth = 0; }, "ImagePool: The image is 8 x 8 x 0 texels; an image has at least one in each direction." },
+            { [](ImageDescriptor& d) { d.m_mipLevels = 5; }, "ImagePool: The image has 5 mip levels, but one of 8 x 8 x 1 texels has at most 4." },
+            { [](ImageDescriptor& d) { d.m_mipLevels = 0xFFFF; }, "ImagePool: The image has 65535 mip levels, but one of 8 x 8 x 1 texels has at most 4." },
+            { [](ImageDescriptor& d) { d.m_format = Format::Count; }, "ImagePool: The image's format 147 names no format." },
+            { [](ImageDescriptor& d) { d.m_format = static_cast<Format>(9999); }, "ImagePool: The image's format 9999 names no format." },
+        };
+        for (const bool checks : { true, false })
+        {
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (checks ? " with validation" : " without validation"));
+                ImageDescriptor descriptor = Image2D(3);
+                c.m_break(descriptor);
+                m_rhi.Log().Clear();
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(InitImage(0b011, descriptor), ResultCode::InvalidArgument);
+                EXPECT_EQ(m_rhi.Log().Count("ImagePool0.InitImageInternal") + m_rhi.Log().Count("ImagePool1.InitImageInternal"), 0);
+                EXPECT_EQ(m_image->GetPool(), nullptr);
+                EXPECT_EQ(m_pool->GetResourceCount(), 0u);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+                m_image->Shutdown();
+            }
+        }
+        ImageDescriptor fullChain = Image2D(4);
+        fullChain.m_size = Size(8, 5, 1);
+        EXPECT_EQ(InitImage(0b011, fullChain), ResultCode::Success) << "the chain of the largest side";
+        m_image->Shutdown();
+        ImageDescriptor volume = Image2D(6);
+        volume.m_dimension = ImageDimension::Image3D;
+        volume.m_size = Size(2, 4, 32);
+        EXPECT_EQ(InitImage(0b011, volume), ResultCode::Success);
+    }
+
     TEST_F(ImagePoolTest, ContentUpdatesAreRefusedBeforeTheBackEnd)
     {
         ValidationScope validation;

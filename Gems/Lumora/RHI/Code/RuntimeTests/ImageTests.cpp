@@ -198,6 +198,47 @@ namespace ImageTests
         live->Shutdown();
     }
 
+    // Pass templates and stored groups give views their descriptors; the back end would make a view of mips, slices
+    // or a format the image does not have.
+    TEST_F(ImageTest, ViewsOfMipsSlicesOrFormatsTheImageLacksAreRefusedBeforeTheBackEnd)
+    {
+        const Ptr<TestDeviceImage> image = DeviceImageOn(0, Image2D(16, 5, 3));
+        image->SetName(VQ::Name("albedo"));
+        ImageViewDescriptor noFormat;
+        noFormat.m_overrideFormat = static_cast<Format>(300);
+        struct Case
+        {
+            ImageViewDescriptor m_descriptor;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { ImageViewDescriptor::Create(Format::Unknown, 5, 0xFFFF), "DeviceImageView: A view of image 'albedo' takes mips 5 to 65535 of its 5." },
+            { ImageViewDescriptor::Create(Format::Unknown, 3, 2), "DeviceImageView: A view of image 'albedo' takes mips 3 to 2 of its 5." },
+            { ImageViewDescriptor::Create(Format::Unknown, 0, 4, 3, 0xFFFF),
+                "DeviceImageView: A view of image 'albedo' takes array slices 3 to 65535 of its 3." },
+            { ImageViewDescriptor::Create(Format::Unknown, 0, 4, 2, 1), "DeviceImageView: A view of image 'albedo' takes array slices 2 to 1 of its 3." },
+            { noFormat, "DeviceImageView: A view of image 'albedo' has the format 300, which names no format." },
+        };
+        for (const bool checks : { true, false })
+        {
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (checks ? " with validation" : " without validation"));
+                m_rhi.Log().Clear();
+                VqTest::RecordingTrace trace;
+                const Ptr<DeviceImageView> view = Factory::Get().CreateImageView();
+                EXPECT_EQ(view->Init(*image, c.m_descriptor), ResultCode::InvalidArgument);
+                EXPECT_FALSE(view->IsInitialized());
+                EXPECT_EQ(m_rhi.Log().Count("ImageView0.InitInternal"), 0);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+            }
+        }
+        const Ptr<DeviceImageView> last = Factory::Get().CreateImageView();
+        EXPECT_EQ(last->Init(*image, ImageViewDescriptor::Create(Format::R8G8B8A8_UNORM, 4, 4, 2, 2)), ResultCode::Success) << "the last mip and slice";
+        last->Shutdown();
+    }
+
     TEST_F(ImageTest, ViewHashesTellImagesWithEqualDescriptorsApart)
     {
         const Ptr<TestDeviceImage> first = DeviceImageOn(0, Image2D(8, 3));

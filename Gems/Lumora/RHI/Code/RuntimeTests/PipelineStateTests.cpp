@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,72 @@ namespace
                 EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DevicePipelineState: In the render states, " + c.m_error + ", which names no value." });
             }
         }
+    }
+
+    // A shader's stored layouts carry their static samplers as read, and the back end builds them with the pipeline.
+    TEST_F(PipelineStateTest, StatesWhoseLayoutHoldsAStaticSamplerOfNoMemberOrNoNumberAreRefusedBeforeTheBackEnd)
+    {
+        struct Case
+        {
+            void (*m_break)(SamplerState&);
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { [](SamplerState& s) { s.m_borderColor = static_cast<BorderColor>(7); }, "the border colour holds 7, which names no value" },
+            { [](SamplerState& s) { s.m_filterMip = static_cast<FilterMode>(2); }, "the mipmap filter holds 2, which names no value" },
+            { [](SamplerState& s) { s.m_mipLodBias = std::numeric_limits<float>::quiet_NaN(); }, "the mipmap bias is not a finite number" },
+        };
+        const auto layoutWith = [](const SamplerState& sampler)
+        {
+            auto group = ShaderResourceGroupLayout::Create();
+            group->AddStaticSampler(ShaderInputStaticSamplerDescriptor(VQ::Name("PointClamp"), SamplerState(), 0, 0));
+            group->AddStaticSampler(ShaderInputStaticSamplerDescriptor(VQ::Name("Shadow"), sampler, 1, 0));
+            group->SetBindingSlot(2);
+            EXPECT_TRUE(group->Finalize());
+            Ptr<PipelineLayoutDescriptor> layout = PipelineLayoutDescriptor::Create();
+            layout->AddShaderResourceGroupLayoutInfo(*group, ShaderResourceGroupBindingInfo());
+            EXPECT_EQ(layout->Finalize(), ResultCode::Success);
+            return layout;
+        };
+        for (const bool validation : { true, false })
+        {
+            const ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (validation ? " with validation" : " without validation"));
+                SamplerState broken;
+                c.m_break(broken);
+                const std::vector<std::string> expected{ "DevicePipelineState: Static sampler 'Shadow' of the group at binding slot 2: " + c.m_error +
+                                                         "." };
+                PipelineStateDescriptorForDraw draw = ValidDraw();
+                draw.m_pipelineLayoutDescriptor = layoutWith(broken);
+                PipelineStateDescriptorForDispatch dispatch;
+                dispatch.m_pipelineLayoutDescriptor = draw.m_pipelineLayoutDescriptor;
+                PipelineStateDescriptorForRayTracing rayTracing;
+                rayTracing.m_pipelineLayoutDescriptor = draw.m_pipelineLayoutDescriptor;
+                const std::function<ResultCode(DevicePipelineState&)> inits[] = {
+                    [&](DevicePipelineState& state) { return state.Init(m_rhi.Device(0), draw); },
+                    [&](DevicePipelineState& state) { return state.Init(m_rhi.Device(0), dispatch); },
+                    [&](DevicePipelineState& state) { return state.Init(m_rhi.Device(0), rayTracing); },
+                };
+                for (const auto& init : inits)
+                {
+                    m_rhi.Log().Clear();
+                    VqTest::RecordingTrace trace;
+                    Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+                    EXPECT_EQ(init(*state), ResultCode::InvalidArgument);
+                    EXPECT_FALSE(state->IsInitialized());
+                    EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState0.InitDraw") + m_rhi.Log().Count("DevicePipelineState0.InitDispatch") +
+                            m_rhi.Log().Count("DevicePipelineState0.InitRayTracing"),
+                        0);
+                    EXPECT_EQ(trace.Errors(), expected);
+                }
+            }
+        }
+        PipelineStateDescriptorForDraw draw = ValidDraw();
+        draw.m_pipelineLayoutDescriptor = layoutWith(SamplerState::Create(FilterMode::Linear, FilterMode::Linear, AddressMode::Border, BorderColor::OpaqueWhite));
+        Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+        EXPECT_EQ(state->Init(m_rhi.Device(0), draw), ResultCode::Success);
     }
 
     TEST_F(PipelineStateTest, DeviceStateInitialisesOnceWithTheBackEndsResult)

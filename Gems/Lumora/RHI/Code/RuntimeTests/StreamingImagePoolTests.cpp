@@ -159,6 +159,76 @@ namespace
         EXPECT_EQ(InitImage(1, Streamable(10, ImageBindFlags::ShaderRead | ImageBindFlags::CopyWrite)), ResultCode::Success);
     }
 
+    // Mip chains come from stored image products, and the back end copies each slice into its mip by the slice's own
+    // extent: a slice larger than its mip writes past it, and one of no texels leaves the mip unwritten.
+    TEST_F(StreamingImagePoolTest, MipSlicesLargerThanTheirMipOrOfNoTexelsAreRefusedBeforeTheBackEnd)
+    {
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        struct Case
+        {
+            bool m_expand;
+            Size m_size;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { false, Size(2, 2, 1), "StreamingImagePool: The slice of mip 9 is 2 x 2 x 1 texels, but the mip is 1 x 1 x 1." },
+            { false, Size(1, 0, 1), "StreamingImagePool: The slice of mip 9 is 1 x 0 x 1 texels, but the mip is 1 x 1 x 1." },
+            { true, Size(4, 2, 1), "DeviceStreamingImagePool: The slice of mip 8 is 4 x 2 x 1 texels, but the mip is 2 x 2 x 1." },
+            { true, Size(2, 2, 0), "DeviceStreamingImagePool: The slice of mip 8 is 2 x 2 x 0 texels, but the mip is 2 x 2 x 1." },
+        };
+        for (const bool checks : { true, false })
+        {
+            const ValidationScope scope(checks);
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_error + (checks ? " with validation" : " without validation"));
+                m_rhi.Log().Clear();
+                if (!c.m_expand)
+                {
+                    m_tail.assign(1, StreamingImageMipSlice());
+                    m_tail[0].m_subresourceLayout.m_size = c.m_size;
+                    StreamingImageInitRequest request;
+                    request.m_image = m_image.get();
+                    request.m_tailMipSlices = m_tail;
+                    request.m_descriptor = Streamable(10);
+                    VqTest::RecordingTrace trace;
+                    EXPECT_EQ(m_pool->InitImage(request), ResultCode::InvalidArgument);
+                    EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+                    EXPECT_EQ(m_image->GetPool(), nullptr);
+                    EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.InitImageInternal 1"), 0);
+                    m_image->Shutdown();
+                    continue;
+                }
+                ASSERT_EQ(InitImage(1), ResultCode::Success);
+                m_slices.assign(1, StreamingImageMipSlice());
+                m_slices[0].m_subresourceLayout.m_size = c.m_size;
+                StreamingImageExpandRequest request;
+                request.m_image = m_image.get();
+                request.m_mipSlices = m_slices;
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(m_pool->ExpandImage(request), ResultCode::InvalidArgument);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ c.m_error });
+                EXPECT_EQ(Resident(0), 9u);
+                EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.ExpandImageInternal 1"), 0);
+                m_image->Shutdown();
+            }
+        }
+        // The tail slice of a 512 x 512 image's last mip, and the slice of mip 8, at their own extents.
+        m_tail.assign(1, StreamingImageMipSlice());
+        StreamingImageInitRequest request;
+        request.m_image = m_image.get();
+        request.m_tailMipSlices = m_tail;
+        request.m_descriptor = Streamable(10);
+        ASSERT_EQ(m_pool->InitImage(request), ResultCode::Success);
+        m_slices.assign(1, StreamingImageMipSlice());
+        m_slices[0].m_subresourceLayout.m_size = Size(2, 2, 1);
+        StreamingImageExpandRequest expand;
+        expand.m_image = m_image.get();
+        expand.m_mipSlices = m_slices;
+        EXPECT_EQ(m_pool->ExpandImage(expand), ResultCode::Success);
+        EXPECT_EQ(Resident(0), 8u);
+    }
+
     TEST_F(StreamingImagePoolTest, TrimmingEvictsOnlyMipsAboveTheTarget)
     {
         ASSERT_EQ(InitPool(0b001), ResultCode::Success);

@@ -237,6 +237,26 @@ namespace
         EXPECT_TRUE(Viewport(0, 1, 0, 1, 0.5f, 0.5f).IsNull());
     }
 
+    // Pass data and callers give viewports as they have them, and a pass sets a viewport that is not null on the
+    // back end: an edge that is no finite number makes no range, as an empty one does not.
+    TEST_F(ViewDescriptorsTest, ViewportsWithAnEdgeOfNoFiniteNumberAreNull)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        for (int edge = 0; edge < 6; ++edge)
+        {
+            for (const float bad : { nan, inf, -inf })
+            {
+                float edges[6] = { 0, 1920, 0, 1080, 0, 1 };
+                edges[edge] = bad;
+                const Viewport viewport(edges[0], edges[1], edges[2], edges[3], edges[4], edges[5]);
+                EXPECT_TRUE(viewport.IsNull()) << "edge " << edge << " = " << bad;
+            }
+        }
+        EXPECT_TRUE(Viewport(0, 1920, 0, 1080).GetScaled(0, nan, 0, 1, 0, 1).IsNull());
+        EXPECT_FALSE(Viewport(-1e30f, 1e30f, 0, 1080).IsNull()) << "large finite edges still make a range";
+    }
+
     TEST_F(ViewDescriptorsTest, StoredLayoutsAndRoundTrips)
     {
         EXPECT_EQ(Layout(VQ::Uuid::CreateString("{AC5C4601-1824-434F-B070-B4A48DBDB437}")),

@@ -2,6 +2,8 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cmath>
+
 namespace VQ::RHI
 {
     void Viewport::Reflect(VQ::ReflectContext* context)
@@ -36,7 +38,10 @@ namespace VQ::RHI
 
     bool Viewport::IsNull() const
     {
-        return m_minX >= m_maxX || m_minY >= m_maxY || m_minZ >= m_maxZ;
+        // An edge that is no finite number makes no range: a NaN compares false with everything, and without this
+        // such a viewport would count as a real one and reach the back end.
+        const auto range = [](float min, float max) { return std::isfinite(min) && std::isfinite(max) && min < max; };
+        return !range(m_minX, m_maxX) || !range(m_minY, m_maxY) || !range(m_minZ, m_maxZ);
     }
 
     Viewport Viewport::GetScaled(float normalizedMinX, float normalizedMaxX, float normalizedMinY, float normalizedMaxY, float normalizedMinZ,

@@ -1,3 +1,5 @@
+#include "ImageUpdateValidation.h"
+
 #include <Lumora/RHI/AliasedHeap.h>
 #include <Lumora/RHI/Device.h>
 #include <Lumora/RHI/DeviceBuffer.h>
@@ -231,6 +233,11 @@ namespace VQ::RHI
         if (!ValidateIsInitialized())
         {
             return ResultCode::InvalidOperation;
+        }
+        // Before the device sizes it: the back end would size and make its image from the numbers as they are.
+        if (!ValidateImageDescriptor(descriptor.m_imageDescriptor, "AliasedHeap"))
+        {
+            return ResultCode::InvalidArgument;
         }
         const ResourceMemoryRequirements requirements = GetDevice().GetImageMemoryRequirements(descriptor.m_imageDescriptor);
         const VirtualAddress address = Place(requirements);

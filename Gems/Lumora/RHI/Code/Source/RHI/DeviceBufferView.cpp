@@ -66,6 +66,13 @@ namespace VQ::RHI
                 return ResultCode::OutOfMemory;
             }
         }
+        // Also with validation off: stored pass and group data carry the format as read, and the back end would make
+        // a typed view of a format that does not exist.
+        if (static_cast<uint32_t>(descriptor.m_elementFormat) >= static_cast<uint32_t>(Format::Count))
+        {
+            VQ_Warning(Window, false, "The buffer view's format %u names no format.", static_cast<uint32_t>(descriptor.m_elementFormat));
+            return ResultCode::InvalidArgument;
+        }
         m_descriptor = descriptor;
         // The buffer's hash alone is equal for two buffers with equal descriptors;
         // the address keeps their views apart for the groups that compare hashes.

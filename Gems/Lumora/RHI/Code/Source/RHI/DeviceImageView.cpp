@@ -5,12 +5,44 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Utils/TypeHash.h>
 
+#include <algorithm>
+
 namespace VQ::RHI
 {
     namespace
     {
         constexpr const char* Window = "DeviceImageView";
-    }
+
+        //! With validation on or off: the back end makes its view of the mips, slices and format it is given, and a
+        //! first one past the image's, or a range that ends before it starts, is none the image has. The highest
+        //! index stands for "to the last one".
+        bool ViewsOnlyWhatTheImageHas(const DeviceImage& image, const ImageViewDescriptor& descriptor)
+        {
+            const ImageDescriptor& held = image.GetDescriptor();
+            const auto range = [&](uint16_t first, uint16_t last, uint16_t count, const char* what)
+            {
+                if (first < std::max<uint16_t>(count, 1) && first <= last)
+                {
+                    return true;
+                }
+                VQ_Error(Window, false, "A view of image '%s' takes %s %u to %u of its %u.", image.GetName().GetCStr(), what, unsigned(first),
+                    unsigned(last), unsigned(count));
+                return false;
+            };
+            if (!range(descriptor.m_mipSliceMin, descriptor.m_mipSliceMax, held.m_mipLevels, "mips") ||
+                !range(descriptor.m_arraySliceMin, descriptor.m_arraySliceMax, held.m_arraySize, "array slices"))
+            {
+                return false;
+            }
+            if (static_cast<uint32_t>(descriptor.m_overrideFormat) >= static_cast<uint32_t>(Format::Count))
+            {
+                VQ_Error(Window, false, "A view of image '%s' has the format %u, which names no format.", image.GetName().GetCStr(),
+                    static_cast<uint32_t>(descriptor.m_overrideFormat));
+                return false;
+            }
+            return true;
+        }
+    } // namespace
 
     ResultCode DeviceImageView::Init(const DeviceImage& image, const ImageViewDescriptor& descriptor)
     {
@@ -22,6 +54,10 @@ namespace VQ::RHI
         {
             // Refused by the base, before the live view's descriptor and hash are replaced.
             return DeviceResourceView::Init(image);
+        }
+        if (!ViewsOnlyWhatTheImageHas(image, descriptor))
+        {
+            return ResultCode::InvalidArgument;
         }
         m_descriptor = descriptor;
         // The image's hash alone is equal for two images with equal descriptors;

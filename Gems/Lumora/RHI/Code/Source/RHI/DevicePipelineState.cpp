@@ -1,8 +1,11 @@
+#include "SamplerStateValues.h"
+
 #include <Lumora/RHI/DevicePipelineState.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
 
+#include <charconv>
 #include <string>
 
 namespace VQ::RHI
@@ -56,6 +59,38 @@ namespace VQ::RHI
                     !Names(target.m_blendAlphaOp, field("alpha operation").c_str()))
                 {
                     return false;
+                }
+            }
+            return true;
+        }
+
+        //! The back end builds the static samplers of every group of the layout with the pipeline.
+        bool HoldsOnlySamplerValues(const PipelineLayoutDescriptor* layout)
+        {
+            // A layout not yet finalized cannot be read (its readers assert); there is nothing stored in it to check.
+            if (!layout || !layout->IsFinalized())
+            {
+                return true;
+            }
+            for (size_t group = 0; group < layout->GetShaderResourceGroupLayoutCount(); ++group)
+            {
+                const ShaderResourceGroupLayout* groupLayout = layout->GetShaderResourceGroupLayout(group);
+                if (!groupLayout)
+                {
+                    continue;
+                }
+                for (const ShaderInputStaticSamplerDescriptor& sampler : groupLayout->GetStaticSamplers())
+                {
+                    const auto subject = [&] {
+                        char slot[16];
+                        const std::to_chars_result end = std::to_chars(slot, slot + sizeof(slot), groupLayout->GetBindingSlot());
+                        return "Static sampler '" + std::string(sampler.m_name.GetStringView()) + "' of the group at binding slot " +
+                            std::string(slot, end.ptr);
+                    };
+                    if (!SamplerStateValues::HoldsOnlyValues(sampler.m_samplerState, Window, subject))
+                    {
+                        return false;
+                    }
                 }
             }
             return true;
@@ -142,7 +177,7 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
-        if (!NamesOnlyStates(descriptor.m_renderStates))
+        if (!NamesOnlyStates(descriptor.m_renderStates) || !HoldsOnlySamplerValues(descriptor.m_pipelineLayoutDescriptor.get()))
         {
             return ResultCode::InvalidArgument;
         }
@@ -159,6 +194,10 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (!HoldsOnlySamplerValues(descriptor.m_pipelineLayoutDescriptor.get()))
+        {
+            return ResultCode::InvalidArgument;
+        }
         return Finish(InitInternal(device, descriptor, pipelineLibrary), device, PipelineStateType::Dispatch);
     }
 
@@ -167,6 +206,10 @@ namespace VQ::RHI
         if (!ValidateNotInitialized())
         {
             return ResultCode::InvalidOperation;
+        }
+        if (!HoldsOnlySamplerValues(descriptor.m_pipelineLayoutDescriptor.get()))
+        {
+            return ResultCode::InvalidArgument;
         }
         return Finish(InitInternal(device, descriptor, pipelineLibrary), device, PipelineStateType::RayTracing);
     }

@@ -1,4 +1,5 @@
 #include "BindlessViews.h"
+#include "SamplerStateValues.h"
 #include "ShaderInputSlots.h"
 
 #include <Lumora/RHI/DeviceResourcePool.h>
@@ -6,6 +7,9 @@
 #include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
+
+#include <charconv>
+#include <string>
 
 namespace VQ::RHI
 {
@@ -237,6 +241,19 @@ namespace VQ::RHI
         if (samplers.empty())
         {
             return true;
+        }
+        for (size_t i = 0; i < samplers.size(); ++i)
+        {
+            const auto subject = [&] {
+                char element[24];
+                const std::to_chars_result end = std::to_chars(element, element + sizeof(element), arrayIndex + i);
+                return "Sampler Input '" + std::string(layout.GetShaderInput(inputIndex).m_name.GetStringView()) + "[" +
+                    std::string(element, end.ptr) + "]'";
+            };
+            if (!SamplerStateValues::HoldsOnlyValues(samplers[i], Window, subject))
+            {
+                return false;
+            }
         }
         // Samplers taken from these slots themselves are copied first, as the slots are written one by one.
         VQStd::vector<SamplerState> held;

@@ -72,6 +72,11 @@ namespace VQ::RHI
             VQ_Error(Window, !Validation::s_isEnabled, "Attempted to expand image more than the number of mips available.");
             return ResultCode::InvalidArgument;
         }
+        if (!ValidateStreamingMipSliceSizes(
+                request.m_image->GetDescriptor(), request.m_image->GetResidentMipLevel() - sliceCount, request.m_mipSlices, Window))
+        {
+            return ResultCode::InvalidArgument;
+        }
         // The level drops before the back end may complete: one that waits for the upload runs the completion inside
         // the hook, and what the completion asks or starts (a further expansion, a trim) must see the new level.
         DeviceImage& image = *request.m_image;

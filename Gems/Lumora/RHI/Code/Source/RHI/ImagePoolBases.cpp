@@ -1,3 +1,5 @@
+#include "ImageUpdateValidation.h"
+
 #include <Lumora/RHI/DeviceImage.h>
 #include <Lumora/RHI/DeviceImagePoolBase.h>
 #include <Lumora/RHI/Image.h>
@@ -13,7 +15,7 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         // Refused before the descriptor changes: a registered image's memory keeps the mips and slices it was made with.
-        if (!ValidateIsUnregistered(image))
+        if (!ValidateIsUnregistered(image) || !ValidateImageDescriptor(descriptor, "ImagePool"))
         {
             return ResultCode::InvalidArgument;
         }
@@ -28,7 +30,7 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         // Refused before the descriptor changes: a registered image's memory keeps the mips and slices it was made with.
-        if (!ValidateIsUnregistered(image))
+        if (!ValidateIsUnregistered(image) || !ValidateImageDescriptor(descriptor, "ImagePool"))
         {
             return ResultCode::InvalidArgument;
         }

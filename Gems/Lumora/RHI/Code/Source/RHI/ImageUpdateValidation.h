@@ -1,7 +1,8 @@
 #pragma once
-// The one check of an update request against its image, shared by the device
-// and multi-device image pools: the subresource must lie inside the image's
-// mips and array slices, with validation on or off.
+// The checks of an image against its descriptor, shared by the device and
+// multi-device image pools, with validation on or off: a descriptor must
+// describe an image the back end can make, and an update's subresource must
+// lie inside the image's mips and array slices.
 
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 #include <Lumora/RHI.Reflect/ImageSubresource.h>
@@ -10,4 +11,8 @@ namespace VQ::RHI
 {
     //! False, with the error in the window, for a subresource outside the image.
     bool ValidateImageUpdateSubresource(const ImageDescriptor& image, const ImageSubresource& subresource, const char* window);
+
+    //! False, with the error in the window, for an empty extent, more mip levels than the largest extent halves
+    //! into, or a format past the last one.
+    bool ValidateImageDescriptor(const ImageDescriptor& image, const char* window);
 } // namespace VQ::RHI

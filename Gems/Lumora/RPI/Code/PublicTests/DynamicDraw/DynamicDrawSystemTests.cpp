@@ -276,6 +276,42 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // The back end reads each vertex an index names from the frame's shared scratch buffer: one past the draw's own
+    // vertices lies in another draw's data or past the buffer.
+    TEST_F(DynamicDrawRecordingTest, IndexedDrawsNamingAVertexTheyDoNotGiveAreRefused)
+    {
+        const auto context = SystemContext();
+        const uint16_t pastTheLast16[3] = { 0, 3, 2 };
+        const uint16_t farPast16[3] = { 0, 1, 0xFFFF };
+        const uint32_t pastTheLast32[3] = { 0, 1, 3 };
+        const uint32_t farPast32[3] = { 0xFFFFFFFFu, 1, 2 };
+        struct Case
+        {
+            const void* m_indices;
+            VQ::RHI::IndexFormat m_format;
+            std::string m_error;
+        };
+        const Case cases[] = {
+            { pastTheLast16, VQ::RHI::IndexFormat::Uint16, "Failed to draw: index 1 names vertex 3 of the 3 given" },
+            { farPast16, VQ::RHI::IndexFormat::Uint16, "Failed to draw: index 2 names vertex 65535 of the 3 given" },
+            { pastTheLast32, VQ::RHI::IndexFormat::Uint32, "Failed to draw: index 2 names vertex 3 of the 3 given" },
+            { farPast32, VQ::RHI::IndexFormat::Uint32, "Failed to draw: index 0 names vertex 4294967295 of the 3 given" },
+            { TriangleIndices, VQ::RHI::IndexFormat::Unknown, "Failed to draw: the index format 0 names no format of indices" },
+            { TriangleIndices, static_cast<VQ::RHI::IndexFormat>(7), "Failed to draw: the index format 7 names no format of indices" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_error);
+            m_trace.Clear();
+            context->DrawIndexed(Triangle, 3, c.m_indices, 3, c.m_format, context->NewDrawSrg());
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ c.m_error });
+        }
+        const uint32_t lastVertex32[3] = { 2, 1, 0 };
+        context->DrawIndexed(Triangle, 3, lastVertex32, 3, VQ::RHI::IndexFormat::Uint32, context->NewDrawSrg());
+        context->FinalizeDrawList();
+        EXPECT_EQ(context->GetDrawList().size(), 1u) << "only the draw that names its own vertices";
+    }
+
     TEST_F(DynamicDrawRecordingTest, ScenesViewsGetTheDrawsOfTheirContextsAndPacketsAndFrameEndResetsThem)
     {
         const auto context = SystemContext();

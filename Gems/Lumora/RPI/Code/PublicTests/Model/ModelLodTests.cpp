@@ -138,22 +138,28 @@ namespace RpiTest
     }
 
     // A product's view whose bytes, element size times offset or count, pass 4 GiB cannot be drawn from: cut to
-    // 32 bits it would point at the first bytes of its buffer and draw them as the mesh. The LOD is refused.
-    TEST_F(ModelLodTest, AViewWhoseBytesPassFourGigabytesFailsTheLod)
+    // 32 bits it would point at the first bytes of its buffer and draw them as the mesh. Nor can a view past its
+    // buffer's end, from which the draw would read memory that is not the buffer's. The LOD is refused.
+    TEST_F(ModelLodTest, AViewPastWhatItCanAddressOrPastItsBufferFailsTheLod)
     {
+        constexpr const char* PastFourGigabytes = "A buffer view of the mesh passes the 4 GiB a view can address.";
         struct Case
         {
             const char* m_name;
             uint32_t m_streamOffset;
             uint32_t m_streamCount;
             uint32_t m_indexCount;
-            bool m_accepted;
+            const char* m_error; // none when the LOD is made
         };
         const Case cases[] = {
-            { "views inside 4 GiB", 0, 3, 3, true },
-            { "stream offset of 4 GiB + 12 bytes", 0x15555556u, 3, 3, false },
-            { "stream of 4 GiB + 12 bytes", 0, 0x15555556u, 3, false },
-            { "index count of 4 GiB + 4 bytes", 0, 3, 0x40000001u, false },
+            { "views inside 4 GiB", 0, 3, 3, nullptr },
+            { "stream offset of 4 GiB + 12 bytes", 0x15555556u, 3, 3, PastFourGigabytes },
+            { "stream of 4 GiB + 12 bytes", 0, 0x15555556u, 3, PastFourGigabytes },
+            { "index count of 4 GiB + 4 bytes", 0, 3, 0x40000001u, PastFourGigabytes },
+            { "one index more than the buffer holds", 0, 3, 4, "The index view of a mesh takes bytes 0 to 16 of a buffer of 12." },
+            { "one vertex more than the buffer holds", 0, 4, 3, "The POSITION0 view of a mesh takes bytes 0 to 48 of a buffer of 36." },
+            { "vertices starting one element in", 1, 3, 3, "The POSITION0 view of a mesh takes bytes 12 to 48 of a buffer of 36." },
+            { "vertices starting past the end", 4, 1, 3, "The POSITION0 view of a mesh takes bytes 48 to 60 of a buffer of 36." },
         };
         for (const Case& c : cases)
         {
@@ -168,14 +174,42 @@ namespace RpiTest
             const Asset<ModelLodAsset> lodAsset = Lod({ mesh });
             m_trace.Clear();
             const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
-            EXPECT_EQ(static_cast<bool>(lod), c.m_accepted);
-            EXPECT_EQ(SawError("A buffer view of the mesh passes the 4 GiB a view can address."), !c.m_accepted);
-            if (lod)
+            EXPECT_EQ(static_cast<bool>(lod), c.m_error == nullptr);
+            EXPECT_EQ(SawError(PastFourGigabytes), c.m_error == PastFourGigabytes);
+            if (c.m_error)
             {
-                EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteCount(), 36u);
-                EXPECT_EQ(lod->GetMeshes()[0].GetIndexBufferView()->GetByteCount(), 12u);
+                EXPECT_TRUE(SawError(c.m_error)) << ::testing::PrintToString(m_trace.Errors());
+                EXPECT_EQ(LodCount(), 0u);
+                continue;
             }
+            EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteCount(), 36u);
+            EXPECT_EQ(lod->GetMeshes()[0].GetIndexBufferView()->GetByteCount(), 12u);
         }
+        MeshDescription whole;
+        StreamSource lastTwo = Stream("POSITION");
+        lastTwo.m_elementOffset = 1;
+        lastTwo.m_elementCount = 2;
+        whole.m_streams = { lastTwo };
+        whole.m_indexBuffer = BufferOf(4, 3);
+        const Asset<ModelLodAsset> lodAsset = Lod({ whole });
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
+        ASSERT_TRUE(lod) << "views that end at their buffer's end";
+        EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteOffset(), 12u);
+    }
+
+    // A stream of 0-byte elements is a view of no bytes with a stride of 0: the mesh's draw would read each of its
+    // vertices from memory that is not the view's.
+    TEST_F(ModelLodTest, AStreamOfElementsOfNoBytesFailsTheLod)
+    {
+        MeshDescription mesh;
+        StreamSource positions = Stream("POSITION", "", VQ::RHI::Format::R32G32B32_FLOAT, 0);
+        positions.m_buffer = BufferOf(12, 3);
+        mesh.m_streams = { positions };
+        const Asset<ModelLodAsset> lodAsset = Lod({ mesh });
+        m_trace.Clear();
+        EXPECT_FALSE(ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset })));
+        EXPECT_EQ(m_trace.Messages("error"), std::vector<std::string>{ "The POSITION0 view of a mesh has elements of 0 bytes." });
+        EXPECT_EQ(LodCount(), 0u);
     }
 
     TEST_F(ModelLodTest, CreateInternalRefusesAMissingOrWrongModelParameter)

@@ -362,7 +362,10 @@ namespace SkinnedMeshTest
                 EXPECT_EQ(instance->GetMorphTargetInstanceMetaDatas()[0][0],
                     (MorphTargetDeltaOffsets{ static_cast<int32_t>(first), static_cast<int32_t>(first + 1200), static_cast<int32_t>(first + 2400),
                         static_cast<int32_t>(first + 3600) }));
-                EXPECT_TRUE(m_trace.Errors().empty());
+                // The test manager hands out space near 4 GiB in an output buffer of 64 KiB: the instance's model
+                // refuses the views past that buffer, and that is the only report.
+                EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ModelLod: The POSITION0 view of a mesh takes bytes 4294961292 to "
+                                                                      "4294962492 of a buffer of 65536." });
                 continue;
             }
             EXPECT_FALSE(instance);

@@ -24,6 +24,41 @@ namespace VQ::RPI
         std::atomic<bool> s_warnedDrawIndexed{ false };
         std::atomic<bool> s_warnedDrawLinear{ false };
 
+        template<class Index>
+        bool IndicesNameOnly(const void* indexData, uint32_t indexCount, uint32_t vertexCount)
+        {
+            for (uint32_t i = 0; i < indexCount; ++i)
+            {
+                Index index;
+                // The caller's array need not be aligned for the index type.
+                std::memcpy(&index, static_cast<const char*>(indexData) + size_t(i) * sizeof(Index), sizeof(Index));
+                if (index >= vertexCount)
+                {
+                    VQ_Assert(false, "Failed to draw: index %u names vertex %u of the %u given", i, static_cast<uint32_t>(index), vertexCount);
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        bool IsIndexFormat(RHI::IndexFormat format)
+        {
+            if (format == RHI::IndexFormat::Uint16 || format == RHI::IndexFormat::Uint32)
+            {
+                return true;
+            }
+            VQ_Assert(false, "Failed to draw: the index format %u names no format of indices", static_cast<uint32_t>(format));
+            return false;
+        }
+
+        //! The back end reads each vertex an index names from the frame's shared scratch buffer, where one past the
+        //! draw's own vertices lies in another draw's data or past the buffer. The format is one of the two.
+        bool IndicesNameOnlyTheirVertices(const void* indexData, uint32_t indexCount, RHI::IndexFormat format, uint32_t vertexCount)
+        {
+            return format == RHI::IndexFormat::Uint16 ? IndicesNameOnly<uint16_t>(indexData, indexCount, vertexCount)
+                                                      : IndicesNameOnly<uint32_t>(indexData, indexCount, vertexCount);
+        }
+
         bool Has(DynamicDrawContext::DrawStateOptions options, DynamicDrawContext::DrawStateOptions flag)
         {
             return (static_cast<uint32_t>(options) & static_cast<uint32_t>(flag)) != 0;
@@ -651,6 +686,10 @@ namespace VQ::RPI
             VQ_Assert(false, "Failed to draw due to invalid vertex data");
             return;
         }
+        if (indexed && !IsIndexFormat(indexFormat))
+        {
+            return;
+        }
         DynamicDrawInterface* dynamicDraw = DynamicDrawInterface::Get();
         if (!dynamicDraw)
         {
@@ -662,6 +701,10 @@ namespace VQ::RPI
         const uint64_t indexBytes = indexed ? static_cast<uint64_t>(indexCount) * RHI::GetIndexFormatSize(indexFormat) : 0;
         constexpr uint64_t MaxBytes = std::numeric_limits<uint32_t>::max();
         if (vertexBytes > MaxBytes || indexBytes > MaxBytes)
+        {
+            return;
+        }
+        if (indexed && !IndicesNameOnlyTheirVertices(indexData, indexCount, indexFormat, vertexCount))
         {
             return;
         }

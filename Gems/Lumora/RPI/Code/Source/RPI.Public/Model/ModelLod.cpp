@@ -41,6 +41,19 @@ namespace VQ::RPI
             }
             return ViewRange{ static_cast<uint32_t>(offset), static_cast<uint32_t>(count) };
         }
+
+        //! False, reported, for a view that ends past its buffer: the draw would read memory that is not the buffer's.
+        bool LiesInItsBuffer(const ViewRange& range, const Buffer& buffer, const char* view)
+        {
+            const uint64_t end = uint64_t(range.m_byteOffset) + range.m_byteCount;
+            if (end <= buffer.GetBufferSize())
+            {
+                return true;
+            }
+            VQ_Error(ModelLodWindow, false, "The %s view of a mesh takes bytes %u to %llu of a buffer of %llu.", view, range.m_byteOffset,
+                static_cast<unsigned long long>(end), static_cast<unsigned long long>(buffer.GetBufferSize()));
+            return false;
+        }
     } // namespace
 
     bool IsUvStreamSemantic(const VQ::RHI::ShaderSemantic& semantic)
@@ -134,7 +147,7 @@ namespace VQ::RPI
                     return VQ::RHI::ResultCode::InvalidOperation;
                 }
                 const std::optional<ViewRange> range = RangeOf(descriptor);
-                if (!range)
+                if (!range || !LiesInItsBuffer(*range, *indexBuffer, "index"))
                 {
                     return VQ::RHI::ResultCode::InvalidArgument;
                 }
@@ -204,8 +217,15 @@ namespace VQ::RPI
             return false;
         }
         const VQ::RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
+        const VQStd::string semantic = streamBufferInfo.m_semantic.ToString();
+        // Elements of no bytes make a view of none with a stride of 0, from which every vertex would be read past it.
+        if (descriptor.m_elementSize == 0)
+        {
+            VQ_Error(ModelLodWindow, false, "The %s view of a mesh has elements of 0 bytes.", semantic.c_str());
+            return false;
+        }
         const std::optional<ViewRange> range = RangeOf(descriptor);
-        if (!range)
+        if (!range || !LiesInItsBuffer(*range, *buffer, semantic.c_str()))
         {
             return false;
         }
