@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -551,6 +552,43 @@ namespace
             assigned = copy;
             ticket.reset();
             EXPECT_EQ(copy.GetId(), 0u);
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    // A later manager may be built where the one that made a ticket was (the same component made again, or
+    // the same storage): the ticket still belongs to the manager that is gone and must not reach the new one.
+    TEST(SpawnableEntitiesManagerSetup, TicketsHeldPastTheManagerDoNotReachALaterManagerAtTheSameAddress)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            std::optional<SpawnableEntitiesManager> manager(std::in_place);
+            const SpawnableEntitiesManager* first = &*manager;
+            auto ticket = std::make_unique<EntitySpawnTicket>(VQ::Data::Asset<Spawnable>());
+            manager.reset();
+            ASSERT_TRUE(trace.HasAssert("Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets."));
+            trace.Clear();
+            manager.emplace();
+            ASSERT_EQ(&*manager, first);
+            EXPECT_EQ(ticket->GetId(), 0u) << "the ticket answered for the new manager";
+            EXPECT_EQ(ticket->GetSpawnable(), nullptr);
+            {
+                EntitySpawnTicket copy(*ticket);
+                EntitySpawnTicket assigned;
+                assigned = copy;
+            }
+            ticket.reset();
+            // The new manager's own tickets and its count are untouched by the old ticket.
+            EntitySpawnTicket own{ VQ::Data::Asset<Spawnable>() };
+            bool reached = false;
+            manager->Barrier(own, [&reached](EntitySpawnTicket::Id) { reached = true; });
+            manager->ProcessQueue(SpawnableEntitiesManager::CommandQueuePriority::Regular | SpawnableEntitiesManager::CommandQueuePriority::High);
+            EXPECT_TRUE(reached);
+            own = EntitySpawnTicket();
+            manager.reset();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         }
         VQ::Data::AssetManager::Destroy();
     }

@@ -65,9 +65,12 @@ namespace VqFramework
     private:
         friend class SpawnableEntitiesDefinition;
         void Release();
+        SpawnableEntitiesDefinition* Live() const;
 
         void* m_payload = nullptr;
         SpawnableEntitiesDefinition* m_interface = nullptr;
+        //! The maker's serial: a later implementation may be built where the maker was.
+        VQ::u64 m_interfaceSerial = 0;
     };
 
     using EntityPreInsertionCallback = std::function<void(EntitySpawnTicket::Id ticketId, SpawnableEntityContainerView view)>;
@@ -198,6 +201,12 @@ namespace VqFramework
         static EntitySpawnTicket InternalToExternalTicket(void* ticket, SpawnableEntitiesDefinition* owner);
         //! The payload a ticket holds; null for an empty ticket.
         static void* GetTicketPayload(const EntitySpawnTicket& ticket) { return ticket.m_payload; }
+
+    private:
+        static VQ::u64 NextInstanceSerial();
+
+        //! Tells this implementation from an earlier one that stood at the same address.
+        const VQ::u64 m_instanceSerial = NextInstanceSerial();
     };
 
     using SpawnableEntitiesInterface = VQ::Interface<SpawnableEntitiesDefinition>;
