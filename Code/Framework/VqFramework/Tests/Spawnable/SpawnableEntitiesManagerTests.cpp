@@ -6,6 +6,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -493,6 +494,46 @@ namespace
         EXPECT_EQ(destroyed, added);
         EXPECT_TRUE(m_game.m_entities.empty());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // A ticket made by a manager that is gone names a record the current manager never made or registered: a
+    // request with it would wait in the queue for that registration for ever, so it is refused.
+    TEST_F(SpawnableManagerTest, RequestsWithATicketOfAGoneManagerAreRefused)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({ { "spawned", 1 } });
+        m_manager.reset();
+        auto gone = std::make_unique<SpawnableEntitiesManager>();
+        auto stale = std::make_unique<EntitySpawnTicket>(spawnable);
+        gone.reset();
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+        m_trace.Clear();
+
+        bool ran = false;
+        const auto mark = [&ran](auto&&...) { ran = true; };
+        const std::vector<std::pair<std::string, std::function<void()>>> requests = {
+            { "SpawnAllEntities", [&] { VqFramework::SpawnAllEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->SpawnAllEntities(*stale, std::move(args)); } },
+            { "SpawnEntities", [&] { VqFramework::SpawnEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->SpawnEntities(*stale, { 0 }, std::move(args)); } },
+            { "DespawnAllEntities", [&] { VqFramework::DespawnAllEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->DespawnAllEntities(*stale, std::move(args)); } },
+            { "ReloadSpawnable", [&] { VqFramework::ReloadSpawnableOptionalArgs args; args.m_completionCallback = mark; m_manager->ReloadSpawnable(*stale, spawnable, std::move(args)); } },
+            { "ListEntities", [&] { m_manager->ListEntities(*stale, mark); } },
+            { "ClaimEntities", [&] { m_manager->ClaimEntities(*stale, mark); } },
+            { "Barrier", [&] { m_manager->Barrier(*stale, mark); } },
+            { "LoadBarrier", [&] { m_manager->LoadBarrier(*stale, mark); } },
+        };
+        for (const auto& [name, request] : requests)
+        {
+            SCOPED_TRACE(name);
+            ran = false;
+            m_trace.Clear();
+            request();
+            EXPECT_EQ(Process(), Status::NoCommandsLeft) << "the request waits for a ticket that is never registered here";
+            EXPECT_FALSE(ran) << "the request ran on a ticket of another manager";
+            EXPECT_TRUE(m_game.m_entities.empty());
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Ticket provided to " + name + " was made by another spawnable entities manager." });
+        }
+        stale.reset();
+        Process();
+        EXPECT_TRUE(m_game.m_entities.empty());
     }
 
     // A ticket whose last holder let go has its destruction queued; when the manager goes first, that

@@ -199,8 +199,12 @@ namespace VqFramework
 
         //! A ticket over the payload without taking a reference: the caller has taken it.
         static EntitySpawnTicket InternalToExternalTicket(void* ticket, SpawnableEntitiesDefinition* owner);
-        //! The payload a ticket holds; null for an empty ticket.
-        static void* GetTicketPayload(const EntitySpawnTicket& ticket) { return ticket.m_payload; }
+        //! The payload a ticket holds; null for an empty ticket and for one another implementation made (one
+        //! that is gone may have stood at this address).
+        void* GetTicketPayload(const EntitySpawnTicket& ticket) const
+        {
+            return ticket.m_interface == this && ticket.m_interfaceSerial == m_instanceSerial ? ticket.m_payload : nullptr;
+        }
 
     private:
         static VQ::u64 NextInstanceSerial();
