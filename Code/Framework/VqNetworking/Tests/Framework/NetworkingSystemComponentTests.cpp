@@ -237,6 +237,48 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    //! When told of a connection, destroys the component that owns its interface.
+    class DestroyingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            ++m_connects;
+            m_owner->reset();
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<NetworkingSystemComponent>* m_owner = nullptr;
+        int m_connects = 0;
+    };
+
+    // A listener may shut networking down from inside the tick that tells it of a connection: the tick then
+    // ends without touching the component again.
+    TEST_F(NetworkingSystemComponentTest, AListenerMayDestroyTheComponentDuringItsTick)
+    {
+        DestroyingListener serverListener;
+        auto component = std::make_unique<NetworkingSystemComponent>();
+        serverListener.m_owner = &component;
+        auto* server = static_cast<UdpNetworkInterface*>(
+            component->CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
+        INetworkInterface* client = component->CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+        ASSERT_TRUE(server->Listen(0));
+        const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
+        ASSERT_NE(client->Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component->UpdateInterfaces();
+                return !component;
+            }));
+        EXPECT_EQ(serverListener.m_connects, 1);
+        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr) << "the component left the registry";
+    }
+
     //! Looks at the component's registry each time one of its connections is reported gone.
     class RegistryWatchingListener final : public IConnectionListener
     {
