@@ -73,6 +73,21 @@ namespace
         NameDictionaryScope m_names;
         VQ::TimeSystem m_time;
         SilentListener m_listener;
+
+        //! A listening UDP interface "server" told to `serverListener`, and a "client" that starts connecting to it.
+        [[nodiscard]] bool ConnectClientToNewServer(NetworkingSystemComponent& component, IConnectionListener& serverListener)
+        {
+            auto* server = static_cast<UdpNetworkInterface*>(
+                component.CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
+            INetworkInterface* client =
+                component.CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+            if (!server->Listen(0))
+            {
+                return false;
+            }
+            const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
+            return client->Connect(address, 0) != InvalidConnectionId;
+        }
     };
 
     TEST_F(NetworkingSystemComponentTest, StartsAndStopsTheSocketLayerAndIsTheEntryPoint)
@@ -263,12 +278,7 @@ namespace
         DestroyingListener serverListener;
         auto component = std::make_unique<NetworkingSystemComponent>();
         serverListener.m_owner = &component;
-        auto* server = static_cast<UdpNetworkInterface*>(
-            component->CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
-        INetworkInterface* client = component->CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
-        ASSERT_TRUE(server->Listen(0));
-        const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
-        ASSERT_NE(client->Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
         ASSERT_TRUE(VqNetworkingTest::WaitFor(
             [&]
             {
@@ -315,13 +325,7 @@ namespace
             RegistryWatchingListener serverListener;
             auto component = std::make_unique<NetworkingSystemComponent>();
             serverListener.m_component = component.get();
-            auto* server = static_cast<UdpNetworkInterface*>(
-                component->CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
-            INetworkInterface* client =
-                component->CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
-            ASSERT_TRUE(server->Listen(0));
-            const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
-            ASSERT_NE(client->Connect(address, 0), InvalidConnectionId);
+            ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
             ASSERT_TRUE(VqNetworkingTest::WaitFor(
                 [&]
                 {
