@@ -74,19 +74,24 @@ namespace
         VQ::TimeSystem m_time;
         SilentListener m_listener;
 
-        //! A listening UDP interface "server" told to `serverListener`, and a "client" that starts connecting to it.
-        [[nodiscard]] bool ConnectClientToNewServer(NetworkingSystemComponent& component, IConnectionListener& serverListener)
+        //! A listening interface "server" told to `serverListener`, and a "client" that starts connecting to it.
+        [[nodiscard]] bool ConnectClientToNewServer(
+            NetworkingSystemComponent& component, IConnectionListener& serverListener, ProtocolType protocol = ProtocolType::Udp)
         {
-            auto* server = static_cast<UdpNetworkInterface*>(
-                component.CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
-            INetworkInterface* client =
-                component.CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
-            if (!server->Listen(0))
+            INetworkInterface* server = component.CreateNetworkInterface(Named("server"), protocol, TrustZone::ExternalClientToServer, serverListener);
+            INetworkInterface* client = component.CreateNetworkInterface(Named("client"), protocol, TrustZone::ExternalClientToServer, m_listener);
+            // A UDP server says which port it took; a TCP one is given a free one.
+            VQ::u16 port = protocol == ProtocolType::Tcp ? VqFrameworkTest::FreeLoopbackPort() : 0;
+            if (!server->Listen(port))
             {
                 return false;
             }
-            const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
-            return client->Connect(address, 0) != InvalidConnectionId;
+            if (protocol == ProtocolType::Udp)
+            {
+                port = VqNetworkingTest::BoundPort(static_cast<UdpNetworkInterface*>(server)->GetSocket().GetSocketFd());
+            }
+            // A TCP listen thread opens its port at its next update.
+            return VqNetworkingTest::WaitFor([&] { return client->Connect(VqNetworkingTest::Loopback(port), 0) != InvalidConnectionId; });
         }
     };
 
@@ -275,18 +280,22 @@ namespace
     // ends without touching the component again.
     TEST_F(NetworkingSystemComponentTest, AListenerMayDestroyTheComponentDuringItsTick)
     {
-        DestroyingListener serverListener;
-        auto component = std::make_unique<NetworkingSystemComponent>();
-        serverListener.m_owner = &component;
-        ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
-        ASSERT_TRUE(VqNetworkingTest::WaitFor(
-            [&]
-            {
-                component->UpdateInterfaces();
-                return !component;
-            }));
-        EXPECT_EQ(serverListener.m_connects, 1);
-        EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr) << "the component left the registry";
+        for (const ProtocolType protocol : { ProtocolType::Udp, ProtocolType::Tcp })
+        {
+            SCOPED_TRACE(protocol == ProtocolType::Udp ? "udp" : "tcp");
+            DestroyingListener serverListener;
+            auto component = std::make_unique<NetworkingSystemComponent>();
+            serverListener.m_owner = &component;
+            ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener, protocol));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component->UpdateInterfaces();
+                    return !component;
+                }));
+            EXPECT_EQ(serverListener.m_connects, 1);
+            EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr) << "the component left the registry";
+        }
     }
 
     //! Looks at the component's registry each time one of its connections is reported gone.
