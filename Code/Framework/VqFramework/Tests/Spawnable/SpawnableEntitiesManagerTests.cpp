@@ -6,8 +6,10 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -494,6 +496,46 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // A ticket made by a manager that is gone names a record the current manager never made or registered: a
+    // request with it would wait in the queue for that registration for ever, so it is refused.
+    TEST_F(SpawnableManagerTest, RequestsWithATicketOfAGoneManagerAreRefused)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({ { "spawned", 1 } });
+        m_manager.reset();
+        auto gone = std::make_unique<SpawnableEntitiesManager>();
+        auto stale = std::make_unique<EntitySpawnTicket>(spawnable);
+        gone.reset();
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+        m_trace.Clear();
+
+        bool ran = false;
+        const auto mark = [&ran](auto&&...) { ran = true; };
+        const std::vector<std::pair<std::string, std::function<void()>>> requests = {
+            { "SpawnAllEntities", [&] { VqFramework::SpawnAllEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->SpawnAllEntities(*stale, std::move(args)); } },
+            { "SpawnEntities", [&] { VqFramework::SpawnEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->SpawnEntities(*stale, { 0 }, std::move(args)); } },
+            { "DespawnAllEntities", [&] { VqFramework::DespawnAllEntitiesOptionalArgs args; args.m_completionCallback = mark; m_manager->DespawnAllEntities(*stale, std::move(args)); } },
+            { "ReloadSpawnable", [&] { VqFramework::ReloadSpawnableOptionalArgs args; args.m_completionCallback = mark; m_manager->ReloadSpawnable(*stale, spawnable, std::move(args)); } },
+            { "ListEntities", [&] { m_manager->ListEntities(*stale, mark); } },
+            { "ClaimEntities", [&] { m_manager->ClaimEntities(*stale, mark); } },
+            { "Barrier", [&] { m_manager->Barrier(*stale, mark); } },
+            { "LoadBarrier", [&] { m_manager->LoadBarrier(*stale, mark); } },
+        };
+        for (const auto& [name, request] : requests)
+        {
+            SCOPED_TRACE(name);
+            ran = false;
+            m_trace.Clear();
+            request();
+            EXPECT_EQ(Process(), Status::NoCommandsLeft) << "the request waits for a ticket that is never registered here";
+            EXPECT_FALSE(ran) << "the request ran on a ticket of another manager";
+            EXPECT_TRUE(m_game.m_entities.empty());
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Ticket provided to " + name + " was made by another spawnable entities manager." });
+        }
+        stale.reset();
+        Process();
+        EXPECT_TRUE(m_game.m_entities.empty());
+    }
+
     // A ticket whose last holder let go has its destruction queued; when the manager goes first, that
     // destruction still runs: the ticket's entities leave the game and its spawnable is let go of.
     TEST_F(SpawnableManagerTest, AManagerDestroyedWithATicketsDestructionQueuedFreesTheTicket)
@@ -551,6 +593,43 @@ namespace
             assigned = copy;
             ticket.reset();
             EXPECT_EQ(copy.GetId(), 0u);
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
+    // A later manager may be built where the one that made a ticket was (the same component made again, or
+    // the same storage): the ticket still belongs to the manager that is gone and must not reach the new one.
+    TEST(SpawnableEntitiesManagerSetup, TicketsHeldPastTheManagerDoNotReachALaterManagerAtTheSameAddress)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            std::optional<SpawnableEntitiesManager> manager(std::in_place);
+            const SpawnableEntitiesManager* first = &*manager;
+            auto ticket = std::make_unique<EntitySpawnTicket>(VQ::Data::Asset<Spawnable>());
+            manager.reset();
+            ASSERT_TRUE(trace.HasAssert("Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets."));
+            trace.Clear();
+            manager.emplace();
+            ASSERT_EQ(&*manager, first);
+            EXPECT_EQ(ticket->GetId(), 0u) << "the ticket answered for the new manager";
+            EXPECT_EQ(ticket->GetSpawnable(), nullptr);
+            {
+                EntitySpawnTicket copy(*ticket);
+                EntitySpawnTicket assigned;
+                assigned = copy;
+            }
+            ticket.reset();
+            // The new manager's own tickets and its count are untouched by the old ticket.
+            EntitySpawnTicket own{ VQ::Data::Asset<Spawnable>() };
+            bool reached = false;
+            manager->Barrier(own, [&reached](EntitySpawnTicket::Id) { reached = true; });
+            manager->ProcessQueue(SpawnableEntitiesManager::CommandQueuePriority::Regular | SpawnableEntitiesManager::CommandQueuePriority::High);
+            EXPECT_TRUE(reached);
+            own = EntitySpawnTicket();
+            manager.reset();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         }
         VQ::Data::AssetManager::Destroy();
     }

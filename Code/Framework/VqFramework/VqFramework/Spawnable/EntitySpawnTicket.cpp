@@ -7,6 +7,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <atomic>
+
 
 namespace VqFramework
 {
@@ -22,13 +24,19 @@ namespace VqFramework
         //! Also set by the script reference to spawnable assets.
         constexpr VQ::u32 EnableAsScriptEventParamType = 0xA41E4CB0;
 
-        //! The implementation that made a ticket, while it is still the registered one. Tickets may be held past
-        //! it (the manager goes at shut-down before some of its users) and must not call into it then.
-        SpawnableEntitiesDefinition* Live(SpawnableEntitiesDefinition* maker)
-        {
-            return maker && SpawnableEntitiesInterface::Get() == maker ? maker : nullptr;
-        }
+        std::atomic<VQ::u64> s_nextInstanceSerial{ 1 };
     } // namespace
+
+    VQ::u64 SpawnableEntitiesDefinition::NextInstanceSerial() { return s_nextInstanceSerial.fetch_add(1); }
+
+    //! The implementation that made a ticket, while it is still the registered one. Tickets may be held past
+    //! it (the manager goes at shut-down before some of its users) and must not call into it then, nor into a
+    //! later one that happens to stand at the same address.
+    SpawnableEntitiesDefinition* EntitySpawnTicket::Live() const
+    {
+        SpawnableEntitiesDefinition* maker = m_payload ? m_interface : nullptr;
+        return maker && SpawnableEntitiesInterface::Get() == maker && maker->m_instanceSerial == m_interfaceSerial ? maker : nullptr;
+    }
 
     EntitySpawnTicket::EntitySpawnTicket(const VQ::Data::Asset<Spawnable>& spawnable)
     {
@@ -40,13 +48,15 @@ namespace VqFramework
         }
         m_payload = definition->CreateTicket(VQ::Data::Asset<Spawnable>(spawnable));
         m_interface = m_payload ? definition : nullptr;
+        m_interfaceSerial = m_payload ? definition->m_instanceSerial : 0;
     }
 
     EntitySpawnTicket::EntitySpawnTicket(const EntitySpawnTicket& rhs)
         : m_payload(rhs.m_payload)
         , m_interface(rhs.m_interface)
+        , m_interfaceSerial(rhs.m_interfaceSerial)
     {
-        if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
+        if (SpawnableEntitiesDefinition* definition = Live())
         {
             definition->IncrementTicketReference(m_payload);
         }
@@ -55,21 +65,24 @@ namespace VqFramework
     EntitySpawnTicket::EntitySpawnTicket(EntitySpawnTicket&& rhs) noexcept
         : m_payload(rhs.m_payload)
         , m_interface(rhs.m_interface)
+        , m_interfaceSerial(rhs.m_interfaceSerial)
     {
         rhs.m_payload = nullptr;
         rhs.m_interface = nullptr;
+        rhs.m_interfaceSerial = 0;
     }
 
     EntitySpawnTicket::~EntitySpawnTicket() { Release(); }
 
     void EntitySpawnTicket::Release()
     {
-        if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
+        if (SpawnableEntitiesDefinition* definition = Live())
         {
             definition->DecrementTicketReference(m_payload);
         }
         m_payload = nullptr;
         m_interface = nullptr;
+        m_interfaceSerial = 0;
     }
 
     EntitySpawnTicket& EntitySpawnTicket::operator=(const EntitySpawnTicket& rhs)
@@ -79,7 +92,8 @@ namespace VqFramework
             Release();
             m_payload = rhs.m_payload;
             m_interface = rhs.m_interface;
-            if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
+            m_interfaceSerial = rhs.m_interfaceSerial;
+            if (SpawnableEntitiesDefinition* definition = Live())
             {
                 definition->IncrementTicketReference(m_payload);
             }
@@ -94,21 +108,23 @@ namespace VqFramework
             Release();
             m_payload = rhs.m_payload;
             m_interface = rhs.m_interface;
+            m_interfaceSerial = rhs.m_interfaceSerial;
             rhs.m_payload = nullptr;
             rhs.m_interface = nullptr;
+            rhs.m_interfaceSerial = 0;
         }
         return *this;
     }
 
     EntitySpawnTicket::Id EntitySpawnTicket::GetId() const
     {
-        SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr;
+        SpawnableEntitiesDefinition* definition = Live();
         return definition ? definition->GetTicketId(m_payload) : 0;
     }
 
     const VQ::Data::Asset<Spawnable>* EntitySpawnTicket::GetSpawnable() const
     {
-        SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr;
+        SpawnableEntitiesDefinition* definition = Live();
         return definition ? &definition->GetSpawnableOnTicket(m_payload) : nullptr;
     }
 
@@ -117,6 +133,7 @@ namespace VqFramework
         EntitySpawnTicket external;
         external.m_payload = ticket;
         external.m_interface = ticket ? owner : nullptr;
+        external.m_interfaceSerial = ticket && owner ? owner->m_instanceSerial : 0;
         return external;
     }
 

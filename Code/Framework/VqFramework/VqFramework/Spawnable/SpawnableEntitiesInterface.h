@@ -65,9 +65,12 @@ namespace VqFramework
     private:
         friend class SpawnableEntitiesDefinition;
         void Release();
+        SpawnableEntitiesDefinition* Live() const;
 
         void* m_payload = nullptr;
         SpawnableEntitiesDefinition* m_interface = nullptr;
+        //! The maker's serial: a later implementation may be built where the maker was.
+        VQ::u64 m_interfaceSerial = 0;
     };
 
     using EntityPreInsertionCallback = std::function<void(EntitySpawnTicket::Id ticketId, SpawnableEntityContainerView view)>;
@@ -196,8 +199,18 @@ namespace VqFramework
 
         //! A ticket over the payload without taking a reference: the caller has taken it.
         static EntitySpawnTicket InternalToExternalTicket(void* ticket, SpawnableEntitiesDefinition* owner);
-        //! The payload a ticket holds; null for an empty ticket.
-        static void* GetTicketPayload(const EntitySpawnTicket& ticket) { return ticket.m_payload; }
+        //! The payload a ticket holds; null for an empty ticket and for one another implementation made (one
+        //! that is gone may have stood at this address).
+        void* GetTicketPayload(const EntitySpawnTicket& ticket) const
+        {
+            return ticket.m_interface == this && ticket.m_interfaceSerial == m_instanceSerial ? ticket.m_payload : nullptr;
+        }
+
+    private:
+        static VQ::u64 NextInstanceSerial();
+
+        //! Tells this implementation from an earlier one that stood at the same address.
+        const VQ::u64 m_instanceSerial = NextInstanceSerial();
     };
 
     using SpawnableEntitiesInterface = VQ::Interface<SpawnableEntitiesDefinition>;

@@ -102,6 +102,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "SpawnAllEntities");
+            return;
+        }
         SpawnAllEntitiesCommand command{ std::move(optionalArgs.m_completionCallback), std::move(optionalArgs.m_preInsertionCallback),
             optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0 };
         QueueRequest(payload, optionalArgs.m_priority, std::move(command));
@@ -116,6 +121,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "SpawnEntities");
+            return;
+        }
         SpawnEntitiesCommand command{ std::move(entityIndices), std::move(optionalArgs.m_completionCallback),
             std::move(optionalArgs.m_preInsertionCallback),
             optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0,
@@ -131,6 +141,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "DespawnAllEntities");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority,
             DespawnAllEntitiesCommand{ std::move(optionalArgs.m_completionCallback), payload, ticket.GetId(), 0 });
     }
@@ -143,6 +158,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "DespawnEntity");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority,
             DespawnEntityCommand{ std::move(optionalArgs.m_completionCallback), payload, entityId, ticket.GetId(), 0 });
     }
@@ -169,6 +189,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "ReloadSpawnable");
+            return;
+        }
         ReloadSpawnableCommand command{ std::move(spawnable), std::move(optionalArgs.m_completionCallback),
             optionalArgs.m_serializeContext ? optionalArgs.m_serializeContext : m_defaultSerializeContext, payload, ticket.GetId(), 0 };
         QueueRequest(payload, optionalArgs.m_priority, std::move(command));
@@ -183,6 +208,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "UpdateEntityAliasTypes");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority,
             UpdateEntityAliasTypesCommand{ std::move(updatedAliases), std::move(optionalArgs.m_completionCallback), payload, ticket.GetId(), 0 });
     }
@@ -196,6 +226,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "ListEntities");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority, ListEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
     }
 
@@ -209,6 +244,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "ListIndicesAndEntities");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority, ListIndicesEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
     }
 
@@ -221,6 +261,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "ClaimEntities");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority, ClaimEntitiesCommand{ std::move(listCallback), payload, ticket.GetId(), 0 });
     }
 
@@ -234,6 +279,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "Barrier");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority, BarrierCommand{ std::move(completionCallback), payload, ticket.GetId(), 0 });
     }
 
@@ -246,6 +296,11 @@ namespace VqFramework
             return;
         }
         auto* payload = static_cast<Ticket*>(GetTicketPayload(ticket));
+        if (!payload)
+        {
+            VQ_Assert(false, "Ticket provided to %s was made by another spawnable entities manager.", "LoadBarrier");
+            return;
+        }
         QueueRequest(payload, optionalArgs.m_priority,
             LoadBarrierCommand{ std::move(completionCallback), payload, ticket.GetId(), 0, optionalArgs.m_checkAliasSpawnables });
     }

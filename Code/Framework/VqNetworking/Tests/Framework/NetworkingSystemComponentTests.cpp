@@ -73,6 +73,26 @@ namespace
         NameDictionaryScope m_names;
         VQ::TimeSystem m_time;
         SilentListener m_listener;
+
+        //! A listening interface "server" told to `serverListener`, and a "client" that starts connecting to it.
+        [[nodiscard]] bool ConnectClientToNewServer(
+            NetworkingSystemComponent& component, IConnectionListener& serverListener, ProtocolType protocol = ProtocolType::Udp)
+        {
+            INetworkInterface* server = component.CreateNetworkInterface(Named("server"), protocol, TrustZone::ExternalClientToServer, serverListener);
+            INetworkInterface* client = component.CreateNetworkInterface(Named("client"), protocol, TrustZone::ExternalClientToServer, m_listener);
+            // A UDP server says which port it took; a TCP one is given a free one.
+            VQ::u16 port = protocol == ProtocolType::Tcp ? VqFrameworkTest::FreeLoopbackPort() : 0;
+            if (!server->Listen(port))
+            {
+                return false;
+            }
+            if (protocol == ProtocolType::Udp)
+            {
+                port = VqNetworkingTest::BoundPort(static_cast<UdpNetworkInterface*>(server)->GetSocket().GetSocketFd());
+            }
+            // A TCP listen thread opens its port at its next update.
+            return VqNetworkingTest::WaitFor([&] { return client->Connect(VqNetworkingTest::Loopback(port), 0) != InvalidConnectionId; });
+        }
     };
 
     TEST_F(NetworkingSystemComponentTest, StartsAndStopsTheSocketLayerAndIsTheEntryPoint)
@@ -237,6 +257,47 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    //! When told of a connection, destroys the component that owns its interface.
+    class DestroyingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            ++m_connects;
+            m_owner->reset();
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        std::unique_ptr<NetworkingSystemComponent>* m_owner = nullptr;
+        int m_connects = 0;
+    };
+
+    // A listener may shut networking down from inside the tick that tells it of a connection: the tick then
+    // ends without touching the component again.
+    TEST_F(NetworkingSystemComponentTest, AListenerMayDestroyTheComponentDuringItsTick)
+    {
+        for (const ProtocolType protocol : { ProtocolType::Udp, ProtocolType::Tcp })
+        {
+            SCOPED_TRACE(protocol == ProtocolType::Udp ? "udp" : "tcp");
+            DestroyingListener serverListener;
+            auto component = std::make_unique<NetworkingSystemComponent>();
+            serverListener.m_owner = &component;
+            ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener, protocol));
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component->UpdateInterfaces();
+                    return !component;
+                }));
+            EXPECT_EQ(serverListener.m_connects, 1);
+            EXPECT_EQ(VQ::Interface<INetworking>::Get(), nullptr) << "the component left the registry";
+        }
+    }
+
     //! Looks at the component's registry each time one of its connections is reported gone.
     class RegistryWatchingListener final : public IConnectionListener
     {
@@ -273,13 +334,7 @@ namespace
             RegistryWatchingListener serverListener;
             auto component = std::make_unique<NetworkingSystemComponent>();
             serverListener.m_component = component.get();
-            auto* server = static_cast<UdpNetworkInterface*>(
-                component->CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
-            INetworkInterface* client =
-                component->CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
-            ASSERT_TRUE(server->Listen(0));
-            const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
-            ASSERT_NE(client->Connect(address, 0), InvalidConnectionId);
+            ASSERT_TRUE(ConnectClientToNewServer(*component, serverListener));
             ASSERT_TRUE(VqNetworkingTest::WaitFor(
                 [&]
                 {

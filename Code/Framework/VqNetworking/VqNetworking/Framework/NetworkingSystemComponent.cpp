@@ -11,6 +11,7 @@
 #include <VqCore/Component/ComponentReflection.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ namespace VqNetworking
 
     NetworkingSystemComponent::~NetworkingSystemComponent()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileUpdating);
         // An interface reports its dropped connections to its listener, which may ask the registry (or change it)
         // while the others are being destroyed: the registry is empty before any of them goes.
         while (!m_networkInterfaces.empty())
@@ -110,6 +112,8 @@ namespace VqNetworking
         {
             interfaces.push_back(networkInterface.get());
         }
+        // A listener may also destroy the component itself, and every interface with it: the tick then ends at once.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileUpdating);
         ++m_updateDepth;
         for (INetworkInterface* networkInterface : interfaces)
         {
@@ -118,6 +122,10 @@ namespace VqNetworking
             if (!removed)
             {
                 networkInterface->Update();
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
         if (--m_updateDepth == 0)

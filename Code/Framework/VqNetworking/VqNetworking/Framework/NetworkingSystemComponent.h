@@ -78,6 +78,8 @@ namespace VqNetworking
         //! Interfaces removed while a tick updates them: out of the registry at once, destroyed when the tick ends.
         std::vector<std::unique_ptr<INetworkInterface>> m_removedDuringUpdate;
         int m_updateDepth = 0;
+        //! Set while a tick runs: a listener it calls may destroy the component.
+        bool* m_destroyedWhileUpdating = nullptr;
         bool m_registered = false;
     };
 } // namespace VqNetworking
