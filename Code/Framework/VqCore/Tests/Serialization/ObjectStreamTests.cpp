@@ -544,12 +544,20 @@ namespace
             { "json version past 32 bits", FromText("{\"name\":\"ObjectStream\",\"version\":4294967299,\"Objects\":[]}"),
                 "ObjectStream JSON load error: Stream is a newer version" },
             { "xml nesting too deep", FromText(deepXml), "ObjectStream XML is malformed." },
+            // Only the first of two would be read, and the load would answer true.
+            { "json followed by a second document", FromText("{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}{\"version\":3}"),
+                "JSON parse error: The document root must not be followed by other values." },
+            { "json followed by other text", FromText("{\"version\":3,\"Objects\":[]} rest"),
+                "JSON parse error: The document root must not be followed by other values." },
+            { "xml with a second root", FromText("<ObjectStream version=\"3\"><Class type=\"" + idText + "\"/></ObjectStream><ObjectStream/>"),
+                "more than one root node" },
         };
         for (const Case& c : cases)
         {
             m_trace.Clear();
             const Loaded loaded = Load(m_context, c.m_bytes);
             EXPECT_FALSE(loaded.m_result) << c.m_name;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_name << ": " << m_trace.Asserts().front();
             if (!c.m_expected.empty())
             {
                 bool seen = false;
@@ -585,9 +593,15 @@ namespace
         FillOuter(outer);
         const Bytes whole = Save(m_context, DataStream::StreamBinary, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
         std::vector<std::size_t> partialLoads;
+        std::vector<std::size_t> asserted;
         for (std::size_t cut = 0; cut < whole.size(); ++cut)
         {
+            m_trace.Clear();
             const Loaded loaded = Load(m_context, Bytes(whole.begin(), whole.begin() + cut));
+            if (!m_trace.Asserts().empty())
+            {
+                asserted.push_back(cut);
+            }
             for (auto& [object, typeId] : loaded.m_roots)
             {
                 const auto* back = static_cast<const Outer*>(object);
@@ -600,6 +614,10 @@ namespace
         }
         EXPECT_TRUE(partialLoads.empty()) << partialLoads.size() << " of " << whole.size() << " cuts loaded as a whole Outer, the first at "
                                           << (partialLoads.empty() ? 0 : partialLoads.front());
+        // The bytes come from outside: a cut is refused with an error, not raised as a programming error.
+        EXPECT_TRUE(asserted.empty()) << asserted.size() << " of " << whole.size() << " cuts raised an assertion, the first at "
+                                      << (asserted.empty() ? 0 : asserted.front()) << ": "
+                                      << (m_trace.Asserts().empty() ? std::string() : m_trace.Asserts().front());
         EXPECT_EQ(g_liveShapes, 1) << "only the saved object's shape lives: an aborted load keeps none of its own";
     }
 
