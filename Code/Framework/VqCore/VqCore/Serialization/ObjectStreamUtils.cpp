@@ -100,6 +100,7 @@ namespace VQ::Utils
         void* loaded = nullptr;
         void* loadedObject = nullptr;
         Uuid loadedClassId;
+        std::size_t moreRoots = 0;
         auto ready = [&](void* object, const Uuid& classId, SerializeContext* sc)
         {
             if (targetClassId)
@@ -112,9 +113,10 @@ namespace VQ::Utils
                 }
                 if (loaded)
                 {
-                    VQ_Assert(false, "loadedInstance must be NULL, otherwise we are being invoked with multiple valid objects");
-                    // The replaced object has no other owner.
-                    DestroyRoot(loadedObject, loadedClassId, *sc);
+                    // Which of two objects the caller meant cannot be told, so neither is handed out.
+                    DestroyRoot(object, classId, *sc);
+                    ++moreRoots;
+                    return;
                 }
                 loaded = cast;
                 loadedObject = object;
@@ -132,7 +134,13 @@ namespace VQ::Utils
                 DestroyRoot(object, classId, *sc);
             }
         };
-        if (!ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc))
+        const bool read = ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc);
+        if (read && moreRoots > 0)
+        {
+            VQ_Error("Serialization", false, "The stream holds %zu objects of class %s where one was asked for; none is loaded.",
+                moreRoots + 1, targetClassId->ToFixedString().c_str());
+        }
+        if (!read || moreRoots > 0)
         {
             if (loadedObject)
             {
