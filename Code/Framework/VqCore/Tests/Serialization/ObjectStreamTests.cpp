@@ -516,6 +516,9 @@ namespace
             deepXml += "<Class name=\"Chain\" field=\"next\" type=\"" + idText + "\">";
         }
 
+        const std::string jsonInner = "{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}";
+        const std::string xmlInner = "<ObjectStream version=\"3\"><Class type=\"" + idText + "\"/></ObjectStream>";
+
         struct Case
         {
             const char* m_name;
@@ -551,6 +554,9 @@ namespace
                 "JSON parse error: The document root must not be followed by other values." },
             { "xml with a second root", FromText("<ObjectStream version=\"3\"><Class type=\"" + idText + "\"/></ObjectStream><ObjectStream/>"),
                 "more than one root node" },
+            // The parsers stop at a zero byte: what follows it would go unread.
+            { "json, a zero byte and a second document", FromText(jsonInner + std::string(1, '\0') + jsonInner), "JSON text holds a zero byte at offset 77" },
+            { "xml, a zero byte and a second root", FromText(xmlInner + std::string(1, '\0') + xmlInner), "XML text holds a zero byte at offset 95" },
         };
         for (const Case& c : cases)
         {
@@ -582,6 +588,15 @@ namespace
                     delete static_cast<Inner*>(object);
                 }
             }
+        }
+
+        // Zero bytes that only end the text, as a stored terminator, lose nothing.
+        for (const std::string& text : { jsonInner, xmlInner })
+        {
+            const Loaded loaded = Load(m_context, FromText(text + std::string(2, '\0')));
+            EXPECT_TRUE(loaded.m_result) << text;
+            ASSERT_EQ(loaded.m_roots.size(), 1u) << text;
+            delete static_cast<Inner*>(loaded.m_roots[0].first);
         }
     }
 

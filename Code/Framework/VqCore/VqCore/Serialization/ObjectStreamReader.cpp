@@ -9,8 +9,10 @@
 
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace VQ
@@ -159,6 +161,16 @@ namespace VQ
                 m_readBuffer[0] = tag;
                 const std::size_t got = m_stream->Read(rest, m_readBuffer.data() + 1);
                 m_readBuffer[got + 1] = 0;
+                // The parsers stop at a zero byte, so whatever follows one would be dropped unread; zero bytes
+                // that only end the text (a terminator kept by whoever stored it) lose nothing.
+                const char* text = m_readBuffer.data();
+                const char* zero = static_cast<const char*>(std::memchr(text, 0, got + 1));
+                if (zero && std::any_of(zero, text + got + 1, [](char c) { return c != 0; }))
+                {
+                    ReportError(Format("ObjectStream %s text holds a zero byte at offset %zu with more text behind it. Load aborted!",
+                        tag == '{' ? "JSON" : "XML", static_cast<std::size_t>(zero - text)));
+                    return false;
+                }
             }
             if (tag == '{')
             {
