@@ -183,6 +183,29 @@ namespace
         delete loaded;
     }
 
+    TEST_F(ObjectStreamUtilsTest, TwoRootsOfTheAskedClassFailALoadInPlace)
+    {
+        // Both would be loaded into the one target, the second over the first, and the load would answer true.
+        Unrelated first, second;
+        first.m_value = 9;
+        second.m_value = 5;
+        Bytes bytes = SaveTwo(&first, VQ::VqTypeInfo<Unrelated>::Uuid(), &second, VQ::VqTypeInfo<Unrelated>::Uuid());
+        Unrelated target;
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("The stream holds 2 objects of class") != std::string::npos; }))
+            << "the refusal went unreported";
+
+        // One root of the class among others still loads.
+        Derived other;
+        Bytes mixed = SaveTwo(&other, VQ::VqTypeInfo<Derived>::Uuid(), &second, VQ::VqTypeInfo<Unrelated>::Uuid());
+        VQ::IO::ByteContainerStream one(&mixed);
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(one, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        EXPECT_EQ(target.m_value, 5);
+    }
+
     TEST_F(ObjectStreamUtilsTest, ARootIsHandedOverOnlyOnceItsLoadHasEnded)
     {
         Watched watched;

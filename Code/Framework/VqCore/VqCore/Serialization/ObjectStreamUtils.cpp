@@ -171,6 +171,8 @@ namespace VQ::Utils
             return false;
         }
         bool foundType = false;
+        // Roots placed in the target; a second one would be loaded over the first.
+        std::size_t placed = 0;
         auto inplace = [&](void** rootAddress, const Serialize::ClassData** classData, const Uuid& classId, SerializeContext* sc)
         {
             if (classId == objectClassData->m_typeId)
@@ -179,6 +181,7 @@ namespace VQ::Utils
                 if (rootAddress)
                 {
                     *rootAddress = targetPointer;
+                    ++placed;
                 }
                 return;
             }
@@ -195,6 +198,7 @@ namespace VQ::Utils
             if (rootAddress)
             {
                 *rootAddress = converted;
+                ++placed;
             }
             if (classData)
             {
@@ -204,6 +208,13 @@ namespace VQ::Utils
         const bool loaded = ObjectStream::LoadBlocking(&stream, *context, {}, filterDesc, inplace);
         VQ_Warning("Serialization", loaded, "LoadObjectFromStreamInPlace: Stream did not deserialize correctly");
         VQ_Warning("Serialization", foundType, "LoadObjectFromStreamInPlace: Did not find the expected type in the stream");
+        if (placed > 1)
+        {
+            // Which of them the caller meant cannot be told, and the target holds a mix of both.
+            VQ_Error("Serialization", false, "The stream holds %zu objects of class %s where one was asked for; the load fails.", placed,
+                objectClassData->m_typeId.ToFixedString().c_str());
+            return false;
+        }
         return loaded && foundType;
     }
 
