@@ -516,6 +516,9 @@ namespace
             deepXml += "<Class name=\"Chain\" field=\"next\" type=\"" + idText + "\">";
         }
 
+        const std::string jsonInner = "{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}";
+        const std::string xmlInner = "<ObjectStream version=\"3\"><Class type=\"" + idText + "\"/></ObjectStream>";
+
         struct Case
         {
             const char* m_name;
@@ -544,12 +547,23 @@ namespace
             { "json version past 32 bits", FromText("{\"name\":\"ObjectStream\",\"version\":4294967299,\"Objects\":[]}"),
                 "ObjectStream JSON load error: Stream is a newer version" },
             { "xml nesting too deep", FromText(deepXml), "ObjectStream XML is malformed." },
+            // Only the first of two would be read, and the load would answer true.
+            { "json followed by a second document", FromText("{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}{\"version\":3}"),
+                "JSON parse error: The document root must not be followed by other values." },
+            { "json followed by other text", FromText("{\"version\":3,\"Objects\":[]} rest"),
+                "JSON parse error: The document root must not be followed by other values." },
+            { "xml with a second root", FromText("<ObjectStream version=\"3\"><Class type=\"" + idText + "\"/></ObjectStream><ObjectStream/>"),
+                "more than one root node" },
+            // The parsers stop at a zero byte: what follows it would go unread.
+            { "json, a zero byte and a second document", FromText(jsonInner + std::string(1, '\0') + jsonInner), "JSON text holds a zero byte at offset 77" },
+            { "xml, a zero byte and a second root", FromText(xmlInner + std::string(1, '\0') + xmlInner), "XML text holds a zero byte at offset 95" },
         };
         for (const Case& c : cases)
         {
             m_trace.Clear();
             const Loaded loaded = Load(m_context, c.m_bytes);
             EXPECT_FALSE(loaded.m_result) << c.m_name;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_name << ": " << m_trace.Asserts().front();
             if (!c.m_expected.empty())
             {
                 bool seen = false;
@@ -575,6 +589,15 @@ namespace
                 }
             }
         }
+
+        // Zero bytes that only end the text, as a stored terminator, lose nothing.
+        for (const std::string& text : { jsonInner, xmlInner })
+        {
+            const Loaded loaded = Load(m_context, FromText(text + std::string(2, '\0')));
+            EXPECT_TRUE(loaded.m_result) << text;
+            ASSERT_EQ(loaded.m_roots.size(), 1u) << text;
+            delete static_cast<Inner*>(loaded.m_roots[0].first);
+        }
     }
 
     TEST_F(ObjectStreamTest, ABinaryStreamCutShortNeverLoadsAsAnotherObject)
@@ -585,9 +608,15 @@ namespace
         FillOuter(outer);
         const Bytes whole = Save(m_context, DataStream::StreamBinary, { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
         std::vector<std::size_t> partialLoads;
+        std::vector<std::size_t> asserted;
         for (std::size_t cut = 0; cut < whole.size(); ++cut)
         {
+            m_trace.Clear();
             const Loaded loaded = Load(m_context, Bytes(whole.begin(), whole.begin() + cut));
+            if (!m_trace.Asserts().empty())
+            {
+                asserted.push_back(cut);
+            }
             for (auto& [object, typeId] : loaded.m_roots)
             {
                 const auto* back = static_cast<const Outer*>(object);
@@ -600,6 +629,10 @@ namespace
         }
         EXPECT_TRUE(partialLoads.empty()) << partialLoads.size() << " of " << whole.size() << " cuts loaded as a whole Outer, the first at "
                                           << (partialLoads.empty() ? 0 : partialLoads.front());
+        // The bytes come from outside: a cut is refused with an error, not raised as a programming error.
+        EXPECT_TRUE(asserted.empty()) << asserted.size() << " of " << whole.size() << " cuts raised an assertion, the first at "
+                                      << (asserted.empty() ? 0 : asserted.front()) << ": "
+                                      << (m_trace.Asserts().empty() ? std::string() : m_trace.Asserts().front());
         EXPECT_EQ(g_liveShapes, 1) << "only the saved object's shape lives: an aborted load keeps none of its own";
     }
 

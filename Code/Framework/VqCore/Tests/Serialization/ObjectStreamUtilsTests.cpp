@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,7 @@ namespace
         delete base;
     }
 
-    TEST_F(ObjectStreamUtilsTest, ARootReplacedByALaterOneIsDestroyedAsWhatItIs)
+    TEST_F(ObjectStreamUtilsTest, TwoRootsOfTheAskedClassAreRefusedAndBothDestroyedAsWhatTheyAre)
     {
         Bytes bytes;
         {
@@ -170,13 +171,39 @@ namespace
         }
         ASSERT_EQ(LoadedSquare::s_live, 0);
         VQ::IO::ByteContainerStream in(&bytes);
+        // The stream may come from outside (a clipboard, a peer): which object was meant cannot be told.
         LoadedShape* loaded = VQ::Utils::LoadObjectFromStream<LoadedShape>(in, &m_context);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->m_id, 2);
-        EXPECT_TRUE(m_trace.HasAssert("multiple valid objects"));
-        EXPECT_EQ(LoadedSquare::s_live, 1) << "the first root, replaced by the second, is destroyed";
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("The stream holds 2 objects of class") != std::string::npos; }))
+            << "the refusal went unreported";
+        EXPECT_EQ(LoadedSquare::s_live, 0) << "both roots are destroyed";
         delete loaded;
-        EXPECT_EQ(LoadedSquare::s_live, 0);
+    }
+
+    TEST_F(ObjectStreamUtilsTest, TwoRootsOfTheAskedClassFailALoadInPlace)
+    {
+        // Both would be loaded into the one target, the second over the first, and the load would answer true.
+        Unrelated first, second;
+        first.m_value = 9;
+        second.m_value = 5;
+        Bytes bytes = SaveTwo(&first, VQ::VqTypeInfo<Unrelated>::Uuid(), &second, VQ::VqTypeInfo<Unrelated>::Uuid());
+        Unrelated target;
+        VQ::IO::ByteContainerStream in(&bytes);
+        EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(in, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+            [](const std::string& error) { return error.find("The stream holds 2 objects of class") != std::string::npos; }))
+            << "the refusal went unreported";
+
+        // One root of the class among others still loads.
+        Derived other;
+        Bytes mixed = SaveTwo(&other, VQ::VqTypeInfo<Derived>::Uuid(), &second, VQ::VqTypeInfo<Unrelated>::Uuid());
+        VQ::IO::ByteContainerStream one(&mixed);
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(one, &m_context, VQ::VqTypeInfo<Unrelated>::Uuid(), &target));
+        EXPECT_EQ(target.m_value, 5);
     }
 
     TEST_F(ObjectStreamUtilsTest, ARootIsHandedOverOnlyOnceItsLoadHasEnded)

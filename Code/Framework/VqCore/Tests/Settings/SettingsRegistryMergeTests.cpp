@@ -337,6 +337,8 @@ namespace
         ASSERT_TRUE(m_registry.Set("/kept", true));
         const std::string empty = Write("empty.setreg", "");
         const std::string broken = Write("broken.setreg", "{\"a\": 1,\n \"b\" }");
+        // The parser stops at a zero byte: the settings behind it would be dropped without a word.
+        const std::string zero = Write("zero.setreg", std::string("{\"a\": 1}\0{\"b\": 2}", 18));
         const std::string missing = m_root + "/missing.setreg";
         struct Case { std::string path; std::string message; };
         const Case cases[] = {
@@ -344,6 +346,8 @@ namespace
             {missing, "Unable to open registry file \"" + missing + "\"."},
             {empty, "Registry file \"" + empty + "\" is 0 bytes in length. There is no nothing to merge"},
             {broken, "Unable to parse registry file \"" + broken + "\" at offset 14.\nError: Missing a colon after a name of object member."},
+            {zero, "Unable to parse registry file \"" + zero + "\": a zero byte at offset 8 has more text behind it."},
+            {m_root, "Registry file \"" + m_root + "\" is not a regular file."},
             {std::string(1025, 'p'), "Path \"" + std::string(1025, 'p') + "\" is too long. Either make sure that the provided path is terminated or use a shorter path."},
         };
         for (const Case& c : cases)

@@ -4,12 +4,15 @@
 // Input is untrusted: every read is checked against the data that is there,
 // value sizes against what is left of the stream, and the element tree's depth
 // against ObjectStream::MaxElementDepth (the XML text is checked before it is
-// handed to the recursive parser). A structural fault aborts the load.
+// handed to the recursive parser). A structural fault aborts the load with an
+// error naming it, never with an assertion: damaged input is no programming error.
 
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace VQ
@@ -158,12 +161,24 @@ namespace VQ
                 m_readBuffer[0] = tag;
                 const std::size_t got = m_stream->Read(rest, m_readBuffer.data() + 1);
                 m_readBuffer[got + 1] = 0;
+                // The parsers stop at a zero byte, so whatever follows one would be dropped unread; zero bytes
+                // that only end the text (a terminator kept by whoever stored it) lose nothing.
+                const char* text = m_readBuffer.data();
+                const char* zero = static_cast<const char*>(std::memchr(text, 0, got + 1));
+                if (zero && std::any_of(zero, text + got + 1, [](char c) { return c != 0; }))
+                {
+                    ReportError(Format("ObjectStream %s text holds a zero byte at offset %zu with more text behind it. Load aborted!",
+                        tag == '{' ? "JSON" : "XML", static_cast<std::size_t>(zero - text)));
+                    return false;
+                }
             }
             if (tag == '{')
             {
                 encoding = "JSON";
                 m_type = StreamJson;
-                m_jsonDocument.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(m_readBuffer.data());
+                // Parsed to the end: a document followed by anything but space (a second document, the rest of
+                // another file) is no stream that was written, and loading its first part would hide that.
+                m_jsonDocument.ParseInsitu<rapidjson::kParseIterativeFlag>(m_readBuffer.data());
                 if (m_jsonDocument.HasParseError())
                 {
                     VQ_Error("Serialize", false, "JSON parse error: %s (%u)", rapidjson::GetParseError_En(m_jsonDocument.GetParseError()),
@@ -213,6 +228,12 @@ namespace VQ
                 if (!m_xmlNode)
                 {
                     ReportError("ObjectStream XML is malformed.");
+                    return false;
+                }
+                // Only the first root would be read, and the rest dropped without a word.
+                if (Internal::XmlNextSibling(m_xmlNode))
+                {
+                    ReportError("ObjectStream XML has more than one root node. Load aborted!");
                     return false;
                 }
                 if (const char* version = Internal::XmlAttribute(m_xmlNode, "version"))
@@ -277,7 +298,6 @@ namespace VQ
             }
             else if (!ReadBytes(&tag, 1))
             {
-                VQ_Assert(false, "Failed trying to read binary element tag!");
                 Abort("The binary object stream ends inside an element. Load aborted!");
                 return false;
             }
@@ -301,12 +321,12 @@ namespace VQ
                 const std::size_t got = ReadInput(bytes, wanted);
                 if (got != wanted)
                 {
-                    VQ_Assert(false, "%s",
-                        got < nameSize                           ? "Failed trying to read binary element nameCrc!"
-                            : got < nameSize + versionSize      ? "Failed trying to read binary element version!"
-                            : got < nameSize + versionSize + 16 ? "Failed trying to read binary element uuid!"
-                                                                : "Failed trying to read binary class element uuid");
-                    Abort("The binary object stream ends inside an element. Load aborted!");
+                    // The stream comes from outside: a cut is a refused load, never an assertion.
+                    Abort(Format("The binary object stream ends inside an element's %s. Load aborted!",
+                        got < nameSize                           ? "name"
+                            : got < nameSize + versionSize      ? "version"
+                            : got < nameSize + versionSize + 16 ? "type id"
+                                                                : "specialization id"));
                     return false;
                 }
                 fields = bytes;
@@ -580,14 +600,12 @@ namespace VQ
                     {
                         if (low != 1 && low != 2 && low != 4)
                         {
-                            VQ_Assert(false, "Invalid number of bytes for value size field! (%llu)", static_cast<unsigned long long>(low));
                             Abort("Invalid value size field in binary object stream. Load aborted!");
                             return false;
                         }
                         u8 sizeBytes[4];
                         if (!ReadBytes(sizeBytes, low))
                         {
-                            VQ_Assert(false, "Failed trying to read extra size field!");
                             Abort("The binary object stream ends inside an element. Load aborted!");
                             return false;
                         }
@@ -604,7 +622,6 @@ namespace VQ
                     const IO::SizeType length = InputLength();
                     if (cur > length || size > length - cur)
                     {
-                        VQ_Assert(false, "Failed trying to read binary element value!");
                         Abort("The binary object stream ends inside an element value. Load aborted!");
                         return false;
                     }
@@ -618,7 +635,6 @@ namespace VQ
                         element.m_buffer.resize(size);
                         if (!ReadBytes(element.m_buffer.data(), size))
                         {
-                            VQ_Assert(false, "Failed trying to read binary element value!");
                             Abort("The binary object stream ends inside an element value. Load aborted!");
                             return false;
                         }
@@ -664,7 +680,6 @@ namespace VQ
                     {
                         return; // a stream may end without its closing markers
                     }
-                    VQ_Assert(false, "Failed trying to read binary element tag!");
                     Abort("The binary object stream ends inside an element. Load aborted!");
                     return;
                 }
@@ -703,14 +718,12 @@ namespace VQ
                     {
                         if (low != 1 && low != 2 && low != 4)
                         {
-                            VQ_Assert(false, "Invalid number of bytes to skip! (%llu)", static_cast<unsigned long long>(low));
                             Abort("Invalid value size field in binary object stream. Load aborted!");
                             return;
                         }
                         u8 sizeBytes[4];
                         if (!ReadBytes(sizeBytes, low))
                         {
-                            VQ_Assert(false, "Failed trying to read extra size field!");
                             Abort("The binary object stream ends inside an element. Load aborted!");
                             return;
                         }

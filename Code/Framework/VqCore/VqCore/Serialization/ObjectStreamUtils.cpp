@@ -100,6 +100,7 @@ namespace VQ::Utils
         void* loaded = nullptr;
         void* loadedObject = nullptr;
         Uuid loadedClassId;
+        std::size_t moreRoots = 0;
         auto ready = [&](void* object, const Uuid& classId, SerializeContext* sc)
         {
             if (targetClassId)
@@ -112,9 +113,10 @@ namespace VQ::Utils
                 }
                 if (loaded)
                 {
-                    VQ_Assert(false, "loadedInstance must be NULL, otherwise we are being invoked with multiple valid objects");
-                    // The replaced object has no other owner.
-                    DestroyRoot(loadedObject, loadedClassId, *sc);
+                    // Which of two objects the caller meant cannot be told, so neither is handed out.
+                    DestroyRoot(object, classId, *sc);
+                    ++moreRoots;
+                    return;
                 }
                 loaded = cast;
                 loadedObject = object;
@@ -132,7 +134,13 @@ namespace VQ::Utils
                 DestroyRoot(object, classId, *sc);
             }
         };
-        if (!ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc))
+        const bool read = ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc);
+        if (read && moreRoots > 0)
+        {
+            VQ_Error("Serialization", false, "The stream holds %zu objects of class %s where one was asked for; none is loaded.",
+                moreRoots + 1, targetClassId->ToFixedString().c_str());
+        }
+        if (!read || moreRoots > 0)
         {
             if (loadedObject)
             {
@@ -163,6 +171,8 @@ namespace VQ::Utils
             return false;
         }
         bool foundType = false;
+        // Roots placed in the target; a second one would be loaded over the first.
+        std::size_t placed = 0;
         auto inplace = [&](void** rootAddress, const Serialize::ClassData** classData, const Uuid& classId, SerializeContext* sc)
         {
             if (classId == objectClassData->m_typeId)
@@ -171,6 +181,7 @@ namespace VQ::Utils
                 if (rootAddress)
                 {
                     *rootAddress = targetPointer;
+                    ++placed;
                 }
                 return;
             }
@@ -187,6 +198,7 @@ namespace VQ::Utils
             if (rootAddress)
             {
                 *rootAddress = converted;
+                ++placed;
             }
             if (classData)
             {
@@ -196,6 +208,13 @@ namespace VQ::Utils
         const bool loaded = ObjectStream::LoadBlocking(&stream, *context, {}, filterDesc, inplace);
         VQ_Warning("Serialization", loaded, "LoadObjectFromStreamInPlace: Stream did not deserialize correctly");
         VQ_Warning("Serialization", foundType, "LoadObjectFromStreamInPlace: Did not find the expected type in the stream");
+        if (placed > 1)
+        {
+            // Which of them the caller meant cannot be told, and the target holds a mix of both.
+            VQ_Error("Serialization", false, "The stream holds %zu objects of class %s where one was asked for; the load fails.", placed,
+                objectClassData->m_typeId.ToFixedString().c_str());
+            return false;
+        }
         return loaded && foundType;
     }
 

@@ -298,12 +298,19 @@ namespace VQ
         {
             return Failure("JSON String is empty. No merging to be done");
         }
+        const VQStd::string_view file = filePath.Native();
+        const VQStd::string source = file.empty() ? VQStd::string("data") : FormatText("registry file \"%.*s\"", Length(file), file.data());
+        // The parser stops at a zero byte; settings behind one would be dropped without a word. Zero bytes that
+        // only end the text lose nothing.
+        const std::size_t zero = jsonData.find('\0');
+        if (zero != VQStd::string::npos && jsonData.find_first_not_of('\0', zero) != VQStd::string::npos)
+        {
+            return Failure("Unable to parse " + source + FormatText(": a zero byte at offset %zu has more text behind it.", zero));
+        }
         rapidjson::Document document;
         // Iterative parsing: a deeply nested file must not exhaust the stack.
         document.ParseInsitu<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseIterativeFlag>(
             jsonData.data());
-        const VQStd::string_view file = filePath.Native();
-        const VQStd::string source = file.empty() ? VQStd::string("data") : FormatText("registry file \"%.*s\"", Length(file), file.data());
         if (document.HasParseError())
         {
             const char* errorText = rapidjson::GetParseError_En(document.GetParseError());

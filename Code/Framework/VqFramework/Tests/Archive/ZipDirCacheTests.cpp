@@ -226,6 +226,43 @@ namespace
         EXPECT_EQ(ReadAll(*Open(image), "bomb.bin"), text);
     }
 
+    TEST_F(ZipDirCacheTests, AnEntryDeclaredEmptyIsReadOnlyWhenItsDataIsEmptyToo)
+    {
+        // A compressor writes a few bytes even for an empty file; data that inflates to more is a damaged entry.
+        const std::string text = ScrambledText(3000);
+        struct Case
+        {
+            const char* m_name;
+            std::string m_data;
+            Codec m_codec;
+            ErrorEnum m_expected;
+        };
+        const Case cases[] = {
+            { "empty file, deflated", "", Codec::Deflate, ZD_ERROR_SUCCESS },
+            { "empty file, zstd", "", Codec::Zstd, ZD_ERROR_SUCCESS },
+            { "deflated bytes", text, Codec::Deflate, ZD_ERROR_CORRUPTED_DATA },
+            { "zstd bytes", text, Codec::Zstd, ZD_ERROR_CORRUPTED_DATA },
+            { "lz4 bytes", text, Codec::Lz4, ZD_ERROR_CORRUPTED_DATA },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            const VQ::u32 compressed = static_cast<VQ::u32>(Compress(c.m_codec, c.m_data).size());
+            ASSERT_GT(compressed, 0u) << c.m_name;
+            CachePtr cache = Open(WithDeclaredSizes(BuildZip({ { "e.bin", c.m_data, c.m_codec } }), compressed, 0));
+            ASSERT_TRUE(cache) << c.m_name;
+            FileEntry* entry = cache->FindFile("e.bin");
+            ASSERT_NE(entry, nullptr) << c.m_name;
+            std::string raw(compressed, '\0');
+            char guard[64];
+            std::memset(guard, '#', sizeof(guard));
+            EXPECT_EQ(cache->ReadFile(entry, raw.data(), guard), c.m_expected) << c.m_name;
+            EXPECT_EQ(std::string(guard, sizeof(guard)), std::string(64, '#')) << c.m_name << ": nothing is written for an empty entry";
+            EXPECT_EQ(cache->ReadFile(entry, nullptr, nullptr), c.m_expected) << c.m_name << ", without buffers";
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_name << ": " << m_trace.Asserts().front();
+        }
+    }
+
     TEST_F(ZipDirCacheTests, OutputThatMissesTheDeclaredSizeIsCorruptForEveryCodec)
     {
         const std::string text = ScrambledText(5000);

@@ -58,11 +58,17 @@ namespace VQ::IO::ZipDir
         {
             return ZD_ERROR_INVALID_CALL;
         }
-        if (fileEntry->lSizeUncompressed == 0)
+        // An empty file compressed still has a few bytes of stream; they are decompressed like any other, so
+        // that data which holds more than its header declares is found corrupt instead of read as empty.
+        if (fileEntry->lSizeUncompressed == 0 && fileEntry->lSizeCompressed == 0)
         {
-            VQ_Assert(fileEntry->lSizeCompressed == 0, "Compressed file has uncompressed size of 0, but compressed size of %u",
-                fileEntry->lSizeCompressed);
             return ZD_ERROR_SUCCESS;
+        }
+        // Reading an empty file needs no buffer from the caller; the check decompresses into no room at all.
+        char emptyFile = 0;
+        if (fileEntry->lSizeUncompressed == 0 && !compressedBuffer && !uncompressedBuffer)
+        {
+            uncompressedBuffer = &emptyFile;
         }
         VQ_Assert(fileEntry->lSizeCompressed != 0, "Compressed file has compressed size of 0. It cannot be read");
 
