@@ -546,6 +546,8 @@ namespace
             { "xml version past 32 bits", FromText("<ObjectStream version=\"4294967299\"/>"), "ObjectStream XML load error: Stream is a newer version" },
             { "json version past 32 bits", FromText("{\"name\":\"ObjectStream\",\"version\":4294967299,\"Objects\":[]}"),
                 "ObjectStream JSON load error: Stream is a newer version" },
+            { "xml version past 64 bits", FromText("<ObjectStream version=\"18446744073709551619\"/>"), "ObjectStream XML load error: Stream is a newer version" },
+            { "xml negative version", FromText("<ObjectStream version=\" -18446744073709551613\"/>"), "ObjectStream XML load error: Stream is a newer version" },
             { "xml nesting too deep", FromText(deepXml), "ObjectStream XML is malformed." },
             // Only the first of two would be read, and the load would answer true.
             { "json followed by a second document", FromText("{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}{\"version\":3}"),

@@ -10,8 +10,7 @@
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -22,19 +21,30 @@ namespace VQ
         namespace
         {
             //! A version number from text into version; false, with version untouched, for text without one.
-            //! A number past 32 bits (or a negative one, which the conversion negates) is newer than any
+            //! A number past 32 bits (or a negative one) is newer than any
             //! version: it is held at the largest, never cut to its low bits, which could name a known version.
             bool ReadVersionText(const char* text, unsigned int& version)
             {
-                char* end = nullptr;
-                errno = 0;
-                const unsigned long long value = std::strtoull(text, &end, 10);
-                if (end == text)
+                // Read without the process locale: blanks, an optional sign, then decimal digits.
+                const char* digits = text;
+                while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r'))
+                {
+                    ++digits;
+                }
+                const bool negative = *digits == '-';
+                if (*digits == '+' || *digits == '-')
+                {
+                    ++digits;
+                }
+                unsigned long long value = 0;
+                const auto [end, error] = std::from_chars(digits, digits + std::strlen(digits), value);
+                if (end == digits)
                 {
                     return false;
                 }
                 const unsigned long long largest = std::numeric_limits<unsigned int>::max();
-                version = errno == ERANGE || value > largest ? std::numeric_limits<unsigned int>::max() : static_cast<unsigned int>(value);
+                const bool newerThanAny = error == std::errc::result_out_of_range || value > largest || (negative && value != 0);
+                version = newerThanAny ? std::numeric_limits<unsigned int>::max() : static_cast<unsigned int>(value);
                 return true;
             }
         } // namespace
