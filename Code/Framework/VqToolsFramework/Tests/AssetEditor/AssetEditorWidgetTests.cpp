@@ -212,6 +212,69 @@ namespace
         EXPECT_FALSE(m_holder->isVisible());
     }
 
+    TEST_F(AssetEditorWidgetTest, SaveAllAndCloseAsksEachTabLeftOnceWhenATabClosesDuringAQuestion)
+    {
+        // The last tab is asked first; while its question is open another tab closes, which moves the tabs after it.
+        const struct
+        {
+            int closing;
+            int askedSecond;
+        } cases[] = {
+            { 0, 1 },
+            { 1, 0 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.closing);
+            while (Tabs().count() > 0)
+            {
+                m_window->CloseTab(TabAt(0));
+            }
+            m_holder->show();
+            for (int i = 0; i < 3; ++i)
+            {
+                m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+            }
+            ASSERT_EQ(Tabs().count(), 3);
+            const auto question = [this](int tab) {
+                return QStringLiteral("Would you like to save the changes to %1 prior to closing?").arg(Tabs().tabText(tab).chopped(1));
+            };
+            const QStringList expected{ question(2), question(c.askedSecond) };
+            QStringList asked;
+            // Answers left waiting once the row is over must not answer the next row's questions.
+            const auto rowOver = std::make_shared<bool>(false);
+            auto answer = std::make_shared<std::function<void(QWidget*)>>();
+            *answer = [&, rowOver, weakAnswer = std::weak_ptr<std::function<void(QWidget*)>>(answer)](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (*rowOver || box == nullptr)
+                {
+                    return;
+                }
+                asked << box->text();
+                if (asked.size() == 1)
+                {
+                    m_window->CloseTab(TabAt(c.closing));
+                }
+                // A tab asked again is answered too, at most a few times, so that the fault shows and does not hang.
+                if (asked.size() < 4)
+                {
+                    if (auto next = weakAnswer.lock())
+                    {
+                        VqTest::AnswerNextModal(*next);
+                    }
+                }
+                box->button(QMessageBox::No)->click();
+            };
+            VqTest::AnswerNextModal(*answer);
+            EXPECT_TRUE(m_window->SaveAllAndClose());
+            *rowOver = true;
+            EXPECT_EQ(asked.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Tabs().count(), 0);
+            EXPECT_FALSE(m_holder->isVisible());
+        }
+    }
+
     TEST_F(AssetEditorWidgetTest, ClosingTheLastTabThroughTheContainerCallClosesTheWindow)
     {
         AssetEditorTab* first = OpenReadyNote("first");

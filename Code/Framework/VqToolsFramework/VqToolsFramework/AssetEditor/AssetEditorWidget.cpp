@@ -441,10 +441,16 @@ namespace VqToolsFramework::AssetEditor
             }
             window->CloseOnNextTick();
         };
+        // Each question runs an event loop in which tabs may close and the rest move up: the walk goes over the tabs
+        // there were when it began, by identity, so that none is asked twice or passed over.
+        QList<QPointer<AssetEditorTab>> asking;
         for (int i = m_tabWidget->count() - 1; i >= 0; --i)
         {
-            AssetEditorTab* tab = TabAt(i);
-            if (tab && tab->IsDirty() && !tab->TrySaveAsset(closeWhenAllHandled))
+            asking.append(TabAt(i));
+        }
+        for (const QPointer<AssetEditorTab>& tab : asking)
+        {
+            if (tab && m_tabWidget->indexOf(tab.data()) >= 0 && tab->IsDirty() && !tab->TrySaveAsset(closeWhenAllHandled))
             {
                 return false;
             }

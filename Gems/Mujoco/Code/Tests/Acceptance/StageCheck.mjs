@@ -156,8 +156,9 @@ export function summarizeStages({ main, splits }) {
 // Unnamed bodies are numbered as the importer's reader numbers them; bodies
 // whose names give one prim name below one parent keep a prim each, the later
 // ones numbered in document order. A body's geoms (named with _col or _vis)
-// and sites are written before its child bodies and keep their names: a child
-// body whose name gives one of theirs is numbered, as a later sibling is.
+// and sites are written before its child bodies: a child body whose name gives
+// one of theirs is numbered, as a later sibling is. A geom whose name gives the
+// name of an earlier geom anywhere in the model is numbered before its suffix.
 // The bodies a flex component makes for its vertices have none: the
 // component's one prim stands for them.
 export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
@@ -168,8 +169,9 @@ export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
         if (!writtenFirst.has(body)) writtenFirst.set(body, new Set());
         return writtenFirst.get(body);
     };
+    const geomNames = new Set();
     for (const geom of geoms) {
-        if (geom.name) namesOf(geom.body).add(`${validUsdName(geom.name)}_${geom.collides === false ? 'vis' : 'col'}`);
+        if (geom.name) namesOf(geom.body).add(`${uniqueName(validUsdName(geom.name), geomNames)}_${geom.collides === false ? 'vis' : 'col'}`);
     }
     for (const site of sites) {
         if (site.name) uniqueName(validUsdName(site.name), namesOf(site.body));

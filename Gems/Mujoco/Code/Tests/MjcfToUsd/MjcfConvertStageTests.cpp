@@ -340,17 +340,17 @@ namespace
 
     TEST(MjcfConvertStage, ReferencesNameThePrimTheirElementGot)
     {
-        // Joints, sites, bodies and tendons whose names give one prim name, in different
+        // Joints, sites, bodies, geoms and tendons whose names give one prim name, in different
         // bodies: each keeps a prim name no other element of its kind holds, and
         // whatever refers to it names that prim.
         const ConvertedModel model(R"(<mujoco><worldbody>
-            <body name="a"><joint name="j-1"/><geom size="1"/><site name="s 1"/>
-              <body name="b"><joint name="j_1"/><geom size="1"/><site name="s_1"/></body>
+            <body name="a"><joint name="j-1"/><geom size="1"/><site name="s 1"/><geom name="g-1" size="1"/>
+              <body name="b"><joint name="j_1"/><geom size="1"/><site name="s_1"/><geom name="g_1" size="1"/></body>
               <body name="b_x"><joint/><geom size="1"/></body></body>
             <body name="b-x"><geom size="1"/></body></worldbody>
             <actuator><motor joint="j_1"/><motor joint="j-1"/><adhesion body="b-x"/><motor site="s_1"/><motor joint="gone-1"/><motor tendon="t_1"/></actuator>
             <tendon><fixed name="t-1"><joint joint="j_1" coef="1"/><joint joint="j-1" coef="1"/></fixed>
-              <spatial name="t_1"><site site="s_1"/><site site="s 1"/></spatial></tendon>
+              <spatial name="t_1"><site site="s_1"/><geom geom="g_1"/><geom geom="g-1"/><site site="s 1"/></spatial></tendon>
             <equality><joint joint1="j_1" joint2="j-1"/><connect body1="b_x" body2="b-x" anchor="0 0 0"/><tendon tendon1="t_1" tendon2="t-1"/></equality></mujoco>)");
         const auto strings = [&](const std::string& path, const char* attribute) { return model.Get<pxr::VtStringArray>(path, attribute); };
         const auto value = [&](const std::string& path, const std::string& key) {
@@ -365,7 +365,8 @@ namespace
             }
             return std::string("(none)");
         };
-        for (const char* prim : { "/a/a/joints/j_1", "/a/a/b/joints/j_1_1", "/a/a/s_1", "/a/a/b/s_1_1", "/a/a/b_x", "/b_x/b_x_1" })
+        for (const char* prim : { "/a/a/joints/j_1", "/a/a/b/joints/j_1_1", "/a/a/s_1", "/a/a/b/s_1_1", "/a/a/b_x", "/b_x/b_x_1", "/a/a/g_1_col",
+                                  "/a/a/b/g_1_1_col" })
         {
             EXPECT_TRUE(model.Prim(RootPrim + prim).IsValid()) << prim;
         }
@@ -397,7 +398,8 @@ namespace
             EXPECT_EQ(c.expected, value(c.path, c.key)) << c.path << " " << c.key;
         }
         EXPECT_EQ((pxr::VtStringArray{ "j_1_1", "j_1" }), strings("/tendons/fixed_0", "names"));
-        EXPECT_EQ((pxr::VtStringArray{ "s_1_1", "s_1" }), strings("/tendons/spatial_0", "names"));
+        // A geom's prim is its name and the suffix of its role; the name alone tells it apart.
+        EXPECT_EQ((pxr::VtStringArray{ "s_1_1", "g_1_1", "g_1", "s_1" }), strings("/tendons/spatial_0", "names"));
     }
 
     TEST(MjcfConvertStage, CopiesReferencedFilesBesideTheStage)

@@ -276,7 +276,8 @@ namespace
         EXPECT_TRUE(unnamed.name.empty());
         mujoco::MJCFGeom same;
         same.name = given;
-        EXPECT_EQ(BodyPrim + "/" + given + "_vis_1",
+        // Numbered before the suffix, so that the name alone tells the geom apart.
+        EXPECT_EQ(BodyPrim + "/" + given + "_1_vis",
                   mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, same, BodyPrim, model.parsed.config, "").GetPath().GetString());
     }
 
@@ -311,12 +312,12 @@ namespace
         EXPECT_LT(wholeTime, 8 * smallTime + std::chrono::seconds(1)) << "a quarter of the geoms took "
             << std::chrono::duration_cast<std::chrono::milliseconds>(smallTime).count() << " ms, all of them "
             << std::chrono::duration_cast<std::chrono::milliseconds>(wholeTime).count() << " ms";
-        EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count - 1), last);
+        EXPECT_EQ(BodyPrim + "/g_" + std::to_string(count - 1) + "_vis", last);
         // A name taken meanwhile by another prim is still passed over.
-        model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/g_vis_" + std::to_string(count)));
+        model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/g_" + std::to_string(count) + "_vis"));
         mujoco::MJCFGeom geom;
         geom.name = "g";
-        EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count + 1),
+        EXPECT_EQ(BodyPrim + "/g_" + std::to_string(count + 1) + "_vis",
                   mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString());
     }
 

@@ -93,7 +93,7 @@ namespace
         const auto& tendon = *model.importer.model().tendons.at(0);
         ASSERT_EQ(3u, tendon.path.size());
         EXPECT_EQ(mujoco::TendonPathGeom, tendon.path[0].type);
-        EXPECT_EQ("g_1", tendon.path[0].geom);
+        EXPECT_EQ("g 1", tendon.path[0].geom);
         EXPECT_EQ("side 1", tendon.path[0].sidesite);
         EXPECT_EQ(mujoco::TendonPathSite, tendon.path[1].type);
         EXPECT_EQ("s.1", tendon.path[1].site);

@@ -566,6 +566,26 @@ namespace
         second.reset();
     }
 
+    // Likewise for a menu's sub-menu: the menu asks the manager published when it is rebuilt for its sub-menus.
+    TEST_F(MenuManagerTest, ASubMenuOfASecondManagerNeverAsksTheFirstOnceItIsGone)
+    {
+        auto second = std::make_unique<MenuManager>(m_parent.get());
+        m_manager.reset();
+        m_actions.Add("a");
+        for (const char* menu : { "file", "recent" })
+        {
+            VqToolsFramework::MenuProperties properties;
+            properties.m_name = menu;
+            ASSERT_TRUE(second->RegisterMenu(menu, properties).IsSuccess());
+        }
+        ASSERT_TRUE(second->AddActionToMenu("file", "a", 0).IsSuccess());
+        ASSERT_TRUE(second->AddSubMenuToMenu("file", "recent", 1).IsSuccess());
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Tick();
+        EXPECT_EQ(Listing(second->GetMenu("file")), std::vector<std::string>{ "a" });
+        second.reset();
+    }
+
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)
     {
         Register("empty", "Empty");

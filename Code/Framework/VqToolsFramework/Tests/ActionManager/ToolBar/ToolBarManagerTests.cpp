@@ -99,6 +99,37 @@ namespace
         std::unique_ptr<ToolBarManager> m_manager;
     };
 
+    // A manager made while another still holds the registry's place stays unregistered and found the first when it
+    // was set up. Once the first is gone, the second's tool bars still show their entries, and its areas ask the
+    // manager published when they are rebuilt (none), never the first.
+    TEST_F(ToolBarManagerTest, ToolBarsAndAreasOfASecondManagerNeverAskTheFirstOnceItIsGone)
+    {
+        auto second = std::make_unique<ToolBarManager>(m_parent.get());
+        m_manager.reset();
+        m_actions.Add("a");
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        VqToolsFramework::ToolBarProperties properties;
+        properties.m_name = "Tools";
+        ASSERT_TRUE(second->RegisterToolBar("tb", properties).IsSuccess());
+        ASSERT_TRUE(second->AddActionToToolBar("tb", "a", 0).IsSuccess());
+        ASSERT_TRUE(second->AddWidgetToToolBar("tb", "zoom", 1).IsSuccess());
+        QMainWindow window;
+        ASSERT_TRUE(second->RegisterToolBarArea("top", &window, Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(second->AddToolBarToToolBarArea("top", "tb", 0).IsSuccess());
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Tick();
+        EXPECT_TRUE(window.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        const std::unique_ptr<QToolBar> toolBar(second->GenerateToolBar("tb"));
+        ASSERT_NE(toolBar, nullptr);
+        EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "widget:zoom" }));
+        // A tick rebuilds the second's tool bar from the entries it holds.
+        m_actions.Add("b");
+        ASSERT_TRUE(second->AddActionToToolBar("tb", "b", 2).IsSuccess());
+        Tick();
+        EXPECT_EQ(Listing(toolBar.get()), (std::vector<std::string>{ "a", "widget:zoom", "b" }));
+        second.reset();
+    }
+
     TEST_F(ToolBarManagerTest, EveryGeneratedToolBarShowsTheItemsBySortKey)
     {
         Register("tb", "Tools");

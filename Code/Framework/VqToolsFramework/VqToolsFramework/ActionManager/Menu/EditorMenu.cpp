@@ -52,10 +52,8 @@ namespace VqToolsFramework
         VQ_Assert(s_actionManagerInterface, "EditorMenu - Could not retrieve instance of ActionManagerInterface");
         s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
         VQ_Assert(s_actionManagerInternalInterface, "EditorMenu - Could not retrieve instance of ActionManagerInternalInterface");
-        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
-        VQ_Assert(s_menuManagerInterface, "EditorMenu - Could not retrieve instance of MenuManagerInterface");
-        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
-        VQ_Assert(s_menuManagerInternalInterface, "EditorMenu - Could not retrieve instance of MenuManagerInternalInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorMenu - Could not retrieve instance of MenuManagerInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorMenu - Could not retrieve instance of MenuManagerInternalInterface");
     }
 
     void EditorMenu::Reflect(VQ::ReflectContext* context)
@@ -214,6 +212,9 @@ namespace VqToolsFramework
     void EditorMenu::RefreshMenu()
     {
         m_menu->clear();
+        // The manager found when the menus were set up may be gone since (another manager was made while it still
+        // held the registry's place): sub-menus come from the one published now.
+        MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
         // Every entry added tells the menu's filters, which may add entries to this very menu: the walk goes over
         // the entries there were when it began.
         const auto menuItems = m_menuItems;
@@ -227,10 +228,10 @@ namespace VqToolsFramework
                     AddActionToQtMenu(item.m_identifier);
                     break;
                 case MenuItemType::SubMenu:
-                    if (s_menuManagerInternalInterface != nullptr)
+                    if (menuManager != nullptr)
                     {
                         // An empty sub-menu is hidden until its own rebuild gives it an entry.
-                        QMenu* subMenu = s_menuManagerInternalInterface->GetMenu(item.m_identifier);
+                        QMenu* subMenu = menuManager->GetMenu(item.m_identifier);
                         if (subMenu != nullptr && !subMenu->isEmpty())
                         {
                             m_menu->addMenu(subMenu);
@@ -253,9 +254,9 @@ namespace VqToolsFramework
         const bool isEmpty = m_menu->isEmpty();
         if (isEmpty != m_isEmpty)
         {
-            if (s_menuManagerInternalInterface != nullptr)
+            if (menuManager != nullptr)
             {
-                s_menuManagerInternalInterface->QueueRefreshForMenusContainingSubMenu(m_menuIdentifier);
+                menuManager->QueueRefreshForMenusContainingSubMenu(m_menuIdentifier);
             }
             m_isEmpty = isEmpty;
         }

@@ -25,8 +25,6 @@ namespace VqToolsFramework
 {
     class ActionManagerInterface;
     class ActionManagerInternalInterface;
-    class MenuManagerInterface;
-    class MenuManagerInternalInterface;
 
     class EditorMenu
     {
@@ -105,8 +103,6 @@ namespace VqToolsFramework
         static inline QWidget* s_defaultParentWidget = nullptr;
         static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
         static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
-        static inline MenuManagerInterface* s_menuManagerInterface = nullptr;
-        static inline MenuManagerInternalInterface* s_menuManagerInternalInterface = nullptr;
     };
 
     // The item kind is stored as its integer value.

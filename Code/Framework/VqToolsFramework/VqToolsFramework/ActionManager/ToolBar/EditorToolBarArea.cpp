@@ -23,10 +23,9 @@ namespace VqToolsFramework
 
     void EditorToolBarArea::Initialize()
     {
-        m_toolBarManagerInterface = VQ::Interface<ToolBarManagerInterface>::Get();
-        VQ_Assert(m_toolBarManagerInterface, "EditorToolBarArea - Could not retrieve instance of ToolBarManagerInterface");
-        m_toolBarManagerInternalInterface = VQ::Interface<ToolBarManagerInternalInterface>::Get();
-        VQ_Assert(m_toolBarManagerInternalInterface, "EditorToolBarArea - Could not retrieve instance of ToolBarManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ToolBarManagerInterface>::Get(), "EditorToolBarArea - Could not retrieve instance of ToolBarManagerInterface");
+        VQ_Assert(VQ::Interface<ToolBarManagerInternalInterface>::Get(),
+                  "EditorToolBarArea - Could not retrieve instance of ToolBarManagerInternalInterface");
     }
 
     void EditorToolBarArea::Reflect(VQ::ReflectContext* context)
@@ -69,7 +68,10 @@ namespace VqToolsFramework
             }
         }
         m_addedToolBars.clear();
-        if (m_toolBarManagerInterface == nullptr)
+        // The manager found when the areas were set up may be gone since (another manager was made while it still
+        // held the registry's place): the tool bars come from the one published now.
+        ToolBarManagerInterface* toolBarManager = VQ::Interface<ToolBarManagerInterface>::Get();
+        if (toolBarManager == nullptr)
         {
             return;
         }
@@ -80,7 +82,7 @@ namespace VqToolsFramework
         {
             for (const VQStd::string& identifier : identifiers)
             {
-                QToolBar* toolBar = m_toolBarManagerInterface->GenerateToolBar(identifier);
+                QToolBar* toolBar = toolBarManager->GenerateToolBar(identifier);
                 if (toolBar == nullptr)
                 {
                     continue;

@@ -18,9 +18,6 @@ namespace VQ
 
 namespace VqToolsFramework
 {
-    class ToolBarManagerInterface;
-    class ToolBarManagerInternalInterface;
-
     class EditorToolBarArea
     {
     public:
@@ -47,8 +44,5 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, int> m_toolBarToSortKeyMap;
         //! Owned; guarded, since the window may have deleted them with itself.
         VQStd::vector<QPointer<QToolBar>> m_addedToolBars;
-
-        static inline ToolBarManagerInterface* m_toolBarManagerInterface = nullptr;
-        static inline ToolBarManagerInternalInterface* m_toolBarManagerInternalInterface = nullptr;
     };
 } // namespace VqToolsFramework

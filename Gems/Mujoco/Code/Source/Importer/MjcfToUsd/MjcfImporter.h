@@ -131,6 +131,7 @@ namespace mujoco
         ElementPrimNames jointNames;
         ElementPrimNames bodyNames;
         ElementPrimNames siteNames;
+        ElementPrimNames geomNames;
         ElementPrimNames tendonNames;
     };
 

@@ -434,6 +434,10 @@ test('a child body named as a site or geom of its parent is numbered, as the imp
         body(2, 'lwrist', 1), body(3, 'arm_col', 1), body(4, 'arm_vis', 1)];
     const paths = expectedBodyPaths(bodies, { geoms: [{ body: 1, name: 'arm', collides: true }], sites: [{ body: 1, name: 'lwrist' }] });
     assert.deepEqual([...paths.values()], ['/rootPrim/arm/arm', '/rootPrim/arm/arm/lwrist_1', '/rootPrim/arm/arm/arm_col_1', '/rootPrim/arm/arm/arm_vis']);
+    // A second geom of one name is numbered before its suffix: its prim is arm_1_col.
+    const twoGeoms = expectedBodyPaths([...bodies.slice(0, 2), body(2, 'arm_1_col', 1)],
+        { geoms: [{ body: 1, name: 'arm', collides: true }, { body: 1, name: 'arm', collides: true }] });
+    assert.equal(twoGeoms.get(2), '/rootPrim/arm/arm/arm_1_col_1');
     // Without the elements the bodies keep their names.
     assert.deepEqual([...expectedBodyPaths(bodies).values()].slice(1), ['/rootPrim/arm/arm/lwrist', '/rootPrim/arm/arm/arm_col', '/rootPrim/arm/arm/arm_vis']);
 });

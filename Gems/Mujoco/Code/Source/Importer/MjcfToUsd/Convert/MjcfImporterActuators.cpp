@@ -71,7 +71,7 @@ namespace mujoco
         }
 
         void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames,
-                                const ElementPrimNames& tendonNames)
+                                const ElementPrimNames& geomNames, const ElementPrimNames& tendonNames)
         {
             pxr::VtStringArray names;
             pxr::VtIntArray types;
@@ -82,7 +82,7 @@ namespace mujoco
                 switch (step.type)
                 {
                 case TendonPathGeom:
-                    names.push_back(step.geom);
+                    names.push_back(geomNames.Of(step.geom));
                     attrs.push_back(step.sidesite);
                     break;
                 case TendonPathSite:
@@ -147,7 +147,7 @@ namespace mujoco
                 const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/spatial_" + std::to_string(spatialCount++));
                 if (!tendon->path.empty())
                 {
-                    WriteSpatialTendon(prim, *tendon, m_conversion.siteNames, m_conversion.tendonNames);
+                    WriteSpatialTendon(prim, *tendon, m_conversion.siteNames, m_conversion.geomNames, m_conversion.tendonNames);
                 }
             }
         }

@@ -514,7 +514,7 @@ namespace mujoco
     {
         std::optional<MJCFGeom> renamed;
         const MJCFGeom& named = WithName(geom, renamed);
-        const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(named.name) + "_vis"));
+        const pxr::SdfPath path = m_conversion.geomNames.MakeSuffixed(usdStage, parentPath, geom.name, makeValidUsdName(named.name), "_vis");
         return createPrimitiveGeom(usdStage, path.GetString(), named, m_conversion.assetCopies, importConfig, primName, true);
     }
 
@@ -523,7 +523,7 @@ namespace mujoco
     {
         std::optional<MJCFGeom> renamed;
         const MJCFGeom& named = WithName(geom, renamed);
-        const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(named.name) + "_col"));
+        const pxr::SdfPath path = m_conversion.geomNames.MakeSuffixed(usdStage, parentPath, geom.name, makeValidUsdName(named.name), "_col");
         const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), named, m_conversion.assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {

@@ -12,12 +12,6 @@ namespace mujoco
 {
     namespace
     {
-        //! The attribute as a valid USD name; empty when absent or empty.
-        std::string ValidNameAttribute(const tinyxml2::XMLElement* element, const char* name)
-        {
-            const char* text = element->Attribute(name);
-            return text == nullptr || *text == '\0' ? std::string() : makeValidUsdName(text);
-        }
 
         constexpr NamedCode PathTags[] = { { "geom", TendonPathGeom }, { "site", TendonPathSite }, { "pulley", TendonPathPulley } };
         //! The code of a child that is no part of the path; such children are skipped.
@@ -32,7 +26,8 @@ namespace mujoco
                 switch (step.type)
                 {
                 case TendonPathGeom:
-                    step.geom = ValidNameAttribute(child, "geom");
+                    // As the MJCF names it: the conversion names the prim the geom got.
+                    readStringAttribute(child, "geom", step.geom);
                     readStringAttribute(child, "sidesite", step.sidesite);
                     if (!step.geom.empty())
                     {

@@ -67,6 +67,22 @@ namespace mujoco
         return path;
     }
 
+    pxr::SdfPath ElementPrimNames::MakeSuffixed(const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName,
+                                                const std::string& validName, const std::string& suffix)
+    {
+        const auto pathOf = [&parentPath, &suffix](const std::string& name) { return pxr::SdfPath(parentPath + "/" + name + suffix); };
+        std::string name = validName;
+        // The number goes on from the last one given, as every lower one stays taken.
+        int& last = m_lastNumber[validName];
+        while (m_taken.count(name) != 0 || stage->GetPrimAtPath(pathOf(name)).IsValid())
+        {
+            name = validName + "_" + std::to_string(++last);
+        }
+        m_taken.insert(name);
+        Remember(mjcfName, name);
+        return pathOf(name);
+    }
+
     std::string ElementPrimNames::Claim(const std::string& mjcfName)
     {
         const std::string base = makeValidUsdName(mjcfName);

@@ -40,7 +40,7 @@ namespace mujoco
                                  const std::string& mjcfName, const std::string& suffix = std::string());
 
     //! The prim names of one kind of element that other elements refer to by
-    //! name (joints, bodies, sites; tendons by the name they carry). Actuators, tendons and equalities name
+    //! name (joints, bodies, sites, geoms; tendons by the name they carry). Actuators, tendons and equalities name
     //! the prim of the element they act on; the prim name alone must then tell
     //! it apart from every other element of the kind, wherever its prim stands,
     //! or the motor of joint "j-1" would drive joint "j_1".
@@ -50,6 +50,14 @@ namespace mujoco
         //! The free path below parentPath (as elementPrimPath gives it) whose
         //! name no other element of the kind holds; remembered for the MJCF name.
         pxr::SdfPath Make(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName);
+        //! For a kind whose prim names end in a suffix that tells only the prim's
+        //! role (geoms: "_vis", "_col"): parentPath/<name><suffix>, where <name>
+        //! is validName numbered on while another element of the kind holds it
+        //! or another prim stands at the path. <name> is what references carry
+        //! and is remembered for the MJCF name; numbering before the suffix
+        //! keeps one name per element whichever role its prim takes.
+        pxr::SdfPath MakeSuffixed(const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName,
+                                  const std::string& validName, const std::string& suffix);
         //! For a kind whose prims are not named after their elements (tendons):
         //! the valid USD name, numbered on while another element of the kind
         //! holds it; remembered for the MJCF name.
