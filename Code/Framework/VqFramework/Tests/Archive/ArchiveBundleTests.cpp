@@ -291,3 +291,54 @@ namespace
         EXPECT_TRUE(VQ::IO::Archive::ScanForLevels(static_cast<VQ::IO::NestedArchive*>(none.get())->GetCache()).empty());
     }
 } // namespace
+
+namespace
+{
+    // A handler of a pack's announcement that lets the archive go (the application shutting down) ends the
+    // walk over the packs a pattern names: the packs after it are not opened or closed on the freed archive.
+    TEST_F(ArchiveBundleTests, AnArchiveDestroyedByAnAnnouncementEndsTheWalkOverAPattern)
+    {
+        struct Destroyer : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            void OnBundleOpened(const char*, VQStd::shared_ptr<VqFramework::AssetBundleManifest>, const VQ::IO::FixedMaxPath&,
+                VQStd::shared_ptr<VqFramework::AssetRegistry>) override
+            {
+                ++m_calls;
+                m_archive.reset();
+            }
+            void OnBundleClosed(const VQ::IO::FixedMaxPath&) override
+            {
+                ++m_calls;
+                m_archive.reset();
+            }
+            std::unique_ptr<VQ::IO::Archive> m_archive;
+            int m_calls = 0;
+        };
+        BundlePack("b.pak", "assetcatalog.xml");
+        BundlePack("c.pak", "assetcatalog.xml");
+        const std::string pattern = m_temp.Path("packs/*.pak");
+        for (const bool closing : { false, true })
+        {
+            SCOPED_TRACE(closing ? "closing" : "opening");
+            Destroyer handler;
+            handler.m_archive = std::make_unique<VQ::IO::Archive>();
+            if (closing)
+            {
+                ASSERT_TRUE(handler.m_archive->OpenPacks(pattern.c_str()));
+            }
+            VQ::IO::Archive* const archive = handler.m_archive.get();
+            handler.BusConnect();
+            if (closing)
+            {
+                archive->ClosePacks(pattern.c_str());
+            }
+            else
+            {
+                EXPECT_FALSE(archive->OpenPacks(pattern.c_str())) << "the second pack was not opened";
+            }
+            handler.BusDisconnect();
+            EXPECT_EQ(handler.m_calls, 1) << "nothing is announced once the archive is gone";
+            EXPECT_FALSE(handler.m_archive);
+        }
+    }
+} // namespace
