@@ -1,4 +1,5 @@
 #include "Asset/AssetTestFixture.h"
+#include "Common/PoisonFreedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -202,5 +203,122 @@ namespace
         {
             ADD_FAILURE() << assertion;
         }
+    }
+} // namespace
+
+namespace
+{
+    using namespace VQ::Data;
+    using VqAssetTest::TextAsset;
+
+    //! Runs its action from inside the announcement that the root's container is ready.
+    class ContainerReadyActor : public AssetBus::Handler
+    {
+    public:
+        ContainerReadyActor(const AssetId& id, std::function<void()> action)
+            : m_action(std::move(action))
+        {
+            BusConnect(id);
+        }
+        ~ContainerReadyActor() override { BusDisconnect(); }
+        void OnAssetContainerReady(Asset<AssetData>) override
+        {
+            ++m_calls;
+            if (m_action)
+            {
+                std::function<void()> action = std::move(m_action);
+                m_action = nullptr;
+                action();
+            }
+        }
+        int m_calls = 0;
+
+    private:
+        std::function<void()> m_action;
+    };
+
+    // What a handler of the ready announcement does to the manager, the root or the handlers leaves every
+    // handler called once and the manager loading and announcing as before.
+    TEST_F(AssetContainerTest, WhatAHandlerOfTheContainerAnnouncementDoesLeavesTheManagerWorking)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(Asset<AssetData>& root, std::unique_ptr<ContainerReadyActor>& other)> action;
+        };
+        const std::vector<Row> rows = {
+            { "ask for the root again",
+                [](Asset<AssetData>& root, std::unique_ptr<ContainerReadyActor>&)
+                {
+                    Asset<AssetData> again = AssetManager::Instance().GetAsset(root.GetId(), TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+                    EXPECT_EQ(again.GetData(), root.GetData());
+                } },
+            { "ask for its container",
+                [](Asset<AssetData>& root, std::unique_ptr<ContainerReadyActor>&)
+                {
+                    std::shared_ptr<AssetContainer> container = AssetManager::Instance().GetAssetContainer(root, AssetLoadParameters(), false);
+                    ASSERT_TRUE(container);
+                    EXPECT_TRUE(container->IsReady());
+                } },
+            { "let the root go", [](Asset<AssetData>& root, std::unique_ptr<ContainerReadyActor>&) { root = Asset<AssetData>(); } },
+            { "disconnect another handler", [](Asset<AssetData>&, std::unique_ptr<ContainerReadyActor>& other) { other.reset(); } },
+        };
+        int serial = 0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::RecordingTrace trace;
+            const std::string name = "announced" + std::to_string(++serial);
+            const AssetId rootId = AddTextAsset(name + ".txt", "root");
+            const AssetId pre = AddTextAsset(name + "_pre.txt", "pre");
+            m_catalog->AddDependency(rootId, pre, AssetLoadBehavior::PreLoad);
+            Asset<AssetData> root;
+            std::unique_ptr<ContainerReadyActor> other;
+            ContainerReadyActor actor(rootId, [&] { row.action(root, other); });
+            other = std::make_unique<ContainerReadyActor>(rootId, nullptr);
+            root = AssetManager::Instance().GetAsset(rootId, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            ASSERT_TRUE(DispatchUntil([&] { return actor.m_calls > 0 && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+            AssetManager::DispatchEvents();
+            if (other)
+            {
+                EXPECT_EQ(other->m_calls, 1);
+            }
+            EXPECT_EQ(actor.m_calls, 1) << "announced once";
+
+            // The manager goes on: another root is loaded and announced.
+            const AssetId laterId = AddTextAsset(name + "_later.txt", "later");
+            ContainerReadyActor later(laterId, nullptr);
+            Asset<AssetData> laterRef = AssetManager::Instance().GetAsset(laterId, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            EXPECT_TRUE(DispatchUntil([&] { return later.m_calls == 1; }));
+            EXPECT_TRUE(laterRef.IsReady());
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        }
+    }
+
+    // The manager destroyed by a handler of the announcement: the release queued with it must not reach
+    // the freed manager. The fault is a read of freed memory, which shows under valgrind.
+    TEST_F(AssetContainerTest, AManagerDestroyedByAHandlerOfTheContainerAnnouncementIsNotUsedAfterwards)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::ScopedFreedMemoryPoison poison;
+        const AssetId rootId = AddTextAsset("destroyer.txt", "root");
+        const AssetId pre = AddTextAsset("destroyer_pre.txt", "pre");
+        m_catalog->AddDependency(rootId, pre, AssetLoadBehavior::PreLoad);
+        Asset<AssetData> root;
+        ContainerReadyActor actor(rootId, [&]
+            {
+                root = Asset<AssetData>();
+                AssetManager::Instance().UnregisterCatalog(m_catalog);
+                AssetManager::Destroy();
+            });
+        root = AssetManager::Instance().GetAsset(rootId, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (actor.m_calls == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            AssetManager::DispatchEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(actor.m_calls, 1);
+        EXPECT_FALSE(AssetManager::IsReady());
     }
 } // namespace

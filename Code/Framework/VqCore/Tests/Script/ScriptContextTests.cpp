@@ -3,6 +3,8 @@
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Memory/IAllocator.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
@@ -722,4 +724,84 @@ TEST_F(ScriptContextTest, ACallsStepsTwiceOrOutOfOrderLeaveTheStackAsOneCallDoes
     inner.Reset();
     EXPECT_EQ(lua_gettop(l), 0);
     EXPECT_EQ(inner.GetMode(), VQ::ScriptDataContext::Mode::None);
+}
+
+namespace
+{
+    //! A context that says when it is gone, so that the tokens of its native functions outlive it safely.
+    struct WatchedScriptContext : VQ::ScriptContext
+    {
+        ~WatchedScriptContext() { *m_alive = false; }
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        int m_next = 0;
+    };
+
+    //! Calls the native callback its upvalue holds; a copy keeps the callback whole if it unsubscribes itself.
+    int CallNativeSubscriber(lua_State* l)
+    {
+        const std::shared_ptr<std::function<void()>> callback =
+            *static_cast<std::shared_ptr<std::function<void()>>*>(lua_touserdata(l, lua_upvalueindex(1)));
+        (*callback)();
+        return 0;
+    }
+} // namespace
+
+// Native functions a script calls may run the context again, ask it or collect its garbage, and change
+// the table the script walks. Closing the state from inside a call it runs is not offered: the call
+// would return into a freed state.
+TEST(ScriptContextCallbackMatrix, WhatANativeFunctionDoesFromInsideAScriptLeavesTheContextWorking)
+{
+    const std::vector<std::pair<const char*, std::function<void(WatchedScriptContext&)>>> questions = {
+        { "a global read", [](WatchedScriptContext& context) { EXPECT_TRUE(context.ExistsGlobal("subscribers")); } },
+        { "a full garbage collection",
+            [](WatchedScriptContext& context)
+            {
+                context.GarbageCollect();
+                EXPECT_GT(context.GetMemoryUsage(), 0u);
+            } },
+    };
+    for (const auto& [name, ask] : questions)
+    {
+        SCOPED_TRACE(name);
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<WatchedScriptContext> calls;
+        calls.make = []
+        {
+            auto context = std::make_unique<WatchedScriptContext>();
+            EXPECT_TRUE(context->Execute("subscribers = {}"));
+            return context;
+        };
+        calls.subscribe = [](WatchedScriptContext& context, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            const int key = ++context.m_next;
+            auto* held = new std::shared_ptr<std::function<void()>>(std::make_shared<std::function<void()>>(std::move(callback)));
+            lua_State* l = context.NativeContext();
+            VQ::Internal::vqlua_getglobal(l, "subscribers");
+            lua_pushlightuserdata(l, held);
+            lua_pushcclosure(l, &CallNativeSubscriber, 1);
+            lua_rawseti(l, -2, key);
+            lua_pop(l, 1);
+            VQ::ScriptContext* const raw = &context;
+            std::shared_ptr<void> unsubscribe = VqTest::UnsubscribingToken(context.m_alive,
+                [raw, key]
+                {
+                    const std::string script = "subscribers[" + std::to_string(key) + "] = nil";
+                    EXPECT_TRUE(raw->Execute(script.c_str()));
+                });
+            return std::shared_ptr<void>(nullptr, [unsubscribe, held](void*) mutable
+                {
+                    unsubscribe.reset();
+                    delete held;
+                });
+        };
+        calls.trigger = [](WatchedScriptContext& context)
+        { EXPECT_TRUE(context.Execute("for _, subscriber in pairs(subscribers) do subscriber() end")); };
+        calls.ask = ask;
+        calls.clear = [](WatchedScriptContext& context)
+        { EXPECT_TRUE(context.Execute("for key in pairs(subscribers) do subscribers[key] = nil end")); };
+        calls.destroyableFromInside = false;
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_TRUE(trace.Errors().empty()) << ::testing::PrintToString(trace.Errors());
+    }
 }

@@ -758,9 +758,12 @@ namespace VQ::Data
     void AssetManager::OnAssetContainerReady(AssetContainer* container)
     {
         Asset<AssetData> root = container->GetRootAsset();
-        AssetBus::QueueFunction([this, container, serial = container->m_serial, root]() {
+        AssetBus::QueueFunction([this, container, serial = container->m_serial, root, alive = std::weak_ptr<int>(m_liveness)]() {
             NotifyAssetContainerReady(root);
-            ReleaseAnnouncedAssetContainer(container, serial);
+            if (!alive.expired())
+            {
+                ReleaseAnnouncedAssetContainer(container, serial);
+            }
         });
     }
 

@@ -198,6 +198,9 @@ namespace VQ::Data
         std::atomic<IDebugAssetEvent*> m_debugAssetEvents{ nullptr };
         s32 m_creationTokenGenerator = 0;
         VQStd::unordered_map<AssetId, Asset<AssetData>> m_reloads;
+        //! Expires with the manager: work queued on the asset bus sees from it that a listener it called let
+        //! the manager go, and touches it no more.
+        std::shared_ptr<int> m_liveness = std::make_shared<int>(0);
         std::recursive_mutex m_activeJobOrRequestMutex;
         VQStd::unordered_set<AssetDatabaseJob*> m_activeJobs;
         // An asset may have two reads in flight: a load whose job has finished while its read's callback

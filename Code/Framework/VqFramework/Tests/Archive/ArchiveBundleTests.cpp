@@ -8,6 +8,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -289,5 +290,131 @@ namespace
         EXPECT_EQ(rootLevels[0].Native(), "levels");
         VQ::IO::NestedArchivePtr none = m_archive.OpenArchive(PlainPack("none.pak").c_str(), {}, VQ::IO::INestedArchive::OpenExistingReadOnly);
         EXPECT_TRUE(VQ::IO::Archive::ScanForLevels(static_cast<VQ::IO::NestedArchive*>(none.get())->GetCache()).empty());
+    }
+} // namespace
+
+namespace
+{
+    // A handler of a pack's announcement that lets the archive go (the application shutting down) ends the
+    // walk over the packs a pattern names: the packs after it are not opened or closed on the freed archive.
+    TEST_F(ArchiveBundleTests, AnArchiveDestroyedByAnAnnouncementEndsTheWalkOverAPattern)
+    {
+        struct Destroyer : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            void OnBundleOpened(const char*, VQStd::shared_ptr<VqFramework::AssetBundleManifest>, const VQ::IO::FixedMaxPath&,
+                VQStd::shared_ptr<VqFramework::AssetRegistry>) override
+            {
+                ++m_calls;
+                m_archive.reset();
+            }
+            void OnBundleClosed(const VQ::IO::FixedMaxPath&) override
+            {
+                ++m_calls;
+                m_archive.reset();
+            }
+            std::unique_ptr<VQ::IO::Archive> m_archive;
+            int m_calls = 0;
+        };
+        BundlePack("b.pak", "assetcatalog.xml");
+        BundlePack("c.pak", "assetcatalog.xml");
+        const std::string pattern = m_temp.Path("packs/*.pak");
+        for (const bool closing : { false, true })
+        {
+            SCOPED_TRACE(closing ? "closing" : "opening");
+            Destroyer handler;
+            handler.m_archive = std::make_unique<VQ::IO::Archive>();
+            if (closing)
+            {
+                ASSERT_TRUE(handler.m_archive->OpenPacks(pattern.c_str()));
+            }
+            VQ::IO::Archive* const archive = handler.m_archive.get();
+            handler.BusConnect();
+            if (closing)
+            {
+                archive->ClosePacks(pattern.c_str());
+            }
+            else
+            {
+                EXPECT_FALSE(archive->OpenPacks(pattern.c_str())) << "the second pack was not opened";
+            }
+            handler.BusDisconnect();
+            EXPECT_EQ(handler.m_calls, 1) << "nothing is announced once the archive is gone";
+            EXPECT_FALSE(handler.m_archive);
+        }
+    }
+} // namespace
+
+namespace
+{
+    //! An archive with one bundle pack to open, and the file of it a caller may hold open across a close.
+    struct ArchiveWithPack
+    {
+        ~ArchiveWithPack()
+        {
+            if (m_held != VQ::IO::InvalidHandle)
+            {
+                m_archive.FClose(m_held);
+            }
+        }
+        VQ::IO::Archive m_archive;
+        std::string m_pack;
+        std::string m_file;
+        VQ::IO::HandleType m_held = VQ::IO::InvalidHandle;
+    };
+
+    // Opening and closing a pack in every order; a file of the pack held open across its close still reads.
+    TEST_F(ArchiveBundleTests, OpeningAndClosingAPackInEveryOrderLeavesTheArchiveAsOneCallDoes)
+    {
+        const std::string pack = BundlePack("b.pak", "assetcatalog.xml");
+        const std::string file = m_temp.Path("packs/models/bundled.txt");
+        const std::string missing = m_temp.Path("packs/none.pak");
+        VqTest::LifecycleCalls<ArchiveWithPack> calls;
+        calls.make = [&]
+        {
+            auto archive = std::make_unique<ArchiveWithPack>();
+            archive->m_pack = pack;
+            archive->m_file = file;
+            return archive;
+        };
+        calls.start = [](ArchiveWithPack& archive) { return archive.m_archive.OpenPack(archive.m_pack.c_str()); };
+        calls.stop = [](ArchiveWithPack& archive)
+        {
+            archive.m_archive.ClosePack(archive.m_pack.c_str());
+            if (archive.m_held != VQ::IO::InvalidHandle)
+            {
+                // The caller's file outlives the pack it came from, and is the caller's to close.
+                char text[16] = {};
+                archive.m_archive.FSeek(archive.m_held, 0, SEEK_SET);
+                const std::size_t read = archive.m_archive.FRead(text, sizeof(text) - 1, archive.m_held);
+                EXPECT_EQ(std::string(text, read), "bundled");
+                archive.m_archive.FClose(std::exchange(archive.m_held, VQ::IO::InvalidHandle));
+            }
+        };
+        calls.failingStart = [missing](ArchiveWithPack& archive) { return archive.m_archive.OpenPack(missing.c_str()); };
+        calls.use = [](ArchiveWithPack& archive)
+        {
+            if (archive.m_held == VQ::IO::InvalidHandle)
+            {
+                archive.m_held = archive.m_archive.FOpen(archive.m_file.c_str(), "rb");
+            }
+            EXPECT_NE(archive.m_held, VQ::IO::InvalidHandle);
+        };
+        calls.state = [](ArchiveWithPack& archive)
+        {
+            VQStd::vector<VQ::IO::FixedMaxPath> opened;
+            archive.m_archive.GetOpenedPacks(opened);
+            std::string state = std::to_string(opened.size()) + " open, the file " +
+                (archive.m_archive.IsFileExist(archive.m_file.c_str()) ? "found" : "missing");
+            if (archive.m_held != VQ::IO::InvalidHandle)
+            {
+                char text[16] = {};
+                archive.m_archive.FSeek(archive.m_held, 0, SEEK_SET);
+                const std::size_t read = archive.m_archive.FRead(text, sizeof(text) - 1, archive.m_held);
+                state += ", the held file reads \"" + std::string(text, read) + "\"";
+            }
+            return state;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace

@@ -25,6 +25,7 @@
 #include <VqCore/std/string/fixed_string.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace VqFramework
@@ -258,5 +259,8 @@ namespace VQ::IO
         VQStd::fixed_string<128> m_sLocalizationRoot;
         LevelPackOpenEvent m_levelOpenEvent;
         LevelPackCloseEvent m_levelCloseEvent;
+        //! Expires with the archive: a walk over the packs a pattern names sees from it that a handler of an
+        //! announcement let the archive go, and ends there.
+        std::shared_ptr<int> m_liveness = std::make_shared<int>(0);
     };
 } // namespace VQ::IO

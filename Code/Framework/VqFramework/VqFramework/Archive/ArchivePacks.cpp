@@ -226,12 +226,18 @@ namespace VQ::IO
         }
         std::sort(matches.begin(), matches.end(), [](const FixedMaxPath& left, const FixedMaxPath& right) { return left.Compare(right) < 0; });
         bool allOpened = true;
+        const std::weak_ptr<int> alive = m_liveness;
         for (const FixedMaxPath& match : matches)
         {
             allOpened = OpenPackCommon(bindRoot, match, {}, false) && allOpened;
             if (fullPaths)
             {
                 fullPaths->emplace_back(match.Native());
+            }
+            if (alive.expired())
+            {
+                // The matches after this one were never opened.
+                return false;
             }
         }
         return allOpened;
@@ -291,10 +297,11 @@ namespace VQ::IO
     bool Archive::ClosePacks(PathView pakWildcard)
     {
         return ForEachPackOnDisk(pakWildcard,
-            [this](const char* path)
+            [this, alive = std::weak_ptr<int>(m_liveness)](const char* path)
             {
                 ClosePack(path);
-                return true;
+                // An archive a handler let go has closed every pack with it.
+                return !alive.expired();
             });
     }
 
