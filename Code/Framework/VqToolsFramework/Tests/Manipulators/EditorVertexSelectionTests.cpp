@@ -389,6 +389,32 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    //! The gizmo takes a press during its own drag as the drag starting over, so the movement it began goes on
+    //! as one: the release still ends it, and afterwards the handles follow the container again.
+    TEST_F(VertexSelectionTest, ASecondPressDuringAGizmoDragStartsTheMovementOverAndTheReleaseEndsIt)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        ASSERT_NE(selection.TranslationManipulator(), nullptr);
+        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+        const VqTest::RecordingTrace trace;
+        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
+        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
+        EXPECT_TRUE(trace.Asserts().empty()) << "the second press is a restart, not a second movement";
+        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+        selection.RefreshLocal();
+        EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+            << "the handles keep still while the movement runs";
+        surface->OnLeftMouseUp(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0));
+        EXPECT_TRUE(trace.Asserts().empty());
+        selection.RefreshLocal();
+        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+            << "the release ended the movement";
+        selection.Destroy();
+    }
+
     TEST_F(VertexSelectionTest, SnappingAnEntityScaledToNothingMovesNoVertex)
     {
         VqTest::TransformStandIn transform(Entity);

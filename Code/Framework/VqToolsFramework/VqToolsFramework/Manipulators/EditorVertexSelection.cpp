@@ -420,7 +420,12 @@ namespace VqToolsFramework
         gizmo.SetLocalPosition(VertexAsPosition(vertex));
 
         const auto beginMovement = [this, entityId](const auto&) {
-            BeginBatchMovement();
+            // The gizmo takes a press during its own drag as the drag starting over: the movement in progress
+            // goes on as the new one, and the one release that comes ends it.
+            if (!m_batchMovementInProgress)
+            {
+                BeginBatchMovement();
+            }
             InitializeVertexLookup(*m_translationManipulator, entityId);
         };
         const auto endMovement = [this](const auto&) { EndBatchMovement(); };
