@@ -628,6 +628,47 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    //! Escape during a box drag clears the selection the drag began from: the rest of the drag, and a Ctrl that
+    //! recomputes it, start from nothing, and no handle shows as selected that the gizmo does not hold.
+    TEST_F(VertexSelectionTest, ClearingTheSelectionDuringABoxDragLeavesNoHandleSelectedOutsideIt)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        HeldModifiers held;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        const auto at = [this, &held](size_t index, int shift, ViewportInteraction::MouseEvent kind) {
+            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+            ViewportInteraction::MouseInteractionEvent event = ButtonEvent({ point.m_x + shift, point.m_y + shift }, kind);
+            event.m_mouseInteraction.m_keyboardModifiers = held.m_held;
+            return event;
+        };
+        selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
+        DrawViewportFrame();
+        selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Move));
+        DrawViewportFrame();
+        const auto& handles = selection.SelectionManipulators();
+        ASSERT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+
+        const auto overrides = selection.ActionOverrides();
+        ASSERT_EQ(overrides.size(), 1u);
+        overrides[0].m_callback();
+        ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+
+        held.m_held.m_keyModifiers = Ctrl;
+        UnitTest::RecordingDebugDisplay display;
+        selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
+        selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Up));
+        EXPECT_EQ(Selected(selection), Indices{});
+        for (size_t index = 0; index < handles.size(); ++index)
+        {
+            EXPECT_FALSE(handles[index]->Selected()) << "handle " << index;
+        }
+        selection.Destroy();
+    }
+
     class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>
     {
     public:
