@@ -587,86 +587,55 @@ namespace EditorVertexSelectionTests
         ViewportInteraction::KeyboardModifiers m_held;
     };
 
+    //! Pressing Ctrl mid-drag undoes the drag and redoes it as a removal, from what was selected when it began.
+    //! Escape before the Ctrl clears that selection: the recomputed drag then starts from nothing, and no handle
+    //! shows as selected that the gizmo does not hold.
     TEST_F(VertexSelectionTest, PressingCtrlMidDragUndoesTheDragAndRedoesItAsARemoval)
     {
         m_viewport.m_camera.m_viewportSize = { 800, 600 };
         m_viewport.m_camera.m_fovOrZoom = 1.0f;
-        HeldModifiers held;
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        const auto at = [this](size_t index, int shift) {
-            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
-            ViewportInteraction::MouseInteractionEvent event;
-            event.m_mouseInteraction.m_mousePick.m_screenCoordinates = { point.m_x + shift, point.m_y + shift };
-            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
-            return event;
-        };
-        auto down = at(3, -5);
-        down.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
-        auto move = at(4, 5);
-        move.m_mouseEvent = ViewportInteraction::MouseEvent::Move;
-        selection.HandleMouse(down);
-        DrawViewportFrame();
-        selection.HandleMouse(move);
-        DrawViewportFrame();
-        const auto& handles = selection.SelectionManipulators();
-        EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
-
-        held.m_held.m_keyModifiers = Ctrl;
-        UnitTest::RecordingDebugDisplay display;
-        selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
-        EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
-        EXPECT_TRUE(handles[1]->Selected());
-
-        auto up = at(4, 5);
-        up.m_mouseEvent = ViewportInteraction::MouseEvent::Up;
-        up.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl;
-        selection.HandleMouse(up);
-        EXPECT_EQ(Selected(selection), (Indices{ 1 })) << "the rectangle covered nothing selected";
-        selection.Destroy();
-    }
-
-    //! Escape during a box drag clears the selection the drag began from: the rest of the drag, and a Ctrl that
-    //! recomputes it, start from nothing, and no handle shows as selected that the gizmo does not hold.
-    TEST_F(VertexSelectionTest, ClearingTheSelectionDuringABoxDragLeavesNoHandleSelectedOutsideIt)
-    {
-        m_viewport.m_camera.m_viewportSize = { 800, 600 };
-        m_viewport.m_camera.m_fovOrZoom = 1.0f;
-        HeldModifiers held;
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        const auto at = [this, &held](size_t index, int shift, ViewportInteraction::MouseEvent kind) {
-            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
-            ViewportInteraction::MouseInteractionEvent event = ButtonEvent({ point.m_x + shift, point.m_y + shift }, kind);
-            event.m_mouseInteraction.m_keyboardModifiers = held.m_held;
-            return event;
-        };
-        selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
-        DrawViewportFrame();
-        selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Move));
-        DrawViewportFrame();
-        const auto& handles = selection.SelectionManipulators();
-        ASSERT_TRUE(handles[3]->Selected() && handles[4]->Selected());
-
-        const auto overrides = selection.ActionOverrides();
-        ASSERT_EQ(overrides.size(), 1u);
-        overrides[0].m_callback();
-        ASSERT_EQ(selection.TranslationManipulator(), nullptr);
-
-        held.m_held.m_keyModifiers = Ctrl;
-        UnitTest::RecordingDebugDisplay display;
-        selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
-        selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Up));
-        EXPECT_EQ(Selected(selection), Indices{});
-        for (size_t index = 0; index < handles.size(); ++index)
+        for (const bool escapeFirst : { false, true })
         {
-            EXPECT_FALSE(handles[index]->Selected()) << "handle " << index;
+            SCOPED_TRACE(escapeFirst ? "Escape, then Ctrl" : "Ctrl");
+            HeldModifiers held;
+            TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(1);
+            const auto at = [this](size_t index, int shift, ViewportInteraction::MouseEvent kind) {
+                const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+                return ButtonEvent({ point.m_x + shift, point.m_y + shift }, kind);
+            };
+            selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
+            DrawViewportFrame();
+            selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Move));
+            DrawViewportFrame();
+            const auto& handles = selection.SelectionManipulators();
+            EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+            if (escapeFirst)
+            {
+                const auto overrides = selection.ActionOverrides();
+                ASSERT_EQ(overrides.size(), 1u);
+                overrides[0].m_callback();
+                ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+            }
+
+            held.m_held.m_keyModifiers = Ctrl;
+            UnitTest::RecordingDebugDisplay display;
+            selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
+            EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
+            EXPECT_EQ(handles[1]->Selected(), !escapeFirst);
+
+            auto up = at(4, 5, ViewportInteraction::MouseEvent::Up);
+            up.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl;
+            selection.HandleMouse(up);
+            EXPECT_EQ(Selected(selection), escapeFirst ? Indices{} : Indices{ 1 }) << "the rectangle covered nothing selected";
+            for (size_t index = 0; index < handles.size(); ++index)
+            {
+                EXPECT_EQ(handles[index]->Selected(), !escapeFirst && index == 1) << "handle " << index;
+            }
+            selection.Destroy();
         }
-        selection.Destroy();
     }
 
     class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>
