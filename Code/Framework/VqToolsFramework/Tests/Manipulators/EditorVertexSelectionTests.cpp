@@ -363,56 +363,52 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    //! The press on the gizmo begins a movement, which must end however the drag does: Escape during the drag
+    //! clears the selection and so the gizmo, whose release never comes; a second press is taken by the gizmo as
+    //! the drag starting over, so the movement goes on as one and the one release ends it. Either way the
+    //! handles follow the container again afterwards, and the next movement is not refused.
     TEST_F(VertexSelectionTest, ClearingTheSelectionInTheMiddleOfADragEndsTheDragsMovement)
     {
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        ASSERT_NE(selection.TranslationManipulator(), nullptr);
-        // The press on the gizmo begins a movement; Escape during the drag clears the selection and so the gizmo,
-        // whose release, which would have ended the movement, never comes.
-        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
-        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
-        const auto overrides = selection.ActionOverrides();
-        ASSERT_EQ(overrides.size(), 1u);
-        overrides[0].m_callback();
-        ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+        const auto press = [](SurfaceManipulator& surface) { return surface.OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f); };
+        for (const bool secondPress : { false, true })
+        {
+            SCOPED_TRACE(secondPress ? "a second press, then the release" : "Escape");
+            TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(1);
+            ASSERT_NE(selection.TranslationManipulator(), nullptr);
+            SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+            const VqTest::RecordingTrace trace;
+            ASSERT_TRUE(press(*surface));
+            if (secondPress)
+            {
+                ASSERT_TRUE(press(*surface));
+                EXPECT_TRUE(trace.Asserts().empty()) << "the second press is a restart, not a second movement";
+                container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+                selection.RefreshLocal();
+                EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+                    << "the handles keep still while the movement runs";
+                surface->OnLeftMouseUp(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0));
+            }
+            else
+            {
+                const auto overrides = selection.ActionOverrides();
+                ASSERT_EQ(overrides.size(), 1u);
+                overrides[0].m_callback();
+                ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+            }
+            EXPECT_TRUE(trace.Asserts().empty());
 
-        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
-        selection.RefreshLocal();
-        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
-            << "the handles follow the container again";
-        ClickVertex(2);
-        selection.SetSelectedPosition(VQ::Vector3(6.0f, 0.0f, 1.0f));
-        EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(6.0f, 0.0f, 1.0f)));
-        selection.Destroy();
-    }
-
-    //! The gizmo takes a press during its own drag as the drag starting over, so the movement it began goes on
-    //! as one: the release still ends it, and afterwards the handles follow the container again.
-    TEST_F(VertexSelectionTest, ASecondPressDuringAGizmoDragStartsTheMovementOverAndTheReleaseEndsIt)
-    {
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        ASSERT_NE(selection.TranslationManipulator(), nullptr);
-        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
-        const VqTest::RecordingTrace trace;
-        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
-        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
-        EXPECT_TRUE(trace.Asserts().empty()) << "the second press is a restart, not a second movement";
-        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
-        selection.RefreshLocal();
-        EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
-            << "the handles keep still while the movement runs";
-        surface->OnLeftMouseUp(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0));
-        EXPECT_TRUE(trace.Asserts().empty());
-        selection.RefreshLocal();
-        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
-            << "the release ended the movement";
-        selection.Destroy();
+            container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+            selection.RefreshLocal();
+            EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+                << "the handles follow the container again";
+            ClickVertex(2);
+            selection.SetSelectedPosition(VQ::Vector3(6.0f, 0.0f, 1.0f));
+            EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(6.0f, 0.0f, 1.0f)));
+            selection.Destroy();
+        }
     }
 
     TEST_F(VertexSelectionTest, SnappingAnEntityScaledToNothingMovesNoVertex)
