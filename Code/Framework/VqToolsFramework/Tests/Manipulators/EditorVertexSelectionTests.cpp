@@ -363,30 +363,52 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    //! The press on the gizmo begins a movement, which must end however the drag does: Escape during the drag
+    //! clears the selection and so the gizmo, whose release never comes; a second press is taken by the gizmo as
+    //! the drag starting over, so the movement goes on as one and the one release ends it. Either way the
+    //! handles follow the container again afterwards, and the next movement is not refused.
     TEST_F(VertexSelectionTest, ClearingTheSelectionInTheMiddleOfADragEndsTheDragsMovement)
     {
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        ASSERT_NE(selection.TranslationManipulator(), nullptr);
-        // The press on the gizmo begins a movement; Escape during the drag clears the selection and so the gizmo,
-        // whose release, which would have ended the movement, never comes.
-        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
-        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
-        const auto overrides = selection.ActionOverrides();
-        ASSERT_EQ(overrides.size(), 1u);
-        overrides[0].m_callback();
-        ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+        const auto press = [](SurfaceManipulator& surface) { return surface.OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f); };
+        for (const bool secondPress : { false, true })
+        {
+            SCOPED_TRACE(secondPress ? "a second press, then the release" : "Escape");
+            TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(1);
+            ASSERT_NE(selection.TranslationManipulator(), nullptr);
+            SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+            const VqTest::RecordingTrace trace;
+            ASSERT_TRUE(press(*surface));
+            if (secondPress)
+            {
+                ASSERT_TRUE(press(*surface));
+                EXPECT_TRUE(trace.Asserts().empty()) << "the second press is a restart, not a second movement";
+                container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+                selection.RefreshLocal();
+                EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+                    << "the handles keep still while the movement runs";
+                surface->OnLeftMouseUp(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0));
+            }
+            else
+            {
+                const auto overrides = selection.ActionOverrides();
+                ASSERT_EQ(overrides.size(), 1u);
+                overrides[0].m_callback();
+                ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+            }
+            EXPECT_TRUE(trace.Asserts().empty());
 
-        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
-        selection.RefreshLocal();
-        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
-            << "the handles follow the container again";
-        ClickVertex(2);
-        selection.SetSelectedPosition(VQ::Vector3(6.0f, 0.0f, 1.0f));
-        EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(6.0f, 0.0f, 1.0f)));
-        selection.Destroy();
+            container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+            selection.RefreshLocal();
+            EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+                << "the handles follow the container again";
+            ClickVertex(2);
+            selection.SetSelectedPosition(VQ::Vector3(6.0f, 0.0f, 1.0f));
+            EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(6.0f, 0.0f, 1.0f)));
+            selection.Destroy();
+        }
     }
 
     TEST_F(VertexSelectionTest, SnappingAnEntityScaledToNothingMovesNoVertex)
@@ -561,45 +583,55 @@ namespace EditorVertexSelectionTests
         ViewportInteraction::KeyboardModifiers m_held;
     };
 
+    //! Pressing Ctrl mid-drag undoes the drag and redoes it as a removal, from what was selected when it began.
+    //! Escape before the Ctrl clears that selection: the recomputed drag then starts from nothing, and no handle
+    //! shows as selected that the gizmo does not hold.
     TEST_F(VertexSelectionTest, PressingCtrlMidDragUndoesTheDragAndRedoesItAsARemoval)
     {
         m_viewport.m_camera.m_viewportSize = { 800, 600 };
         m_viewport.m_camera.m_fovOrZoom = 1.0f;
-        HeldModifiers held;
-        TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
-        EditorVertexSelectionFixed<VQ::Vector3> selection;
-        Create(selection);
-        ClickVertex(1);
-        const auto at = [this](size_t index, int shift) {
-            const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
-            ViewportInteraction::MouseInteractionEvent event;
-            event.m_mouseInteraction.m_mousePick.m_screenCoordinates = { point.m_x + shift, point.m_y + shift };
-            event.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
-            return event;
-        };
-        auto down = at(3, -5);
-        down.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
-        auto move = at(4, 5);
-        move.m_mouseEvent = ViewportInteraction::MouseEvent::Move;
-        selection.HandleMouse(down);
-        DrawViewportFrame();
-        selection.HandleMouse(move);
-        DrawViewportFrame();
-        const auto& handles = selection.SelectionManipulators();
-        EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+        for (const bool escapeFirst : { false, true })
+        {
+            SCOPED_TRACE(escapeFirst ? "Escape, then Ctrl" : "Ctrl");
+            HeldModifiers held;
+            TestVertexContainer<VQ::Vector3> container(Entity, Row(5));
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(1);
+            const auto at = [this](size_t index, int shift, ViewportInteraction::MouseEvent kind) {
+                const VqFramework::ScreenPoint point = VqFramework::WorldToScreen(Row(index + 1).back(), m_viewport.m_camera);
+                return ButtonEvent({ point.m_x + shift, point.m_y + shift }, kind);
+            };
+            selection.HandleMouse(at(3, -5, ViewportInteraction::MouseEvent::Down));
+            DrawViewportFrame();
+            selection.HandleMouse(at(4, 5, ViewportInteraction::MouseEvent::Move));
+            DrawViewportFrame();
+            const auto& handles = selection.SelectionManipulators();
+            EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected());
+            if (escapeFirst)
+            {
+                const auto overrides = selection.ActionOverrides();
+                ASSERT_EQ(overrides.size(), 1u);
+                overrides[0].m_callback();
+                ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+            }
 
-        held.m_held.m_keyModifiers = Ctrl;
-        UnitTest::RecordingDebugDisplay display;
-        selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
-        EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
-        EXPECT_TRUE(handles[1]->Selected());
+            held.m_held.m_keyModifiers = Ctrl;
+            UnitTest::RecordingDebugDisplay display;
+            selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
+            EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
+            EXPECT_EQ(handles[1]->Selected(), !escapeFirst);
 
-        auto up = at(4, 5);
-        up.m_mouseEvent = ViewportInteraction::MouseEvent::Up;
-        up.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl;
-        selection.HandleMouse(up);
-        EXPECT_EQ(Selected(selection), (Indices{ 1 })) << "the rectangle covered nothing selected";
-        selection.Destroy();
+            auto up = at(4, 5, ViewportInteraction::MouseEvent::Up);
+            up.m_mouseInteraction.m_keyboardModifiers.m_keyModifiers = Ctrl;
+            selection.HandleMouse(up);
+            EXPECT_EQ(Selected(selection), escapeFirst ? Indices{} : Indices{ 1 }) << "the rectangle covered nothing selected";
+            for (size_t index = 0; index < handles.size(); ++index)
+            {
+                EXPECT_EQ(handles[index]->Selected(), !escapeFirst && index == 1) << "handle " << index;
+            }
+            selection.Destroy();
+        }
     }
 
     class QuietVariableSelection : public EditorVertexSelectionVariable<VQ::Vector3>

@@ -90,6 +90,28 @@ namespace
         EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), EntityIdList()) << "1 is no longer added, 2 is taken out";
     }
 
+    //! What the user deselects during a Ctrl drag stays deselected when Ctrl is let go: the box gives back only
+    //! what it took itself, not what the user took out meanwhile.
+    TEST_F(EntityBoxSelectTest, EntitiesDeselectedDuringACtrlDragStayDeselectedWhenCtrlIsLetGo)
+    {
+        m_world.m_host.m_selection = Ids({ 2, 3 });
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.m_keys.m_modifiers.m_keyModifiers = Ctrl;
+        m_world.BoxDrag(selection, m_from, m_to, Ctrl, false);
+        ASSERT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 3 }));
+
+        selection.DeselectEntities();
+        ASSERT_EQ(Sorted(selection.GetSelectedEntityIds()), EntityIdList());
+        m_world.m_keys.m_modifiers.m_keyModifiers = 0;
+        ViewportSelectionTest::RecordingDisplay display;
+        selection.DisplayViewportSelection(VqFramework::ViewportInfo{ TestViewportId }, display);
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 1, 2 })) << "the box now adds what it covers, 1 and 2";
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Move, -1.0f, -1.0f));
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 1 })) << "2 was the box's, and the box left it";
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Up, -1.0f, -1.0f));
+        EXPECT_EQ(Sorted(m_world.m_host.m_selection), Ids({ 1 }));
+    }
+
     TEST_F(EntityBoxSelectTest, AddedEntitiesAreHighlightedAtTheirBoundsWhileTheDragLasts)
     {
         EditorTransformComponentSelection& selection = Selection();

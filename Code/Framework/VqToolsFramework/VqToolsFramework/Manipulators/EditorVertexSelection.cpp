@@ -258,6 +258,7 @@ namespace VqToolsFramework
     void EditorVertexSelectionBase<Vertex>::InstallBoxSelectCallbacks()
     {
         auto boxSelectData = VQStd::make_shared<BoxSelectData>();
+        m_boxSelectData = boxSelectData;
         m_editorBoxSelect.InstallLeftMouseDown([this, boxSelectData](const ViewportInteraction::MouseInteractionEvent&) {
             boxSelectData->m_selectedBeforeBoxSelect.clear();
             if (m_translationManipulator)
@@ -420,7 +421,12 @@ namespace VqToolsFramework
         gizmo.SetLocalPosition(VertexAsPosition(vertex));
 
         const auto beginMovement = [this, entityId](const auto&) {
-            BeginBatchMovement();
+            // The gizmo takes a press during its own drag as the drag starting over: the movement in progress
+            // goes on as the new one, and the one release that comes ends it.
+            if (!m_batchMovementInProgress)
+            {
+                BeginBatchMovement();
+            }
             InitializeVertexLookup(*m_translationManipulator, entityId);
         };
         const auto endMovement = [this](const auto&) { EndBatchMovement(); };
@@ -494,6 +500,18 @@ namespace VqToolsFramework
     template<typename Vertex>
     void EditorVertexSelectionBase<Vertex>::ClearSelected()
     {
+        // A box drag in progress would otherwise give the cleared vertices back their selected handles when it is
+        // recomputed (Ctrl pressed or released), though the gizmo no longer holds them: it goes on from nothing.
+        if (m_boxSelectData)
+        {
+            BoxSelectData& box = *m_boxSelectData;
+            for (VQ::u64 index : box.m_selectedBeforeBoxSelect)
+            {
+                box.m_currentSelection.erase(
+                    std::remove(box.m_currentSelection.begin(), box.m_currentSelection.end(), index), box.m_currentSelection.end());
+            }
+            box.m_selectedBeforeBoxSelect.clear();
+        }
         if (m_translationManipulator)
         {
             for (const auto& lookup : m_translationManipulator->m_vertexLookups)

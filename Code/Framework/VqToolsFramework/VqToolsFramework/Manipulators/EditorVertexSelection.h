@@ -156,6 +156,8 @@ namespace VqToolsFramework
         VQStd::vector<VQStd::shared_ptr<SelectionManipulator>> m_selectionManipulators;
         std::array<VQStd::vector<ActionOverride>, 2> m_actionOverrides;
         EditorBoxSelect m_editorBoxSelect;
+        //! What the box drag in progress started from, which a clearing of the selection mid-drag takes away.
+        VQStd::shared_ptr<BoxSelectData> m_boxSelectData;
         VQ::EntityComponentIdPair m_entityComponentIdPair;
         ManipulatorManagerId m_manipulatorManagerId;
         TranslationManipulators::Dimensions m_dimensions = TranslationManipulators::Dimensions::Three;

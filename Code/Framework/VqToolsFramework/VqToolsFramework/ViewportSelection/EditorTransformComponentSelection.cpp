@@ -4,6 +4,7 @@
 #include <VqToolsFramework/ActionManager/HotKey/HotKeyManagerInterface.h>
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 #include <VqToolsFramework/ViewportSelection/EditorHelpers.h>
+#include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionBoxSelect.h>
 #include <VqToolsFramework/ViewportSelection/EditorTransformComponentSelectionUndo.h>
 #include <VqToolsFramework/ViewportUi/ViewportUiRequestBus.h>
 
@@ -242,6 +243,14 @@ namespace VqToolsFramework
             ParentToBatch(new SelectionCommand(EntityIdList(), DeselectAllEntitiesUndoRedoDesc), undoBatch);
         }
 
+        // A box drag in progress would give back what it had taken out once Ctrl is let go, and keep for good
+        // what it had added: after this it goes on from nothing.
+        if (m_boxSelectData)
+        {
+            m_boxSelectData->m_selectedEntityIdsBeforeBoxSelect.clear();
+            m_boxSelectData->m_potentialSelectedEntityIds.clear();
+            m_boxSelectData->m_potentialDeselectedEntityIds.clear();
+        }
         // The transform connections stay until the next refresh.
         m_selectedEntityIds.clear();
         SetSelectedEntities(EntityIdList());

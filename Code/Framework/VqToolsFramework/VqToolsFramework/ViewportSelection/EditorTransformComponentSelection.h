@@ -51,6 +51,7 @@ namespace VqToolsFramework
     class ActionManagerInterface;
     class EditorHelpers;
     class EditorVisibleEntityDataCacheInterface;
+    struct EntityBoxSelectData;
     class HotKeyManagerInterface;
     class MenuManagerInterface;
     class ScopedUndoBatch;
@@ -297,6 +298,8 @@ namespace VqToolsFramework
         std::unique_ptr<EditorHelpers> m_editorHelpers;
         EntityIdManipulators m_entityIdManipulators;
         EditorBoxSelect m_boxSelect;
+        //! What the box drag in progress holds, which a deselection mid-drag takes away.
+        std::shared_ptr<EntityBoxSelectData> m_boxSelectData;
         std::unique_ptr<EntityManipulatorCommand> m_manipulatorMoveCommand;
         EditorContextMenu m_contextMenu;
         OptionalFrame m_pivotOverrideFrame;

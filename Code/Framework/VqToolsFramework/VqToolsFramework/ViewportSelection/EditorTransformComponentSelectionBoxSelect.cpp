@@ -95,7 +95,8 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::SetupBoxSelect()
     {
-        auto boxSelectData = VQStd::make_shared<EntityBoxSelectData>();
+        auto boxSelectData = std::make_shared<EntityBoxSelectData>();
+        m_boxSelectData = boxSelectData;
 
         m_boxSelect.InstallLeftMouseDown(
             [this, boxSelectData](const ViewportInteraction::MouseInteractionEvent& /*mouseInteraction*/)

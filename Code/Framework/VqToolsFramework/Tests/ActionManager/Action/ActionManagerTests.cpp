@@ -286,6 +286,46 @@ namespace
         EXPECT_EQ(m_manager.GenerateWidgetFromWidgetAction("nope"), nullptr);
     }
 
+    //! A generator may empty the registry (the editor tearing down while a toolbar is built) and go on using
+    //! what it captured, or ask for its own widget again: the widget it makes is still the caller's, and a
+    //! request from inside the generator that is running gives nothing rather than recursing without end.
+    TEST_F(ActionManagerTest, AWidgetGeneratorMayResetTheRegistryOrAskForItsOwnWidget)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ActionManager&)> m_fromInside;
+            bool m_registeredAfter;
+        };
+        const std::vector<Case> cases = {
+            { "reset", [](ActionManager& m) { m.Reset(); }, false },
+            { "its own widget again", [](ActionManager& m) { EXPECT_EQ(m.GenerateWidgetFromWidgetAction("zeno.widget.x"), nullptr); }, true },
+            { "a question", [](ActionManager& m) { EXPECT_EQ(m.GetWidgetActionName("zeno.widget.x").GetValue(), "Zoom"); }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_manager.Reset();
+            int calls = 0;
+            ASSERT_TRUE(m_manager.RegisterWidgetAction("zeno.widget.x", WidgetProperties("Zoom", "View"),
+                [this, &c, &calls, text = std::string(64, 'z')]()
+                {
+                    if (++calls < 50)
+                    {
+                        c.m_fromInside(m_manager);
+                    }
+                    return new QLabel(QString::fromStdString(text));
+                }).IsSuccess());
+            std::unique_ptr<QWidget> widget(m_manager.GenerateWidgetFromWidgetAction("zeno.widget.x"));
+            auto* label = qobject_cast<QLabel*>(widget.get());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString(64, 'z'));
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(m_manager.IsWidgetActionRegistered("zeno.widget.x"), c.m_registeredAfter);
+        }
+    }
+
     TEST_F(ActionManagerTest, UnknownIdentifiersGiveTheDocumentedDefaults)
     {
         EXPECT_EQ(m_manager.GetActionMenuVisibility("nope"), ActionVisibility::ShowWhenEnabled);

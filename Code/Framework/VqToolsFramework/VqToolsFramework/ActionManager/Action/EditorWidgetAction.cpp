@@ -18,6 +18,18 @@ namespace VqToolsFramework
 
     QWidget* EditorWidgetAction::GenerateWidget() const
     {
-        return m_generator ? m_generator() : nullptr;
+        // A generator that asks for its own widget would recurse without end: that request gets nothing.
+        if (!m_generator || *m_generating)
+        {
+            return nullptr;
+        }
+        // The generator may empty the registry and so destroy this action while it runs: it runs from a copy,
+        // and the flag it raises is shared with this frame so that lowering it touches nothing of the action.
+        const std::shared_ptr<bool> generating = m_generating;
+        const VQStd::function<QWidget*()> generator = m_generator;
+        *generating = true;
+        QWidget* widget = generator();
+        *generating = false;
+        return widget;
     }
 } // namespace VqToolsFramework

@@ -5,6 +5,8 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <memory>
+
 class QWidget;
 
 namespace VqToolsFramework
@@ -27,5 +29,6 @@ namespace VqToolsFramework
         VQStd::string m_name;
         VQStd::string m_category;
         VQStd::function<QWidget*()> m_generator;
+        std::shared_ptr<bool> m_generating = std::make_shared<bool>(false);
     };
 } // namespace VqToolsFramework
