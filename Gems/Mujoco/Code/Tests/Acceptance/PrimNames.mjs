@@ -28,6 +28,31 @@ export function uniqueName(name, taken) {
     return candidate;
 }
 
+// The prim name of an element of a kind that others refer to by name (bodies,
+// joints, sites): free among its siblings, and held by no other element of the
+// kind anywhere in the model; a clash takes the next number after the last one
+// the kind gave that name. kind is { taken: Set, last: Map }.
+export function kindUniqueName(name, siblings, kind) {
+    const free = (base) => {
+        let candidate = base;
+        for (let n = 1; siblings.has(candidate); n++) candidate = `${base}_${n}`;
+        return candidate;
+    };
+    let candidate = free(name);
+    while (kind.taken.has(candidate)) {
+        const last = (kind.last.get(name) ?? 0) + 1;
+        kind.last.set(name, last);
+        candidate = free(`${name}_${last}`);
+    }
+    kind.taken.add(candidate);
+    siblings.add(candidate);
+    return candidate;
+}
+
+export function newKind() {
+    return { taken: new Set(), last: new Map() };
+}
+
 // The importer's rule for names of the files it makes (the stage after the
 // model file's name): a name of at most maxBytes bytes stays; a longer one
 // keeps its longest beginning of whole characters of at most maxBytes - 9

@@ -36,7 +36,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { ROOT_PRIM, uniqueName, validUsdName } from './PrimNames.mjs';
+import { ROOT_PRIM, kindUniqueName, newKind, uniqueName, validUsdName } from './PrimNames.mjs';
 import { compareFrames } from './StageFrames.mjs';
 import { openLayer } from './UsdaLayer.mjs';
 
@@ -158,7 +158,9 @@ export function summarizeStages({ main, splits }) {
 // ones numbered in document order. A body's geoms (named with _col or _vis)
 // and sites are written before its child bodies: a child body whose name gives
 // one of theirs is numbered, as a later sibling is. A geom whose name gives the
-// name of an earlier geom anywhere in the model is numbered before its suffix.
+// name of an earlier geom anywhere in the model is numbered before its suffix;
+// a body's prim name, likewise, is held by no other body of the model (a top-
+// level body's outer Xform is only free at the root).
 // The bodies a flex component makes for its vertices have none: the
 // component's one prim stands for them.
 export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
@@ -176,6 +178,7 @@ export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
     for (const site of sites) {
         if (site.name) uniqueName(validUsdName(site.name), namesOf(site.body));
     }
+    const bodyKind = newKind();
     let unnamed = 0;
     for (const body of bodies) {
         if (body.id === 0) continue;
@@ -185,12 +188,12 @@ export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
         if (!written) continue;
         if (body.parent === 0) {
             const outer = `${ROOT_PRIM}/${uniqueName(name, taken.get(ROOT_PRIM))}`;
-            paths.set(body.id, `${outer}/${name}`);
+            paths.set(body.id, `${outer}/${kindUniqueName(name, new Set(), bodyKind)}`);
         } else {
             const parent = paths.get(body.parent);
             if (parent === undefined) continue;
             if (!taken.has(parent)) taken.set(parent, new Set(writtenFirst.get(body.parent)));
-            paths.set(body.id, `${parent}/${uniqueName(name, taken.get(parent))}`);
+            paths.set(body.id, `${parent}/${kindUniqueName(name, taken.get(parent), bodyKind)}`);
         }
     }
     return paths;
@@ -198,18 +201,19 @@ export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
 
 // The joint prims the importer writes for the named joints that have one (all
 // but free joints), as "path = MJCF name": below the body's prim, in "joints",
-// named as bodies are, joints whose names give one prim name numbered in
-// document order. Unnamed joints are numbered by the reader over the whole
+// named as bodies are: a joint's prim name is held by no other joint of the
+// model, clashes numbered in document order. Unnamed joints are numbered by the reader over the whole
 // model, so only their count is compared.
 export function expectedJointPrims(bodies, bodyPaths) {
     const prims = [];
+    const jointKind = newKind();
     for (const [id, bodyPath] of bodyPaths) {
         const taken = new Set();
         const body = bodies[id];
         body.joints.forEach((type, j) => {
             const name = body.jointNames[j];
             if (type === 'free' || !name) return;
-            prims.push(`${bodyPath}/joints/${uniqueName(validUsdName(name), taken)} = ${name}`);
+            prims.push(`${bodyPath}/joints/${kindUniqueName(validUsdName(name), taken, jointKind)} = ${name}`);
         });
     }
     return prims.sort();

@@ -423,9 +423,10 @@ def Xform "rootPrim" { def Xform "worldBody" {}
 `);
     const stages = await openStages(path.join(dir, 'merged.usda'));
     const found = failures(compareWithModel(merged, stages, summarizeStages(stages)));
-    // The second body's prim is expected at /rootPrim/arm_left_1/arm_left, so its geom has none.
+    // The second body's prim is expected at /rootPrim/arm_left_1/arm_left_1 (no other body of the model holds its
+    // name), so its geom has none.
     assert.deepEqual(found, ['body prims', 'body prim count', 'fixed joints of bodies without joints', 'geom poses, sizes and colours']);
-    assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left']);
+    assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left_1']);
 });
 
 test('a child body named as a site or geom of its parent is numbered, as the importer writes its prim', () => {
