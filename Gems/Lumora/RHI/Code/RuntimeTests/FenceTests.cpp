@@ -6,7 +6,6 @@
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/RefusedThreads.h>
-#include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
@@ -401,36 +400,6 @@ namespace
             ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
             fence->Shutdown();
         }
-    }
-
-    // The owner lets its last reference go while the wait still waits: the release must not block on a signal nobody
-    // may ever give, and the callback still runs once the fence is signalled.
-    TEST(DeviceFence, TheLastReleaseWithAWaitPendingReturnsAndTheWaitStillCompletes)
-    {
-        TestRhiEnvironment rhi(2);
-        // The second fence shares the first one's signal, so the test can signal it after letting it go.
-        Ptr<DeviceFence> source = Factory::Get().CreateFence();
-        ASSERT_EQ(source->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
-        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
-        ASSERT_EQ(fence->InitCrossDevice(rhi.Device(1), source), ResultCode::Success);
-        std::atomic<bool> ran{ false };
-        ASSERT_EQ(fence->WaitOnCpuAsync([&ran] { ran = true; }), ResultCode::Success);
-
-        std::atomic<bool> released{ false };
-        std::thread owner(
-            [&]
-            {
-                fence = nullptr;
-                released = true;
-            });
-        const bool releaseReturned = VqFrameworkTest::WaitFor([&] { return released.load(); }, std::chrono::seconds(5));
-        EXPECT_TRUE(releaseReturned) << "the release waits for a signal that may never come";
-        EXPECT_FALSE(ran) << "the callback ran before the signal";
-
-        source->SignalOnCpu();
-        owner.join();
-        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return ran && rhi.Log().Count("Fence1.ShutdownInternal") == 1; }));
-        source->Shutdown();
     }
 
     //! A fence as its owner holds it.

@@ -149,16 +149,12 @@ namespace VQ::RHI
             JoinWaitThread();
             lock.lock();
         }
-        // The wait holds the fence: a last release with the wait pending would otherwise join a thread waiting for a
-        // signal nobody may ever give. The fence then goes on the wait thread, once the callback has run.
         m_waitThread = VQStd::thread(description,
-            [self = Ptr<DeviceFence>(this), callback = std::move(callback)]() mutable
+            [this, callback = std::move(callback)]()
             {
-                const ResultCode result = self->WaitOnCpu();
+                const ResultCode result = WaitOnCpu();
                 VQ_Error("DeviceFence", result == ResultCode::Success, "Failed to call WaitOnCpu in async thread.");
                 callback();
-                callback = nullptr;
-                self = nullptr;
             });
         // Without its thread the callback never runs: an owner told the wait had started would wait for it for good.
         if (!m_waitThread.joinable())

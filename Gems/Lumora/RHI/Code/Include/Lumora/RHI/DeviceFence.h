@@ -4,9 +4,8 @@
 // implements the native fence in the Internal hooks; this class checks the
 // state and runs asynchronous waits. A fence owns at most one wait thread at a
 // time: each WaitOnCpuAsync joins the previous one first, so the callbacks of
-// one fence run one after another in call order, on the wait thread. A wait
-// holds a reference to its fence, so the fence outlives its wait thread;
-// Shutdown joins it (unless called from it).
+// one fence run one after another in call order, on the wait thread. The fence
+// must outlive its wait thread; Shutdown joins it (unless called from it).
 
 #include <Lumora/RHI/DeviceObject.h>
 #include <Lumora/RHI.Reflect/Base.h>
