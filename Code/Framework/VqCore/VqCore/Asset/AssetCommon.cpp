@@ -271,13 +271,8 @@ namespace VQ::Data
             }
             else
             {
+                m_weakUseCount.fetch_sub(1);
                 VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
-                // The table went with the manager, so nothing can take this reference back: the
-                // last one destroys the data, as the manager does for data of a handler now gone.
-                if (m_weakUseCount.fetch_sub(1) == 1)
-                {
-                    delete this;
-                }
             }
             return;
         }
@@ -294,7 +289,6 @@ namespace VQ::Data
             else
             {
                 VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
-                delete this;
             }
         }
     }
