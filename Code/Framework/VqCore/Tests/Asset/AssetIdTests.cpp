@@ -335,6 +335,49 @@ namespace
         }
     }
 
+    // A reference kept past the manager (an announcement's argument, a component's field) has no table
+    // to go back to: the last release of data the table held destroys it, kept it would only leak. Data
+    // the table never held may be its holder's own object, which stays the holder's.
+    TEST_F(AssetReference, DataLetGoOfAfterTheManagerWasDestroyedIsDestroyedWhenTheManagerHeldIt)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_madeByTheManager;
+        };
+        for (const Case& c : { Case{ "listed in the manager", true }, Case{ "the holder's own object", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            if (!AssetManager::IsReady())
+            {
+                AssetManager::Create(AssetManager::Descriptor());
+                AssetManager::Instance().RegisterCatalog(m_catalog, VqAssetTest::TextAsset::RTTI_Type());
+            }
+            VqAssetTest::OtherAssetHandler handler;
+            AssetManager::Instance().RegisterHandler(&handler, VqAssetTest::OtherAsset::RTTI_Type());
+            const int liveBefore = VqAssetTest::OtherAsset::s_live;
+            {
+                VqAssetTest::OtherAsset own(AssetId(VQ::Uuid::CreateName("outlives"), 1));
+                Asset<AssetData> asset = c.m_madeByTheManager
+                    ? AssetManager::Instance().CreateAsset(
+                          AssetId(VQ::Uuid::CreateName("outlives"), 0), VqAssetTest::OtherAsset::RTTI_Type(), AssetLoadBehavior::Default)
+                    : Asset<AssetData>(&own, AssetLoadBehavior::Default);
+                Asset<AssetData> copy = asset;
+                ASSERT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore + (c.m_madeByTheManager ? 2 : 1));
+                AssetManager::Instance().UnregisterHandler(&handler);
+                AssetManager::Instance().UnregisterCatalog(m_catalog);
+                AssetManager::Destroy();
+                asset.Reset();
+                EXPECT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore + (c.m_madeByTheManager ? 2 : 1)) << "destroyed while a reference was left";
+                copy.Reset();
+                EXPECT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore + 1) << (c.m_madeByTheManager ? "the data outlived its last reference" : "the holder's object was destroyed");
+                EXPECT_TRUE(trace.HasAssert("Attempting to release asset after AssetManager has been destroyed")) << "the late release is still reported";
+            }
+            EXPECT_EQ(VqAssetTest::OtherAsset::s_live, liveBefore);
+        }
+    }
+
     // Unregistering waits for the loads in flight and dispatches the queued events meanwhile: an event
     // handler there may unregister (or register) handlers itself. Each type still leaves the table once.
     TEST_F(AssetReference, AHandlerUnregisteredAgainFromAQueuedEventLeavesEveryTypeOnce)

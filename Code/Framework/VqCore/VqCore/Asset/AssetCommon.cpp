@@ -1,6 +1,7 @@
 #include <VqCore/Asset/AssetCommon.h>
 
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Asset/AssetOrphans.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 namespace VQ::Data
 {
@@ -271,8 +274,11 @@ namespace VQ::Data
             }
             else
             {
-                m_weakUseCount.fetch_sub(1);
                 VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+                if (m_weakUseCount.fetch_sub(1) == 1 && AssetInternal::TakeOrphan(this))
+                {
+                    delete this;
+                }
             }
             return;
         }
@@ -332,6 +338,35 @@ namespace VQ::Data
 
     namespace AssetInternal
     {
+        namespace
+        {
+            struct Orphans
+            {
+                std::mutex m_mutex;
+                std::unordered_set<AssetData*> m_data;
+            };
+            // Never destroyed: a reference in a static object may be released after this file's statics.
+            Orphans& TheOrphans()
+            {
+                static Orphans* orphans = new Orphans();
+                return *orphans;
+            }
+        } // namespace
+
+        void AdoptOrphan(AssetData* data)
+        {
+            Orphans& orphans = TheOrphans();
+            std::lock_guard<std::mutex> lock(orphans.m_mutex);
+            orphans.m_data.insert(data);
+        }
+
+        bool TakeOrphan(AssetData* data)
+        {
+            Orphans& orphans = TheOrphans();
+            std::lock_guard<std::mutex> lock(orphans.m_mutex);
+            return orphans.m_data.erase(data) == 1;
+        }
+
         void ReportTypeMismatch(const AssetData* data, const char* typeName, const Uuid& typeId)
         {
             VQ_Error("AssetDatabase", false, "Asset: %s TypeId: %s, is not related to Type: %s (%s)!", data->GetId().ToFixedString().c_str(),

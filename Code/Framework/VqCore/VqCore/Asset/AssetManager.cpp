@@ -2,6 +2,7 @@
 
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetJobs.h>
+#include <VqCore/Asset/AssetOrphans.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Environment.h>
@@ -131,6 +132,16 @@ namespace VQ::Data
             delete handler;
         }
         AssetManagerBus::Handler::BusDisconnect();
+        // References kept past the manager (an announcement's arguments, a holder destroyed later)
+        // come back to no table; their last release destroys the data instead of leaking it.
+        std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+        for (const auto& [assetId, data] : m_assets)
+        {
+            if (data->GetWeakUseCount() > 0)
+            {
+                AssetInternal::AdoptOrphan(data);
+            }
+        }
     }
 
     void AssetManager::PrepareShutDown()
