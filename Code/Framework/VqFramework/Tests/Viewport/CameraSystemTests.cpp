@@ -546,10 +546,12 @@ namespace
         {
             const char* name;
             std::function<void(VqFramework::CameraSystem&)> run;
+            bool fromTheInputsStep = false;
         };
         const Case cases[] = {
             { "handling an event", [](VqFramework::CameraSystem& system) { system.HandleEvents(Cursor(10, 10, false)); } },
             { "stepping", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); } },
+            { "the input's own step", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); }, true },
         };
         for (const Case& c : cases)
         {
@@ -567,7 +569,18 @@ namespace
                 destroy();
                 return true;
             };
-            input->SetActivationBeganFn(destroy);
+            if (c.fromTheInputsStep)
+            {
+                input->m_stepCameraFn = [&destroy](VqFramework::CustomCameraInput&, const Camera& target, const ScreenVector&, float, float)
+                {
+                    destroy();
+                    return target;
+                };
+            }
+            else
+            {
+                input->SetActivationBeganFn(destroy);
+            }
             system->m_cameras.AddCamera(input);
             input->BeginActivation();
             c.run(*system);

@@ -303,9 +303,15 @@ namespace VqFramework
         }
 
         Camera nextCamera = targetCamera;
+        // An input's own step (a custom one) may let the owner destroy the cameras, as a callback may.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
         for (const auto& input : stepping)
         {
+            if (watch.Destroyed())
+            {
+                return nextCamera;
+            }
             const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
             // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step
             // starts from the last camera, so it would stay there for good: that input's step is dropped instead.
@@ -315,7 +321,10 @@ namespace VqFramework
             }
         }
 
-        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+        if (watch.Destroyed())
+        {
+            return nextCamera;
+        }
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
         {
             // The owner's callbacks may remove inputs: the input is held through them and
