@@ -306,6 +306,53 @@ namespace
         EXPECT_EQ(order, (std::vector<std::string>{ "top", "A", "B*", "low*" }));
     }
 
+    TEST(InputChannel, RoutersSeeEveryEventFirstAndMayStopIt)
+    {
+        using ProcessingState = VQ::EBusRouterPolicy::EventProcessingState;
+        struct Router : VqFramework::InputChannelNotificationBus::Router
+        {
+            void OnInputChannelEvent(const InputChannel& channel, bool& consumed) override
+            {
+                m_seen.push_back(channel.GetState());
+                consumed = true;
+                VqFramework::InputChannelNotificationBus::SetRouterProcessingState(m_state);
+            }
+            std::vector<State> m_seen;
+            ProcessingState m_state = ProcessingState::Continue;
+        };
+        struct Case
+        {
+            ProcessingState m_routerState;
+            std::vector<std::string> m_handlerSaw;
+        };
+        const Case cases[] = {
+            { ProcessingState::Continue, { "began*", "ended*" } },
+            { ProcessingState::SkipHandlers, {} },
+        };
+        for (const Case& c : cases)
+        {
+            Router router;
+            router.m_state = c.m_routerState;
+            router.BusRouterConnect();
+            struct Handler : VqFramework::InputChannelNotificationBus::Handler
+            {
+                Handler() { BusConnect(); }
+                ~Handler() override { BusDisconnect(); }
+                void OnInputChannelEvent(const InputChannel& channel, bool& consumed) override
+                {
+                    m_saw.push_back(std::string(channel.IsStateBegan() ? "began" : "ended") + (consumed ? "*" : ""));
+                }
+                std::vector<std::string> m_saw;
+            } handler;
+            TestDevice device(InputDeviceId("test_device"));
+            auto& channel = device.Add<VqFramework::InputChannelDigital>("test_button");
+            channel.ProcessRawInputEvent(true);
+            channel.ResetState();
+            EXPECT_EQ(router.m_seen, (std::vector<State>{ State::Began, State::Ended }));
+            EXPECT_EQ(handler.m_saw, c.m_handlerSaw);
+        }
+    }
+
     TEST(InputChannel, RequestBusFindsChannelsByNameAndDeviceIndex)
     {
         TestDevice device(InputDeviceId("test_device", 0));

@@ -128,6 +128,51 @@ namespace
         EXPECT_FALSE(m_game.Has(link)) << "its own mapping points at a copy of a that was never made";
     }
 
+    // A stream can hold an entity entry that did not load (a class this build does not know): the spawnable then
+    // keeps an empty place in its list, so that the indices of the others stay as the aliases name them. The
+    // commands dereferenced every place and crashed on it; such a template now clones as a failed clone does.
+    TEST_F(SpawningTest, ATemplateThatDidNotLoadSpawnsNothingAndTheOthersStillSpawn)
+    {
+        const VQ::Data::Asset<Spawnable> withGap = Make({ { "a", 1 }, { "b", 2, 1 } });
+        auto& entities = const_cast<Spawnable*>(withGap.Get())->GetEntities();
+        entities.insert(entities.begin() + 1, nullptr);
+        enum class Command
+        {
+            SpawnAll,
+            SpawnIndices,
+            Reload,
+        };
+        for (const Command command : { Command::SpawnAll, Command::SpawnIndices, Command::Reload })
+        {
+            SCOPED_TRACE(static_cast<int>(command));
+            m_trace.Clear();
+            std::vector<const VQ::Entity*> spawned;
+            if (command == Command::Reload)
+            {
+                // Whole spawns of an earlier version of the same asset, reloaded onto the data with the gap.
+                auto* earlier = new Spawnable(withGap.GetId(), VQ::Data::AssetStatus::Ready);
+                earlier->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(9), "old"));
+                EntitySpawnTicket& ticket = Ticket(VQ::Data::Asset<Spawnable>(earlier, VQ::Data::AssetLoadBehavior::Default));
+                SpawnAll(ticket);
+                m_manager->ReloadSpawnable(ticket, withGap, { Collect(spawned) });
+                Process();
+                EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "a", 0 }, { "b", 2 } }));
+                ASSERT_EQ(spawned.size(), 2u);
+                EXPECT_EQ(LinkOf(spawned[1]), spawned[0]->GetId());
+                DeleteUnclaimed(ticket);
+            }
+            else
+            {
+                EntitySpawnTicket& ticket = Ticket(withGap);
+                spawned = command == Command::SpawnAll ? SpawnAll(ticket) : SpawnIndices(ticket, { 0, 1, 2 });
+                EXPECT_EQ(Listed(ticket), (std::vector<std::pair<std::string, VQ::u32>>{ { "a", 0 }, { "b", 2 } }));
+                ASSERT_EQ(spawned.size(), 2u);
+                EXPECT_EQ(LinkOf(spawned[1]), spawned[0]->GetId());
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Failed to clone spawnable entity." });
+        }
+    }
+
     TEST_F(SpawningTest, AliasesAddReplaceMergeAndDisableEntities)
     {
         VQ::Data::Asset<Spawnable> targets = Make({ { "t0", 50, 51 }, { "t1", 51 }, { "t2", 52, 50 } });

@@ -382,6 +382,35 @@ namespace
         EXPECT_FLOAT_EQ(VqFramework::SmoothValue(2.0f, 4.0f, 0.25f), 2.5f);
     }
 
+    // Yaws of a turn or more below zero (a target spun left past a whole turn) wrapped to a negative angle, so the
+    // current and target yaws could lie nearly two turns apart: one 2-pi step then left the turn the long way round,
+    // and a half-way frame faced the camera backwards.
+    TEST(CameraSmoothing, YawTakesTheShortWayRoundFromAnyNumberOfTurns)
+    {
+        constexpr float TwoPi = 6.2831855f;
+        const auto apart = [TwoPi](float a, float b)
+        {
+            const float d = std::fmod(std::fabs(a - b), TwoPi);
+            return std::min(d, TwoPi - d);
+        };
+        const std::pair<float, float> turns[] = { { 0.1f, 6.2f }, { -0.1f, -12.47f }, { -12.47f, -0.1f }, { 6.18f, -12.47f },
+            { -20.0f, 20.3f }, { 31.0f, -31.2f } };
+        // A smoothness of 0 and a frame time of 1 leave half the way to go.
+        const VqFramework::CameraProps props{ [] { return 0.0f; }, [] { return 0.0f; }, [] { return true; }, [] { return true; } };
+        for (const auto& [from, to] : turns)
+        {
+            SCOPED_TRACE(::testing::Message() << from << " to " << to);
+            Camera current;
+            current.m_yaw = from;
+            Camera target;
+            target.m_yaw = to;
+            const float yaw = VqFramework::SmoothCamera(current, target, props, 1.0f).m_yaw;
+            const float shortWay = apart(from, to);
+            EXPECT_NEAR(apart(yaw, from), shortWay / 2.0f, 1e-3f) << yaw;
+            EXPECT_NEAR(apart(yaw, to), shortWay / 2.0f, 1e-3f) << yaw;
+        }
+    }
+
     // A smoothness that is no number, or 2^smoothness overflowing against a frame time of 0, made the fraction that
     // remains no number, and a frame time below 0 made it greater than 1. One such frame left the visible camera at
     // no number or pushed it past where it was, and each later frame mixed that camera in again, so it never recovered.
@@ -517,10 +546,12 @@ namespace
         {
             const char* name;
             std::function<void(VqFramework::CameraSystem&)> run;
+            bool fromTheInputsStep = false;
         };
         const Case cases[] = {
             { "handling an event", [](VqFramework::CameraSystem& system) { system.HandleEvents(Cursor(10, 10, false)); } },
             { "stepping", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); } },
+            { "the input's own step", [](VqFramework::CameraSystem& system) { system.StepCamera(Camera{}, 0.016f); }, true },
         };
         for (const Case& c : cases)
         {
@@ -538,7 +569,18 @@ namespace
                 destroy();
                 return true;
             };
-            input->SetActivationBeganFn(destroy);
+            if (c.fromTheInputsStep)
+            {
+                input->m_stepCameraFn = [&destroy](VqFramework::CustomCameraInput&, const Camera& target, const ScreenVector&, float, float)
+                {
+                    destroy();
+                    return target;
+                };
+            }
+            else
+            {
+                input->SetActivationBeganFn(destroy);
+            }
             system->m_cameras.AddCamera(input);
             input->BeginActivation();
             c.run(*system);

@@ -90,6 +90,24 @@ namespace
         system.DestroyVisibilityScene(scene);
     }
 
+    TEST_F(OctreeSystem, ASecondSystemLeavesTheRegisteredOneAnsweringTheBus)
+    {
+        OctreeSystemComponent first;
+        const auto answering = []
+        {
+            IVisibilityScene* scene = nullptr;
+            VqFramework::IVisibilitySystemRequestBus::BroadcastResult(scene, &IVisibilitySystem::GetDefaultVisibilityScene);
+            return scene;
+        };
+        {
+            OctreeSystemComponent second;
+            EXPECT_EQ(VQ::Interface<IVisibilitySystem>::Get(), &first);
+            EXPECT_EQ(answering(), first.GetDefaultVisibilityScene());
+        }
+        EXPECT_EQ(VQ::Interface<IVisibilitySystem>::Get(), &first);
+        EXPECT_EQ(answering(), first.GetDefaultVisibilityScene()) << "the bus is not left without a handler";
+    }
+
     TEST_F(OctreeSystem, ScenesLeftAtShutdownAreReported)
     {
         {

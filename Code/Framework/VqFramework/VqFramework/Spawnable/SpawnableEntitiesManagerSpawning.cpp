@@ -41,7 +41,10 @@ namespace VqFramework
         // Every template gets its id up front, so a clone can refer to a template cloned after it.
         for (const auto& entity : entities)
         {
-            idMap.try_emplace(entity->GetId(), VQ::Entity::MakeId());
+            if (entity)
+            {
+                idMap.try_emplace(entity->GetId(), VQ::Entity::MakeId());
+            }
         }
     }
 
@@ -255,6 +258,16 @@ namespace VqFramework
         const auto aliasEnd = aliases->end();
         for (VQ::u32 index = 0; index < templates.size(); ++index)
         {
+            if (!templates[index])
+            {
+                // An entry that did not load keeps its place, so the aliases of the later ones still name them.
+                VQ_Assert(false, "Failed to clone spawnable entity.");
+                while (alias != aliasEnd && alias->m_sourceIndex == index)
+                {
+                    ++alias;
+                }
+                continue;
+            }
             const VQ::Entity& entityTemplate = *templates[index];
             RefreshEntityIdMapping(entityTemplate.GetId(), ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
             if (alias != aliasEnd && alias->m_sourceIndex == index)
@@ -313,6 +326,11 @@ namespace VqFramework
         {
             if (index >= templates.size())
             {
+                continue;
+            }
+            if (!templates[index])
+            {
+                VQ_Assert(false, "Failed to clone spawnable entity.");
                 continue;
             }
             const VQ::Entity& entityTemplate = *templates[index];
@@ -388,11 +406,17 @@ namespace VqFramework
         ticket.m_spawnedEntityIndices.reserve(indices.size());
         for (VQ::u32 index : indices)
         {
-            if (index < templates.size())
+            if (index >= templates.size())
             {
-                RefreshEntityIdMapping(templates[index]->GetId(), ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
-                AppendClone(ticket, *templates[index], index, *request.m_serializeContext);
+                continue;
             }
+            if (!templates[index])
+            {
+                VQ_Assert(false, "Failed to clone spawnable entity.");
+                continue;
+            }
+            RefreshEntityIdMapping(templates[index]->GetId(), ticket.m_entityIdReferenceMap, ticket.m_previouslySpawned);
+            AppendClone(ticket, *templates[index], index, *request.m_serializeContext);
         }
 
         ticket.m_spawnable = std::move(request.m_spawnable);

@@ -22,6 +22,14 @@ namespace VqFramework
             return camera.m_pivot.IsFinite() && camera.m_offset.IsFinite() && std::isfinite(camera.m_yaw) && std::isfinite(camera.m_pitch);
         }
 
+        //! Into [0, 2 pi). A yaw a turn or more below zero stays negative through fmod: the two yaws could then lie
+        //! nearly two turns apart, more than the one turn the short-way test brings back.
+        float WrapYaw(float yaw)
+        {
+            const float wrapped = std::fmod(yaw + TwoPi, TwoPi);
+            return wrapped < 0.0f ? wrapped + TwoPi : wrapped;
+        }
+
         bool Holds(const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<CameraInput>& input)
         {
             return std::find(inputs.begin(), inputs.end(), input) != inputs.end();
@@ -94,8 +102,8 @@ namespace VqFramework
 
     Camera SmoothCamera(const Camera& currentCamera, const Camera& targetCamera, const CameraProps& cameraProps, float deltaTime)
     {
-        float targetYaw = std::fmod(targetCamera.m_yaw + TwoPi, TwoPi);
-        const float currentYaw = std::fmod(currentCamera.m_yaw + TwoPi, TwoPi);
+        float targetYaw = WrapYaw(targetCamera.m_yaw);
+        const float currentYaw = WrapYaw(currentCamera.m_yaw);
         if (std::fabs(targetYaw - currentYaw) >= Pi)
         {
             targetYaw += targetYaw > currentYaw ? -TwoPi : TwoPi;
@@ -295,9 +303,15 @@ namespace VqFramework
         }
 
         Camera nextCamera = targetCamera;
+        // An input's own step (a custom one) may let the owner destroy the cameras, as a callback may.
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
         for (const auto& input : stepping)
         {
+            if (watch.Destroyed())
+            {
+                return nextCamera;
+            }
             const Camera stepped = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
             // A tuning value or an event beyond the numbers gives a camera of no numbers or at infinity. Each step
             // starts from the last camera, so it would stay there for good: that input's step is dropped instead.
@@ -307,7 +321,10 @@ namespace VqFramework
             }
         }
 
-        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+        if (watch.Destroyed())
+        {
+            return nextCamera;
+        }
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
         {
             // The owner's callbacks may remove inputs: the input is held through them and

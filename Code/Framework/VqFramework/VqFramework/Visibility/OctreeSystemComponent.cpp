@@ -39,7 +39,12 @@ namespace VqFramework
               VQ::ConsoleFunctorFlags::Null, VQ::Uuid(), *this, &OctreeSystemComponent::DumpStats)
     {
         VQ::Interface<IVisibilitySystem>::Register(this);
-        IVisibilitySystemRequestBus::Handler::BusConnect();
+        // The request bus takes one handler, and a new one pushes the old one off: an instance the registry
+        // refused would take the bus from the registered one and leave it empty when it goes.
+        if (VQ::Interface<IVisibilitySystem>::Get() == this)
+        {
+            IVisibilitySystemRequestBus::Handler::BusConnect();
+        }
         m_defaultScene = std::make_unique<OctreeScene>(VQ::Name("DefaultVisibilityScene"));
     }
 

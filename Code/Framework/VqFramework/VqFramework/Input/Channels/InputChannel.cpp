@@ -137,11 +137,14 @@ namespace VqFramework
         // out that was under way learns of it too.
         bool destroyed = false;
         bool* const outer = std::exchange(m_destroyedDuringEvent, &destroyed);
-        InputChannelNotificationBus::EnumerateHandlers(
+        // A broadcast, not a walk of the handlers: the bus's routers come first and may stop the event.
+        InputChannelNotificationBus::Broadcast(
             [this, &hasBeenConsumed, &destroyed](InputChannelNotifications* handler)
             {
-                handler->OnInputChannelEvent(*this, hasBeenConsumed);
-                return !destroyed;
+                if (!destroyed)
+                {
+                    handler->OnInputChannelEvent(*this, hasBeenConsumed);
+                }
             });
         if (destroyed)
         {
