@@ -263,12 +263,17 @@ namespace RpiTest
             bool m_useEntryCount;
             uint32_t m_entriesPerJob;
             uint32_t m_nodesPerJob;
+            uint32_t m_maxNodes = 100;
         };
         const Cut cuts[] = {
             { "defaults", false, true, 750, 25 },
             { "large nodes split into units of 7", false, true, 7, 25 },
             { "two nodes per list", false, false, 7, 2 },
             { "entry lists of 7", true, true, 7, 25 },
+            // The console takes any count: lists are reserved for what the scene holds, not for the count.
+            { "entry lists as long as the counter goes", true, true, 0xFFFFFFFFu, 25 },
+            { "node lists of as many entries and nodes as the counter goes", false, true, 0xFFFFFFFFu, 25, 0xFFFFFFFFu },
+            { "node lists of as many nodes as the counter goes", false, false, 750, 0xFFFFFFFFu },
         };
         for (const Cut& cut : cuts)
         {
@@ -276,6 +281,7 @@ namespace RpiTest
             r_useEntryCountForNodeJobs = cut.m_useEntryCount;
             r_numEntriesPerCullingJob = cut.m_entriesPerJob;
             r_numNodesPerCullingJob = cut.m_nodesPerJob;
+            r_maxNodesWhenUsingEntryCount = cut.m_maxNodes;
             for (Workers workers : AllWorkers)
             {
                 if (cut.m_entryLists && workers == Workers::TaskGraph)
