@@ -132,21 +132,26 @@ namespace VQ::RPI
         m_visibilityScene = nullptr;
     }
 
+    VqFramework::IVisibilityScene* CullingScene::RegistrationScene() const
+    {
+        return m_visibilityScene ? m_visibilityScene : (m_parentScene ? m_parentScene->GetVisibilityScene() : nullptr);
+    }
+
     void CullingScene::RegisterOrUpdateCullable(Cullable& cullable)
     {
-        if (m_visibilityScene)
+        // Also while the scene is off: dropped, a registration would leave the cullable out of every later frame,
+        // and a move would leave it in the octree where it was.
+        if (VqFramework::IVisibilityScene* visibilityScene = RegistrationScene())
         {
-            m_visibilityScene->InsertOrUpdateEntry(cullable.m_visibilityEntry);
+            visibilityScene->InsertOrUpdateEntry(cullable.m_visibilityEntry);
         }
     }
 
     void CullingScene::UnregisterCullable(Cullable& cullable)
     {
-        // Also while the scene is off: its octree outlives the deactivation, and an entry left in it would be walked
-        // by the next activation's culling after its owner freed it.
-        VqFramework::IVisibilityScene* visibilityScene =
-            m_visibilityScene ? m_visibilityScene : (m_parentScene ? m_parentScene->GetVisibilityScene() : nullptr);
-        if (visibilityScene)
+        // Also while the scene is off: an entry left in the octree would be walked by the next activation's culling
+        // after its owner freed it.
+        if (VqFramework::IVisibilityScene* visibilityScene = RegistrationScene())
         {
             visibilityScene->RemoveEntry(cullable.m_visibilityEntry);
         }
