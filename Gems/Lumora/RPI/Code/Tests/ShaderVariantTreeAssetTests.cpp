@@ -245,6 +245,18 @@ namespace ShaderVariantTreeAssetTests
         EXPECT_FALSE(ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0)).IsValid());
         // The lookup of a shader without a tree reports nothing.
         EXPECT_TRUE(m_trace.Warnings().empty());
+
+        // A product path is not bounded by the length of a fixed path.
+        std::string deep = "shaders";
+        for (char folder = 'a'; folder < 'f'; ++folder)
+        {
+            deep += "/" + std::string(220, folder);
+        }
+        const VQ::Data::AssetId deepShader = AddProductFile((deep + "/sky.vqshader").c_str(), "", VQ::Uuid::CreateName("shader"));
+        const VQ::Data::AssetId deepTree = AddProductFile(("shadervariants/" + deep + "/sky.vqshadervarianttree").c_str(),
+            TreeBytes({ { 0, 0 } }), VQ::VqTypeInfo<ShaderVariantTreeAsset>::Uuid());
+        EXPECT_EQ(ShaderVariantTreeAsset::GetShaderVariantTreeAssetIdFromShaderAssetId(deepShader), deepTree);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(ShaderVariantTreeTest, StoredClassesKeepTheirFieldsAndVersions)

@@ -194,6 +194,36 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(CullingSceneTest, CullablesRegisteredOrMovedWhileTheSceneIsOffAreCulledWhereTheyAreWhenItComesBack)
+    {
+        Cullable& movedIntoView = Add(VQ::Vector3(100.0f, 10.0f, 0.0f));
+        Cullable& movedOutOfView = Add(VQ::Vector3(0.0f, 10.0f, 0.0f));
+        RegisterAll();
+        EXPECT_EQ(RenderFrame(Workers::None), std::vector<const void*>{ &movedOutOfView });
+
+        // Owners keep their cullables up to date whatever the scene's state: the octree outlives the deactivation.
+        m_scene->Deactivate();
+        const auto moveTo = [](Cullable& cullable, const VQ::Vector3& centre)
+        {
+            cullable.m_visibilityEntry.m_boundingBox = VQ::Aabb::CreateFromMinMax(centre - VQ::Vector3(1.0f), centre + VQ::Vector3(1.0f));
+            cullable.m_boundingSphere = VQ::Sphere(centre, 1.0f);
+            cullable.m_boundingBox = VQ::Obb::CreateFromAabb(cullable.m_visibilityEntry.m_boundingBox);
+        };
+        moveTo(movedIntoView, VQ::Vector3(0.0f, 12.0f, 0.0f));
+        moveTo(movedOutOfView, VQ::Vector3(0.0f, -10.0f, 0.0f));
+        Cullable& registeredWhileOff = Add(VQ::Vector3(0.0f, 14.0f, 0.0f));
+        RegisterAll();
+        m_scene->Activate();
+
+        EXPECT_EQ(m_scene->GetCullingScene()->GetNumCullables(), 3u);
+        std::vector<const void*> seen = RenderFrame(Workers::None);
+        std::sort(seen.begin(), seen.end());
+        std::vector<const void*> expected = { &movedIntoView, &registeredWhileOff };
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(CullingSceneTest, CullablesWhollyInsideTheExclusionFrustumAreLeftOutAndThoseCrossingItKept)
     {
         // The exclusion frustum: the view's 90 degree cone cut at 20 metres.
@@ -263,12 +293,17 @@ namespace RpiTest
             bool m_useEntryCount;
             uint32_t m_entriesPerJob;
             uint32_t m_nodesPerJob;
+            uint32_t m_maxNodes = 100;
         };
         const Cut cuts[] = {
             { "defaults", false, true, 750, 25 },
             { "large nodes split into units of 7", false, true, 7, 25 },
             { "two nodes per list", false, false, 7, 2 },
             { "entry lists of 7", true, true, 7, 25 },
+            // The console takes any count: lists are reserved for what the scene holds, not for the count.
+            { "entry lists as long as the counter goes", true, true, 0xFFFFFFFFu, 25 },
+            { "node lists of as many entries and nodes as the counter goes", false, true, 0xFFFFFFFFu, 25, 0xFFFFFFFFu },
+            { "node lists of as many nodes as the counter goes", false, false, 750, 0xFFFFFFFFu },
         };
         for (const Cut& cut : cuts)
         {
@@ -276,6 +311,7 @@ namespace RpiTest
             r_useEntryCountForNodeJobs = cut.m_useEntryCount;
             r_numEntriesPerCullingJob = cut.m_entriesPerJob;
             r_numNodesPerCullingJob = cut.m_nodesPerJob;
+            r_maxNodesWhenUsingEntryCount = cut.m_maxNodes;
             for (Workers workers : AllWorkers)
             {
                 if (cut.m_entryLists && workers == Workers::TaskGraph)

@@ -54,17 +54,19 @@ namespace VQ::RPI
                                               : static_cast<uint32_t>(r_numNodesPerCullingJob);
         }
 
-        std::shared_ptr<WorkListType> NewNodeList()
+        // The counts come from the console, which takes any value: a list is reserved for no more than the walk can
+        // yield (every node it yields holds an entry), or a large count would ask for more memory than there is.
+        std::shared_ptr<WorkListType> NewNodeList(std::size_t sceneEntries)
         {
             auto list = std::make_shared<WorkListType>();
-            list->m_nodes.reserve(NodeListCapacity());
+            list->m_nodes.reserve(std::min<std::size_t>(NodeListCapacity(), sceneEntries));
             return list;
         }
 
-        std::shared_ptr<EntryListType> NewEntryList()
+        std::shared_ptr<EntryListType> NewEntryList(std::size_t sceneEntries)
         {
             auto list = std::make_shared<EntryListType>();
-            list->reserve(std::max<uint32_t>(1, r_numEntriesPerCullingJob));
+            list->reserve(std::min<std::size_t>(std::max<uint32_t>(1, r_numEntriesPerCullingJob), sceneEntries));
             return list;
         }
 
@@ -130,21 +132,26 @@ namespace VQ::RPI
         m_visibilityScene = nullptr;
     }
 
+    VqFramework::IVisibilityScene* CullingScene::RegistrationScene() const
+    {
+        return m_visibilityScene ? m_visibilityScene : (m_parentScene ? m_parentScene->GetVisibilityScene() : nullptr);
+    }
+
     void CullingScene::RegisterOrUpdateCullable(Cullable& cullable)
     {
-        if (m_visibilityScene)
+        // Also while the scene is off: dropped, a registration would leave the cullable out of every later frame,
+        // and a move would leave it in the octree where it was.
+        if (VqFramework::IVisibilityScene* visibilityScene = RegistrationScene())
         {
-            m_visibilityScene->InsertOrUpdateEntry(cullable.m_visibilityEntry);
+            visibilityScene->InsertOrUpdateEntry(cullable.m_visibilityEntry);
         }
     }
 
     void CullingScene::UnregisterCullable(Cullable& cullable)
     {
-        // Also while the scene is off: its octree outlives the deactivation, and an entry left in it would be walked
-        // by the next activation's culling after its owner freed it.
-        VqFramework::IVisibilityScene* visibilityScene =
-            m_visibilityScene ? m_visibilityScene : (m_parentScene ? m_parentScene->GetVisibilityScene() : nullptr);
-        if (visibilityScene)
+        // Also while the scene is off: an entry left in the octree would be walked by the next activation's culling
+        // after its owner freed it.
+        if (VqFramework::IVisibilityScene* visibilityScene = RegistrationScene())
         {
             visibilityScene->RemoveEntry(cullable.m_visibilityEntry);
         }
@@ -306,7 +313,8 @@ namespace VQ::RPI
             return;
         }
 
-        std::shared_ptr<WorkListType> worklist = NewNodeList();
+        const std::size_t sceneEntries = m_visibilityScene->GetEntryCount();
+        std::shared_ptr<WorkListType> worklist = NewNodeList(sceneEntries);
         auto dispatch = [&worklistData, taskGraph](std::shared_ptr<WorkListType> list)
         { CullingWork::Dispatch(*worklistData, taskGraph, [worklistData, list]() { ProcessWorklist(worklistData, *list); }); };
 
@@ -324,7 +332,7 @@ namespace VQ::RPI
             const bool outOfRoom = !worklist->m_nodes.empty() && worklist->m_nodes.size() >= NodeListCapacity();
             if (overEntryBudget || outOfRoom)
             {
-                dispatch(std::exchange(worklist, NewNodeList()));
+                dispatch(std::exchange(worklist, NewNodeList(sceneEntries)));
             }
             worklist->m_nodes.push_back(node);
             worklist->m_entryCount += nodeEntryCount;
@@ -373,7 +381,8 @@ namespace VQ::RPI
         }
 
         const size_t capacity = std::max<uint32_t>(1, r_numEntriesPerCullingJob);
-        std::shared_ptr<EntryListType> entryList = NewEntryList();
+        const std::size_t sceneEntries = m_visibilityScene->GetEntryCount();
+        std::shared_ptr<EntryListType> entryList = NewEntryList(sceneEntries);
         auto nodeVisitor = [&](const VqFramework::IVisibilityScene::NodeData& node)
         {
             VQ_Assert(!node.m_entries.empty(), "should not get called with 0 entries");
@@ -383,7 +392,7 @@ namespace VQ::RPI
                 entryList->push_back(entry);
                 if (entryList->size() >= capacity)
                 {
-                    DispatchEntryList(worklistData, std::exchange(entryList, NewEntryList()));
+                    DispatchEntryList(worklistData, std::exchange(entryList, NewEntryList(sceneEntries)));
                 }
             }
         };

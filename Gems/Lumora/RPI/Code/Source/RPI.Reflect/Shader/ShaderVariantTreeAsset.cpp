@@ -44,7 +44,9 @@ namespace VQ::RPI
     {
         VQStd::string catalogPath;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(catalogPath, &VQ::Data::AssetCatalogRequests::GetAssetPathById, shaderAssetId);
-        const VQ::IO::FixedMaxPath shaderPath(VQStd::string_view(catalogPath.c_str(), catalogPath.size()));
+        // The catalog's paths have no bound of their own: cut to a fixed path, a long one lost its file name and the
+        // shader's tree was not found.
+        const VQ::IO::Path shaderPath(VQStd::string_view(catalogPath.c_str(), catalogPath.size()));
         const VQ::IO::PathView parent = VQ::IO::PathView(shaderPath).ParentPath();
         const VQ::IO::PathView stem = VQ::IO::PathView(shaderPath).Filename().Stem();
         const VQStd::string folder(parent.Native().data(), parent.Native().size());

@@ -236,6 +236,9 @@ namespace VQ::RPI
         //! As ProcessCullables; with neither a parent job nor a task graph the units run on this thread.
         void CullNodes(const Scene& scene, View& view, VQ::Job* parentJob, VQ::TaskGraph* taskGraph, VQ::TaskGraphEvent* taskGraphEvent);
         void BeginCullingView(View& view, const VqFramework::EntityContextId& occlusionContextId);
+        //! The octree that registrations go to: the scene's also while it is off, since the octree outlives the
+        //! deactivation and is walked again by the next activation's culling.
+        VqFramework::IVisibilityScene* RegistrationScene() const;
 
         const Scene* m_parentScene = nullptr;
         VqFramework::IVisibilityScene* m_visibilityScene = nullptr;
