@@ -172,6 +172,39 @@ namespace
         EXPECT_FALSE(Unresolved::AreSimilar(two, Read(R"("2.0")")));
     }
 
+    TEST_F(MaterialPropertyValueSourceDataTest, AnUnresolvedValueWrittenAndReadBackResolvesAsBefore)
+    {
+        // The value is written before anyone knows its property: what is written must still resolve to every
+        // type the text it came from did, with the same value.
+        const auto layout = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("v2", DataType::Vector2),
+            MakeDescriptor("v3", DataType::Vector3), MakeDescriptor("v4", DataType::Vector4), MakeDescriptor("c", DataType::Color),
+            MakeDescriptor("f", DataType::Float), MakeDescriptor("i", DataType::Int), MakeDescriptor("u", DataType::UInt),
+            MakeDescriptor("b", DataType::Bool) });
+        for (const char* json :
+            { "[1, 2, 3, 4]", "[0.5, 0.25, 0.125, 1.0]", "[1, 2, 3]", "[1, 2]", "0.5", "true", "3", "-7", "16777217", "4294967295" })
+        {
+            const Unresolved original = Read(json);
+            const std::string written = Store(original);
+            const Unresolved readBack = Read(written.c_str());
+            for (const char* property : { "v2", "v3", "v4", "c", "f", "i", "u", "b" })
+            {
+                m_trace.Clear();
+                Unresolved before = original;
+                if (!before.Resolve(*layout, VQ::Name(property)))
+                {
+                    continue;
+                }
+                Unresolved after = readBack;
+                if (!after.Resolve(*layout, VQ::Name(property)))
+                {
+                    ADD_FAILURE() << json << " written as " << written << " no longer resolves as " << property;
+                    continue;
+                }
+                EXPECT_EQ(after.GetValue(), before.GetValue()) << json << " written as " << written << ", as " << property;
+            }
+        }
+    }
+
     TEST_F(MaterialPropertyValueSourceDataTest, StoreWritesTheResolvedValueOrTheLastCandidate)
     {
         // Unresolved with int and float candidates: the float's type id sorts last.

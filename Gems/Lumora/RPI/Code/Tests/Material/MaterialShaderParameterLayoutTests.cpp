@@ -177,6 +177,30 @@ namespace
                                   { "m_pad_matrix_0", "float4", 76 }, { "metallic", "float", 92 } });
     }
 
+    // The names of the layout's own pads are valid member names too (a connection or a functor parameter may be
+    // called so); a pad found as that member instead of added left the structure without its padding.
+    TEST_F(MaterialShaderParameterLayoutTest, AMemberNamedLikeAPadDoesNotStandInForThePad)
+    {
+        {
+            Layout layout;
+            layout.AddParameterFromPropertyConnection(VQ::Name("m_pad_matrix_0"), DataType::Vector4);
+            layout.AddParameterFromFunctor("m_uvMatrix", "float3x3", 0);
+            layout.AddParameterFromPropertyConnection(VQ::Name("roughness"), DataType::Float);
+            ExpectMembers(layout, { { "m_pad_matrix_0", "float4", 0 }, { "m_uvMatrix", "float3x3", 16 }, { "m_pad_matrix_1", "float4", 52 },
+                                      { "roughness", "float", 68 } });
+            const MaterialShaderParameterDescriptor* pad = layout.GetDescriptor(layout.GetParameterIndex("m_pad_matrix_1"));
+            EXPECT_TRUE(pad != nullptr && pad->m_isPseudoparam);
+        }
+        {
+            Layout layout;
+            layout.AddParameterFromPropertyConnection(VQ::Name("m_finalPadding"), DataType::Vector2);
+            layout.FinalizeLayout();
+            ExpectMembers(layout, { { "m_finalPadding", "float2", 0 }, { "m_finalPadding_1", "float2", 8 } });
+            EXPECT_EQ(layout.getStructuredBufferOffset(), 16u);
+        }
+        EXPECT_TRUE(m_trace.Reports().empty());
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, MembersNeverOverlap)
     {
         // A functor's own type may have any size its source gives; the member after it starts at or past its

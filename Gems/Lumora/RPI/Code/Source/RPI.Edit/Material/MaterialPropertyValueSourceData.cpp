@@ -4,6 +4,8 @@
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cmath>
+
 namespace VQ::RPI
 {
     namespace JSR = VQ::JsonSerializationResult;
@@ -14,6 +16,72 @@ namespace VQ::RPI
         VQ::Uuid Id()
         {
             return VQ::VqTypeInfo<T>::Uuid();
+        }
+
+        //! How many numbers of the JSON a candidate keeps: a vector its components, anything else one.
+        int ComponentCount(const MaterialPropertyValue& value)
+        {
+            if (value.Is<VQ::Vector2>())
+            {
+                return 2;
+            }
+            if (value.Is<VQ::Vector3>())
+            {
+                return 3;
+            }
+            if (value.Is<VQ::Vector4>() || value.Is<VQ::Color>())
+            {
+                return 4;
+            }
+            return 1;
+        }
+
+        //! Whether an integer reading of a number is more exact than its float reading: the float is a whole number
+        //! (so the text had no fraction the integer dropped) that differs from it, which past 2^24 it may.
+        bool IsMoreExact(const MaterialPropertyValue& integer, float number)
+        {
+            if (std::trunc(number) != number)
+            {
+                return false;
+            }
+            if (integer.Is<int32_t>())
+            {
+                return double(number) != double(integer.GetValue<int32_t>());
+            }
+            if (integer.Is<uint32_t>())
+            {
+                return double(number) != double(integer.GetValue<uint32_t>());
+            }
+            return false;
+        }
+
+        //! The candidate an unresolved value is written as: the last in type-id order, unless that one loses what
+        //! another kept. Whatever is written must read back as every type the text it came from did, with the
+        //! same value, because the property that decides the type is not known yet: the vector ids sort Vector3
+        //! last, which would drop the fourth number of an array of four, and the float id sorts after the integer
+        //! ones, which would round an integer past 2^24 (and put the largest unsigned values out of their range).
+        const MaterialPropertyValue* ChooseUnresolved(const VQStd::map<VQ::Uuid, MaterialPropertyValue>& candidates)
+        {
+            static const MaterialPropertyValue none;
+            const MaterialPropertyValue* chosen = &none;
+            for (const auto& [typeId, candidate] : candidates)
+            {
+                if (candidate.IsValid() && (!chosen->IsValid() || ComponentCount(candidate) >= ComponentCount(*chosen)))
+                {
+                    chosen = &candidate;
+                }
+            }
+            if (chosen->Is<float>())
+            {
+                for (const auto& [typeId, candidate] : candidates)
+                {
+                    if (IsMoreExact(candidate, chosen->GetValue<float>()))
+                    {
+                        return &candidate;
+                    }
+                }
+            }
+            return chosen;
         }
     } // namespace
 
@@ -161,17 +229,8 @@ namespace VQ::RPI
         }
         const auto& property = *static_cast<const MaterialPropertyValueSourceData*>(inputValue);
 
-        const MaterialPropertyValue* chosen = &property.m_resolvedValue;
-        if (!chosen->IsValid())
-        {
-            for (const auto& [typeId, candidate] : property.m_possibleValues)
-            {
-                if (candidate.IsValid())
-                {
-                    chosen = &candidate;
-                }
-            }
-        }
+        const MaterialPropertyValue* chosen =
+            property.m_resolvedValue.IsValid() ? &property.m_resolvedValue : ChooseUnresolved(property.m_possibleValues);
 
         JSR::ResultCode result(JSR::Tasks::WriteValue);
         std::visit(

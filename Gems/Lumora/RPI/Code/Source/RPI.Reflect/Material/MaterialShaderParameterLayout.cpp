@@ -86,7 +86,13 @@ namespace VQ::RPI
 
         if (padFirst)
         {
-            const VQStd::string padName = VQStd::string::format("m_pad_matrix_%d", static_cast<int>(m_padMatrixCount++));
+            // A member may bear a pad's name (a connection or a functor parameter called so, or a pad of a stored
+            // layout, whose count starts again at 0): found instead of added, the pad would be missing.
+            VQStd::string padName;
+            do
+            {
+                padName = VQStd::string::format("m_pad_matrix_%d", static_cast<int>(m_padMatrixCount++));
+            } while (m_names.Find(VQ::Name(std::string_view(padName))).IsValid());
             AddMaterialParameter<VQ::Vector4>(padName, true, 1);
         }
 
@@ -212,16 +218,22 @@ namespace VQ::RPI
             return;
         }
         const uint32_t remaining = (16 - (getStructuredBufferOffset() % 16)) / 4;
+        // As the matrix pads: a member called so would be found instead, and the structure would stay unpadded.
+        VQStd::string padName = "m_finalPadding";
+        for (int suffix = 1; m_names.Find(VQ::Name(std::string_view(padName))).IsValid(); ++suffix)
+        {
+            padName = VQStd::string::format("m_finalPadding_%d", suffix);
+        }
         switch (remaining)
         {
         case 3:
-            AddMaterialParameter<VQ::Vector3>("m_finalPadding", true);
+            AddMaterialParameter<VQ::Vector3>(padName, true);
             break;
         case 2:
-            AddMaterialParameter<VQ::Vector2>("m_finalPadding", true);
+            AddMaterialParameter<VQ::Vector2>(padName, true);
             break;
         case 1:
-            AddMaterialParameter<float>("m_finalPadding", true);
+            AddMaterialParameter<float>(padName, true);
             break;
         default:
             break;
