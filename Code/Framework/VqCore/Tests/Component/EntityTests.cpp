@@ -469,3 +469,56 @@ namespace
         descriptor->ReleaseDescriptor();
     }
 } // namespace
+
+namespace
+{
+    TEST_F(EntityTest, ListenersOfItsDestructionCanNeitherStartNorExtendADyingEntity)
+    {
+        struct Case
+        {
+            bool m_onDestroyed; // else on the destruction news that come first
+            bool m_activate; // else add a component
+        };
+        const Case cases[] = { { false, true }, { true, true }, { false, false }, { true, false } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_onDestroyed ? "destroyed, " : "destruction, ") + (c.m_activate ? "activate" : "add"));
+            ComponentLog().clear();
+            struct Listener : VQ::EntitySystemBus::Handler
+            {
+                Listener() { BusConnect(); }
+                ~Listener() override { BusDisconnect(); }
+                void OnEntityDestruction(const VQ::EntityId&) override { if (!m_onDestroyed) Act(); }
+                void OnEntityDestroyed(const VQ::EntityId&) override { if (m_onDestroyed) Act(); }
+                void Act()
+                {
+                    if (m_activate)
+                    {
+                        m_entity->Activate();
+                        return;
+                    }
+                    auto* late = new PlainFirst();
+                    m_added = m_entity->AddComponent(late);
+                    if (!m_added)
+                    {
+                        delete late;
+                    }
+                }
+                VQ::Entity* m_entity = nullptr;
+                bool m_onDestroyed = false;
+                bool m_activate = false;
+                bool m_added = false;
+            } listener;
+            auto* entity = new VQ::Entity("dying");
+            entity->AddComponent(new ProvidesA());
+            entity->Init();
+            listener.m_entity = entity;
+            listener.m_onDestroyed = c.m_onDestroyed;
+            listener.m_activate = c.m_activate;
+            delete entity;
+            // A component started now would be deleted running; one added now would outlive its entity.
+            EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init ProvidesA" }));
+            EXPECT_FALSE(listener.m_added);
+        }
+    }
+} // namespace

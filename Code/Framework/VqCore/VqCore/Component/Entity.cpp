@@ -102,6 +102,7 @@ namespace VQ
     Entity::~Entity()
     {
         const std::size_t runningComponents = LifecycleCall::MarkDestroyed(this);
+        m_isBeingDestroyed = true;
         if (m_state == State::Initializing || m_state == State::Activating || m_state == State::Deactivating)
         {
             VQ_Assert(false, "Unsafe to delete an entity during its state transition.");
@@ -355,6 +356,12 @@ namespace VQ
             VQ_Assert(false, "Entity should be in Init state to be Activated!");
             return;
         }
+        if (m_isBeingDestroyed)
+        {
+            // A listener of the destruction news: the components it would start are deleted next, still running.
+            VQ_Assert(false, "An entity being destroyed cannot be activated.");
+            return;
+        }
 
         if (!m_isDependencyReady)
         {
@@ -474,6 +481,13 @@ namespace VQ
         if (!CanAddRemoveComponents())
         {
             VQ_Assert(false, "Can't add component while the entity is active!");
+            return false;
+        }
+        if (m_isBeingDestroyed)
+        {
+            // The destructor has taken the list it deletes: one added now would be left behind, pointing at the
+            // freed entity. The caller keeps it.
+            VQ_Assert(false, "Can't add component to an entity being destroyed!");
             return false;
         }
         if (Entity* owner = component->GetEntity())

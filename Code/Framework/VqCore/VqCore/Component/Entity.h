@@ -148,6 +148,8 @@ namespace VQ
         State m_state = State::Constructed;
         bool m_isDependencyReady = false;
         bool m_isRuntimeActiveByDefault = true;
+        //! Set for the whole destructor, whose news reach listeners while the stored state still reads Init.
+        bool m_isBeingDestroyed = false;
 
     private:
         friend class JsonEntitySerializer;

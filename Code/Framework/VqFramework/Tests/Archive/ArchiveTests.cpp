@@ -530,6 +530,32 @@ namespace
         EXPECT_TRUE(m_archive.IsFileExist(m_temp.Path("pipes/real.txt").c_str(), VQ::IO::eFileLocation_InPak));
     }
 
+    TEST_F(ArchiveTests, APipeOnTheDiskIsNotWaitedOnAndThePacksServeThePath)
+    {
+        struct Case
+        {
+            int m_priority;
+            const char* m_path; // relative to the bound root, a pipe on the disk
+            bool m_inPack;
+        };
+        const Case cases[] = { { 0, "pipes/a.txt", false }, { 1, "pipes/b.txt", false }, { 0, "textures/t.png", true } };
+        std::filesystem::create_directories(Game("pipes"));
+        std::filesystem::create_directories(Game("textures"));
+        for (const Case& c : cases)
+        {
+            sys_PakPriority = c.m_priority;
+            const std::string path = Game(c.m_path);
+            const HandleType handle = VqTest::ReadBesideFifo(path, [&] { return m_archive.FOpen(path.c_str(), "rb"); });
+            EXPECT_EQ(handle != 0, c.m_inPack) << c.m_path;
+            if (handle != 0)
+            {
+                EXPECT_TRUE(m_archive.IsInPak(handle)) << c.m_path;
+                EXPECT_EQ(ReadAll(handle), "png");
+                m_archive.FClose(handle);
+            }
+        }
+    }
+
     TEST_F(ArchiveTests, AClosedPackIsAnnouncedToHandlersThatUseTheArchive)
     {
         // A handler of the closing notice asks the archive about its packs and closes another

@@ -313,6 +313,34 @@ namespace
         EXPECT_EQ(gems[0].m_absoluteSourcePaths.size(), 2u);
     }
 
+    TEST(GemInfo, GemNamesHoldingPointerCharactersFindTheirOwnSourceFolder)
+    {
+        struct Case
+        {
+            const char* m_name; // as the settings hold it, escaped for a JSON pointer
+            const char* m_gemName;
+        };
+        const Case cases[] = { { "Robots~1Arms", "Robots/Arms" }, { "Tilde~0Gem", "Tilde~Gem" }, { "Two~01", "Two~1" } };
+        for (const Case& c : cases)
+        {
+            VQ::SettingsRegistryImpl registry;
+            const std::string gem = std::string("/ZENO/Gems/") + c.m_name;
+            const std::string manifest = std::string("/ZENO/Runtime/Manifest/Gems/") + c.m_name;
+            ASSERT_TRUE(registry.Set((gem + "/Targets/Arm.Static").c_str(), VQ::s64(1)));
+            ASSERT_TRUE(registry.Set((manifest + "/Path").c_str(), VQStd::string_view("/gems/own")));
+            // What the raw name would name as a pointer: another folder that must not be taken for this gem's.
+            ASSERT_TRUE(registry.Set("/ZENO/Runtime/Manifest/Gems/Robots/Arms/Path", VQStd::string_view("/gems/other")));
+            ASSERT_TRUE(registry.Set("/ZENO/Runtime/Manifest/Gems/Two~1/Path", VQStd::string_view("/gems/other")));
+            VQStd::vector<VqFramework::GemInfo> gems;
+            EXPECT_TRUE(VqFramework::GetGemsInfo(gems, registry));
+            ASSERT_EQ(gems.size(), 1u) << c.m_name;
+            EXPECT_EQ(std::string(gems[0].m_gemName.c_str()), c.m_gemName);
+            ASSERT_EQ(gems[0].m_gemTargetNames.size(), 1u) << c.m_name;
+            ASSERT_EQ(gems[0].m_absoluteSourcePaths.size(), 1u) << c.m_name;
+            EXPECT_EQ(std::string(gems[0].m_absoluteSourcePaths[0].c_str()), "/gems/own") << c.m_name;
+        }
+    }
+
     TEST(ProjectManager, AProjectFolderWithItsProjectFileIsFound)
     {
         VqTest::SettingsTempFolder temp;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If set to 0, tells Archive to try to open the file on the file system first otherwise check mounted paks.\n"
@@ -383,6 +384,14 @@ namespace VQ::IO
     HandleType Archive::OpenFromDisk(const FixedMaxPath& path, OpenMode mode, PathView callerPath)
     {
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        // Asset paths name what others put on the disk: opening a pipe for reading would wait for a writer that
+        // may never come. Only a regular file is read from the disk; anything else there is as good as absent.
+        std::error_code statusError;
+        const std::filesystem::file_status status = std::filesystem::status(path.c_str(), statusError);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        {
+            return InvalidHandle;
+        }
         HandleType handle = InvalidHandle;
         if (!fileIO || !fileIO->Open(path.c_str(), mode, handle))
         {

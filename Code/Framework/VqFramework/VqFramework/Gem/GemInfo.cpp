@@ -2,6 +2,7 @@
 
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 
 #include <algorithm>
 
@@ -33,8 +34,11 @@ namespace VqFramework
                     },
                     VQStd::string_view(targetsKey));
 
-                const VQStd::string pathKey = VQStd::string::format("%s/%.*s/Path", "/ZENO/Runtime/Manifest/Gems",
-                    static_cast<int>(gemName.size()), gemName.data());
+                // The name is a field name, not a piece of a path: a '/' or '~' in it would otherwise lead to
+                // another gem's entry, or to none.
+                VQStd::string pathKey = "/ZENO/Runtime/Manifest/Gems";
+                VQ::SettingsInternal::AppendJsonPointerToken(pathKey, gemName);
+                pathKey += "/Path";
                 VQStd::string gemPath;
                 if (settingsRegistry.Get(gemPath, VQStd::string_view(pathKey)))
                 {

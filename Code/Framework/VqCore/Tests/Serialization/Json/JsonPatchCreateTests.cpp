@@ -70,6 +70,10 @@ namespace
         const CreateCase cases[] = {
             {"5", "5", "[]", Outcomes::DefaultsUsed},
             {"1", "1.0", "[]", Outcomes::DefaultsUsed},
+            // Numbers differ by their value, not by what a cast to a common type leaves of them.
+            {"18446744073709551615", "-1", R"([{"op":"replace","path":"","value":-1}])", Outcomes::Success},
+            {"[-1]", "[18446744073709551615]", R"([{"op":"replace","path":"/0","value":18446744073709551615}])", Outcomes::Success},
+            {"9007199254740993", "9007199254740992.0", R"([{"op":"replace","path":"","value":9007199254740992.0}])", Outcomes::Success},
             {"[1,2,3]", "[1,5]", R"([{"op":"replace","path":"/1","value":5},{"op":"remove","path":"/2"}])", Outcomes::PartialDefaults},
             {"[1]", "[1,2,3]", R"([{"op":"add","path":"/1","value":2},{"op":"add","path":"/2","value":3}])", Outcomes::PartialDefaults},
             {"[1,2,3]", "[]", R"([{"op":"remove","path":"/2"},{"op":"remove","path":"/1"},{"op":"remove","path":"/0"}])", Outcomes::Success},
@@ -125,6 +129,9 @@ namespace
             {"{\"a\":{\"x\":1}}", "{\"a\":{\"x\":1}}", "{}", Outcomes::DefaultsUsed},
             {"{}", "{\"a\":null}", "{}", Outcomes::DefaultsUsed},
             {"3", "[1]", "[1]", Outcomes::Success},
+            {"[18446744073709551615]", "[-1]", "[-1]", Outcomes::Success},
+            {"{\"a\":9007199254740993}", "{\"a\":9007199254740992.0}", "{\"a\":9007199254740992.0}", Outcomes::Success},
+            {"{\"a\":[2]}", "{\"a\":[2.0]}", "{}", Outcomes::DefaultsUsed},
         };
         for (const CreateCase& c : cases)
         {

@@ -2,6 +2,8 @@
 
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 
+#include <cmath>
+
 namespace VQ
 {
     using namespace JsonSerializationResult;
@@ -45,6 +47,83 @@ namespace VQ
         bool TooDeep(const rapidjson::Value& source, const rapidjson::Value& target)
         {
             return !JsonMerger::IsNestingWithin(source, JsonMerger::MaxNestingDepth) || !JsonMerger::IsNestingWithin(target, JsonMerger::MaxNestingDepth);
+        }
+
+        //! Whether an integer and a double hold the same number. Both are first brought to the double's side only
+        //! when the double is a whole number within the integer's range, so no rounding can make two values meet.
+        bool SameNumber(const rapidjson::Value& integer, double number)
+        {
+            if (!(number == std::trunc(number)))
+            {
+                return false;
+            }
+            // 2^63 and 2^64 are exact as doubles; every whole double below them fits the integer type.
+            if (integer.IsInt64())
+            {
+                return number >= -9223372036854775808.0 && number < 9223372036854775808.0 &&
+                    static_cast<s64>(number) == integer.GetInt64();
+            }
+            return number >= 0.0 && number < 18446744073709551616.0 && static_cast<u64>(number) == integer.GetUint64();
+        }
+
+        //! Value equality as RapidJSON's, but numbers compare by the number they hold: its own comparison casts
+        //! integers to one 64-bit type (so 18446744073709551615 equals -1) and mixes integers with doubles as
+        //! doubles (so 9007199254740993 equals 9007199254740992.0), and a patch left out for such a pair would not
+        //! turn the source into the target.
+        bool SameValue(const rapidjson::Value& left, const rapidjson::Value& right)
+        {
+            if (left.IsNumber() && right.IsNumber())
+            {
+                if (left.IsDouble() && right.IsDouble())
+                {
+                    return left.GetDouble() == right.GetDouble();
+                }
+                if (left.IsDouble() || right.IsDouble())
+                {
+                    return left.IsDouble() ? SameNumber(right, left.GetDouble()) : SameNumber(left, right.GetDouble());
+                }
+                if (left.IsInt64() && right.IsInt64())
+                {
+                    return left.GetInt64() == right.GetInt64();
+                }
+                return left.IsUint64() && right.IsUint64() && left.GetUint64() == right.GetUint64();
+            }
+            if (left.GetType() != right.GetType())
+            {
+                return false;
+            }
+            if (left.IsObject())
+            {
+                if (left.MemberCount() != right.MemberCount())
+                {
+                    return false;
+                }
+                for (auto it = left.MemberBegin(); it != left.MemberEnd(); ++it)
+                {
+                    const auto found = right.FindMember(it->name);
+                    if (found == right.MemberEnd() || !SameValue(it->value, found->value))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            if (left.IsArray())
+            {
+                if (left.Size() != right.Size())
+                {
+                    return false;
+                }
+                for (rapidjson::SizeType i = 0; i < left.Size(); ++i)
+                {
+                    if (!SameValue(left[i], right[i]))
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            }
+            return left == right;
         }
 
         constexpr const char* TooDeepMessage = "The JSON value is nested too deeply to create a patch.";
@@ -144,7 +223,7 @@ namespace VQ
             }
             return result;
         }
-        if (source == target)
+        if (SameValue(source, target))
         {
             return Report(settings, "Values are identical so no operation was not added to JSON Patch.", Outcomes::DefaultsUsed, path);
         }
@@ -168,7 +247,7 @@ namespace VQ
     {
         if (!target.IsObject())
         {
-            if (source == target)
+            if (SameValue(source, target))
             {
                 return Report(settings, "Values are identical so value was not added to JSON Merge Patch.", Outcomes::DefaultsUsed, path);
             }
