@@ -243,6 +243,30 @@ namespace
         EXPECT_EQ(VQ::FindComponentDescriptor(TransformComponent::RTTI_Type()), own) << "the module released only its own";
         EXPECT_EQ(VQ::FindComponentDescriptor(VqToolsFramework::UuidUtilComponent::RTTI_Type()), nullptr);
         own->ReleaseDescriptor();
+        EXPECT_EQ(VQ::FindComponentDescriptor(TransformComponent::RTTI_Type()), nullptr) << "gone with its last holder";
+    }
+
+    //! Two modules share every descriptor; it lives until the later of them goes, whichever that is.
+    TEST(VqToolsFrameworkModuleTest, DescriptorsSharedByTwoModulesGoWithTheLaterOfThem)
+    {
+        for (bool firstGoesFirst : { true, false })
+        {
+            auto first = std::make_unique<VqToolsFrameworkModule>();
+            auto second = std::make_unique<VqToolsFrameworkModule>();
+            EXPECT_EQ(first->GetComponentDescriptors(), second->GetComponentDescriptors());
+            std::unique_ptr<VqToolsFrameworkModule>& earlier = firstGoesFirst ? first : second;
+            std::unique_ptr<VqToolsFrameworkModule>& later = firstGoesFirst ? second : first;
+            earlier.reset();
+            for (const VQ::ComponentDescriptor* descriptor : later->GetComponentDescriptors())
+            {
+                EXPECT_EQ(VQ::FindComponentDescriptor(descriptor->GetUuid()), descriptor) << NameOf(descriptor);
+            }
+            later.reset();
+            for (const VQ::Uuid& type : { TransformComponent::RTTI_Type(), VqToolsFramework::UuidUtilComponent::RTTI_Type() })
+            {
+                EXPECT_EQ(VQ::FindComponentDescriptor(type), nullptr) << (firstGoesFirst ? "first module went first" : "second module went first");
+            }
+        }
     }
 
     //! Claims UuidUtilComponent's type id under another name.
@@ -362,3 +386,4 @@ namespace
         }
     }
 } // namespace
+

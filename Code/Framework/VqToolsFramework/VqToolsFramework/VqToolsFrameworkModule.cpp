@@ -53,20 +53,15 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
 
-#include <algorithm>
 
 namespace VqToolsFramework
 {
     template<class ComponentClass>
     void VqToolsFrameworkModule::AppendDescriptor()
     {
-        const bool registeredBefore = VQ::FindComponentDescriptor(ComponentClass::RTTI_Type()) != nullptr;
-        VQ::ComponentDescriptor* descriptor = ComponentClass::CreateDescriptor();
-        if (registeredBefore && descriptor)
-        {
-            m_borrowed.push_back(descriptor);
-        }
-        m_descriptors.push_back(descriptor);
+        // A descriptor registered before is handed out again with a use of its own, which the base gives back
+        // with the others: it lives on while its creator holds it, and goes with the last holder.
+        m_descriptors.push_back(ComponentClass::CreateDescriptor());
     }
 
     // The list keeps the order the editor host expects.
@@ -124,13 +119,5 @@ namespace VqToolsFramework
         AppendDescriptor<GlobalPaintBrushSettingsSystemComponent>();
         AppendDescriptor<MetadataManager>();
         AppendDescriptor<UuidUtilComponent>();
-    }
-
-    VqToolsFrameworkModule::~VqToolsFrameworkModule()
-    {
-        // The base releases what is left in the list; borrowed descriptors belong to their creators.
-        std::erase_if(m_descriptors,
-            [this](VQ::ComponentDescriptor* descriptor)
-            { return std::find(m_borrowed.begin(), m_borrowed.end(), descriptor) != m_borrowed.end(); });
     }
 } // namespace VqToolsFramework

@@ -18,12 +18,9 @@ namespace VqToolsFramework
         VQ_RTTI(VqToolsFrameworkModule, "{FC9FEAC4-ADF5-426B-B26D-96A3413F3AF2}", VQ::Module)
 
         VqToolsFrameworkModule();
-        ~VqToolsFrameworkModule() override;
 
     private:
         template<class ComponentClass>
         void AppendDescriptor();
-
-        VQStd::vector<VQ::ComponentDescriptor*> m_borrowed;
     };
 } // namespace VqToolsFramework

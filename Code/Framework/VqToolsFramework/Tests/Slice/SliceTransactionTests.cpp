@@ -215,6 +215,30 @@ namespace
         EXPECT_EQ(transaction->GetInstancesToPush().count(lampInstance), 1u);
     }
 
+    //! Below an instance of another slice an entity still has no place in the target, although that instance
+    //! yields ids of its own slice on the way.
+    TEST_F(SliceTransactionTest, APushRefusesAnEntityBelowAnInstanceOfAnotherSlice)
+    {
+        const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000004}", "Lamp");
+        const SliceData vase = MakeSlice("{1A3B0000-0000-4000-8000-000000000005}", "Vase");
+        Instantiate(m_door);
+        const Address lampInstance = Instantiate(lamp);
+        const Address vaseInstance = Instantiate(vase);
+        m_ownership->m_parents[LiveId(vaseInstance, FrameId)] = LiveId(lampInstance, PanelId);
+        auto transaction = Push();
+        for (VQ::u32 flags : { 0u, static_cast<VQ::u32>(SliceTransaction::AddAsPlainEntity) })
+        {
+            EXPECT_EQ(Error(transaction->AddEntity(Live(vaseInstance, FrameId), flags)),
+                "Attempting to add an entity to an existing slice, but the entity could not be found in a hierarchy belonging to the target "
+                "slice.");
+        }
+        EXPECT_TRUE(transaction->GetLiveToAssetEntityIdMap().empty());
+        EXPECT_TRUE(transaction->GetAddedEntityIdRemaps().empty());
+        EXPECT_TRUE(transaction->GetInstancesToPush().empty());
+        EXPECT_EQ(transaction->GetWorkingAsset().Get()->GetComponent()->GetNewEntities().size(), 2u) << "nothing copied in";
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(SliceTransactionTest, APushRefusesAnEntityWhoseParentsLoop)
     {
         const SliceData lamp = MakeSlice("{1A3B0000-0000-4000-8000-000000000003}", "Lamp");

@@ -513,3 +513,30 @@ namespace LocalFileSCComponentTests
             << "a '*' taken from the file's name is not the next wildcard of the destination";
     }
 } // namespace LocalFileSCComponentTests
+
+namespace LocalFileSCComponentTests
+{
+    //! A link whose target is gone is still an entry at the destination: a rename onto it would lose the link.
+    TEST_F(LocalFileSCTest, ARenameNeverReplacesALinkAtItsDestination)
+    {
+        Write("src/a.txt", "moving");
+        Write("data/x.txt", "new x");
+        fs::create_directories(Path("out"));
+        fs::create_symlink(Path("gone/a.txt"), Path("src/link.txt"));
+        fs::create_symlink(Path("gone/x.txt"), Path("out/x.txt"));
+        const One single = Single([&](const auto& callback)
+            { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRename, Path("src/a.txt").c_str(), Path("src/link.txt").c_str(), callback); });
+        EXPECT_FALSE(single.first);
+        EXPECT_EQ(single.second.m_status, SourceControlStatus::Failed);
+        const Many bulk = Bulk([&](const auto& callback)
+            { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRenameBulk, Path("data/*.txt").c_str(), Path("out/*.txt").c_str(), callback); });
+        ASSERT_EQ(bulk.second.size(), 1u);
+        EXPECT_EQ(bulk.second[0].m_status, SourceControlStatus::Failed);
+        for (const char* link : { "src/link.txt", "out/x.txt" })
+        {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path(link)))) << link;
+        }
+        EXPECT_EQ(m_temp.Read("src/a.txt"), "moving");
+        EXPECT_EQ(m_temp.Read("data/x.txt"), "new x");
+    }
+} // namespace LocalFileSCComponentTests

@@ -218,9 +218,23 @@ namespace VqToolsFramework::SliceUtilities
     VQ::EntityId SliceTransaction::FindTargetAncestorAndUpdateInstanceIdMap(VQ::EntityId entityId, EntityIdToEntityIdMap& liveToAssetIdMap,
         const VQ::SliceComponent::SliceInstanceAddress* ignoreSliceInstance) const
     {
+        return FindTargetAncestor(entityId, liveToAssetIdMap, ignoreSliceInstance, nullptr);
+    }
+
+    VQ::EntityId SliceTransaction::FindTargetAncestor(VQ::EntityId entityId, EntityIdToEntityIdMap& liveToAssetIdMap,
+        const VQ::SliceComponent::SliceInstanceAddress* ignoreSliceInstance, bool* reachedTarget) const
+    {
+        if (reachedTarget)
+        {
+            *reachedTarget = false;
+        }
         VQ::SliceComponent* working = WorkingComponent();
         if (working && working->FindEntity(entityId))
         {
+            if (reachedTarget)
+            {
+                *reachedTarget = true;
+            }
             return entityId;
         }
 
@@ -285,7 +299,11 @@ namespace VqToolsFramework::SliceUtilities
         {
             return VQ::EntityId();
         }
-        if (!found)
+        if (reachedTarget)
+        {
+            *reachedTarget = found;
+        }
+        else if (!found)
         {
             VQ_Error("SliceTransaction", false, "Failed to locate ancestor in target asset for entity [%llu]. Some Id references may not be updated.",
                 static_cast<unsigned long long>(static_cast<VQ::u64>(entityId)));
@@ -323,8 +341,11 @@ namespace VqToolsFramework::SliceUtilities
                     {
                         return true;
                     }
+                    // A parent counts only when it lies in the target: one that belongs to another slice's
+                    // instance still yields the ids of that slice, which have no place in the target.
                     EntityIdToEntityIdMap found;
-                    placed = FindTargetAncestorAndUpdateInstanceIdMap(parent, found, &owning).IsValid();
+                    bool inTarget = false;
+                    placed = FindTargetAncestor(parent, found, &owning, &inTarget).IsValid() && inTarget;
                     if (placed)
                     {
                         for (const auto& [from, to] : found)

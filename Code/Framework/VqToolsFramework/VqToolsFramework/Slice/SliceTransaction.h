@@ -162,6 +162,10 @@ namespace VqToolsFramework
                 VQ::SerializeContext* serializeContext, const char* noContextMessage);
             //! The working slice's component; null for a committed transaction.
             VQ::SliceComponent* WorkingComponent() const;
+            //! As FindTargetAncestorAndUpdateInstanceIdMap; with `reachedTarget`, whether the id found lies in the
+            //! target is told to the caller instead of being reported.
+            VQ::EntityId FindTargetAncestor(VQ::EntityId entityId, EntityIdToEntityIdMap& liveToAssetIdMap,
+                const VQ::SliceComponent::SliceInstanceAddress* ignoreSliceInstance, bool* reachedTarget) const;
 
             Result PushEntity(VQ::Entity* entity, const FieldAddress& fieldNodeAddress, const char* wrongKindMessage);
             SliceAssetPtr CloneAssetForSave();

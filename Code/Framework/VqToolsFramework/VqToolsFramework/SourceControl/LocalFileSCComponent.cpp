@@ -7,6 +7,11 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace VqToolsFramework
 {
@@ -82,11 +87,27 @@ namespace VqToolsFramework
             return deleted;
         }
 
-        //! A rename that refuses to replace a file at the destination: the system rename would overwrite it
-        //! whatever the overwrite flag says, and that file would be lost.
+        //! A rename that refuses to replace whatever stands at the destination: the system rename would overwrite
+        //! it whatever the overwrite flag says. The refusal is made by the file system in the same step as the move,
+        //! so neither a link there (which an existence test sees through) nor a file another job moves there at the
+        //! same time is lost.
         bool RenameWithoutReplacing(const char* source, const char* destination)
         {
-            return !VQ::IO::SystemFile::Exists(destination) && VQ::IO::SystemFile::Rename(source, destination, false);
+            if (!VQ::IO::SystemFile::Exists(source) || !destination)
+            {
+                return false;
+            }
+            if (::renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0)
+            {
+                return true;
+            }
+            if (errno != EINVAL && errno != ENOSYS)
+            {
+                return false;
+            }
+            // A file system that cannot refuse by itself: the entry is looked at without following a link.
+            struct stat entry;
+            return ::lstat(destination, &entry) != 0 && errno == ENOENT && VQ::IO::SystemFile::Rename(source, destination, false);
         }
     } // namespace
 

@@ -1,3 +1,4 @@
+#include <Common/PoisonFreedMemory.h>
 #include "PrefabPickerStandIn.h"
 #include "PrefabUiStandIns.h"
 #include "ToolsComponents/RecordingToolsApplication.h"
@@ -620,6 +621,36 @@ namespace PrefabActionsTests
         EXPECT_EQ(m_host.m_ownerChecks, 3);
     }
 
+    //! Deleting and duplicating belong to the viewport selection and outlive the integration, as the prefab
+    //! services it read them through may: once it is gone its conditions no longer hold them back, and they never
+    //! ask a service that went with it.
+    TEST_F(PrefabActionsTest, DeleteAndDuplicateAskNothingOfAnIntegrationThatIsGone)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        m_manager.reset();
+        m_prefabs.Withdraw();
+        auto reactivated = std::make_unique<ScenePrefabs>();
+        reactivated->m_foreign = { 8 };
+        m_manager = std::make_unique<PrefabIntegrationManager>();
+        Register();
+        const char* const actions[] = { "zeno.action.edit.delete", "zeno.action.edit.duplicate" };
+        Select({ 2, 8 });
+        for (const char* action : actions)
+        {
+            Actions()->UpdateAction(action);
+            EXPECT_FALSE(Enabled(action)) << action << " stays inside one instance while the integration is there";
+        }
+        m_manager.reset();
+        reactivated.reset();
+        m_prefabs.Publish();
+        Select({ 2, 8 });
+        for (const char* action : actions)
+        {
+            Actions()->UpdateAction(action);
+            EXPECT_TRUE(Enabled(action)) << action << " is left to its owner";
+        }
+    }
+
     TEST_F(PrefabActionsTest, WithoutOutlinerOverrideManagementTheInstanceActionsDoNotExist)
     {
         std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
@@ -652,3 +683,4 @@ namespace PrefabActionsTests
         EXPECT_EQ(first->parentWidget(), nullptr);
     }
 } // namespace PrefabActionsTests
+

@@ -310,6 +310,31 @@ namespace
         EXPECT_EQ(nameless.objectName(), QStringLiteral("EntityPropertyEditorUI"));
     }
 
+    //! The panel finds the form's widgets and layouts by their names, as a style sheet or a test would.
+    TEST_F(EntityPropertyEditorTest, TheFormNamesEveryWidgetAndLayoutOfItsTree)
+    {
+        QWidget panel;
+        EntityPropertyEditorUI form;
+        form.setupUi(&panel);
+        const std::pair<const char*, QObject*> named[] = { { "verticalLayout_2", form.verticalLayout_2 }, { "verticalLayout", form.verticalLayout },
+            { "m_entityDetailsLabel", form.m_entityDetailsLabel }, { "gridLayout", form.gridLayout }, { "m_entityIcon", form.m_entityIcon },
+            { "horizontalLayout_2", form.horizontalLayout_2 }, { "m_entityNameLabel", form.m_entityNameLabel },
+            { "m_entityNameEditor", form.m_entityNameEditor }, { "m_pinButton", form.m_pinButton }, { "m_darkBox", form.m_darkBox },
+            { "verticalLayout_4", form.verticalLayout_4 }, { "m_entityIdWidget", form.m_entityIdWidget },
+            { "horizontalLayout_5", form.horizontalLayout_5 }, { "m_entityIdLabel", form.m_entityIdLabel }, { "m_entityIdText", form.m_entityIdText },
+            { "m_prefabContainerWidget", form.m_prefabContainerWidget }, { "horizontalLayout_7", form.horizontalLayout_7 },
+            { "m_prefabContainerLabel", form.m_prefabContainerLabel }, { "m_prefabContainerText", form.m_prefabContainerText },
+            { "m_statusWidget", form.m_statusWidget }, { "horizontalLayout_4", form.horizontalLayout_4 }, { "m_statusLabel", form.m_statusLabel },
+            { "m_statusComboBox", form.m_statusComboBox }, { "horizontalLayout", form.horizontalLayout },
+            { "m_addComponentButton", form.m_addComponentButton }, { "m_entitySearchBox", form.m_entitySearchBox }, { "line", form.line },
+            { "m_horizontalLayout_search", form.m_horizontalLayout_search }, { "m_componentList", form.m_componentList },
+            { "m_componentListContents", form.m_componentListContents }, { "verticalLayout_3", form.verticalLayout_3 } };
+        for (const auto& [name, object] : named)
+        {
+            EXPECT_EQ(panel.findChild<QObject*>(QLatin1String(name)), object) << name;
+        }
+    }
+
     TEST_F(EntityPropertyEditorTest, MissingEditorServicesAreEachAssertedInOrder)
     {
         VqTest::InterfaceStandIn<Prefab::PrefabPublicInterface> noPrefab(nullptr);
@@ -2667,3 +2692,4 @@ namespace
         EXPECT_EQ(m_composition.m_added.size(), 1u);
     }
 } // namespace
+

@@ -378,9 +378,16 @@ namespace VqToolsFramework::Prefab
     void PrefabIntegrationManager::OnPostActionManagerRegistrationHook()
     {
         // Deleting and duplicating stay inside one prefab instance, and the focused prefab's own container is not deleted.
+        // The actions are the viewport selection's and outlive this manager, and the prefab services it reaches them
+        // through may go with it: once it is gone these conditions hold nothing back and ask nothing.
+        const QPointer<QObject> alive(&m_deferredWork);
         m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.delete",
-            []()
+            [alive]()
             {
+                if (!alive)
+                {
+                    return true;
+                }
                 const EntityIdList selection = GetSelection();
                 if (selection.size() == 1 &&
                     selection.front() == s_prefabFocusPublicInterface->GetFocusedPrefabContainerEntityId(s_editorEntityContextId))
@@ -390,8 +397,12 @@ namespace VqToolsFramework::Prefab
                 return s_prefabPublicInterface->EntitiesBelongToSameInstance(selection);
             });
         m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.duplicate",
-            []()
+            [alive]()
             {
+                if (!alive)
+                {
+                    return true;
+                }
                 const EntityIdList selection = GetSelection();
                 if (!s_prefabPublicInterface->EntitiesBelongToSameInstance(selection) || selection.empty())
                 {

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -186,6 +188,45 @@ namespace VqToolsFramework
         verticalLayout->addWidget(m_componentList);
 
         verticalLayout_2->addLayout(verticalLayout);
+
+        // Style sheets, connect-by-name and tools that look widgets up go by these names.
+        const std::pair<QObject*, const char*> named[] = {
+            { verticalLayout_2, "verticalLayout_2" },
+            { verticalLayout, "verticalLayout" },
+            { m_entityDetailsLabel, "m_entityDetailsLabel" },
+            { gridLayout, "gridLayout" },
+            { m_entityIcon, "m_entityIcon" },
+            { horizontalLayout_2, "horizontalLayout_2" },
+            { m_entityNameLabel, "m_entityNameLabel" },
+            { m_entityNameEditor, "m_entityNameEditor" },
+            { m_pinButton, "m_pinButton" },
+            { m_darkBox, "m_darkBox" },
+            { verticalLayout_4, "verticalLayout_4" },
+            { m_entityIdWidget, "m_entityIdWidget" },
+            { horizontalLayout_5, "horizontalLayout_5" },
+            { m_entityIdLabel, "m_entityIdLabel" },
+            { m_entityIdText, "m_entityIdText" },
+            { m_prefabContainerWidget, "m_prefabContainerWidget" },
+            { horizontalLayout_7, "horizontalLayout_7" },
+            { m_prefabContainerLabel, "m_prefabContainerLabel" },
+            { m_prefabContainerText, "m_prefabContainerText" },
+            { m_statusWidget, "m_statusWidget" },
+            { horizontalLayout_4, "horizontalLayout_4" },
+            { m_statusLabel, "m_statusLabel" },
+            { m_statusComboBox, "m_statusComboBox" },
+            { horizontalLayout, "horizontalLayout" },
+            { m_addComponentButton, "m_addComponentButton" },
+            { m_entitySearchBox, "m_entitySearchBox" },
+            { line, "line" },
+            { m_horizontalLayout_search, "m_horizontalLayout_search" },
+            { m_componentList, "m_componentList" },
+            { m_componentListContents, "m_componentListContents" },
+            { verticalLayout_3, "verticalLayout_3" },
+        };
+        for (const auto& [object, name] : named)
+        {
+            object->setObjectName(QLatin1String(name));
+        }
 
         retranslateUi(panel);
         QMetaObject::connectSlotsByName(panel);
