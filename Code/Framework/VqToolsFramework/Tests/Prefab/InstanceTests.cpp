@@ -624,3 +624,34 @@ namespace
         EXPECT_FALSE(instance.GetCachedInstanceDom().has_value());
     }
 } // namespace
+
+namespace
+{
+    TEST_F(PrefabInstanceTest, TheContainerIdIsNotDetachedAsAnEntity)
+    {
+        // A patch naming "ContainerEntity" among the entities reaches DetachEntity with the container's id.
+        for (const EntityIdInstanceRelationship relationship : { EntityIdInstanceRelationship::Exclusive, EntityIdInstanceRelationship::Shared })
+        {
+            for (const bool destroy : { false, true })
+            {
+                Instance owner("Owner", relationship);
+                const VQ::EntityId containerId = owner.GetContainerEntityId();
+                if (destroy)
+                {
+                    EXPECT_FALSE(owner.DestroyEntity(containerId));
+                }
+                else
+                {
+                    EXPECT_EQ(owner.DetachEntity(containerId), nullptr);
+                }
+                const bool exclusive = relationship == EntityIdInstanceRelationship::Exclusive;
+                EXPECT_EQ(Owner(containerId), exclusive ? &owner : nullptr) << exclusive << destroy;
+                EXPECT_EQ(owner.GetEntityId("ContainerEntity"), containerId) << exclusive << destroy;
+                EXPECT_EQ(std::as_const(owner).GetEntityAlias(containerId), "ContainerEntity") << exclusive << destroy;
+                ASSERT_TRUE(owner.HasContainerEntity());
+                EXPECT_EQ(owner.GetContainerEntityId(), containerId);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

@@ -322,6 +322,12 @@ namespace VqToolsFramework::Prefab
         {
             return nullptr;
         }
+        // The container is registered too but held apart: taking its id out here would hand nothing back and
+        // still leave the instance with a container that no mapper leads to. It leaves through its own operations.
+        if (m_containerEntity && m_containerEntity->GetId() == entityId)
+        {
+            return nullptr;
+        }
         const EntityAlias alias = aliasEntry->second;
         if (IsExclusive())
         {
