@@ -1,3 +1,4 @@
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
@@ -31,6 +32,26 @@ namespace
     {
     protected:
         void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    };
+
+    //! A panel that takes something else down as it closes.
+    class TearingDown : public QLabel
+    {
+    public:
+        explicit TearingDown(std::function<void()> onClose)
+            : m_onClose(std::move(onClose))
+        {
+        }
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            m_onClose();
+            event->accept();
+        }
+
+    private:
+        std::function<void()> m_onClose;
     };
 
     // A frameless main window at the screen's origin with two docks on its left,
@@ -271,6 +292,31 @@ namespace
         ASSERT_FALSE(floating.isNull());
         EXPECT_FALSE(second->isVisible());
         EXPECT_TRUE(stubborn->isVisible());
+    }
+
+    TEST_F(DockDraggingTest, APanelClosingWithItsFloatingWindowMayDestroyAnotherOfIt)
+    {
+        Q_EMIT second->undock();
+        settle();
+        QPointer<QDockWidget> floating = floatingWindowOf(second);
+        ASSERT_NE(floating, nullptr);
+        auto* inner = static_cast<QMainWindow*>(floating->widget());
+        QPointer<StyledDockWidget> companion = new StyledDockWidget("Companion", inner);
+        companion->setObjectName("Companion");
+        companion->setWidget(new QLabel("companion"));
+        inner->addDockWidget(Qt::RightDockWidgetArea, companion);
+        companion->show();
+        // Asked first, as the first dock of its window, the panel takes its companion down as it closes.
+        ASSERT_EQ(directDockWidgets(inner).value(0), second);
+        second->setWidget(new TearingDown([&companion] { delete companion.data(); }));
+        settle();
+
+        floating->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(companion.isNull());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_TRUE(floating.isNull()) << "with no panel left open the window goes";
     }
 
     TEST_F(DockDraggingTest, GhostsSnapToScreenEdgesWithinFifteenPixels)
