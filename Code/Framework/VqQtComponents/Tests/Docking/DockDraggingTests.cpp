@@ -132,6 +132,27 @@ namespace
             auto* inner = qobject_cast<QMainWindow*>(dock->parentWidget());
             return inner && inner != mainWindow ? qobject_cast<QDockWidget*>(inner->parentWidget()) : nullptr;
         }
+        //! Floats the second dock and puts another, holding the content, beside it in its floating window.
+        StyledDockWidget* floatSecondBeside(const QString& name, QWidget* content)
+        {
+            Q_EMIT second->undock();
+            settle();
+            QDockWidget* floating = floatingWindowOf(second);
+            if (!floating)
+            {
+                ADD_FAILURE() << "the second dock did not float";
+                delete content;
+                return nullptr;
+            }
+            auto* inner = static_cast<QMainWindow*>(floating->widget());
+            auto* dock = new StyledDockWidget(name, inner);
+            dock->setObjectName(name);
+            dock->setWidget(content);
+            inner->addDockWidget(Qt::RightDockWidgetArea, dock);
+            dock->show();
+            settle();
+            return dock;
+        }
 
         DockMainWindow* mainWindow = nullptr;
         FancyDocking* docking = nullptr;
@@ -275,17 +296,9 @@ namespace
 
     TEST_F(DockDraggingTest, AFloatingWindowClosesOnlyWhenAllItsDocksAgree)
     {
-        Q_EMIT second->undock();
-        settle();
+        StyledDockWidget* stubborn = floatSecondBeside("Stubborn", new Refusing);
+        ASSERT_NE(stubborn, nullptr);
         QPointer<QDockWidget> floating = floatingWindowOf(second);
-        ASSERT_NE(floating, nullptr);
-        auto* inner = static_cast<QMainWindow*>(floating->widget());
-        auto* stubborn = new StyledDockWidget("Stubborn", inner);
-        stubborn->setObjectName("Stubborn");
-        stubborn->setWidget(new Refusing);
-        inner->addDockWidget(Qt::RightDockWidgetArea, stubborn);
-        stubborn->show();
-        settle();
 
         EXPECT_FALSE(floating->close());
         settle();
@@ -296,18 +309,11 @@ namespace
 
     TEST_F(DockDraggingTest, APanelClosingWithItsFloatingWindowMayDestroyAnotherOfIt)
     {
-        Q_EMIT second->undock();
-        settle();
+        QPointer<StyledDockWidget> companion = floatSecondBeside("Companion", new QLabel("companion"));
+        ASSERT_NE(companion, nullptr);
         QPointer<QDockWidget> floating = floatingWindowOf(second);
-        ASSERT_NE(floating, nullptr);
-        auto* inner = static_cast<QMainWindow*>(floating->widget());
-        QPointer<StyledDockWidget> companion = new StyledDockWidget("Companion", inner);
-        companion->setObjectName("Companion");
-        companion->setWidget(new QLabel("companion"));
-        inner->addDockWidget(Qt::RightDockWidgetArea, companion);
-        companion->show();
         // Asked first, as the first dock of its window, the panel takes its companion down as it closes.
-        ASSERT_EQ(directDockWidgets(inner).value(0), second);
+        ASSERT_EQ(directDockWidgets(static_cast<QMainWindow*>(floating->widget())).value(0), second);
         second->setWidget(new TearingDown([&companion] { delete companion.data(); }));
         settle();
 
