@@ -11,6 +11,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
 
+#include <rapidjson/pointer.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -653,5 +655,35 @@ namespace
             }
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(PrefabInstanceTest, TheCacheMayBeSetFromItselfOrAPartOfIt)
+    {
+        // Reloading an instance from the DOM it caches hands that DOM back to the cache.
+        struct Case
+        {
+            const char* pointer;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "", R"({"Entities":{"Entity_[1]":{"Name":"Wheel"}}})" },
+            { "/Entities", R"({"Entity_[1]":{"Name":"Wheel"}})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.pointer);
+            Instance instance;
+            instance.EnableDomCaching(true);
+            const PrefabDom dom = VqTest::ParsePrefabDom(cases[0].expected);
+            instance.SetCachedInstanceDom(dom);
+            const PrefabDomValue* own = rapidjson::Pointer(c.pointer).Get(instance.GetCachedInstanceDom()->get());
+            ASSERT_NE(own, nullptr);
+            instance.SetCachedInstanceDom(*own);
+            const PrefabDomConstReference cached = std::as_const(instance).GetCachedInstanceDom();
+            EXPECT_EQ(cached ? VqTest::WriteJson(cached->get()) : std::string("<none>"), c.expected);
+        }
     }
 } // namespace
