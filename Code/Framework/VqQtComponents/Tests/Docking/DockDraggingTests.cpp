@@ -1,3 +1,4 @@
+#include <VqQtComponents/Components/Docking/DockChildren.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabWidget.h>
 #include <VqQtComponents/Components/Docking/FancyDocking.h>
@@ -31,6 +32,26 @@ namespace
     {
     protected:
         void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    };
+
+    //! A panel that takes something else down as it closes.
+    class TearingDown : public QLabel
+    {
+    public:
+        explicit TearingDown(std::function<void()> onClose)
+            : m_onClose(std::move(onClose))
+        {
+        }
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            m_onClose();
+            event->accept();
+        }
+
+    private:
+        std::function<void()> m_onClose;
     };
 
     // A frameless main window at the screen's origin with two docks on its left,
@@ -110,6 +131,27 @@ namespace
         {
             auto* inner = qobject_cast<QMainWindow*>(dock->parentWidget());
             return inner && inner != mainWindow ? qobject_cast<QDockWidget*>(inner->parentWidget()) : nullptr;
+        }
+        //! Floats the second dock and puts another, holding the content, beside it in its floating window.
+        StyledDockWidget* floatSecondBeside(const QString& name, QWidget* content)
+        {
+            Q_EMIT second->undock();
+            settle();
+            QDockWidget* floating = floatingWindowOf(second);
+            if (!floating)
+            {
+                ADD_FAILURE() << "the second dock did not float";
+                delete content;
+                return nullptr;
+            }
+            auto* inner = static_cast<QMainWindow*>(floating->widget());
+            auto* dock = new StyledDockWidget(name, inner);
+            dock->setObjectName(name);
+            dock->setWidget(content);
+            inner->addDockWidget(Qt::RightDockWidgetArea, dock);
+            dock->show();
+            settle();
+            return dock;
         }
 
         DockMainWindow* mainWindow = nullptr;
@@ -254,23 +296,33 @@ namespace
 
     TEST_F(DockDraggingTest, AFloatingWindowClosesOnlyWhenAllItsDocksAgree)
     {
-        Q_EMIT second->undock();
-        settle();
+        StyledDockWidget* stubborn = floatSecondBeside("Stubborn", new Refusing);
+        ASSERT_NE(stubborn, nullptr);
         QPointer<QDockWidget> floating = floatingWindowOf(second);
-        ASSERT_NE(floating, nullptr);
-        auto* inner = static_cast<QMainWindow*>(floating->widget());
-        auto* stubborn = new StyledDockWidget("Stubborn", inner);
-        stubborn->setObjectName("Stubborn");
-        stubborn->setWidget(new Refusing);
-        inner->addDockWidget(Qt::RightDockWidgetArea, stubborn);
-        stubborn->show();
-        settle();
 
         EXPECT_FALSE(floating->close());
         settle();
         ASSERT_FALSE(floating.isNull());
         EXPECT_FALSE(second->isVisible());
         EXPECT_TRUE(stubborn->isVisible());
+    }
+
+    TEST_F(DockDraggingTest, APanelClosingWithItsFloatingWindowMayDestroyAnotherOfIt)
+    {
+        QPointer<StyledDockWidget> companion = floatSecondBeside("Companion", new QLabel("companion"));
+        ASSERT_NE(companion, nullptr);
+        QPointer<QDockWidget> floating = floatingWindowOf(second);
+        // Asked first, as the first dock of its window, the panel takes its companion down as it closes.
+        ASSERT_EQ(directDockWidgets(static_cast<QMainWindow*>(floating->widget())).value(0), second);
+        second->setWidget(new TearingDown([&companion] { delete companion.data(); }));
+        settle();
+
+        floating->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(companion.isNull());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_TRUE(floating.isNull()) << "with no panel left open the window goes";
     }
 
     TEST_F(DockDraggingTest, GhostsSnapToScreenEdgesWithinFifteenPixels)

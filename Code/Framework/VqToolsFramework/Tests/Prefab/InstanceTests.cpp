@@ -11,6 +11,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
 
+#include <rapidjson/pointer.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -622,5 +624,66 @@ namespace
         EXPECT_EQ(VqTest::WriteJson(instance.GetCachedInstanceDom()->get()), R"({"Entities":{}})");
         instance.SetCachedInstanceDom(std::nullopt);
         EXPECT_FALSE(instance.GetCachedInstanceDom().has_value());
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(PrefabInstanceTest, TheContainerIdIsNotDetachedAsAnEntity)
+    {
+        // A patch naming "ContainerEntity" among the entities reaches DetachEntity with the container's id.
+        for (const EntityIdInstanceRelationship relationship : { EntityIdInstanceRelationship::Exclusive, EntityIdInstanceRelationship::Shared })
+        {
+            for (const bool destroy : { false, true })
+            {
+                Instance owner("Owner", relationship);
+                const VQ::EntityId containerId = owner.GetContainerEntityId();
+                if (destroy)
+                {
+                    EXPECT_FALSE(owner.DestroyEntity(containerId));
+                }
+                else
+                {
+                    EXPECT_EQ(owner.DetachEntity(containerId), nullptr);
+                }
+                const bool exclusive = relationship == EntityIdInstanceRelationship::Exclusive;
+                EXPECT_EQ(Owner(containerId), exclusive ? &owner : nullptr) << exclusive << destroy;
+                EXPECT_EQ(owner.GetEntityId("ContainerEntity"), containerId) << exclusive << destroy;
+                EXPECT_EQ(std::as_const(owner).GetEntityAlias(containerId), "ContainerEntity") << exclusive << destroy;
+                ASSERT_TRUE(owner.HasContainerEntity());
+                EXPECT_EQ(owner.GetContainerEntityId(), containerId);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(PrefabInstanceTest, TheCacheMayBeSetFromItselfOrAPartOfIt)
+    {
+        // Reloading an instance from the DOM it caches hands that DOM back to the cache.
+        struct Case
+        {
+            const char* pointer;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "", R"({"Entities":{"Entity_[1]":{"Name":"Wheel"}}})" },
+            { "/Entities", R"({"Entity_[1]":{"Name":"Wheel"}})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.pointer);
+            Instance instance;
+            instance.EnableDomCaching(true);
+            const PrefabDom dom = VqTest::ParsePrefabDom(cases[0].expected);
+            instance.SetCachedInstanceDom(dom);
+            const PrefabDomValue* own = rapidjson::Pointer(c.pointer).Get(instance.GetCachedInstanceDom()->get());
+            ASSERT_NE(own, nullptr);
+            instance.SetCachedInstanceDom(*own);
+            const PrefabDomConstReference cached = std::as_const(instance).GetCachedInstanceDom();
+            EXPECT_EQ(cached ? VqTest::WriteJson(cached->get()) : std::string("<none>"), c.expected);
+        }
     }
 } // namespace

@@ -223,9 +223,21 @@ namespace VqQtComponents
 
     void FancyDocking::closeFloatingWindow(QMainWindow* inner, QEvent* event)
     {
+        // A panel that closes may take others of its window down with it, or the window itself: the ones still
+        // to be asked are held guarded, and those gone by their turn are passed over.
+        const QPointer<QMainWindow> window(inner);
+        QList<QPointer<QDockWidget>> docks;
         for (QDockWidget* dock : directDockWidgets(inner))
         {
-            if (!dock->isVisible())
+            docks.append(dock);
+        }
+        for (const QPointer<QDockWidget>& dock : docks)
+        {
+            if (!window)
+            {
+                return;
+            }
+            if (!dock || !dock->isVisible())
             {
                 continue;
             }
@@ -234,7 +246,7 @@ namespace VqQtComponents
                 event->ignore();
                 return;
             }
-            destroyIfUseless(inner);
+            destroyIfUseless(window);
         }
     }
 

@@ -322,6 +322,12 @@ namespace VqToolsFramework::Prefab
         {
             return nullptr;
         }
+        // The container is registered too but held apart: taking its id out here would hand nothing back and
+        // still leave the instance with a container that no mapper leads to. It leaves through its own operations.
+        if (m_containerEntity && m_containerEntity->GetId() == entityId)
+        {
+            return nullptr;
+        }
         const EntityAlias alias = aliasEntry->second;
         if (IsExclusive())
         {
@@ -593,15 +599,13 @@ namespace VqToolsFramework::Prefab
 
     void Instance::SetCachedInstanceDom(PrefabDomValueConstReference instanceDom)
     {
-        if (!m_cachedInstanceDom.IsNull())
-        {
-            PrefabDom emptyDom;
-            m_cachedInstanceDom.Swap(emptyDom);
-        }
+        // The value may be the cached DOM itself, or lie inside it: it is copied before the old cache and its pool go.
+        PrefabDom cached;
         if (m_isDomCachingEnabled && instanceDom)
         {
-            m_cachedInstanceDom.CopyFrom(instanceDom->get(), m_cachedInstanceDom.GetAllocator());
+            cached.CopyFrom(instanceDom->get(), cached.GetAllocator());
         }
+        m_cachedInstanceDom.Swap(cached);
     }
 
     PrefabDomReference Instance::GetCachedInstanceDom()
