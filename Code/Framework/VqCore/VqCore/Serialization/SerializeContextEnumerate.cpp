@@ -337,6 +337,14 @@ namespace VQ
         void* object = address;
         if (address && classElement && (classElement->m_flags & ClassElement::FLG_POINTER))
         {
+            // What the destination's own construction put there is its to free, as when an object stream loads
+            // into it: overwritten, it could never be freed. Container entries are the container's, and a pointee
+            // shared with the source is still to be read.
+            void* const held = *static_cast<void**>(address);
+            if (held && held != sourceElement && !(parent && parent->m_classData && parent->m_classData->m_container))
+            {
+                Serialize::IDataContainer::DeletePointerData(this, classElement, address);
+            }
             VQ_Assert(classData->m_factory,
                 "We are attempting to create '%s', but no factory is provided! Either provide a factory or change data member '%s' to value not pointer!",
                 OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
