@@ -561,6 +561,46 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(source.m_leaf->m_value, 7);
     }
 
+    struct Marker
+    {
+        virtual ~Marker() = default;
+        int m_mark = 0;
+    };
+    //! Its Shape part lies behind the Marker part, so a Shape pointer to it is not its own address.
+    struct CountedShape : Marker, Shape
+    {
+        VQ_RTTI(CountedShape, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0C}", Shape)
+        CountedShape() { ++s_alive; }
+        ~CountedShape() override { --s_alive; }
+        static inline int s_alive = 0;
+    };
+    struct ShapeOwner
+    {
+        VQ_TYPE_INFO(ShapeOwner, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0D}")
+        Shape* m_shape = nullptr;
+    };
+
+    TEST(CloneIntoPointerTest, APointeeSharedWithTheSourceThroughABaseIsLeftToBeRead)
+    {
+        SerializeContext context(true, false);
+        context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        context.Class<CountedShape, Shape>();
+        context.Class<ShapeOwner>()->Field("shape", &ShapeOwner::m_shape);
+        ShapeOwner source;
+        source.m_shape = new CountedShape;
+        source.m_shape->m_sides = 5;
+        ASSERT_NE(static_cast<void*>(source.m_shape), static_cast<void*>(static_cast<CountedShape*>(source.m_shape)));
+        ShapeOwner sharing;
+        sharing.m_shape = source.m_shape;
+        context.CloneObjectInplace(&sharing, &source, VQ::VqTypeInfo<ShapeOwner>::Uuid());
+        EXPECT_EQ(CountedShape::s_alive, 2);
+        ASSERT_NE(sharing.m_shape, source.m_shape);
+        EXPECT_EQ(sharing.m_shape->m_sides, 5);
+        EXPECT_EQ(source.m_shape->m_sides, 5);
+        delete sharing.m_shape;
+        delete source.m_shape;
+    }
+
     TEST(VQStdArrayEventsTest, NestedWritesStackTheirIndices)
     {
         VqTest::RecordingTrace trace;

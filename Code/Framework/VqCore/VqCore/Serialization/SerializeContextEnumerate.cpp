@@ -341,7 +341,11 @@ namespace VQ
             // into it: overwritten, it could never be freed. Container entries are the container's, and a pointee
             // shared with the source is still to be read.
             void* const held = *static_cast<void**>(address);
-            if (held && held != sourceElement && !(parent && parent->m_classData && parent->m_classData->m_container))
+            const bool inContainer = parent && parent->m_classData && parent->m_classData->m_container;
+            // The walk hands the source pointee over as its actual class; held as the member's class, the same
+            // object may lie at another address.
+            if (held && !inContainer && held != sourceElement &&
+                held != DownCast(sourceElement, classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti))
             {
                 Serialize::IDataContainer::DeletePointerData(this, classElement, address);
             }
