@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,20 @@ namespace
         EXPECT_EQ(CallEveryMethod(proxy), (std::vector<bool>{ true, true, true, true, true }));
         EXPECT_TRUE(profiler.m_active);
         EXPECT_EQ(profiler.m_requests, (std::vector<std::string>{ "frame captures/one.json", "start captures/one.json", "end" }));
+    }
+
+    // A script may keep the proxy longer than the profiler stays: once that is unregistered (and gone), the
+    // proxy answers as one that holds nothing instead of calling into it.
+    TEST_F(ProfilerReflectionTest, AProxyKeptPastItsProfilerReachesNothing)
+    {
+        auto profiler = std::make_unique<VqTests::TestProfiler>();
+        ProfilerSystemScriptProxy proxy = ReadGlobal();
+        profiler.reset();
+        EXPECT_EQ(CallEveryMethod(proxy), (std::vector<bool>{ false, false, false, false, false }));
+
+        VqTests::TestProfiler next;
+        EXPECT_EQ(CallEveryMethod(proxy), (std::vector<bool>{ false, false, false, false, false }));
+        EXPECT_TRUE(next.m_requests.empty());
     }
 
     struct Delivery

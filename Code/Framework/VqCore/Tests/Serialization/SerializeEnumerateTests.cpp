@@ -497,6 +497,110 @@ namespace SerializeEnumerateTests
         factory->Destroy(pairClone);
     }
 
+    struct CountedLeaf
+    {
+        VQ_TYPE_INFO(CountedLeaf, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0A}")
+        CountedLeaf() { ++s_alive; }
+        ~CountedLeaf() { --s_alive; }
+        CountedLeaf(const CountedLeaf&) = delete;
+        int m_value = 0;
+        static inline int s_alive = 0;
+    };
+    //! Makes its pointee itself, as many classes do, and owns it.
+    struct LeafOwner
+    {
+        VQ_TYPE_INFO(LeafOwner, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0B}")
+        LeafOwner() : m_leaf(new CountedLeaf) {}
+        ~LeafOwner() { delete m_leaf; }
+        LeafOwner(const LeafOwner&) = delete;
+        CountedLeaf* m_leaf;
+    };
+
+    // The clone's pointer member already holds what the destination's constructor made: it is let go before
+    // the copy takes its place, as an object stream's load does, instead of being left behind unreachable.
+    // A destination that shares its pointee with the source keeps reading it intact.
+    TEST(CloneIntoPointerTest, AnObjectTheDestinationAlreadyHeldIsDestroyedNotLeaked)
+    {
+        SerializeContext context(true, false);
+        context.Class<CountedLeaf>()->Field("value", &CountedLeaf::m_value);
+        context.Class<LeafOwner>()->Field("leaf", &LeafOwner::m_leaf);
+        const VQ::Uuid ownerId = VQ::VqTypeInfo<LeafOwner>::Uuid();
+        struct Case
+        {
+            const char* m_name;
+            void (*m_clone)(SerializeContext&, const LeafOwner&, const VQ::Uuid&);
+        };
+        const Case cases[] = {
+            { "clone", [](SerializeContext& c, const LeafOwner& source, const VQ::Uuid& id)
+                { delete static_cast<LeafOwner*>(c.CloneObject(&source, id)); } },
+            { "in place", [](SerializeContext& c, const LeafOwner& source, const VQ::Uuid& id)
+                {
+                    LeafOwner destination;
+                    c.CloneObjectInplace(&destination, &source, id);
+                    EXPECT_EQ(destination.m_leaf->m_value, 7);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            {
+                LeafOwner source;
+                source.m_leaf->m_value = 7;
+                c.m_clone(context, source, ownerId);
+            }
+            EXPECT_EQ(CountedLeaf::s_alive, 0) << c.m_name;
+        }
+
+        LeafOwner source;
+        source.m_leaf->m_value = 7;
+        LeafOwner sharing;
+        delete sharing.m_leaf;
+        sharing.m_leaf = source.m_leaf;
+        context.CloneObjectInplace(&sharing, &source, ownerId);
+        EXPECT_NE(sharing.m_leaf, source.m_leaf);
+        EXPECT_EQ(sharing.m_leaf->m_value, 7);
+        EXPECT_EQ(source.m_leaf->m_value, 7);
+    }
+
+    struct Marker
+    {
+        virtual ~Marker() = default;
+        int m_mark = 0;
+    };
+    //! Its Shape part lies behind the Marker part, so a Shape pointer to it is not its own address.
+    struct CountedShape : Marker, Shape
+    {
+        VQ_RTTI(CountedShape, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0C}", Shape)
+        CountedShape() { ++s_alive; }
+        ~CountedShape() override { --s_alive; }
+        static inline int s_alive = 0;
+    };
+    struct ShapeOwner
+    {
+        VQ_TYPE_INFO(ShapeOwner, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D0D}")
+        Shape* m_shape = nullptr;
+    };
+
+    TEST(CloneIntoPointerTest, APointeeSharedWithTheSourceThroughABaseIsLeftToBeRead)
+    {
+        SerializeContext context(true, false);
+        context.Class<Shape>()->Field("sides", &Shape::m_sides);
+        context.Class<CountedShape, Shape>();
+        context.Class<ShapeOwner>()->Field("shape", &ShapeOwner::m_shape);
+        ShapeOwner source;
+        source.m_shape = new CountedShape;
+        source.m_shape->m_sides = 5;
+        ASSERT_NE(static_cast<void*>(source.m_shape), static_cast<void*>(static_cast<CountedShape*>(source.m_shape)));
+        ShapeOwner sharing;
+        sharing.m_shape = source.m_shape;
+        context.CloneObjectInplace(&sharing, &source, VQ::VqTypeInfo<ShapeOwner>::Uuid());
+        EXPECT_EQ(CountedShape::s_alive, 2);
+        ASSERT_NE(sharing.m_shape, source.m_shape);
+        EXPECT_EQ(sharing.m_shape->m_sides, 5);
+        EXPECT_EQ(source.m_shape->m_sides, 5);
+        delete sharing.m_shape;
+        delete source.m_shape;
+    }
+
     TEST(VQStdArrayEventsTest, NestedWritesStackTheirIndices)
     {
         VqTest::RecordingTrace trace;

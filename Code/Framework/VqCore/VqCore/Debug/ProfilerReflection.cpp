@@ -36,27 +36,37 @@ namespace VQ::Debug
         return VQStd::string(GetProfilerCaptureLocation().c_str());
     }
 
-    bool ProfilerSystemScriptProxy::IsActive() const { return m_instance && m_instance->IsActive(); }
+    bool ProfilerSystemScriptProxy::IsActive() const
+    {
+        const ProfilerRequests* profiler = Instance();
+        return profiler && profiler->IsActive();
+    }
 
     void ProfilerSystemScriptProxy::SetActive(bool active)
     {
-        if (m_instance)
+        if (ProfilerRequests* profiler = Instance())
         {
-            m_instance->SetActive(active);
+            profiler->SetActive(active);
         }
     }
 
     bool ProfilerSystemScriptProxy::CaptureFrame(const VQStd::string& outputFilePath)
     {
-        return m_instance && m_instance->CaptureFrame(outputFilePath);
+        ProfilerRequests* profiler = Instance();
+        return profiler && profiler->CaptureFrame(outputFilePath);
     }
 
     bool ProfilerSystemScriptProxy::StartCapture(const VQStd::string& outputFilePath)
     {
-        return m_instance && m_instance->StartCapture(outputFilePath);
+        ProfilerRequests* profiler = Instance();
+        return profiler && profiler->StartCapture(outputFilePath);
     }
 
-    bool ProfilerSystemScriptProxy::EndCapture() { return m_instance && m_instance->EndCapture(); }
+    bool ProfilerSystemScriptProxy::EndCapture()
+    {
+        ProfilerRequests* profiler = Instance();
+        return profiler && profiler->EndCapture();
+    }
 
     ProfilerNotificationBusHandler::ProfilerNotificationBusHandler()
     {

@@ -1,8 +1,8 @@
 #pragma once
 // A script handle on an instance registered with VQ::Interface<T>. The proxy
-// shares the pointer with a deleter that does nothing: scripts may keep a
-// proxy as long as they like, but the instance belongs to whoever registered
-// it and must outlive every copy.
+// shares the pointer with a deleter that does nothing: the instance belongs to
+// whoever registered it. Scripts may keep a proxy as long as they like, so it
+// reaches the instance only while that is still the registered one.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
@@ -24,9 +24,17 @@ namespace VQ
         {
         }
 
-        bool IsValid() const { return m_instance != nullptr; }
+        bool IsValid() const { return Instance() != nullptr; }
 
     protected:
+        //! The held instance while it is still the registered one. Scripts keep proxies as long as they like,
+        //! longer than an instance that is unregistered and destroyed meanwhile, which must then not be reached.
+        T* Instance() const
+        {
+            T* const held = m_instance.get();
+            return held != nullptr && Interface<T>::Get() == held ? held : nullptr;
+        }
+
         //! The instance registered now; warns, and gives null, when there is none.
         static T* FindRegisteredInstance()
         {

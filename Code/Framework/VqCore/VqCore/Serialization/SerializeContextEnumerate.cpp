@@ -337,6 +337,18 @@ namespace VQ
         void* object = address;
         if (address && classElement && (classElement->m_flags & ClassElement::FLG_POINTER))
         {
+            // What the destination's own construction put there is its to free, as when an object stream loads
+            // into it: overwritten, it could never be freed. Container entries are the container's, and a pointee
+            // shared with the source is still to be read.
+            void* const held = *static_cast<void**>(address);
+            const bool inContainer = parent && parent->m_classData && parent->m_classData->m_container;
+            // The walk hands the source pointee over as its actual class; held as the member's class, the same
+            // object may lie at another address.
+            if (held && !inContainer && held != sourceElement &&
+                held != DownCast(sourceElement, classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti))
+            {
+                Serialize::IDataContainer::DeletePointerData(this, classElement, address);
+            }
             VQ_Assert(classData->m_factory,
                 "We are attempting to create '%s', but no factory is provided! Either provide a factory or change data member '%s' to value not pointer!",
                 OrText(classData->m_name, ""), OrText(classElement->m_name, ""));

@@ -7,6 +7,8 @@
 #include <VqCore/IO/Streamer/StorageDrive.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 
+#include <Tests/Support/ReadBesideFifo.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -332,6 +334,19 @@ namespace
         unsigned char buffer[10] = {};
         EXPECT_EQ(Read(drive, path, buffer, 20, 10), Status::Completed);
         EXPECT_EQ(buffer[0], ExpectedByte(20, 1));
+    }
+
+    // The drive reads on the streamer's one scheduler thread: a pipe at a requested path must fail
+    // its read at once, since opening it would wait for a writer and stall every later request.
+    TEST_F(StorageDriveTest, AReadOfAPipeFailsWithoutWaiting)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const std::filesystem::path pipe = m_folder / "pipe.bin";
+        const RequestPath path(VQ::IO::PathView(pipe.string().c_str()));
+        unsigned char buffer[10] = {};
+        EXPECT_EQ(VqTest::ReadBesideFifo(pipe, [&] { return Read(drive, path, buffer, 0, 10); }), Status::Failed);
+        EXPECT_EQ(drive.FindFileInCache(path), RecentlyUsedIndex::None);
     }
 
     // Once the starting sample has left the window, a window of reads that returned nothing holds

@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 namespace VQ::IO
@@ -181,8 +182,12 @@ namespace VQ::IO
                 return;
             }
             TimedWindowScope<MovingWindow<s64>> timer(m_fileOpenCloseTimeAverage);
+            // Opening a pipe waits for a writer, and this is the streamer's only scheduler thread.
+            std::error_code statusError;
+            const bool isPipe =
+                std::filesystem::status(data->m_path.GetAbsolutePathCStr(), statusError).type() == std::filesystem::file_type::fifo;
             auto newFile = VQStd::make_unique<SystemFile>();
-            if (!newFile->Open(data->m_path.GetAbsolutePathCStr(), SystemFile::OpenReadOnly))
+            if (isPipe || !newFile->Open(data->m_path.GetAbsolutePathCStr(), SystemFile::OpenReadOnly))
             {
                 request->SetStatus(RequestStatus::Failed);
                 m_context->MarkRequestAsCompleted(request);
