@@ -148,4 +148,22 @@ namespace
         node.Undo();
         EXPECT_EQ(NestedEntitiesJson(), R"({"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}})");
     }
+
+    // An empty alias path would name the nested instance itself on the link.
+    TEST_F(PrefabUndoLinkNodesTest, AnEntityWithoutAliasPathAddedBelowTheFocusLeavesTheNestedInstanceWhole)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
+        VQ::Entity stray(VQ::EntityId(209), "stray");
+        const std::string nested = WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]);
+        for (const bool strayParent : { false, true })
+        {
+            m_trace.Clear();
+            PrefabUndoAddEntityAsOverride node("Add Entity");
+            node.Capture(strayParent ? stray : Wheel("E1"), strayParent ? Wheel("E2") : stray, *m_wheel, *m_instance);
+            EXPECT_FALSE(m_trace.Asserts().empty()) << "the missing path is asserted";
+            node.Redo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]), nested) << (strayParent ? "parent" : "new entity");
+            node.Undo();
+        }
+    }
 } // namespace
