@@ -163,7 +163,9 @@ namespace VqToolsFramework::Prefab
                 continue;
             }
             const VQStd::string parentAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(parentEntity->GetId());
-            const PrefabDomValue* parentEntityDomBefore = FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
+            // Without an alias path the lookup would find the top instance itself as the parent's state.
+            const PrefabDomValue* parentEntityDomBefore =
+                parentAliasPath.empty() ? nullptr : FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
             if (!parentEntityDomBefore)
             {
                 VQ_Error("Prefab", false, "PrefabUndoDeleteAsOverride::Capture - Cannot retrieve parent entity DOM from focused template.");
