@@ -5,9 +5,6 @@
 
 #include "PrefabUndoTestWorld.h"
 
-#include <functional>
-#include <memory>
-
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -157,43 +154,15 @@ namespace
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel());
         VQ::Entity stray(VQ::EntityId(209), "stray");
-        const std::string nested = WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]);
-        struct Case
-        {
-            const char* m_name;
-            std::function<std::unique_ptr<PrefabUndoUpdateLink>()> m_capture;
-        };
-        const Case cases[] = {
-            { "added entity without path",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoAddEntityAsOverride>("Add Entity");
-                  node->Capture(Wheel("E1"), stray, *m_wheel, *m_instance);
-                  return std::unique_ptr<PrefabUndoUpdateLink>(std::move(node));
-              } },
-            { "parent of an addition without path",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoAddEntityAsOverride>("Add Entity");
-                  node->Capture(stray, Wheel("E2"), *m_wheel, *m_instance);
-                  return std::unique_ptr<PrefabUndoUpdateLink>(std::move(node));
-              } },
-            { "parent of a deletion without path",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoDeleteAsOverride>("Delete Selected");
-                  node->Capture({}, {}, { &stray }, *m_wheel, *m_instance);
-                  return std::unique_ptr<PrefabUndoUpdateLink>(std::move(node));
-              } },
-        };
-        for (const Case& c : cases)
-        {
-            m_trace.Clear();
-            std::unique_ptr<PrefabUndoUpdateLink> node = c.m_capture();
-            EXPECT_FALSE(m_trace.Asserts().empty() && m_trace.Errors().empty()) << c.m_name << ": the missing path is reported";
-            node->Redo();
-            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]), nested) << c.m_name;
-            node->Undo();
-        }
+        ExpectReportedAndHarmless(
+            {
+                { "added entity without path",
+                  [&] { return Captured<PrefabUndoAddEntityAsOverride>("Add Entity", [&](auto& node) { node.Capture(Wheel("E1"), stray, *m_wheel, *m_instance); }); } },
+                { "parent of an addition without path",
+                  [&] { return Captured<PrefabUndoAddEntityAsOverride>("Add Entity", [&](auto& node) { node.Capture(stray, Wheel("E2"), *m_wheel, *m_instance); }); } },
+                { "parent of a deletion without path",
+                  [&] { return Captured<PrefabUndoDeleteAsOverride>("Delete Selected", [&](auto& node) { node.Capture({}, {}, { &stray }, *m_wheel, *m_instance); }); } },
+            },
+            [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]); });
     }
 } // namespace

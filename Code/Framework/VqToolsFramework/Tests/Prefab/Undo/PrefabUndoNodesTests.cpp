@@ -7,9 +7,6 @@
 
 #include <VqToolsFramework/API/EditorEventsBus.h>
 
-#include <functional>
-#include <memory>
-
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -280,44 +277,13 @@ namespace
     {
         VQ::Entity stray(VQ::EntityId(103), "c");
         const PrefabDom strayDom = ParsePrefabDom(R"({"Id":"[103]","Name":"c"})");
-        struct Case
-        {
-            const char* m_name;
-            std::function<std::unique_ptr<URSequencePoint>()> m_capture;
-        };
-        const Case cases[] = {
-            { "add entity",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoAddEntity>("Add Entity");
-                  node->Capture(Live("A"), stray, *m_instance);
-                  return std::unique_ptr<URSequencePoint>(std::move(node));
-              } },
-            { "add entity documents",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoAddEntityDoms>("Add");
-                  node->Capture({ &stray }, m_templateId);
-                  return std::unique_ptr<URSequencePoint>(std::move(node));
-              } },
-            { "remove entity documents",
-              [&]
-              {
-                  auto node = std::make_unique<PrefabUndoRemoveEntityDoms>("Remove");
-                  node->Capture({ { &strayDom, "" } }, m_templateId);
-                  return std::unique_ptr<URSequencePoint>(std::move(node));
-              } },
-        };
-        const std::string whole = TemplateJson();
-        for (const Case& c : cases)
-        {
-            m_trace.Clear();
-            std::unique_ptr<URSequencePoint> node = c.m_capture();
-            EXPECT_FALSE(m_trace.Asserts().empty() && m_trace.Errors().empty()) << c.m_name << ": the missing path is reported";
-            node->Redo();
-            EXPECT_EQ(TemplateJson(), whole) << c.m_name << " redone";
-            node->Undo();
-            EXPECT_EQ(TemplateJson(), whole) << c.m_name << " undone";
-        }
+        ExpectReportedAndHarmless(
+            {
+                { "add entity", [&] { return Captured<PrefabUndoAddEntity>("Add Entity", [&](auto& node) { node.Capture(Live("A"), stray, *m_instance); }); } },
+                { "add entity documents", [&] { return Captured<PrefabUndoAddEntityDoms>("Add", [&](auto& node) { node.Capture({ &stray }, m_templateId); }); } },
+                { "remove entity documents",
+                  [&] { return Captured<PrefabUndoRemoveEntityDoms>("Remove", [&](auto& node) { node.Capture({ { &strayDom, "" } }, m_templateId); }); } },
+            },
+            [this] { return TemplateJson(); });
     }
 } // namespace
