@@ -485,4 +485,34 @@ namespace VqTest
         m_service->StopPlayInEditor();
         EXPECT_TRUE(m_recorder.m_log.empty()) << "nothing is left to stop";
     }
+
+    TEST_F(PlayInEditorTest, AStartBeforeADeferredStopFinishedKeepsTheEditorEntitiesRestingWhileItPlays)
+    {
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        VqFramework::RootSpawnableInterface::Unregister(&m_root);
+        m_service->StopPlayInEditor();
+        VqFramework::RootSpawnableInterface::Register(&m_root);
+
+        m_recorder.m_log.clear();
+        m_service->StartPlayInEditor();
+        // The spawn queue runs as it would on the next tick of the second game.
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        for (VQ::Entity* entity : m_editorEntities)
+        {
+            if (entity->GetName() != "resting" && m_recorder.m_registered.count(entity->GetId()) != 0)
+            {
+                EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str() << " woke up in the middle of a game";
+            }
+        }
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), "Started") << "the game still running was announced as stopped";
+
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+    }
 } // namespace VqTest

@@ -655,6 +655,9 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::StartPlayInEditor()
     {
+        // A stop still waiting for the spawn queue ends before the next game begins; finished later, it would wake
+        // the editor entities that this game puts to rest and announce the end of the game still running.
+        FinishPendingStops();
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnPreGameEntitiesStarted);
         m_gameModeEvent.Signal(GameModeState::Started);
         if (m_playInEditorData.m_isEnabled)

@@ -148,4 +148,21 @@ namespace
         node.Undo();
         EXPECT_EQ(NestedEntitiesJson(), R"({"E1":{"Id":"[201]","Name":"hub"},"E2":{"Id":"[202]","Name":"rim"}})");
     }
+
+    // An empty alias path would name the nested instance itself on the link.
+    TEST_F(PrefabUndoLinkNodesTest, AnEntityWithoutAliasPathEditedBelowTheFocusLeavesTheNestedInstanceWhole)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
+        VQ::Entity stray(VQ::EntityId(209), "stray");
+        ExpectReportedAndHarmless(
+            {
+                { "added entity without path",
+                  [&] { return Captured<PrefabUndoAddEntityAsOverride>("Add Entity", [&](auto& node) { node.Capture(Wheel("E1"), stray, *m_wheel, *m_instance); }); } },
+                { "parent of an addition without path",
+                  [&] { return Captured<PrefabUndoAddEntityAsOverride>("Add Entity", [&](auto& node) { node.Capture(stray, Wheel("E2"), *m_wheel, *m_instance); }); } },
+                { "parent of a deletion without path",
+                  [&] { return Captured<PrefabUndoDeleteAsOverride>("Delete Selected", [&](auto& node) { node.Capture({}, {}, { &stray }, *m_wheel, *m_instance); }); } },
+            },
+            [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]); });
+    }
 } // namespace

@@ -270,4 +270,20 @@ namespace
         node.Undo();
         EXPECT_EQ(EntitiesJson(), R"({"A":{"Id":"[101]","Name":"a"},"B":{"Id":"[102]","Name":"b"}})");
     }
+
+    // An empty alias path points at the whole template: an entry recorded at it would replace or remove the
+    // template itself on redo or undo.
+    TEST_F(PrefabUndoNodesTest, AnEntityWithoutAliasPathLeavesTheTemplateWhole)
+    {
+        VQ::Entity stray(VQ::EntityId(103), "c");
+        const PrefabDom strayDom = ParsePrefabDom(R"({"Id":"[103]","Name":"c"})");
+        ExpectReportedAndHarmless(
+            {
+                { "add entity", [&] { return Captured<PrefabUndoAddEntity>("Add Entity", [&](auto& node) { node.Capture(Live("A"), stray, *m_instance); }); } },
+                { "add entity documents", [&] { return Captured<PrefabUndoAddEntityDoms>("Add", [&](auto& node) { node.Capture({ &stray }, m_templateId); }); } },
+                { "remove entity documents",
+                  [&] { return Captured<PrefabUndoRemoveEntityDoms>("Remove", [&](auto& node) { node.Capture({ { &strayDom, "" } }, m_templateId); }); } },
+            },
+            [this] { return TemplateJson(); });
+    }
 } // namespace

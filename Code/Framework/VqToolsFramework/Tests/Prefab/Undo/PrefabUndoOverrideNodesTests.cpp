@@ -168,4 +168,21 @@ namespace
             EXPECT_EQ(LinkPatches(), before) << "round " << round;
         }
     }
+
+    // An empty alias path would name the nested instance itself, and all the link's overrides with it.
+    TEST_F(PrefabUndoOverrideNodesTest, AnEntityWithoutAliasPathLeavesTheNestedInstanceAndItsOverridesWhole)
+    {
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E2/Name","value":"chrome"}])"));
+        const std::string overrides = LinkPatches();
+        const std::string nested = WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]);
+        VQ::Entity stray(VQ::EntityId(209), "stray");
+        Wheel("E1").SetName("new hub");
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &stray, &Wheel("E1") }, *m_wheel, *m_instance);
+        EXPECT_FALSE(m_trace.Warnings().empty() && m_trace.Errors().empty()) << "the entity without path is reported";
+        EXPECT_EQ(LinkPatches(), R"([{"op":"replace","path":"/Entities/E2/Name","value":"chrome"},{"op":"replace","path":"/Entities/E1/Name","value":"new hub"}])");
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), overrides);
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]), nested);
+    }
 } // namespace

@@ -13,6 +13,7 @@
 #include <VqToolsFramework/Prefab/Link/Link.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponent.h>
 #include <VqToolsFramework/Prefab/Template/Template.h>
+#include <VqToolsFramework/Undo/UndoSystem.h>
 
 #include "../PrefabTestDom.h"
 
@@ -27,8 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VqTest
@@ -229,6 +232,32 @@ namespace VqTest
             m_instance->SetCachedInstanceDom(m_system.FindTemplateDom(m_templateId));
         }
         std::string CachedEntitiesJson() { return WriteJson(m_instance->GetCachedInstanceDom()->get()["Entities"]); }
+
+        //! A record of type T with the given name, captured by `capture`: tables of records of several types.
+        template<class T, class Capture>
+        static std::unique_ptr<VqToolsFramework::UndoSystem::URSequencePoint> Captured(const char* name, const Capture& capture)
+        {
+            auto node = std::make_unique<T>(name);
+            capture(*node);
+            return node;
+        }
+        //! Each record, captured from bad input, reports it and leaves what `read` shows as it was through redo and undo.
+        void ExpectReportedAndHarmless(
+            const std::vector<std::pair<const char*, std::function<std::unique_ptr<VqToolsFramework::UndoSystem::URSequencePoint>()>>>& cases,
+            const std::function<std::string()>& read)
+        {
+            const std::string before = read();
+            for (const auto& [name, capture] : cases)
+            {
+                m_trace.Clear();
+                const auto node = capture();
+                EXPECT_FALSE(m_trace.Asserts().empty() && m_trace.Errors().empty() && m_trace.Warnings().empty()) << name << ": not reported";
+                node->Redo();
+                EXPECT_EQ(read(), before) << name << " redone";
+                node->Undo();
+                EXPECT_EQ(read(), before) << name << " undone";
+            }
+        }
 
         NameDictionaryScope m_names;
         RecordingTrace m_trace;

@@ -132,6 +132,22 @@ namespace
         EXPECT_GT(centre.lightness(), corner.lightness()) << "a light panel over the darkened widget";
     }
 
+    // Dialogs shield a widget inside them: the shield is a window of its own and must lie where that widget is on
+    // the screen, not where it sits in its dialog.
+    TEST_F(ProgressShieldTest, AShieldOverAWidgetInsideAWindowLiesOverThatWidget)
+    {
+        QWidget panel(&m_parent);
+        panel.setGeometry(30, 40, 200, 100);
+        panel.show();
+        ProgressShield shield(&panel);
+        shield.show();
+        const auto onScreen = [&panel] { return QRect(panel.mapToGlobal(QPoint(0, 0)), panel.size()); };
+        ASSERT_NE(onScreen(), panel.geometry()) << "the widget's place in its window is not its place on the screen";
+        EXPECT_EQ(shield.geometry(), onScreen());
+        panel.resize(260, 120);
+        EXPECT_EQ(shield.geometry(), onScreen());
+    }
+
     TEST_F(ProgressShieldTest, AShieldWithoutParentIsTold)
     {
         VqTest::RecordingTrace trace;

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
 
 #include <VqCore/Component/Entity.h>
+#include <VqCore/Debug/Report.h>
 
 namespace VqToolsFramework::Prefab
 {
@@ -44,6 +45,12 @@ namespace VqToolsFramework::Prefab
             PrefabDom entityDom;
             m_instanceToTemplateInterface->GenerateEntityDomBySerializing(entityDom, *entity);
             const VQStd::string entityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(entity->GetId());
+            // An empty path names the whole template, which the entries would replace and then remove.
+            if (entityAliasPath.empty())
+            {
+                VQ_Error("Prefab", false, "PrefabUndoAddEntityDoms::Capture - Entity alias path is empty. Skips addition.");
+                continue;
+            }
             PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, entityDom, entityAliasPath);
             PrefabUndoUtils::AppendRemovePatch(m_undoPatch, entityAliasPath);
         }
@@ -62,6 +69,12 @@ namespace VqToolsFramework::Prefab
         {
             if (!entityDom)
             {
+                continue;
+            }
+            // An empty path names the whole template, which undo would replace by the entity.
+            if (entityAliasPath.empty())
+            {
+                VQ_Error("Prefab", false, "PrefabUndoRemoveEntityDoms::Capture - Entity alias path is empty. Skips removal.");
                 continue;
             }
             PrefabUndoUtils::AppendRemovePatch(m_redoPatch, entityAliasPath);

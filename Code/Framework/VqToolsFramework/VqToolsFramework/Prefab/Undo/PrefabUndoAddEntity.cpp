@@ -44,8 +44,13 @@ namespace VqToolsFramework::Prefab
 
         PrefabDom newEntityDom;
         m_instanceToTemplateInterface->GenerateEntityDomBySerializing(newEntityDom, newEntity);
-        PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, newEntityDom, newEntityAliasPath);
-        PrefabUndoUtils::AppendRemovePatch(m_undoPatch, newEntityAliasPath);
+        // Without an alias path (asserted above) the entries would name the whole template: redo would replace it
+        // by the new entity and undo remove it.
+        if (!newEntityAliasPath.empty())
+        {
+            PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, newEntityDom, newEntityAliasPath);
+            PrefabUndoUtils::AppendRemovePatch(m_undoPatch, newEntityAliasPath);
+        }
 
         if (PrefabDomReference cachedDom = focusedInstance.GetCachedInstanceDom())
         {

@@ -54,6 +54,11 @@ namespace VqToolsFramework::Prefab
         PrefabDomReference focusedInstanceCache = focusedInstance.GetCachedInstanceDom();
         const VQStd::string relativePath = PrefabInstanceUtils::GetRelativePathFromClimbedInstances(climb.m_climbedInstances, true);
 
+        const auto reportNotInTemplate = [](const VQ::Entity& entity)
+        {
+            VQ_Warning("Prefab", false, "PrefabUndoEntityOverrides::Capture - Entity ('%s') is not present in template for override editing. Skipping it.",
+                entity.GetName().c_str());
+        };
         for (const VQ::Entity* entity : entityList)
         {
             if (!entity)
@@ -62,6 +67,13 @@ namespace VqToolsFramework::Prefab
                 continue;
             }
             const VQStd::string entityAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(entity->GetId());
+            // Without an alias path the entity belongs to no template: its path from the top would name an instance
+            // (the top one itself when it owns the entity), whose overrides would all be taken and replaced.
+            if (entityAliasPath.empty())
+            {
+                reportNotInTemplate(*entity);
+                continue;
+            }
             const VQStd::string pathFromTop = relativePath + entityAliasPath;
 
             PrefabDom entityDom;
@@ -80,8 +92,7 @@ namespace VqToolsFramework::Prefab
                     m_prefabOverridePublicInterface ? m_prefabOverridePublicInterface->GetEntityOverrideType(entity->GetId()) : std::nullopt;
                 if (overrideType != OverrideType::AddEntity)
                 {
-                    VQ_Warning("Prefab", false, "PrefabUndoEntityOverrides::Capture - Entity ('%s') is not present in template for override editing. Skipping it.",
-                        entity->GetName().c_str());
+                    reportNotInTemplate(*entity);
                     continue;
                 }
                 PrefabUndoUtils::AppendAddEntityPatch(patches, entityDom, pathFromTop);

@@ -77,7 +77,10 @@ namespace VqToolsFramework::Prefab
 
         const TemplateId focusedTemplateId = focusedInstance.GetTemplateId();
         const PrefabDom& focusedTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(focusedTemplateId);
-        const PrefabDomValue* parentEntityDomBefore = FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
+        // An empty alias path (asserted above) would name the nested instance itself: the parent's patch would turn
+        // the instance into the parent, and the add would replace it by the new entity.
+        const PrefabDomValue* parentEntityDomBefore =
+            parentAliasPath.empty() ? nullptr : FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
         VQ_Assert(parentEntityDomBefore, "Could not load parent entity's DOM from the focused template's DOM. Focused template id: '%llu'.",
             IdForPrint(focusedTemplateId));
         if (parentEntityDomBefore)
@@ -87,7 +90,10 @@ namespace VqToolsFramework::Prefab
 
         PrefabDom newEntityDom;
         m_instanceToTemplateInterface->GenerateEntityDomBySerializing(newEntityDom, newEntity);
-        PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, newEntityDom, top.m_relativePath + newEntityAliasPath);
+        if (!newEntityAliasPath.empty())
+        {
+            PrefabUndoUtils::AppendAddEntityPatch(m_redoPatch, newEntityDom, top.m_relativePath + newEntityAliasPath);
+        }
 
         PrefabUndoUpdateLink::Capture(m_redoPatch, top.m_topInstance->GetLinkId());
 
@@ -157,7 +163,9 @@ namespace VqToolsFramework::Prefab
                 continue;
             }
             const VQStd::string parentAliasPath = m_instanceToTemplateInterface->GenerateEntityAliasPath(parentEntity->GetId());
-            const PrefabDomValue* parentEntityDomBefore = FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
+            // Without an alias path the lookup would find the top instance itself as the parent's state.
+            const PrefabDomValue* parentEntityDomBefore =
+                parentAliasPath.empty() ? nullptr : FindAtPath(focusedTemplateDom, top.m_topInstancePath + parentAliasPath);
             if (!parentEntityDomBefore)
             {
                 VQ_Error("Prefab", false, "PrefabUndoDeleteAsOverride::Capture - Cannot retrieve parent entity DOM from focused template.");

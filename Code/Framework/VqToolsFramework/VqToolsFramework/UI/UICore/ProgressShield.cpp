@@ -120,9 +120,11 @@ namespace VqToolsFramework
 
     void ProgressShield::UpdateGeometry()
     {
-        if (parentWidget())
+        // The shield is a window of its own, placed in screen coordinates; the parent's geometry is in its own
+        // parent's, which are the screen's only when the parent is a window itself.
+        if (QWidget* parent = parentWidget())
         {
-            setGeometry(parentWidget()->geometry());
+            setGeometry(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()));
         }
     }
 
