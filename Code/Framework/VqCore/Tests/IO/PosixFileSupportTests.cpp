@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -532,6 +533,8 @@ namespace
             Sink sink;
             std::atomic<int> innerFlushes{ 0 };
             std::atomic<int> innerDeliveries{ 0 };
+            std::atomic<bool> ranInOwnersFlush{ false };
+            const std::thread::id owner = std::this_thread::get_id();
             FileDescriptorCapturer capturer(m_descriptor);
             const auto deliver = sink.Callback();
             capturer.Start(
@@ -540,16 +543,25 @@ namespace
                     deliver(bytes);
                     innerDeliveries += capturer.Flush() ? 1 : 0;
                     ++innerFlushes;
+                    ranInOwnersFlush = ranInOwnersFlush || std::this_thread::get_id() == owner;
                 },
                 fromFlush ? 60000 : 1);
+            std::string written = "marker";
             WriteAll("marker");
             if (fromFlush)
             {
-                EXPECT_TRUE(capturer.Flush());
+                // The reader wakes on data too and may take a write before the owner's flush
+                // does: write again until a delivery ran inside the owner's flush.
+                for (int attempt = 0; !capturer.Flush() && attempt < 1000; ++attempt)
+                {
+                    WriteAll("+");
+                    written += "+";
+                }
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return ranInOwnersFlush.load(); }));
             }
             EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return innerFlushes.load() > 0; }));
             capturer.Reset();
-            EXPECT_EQ(sink.m_text, "marker");
+            EXPECT_EQ(sink.m_text, written);
             EXPECT_EQ(innerDeliveries.load(), 0);
             EXPECT_TRUE(FileText().empty());
         }
