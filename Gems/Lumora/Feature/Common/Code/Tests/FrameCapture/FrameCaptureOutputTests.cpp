@@ -8,10 +8,12 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
+#include <Support/BoundedAddressSpace.h>
 #include <Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,15 +89,47 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(dds));
     }
 
-    TEST_F(FrameCaptureOutputTest, AShortReadbackFillsThePixelsItHoldsAndLeavesTheRestBlack)
+    // Padded black, a short readback would pass for a capture of a black area, and a huge image over a few bytes
+    // would ask for all of its pixels' memory. The child's memory is bounded so that the padded form fails there.
+    TEST_F(FrameCaptureOutputTest, APpmCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
     {
-        VqTest::RecordingTrace trace;
-        const std::filesystem::path ppm = m_folder.Path() / "short.ppm";
-        EXPECT_EQ(VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, { 9, 8, 7, 6, 5 })).m_result,
-            FrameCaptureOutputResult::Success);
-        const std::vector<uint8_t> bytes = Read(ppm);
-        ASSERT_EQ(bytes.size(), 11u + 12u);
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const struct
+        {
+            uint32_t m_width, m_height;
+            VQ::RHI::Format m_format;
+            std::size_t m_bytes;
+            uint64_t m_needed;
+        } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 2, 1, VQ::RHI::Format::B8G8R8A8_UNORM, 7, 8 },
+            { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u } };
+        const auto refusedInBoundedMemory = [&]
+        {
+            VqTest::BoundAddressSpace(rlim_t(1) << 30);
+            int code = 0;
+            for (const auto& c : cases)
+            {
+                const std::filesystem::path path = m_folder.Path() / "short.ppm";
+                const FrameCaptureOutputResult result = VQ::Render::PpmFrameCaptureOutput(
+                    path.string().c_str(), Readback(c.m_width, c.m_height, c.m_format, std::vector<uint8_t>(c.m_bytes, 7)));
+                const VQStd::string expected = VQStd::string::format("The readback holds %zu bytes; its image needs %llu", c.m_bytes,
+                    static_cast<unsigned long long>(c.m_needed));
+                code = code ? code
+                    : result.m_result != FrameCaptureOutputResult::InternalError ? 3
+                    : result.m_errorMessage != std::optional<VQStd::string>(expected) ? 4
+                    : std::filesystem::exists(path)                             ? 5
+                                                                                 : 0;
+            }
+            std::_Exit(code);
+        };
+        EXPECT_EXIT(refusedInBoundedMemory(), ::testing::ExitedWithCode(0), "")
+            << "3: not refused; 4: another message; 5: a file was written; a signal: the padded image did not fit";
+
+        const std::filesystem::path whole = m_folder.Path() / "whole.ppm";
+        EXPECT_EQ(VQ::Render::PpmFrameCaptureOutput(whole.string().c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 9, 8, 7, 6, 5 })).m_result,
+            FrameCaptureOutputResult::Success) << "bytes past the image are no shortfall";
+        const std::vector<uint8_t> bytes = Read(whole);
+        ASSERT_EQ(bytes.size(), 11u + 3u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7 }));
     }
 
     TEST_F(FrameCaptureOutputTest, APpmCaptureOfAnImageWithoutEightBitChannelsIsRefusedAndWritesNoFile)
