@@ -380,6 +380,35 @@ namespace RpiTest
         EXPECT_EQ(&pass->GetOutputBinding(300), &pass->GetOutputBinding(255));
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
     }
+
+    // A stored slot type is read as any number: one that names no type would hand the frame graph an access that
+    // names none, and the connection walk would shift a bit by it.
+    TEST(PassBindingLimitsTest, SlotsWhoseTypeNamesNoTypeAreLeftOutWithAnError)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        const uint32_t refused[] = { 0, 5, 99, 0xFFFFFFFFu };
+        for (const uint32_t type : refused)
+        {
+            passTemplate->m_slots.push_back(MakeSlot(("Bad" + std::to_string(type)).c_str(), static_cast<PassSlotType>(type)));
+        }
+        passTemplate->m_slots.push_back(MakeSlot("In", PassSlotType::Input));
+        passTemplate->m_slots.push_back(MakeSlot("Unset", PassSlotType::Uninitialized));
+        Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+        pass->Build(false);
+        EXPECT_EQ(pass->GetAttachmentBindingCount(), 2u) << "the input and the slot not yet given a type stay";
+        EXPECT_EQ(pass->GetInputCount(), 1u);
+        EXPECT_NE(pass->FindAttachmentBinding(VQ::Name("Unset")), nullptr);
+        std::vector<std::string> expected;
+        for (const uint32_t type : refused)
+        {
+            EXPECT_EQ(pass->FindAttachmentBinding(VQ::Name(("Bad" + std::to_string(type)).c_str())), nullptr) << type;
+            expected.push_back("Pass System: Pass [Pass]: slot [Bad" + std::to_string(type) + "] holds the slot type " + std::to_string(type) +
+                               ", which names no type; it is left out");
+        }
+        EXPECT_EQ(trace.Errors(), expected);
+    }
 } // namespace RpiTest
 
 #include <RHI/TestDevice.h>

@@ -85,6 +85,15 @@ namespace VQ::RPI
 
     void Pass::AddAttachmentBinding(PassAttachmentBinding attachmentBinding)
     {
+        // A stored slot type is read as any number. One that names no type would reach the frame graph as an
+        // access that names none, and the connection walk shifts a bit by the type.
+        const uint32_t slotType = static_cast<uint32_t>(attachmentBinding.m_slotType);
+        if (slotType < static_cast<uint32_t>(PassSlotType::Input) || slotType > static_cast<uint32_t>(PassSlotType::Uninitialized))
+        {
+            VQ_Error("Pass System", false, "Pass [%s]: slot [%s] holds the slot type %u, which names no type; it is left out",
+                GetPathName().GetCStr(), attachmentBinding.m_name.GetCStr(), slotType);
+            return;
+        }
         if (attachmentBinding.m_scopeAttachmentStage == VQ::RHI::ScopeAttachmentStage::Uninitialized)
         {
             attachmentBinding.m_scopeAttachmentStage = attachmentBinding.m_scopeAttachmentUsage == VQ::RHI::ScopeAttachmentUsage::Shader
