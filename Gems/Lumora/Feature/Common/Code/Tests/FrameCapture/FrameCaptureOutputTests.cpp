@@ -41,6 +41,21 @@ namespace
             return result;
         }
 
+        //! A readback of fewer bytes than its image needs, and the refusal that names both counts.
+        struct ShortReadback
+        {
+            uint32_t m_width, m_height;
+            VQ::RHI::Format m_format;
+            std::size_t m_bytes;
+            uint64_t m_needed;
+
+            AttachmentReadback::ReadbackResult Make() const { return Readback(m_width, m_height, m_format, std::vector<uint8_t>(m_bytes, 7)); }
+            VQStd::string Refusal() const
+            {
+                return VQStd::string("The readback holds " + std::to_string(m_bytes) + " bytes; its image needs " + std::to_string(m_needed));
+            }
+        };
+
         static std::vector<uint8_t> Read(const std::filesystem::path& path)
         {
             std::ifstream in(path, std::ios::binary);
@@ -94,13 +109,7 @@ namespace
     TEST_F(FrameCaptureOutputTest, APpmCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        const struct
-        {
-            uint32_t m_width, m_height;
-            VQ::RHI::Format m_format;
-            std::size_t m_bytes;
-            uint64_t m_needed;
-        } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 2, 1, VQ::RHI::Format::B8G8R8A8_UNORM, 7, 8 },
+        const ShortReadback cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 2, 1, VQ::RHI::Format::B8G8R8A8_UNORM, 7, 8 },
             { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u } };
         const auto refusedInBoundedMemory = [&]
         {
@@ -109,13 +118,10 @@ namespace
             for (const auto& c : cases)
             {
                 const std::filesystem::path path = m_folder.Path() / "short.ppm";
-                const FrameCaptureOutputResult result = VQ::Render::PpmFrameCaptureOutput(
-                    path.string().c_str(), Readback(c.m_width, c.m_height, c.m_format, std::vector<uint8_t>(c.m_bytes, 7)));
-                const VQStd::string expected = VQStd::string::format("The readback holds %zu bytes; its image needs %llu", c.m_bytes,
-                    static_cast<unsigned long long>(c.m_needed));
+                const FrameCaptureOutputResult result = VQ::Render::PpmFrameCaptureOutput(path.string().c_str(), c.Make());
                 code = code ? code
                     : result.m_result != FrameCaptureOutputResult::InternalError ? 3
-                    : result.m_errorMessage != std::optional<VQStd::string>(expected) ? 4
+                    : result.m_errorMessage != std::optional<VQStd::string>(c.Refusal()) ? 4
                     : std::filesystem::exists(path)                             ? 5
                                                                                  : 0;
             }
@@ -166,23 +172,15 @@ namespace
     TEST_F(FrameCaptureOutputTest, ADdsCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
     {
         // The header names the image's size: fewer pixel bytes behind it make a file no reader can open.
-        const struct
-        {
-            uint32_t m_width, m_height;
-            VQ::RHI::Format m_format;
-            std::size_t m_bytes;
-            uint64_t m_needed;
-        } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
+        const ShortReadback cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
             { 1, 1, VQ::RHI::Format::R16G16B16A16_FLOAT, 1, 8 }, { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u },
             { 8, 8, VQ::RHI::Format::BC1_UNORM, 31, 32 } };
         for (const auto& c : cases)
         {
             const std::filesystem::path path = m_folder.Path() / "short.dds";
-            const FrameCaptureOutputResult result =
-                VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), Readback(c.m_width, c.m_height, c.m_format, std::vector<uint8_t>(c.m_bytes, 7)));
+            const FrameCaptureOutputResult result = VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), c.Make());
             EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError) << c.m_bytes;
-            EXPECT_EQ(result.m_errorMessage, VQStd::string("The readback holds " + std::to_string(c.m_bytes) + " bytes; its image needs " +
-                                                 std::to_string(c.m_needed)));
+            EXPECT_EQ(result.m_errorMessage, c.Refusal());
             EXPECT_FALSE(std::filesystem::exists(path)) << c.m_bytes;
         }
     }
