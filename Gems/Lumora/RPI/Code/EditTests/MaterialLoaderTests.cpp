@@ -113,6 +113,20 @@ namespace
         EXPECT_EQ(given.GetValue().m_description, "given");
     }
 
+    // Read as 1, a version of 1.5 would make the material run the type's updates from version 1 with no word.
+    TEST_F(MaterialLoaderTest, AFractionalTypeVersionIsReportedAndNotReadAsAnother)
+    {
+        const std::string path = Write("half.material", R"({"materialType": "a.materialtype", "materialTypeVersion": 1.5})");
+        const auto loaded = MaterialUtils::LoadMaterialSourceData(path);
+        ASSERT_TRUE(loaded) << "a warning, as for any field that cannot be read";
+        EXPECT_EQ(loaded.GetValue().m_materialTypeVersion, 4294967295u) << "the version stays unknown";
+        ASSERT_FALSE(m_trace.Warnings().empty());
+        EXPECT_NE(m_trace.Warnings()[0].find("The number has a fraction, which an integer cannot hold"), std::string::npos)
+            << m_trace.Warnings()[0];
+        m_trace.Clear();
+        EXPECT_FALSE(MaterialUtils::LoadMaterialSourceData(path, nullptr, true));
+    }
+
     TEST_F(MaterialLoaderTest, UnreadableFilesFail)
     {
         const std::string missing = (m_folder / "missing.material").string();

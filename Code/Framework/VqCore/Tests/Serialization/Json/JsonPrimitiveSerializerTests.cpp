@@ -89,7 +89,12 @@ namespace PrimitiveTests
             { "true", 1, Outcomes::Success, "Successfully converted boolean to integer value." },
             { "null", 77, Outcomes::Unsupported, "Unsupported type. Integers can't be read from arrays, objects or null." },
             { "[]", 77, Outcomes::Unsupported, "Unsupported type. Integers can't be read from arrays, objects or null." },
-            { "2.75", 2, Outcomes::Success, "Successfully read integer value from number field." },
+            // A fraction would be cut off and the field would load as another value ("1.5" as 1).
+            { "2.75", 77, Outcomes::Unsupported, "The number has a fraction, which an integer cannot hold {double} -> {int}" },
+            { "-0.5", 77, Outcomes::Unsupported, "The number has a fraction, which an integer cannot hold {double} -> {int}" },
+            { "1e-300", 77, Outcomes::Unsupported, "The number has a fraction, which an integer cannot hold {double} -> {int}" },
+            { "2.0", 2, Outcomes::Success, "Successfully read integer value from number field." },
+            { "-3e2", -300, Outcomes::Success, "Successfully read integer value from number field." },
             { "\"0x10\"", 16, Outcomes::Success, "Successfully read integer from string." },
             { "\"0b101\"", 5, Outcomes::Success, "Successfully read integer from string." },
             // A stored number with anything after it would load as another value ("1e3" as 1).

@@ -48,7 +48,8 @@ namespace VQ::SerializerInternal
             const double lower = static_cast<double>(std::numeric_limits<Target>::min());
             // Past 53 bits the largest value rounds up to the next power of two, which itself no longer fits.
             const bool aboveUpper = std::numeric_limits<Target>::digits < 53 ? value > upper : value >= upper;
-            return !aboveUpper && !(value < lower);
+            // A fraction would be cut off, and the field would load as another value ("1.5" as 1).
+            return !aboveUpper && !(value < lower) && std::trunc(value) == value;
         }
         else
         {
@@ -67,9 +68,16 @@ namespace VQ::SerializerInternal
             target = static_cast<Target>(value);
             return reporter("Successfully cast number.", ResultCode(Tasks::Convert, Outcomes::Success), path);
         }
+        const char* refusal = "Casted value could not be fitted in destination type";
+        if constexpr (std::is_floating_point_v<Source> && !std::is_floating_point_v<Target>)
+        {
+            if (std::isfinite(value) && std::trunc(value) != value)
+            {
+                refusal = "The number has a fraction, which an integer cannot hold";
+            }
+        }
         // Sized to the names, which a fixed buffer could cut short.
-        const VQStd::string message =
-            VQStd::string::format("Casted value could not be fitted in destination type {%s} -> {%s}", sourceName, NumberTypeName<Target>());
+        const VQStd::string message = VQStd::string::format("%s {%s} -> {%s}", refusal, sourceName, NumberTypeName<Target>());
         return reporter(message, ResultCode(Tasks::Convert, Outcomes::Unsupported), path);
     }
 

@@ -178,6 +178,21 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    TEST_F(CullingSceneTest, TheCullingSceneIsActiveExactlyWhileItsSceneIs)
+    {
+        CullingScene& culling = *m_scene->GetCullingScene();
+        EXPECT_TRUE(culling.IsActive());
+        m_scene->Deactivate();
+        EXPECT_FALSE(culling.IsActive()) << "the stopped scene keeps only what unregistering needs";
+        m_scene->Activate();
+        EXPECT_TRUE(culling.IsActive());
+        culling.Deactivate();
+        culling.Activate(nullptr);
+        EXPECT_FALSE(culling.IsActive()) << "no scene to cull for";
+        culling.Activate(m_scene.get());
+        EXPECT_TRUE(culling.IsActive());
+    }
+
     TEST_F(CullingSceneTest, ACullableTakenBackWhileTheSceneIsOffIsNotCulledWhenTheSceneComesBack)
     {
         Cullable& kept = Add(VQ::Vector3(0.0f, 10.0f, 0.0f));

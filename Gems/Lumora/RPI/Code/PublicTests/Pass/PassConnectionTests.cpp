@@ -380,6 +380,62 @@ namespace RpiTest
         EXPECT_EQ(&pass->GetOutputBinding(300), &pass->GetOutputBinding(255));
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Index out of bounds.", "Index out of bounds." }));
     }
+
+    // Stored enums are read as any number: a slot type that names no type would hand the frame graph an access that
+    // names none (and the connection walk would shift a bit by it), a usage or a load or store action that names
+    // none would reach the frame graph and the back end as it is.
+    TEST(PassBindingLimitsTest, SlotsHoldingValuesThatNameNoValueAreLeftOutWithAnError)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        using VQ::RHI::AttachmentLoadAction;
+        using VQ::RHI::AttachmentStoreAction;
+        const struct
+        {
+            const char* m_field;
+            uint32_t m_value;
+            std::function<void(PassSlot&, uint32_t)> m_set;
+        } cases[] = {
+            { "slot type", 0, [](PassSlot& slot, uint32_t value) { slot.m_slotType = static_cast<PassSlotType>(value); } },
+            { "slot type", 5, [](PassSlot& slot, uint32_t value) { slot.m_slotType = static_cast<PassSlotType>(value); } },
+            { "slot type", 0xFFFFFFFFu, [](PassSlot& slot, uint32_t value) { slot.m_slotType = static_cast<PassSlotType>(value); } },
+            { "scope attachment usage", 11,
+                [](PassSlot& slot, uint32_t value) { slot.m_scopeAttachmentUsage = static_cast<ScopeAttachmentUsage>(value); } },
+            { "scope attachment usage", 99,
+                [](PassSlot& slot, uint32_t value) { slot.m_scopeAttachmentUsage = static_cast<ScopeAttachmentUsage>(value); } },
+            { "load action", 4,
+                [](PassSlot& slot, uint32_t value) { slot.m_loadStoreAction.m_loadAction = static_cast<AttachmentLoadAction>(value); } },
+            { "store action", 3,
+                [](PassSlot& slot, uint32_t value) { slot.m_loadStoreAction.m_storeAction = static_cast<AttachmentStoreAction>(value); } },
+            { "stencil load action", 255,
+                [](PassSlot& slot, uint32_t value) { slot.m_loadStoreAction.m_loadActionStencil = static_cast<AttachmentLoadAction>(value); } },
+            { "stencil store action", 9,
+                [](PassSlot& slot, uint32_t value) { slot.m_loadStoreAction.m_storeActionStencil = static_cast<AttachmentStoreAction>(value); } },
+        };
+        auto passTemplate = MakeTemplate("T", "TestPass");
+        std::vector<std::string> expected;
+        for (size_t index = 0; index < std::size(cases); ++index)
+        {
+            const std::string name = "Bad" + std::to_string(index);
+            PassSlot slot = MakeSlot(name.c_str(), PassSlotType::Output);
+            cases[index].m_set(slot, cases[index].m_value);
+            passTemplate->m_slots.push_back(slot);
+            expected.push_back("Pass System: Pass [Pass]: slot [" + name + "] holds the " + cases[index].m_field + " " +
+                               std::to_string(cases[index].m_value) + ", which names no value; it is left out");
+        }
+        PassSlot last = MakeSlot("In", PassSlotType::Input, ScopeAttachmentUsage::ShadingRate);
+        last.m_loadStoreAction.m_loadAction = AttachmentLoadAction::None;
+        last.m_loadStoreAction.m_storeActionStencil = AttachmentStoreAction::None;
+        passTemplate->m_slots.push_back(last);
+        passTemplate->m_slots.push_back(MakeSlot("Unset", PassSlotType::Uninitialized, ScopeAttachmentUsage::Uninitialized));
+        Ptr<TestPass> pass = TestPass::Create(MakeDescriptor("Pass", passTemplate));
+        pass->Build(false);
+        EXPECT_EQ(pass->GetAttachmentBindingCount(), 2u) << "the slots holding each field's last value, and those not yet set, stay";
+        EXPECT_EQ(pass->GetInputCount(), 1u);
+        EXPECT_EQ(pass->GetOutputCount(), 0u);
+        EXPECT_NE(pass->FindAttachmentBinding(VQ::Name("Unset")), nullptr);
+        EXPECT_EQ(trace.Errors(), expected);
+    }
 } // namespace RpiTest
 
 #include <RHI/TestDevice.h>

@@ -74,6 +74,15 @@ namespace VQ::Render
             return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
                 VQStd::string("A PPM capture takes R8G8B8A8_UNORM or B8G8R8A8_UNORM images only; use DDS for other formats") };
         }
+        // Padded black, a short readback would pass for a capture of a black area, and a huge image behind a few
+        // bytes would ask for all of its pixels' memory. Counted in 64 bits: the product overflows 32 past 4 GiB.
+        const VQ::RHI::Size& size = readbackResult.m_imageDescriptor.m_size;
+        const uint64_t needed = uint64_t(size.m_width) * size.m_height * 4;
+        if (readbackResult.m_dataBuffer->size() < needed)
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
+                VQStd::string::format("The readback holds %zu bytes; its image needs %" PRIu64, readbackResult.m_dataBuffer->size(), needed) };
+        }
         const std::span<const uint8_t> pixels(readbackResult.m_dataBuffer->data(), readbackResult.m_dataBuffer->size());
         const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(
             pixels, readbackResult.m_imageDescriptor.m_size, readbackResult.m_imageDescriptor.m_format);

@@ -34,6 +34,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -234,7 +235,9 @@ namespace VQ::Render
     {
         if (m_requestedAsDefaultImguiPass)
         {
+            static std::atomic<uint64_t> registrations{ 0 };
             m_isDefaultImGuiPass = true;
+            m_defaultPassOrder = ++registrations;
             ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::PushDefaultImGuiPass, this);
         }
 

@@ -101,6 +101,11 @@ namespace VQ::Render
         //! Null before the first initialisation.
         ImGuiContext* GetContext() { return m_imguiContext; }
 
+        //! Whether the pass registered itself as a default pass (it does so once, at its first initialisation), and
+        //! its place among the passes that did: a system component that starts later finds them again in that order.
+        bool IsDefaultImGuiPass() const { return m_isDefaultImGuiPass; }
+        uint64_t GetDefaultPassOrder() const { return m_defaultPassOrder; }
+
         //! Queues a copy of the record (not of its draw lists, which must stay valid until the next compile) for
         //! the frame being made: what no compile took is dropped when the next frame starts.
         void RenderImguiDrawData(const ImDrawData& drawData);
@@ -158,6 +163,7 @@ namespace VQ::Render
         VQ::Data::Instance<VQ::RPI::StreamingImage> m_fontAtlas;
         VQStd::vector<ImDrawData> m_drawData;
         bool m_isDefaultImGuiPass = false;
+        uint64_t m_defaultPassOrder = 0;
         bool m_requestedAsDefaultImguiPass = false;
         float m_lastFrameMouseWheel = 0.0f;
         //! The modifier keys held now, one bit per key (see ImGuiInput::ApplyChannelEvent).

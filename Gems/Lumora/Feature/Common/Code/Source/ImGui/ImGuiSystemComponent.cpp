@@ -60,6 +60,26 @@ namespace VQ::Render
     void ImGuiSystemComponent::Activate()
     {
         ImGuiSystemRequestBus::Handler::BusConnect();
+        // A default pass registers itself only at its first initialisation, and a stop forgets the passes: those
+        // alive now (made before this start, or living through a restart) would otherwise never be served again.
+        VQStd::vector<ImGuiPass*> live;
+        ForAllImGuiPasses(
+            [&live](ImGuiPass* pass)
+            {
+                if (pass->IsDefaultImGuiPass())
+                {
+                    live.push_back(pass);
+                }
+            });
+        std::sort(live.begin(), live.end(),
+            [](const ImGuiPass* left, const ImGuiPass* right) { return left->GetDefaultPassOrder() < right->GetDefaultPassOrder(); });
+        for (ImGuiPass* pass : live)
+        {
+            if (std::find(m_defaultImguiPassStack.begin(), m_defaultImguiPassStack.end(), pass) == m_defaultImguiPassStack.end())
+            {
+                m_defaultImguiPassStack.push_back(pass);
+            }
+        }
     }
 
     void ImGuiSystemComponent::Deactivate()

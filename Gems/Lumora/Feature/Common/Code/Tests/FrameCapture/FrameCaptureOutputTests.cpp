@@ -8,10 +8,12 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
+#include <Support/BoundedAddressSpace.h>
 #include <Support/BoundedFileSize.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +40,21 @@ namespace
             result.m_dataBuffer = std::make_shared<VQStd::vector<uint8_t>>(bytes.begin(), bytes.end());
             return result;
         }
+
+        //! A readback of fewer bytes than its image needs, and the refusal that names both counts.
+        struct ShortReadback
+        {
+            uint32_t m_width, m_height;
+            VQ::RHI::Format m_format;
+            std::size_t m_bytes;
+            uint64_t m_needed;
+
+            AttachmentReadback::ReadbackResult Make() const { return Readback(m_width, m_height, m_format, std::vector<uint8_t>(m_bytes, 7)); }
+            VQStd::string Refusal() const
+            {
+                return VQStd::string("The readback holds " + std::to_string(m_bytes) + " bytes; its image needs " + std::to_string(m_needed));
+            }
+        };
 
         static std::vector<uint8_t> Read(const std::filesystem::path& path)
         {
@@ -87,15 +104,38 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(dds));
     }
 
-    TEST_F(FrameCaptureOutputTest, AShortReadbackFillsThePixelsItHoldsAndLeavesTheRestBlack)
+    // Padded black, a short readback would pass for a capture of a black area, and a huge image over a few bytes
+    // would ask for all of its pixels' memory. The child's memory is bounded so that the padded form fails there.
+    TEST_F(FrameCaptureOutputTest, APpmCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
     {
-        VqTest::RecordingTrace trace;
-        const std::filesystem::path ppm = m_folder.Path() / "short.ppm";
-        EXPECT_EQ(VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, { 9, 8, 7, 6, 5 })).m_result,
-            FrameCaptureOutputResult::Success);
-        const std::vector<uint8_t> bytes = Read(ppm);
-        ASSERT_EQ(bytes.size(), 11u + 12u);
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const ShortReadback cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 2, 1, VQ::RHI::Format::B8G8R8A8_UNORM, 7, 8 },
+            { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u } };
+        const auto refusedInBoundedMemory = [&]
+        {
+            VqTest::BoundAddressSpace(rlim_t(1) << 30);
+            int code = 0;
+            for (const auto& c : cases)
+            {
+                const std::filesystem::path path = m_folder.Path() / "short.ppm";
+                const FrameCaptureOutputResult result = VQ::Render::PpmFrameCaptureOutput(path.string().c_str(), c.Make());
+                code = code ? code
+                    : result.m_result != FrameCaptureOutputResult::InternalError ? 3
+                    : result.m_errorMessage != std::optional<VQStd::string>(c.Refusal()) ? 4
+                    : std::filesystem::exists(path)                             ? 5
+                                                                                 : 0;
+            }
+            std::_Exit(code);
+        };
+        EXPECT_EXIT(refusedInBoundedMemory(), ::testing::ExitedWithCode(0), "")
+            << "3: not refused; 4: another message; 5: a file was written; a signal: the padded image did not fit";
+
+        const std::filesystem::path whole = m_folder.Path() / "whole.ppm";
+        EXPECT_EQ(VQ::Render::PpmFrameCaptureOutput(whole.string().c_str(), Readback(1, 1, VQ::RHI::Format::R8G8B8A8_UNORM, { 9, 8, 7, 6, 5 })).m_result,
+            FrameCaptureOutputResult::Success) << "bytes past the image are no shortfall";
+        const std::vector<uint8_t> bytes = Read(whole);
+        ASSERT_EQ(bytes.size(), 11u + 3u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7 }));
     }
 
     TEST_F(FrameCaptureOutputTest, APpmCaptureOfAnImageWithoutEightBitChannelsIsRefusedAndWritesNoFile)
@@ -132,23 +172,15 @@ namespace
     TEST_F(FrameCaptureOutputTest, ADdsCaptureOfAReadbackShorterThanItsImageIsRefusedAndWritesNoFile)
     {
         // The header names the image's size: fewer pixel bytes behind it make a file no reader can open.
-        const struct
-        {
-            uint32_t m_width, m_height;
-            VQ::RHI::Format m_format;
-            std::size_t m_bytes;
-            uint64_t m_needed;
-        } cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
+        const ShortReadback cases[] = { { 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM, 5, 16 }, { 4, 1, VQ::RHI::Format::R32_FLOAT, 15, 16 },
             { 1, 1, VQ::RHI::Format::R16G16B16A16_FLOAT, 1, 8 }, { 65536, 65536, VQ::RHI::Format::R8G8B8A8_UNORM, 4, 17179869184u },
             { 8, 8, VQ::RHI::Format::BC1_UNORM, 31, 32 } };
         for (const auto& c : cases)
         {
             const std::filesystem::path path = m_folder.Path() / "short.dds";
-            const FrameCaptureOutputResult result =
-                VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), Readback(c.m_width, c.m_height, c.m_format, std::vector<uint8_t>(c.m_bytes, 7)));
+            const FrameCaptureOutputResult result = VQ::Render::DdsFrameCaptureOutput(path.string().c_str(), c.Make());
             EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError) << c.m_bytes;
-            EXPECT_EQ(result.m_errorMessage, VQStd::string("The readback holds " + std::to_string(c.m_bytes) + " bytes; its image needs " +
-                                                 std::to_string(c.m_needed)));
+            EXPECT_EQ(result.m_errorMessage, c.Refusal());
             EXPECT_FALSE(std::filesystem::exists(path)) << c.m_bytes;
         }
     }

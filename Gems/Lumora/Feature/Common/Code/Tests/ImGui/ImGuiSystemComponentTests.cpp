@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,43 @@ namespace ImGuiTest
         EXPECT_EQ(m_system.GetDefaultImGuiPass(), b.get()) << "a pass made after the restart is served";
         ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
         EXPECT_EQ(m_system.GetActiveContext(), b->GetContext());
+    }
+
+    // A default pass registers itself once, at its first initialisation: one that lives through a stop and start of
+    // the component (or was made before it started) is served only if the starting component looks for it.
+    TEST_F(ImGuiPassTest, DefaultPassesThatLiveThroughARestartAreServedAgainInTheirOrder)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("Z", true, true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> c = MakePass("M", true);
+        MakePass("NoDefault", false);
+        for (const char* round : { "restart", "fresh component" })
+        {
+            SCOPED_TRACE(round);
+            m_system.Deactivate();
+            std::unique_ptr<VQ::Render::ImGuiSystemComponent> fresh;
+            VQ::Render::ImGuiSystemComponent* system = &m_system;
+            if (std::string(round) == "fresh component")
+            {
+                fresh = std::make_unique<VQ::Render::ImGuiSystemComponent>();
+                system = fresh.get();
+            }
+            system->Activate();
+            EXPECT_EQ(system->GetDefaultImGuiPass(), c.get()) << "the last registered pass is the default again";
+            EXPECT_EQ(system->GetActiveContext(), nullptr) << "no context is active until one is pushed";
+            ASSERT_TRUE(system->PushActiveContextFromDefaultPass());
+            EXPECT_EQ(system->GetActiveContext(), c->GetContext());
+            ASSERT_TRUE(system->PopActiveContext());
+            system->RemoveDefaultImGuiPass(c.get());
+            EXPECT_EQ(system->GetDefaultImGuiPass(), b.get());
+            system->RemoveDefaultImGuiPass(b.get());
+            EXPECT_EQ(system->GetDefaultImGuiPass(), a.get());
+            system->RemoveDefaultImGuiPass(a.get());
+            EXPECT_EQ(system->GetDefaultImGuiPass(), nullptr) << "the pass that is no default pass is not listed";
+            system->Deactivate();
+            fresh = nullptr;
+            m_system.Activate();
+        }
     }
 
     TEST_F(ImGuiPassTest, MismatchedRequestsAreReportedAndChangeNothing)
@@ -402,7 +440,14 @@ namespace ImGuiTest
             system.Activate();
             return true;
         };
-        calls.stop = [](VQ::Render::ImGuiSystemComponent& system) { system.Deactivate(); };
+        // The pass a use made goes while the component is stopped: a live default pass is served again after a
+        // restart, so one left alive would tell the second round from a fresh start by design, and a stopped
+        // component that kept the destroyed one would hand it out.
+        calls.stop = [this](VQ::Render::ImGuiSystemComponent& system)
+        {
+            system.Deactivate();
+            m_passes.clear();
+        };
         calls.state = [](VQ::Render::ImGuiSystemComponent& system)
         {
             size_t handlers = 0;

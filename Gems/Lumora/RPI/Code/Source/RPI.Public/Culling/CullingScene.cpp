@@ -122,6 +122,7 @@ namespace VQ::RPI
     void CullingScene::Activate(const Scene* parentScene)
     {
         m_parentScene = parentScene;
+        m_active = parentScene != nullptr;
         m_visibilityScene = parentScene ? parentScene->GetVisibilityScene() : nullptr;
         m_taskGraphActive = VQ::Interface<VQ::TaskGraphActiveInterface>::Get();
         ReapplyShadowCascadeExtrusion();
@@ -129,6 +130,7 @@ namespace VQ::RPI
 
     void CullingScene::Deactivate()
     {
+        m_active = false;
         m_visibilityScene = nullptr;
     }
 

@@ -83,8 +83,48 @@ namespace VQ::RPI
         return m_state != PassState::Building && !IsEnabled();
     }
 
+    bool Pass::NamesOnlyValues(const PassAttachmentBinding& binding) const
+    {
+        // Stored enums are read as any number. A slot type that names no type would reach the frame graph as an
+        // access that names none (and the connection walk shifts a bit by it); a usage or a load or store action
+        // that names none would reach the frame graph and the back end as it is.
+        const VQ::RHI::AttachmentLoadStoreAction& actions = binding.m_unifiedScopeDesc.m_loadStoreAction;
+        const struct
+        {
+            const char* m_field;
+            uint32_t m_value;
+            uint32_t m_first;
+            uint32_t m_last;
+        } fields[] = {
+            { "slot type", static_cast<uint32_t>(binding.m_slotType), static_cast<uint32_t>(PassSlotType::Input),
+                static_cast<uint32_t>(PassSlotType::Uninitialized) },
+            { "scope attachment usage", static_cast<uint32_t>(binding.m_scopeAttachmentUsage), 0,
+                static_cast<uint32_t>(VQ::RHI::ScopeAttachmentUsage::Count) - 1 },
+            { "load action", static_cast<uint32_t>(actions.m_loadAction), 0, static_cast<uint32_t>(VQ::RHI::AttachmentLoadAction::None) },
+            { "store action", static_cast<uint32_t>(actions.m_storeAction), 0, static_cast<uint32_t>(VQ::RHI::AttachmentStoreAction::None) },
+            { "stencil load action", static_cast<uint32_t>(actions.m_loadActionStencil), 0,
+                static_cast<uint32_t>(VQ::RHI::AttachmentLoadAction::None) },
+            { "stencil store action", static_cast<uint32_t>(actions.m_storeActionStencil), 0,
+                static_cast<uint32_t>(VQ::RHI::AttachmentStoreAction::None) },
+        };
+        for (const auto& field : fields)
+        {
+            if (field.m_value < field.m_first || field.m_value > field.m_last)
+            {
+                VQ_Error("Pass System", false, "Pass [%s]: slot [%s] holds the %s %u, which names no value; it is left out",
+                    GetPathName().GetCStr(), binding.m_name.GetCStr(), field.m_field, field.m_value);
+                return false;
+            }
+        }
+        return true;
+    }
+
     void Pass::AddAttachmentBinding(PassAttachmentBinding attachmentBinding)
     {
+        if (!NamesOnlyValues(attachmentBinding))
+        {
+            return;
+        }
         if (attachmentBinding.m_scopeAttachmentStage == VQ::RHI::ScopeAttachmentStage::Uninitialized)
         {
             attachmentBinding.m_scopeAttachmentStage = attachmentBinding.m_scopeAttachmentUsage == VQ::RHI::ScopeAttachmentUsage::Shader

@@ -197,7 +197,7 @@ namespace VQ::RPI
 
         void Activate(const Scene* parentScene);
         void Deactivate();
-        bool IsActive() const { return m_parentScene != nullptr; }
+        bool IsActive() const { return m_active; }
 
         //! Inserts the cullable's entry or moves it after its bounds changed.
         void RegisterOrUpdateCullable(Cullable& cullable);
@@ -241,6 +241,9 @@ namespace VQ::RPI
         VqFramework::IVisibilityScene* RegistrationScene() const;
 
         const Scene* m_parentScene = nullptr;
+        //! The parent scene outlives a stop (unregistering still reaches its octree), so it cannot tell whether the
+        //! culling scene is active.
+        bool m_active = false;
         VqFramework::IVisibilityScene* m_visibilityScene = nullptr;
         CullingDebugContext m_debugContext;
         OcclusionPlaneVector m_occlusionPlanes;

@@ -427,6 +427,8 @@ namespace VQ::RPI
         VQStd::vector<PipelineGlobalConnection> m_pipelineGlobalConnections;
 
     private:
+        //! Reports, and answers false for, a binding whose slot type, usage or load and store actions name no value.
+        bool NamesOnlyValues(const PassAttachmentBinding& binding) const;
         //! Joins the path again after a change above the pass, and the paths of the ancestors that changed with it.
         void JoinPath() const;
         //! Whether the path still reads as the parent's joined with the name, so that it need not be joined again.
