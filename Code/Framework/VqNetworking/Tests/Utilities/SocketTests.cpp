@@ -193,6 +193,31 @@ namespace
         EXPECT_EQ(socket.GetSocketFd(), -1);
     }
 
+    // A server that closed its streams first leaves them waiting out their time on the port; listening there
+    // again, once the listener was closed, must not have to wait for them. A port still listened on stays refused.
+    TEST_F(SocketTest, ATcpListenOnAPortThatServedAConnectionWorksAgainAfterItsClose)
+    {
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        const VQ::u16 port = BoundPort(listener.GetSocketFd());
+        TcpSocket client;
+        ASSERT_TRUE(client.Connect(Loopback(port), 0));
+        int accepted = -1;
+        ASSERT_TRUE(WaitFor([&] { return (accepted = ::accept(listener.GetSocketFd(), nullptr, nullptr)) >= 0; }));
+        TcpSocket(accepted).Close();
+        VQ::u8 buffer[8];
+        ASSERT_TRUE(WaitFor([&] { return client.Receive(buffer, sizeof(buffer)) == SocketPeerClosed; }));
+        client.Close();
+        listener.Close();
+
+        EXPECT_TRUE(listener.Listen(port));
+        EXPECT_FALSE(AnyLogged("Failed to bind TCP listen socket to port " + std::to_string(port)));
+        TcpSocket again;
+        EXPECT_TRUE(again.Connect(Loopback(port), 0));
+        TcpSocket second;
+        EXPECT_FALSE(second.Listen(port));
+    }
+
     TEST_F(SocketTest, ATcpConnectWithNoListenerFails)
     {
         TcpSocket unused;
