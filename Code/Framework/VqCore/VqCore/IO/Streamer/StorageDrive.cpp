@@ -4,6 +4,7 @@
 #include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <chrono>
 #include <limits>
@@ -182,7 +183,9 @@ namespace VQ::IO
             }
             TimedWindowScope<MovingWindow<s64>> timer(m_fileOpenCloseTimeAverage);
             auto newFile = VQStd::make_unique<SystemFile>();
-            if (!newFile->Open(data->m_path.GetAbsolutePathCStr(), SystemFile::OpenReadOnly))
+            // Opening a pipe would hold the streamer's thread until a writer came, and it has no bytes to read as a file.
+            const char* const filePath = data->m_path.GetAbsolutePathCStr();
+            if (Utils::NamesAPipe(filePath) || !newFile->Open(filePath, SystemFile::OpenReadOnly))
             {
                 request->SetStatus(RequestStatus::Failed);
                 m_context->MarkRequestAsCompleted(request);
