@@ -255,12 +255,18 @@ TEST_F(ScriptContextTest, AStreamThatStopsBeforeItsLengthNeverLoadsAsAShorterScr
     }
     EXPECT_EQ(WarningsWith("Failed to load script: cut"), static_cast<int>(std::size(cuts)));
 
-    lua_settop(l, 0);
-    VQ::IO::MemoryStream whole(source.data(), source.size());
-    ASSERT_TRUE(m_context.LoadFromStream(&whole, "whole", "t"));
-    ASSERT_TRUE(m_context.Execute(nullptr));
-    EXPECT_EQ(GlobalInt(m_context, "third"), 3);
-    EXPECT_EQ(lua_gettop(l), 0);
+    // Whole, at once or a few bytes per read as a pipe gives them: a read shorter than asked is not the end.
+    for (const VQ::IO::SizeType piece : { source.size(), VQ::IO::SizeType(7) })
+    {
+        SCOPED_TRACE(piece);
+        lua_settop(l, 0);
+        m_context.RemoveGlobal("third");
+        VqTest::ShortReadStream whole(source.data(), source.size(), source.size(), piece);
+        ASSERT_TRUE(m_context.LoadFromStream(&whole, "whole", "t"));
+        ASSERT_TRUE(m_context.Execute(nullptr));
+        EXPECT_EQ(GlobalInt(m_context, "third"), 3);
+        EXPECT_EQ(lua_gettop(l), 0);
+    }
 }
 
 // Nothing loaded and nothing on the stack: there is no function to run, and the state stays usable.

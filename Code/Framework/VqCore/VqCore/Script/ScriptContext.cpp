@@ -109,9 +109,11 @@ namespace VQ
                 return reader->m_buffer;
             }
             const u64 want = std::min<u64>(reader->m_left, sizeof(reader->m_buffer));
+            // A read shorter than asked is a piece, as a pipe hands them out; only a read that gives nothing while
+            // bytes are left ends the stream before its length.
             const u64 got = std::min(reader->m_stream->Read(want, reader->m_buffer), want);
-            reader->m_cut = reader->m_cut || got < want;
-            reader->m_left = got < want ? 0 : reader->m_left - got;
+            reader->m_cut = got == 0;
+            reader->m_left = got == 0 ? 0 : reader->m_left - got;
             reader->m_read += got;
             *size = static_cast<std::size_t>(got);
             return reader->m_buffer;
