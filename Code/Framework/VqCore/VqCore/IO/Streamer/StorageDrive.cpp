@@ -4,9 +4,9 @@
 #include <VqCore/IO/Streamer/DriveRequests.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
-#include <VqCore/Utils/WholeFile.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 namespace VQ::IO
@@ -184,8 +184,10 @@ namespace VQ::IO
             TimedWindowScope<MovingWindow<s64>> timer(m_fileOpenCloseTimeAverage);
             auto newFile = VQStd::make_unique<SystemFile>();
             // Opening a pipe would hold the streamer's thread until a writer came, and it has no bytes to read as a file.
+            // The path is already the file system's own, so the file IO's aliases are not asked from this thread.
             const char* const filePath = data->m_path.GetAbsolutePathCStr();
-            if (Utils::NamesAPipe(filePath) || !newFile->Open(filePath, SystemFile::OpenReadOnly))
+            std::error_code statusError;
+            if (std::filesystem::is_fifo(filePath, statusError) || !newFile->Open(filePath, SystemFile::OpenReadOnly))
             {
                 request->SetStatus(RequestStatus::Failed);
                 m_context->MarkRequestAsCompleted(request);
