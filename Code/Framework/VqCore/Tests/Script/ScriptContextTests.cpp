@@ -3,6 +3,7 @@
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
+#include <Tests/IO/ShortReadStream.h>
 #include <Tests/Support/CallbackMatrix.h>
 
 #include <VqCore/IO/GenericStreams.h>
@@ -228,6 +229,44 @@ TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)
     EXPECT_FALSE(m_context.LoadFromStream(&text, "binary only", "b"));
     EXPECT_EQ(WarningsWith("Failed to load script: binary only"), 1);
     lua_settop(m_context.NativeContext(), 0);
+}
+
+// A stream that stops handing out bytes before its length is a failed read, whatever the bytes it gave
+// would compile to: a script cut after one of its statements is not the script. The next load of the whole
+// stream works as a first one would.
+TEST_F(ScriptContextTest, AStreamThatStopsBeforeItsLengthNeverLoadsAsAShorterScript)
+{
+    // Statements on lines of their own, so that every cut at a line's end leaves a text that compiles; the
+    // long one makes the load take several blocks.
+    const std::string source = "first = 1\n" + std::string("second = '") + std::string(1500, 's') + "'\nthird = 3\n";
+    const std::size_t secondEnd = source.find("third");
+    const std::size_t cuts[] = { 0, 10, 1024, secondEnd, source.size() - 1 };
+    lua_State* l = m_context.NativeContext();
+    for (const std::size_t cut : cuts)
+    {
+        SCOPED_TRACE(cut);
+        lua_settop(l, 0);
+        VqTest::ShortReadStream stream(source.data(), source.size(), cut);
+        EXPECT_FALSE(m_context.LoadFromStream(&stream, "cut", "t"));
+        ASSERT_EQ(lua_gettop(l), 1) << "the error value stays on the stack";
+        const std::string message = lua_isstring(l, -1) ? lua_tostring(l, -1) : "(not a text)";
+        EXPECT_NE(message.find("ended after " + std::to_string(cut) + " of " + std::to_string(source.size())), std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(WarningsWith("Failed to load script: cut"), static_cast<int>(std::size(cuts)));
+
+    // Whole, at once or a few bytes per read as a pipe gives them: a read shorter than asked is not the end.
+    for (const VQ::IO::SizeType piece : { source.size(), VQ::IO::SizeType(7) })
+    {
+        SCOPED_TRACE(piece);
+        lua_settop(l, 0);
+        m_context.RemoveGlobal("third");
+        VqTest::ShortReadStream whole(source.data(), source.size(), source.size(), piece);
+        ASSERT_TRUE(m_context.LoadFromStream(&whole, "whole", "t"));
+        ASSERT_TRUE(m_context.Execute(nullptr));
+        EXPECT_EQ(GlobalInt(m_context, "third"), 3);
+        EXPECT_EQ(lua_gettop(l), 0);
+    }
 }
 
 // Nothing loaded and nothing on the stack: there is no function to run, and the state stays usable.

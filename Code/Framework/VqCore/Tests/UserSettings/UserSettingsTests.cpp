@@ -1,6 +1,7 @@
 #include "Common/RecordingTrace.h"
 #include "Settings/SettingsTempFolder.h"
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -151,6 +152,26 @@ namespace
         VQ::UserSettingsInternal::AddSettings(orphan.get(), 3, UserSettings::CT_LOCAL);
         EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "UserSettings: There is no UserSettings handler for group 0, settings 3 will not be tracked!" }));
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    // A name that is no regular file is no settings file: a pipe would wait for a writer for good, a folder has
+    // nothing to load. Either is refused as a file that does not open, and the settings file loads afterwards.
+    TEST_F(UserSettingsTest, ANameThatIsNoRegularFileIsRefusedAndTheNextLoadWorks)
+    {
+        const std::string path = SaveSample();
+        const std::string fifo = m_folder.Path("fifo.xml");
+        const std::string folder = m_folder.Path("folder.xml");
+        std::filesystem::create_directories(folder);
+        EXPECT_FALSE(VqTest::ReadBesideFifo(fifo, [&] { return m_provider.Load(fifo.c_str(), &m_context); }));
+        EXPECT_FALSE(m_provider.Load(folder.c_str(), &m_context));
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "UserSettings: UserSettingsProvider cannot open " + fifo + ". Settings were not loaded!",
+                "UserSettings: UserSettingsProvider cannot open " + folder + ". Settings were not loaded!" }));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(m_provider.Count(), 0u);
+
+        ASSERT_TRUE(m_provider.Load(path.c_str(), &m_context));
+        EXPECT_EQ(m_provider.Count(), 2u);
     }
 
     TEST_F(UserSettingsTest, AddingUnderATakenIdKeepsTheFirst)

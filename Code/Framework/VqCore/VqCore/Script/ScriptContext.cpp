@@ -14,6 +14,7 @@
 #include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -86,8 +87,18 @@ namespace VQ
         {
             IO::GenericStream* m_stream = nullptr;
             u64 m_left = 0;
+            u64 m_read = 0;
+            //! The stream gave fewer bytes than its length promised.
+            bool m_cut = false;
             char m_buffer[1024];
         };
+
+        void AppendNumber(VQStd::string& text, u64 value)
+        {
+            char digits[24];
+            const auto [end, error] = std::to_chars(digits, digits + sizeof(digits), value);
+            text.append(digits, error == std::errc() ? end : digits);
+        }
 
         const char* ReadStreamBlock(lua_State*, void* data, std::size_t* size)
         {
@@ -98,8 +109,12 @@ namespace VQ
                 return reader->m_buffer;
             }
             const u64 want = std::min<u64>(reader->m_left, sizeof(reader->m_buffer));
-            const u64 got = reader->m_stream->Read(want, reader->m_buffer);
-            reader->m_left = got < want ? 0 : reader->m_left - got;
+            // A read shorter than asked is a piece, as a pipe hands them out; only a read that gives nothing while
+            // bytes are left ends the stream before its length.
+            const u64 got = std::min(reader->m_stream->Read(want, reader->m_buffer), want);
+            reader->m_cut = got == 0;
+            reader->m_left = got == 0 ? 0 : reader->m_left - got;
+            reader->m_read += got;
             *size = static_cast<std::size_t>(got);
             return reader->m_buffer;
         }
@@ -396,7 +411,25 @@ namespace VQ
         StreamReader reader;
         reader.m_stream = stream;
         reader.m_left = stream->GetLength();
-        if (lua_load(l, &ReadStreamBlock, &reader, debugName, mode) != LUA_OK)
+        const u64 length = reader.m_left;
+        const int status = lua_load(l, &ReadStreamBlock, &reader, debugName, mode);
+        if (reader.m_cut)
+        {
+            // Lua takes the end of the bytes for the end of the script: a text cut after a statement compiles
+            // to the statements before the cut, and a load that lost the rest would pass for the script.
+            lua_pop(l, 1);
+            VQStd::string message = "Failed to load script ";
+            message += debugName ? debugName : "";
+            message += ": the stream ended after ";
+            AppendNumber(message, reader.m_read);
+            message += " of ";
+            AppendNumber(message, length);
+            message += " bytes.";
+            lua_pushlstring(l, message.data(), message.size());
+            VQ_Warning("LuaContext", false, "Failed to load script: %s", debugName ? debugName : "");
+            return false;
+        }
+        if (status != LUA_OK)
         {
             if (!lua_isstring(l, -1))
             {

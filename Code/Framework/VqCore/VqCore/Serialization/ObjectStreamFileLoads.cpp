@@ -3,14 +3,16 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/Internal/ApplicationContext.h>
+#include <VqCore/Utils/WholeFile.h>
 
 namespace VQ::Utils
 {
     void* LoadObjectFromFile(
         const char* filePath, const Uuid& targetClassId, SerializeContext* context, const ObjectStream::FilterDescriptor& filterDesc, int)
     {
-        IO::FileIOStream stream(filePath, IO::OpenMode::Read | IO::OpenMode::Binary);
-        if (!stream.IsOpen())
+        // A pipe at the name would hold the open until a writer came; it is no file to load.
+        IO::FileIOStream stream;
+        if (NamesAPipe(filePath) || !stream.Open(filePath, IO::OpenMode::Read | IO::OpenMode::Binary))
         {
             return nullptr;
         }
@@ -20,8 +22,8 @@ namespace VQ::Utils
     bool LoadObjectFromFileInPlace(const char* filePath, const Uuid& targetClassId, void* destination, SerializeContext* context,
         const ObjectStream::FilterDescriptor& filterDesc)
     {
-        IO::FileIOStream stream(filePath, IO::OpenMode::Read | IO::OpenMode::Binary);
-        if (!stream.IsOpen())
+        IO::FileIOStream stream;
+        if (NamesAPipe(filePath) || !stream.Open(filePath, IO::OpenMode::Read | IO::OpenMode::Binary))
         {
             return false;
         }
@@ -31,8 +33,8 @@ namespace VQ::Utils
     bool InspectSerializedFile(const char* filePath, SerializeContext* context, const ObjectStream::ClassReadyCB& readyCallback,
         const Data::AssetFilterCB& assetFilterCallback)
     {
-        IO::FileIOStream stream(filePath, IO::OpenMode::Read);
-        if (!stream.IsOpen())
+        IO::FileIOStream stream;
+        if (NamesAPipe(filePath) || !stream.Open(filePath, IO::OpenMode::Read))
         {
             VQ_Error("Verify", false, "File '%s' could not be opened.", filePath);
             return false;

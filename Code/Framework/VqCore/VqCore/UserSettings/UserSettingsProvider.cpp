@@ -8,6 +8,9 @@
 #include <VqCore/Serialization/ObjectStream.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace VQ
 {
     namespace
@@ -57,8 +60,12 @@ namespace VQ
         {
             return false;
         }
-        IO::SystemFileStream stream(settingsPath, IO::OpenMode::Read | IO::OpenMode::Binary);
-        if (!stream.IsOpen())
+        // Only a regular file is opened: a pipe standing at the name would wait for a writer for good, and a
+        // folder opens but holds nothing to load.
+        std::error_code statusError;
+        const bool regular = std::filesystem::is_regular_file(settingsPath, statusError);
+        IO::SystemFileStream stream;
+        if (!regular || !stream.Open(settingsPath, IO::OpenMode::Read | IO::OpenMode::Binary))
         {
             VQ_Warning(UserSettingsWindow, false, "UserSettingsProvider cannot open %s. Settings were not loaded!", settingsPath);
             return false;

@@ -36,13 +36,6 @@ namespace VQ::Utils
             return ::stat(NativeOf(fileIO, path).c_str(), &info) == 0;
         }
 
-        //! A pipe has no content to read as a file, and opening it for reading waits for a writer that may never come.
-        bool NamesAPipe(const char* path)
-        {
-            struct stat info;
-            return StatusOf(IO::FileIOBase::GetInstance(), path, info) && S_ISFIFO(info.st_mode);
-        }
-
         //! A name beside `path` that no other write of this process picks.
         VQStd::string TemporaryBeside(const char* path)
         {
@@ -178,6 +171,12 @@ namespace VQ::Utils
         m_committed = m_fileIO ? static_cast<bool>(m_fileIO->Rename(m_temporary.c_str(), m_destination.c_str()))
                                : IO::SystemFile::Rename(m_temporary.c_str(), m_destination.c_str(), true);
         return m_committed;
+    }
+
+    bool NamesAPipe(const char* path)
+    {
+        struct stat info;
+        return path && StatusOf(IO::FileIOBase::GetInstance(), path, info) && S_ISFIFO(info.st_mode);
     }
 
     FileWriteOutcome WriteFile(std::span<const std::byte> bytes, IO::PathView path, MissingFolders folders)

@@ -71,6 +71,10 @@ namespace VQ::Utils
         bool m_committed = false;
     };
 
+    //! True when the name, through the file IO's aliases, stands for a pipe: it has no content to read as a file,
+    //! and opening it for reading waits for a writer that may never come.
+    bool NamesAPipe(const char* path);
+
     //! Fails for a file that does not open, is empty or is longer than maxFileSize bytes.
     template<class Container>
     FileReadOutcome<Container> ReadFile(IO::PathView path, std::size_t maxFileSize = std::numeric_limits<std::size_t>::max());

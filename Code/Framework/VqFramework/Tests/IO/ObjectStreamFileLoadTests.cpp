@@ -1,14 +1,17 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/Serialization/Json/JsonUtils.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,76 @@ namespace
         EXPECT_FALSE(VQ::Utils::InspectSerializedFile(garbage.c_str(), nullptr, ready));
         EXPECT_NE(m_trace.Printed().find("Failed to deserialize '" + garbage + "'\n"), std::string::npos);
         EXPECT_EQ(roots.size(), 1u);
+    }
+
+    // A pipe standing at the name has no data to load, and opening it for reading waits for a writer that may
+    // never come: each file load refuses it as a file that does not open, and loads a file there afterwards.
+    TEST_F(ObjectStreamFileLoads, APipeInPlaceOfTheFileIsRefusedAndTheNextLoadWorks)
+    {
+        const std::string saved = SaveDerived(1, 2);
+        const std::string savedJson = m_temp.Path("objects/derived.json");
+        {
+            Derived derived;
+            derived.m_extra = 2;
+            ASSERT_TRUE(VQ::JsonSerializationUtils::SaveObjectToFileByType(&derived, VqTypeInfo<Derived>::Uuid(), savedJson).IsSuccess());
+        }
+        struct Row
+        {
+            const char* name;
+            //! A file the load reads.
+            const std::string& good;
+            //! Loads the name and answers whether it loaded the saved object.
+            std::function<bool(const std::string&)> load;
+        };
+        const Row rows[] = {
+            { "new object", saved,
+                [this](const std::string& path)
+                {
+                    Derived* loaded = VQ::Utils::LoadObjectFromFile<Derived>(path.c_str());
+                    const bool read = loaded && loaded->m_extra == 2;
+                    if (loaded)
+                    {
+                        m_application.Serialize().FindClassData(VqTypeInfo<Derived>::Uuid())->m_factory->Destroy(loaded);
+                    }
+                    return read;
+                } },
+            { "in place", saved,
+                [](const std::string& path)
+                {
+                    Derived target;
+                    return VQ::Utils::LoadObjectFromFileInPlace(path.c_str(), VqTypeInfo<Derived>::Uuid(), &target) && target.m_extra == 2;
+                } },
+            { "inspection", saved,
+                [](const std::string& path)
+                {
+                    int roots = 0;
+                    const bool read = VQ::Utils::InspectSerializedFile(path.c_str(), nullptr,
+                        [&roots](void* object, const Uuid& type, VQ::SerializeContext* context)
+                        {
+                            ++roots;
+                            context->FindClassData(type)->m_factory->Destroy(object);
+                        });
+                    return read && roots == 1;
+                } },
+            { "json any object", savedJson,
+                [](const std::string& path)
+                {
+                    const VQ::JsonSerializationUtils::LoadAnyOutcome loaded = VQ::JsonSerializationUtils::LoadAnyObjectFromFile(path);
+                    const Derived* object = loaded.IsSuccess() ? VQStd::any_cast<Derived>(&loaded.GetValue()) : nullptr;
+                    return object && object->m_extra == 2;
+                } },
+        };
+        std::filesystem::create_directories(m_temp.Path("pipes"));
+        int index = 0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const std::string path = m_temp.Path("pipes/" + std::to_string(index++));
+            EXPECT_FALSE(VqTest::ReadBesideFifo(path, [&] { return row.load(path); }));
+            std::filesystem::remove(path);
+            std::filesystem::copy_file(row.good, path);
+            EXPECT_TRUE(row.load(path));
+        }
     }
 
     TEST_F(ObjectStreamFileLoads, AnAliasedPathIsSavedIntoTheAliasFolder)

@@ -1,6 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Common/TempFolder.h>
+#include <Tests/IO/ShortReadStream.h>
 #include <Tests/Support/BoundedFileSize.h>
 
 #include <VqCore/IO/GenericStreams.h>
@@ -49,6 +50,19 @@ TEST(ScriptCompile, SourcesAreCheckedAndKeptAsTheTextAScriptAssetLoads)
     ASSERT_TRUE(context.LoadFromStream(&chunk, request.m_luaScriptDataOut.GetDebugName(), "t"));
     ASSERT_TRUE(context.Execute(nullptr));
     EXPECT_TRUE(context.ExistsGlobal("answer"));
+}
+
+// A source that hands out its text a few bytes at a time, as a pipe does, is compiled whole: a read shorter
+// than asked is not its end.
+TEST(ScriptCompile, ASourceReadInPiecesIsCompiledWhole)
+{
+    VqTest::RecordingTrace trace;
+    const std::string source = "x=1 y=2 answer = x + y";
+    VqTest::ShortReadStream stream(source.data(), source.size(), source.size(), 3);
+    VqFramework::ScriptCompileRequest request = Request(stream);
+    ASSERT_TRUE(VqFramework::CompileScript(request).IsSuccess());
+    const VQStd::vector<char>& bytes = request.m_luaScriptDataOut.m_script;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), source);
 }
 
 TEST(ScriptCompile, ARequestCompiledAgainHoldsOnlyTheNewText)

@@ -13,6 +13,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <span>
 
@@ -22,18 +23,19 @@ namespace VqFramework
     {
         bool Verbose() { return VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2; }
 
-        //! The rest of the stream, read in pieces: a stream need not know its length.
+        //! The rest of the stream, read in pieces: a stream need not know its length. A read shorter than asked is
+        //! not the end (a pipe hands its bytes out as they come); a read that gives nothing is.
         bool ReadAll(VQ::IO::GenericStream& stream, VQStd::vector<char>& bytes)
         {
             char piece[4096];
             for (;;)
             {
-                const VQ::IO::SizeType read = stream.Read(sizeof(piece), piece);
-                bytes.insert(bytes.end(), piece, piece + read);
-                if (read < sizeof(piece))
+                const VQ::IO::SizeType read = std::min<VQ::IO::SizeType>(stream.Read(sizeof(piece), piece), sizeof(piece));
+                if (read == 0)
                 {
                     return true;
                 }
+                bytes.insert(bytes.end(), piece, piece + read);
             }
         }
 

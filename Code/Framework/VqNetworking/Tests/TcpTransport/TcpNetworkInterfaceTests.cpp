@@ -1031,6 +1031,29 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    // The server ends its connection first, so that connection's end waits out its time on the listening port:
+    // the server stopped and started again must still take that port back at once.
+    TEST_F(TcpNetworkInterfaceTest, AServerThatEndedItsConnectionListensOnTheSamePortAgain)
+    {
+        ListenAndConnect();
+        ASSERT_EQ(m_serverListener.m_connected.size(), 1u);
+        m_serverListener.m_connected[0]->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local);
+        ASSERT_TRUE(TickUntil(
+            [&] { return m_server->GetConnectionSet().GetConnectionCount() == 0 && m_client->GetConnectionSet().GetConnectionCount() == 0; }));
+        EXPECT_TRUE(m_server->StopListening());
+
+        ASSERT_TRUE(m_server->Listen(m_port));
+        ConnectionId again = InvalidConnectionId;
+        EXPECT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                again = m_client->Connect(Loopback(m_port), 0);
+                return again != InvalidConnectionId;
+            }))
+            << "the listen thread never took the port back";
+        EXPECT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 1; }));
+    }
+
     TEST_F(TcpNetworkInterfaceTest, ListeningAndStoppingInEveryOrderLeaveOnePortOpenOrNone)
     {
         m_port = VqFrameworkTest::FreeLoopbackPort();

@@ -39,6 +39,27 @@ namespace
             return false;
         }
 
+        //! A loopback stream: the listening socket, the client connected to it and the descriptor it accepted.
+        struct AcceptedStream
+        {
+            TcpSocket m_listener;
+            TcpSocket m_client;
+            VQ::u16 m_port = 0;
+            int m_accepted = -1;
+        };
+
+        //! Listens on a port the system picks, connects the client and accepts it; false when any step fails.
+        bool ListenConnectAndAccept(AcceptedStream& stream)
+        {
+            if (!stream.m_listener.Listen(0))
+            {
+                return false;
+            }
+            stream.m_port = BoundPort(stream.m_listener.GetSocketFd());
+            return stream.m_client.Connect(Loopback(stream.m_port), 0) &&
+                WaitFor([&] { return (stream.m_accepted = ::accept(stream.m_listener.GetSocketFd(), nullptr, nullptr)) >= 0; });
+        }
+
         int CountLogged(const std::string& prefix) const
         {
             int count = 0;
@@ -141,15 +162,10 @@ namespace
 
     TEST_F(SocketTest, TcpStreamsConnectTransferAndReportAClosedPeer)
     {
-        TcpSocket listener;
-        ASSERT_TRUE(listener.Listen(0));
-        const VQ::u16 port = BoundPort(listener.GetSocketFd());
-        TcpSocket client;
-        ASSERT_TRUE(client.Connect(Loopback(port), 0));
-
-        int accepted = -1;
-        ASSERT_TRUE(WaitFor([&] { return (accepted = ::accept(listener.GetSocketFd(), nullptr, nullptr)) > 0; }));
-        TcpSocket server(accepted);
+        AcceptedStream stream;
+        ASSERT_TRUE(ListenConnectAndAccept(stream));
+        TcpSocket& client = stream.m_client;
+        TcpSocket server(stream.m_accepted);
         ASSERT_TRUE(server.IsOpen());
 
         VQ::u8 buffer[16];
@@ -191,6 +207,27 @@ namespace
         EXPECT_FALSE(socket.Listen(portB));
         EXPECT_EQ(CountLogged("Failed to bind TCP listen socket to port " + std::to_string(portB)), 1);
         EXPECT_EQ(socket.GetSocketFd(), -1);
+    }
+
+    // A server that closed its streams first leaves them waiting out their time on the port; listening there
+    // again, once the listener was closed, must not have to wait for them. A port still listened on stays refused.
+    TEST_F(SocketTest, ATcpListenOnAPortThatServedAConnectionWorksAgainAfterItsClose)
+    {
+        AcceptedStream stream;
+        ASSERT_TRUE(ListenConnectAndAccept(stream));
+        TcpSocket(stream.m_accepted).Close();
+        VQ::u8 buffer[8];
+        ASSERT_TRUE(WaitFor([&] { return stream.m_client.Receive(buffer, sizeof(buffer)) == SocketPeerClosed; }));
+        stream.m_client.Close();
+        stream.m_listener.Close();
+
+        const VQ::u16 port = stream.m_port;
+        EXPECT_TRUE(stream.m_listener.Listen(port));
+        EXPECT_FALSE(AnyLogged("Failed to bind TCP listen socket to port " + std::to_string(port)));
+        TcpSocket again;
+        EXPECT_TRUE(again.Connect(Loopback(port), 0));
+        TcpSocket second;
+        EXPECT_FALSE(second.Listen(port));
     }
 
     TEST_F(SocketTest, ATcpConnectWithNoListenerFails)

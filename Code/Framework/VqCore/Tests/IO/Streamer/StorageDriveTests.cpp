@@ -1,13 +1,12 @@
 #include "Common/RecordingTrace.h"
 #include "IO/Streamer/DriveRequestRun.h"
 #include "IO/Streamer/StreamerTestHelpers.h"
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <VqCore/IO/Streamer/MovingWindow.h>
 #include <VqCore/IO/Streamer/RecentlyUsedIndex.h>
 #include <VqCore/IO/Streamer/StorageDrive.h>
 #include <VqCore/IO/Streamer/StreamerContext.h>
-
-#include <Tests/Support/ReadBesideFifo.h>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +318,24 @@ namespace
         m_context->FinalizeCompletedRequests();
     }
 
+    // A pipe standing at the name has no bytes to read as a file, and opening it waits for a writer: the read
+    // fails instead of holding the streamer's thread, and a file put there afterwards is read.
+    TEST_F(StorageDriveTest, AReadOfAPipeFailsAndTheFilePutThereIsReadAfterwards)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const std::filesystem::path pipe = m_folder / "pipe.bin";
+        const RequestPath path(VQ::IO::PathView(pipe.string().c_str()));
+        unsigned char buffer[10] = {};
+        EXPECT_EQ(VqTest::ReadBesideFifo(pipe, [&] { return Read(drive, path, buffer, 0, 10); }), Status::Failed);
+        EXPECT_EQ(drive.FindFileInCache(path), RecentlyUsedIndex::None);
+
+        std::filesystem::remove(pipe);
+        MakeFile("pipe.bin", 10, 4);
+        EXPECT_EQ(Read(drive, path, buffer, 0, 10), Status::Completed);
+        EXPECT_EQ(buffer[9], ExpectedByte(9, 4));
+    }
+
     // An offset the handle cannot be moved to fails the read: the bytes at wherever the handle
     // stood are never handed out as the ones asked for. The handle still serves later reads.
     TEST_F(StorageDriveTest, AReadAtAnOffsetTheFileCannotSeekToFails)
@@ -334,19 +351,6 @@ namespace
         unsigned char buffer[10] = {};
         EXPECT_EQ(Read(drive, path, buffer, 20, 10), Status::Completed);
         EXPECT_EQ(buffer[0], ExpectedByte(20, 1));
-    }
-
-    // The drive reads on the streamer's one scheduler thread: a pipe at a requested path must fail
-    // its read at once, since opening it would wait for a writer and stall every later request.
-    TEST_F(StorageDriveTest, AReadOfAPipeFailsWithoutWaiting)
-    {
-        StorageDrive drive(2);
-        drive.SetContext(*m_context);
-        const std::filesystem::path pipe = m_folder / "pipe.bin";
-        const RequestPath path(VQ::IO::PathView(pipe.string().c_str()));
-        unsigned char buffer[10] = {};
-        EXPECT_EQ(VqTest::ReadBesideFifo(pipe, [&] { return Read(drive, path, buffer, 0, 10); }), Status::Failed);
-        EXPECT_EQ(drive.FindFileInCache(path), RecentlyUsedIndex::None);
     }
 
     // Once the starting sample has left the window, a window of reads that returned nothing holds

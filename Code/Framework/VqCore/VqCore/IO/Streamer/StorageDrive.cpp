@@ -182,12 +182,12 @@ namespace VQ::IO
                 return;
             }
             TimedWindowScope<MovingWindow<s64>> timer(m_fileOpenCloseTimeAverage);
-            // Opening a pipe waits for a writer, and this is the streamer's only scheduler thread.
-            std::error_code statusError;
-            const bool isPipe =
-                std::filesystem::status(data->m_path.GetAbsolutePathCStr(), statusError).type() == std::filesystem::file_type::fifo;
             auto newFile = VQStd::make_unique<SystemFile>();
-            if (isPipe || !newFile->Open(data->m_path.GetAbsolutePathCStr(), SystemFile::OpenReadOnly))
+            // Opening a pipe would hold the streamer's thread until a writer came, and it has no bytes to read as a file.
+            // The path is already the file system's own, so the file IO's aliases are not asked from this thread.
+            const char* const filePath = data->m_path.GetAbsolutePathCStr();
+            std::error_code statusError;
+            if (std::filesystem::is_fifo(filePath, statusError) || !newFile->Open(filePath, SystemFile::OpenReadOnly))
             {
                 request->SetStatus(RequestStatus::Failed);
                 m_context->MarkRequestAsCompleted(request);

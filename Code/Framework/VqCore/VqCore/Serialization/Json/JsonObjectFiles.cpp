@@ -251,8 +251,9 @@ namespace VQ::JsonSerializationUtils
 
     LoadAnyOutcome LoadAnyObjectFromFile(const VQStd::string& filePath, const JsonDeserializerSettings* settings)
     {
-        IO::FileIOStream file(filePath.c_str(), IO::OpenMode::Read | IO::OpenMode::Text);
-        if (!file.IsOpen())
+        // A pipe at the name would hold the open until a writer came; it is no file to load.
+        IO::FileIOStream file;
+        if (Utils::NamesAPipe(filePath.c_str()) || !file.Open(filePath.c_str(), IO::OpenMode::Read | IO::OpenMode::Text))
         {
             return LoadAnyOutcome::Failure(Format("Error opening file '%s' for reading", filePath.c_str()));
         }

@@ -62,6 +62,11 @@ namespace VqNetworking
 
     bool TcpSocket::BindSocketForListenInternal(VQ::u16 port)
     {
+        // Streams this port served and closed first wait out their time on it; without the option a listener
+        // stopped and started again could not take its own port back until they had gone. The option never
+        // lets two listeners share a port. Should it not be set, the bind below reports whatever it stops.
+        const int reuse = 1;
+        ::setsockopt(m_socketFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
         const sockaddr_in local = Internal::ToSockAddr(INADDR_ANY, port);
         if (::bind(m_socketFd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0)
         {
