@@ -22,13 +22,22 @@ namespace VQ
         static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
         static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
+        SliceSystemComponent();
+        ~SliceSystemComponent() override;
+        SliceSystemComponent(const SliceSystemComponent&) = delete;
+        SliceSystemComponent& operator=(const SliceSystemComponent&) = delete;
+
         void Activate() override;
         //! Unregisters the handler; the catalog keeps the slice types.
         void Deactivate() override;
 
-        SliceAssetHandler& GetAssetHandler() { return m_assetHandler; }
+        SliceAssetHandler& GetAssetHandler();
 
     private:
-        SliceAssetHandler m_assetHandler{ nullptr };
+        class OwnedAssetHandler;
+
+        // On the heap: an asset manager that goes while the handler is registered deletes it, as it does
+        // every handler still registered, and the handler then forgets itself here.
+        SliceAssetHandler* m_assetHandler = nullptr;
     };
 } // namespace VQ
