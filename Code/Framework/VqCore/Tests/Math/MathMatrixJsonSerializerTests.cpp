@@ -79,6 +79,7 @@ namespace
               "Successfully read math matrix." },
             // A small scale is a real one (millimetres to metres); only one that is zero as a float is refused.
             { R"({"scale": 0.001})", Matrix3x4::CreateScale(VQ::Vector3(0.001f)), Outcomes::Success, "Successfully read math matrix." },
+            { R"({"scale": 0.0005})", Matrix3x4::CreateScale(VQ::Vector3(0.0005f)), Outcomes::Success, "Successfully read math matrix." },
             { R"({"scale": -0.0005})", Matrix3x4::CreateScale(VQ::Vector3(-0.0005f)), Outcomes::Success, "Successfully read math matrix." },
             { R"({"scale": 1e-30})", Matrix3x4::CreateScale(VQ::Vector3(1e-30f)), Outcomes::Success, "Successfully read math matrix." },
             { R"({"scale": 0})", identity, Outcomes::Unsupported, "Scale can not be zero." },
