@@ -11,48 +11,6 @@
 
 namespace VQ
 {
-    class SliceSystemComponent::OwnedAssetHandler : public SliceAssetHandler
-    {
-    public:
-        VQ_CLASS_ALLOCATOR(OwnedAssetHandler, SystemAllocator)
-
-        explicit OwnedAssetHandler(SliceAssetHandler*& holder)
-            : SliceAssetHandler(nullptr)
-            , m_holder(holder)
-        {
-        }
-        ~OwnedAssetHandler() override
-        {
-            if (m_holder == this)
-            {
-                m_holder = nullptr;
-            }
-        }
-
-    private:
-        SliceAssetHandler*& m_holder;
-    };
-
-    SliceSystemComponent::SliceSystemComponent()
-        : m_assetHandler(new OwnedAssetHandler(m_assetHandler))
-    {
-    }
-
-    SliceSystemComponent::~SliceSystemComponent()
-    {
-        // Registered or not, a handler still held is this component's; its destructor leaves the manager.
-        delete m_assetHandler;
-    }
-
-    SliceAssetHandler& SliceSystemComponent::GetAssetHandler()
-    {
-        if (!m_assetHandler)
-        {
-            m_assetHandler = new OwnedAssetHandler(m_assetHandler);
-        }
-        return *m_assetHandler;
-    }
-
     void SliceSystemComponent::Reflect(ReflectContext* context)
     {
         auto* serialize = RttiCast<SerializeContext>(context);
@@ -93,8 +51,8 @@ namespace VQ
         }
         if (Data::AssetManager::IsReady())
         {
-            Data::AssetManager::Instance().RegisterHandler(m_assetHandler, VqTypeInfo<SliceAsset>::Uuid());
-            Data::AssetManager::Instance().RegisterHandler(m_assetHandler, VqTypeInfo<DynamicSliceAsset>::Uuid());
+            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VqTypeInfo<SliceAsset>::Uuid());
+            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VqTypeInfo<DynamicSliceAsset>::Uuid());
         }
         else
         {
@@ -110,9 +68,10 @@ namespace VQ
     void SliceSystemComponent::Deactivate()
     {
         // Gone already when the asset manager that held it was destroyed first.
-        if (m_assetHandler && Data::AssetManager::IsReady())
+        SliceAssetHandler* handler = m_assetHandler.Find();
+        if (handler && Data::AssetManager::IsReady())
         {
-            Data::AssetManager::Instance().UnregisterHandler(m_assetHandler);
+            Data::AssetManager::Instance().UnregisterHandler(handler);
         }
     }
 } // namespace VQ

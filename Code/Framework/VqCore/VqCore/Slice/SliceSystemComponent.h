@@ -6,6 +6,7 @@
 // unloadable for the component's life (reported once, no retry); the catalog
 // is told in any case.
 
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/Component/Component.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 
@@ -22,22 +23,13 @@ namespace VQ
         static void GetIncompatibleServices(ComponentDescriptor::DependencyArrayType& incompatible);
         static void GetDependentServices(ComponentDescriptor::DependencyArrayType& dependent);
 
-        SliceSystemComponent();
-        ~SliceSystemComponent() override;
-        SliceSystemComponent(const SliceSystemComponent&) = delete;
-        SliceSystemComponent& operator=(const SliceSystemComponent&) = delete;
-
         void Activate() override;
         //! Unregisters the handler; the catalog keeps the slice types.
         void Deactivate() override;
 
-        SliceAssetHandler& GetAssetHandler();
+        SliceAssetHandler& GetAssetHandler() { return m_assetHandler.Get(); }
 
     private:
-        class OwnedAssetHandler;
-
-        // On the heap: an asset manager that goes while the handler is registered deletes it, as it does
-        // every handler still registered, and the handler then forgets itself here.
-        SliceAssetHandler* m_assetHandler = nullptr;
+        Data::HeldAssetHandler<SliceAssetHandler> m_assetHandler;
     };
 } // namespace VQ
