@@ -9,20 +9,27 @@
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 
+#include <type_traits>
+#include <utility>
+
 namespace VQ::Data
 {
     template<class Handler>
     class HeldAssetHandler
     {
     public:
+        //! Holds a handler from the start when one can be made without arguments; otherwise none until Emplace.
         HeldAssetHandler()
-            : m_handler(new Held(m_handler))
         {
+            if constexpr (std::is_default_constructible_v<Handler>)
+            {
+                m_handler = new Held(m_handler);
+            }
         }
         ~HeldAssetHandler()
         {
             // Registered or not: the handler's own destructor leaves the manager.
-            delete m_handler;
+            Reset();
         }
         HeldAssetHandler(const HeldAssetHandler&) = delete;
         HeldAssetHandler& operator=(const HeldAssetHandler&) = delete;
@@ -40,14 +47,33 @@ namespace VQ::Data
         //! Null once the asset manager deleted the handler and nothing asked for a new one.
         Handler* Find() const { return m_handler; }
 
+        //! A new handler made from the arguments, made before the one held goes.
+        template<class... Args>
+        Handler& Emplace(Args&&... args)
+        {
+            Handler* made = new Held(m_handler, std::forward<Args>(args)...);
+            Reset();
+            m_handler = made;
+            return *made;
+        }
+
+        //! Deletes the handler held, if any; its destructor leaves the manager.
+        void Reset()
+        {
+            Handler* held = std::exchange(m_handler, nullptr);
+            delete held;
+        }
+
     private:
         class Held final : public Handler
         {
         public:
             VQ_CLASS_ALLOCATOR(Held, SystemAllocator)
 
-            explicit Held(Handler*& holder)
-                : m_holder(holder)
+            template<class... Args>
+            explicit Held(Handler*& holder, Args&&... args)
+                : Handler(std::forward<Args>(args)...)
+                , m_holder(holder)
             {
             }
             ~Held() override
@@ -62,6 +88,6 @@ namespace VQ::Data
             Handler*& m_holder;
         };
 
-        Handler* m_handler;
+        Handler* m_handler = nullptr;
     };
 } // namespace VQ::Data
