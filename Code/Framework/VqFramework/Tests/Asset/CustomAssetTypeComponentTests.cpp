@@ -103,9 +103,7 @@ namespace
     {
         ExposedComponent component;
         component.Activate();
-        VQ::Data::AssetManager::Instance().UnregisterCatalog(m_catalog);
-        VQ::Data::AssetManager::Destroy();
-        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        ReplaceAssetManager();
         component.Deactivate();
         component.Activate();
         for (const TypeRow& row : TypeTable())

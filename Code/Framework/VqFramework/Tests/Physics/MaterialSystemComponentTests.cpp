@@ -166,9 +166,7 @@ namespace
     {
         ActivatableComponent component;
         component.Activate();
-        VQ::Data::AssetManager::Instance().UnregisterCatalog(m_catalog);
-        VQ::Data::AssetManager::Destroy();
-        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        ReplaceAssetManager();
         component.Deactivate();
         component.Activate();
         EXPECT_EQ(HandlersOfMaterials(), 1);
