@@ -399,6 +399,16 @@ namespace VqAssetTest
             std::filesystem::remove_all(m_folder);
         }
 
+        //! Ends the asset manager as an application that stops it before the components that registered handlers
+        //! with it: the manager deletes the handlers still registered, the fixture's own among them. A new, empty
+        //! manager takes its place; the fixture's catalog is not registered with it.
+        void ReplaceAssetManager()
+        {
+            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            AssetManager::Destroy();
+            AssetManager::Create(AssetManager::Descriptor());
+        }
+
         //! Writes a file and enters it in the catalog as a text asset; answers its id.
         AssetId AddTextAsset(const std::string& name, const std::string& text, VQ::u32 subId = 0)
         {

@@ -583,6 +583,31 @@ namespace
         EXPECT_TRUE(done.Wait()) << "a wait after the others";
     }
 
+    // A signal with no submission spends the event; a wait for it came back never.
+    TEST(TaskGraphEvent, AWaitAfterASignalWithNoSubmissionReturnsAFailure)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::TaskGraphEvent unused("Unused");
+        unused.Signal();
+        EXPECT_TRUE(unused.IsSignalled());
+        std::atomic<bool> returned{ false };
+        std::atomic<bool> succeeded{ true };
+        std::thread waiter([&]() {
+            succeeded = unused.Wait();
+            returned = true;
+        });
+        const bool returnedInTime = VqFrameworkTest::WaitFor([&returned] { return returned.load(); });
+        EXPECT_TRUE(returnedInTime) << "the wait never returned";
+        if (!returnedInTime)
+        {
+            // Lets the waiter go, so that the test can end.
+            unused.IncWaitCount();
+        }
+        waiter.join();
+        EXPECT_FALSE(succeeded.load());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Called Unused TaskGraphEvent::Signal when event is either signaled or unused" });
+    }
+
     TEST(TaskGraphEvent, MisuseIsReported)
     {
         VqTest::RecordingTrace trace;

@@ -77,7 +77,15 @@ namespace
             // Absent angles count as read: only an absent scale shows as a default.
             { R"({"scale": 2, "Scale": 3})", Matrix3x4::CreateScale(VQ::Vector3(2.0f)), Outcomes::Success,
               "Successfully read math matrix." },
-            { R"({"scale": 0.0005})", identity, Outcomes::Unsupported, "Scale can not be zero." },
+            // A small scale is a real one (millimetres to metres); only one that is zero as a float is refused.
+            { R"({"scale": 0.001})", Matrix3x4::CreateScale(VQ::Vector3(0.001f)), Outcomes::Success, "Successfully read math matrix." },
+            { R"({"scale": 0.0005})", Matrix3x4::CreateScale(VQ::Vector3(0.0005f)), Outcomes::Success, "Successfully read math matrix." },
+            { R"({"scale": -0.0005})", Matrix3x4::CreateScale(VQ::Vector3(-0.0005f)), Outcomes::Success, "Successfully read math matrix." },
+            { R"({"scale": 1e-30})", Matrix3x4::CreateScale(VQ::Vector3(1e-30f)), Outcomes::Success, "Successfully read math matrix." },
+            { R"({"scale": 0})", identity, Outcomes::Unsupported, "Scale can not be zero." },
+            { R"({"scale": -0.0})", identity, Outcomes::Unsupported, "Scale can not be zero." },
+            { R"({"scale": 1e-45})", identity, Outcomes::Unsupported, "Scale can not be zero." },
+            { R"({"scale": 1e-300})", identity, Outcomes::Unsupported, "Scale can not be zero." },
             { R"({"other": 1})", identity, Outcomes::DefaultsUsed, "Using identity matrix for empty object." },
             { R"({"scale": 1, "roll": 0})", identity, Outcomes::DefaultsUsed, "Using identity matrix for empty object." },
             { R"({"roll": "half"})", identity, Outcomes::Unsupported, "Not a number." },

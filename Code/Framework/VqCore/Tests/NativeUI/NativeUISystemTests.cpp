@@ -53,3 +53,28 @@ namespace
         }
     }
 } // namespace
+
+#include "Common/RecordingTrace.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The bus takes one handler. A second system used to take the first's place, and once it was gone the first,
+    // still alive, answered nobody; the second now stays off the bus and says so.
+    TEST(NativeUISystem, ASecondSystemLeavesTheFirstConnected)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::NativeUI::NativeUISystem first;
+        {
+            auto second = std::make_unique<VQ::NativeUI::NativeUISystem>();
+            EXPECT_EQ(VQ::NativeUI::NativeUIRequestBus::FindFirstHandler(), &first);
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{
+                "NativeUI: A native UI system is connected already; this one stays off the requests bus." });
+        }
+        EXPECT_EQ(VQ::NativeUI::NativeUIRequestBus::FindFirstHandler(), &first);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+} // namespace

@@ -46,6 +46,25 @@ namespace
                                         "Section|[sec]|", "Section|last|1"}));
     }
 
+    // A byte-order mark some editors put in front of a UTF-8 file is no part of the first key or section: the
+    // entry was filed under a name nobody asks for. Elsewhere the bytes are the text's own.
+    TEST(ConfigParser, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine)
+    {
+        const std::string mark = "\xEF\xBB\xBF";
+        struct Case { std::string text; std::vector<std::string> entries; };
+        const Case cases[] = {
+            { mark + "key = value\nk=" + mark + "v\n", { "|key|value", "|k|" + mark + "v" } },
+            { mark + "[Section]\nkey=1", { "Section|key|1" } },
+            { "key=1\n" + mark + "second=2", { "|key|1", "|" + mark + "second|2" } },
+        };
+        for (const Case& c : cases)
+        {
+            const ParsedConfig parsed = ParseConfig(c.text);
+            EXPECT_TRUE(parsed.m_ok) << parsed.m_error;
+            EXPECT_EQ(parsed.m_entries, c.entries) << c.text;
+        }
+    }
+
     TEST(ConfigParser, FailuresKeepParsingOrStop)
     {
         const ParsedConfig refused = ParseConfig("a=1\nb=2\nc=3\n", {"a", "c"});

@@ -359,6 +359,31 @@ namespace
         EXPECT_EQ(Dump(), "/kept;");
     }
 
+    // Editors on some systems save UTF-8 with a byte-order mark in front; such a file was refused at offset 0.
+    // Only the mark at the start of the file goes: one inside a text value is the value's.
+    TEST_F(SettingsRegistryFileMerge, AByteOrderMarkAtTheStartOfAFileIsNoPartOfTheSettings)
+    {
+        const std::string mark = "\xEF\xBB\xBF";
+        struct Case { const char* name; std::string text; Format format; const char* key; std::string value; };
+        const Case cases[] = {
+            {"marked.setreg", mark + R"({"ZENO": {"f": ")" + mark + R"(x"}})", Format::JsonMergePatch, "/ZENO/f", mark + "x"},
+            {"marked.setregpatch", mark + R"([{"op": "add", "path": "/g", "value": "y"}])", Format::JsonPatch, "/g", "y"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const Result result = m_registry.MergeSettingsFile(Write(c.name, c.text), c.format);
+            EXPECT_TRUE(result) << result.GetMessages();
+            VQStd::string value;
+            EXPECT_TRUE(m_registry.Get(value, c.key));
+            EXPECT_EQ(std::string(value), c.value);
+        }
+        const std::string onlyMark = Write("mark.setreg", mark);
+        const Result result = m_registry.MergeSettingsFile(onlyMark, Format::JsonMergePatch);
+        EXPECT_EQ(result.GetResultCode(), Code::Failure);
+        EXPECT_EQ(result.GetMessages(), "JSON String is empty. No merging to be done");
+    }
+
     // A FIFO in a registry folder, or named as a settings file, is no file to merge: opened for reading it
     // waited for a writer that never came, and the merge (the start-up with it) hung. Each merge runs on a
     // thread with a bounded wait; a reader left waiting is let go by opening the FIFO for writing.

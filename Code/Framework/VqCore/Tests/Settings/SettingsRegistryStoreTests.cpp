@@ -240,23 +240,20 @@ namespace
                                    }));
     }
 
+    // Handlers of the root must not be told of a change there when a long key changed: the notification
+    // carries the key as it was set.
     TEST_F(SettingsRegistryStore, KeyPathsPastTheCapacityAreReportedAndNotAliased)
     {
         Record();
         VqTest::RecordingTrace capture;
         const std::string longKey = "/ZENO/" + std::string(1024, 'k');
         ASSERT_TRUE(m_registry.Set(longKey, true));
-        // One report when the key is prepared, one when the notification copies it.
-        EXPECT_EQ(capture.Asserts().size(), 2u);
-        // Not aliased: the value sits under the legacy root; the notification has no key.
+        // One report when the key is prepared.
+        EXPECT_EQ(capture.Asserts(), std::vector<std::string>{ "New string size of 1030 cannot fit in a fixed_string of size 1024" });
+        // Not aliased: the value sits under the legacy root.
         EXPECT_EQ(m_registry.GetType("/ZENO"), (SettingsType{Type::Object, Signedness::None}));
-        const std::string report = "New string size of 1030 cannot fit in a fixed_string of size 1024";
-        for (const std::string& message : capture.Asserts())
-        {
-            EXPECT_EQ(message, report);
-        }
         ASSERT_EQ(m_notifications.size(), 1u);
-        EXPECT_EQ(m_notifications[0].m_key, "");
+        EXPECT_EQ(m_notifications[0].m_key, longKey);
     }
 
     TEST_F(SettingsRegistryStore, RemoveNotifiesWhetherOrNotSomethingWasErased)

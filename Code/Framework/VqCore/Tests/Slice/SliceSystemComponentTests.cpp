@@ -111,6 +111,32 @@ namespace
         VQ::Data::AssetManager::Destroy();
     }
 
+    // The asset manager owns the handlers still registered when it goes, so an application that ends it
+    // before the slice system must not leave it the component's own: the manager deleted a member it never
+    // allocated. After that the component stays usable with the next manager.
+    TEST(SliceSystemComponent, AnAssetManagerDestroyedWhileActiveLeavesTheComponentUsable)
+    {
+        CatalogRecorder catalog;
+        VqTest::RecordingTrace trace;
+        VQ::SliceSystemComponent component;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        component.Activate();
+        EXPECT_EQ(component.GetAssetHandler().GetHandledTypeCount(), 2);
+        VQ::Data::AssetManager::Destroy();
+        EXPECT_EQ(component.GetAssetHandler().GetHandledTypeCount(), 0);
+        component.Deactivate();
+
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        component.Activate();
+        VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+        EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), &component.GetAssetHandler());
+        EXPECT_EQ(manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()), &component.GetAssetHandler());
+        component.Deactivate();
+        EXPECT_EQ(manager.GetHandler(VQ::SliceAsset::RTTI_Type()), nullptr);
+        VQ::Data::AssetManager::Destroy();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(SliceSystemComponent, TwoCannotShareAnEntity)
     {
         VqTest::RecordingTrace trace;

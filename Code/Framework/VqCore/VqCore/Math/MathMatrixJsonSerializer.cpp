@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/Json/JsonNumericConversion.h>
 
 #include <cmath>
+#include <limits>
 
 namespace VQ
 {
@@ -20,8 +21,9 @@ namespace VQ
         using namespace JsonMathInternal;
 
         constexpr float DegreesToRadians = 0.017453292f;
-        // A smaller scale would collapse the matrix.
-        constexpr float MinimumScale = 0.001f;
+        // Only a scale that is zero after rounding to a float collapses the matrix (a subnormal one keeps
+        // no precision in the products). Small scales are real: a millimetre-to-metre factor is 0.001.
+        constexpr float MinimumScale = std::numeric_limits<float>::min();
 
         Result LoadFloatFromObject(float& output, const rapidjson::Value& inputValue, JsonDeserializerContext& context, const char* firstName,
                                    const char* secondName)
@@ -85,7 +87,7 @@ namespace VQ
                 return scaleResult;
             }
             code.Combine(scaleResult);
-            if (std::fabs(scale) <= MinimumScale)
+            if (!(std::fabs(scale) >= MinimumScale))
             {
                 code.Combine(ResultCode(Tasks::ReadField, Outcomes::Unsupported));
                 return context.Report(code, "Scale can not be zero.");

@@ -1,10 +1,19 @@
 #include <VqCore/NativeUI/NativeUIPlatform.h>
 #include <VqCore/NativeUI/NativeUISystem.h>
 
+#include <VqCore/Debug/Report.h>
+
 namespace VQ::NativeUI
 {
     NativeUISystem::NativeUISystem()
     {
+        // The bus takes one handler: connecting would put the one connected out of reach for good, since
+        // it stays off the bus after this one goes.
+        if (NativeUIRequestBus::HasHandlers())
+        {
+            VQ_Warning("NativeUI", false, "A native UI system is connected already; this one stays off the requests bus.");
+            return;
+        }
         NativeUIRequestBus::Handler::BusConnect();
     }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale>
+#include <utility>
 
 namespace VQ::Settings
 {
@@ -152,9 +153,17 @@ namespace VQ::Settings
         // Set while the current section's name did not fit: its keys belong to no section that could be named,
         // and filing them under the section before it would merge them over that one's values.
         bool sectionTooLong = false;
+        bool firstLine = true;
         const ScanEnd end = ScanStream(stream, length, [](char c) { return c == '\n'; },
             [&](VQStd::string_view line)
             {
+                // Editors on some systems put a byte-order mark in front of a UTF-8 file; it would become part
+                // of the first key or hide the first section header.
+                constexpr VQStd::string_view ByteOrderMark = "\xEF\xBB\xBF";
+                if (std::exchange(firstLine, false) && line.starts_with(ByteOrderMark))
+                {
+                    line.remove_prefix(ByteOrderMark.size());
+                }
                 line = StringFunc::StripEnds(line, " \r");
                 if (settings.m_commentPrefixFunc)
                 {

@@ -622,7 +622,6 @@ namespace VQ
             ScopedLock lock = LockForReading();
             signal.m_mergeFilePath = m_mergeFilePathStack.empty() ? IO::FixedMaxPath(InMemoryMergePath) : m_mergeFilePathStack.back();
         }
-        // A longer key path is reported by the fixed string and the entry's path stays empty.
         signal.m_jsonPath.assign(jsonPath.data(), jsonPath.size());
 
         {

@@ -135,7 +135,9 @@ namespace VQ
 
         struct PendingSignal
         {
-            FixedValueString m_jsonPath;
+            // Not bounded: a key path past a fixed string's capacity would reach the handlers empty, that
+            // is as a change of the root.
+            VQStd::string m_jsonPath;
             SettingsType m_type;
             IO::FixedMaxPath m_mergeFilePath;
         };

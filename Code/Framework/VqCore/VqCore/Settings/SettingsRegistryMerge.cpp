@@ -356,6 +356,12 @@ namespace VQ
         {
             return loaded;
         }
+        // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the settings.
+        constexpr VQStd::string_view ByteOrderMark = "\xEF\xBB\xBF";
+        if (VQStd::string_view(jsonData).starts_with(ByteOrderMark))
+        {
+            jsonData.erase(0, ByteOrderMark.size());
+        }
         return MergeSettingsString(std::move(jsonData), format, anchorKey, IO::PathView(path, IO::PosixPathSeparator));
     }
 

@@ -45,14 +45,14 @@ namespace VQ
     {
         // Active already: the manager would refuse the second registration of each type, and the catalog
         // knows the slice types.
-        if (m_assetHandler.GetHandledTypeCount() > 0)
+        if (GetAssetHandler().GetHandledTypeCount() > 0)
         {
             return;
         }
         if (Data::AssetManager::IsReady())
         {
-            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VqTypeInfo<SliceAsset>::Uuid());
-            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VqTypeInfo<DynamicSliceAsset>::Uuid());
+            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VqTypeInfo<SliceAsset>::Uuid());
+            Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VqTypeInfo<DynamicSliceAsset>::Uuid());
         }
         else
         {
@@ -67,9 +67,11 @@ namespace VQ
 
     void SliceSystemComponent::Deactivate()
     {
-        if (Data::AssetManager::IsReady())
+        // Gone already when the asset manager that held it was destroyed first.
+        SliceAssetHandler* handler = m_assetHandler.Find();
+        if (handler && Data::AssetManager::IsReady())
         {
-            Data::AssetManager::Instance().UnregisterHandler(&m_assetHandler);
+            Data::AssetManager::Instance().UnregisterHandler(handler);
         }
     }
 } // namespace VQ

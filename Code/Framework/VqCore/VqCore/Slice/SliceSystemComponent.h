@@ -6,6 +6,7 @@
 // unloadable for the component's life (reported once, no retry); the catalog
 // is told in any case.
 
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/Component/Component.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 
@@ -26,9 +27,9 @@ namespace VQ
         //! Unregisters the handler; the catalog keeps the slice types.
         void Deactivate() override;
 
-        SliceAssetHandler& GetAssetHandler() { return m_assetHandler; }
+        SliceAssetHandler& GetAssetHandler() { return m_assetHandler.Get(); }
 
     private:
-        SliceAssetHandler m_assetHandler{ nullptr };
+        Data::HeldAssetHandler<SliceAssetHandler> m_assetHandler;
     };
 } // namespace VQ

@@ -38,10 +38,14 @@ namespace VQ
             if (count < 1)
             {
                 VQ_Assert(false, "Called %s TaskGraphEvent::Signal when event is either signaled or unused", m_label.c_str());
-                if (count == 0)
+                // An unused event becomes signalled. It can count no submission from now on, so a waiter
+                // would wait for good: it is let through, told that nothing it waited for was done.
+                if (count == 0 && m_waitCount.compare_exchange_strong(count, -1, std::memory_order_acq_rel, std::memory_order_acquire))
                 {
-                    // An unused event becomes signalled, but nobody waits for it yet.
-                    m_waitCount.compare_exchange_strong(count, -1, std::memory_order_acq_rel, std::memory_order_acquire);
+                    m_failed.store(true, std::memory_order_release);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_signalled = true;
+                    m_condition.notify_all();
                 }
                 return;
             }

@@ -97,6 +97,27 @@ namespace
         component.Deactivate();
     }
 
+    // The asset manager deletes the handlers still registered when it goes; the component deleted them again
+    // when it was deactivated after that. It serves the types with the next manager.
+    TEST_F(CustomAssetTypeComponentTest, AnAssetManagerDestroyedWhileActiveLeavesTheComponentUsable)
+    {
+        ExposedComponent component;
+        component.Activate();
+        ReplaceAssetManager();
+        component.Deactivate();
+        component.Activate();
+        for (const TypeRow& row : TypeTable())
+        {
+            EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(row.m_type), nullptr) << row.m_extension;
+        }
+        component.Deactivate();
+        for (const TypeRow& row : TypeTable())
+        {
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(row.m_type), nullptr) << row.m_extension;
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(CustomAssetTypeComponentTest, TheFrameworkCatalogServesTheTypesTheComponentEnables)
     {
         m_catalog->BusDisconnect(); // the framework's catalog alone answers

@@ -160,6 +160,22 @@ namespace
         EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(MaterialAsset::RTTI_Type()));
     }
 
+    // The asset manager deletes the handlers still registered when it goes; the component's deactivation then
+    // deleted its handler a second time. It serves the type again with the next manager.
+    TEST_F(MaterialSystemComponentActivationTest, AnAssetManagerDestroyedWithTheHandlerRegisteredLeavesTheComponentUsable)
+    {
+        ActivatableComponent component;
+        component.Activate();
+        ReplaceAssetManager();
+        component.Deactivate();
+        component.Activate();
+        EXPECT_EQ(HandlersOfMaterials(), 1);
+        component.Deactivate();
+        EXPECT_EQ(HandlersOfMaterials(), 0);
+        EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(MaterialAsset::RTTI_Type()));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(MaterialSystemComponentActivationTest, ActivateAndDeactivateInEveryOrderLeaveOneHandlerOrNone)
     {
         VqTest::LifecycleCalls<ActivatableComponent> calls;

@@ -126,17 +126,20 @@ TEST_F(InMemorySpawnableTest, TheRootSpawnableIsRegisteredLoadedAndKeptUntilRemo
     EXPECT_EQ(std::string(again.GetError().c_str()), "In-memory Spawnable 'Level' doesn't exists.");
 }
 
-TEST_F(InMemorySpawnableTest, WithoutTheRootFileNameNothingIsKeptButTheAssetsStayRegistered)
+// A failed creation leaves the catalog as it found it: the assets it registered would otherwise stay listed
+// with nothing in the container to unregister them.
+TEST_F(InMemorySpawnableTest, WithoutTheRootFileNameNothingIsKeptAndNothingStaysRegistered)
 {
     InMemorySpawnableAssetContainer::AssetDataInfoContainer assets;
     auto* level = new Spawnable();
     const Asset<Spawnable> keep(level, AssetLoadBehavior::Default);
+    assets.emplace_back(new Spawnable(), Info(DoorId, "Door.spawnable"));
     assets.emplace_back(level, Info(LevelId, "Level"));
     const auto result = m_container->CreateInMemorySpawnableAsset(assets, false, "Level");
     ASSERT_FALSE(result.IsSuccess());
     EXPECT_EQ(std::string(result.GetError().c_str()), "Failed to produce the target spawnable 'Level'.");
     EXPECT_FALSE(m_container->HasInMemorySpawnableAsset("Level"));
-    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level" }));
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Door.spawnable", "+Level", "-door", "-level" }));
 }
 
 TEST_F(InMemorySpawnableTest, EverySpawnableHasItsAliasesResolvedOnce)

@@ -151,6 +151,22 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // The asset manager deletes the handlers still registered when it goes: an application ending it while the
+    // component is active had it free the component's own handler. The component works on with the next manager.
+    TEST_F(SpawnableSystemComponentTest, AnAssetManagerDestroyedWhileActiveLeavesTheComponentUsable)
+    {
+        const VQ::Data::AssetType type = VQ::VqTypeInfo<Spawnable>::Uuid();
+        VQ::Data::AssetManager::Destroy();
+        m_component->Deactivate();
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        m_component->Activate();
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(type), nullptr);
+        m_component->Deactivate();
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(type), nullptr);
+        m_active = false;
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(SpawnableSystemComponentTest, ActivatingOrDeactivatingTwiceIsOneActivationOrDeactivation)
     {
         m_component->Activate(); // a second time: the active component keeps what it registered

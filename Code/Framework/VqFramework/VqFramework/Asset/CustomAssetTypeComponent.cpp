@@ -11,12 +11,13 @@ namespace VqFramework
 {
     namespace
     {
-        //! A new handler, constructed before the old one goes, then registered.
+        //! A new handler, constructed before the old one goes, then registered. Held so that an asset manager
+        //! destroyed first, which deletes the handlers still registered, leaves nothing to delete again.
         template<class AssetType>
-        void ReplaceHandler(VQStd::unique_ptr<GenericAssetHandler<AssetType>>& slot, const char* displayName, const char* group, const char* extension)
+        void ReplaceHandler(VQ::Data::HeldAssetHandler<GenericAssetHandler<AssetType>>& slot, const char* displayName, const char* group,
+            const char* extension)
         {
-            slot = VQStd::make_unique<GenericAssetHandler<AssetType>>(displayName, group, extension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml);
-            slot->Register();
+            slot.Emplace(displayName, group, extension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml).Register();
         }
     } // namespace
 
@@ -24,10 +25,10 @@ namespace VqFramework
 
     CustomAssetTypeComponent::~CustomAssetTypeComponent()
     {
-        m_benchmarkAssetHandler.reset();
-        m_benchmarkSettingsAssetHandler.reset();
-        m_fileTagAssetHandler.reset();
-        m_schemaAssetHandler.reset();
+        m_benchmarkAssetHandler.Reset();
+        m_benchmarkSettingsAssetHandler.Reset();
+        m_fileTagAssetHandler.Reset();
+        m_schemaAssetHandler.Reset();
     }
 
     void CustomAssetTypeComponent::Reflect(VQ::ReflectContext* context)
@@ -61,9 +62,9 @@ namespace VqFramework
 
     void CustomAssetTypeComponent::Deactivate()
     {
-        m_schemaAssetHandler.reset();
-        m_fileTagAssetHandler.reset();
-        m_benchmarkSettingsAssetHandler.reset();
-        m_benchmarkAssetHandler.reset();
+        m_schemaAssetHandler.Reset();
+        m_fileTagAssetHandler.Reset();
+        m_benchmarkSettingsAssetHandler.Reset();
+        m_benchmarkAssetHandler.Reset();
     }
 } // namespace VqFramework

@@ -5,6 +5,7 @@
 // registers the classes of all four. It must activate after the component that
 // creates the asset manager.
 
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/Component/Component.h>
 #include <VqCore/std/containers.h>
 
@@ -35,9 +36,9 @@ namespace VqFramework
         void Deactivate() override;
 
     private:
-        VQStd::unique_ptr<GenericAssetHandler<XmlSchemaAsset>> m_schemaAssetHandler;
-        VQStd::unique_ptr<GenericAssetHandler<FileTag::FileTagAsset>> m_fileTagAssetHandler;
-        VQStd::unique_ptr<GenericAssetHandler<BenchmarkSettingsAsset>> m_benchmarkSettingsAssetHandler;
-        VQStd::unique_ptr<GenericAssetHandler<BenchmarkAsset>> m_benchmarkAssetHandler;
+        VQ::Data::HeldAssetHandler<GenericAssetHandler<XmlSchemaAsset>> m_schemaAssetHandler;
+        VQ::Data::HeldAssetHandler<GenericAssetHandler<FileTag::FileTagAsset>> m_fileTagAssetHandler;
+        VQ::Data::HeldAssetHandler<GenericAssetHandler<BenchmarkSettingsAsset>> m_benchmarkSettingsAssetHandler;
+        VQ::Data::HeldAssetHandler<GenericAssetHandler<BenchmarkAsset>> m_benchmarkAssetHandler;
     };
 } // namespace VqFramework

@@ -111,6 +111,8 @@ namespace VqFramework
 
         if (rootIndex == assets.size())
         {
+            // Nothing is kept, so nothing may stay listed: no entry here would ever unregister them.
+            ReleaseAndUnregister(created);
             return CreateSpawnableResult::Failure(VQStd::string::format("Failed to produce the target spawnable '%.*s'.",
                 static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
         }

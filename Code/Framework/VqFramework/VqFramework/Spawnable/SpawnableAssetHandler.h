@@ -14,7 +14,7 @@
 
 namespace VqFramework
 {
-    class SpawnableAssetHandler final
+    class SpawnableAssetHandler
         : public VQ::Data::AssetHandler
         , public VQ::AssetTypeInfoBus::MultiHandler
     {

@@ -47,7 +47,7 @@ namespace VqFramework
         // destruction, and its own destructor, which runs after the manager's, unregisters it.
         if (VQ::Data::AssetManager::IsReady() && !VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()))
         {
-            VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VQ::VqTypeInfo<Spawnable>::Uuid());
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VQ::VqTypeInfo<Spawnable>::Uuid());
         }
         // The members go in reverse order; the buses are left by the bases.
         m_criticalAssetsHandler = {};
@@ -99,7 +99,7 @@ namespace VqFramework
         const bool handlerKept = std::exchange(m_handlerUnregistrationPending, false);
         if (assetManagerReady && !handlerKept)
         {
-            VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VQ::VqTypeInfo<Spawnable>::Uuid());
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_assetHandler.Get(), VQ::VqTypeInfo<Spawnable>::Uuid());
         }
         using Catalog = VQ::Data::AssetCatalogRequests;
         VQ::Data::AssetCatalogRequestBus::Broadcast(&Catalog::EnableCatalogForAsset, VQ::VqTypeInfo<Spawnable>::Uuid());
@@ -162,9 +162,16 @@ namespace VqFramework
             return;
         }
         m_handlerUnregistrationPending = false;
-        if (VQ::Data::AssetManager::IsReady())
+        UnregisterAssetHandler();
+    }
+
+    void SpawnableSystemComponent::UnregisterAssetHandler()
+    {
+        // Gone already when the asset manager that held it was destroyed first.
+        SpawnableAssetHandler* handler = m_assetHandler.Find();
+        if (handler && VQ::Data::AssetManager::IsReady())
         {
-            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_assetHandler);
+            VQ::Data::AssetManager::Instance().UnregisterHandler(handler);
         }
     }
 
@@ -189,10 +196,7 @@ namespace VqFramework
         {
             return;
         }
-        if (VQ::Data::AssetManager::IsReady())
-        {
-            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_assetHandler);
-        }
+        UnregisterAssetHandler();
     }
 
     void SpawnableSystemComponent::OnTick(float deltaTime, VQ::ScriptTimePoint time)

@@ -16,6 +16,7 @@
 #include <VqFramework/Spawnable/SpawnableEntitiesContainer.h>
 #include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
 
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Settings/SettingsRegistry.h>
@@ -69,8 +70,9 @@ namespace VqFramework
         //! Ends a deactivation asked for from inside a pass, once no pass runs any more: the root's despawn and the
         //! destruction of its ticket run in that pass, and need the handler that destroys the spawnable.
         void FinishDeactivationLeftToThePass();
+        void UnregisterAssetHandler();
 
-        SpawnableAssetHandler m_assetHandler;
+        VQ::Data::HeldAssetHandler<SpawnableAssetHandler> m_assetHandler;
         SpawnableEntitiesManager m_entitiesManager;
         SpawnableEntitiesContainer m_rootSpawnableContainer;
         VQ::SettingsRegistryInterface::NotifyEventHandler m_registryChangeHandler;

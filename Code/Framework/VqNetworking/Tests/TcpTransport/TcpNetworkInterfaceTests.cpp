@@ -258,6 +258,22 @@ namespace TcpNetworkInterfaceTests
         EXPECT_FALSE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser)) << "no such connection any more";
     }
 
+    // A connection that ended has told its listener so; a send on it until the interface removes it went out on
+    // the open socket and answered true, and the peer dispatched a packet of a session the sender had ended.
+    TEST_F(TcpNetworkInterfaceTest, ASendToAConnectionThatEndedIsRefusedAndNeverReachesThePeer)
+    {
+        const ConnectionId id = ListenAndConnect();
+        IConnection* connector = m_client->GetConnectionSet().GetConnection(id);
+        ASSERT_NE(connector, nullptr);
+        const std::size_t received = m_serverListener.m_types.size();
+        EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+        ASSERT_EQ(m_client->GetConnectionSet().GetConnection(id), connector) << "still in the set until the next update";
+        EXPECT_FALSE(m_client->SendReliablePacket(id, RawPacket({ 5 })));
+        EXPECT_EQ(connector->SendUnreliablePacket(RawPacket({ 6 })), InvalidPacketId);
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_serverListener.m_types.size(), received) << "the peer was handed packets sent after the end";
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AConnectWithNothingListeningIsRejected)
     {
         const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();

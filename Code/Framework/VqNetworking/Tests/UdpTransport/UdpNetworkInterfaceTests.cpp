@@ -183,6 +183,20 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_server->GetConnectionSet().GetConnectionCount(), 0u);
     }
 
+    // Between a local disconnect and the update that removes the connection, a send answered success for a
+    // packet that went out after the termination and that the peer drops.
+    TEST_F(UdpNetworkInterfaceTest, ASendAfterALocalDisconnectIsRefused)
+    {
+        const ConnectionId id = Connect();
+        EXPECT_TRUE(m_client->Disconnect(id, DisconnectReason::TerminatedByUser));
+        const std::vector<VQ::u8> late{ 7 };
+        EXPECT_FALSE(m_client->SendReliablePacket(id, AppPacket(late)));
+        EXPECT_EQ(m_client->SendUnreliablePacket(id, AppPacket(late)), InvalidPacketId);
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty() && !m_clientListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_serverListener.m_disconnects[0].m_reason, DisconnectReason::TerminatedByUser) << "the termination still goes out";
+        EXPECT_TRUE(m_serverListener.m_received.empty());
+    }
+
     //! Records the disconnects it is told of; while the first one is reported it deletes m_victim through m_set.
     class DeletingListener final : public IConnectionListener
     {

@@ -103,6 +103,13 @@ namespace VqNetworking
 
     bool TcpConnection::SendReliablePacket(const IPacket& packet)
     {
+        // Ended, its listener told so, and waiting for the interface to remove it: the socket is still open,
+        // but the peer must not be handed packets of a session this end has closed.
+        if (m_removalQueued)
+        {
+            VQ_NET_LOG_WARN("Refusing to send on a connection that has disconnected");
+            return false;
+        }
         VQ::u8 payload[BufferSize];
         NetworkInputSerializer writer(payload, BufferSize);
         // Writing only reads the packet's fields, so the caller's packet is not changed.

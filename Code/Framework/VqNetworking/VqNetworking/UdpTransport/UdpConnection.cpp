@@ -65,6 +65,10 @@ namespace VqNetworking
     bool UdpConnection::SendReliablePacket(const IPacket& packet)
     {
         std::scoped_lock lock(m_sendMutex);
+        if (IsEnding())
+        {
+            return false;
+        }
         if (!m_reliableQueue.HasRoomForNewPacket())
         {
             VQ_NET_LOG_TAGGED("NET_ReliableQueue", "Reliable packet refused until the peer acknowledges older ones");
@@ -88,7 +92,23 @@ namespace VqNetworking
     PacketId UdpConnection::SendUnreliablePacket(const IPacket& packet)
     {
         std::scoped_lock lock(m_sendMutex);
+        if (IsEnding())
+        {
+            return InvalidPacketId;
+        }
         return m_networkInterface->SendPacket(*this, packet, InvalidSequenceId);
+    }
+
+    bool UdpConnection::IsEnding() const
+    {
+        // Between a disconnect and the update that removes the connection, the peer has been sent the
+        // termination, or is gone: it drops whatever follows, so a send must not answer success.
+        if (m_state != ConnectionState::Disconnecting)
+        {
+            return false;
+        }
+        VQ_NET_LOG_WARN("Refusing to send on a connection that is disconnecting");
+        return true;
     }
 
     bool UdpConnection::IsPacketAcked(PacketId packetId)
@@ -207,7 +227,7 @@ namespace VqNetworking
         m_state = ConnectionState::Disconnecting;
         if (side == DisconnectSide::Local && !LinkIsGone(reason))
         {
-            SendUnreliablePacket(CorePackets::TerminateConnectionPacket(reason));
+            m_networkInterface->SendPacket(*this, CorePackets::TerminateConnectionPacket(reason), InvalidSequenceId);
         }
         m_networkInterface->QueueDisconnect(*this, reason, side);
         return true;

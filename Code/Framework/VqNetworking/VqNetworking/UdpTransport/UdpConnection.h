@@ -75,6 +75,9 @@ namespace VqNetworking
         UdpFragmentQueue& GetFragmentQueue() { return m_fragmentQueue; }
 
     private:
+        //! Disconnecting: sends are refused (and logged) until the connection is removed.
+        bool IsEnding() const;
+
         // IReliableResendHooks
         PacketId ResendReliablePacket(const IPacket& packet, SequenceId reliableSequence) override;
         void OnReliableResendFailed() override;

@@ -39,40 +39,32 @@ namespace Physics
         dependent.push_back(VQ::Crc32(AssetCatalogService));
     }
 
+    MaterialSystemComponent::MaterialSystemComponent() = default;
+
     MaterialSystemComponent::~MaterialSystemComponent()
     {
-        for (auto& handler : m_assetHandlers)
-        {
-            handler.reset();
-        }
+        m_assetHandler.Reset();
     }
 
     void MaterialSystemComponent::Activate()
     {
         // A second handler would only be refused by the asset manager: the one registered stays.
-        if (!m_assetHandlers.empty())
+        if (m_assetHandler.Find())
         {
             return;
         }
-        auto handler = VQStd::make_unique<MaterialAssetHandler>(
-            "Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml);
-        handler->Register();
-        m_assetHandlers.push_back(std::move(handler));
+        m_assetHandler
+            .Emplace("Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml)
+            .Register();
     }
 
     void MaterialSystemComponent::Deactivate()
     {
-        for (auto& handler : m_assetHandlers)
+        MaterialAssetHandler* handler = m_assetHandler.Find();
+        if (handler && VQ::Data::AssetManager::IsReady())
         {
-            if (VQ::RttiCast<MaterialAssetHandler>(handler.get()) && VQ::Data::AssetManager::IsReady())
-            {
-                VQ::Data::AssetManager::Instance().UnregisterHandler(handler.get());
-            }
+            VQ::Data::AssetManager::Instance().UnregisterHandler(handler);
         }
-        for (auto& handler : m_assetHandlers)
-        {
-            handler.reset();
-        }
-        m_assetHandlers.clear();
+        m_assetHandler.Reset();
     }
 } // namespace Physics

@@ -5,12 +5,19 @@
 // dependent services order its activation after the asset manager and the
 // asset catalog components.
 
-#include <VqCore/Asset/AssetHandler.h>
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/Component/Component.h>
-#include <VqCore/std/containers.h>
+
+namespace VqFramework
+{
+    template<class AssetType>
+    class GenericAssetHandler;
+} // namespace VqFramework
 
 namespace Physics
 {
+    class MaterialAsset;
+
     class MaterialSystemComponent : public VQ::Component
     {
     public:
@@ -25,8 +32,8 @@ namespace Physics
         static void GetIncompatibleServices(VQ::ComponentDescriptor::DependencyArrayType& incompatible);
         static void GetDependentServices(VQ::ComponentDescriptor::DependencyArrayType& dependent);
 
-        MaterialSystemComponent() = default;
-        //! Deletes handlers still owned without unregistering them.
+        MaterialSystemComponent();
+        //! Deletes the handler still owned; a registered one leaves the asset manager as it goes.
         ~MaterialSystemComponent() override;
 
     protected:
@@ -34,6 +41,8 @@ namespace Physics
         void Deactivate() override;
 
     private:
-        VQStd::vector<VQStd::unique_ptr<VQ::Data::AssetHandler>> m_assetHandlers;
+        // Held so that an asset manager destroyed first, which deletes the handlers still registered, leaves
+        // nothing here to delete again.
+        VQ::Data::HeldAssetHandler<VqFramework::GenericAssetHandler<MaterialAsset>> m_assetHandler;
     };
 } // namespace Physics
