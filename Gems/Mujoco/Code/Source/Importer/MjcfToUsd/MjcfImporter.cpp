@@ -94,6 +94,12 @@ namespace mujoco
             m_indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
         // The masks decide every pair the contact section does not name (ArePartners).
+        // An explicit pair collides whatever an exclude says of its bodies, so all
+        // excludes go first and the pairs after them, in any document order. A record
+        // naming what is not in the table (the world body, a world geom, a geom that
+        // collides only through pairs) is passed over: it can carry no filter, and
+        // stopping there would drop every record after it from the stage.
+        bool allApplied = true;
         for (const auto& contact : m_model.contactPairs)
         {
             if (contact->type == ContactExclude)
@@ -103,22 +109,26 @@ namespace mujoco
                 const auto body2 = bodyByName.find(contact->body2);
                 if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
                 {
-                    return false;
+                    allApplied = false;
                 }
             }
-            else if (contact->type == ContactPair)
+        }
+        for (const auto& contact : m_model.contactPairs)
+        {
+            if (contact->type == ContactPair)
             {
                 const auto geom1 = m_indexes.collisionGeomIndex.find(contact->geom1);
                 const auto geom2 = m_indexes.collisionGeomIndex.find(contact->geom2);
                 if (geom1 == m_indexes.collisionGeomIndex.end() || geom2 == m_indexes.collisionGeomIndex.end())
                 {
-                    return false;
+                    allApplied = false;
+                    continue;
                 }
                 m_indexes.collisionNodes[geom1->second].decided[geom2->second] = true;
                 m_indexes.collisionNodes[geom2->second].decided[geom1->second] = true;
             }
         }
-        return true;
+        return allApplied;
     }
 
     bool MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)

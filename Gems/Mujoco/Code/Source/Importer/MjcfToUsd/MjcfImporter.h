@@ -186,7 +186,7 @@ namespace mujoco
         // After reading: the bodies by name, the collision geoms and their partners.
         void indexBody(const MJCFBody* body);
         //! Works out which collision geoms may touch each other; false when a
-        //! contact record named an unknown body or geom and the rest was not applied.
+        //! contact record named a body or geom outside the table and was passed over.
         bool buildCollisionPartners();
         //! Separates the colliding geoms of the two bodies; false when one of
         //! them is not among the collision geoms.
