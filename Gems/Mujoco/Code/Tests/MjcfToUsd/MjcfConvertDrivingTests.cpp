@@ -54,8 +54,9 @@ namespace
 
     // Models as they are written in the wild: a floor paired with a foot, a
     // pair that an exclude of its bodies must not undo, a pad on its own
-    // collision bit beside the body's hull. The stage lists, per body, the
-    // bodies it must not touch.
+    // collision bit beside the body's hull, an excluded hand that collides
+    // through its contype alone. The stage lists, per body, the bodies it
+    // must not touch.
     TEST(MjcfConvertDriving, BodiesFilterOnlyWhatNoneOfTheirGeomsMayTouch)
     {
         struct Case
@@ -71,6 +72,8 @@ namespace
             { "a pair before an exclude", "", R"(<pair geom1="ga" geom2="gb"/><exclude body1="a" body2="b"/>)", { {}, {}, {} } },
             { "a pad on its own bit", R"(<geom name="pad" size="0.05" contype="2" conaffinity="2"/>)", R"(<exclude body1="b" body2="c"/>)",
               { {}, { "c" }, { "b" } } },
+            { "a hand that only strikes", R"(<geom name="hand" size="0.05" contype="1" conaffinity="0"/>)", R"(<exclude body1="a" body2="b"/>)",
+              { { "b" }, { "a" }, {} } },
         };
         for (const Case& c : cases)
         {

@@ -107,10 +107,12 @@ namespace mujoco
                 const auto& bodyByName = m_indexes.bodyByName;
                 const auto body1 = bodyByName.find(contact->body1);
                 const auto body2 = bodyByName.find(contact->body2);
-                if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
+                if (body1 == bodyByName.end() || body2 == bodyByName.end())
                 {
                     allApplied = false;
+                    continue;
                 }
+                removeExcludedPairs(*body1->second, *body2->second);
             }
         }
         for (const auto& contact : m_model.contactPairs)
@@ -131,32 +133,29 @@ namespace mujoco
         return allApplied;
     }
 
-    bool MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)
+    void MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)
     {
-        // A geom whose own two masks share no bit keeps its partners.
-        const auto selfColliding = [](const MJCFGeom& geom) { return (geom.contype & geom.conaffinity) != 0; };
+        // An exclude parts the two bodies whatever the geoms' masks: a geom that
+        // touches only through its contype, or only through its conaffinity, is
+        // parted too. Geoms outside the table collide with nothing to begin with.
+        const auto& index = m_indexes.collisionGeomIndex;
         for (const auto& g : body1.geoms)
         {
-            if (!selfColliding(*g))
+            const auto gIndex = index.find(g->name);
+            if (gIndex == index.end())
             {
                 continue;
             }
             for (const auto& h : body2.geoms)
             {
-                if (!selfColliding(*h))
+                const auto hIndex = index.find(h->name);
+                if (hIndex == index.end())
                 {
                     continue;
-                }
-                const auto gIndex = m_indexes.collisionGeomIndex.find(g->name);
-                const auto hIndex = m_indexes.collisionGeomIndex.find(h->name);
-                if (gIndex == m_indexes.collisionGeomIndex.end() || hIndex == m_indexes.collisionGeomIndex.end())
-                {
-                    return false;
                 }
                 m_indexes.collisionNodes[gIndex->second].decided[hIndex->second] = false;
                 m_indexes.collisionNodes[hIndex->second].decided[gIndex->second] = false;
             }
         }
-        return true;
     }
 } // namespace mujoco
