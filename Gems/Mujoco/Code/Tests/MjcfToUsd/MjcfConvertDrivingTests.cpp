@@ -51,4 +51,49 @@ namespace
         EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(b) }), FilteredPairs(model, a));
         EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(a) }), FilteredPairs(model, b));
     }
+
+    // Models as they are written in the wild: a floor paired with a foot, a
+    // pair that an exclude of its bodies must not undo, a pad on its own
+    // collision bit beside the body's hull, an excluded hand that collides
+    // through its contype alone. The stage lists, per body, the bodies it
+    // must not touch.
+    TEST(MjcfConvertDriving, BodiesFilterOnlyWhatNoneOfTheirGeomsMayTouch)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* geomOfA;
+            const char* contact;
+            std::vector<std::vector<std::string>> filtered; // of bodies a, b, c
+        };
+        const Case cases[] = {
+            { "a world geom in a pair", "", R"(<pair geom1="floor" geom2="ga"/><exclude body1="a" body2="b"/>)", { { "b" }, { "a" }, {} } },
+            { "the world in an exclude", "", R"(<exclude body1="world" body2="c"/><exclude body1="b" body2="c"/>)", { {}, { "c" }, { "b" } } },
+            { "a pair before an exclude", "", R"(<pair geom1="ga" geom2="gb"/><exclude body1="a" body2="b"/>)", { {}, {}, {} } },
+            { "a pad on its own bit", R"(<geom name="pad" size="0.05" contype="2" conaffinity="2"/>)", R"(<exclude body1="b" body2="c"/>)",
+              { {}, { "c" }, { "b" } } },
+            { "a hand that only strikes", R"(<geom name="hand" size="0.05" contype="1" conaffinity="0"/>)", R"(<exclude body1="a" body2="b"/>)",
+              { { "b" }, { "a" }, {} } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
+                <body name="a"><geom name="ga" size="0.1"/>)") + c.geomOfA + R"(</body>
+                <body name="b" pos="1 0 0"><geom name="gb" size="0.1"/></body>
+                <body name="c" pos="2 0 0"><geom name="gc" size="0.1"/></body></worldbody><contact>)" + c.contact + "</contact></mujoco>");
+            ASSERT_TRUE(model.converted);
+            const char* bodies[] = { "a", "b", "c" };
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                pxr::SdfPathVector expected;
+                for (const std::string& other : c.filtered[i])
+                {
+                    expected.emplace_back(MujocoTest::RootPrim + "/" + other + "/" + other);
+                }
+                const std::string body = MujocoTest::RootPrim + "/" + bodies[i] + "/" + bodies[i];
+                EXPECT_EQ(expected, FilteredPairs(model, body)) << body;
+            }
+        }
+    }
 } // namespace

@@ -51,13 +51,21 @@ namespace
             { "<contact/>", {} },
             { "<contact><pair geom1=\"x\" geom2=\"y\"/></contact>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
             { "<contact><pair geom1=\"a\" geom2=\"c\"/><pair geom1=\"c\" geom2=\"c\"/></contact>", { { 1, 2, 3 }, { 0, 3 }, { 0, 2 }, { 0, 1 } } },
-            // Only geoms whose own masks share a bit are separated: a and b keep d.
-            { "<contact><exclude body1=\"A\" body2=\"B\"/></contact>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
-            { "<contact><pair geom1=\"c\" geom2=\"d\"/><exclude body1=\"B\" body2=\"B\"/></contact>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
-            // An unknown body stops the pass: the pair after it is not applied.
-            { "<contact><exclude body1=\"A\" body2=\"nobody\"/><pair geom1=\"a\" geom2=\"c\"/></contact>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
+            // An exclude parts every geom of the one body from every geom of the other,
+            // a and b too, which touch d through one mask only.
+            { "<contact><exclude body1=\"A\" body2=\"B\"/></contact>", { { 1 }, { 0 }, {}, {} } },
+            { "<contact><exclude body1=\"B\" body2=\"A\"/><pair geom1=\"b\" geom2=\"d\"/></contact>", { { 1 }, { 0, 3 }, {}, { 1 } } },
+            // A pair collides whatever an exclude of its bodies says, before it or after it.
+            { "<contact><pair geom1=\"c\" geom2=\"d\"/><exclude body1=\"B\" body2=\"B\"/></contact>", { { 1, 3 }, { 0, 3 }, { 3 }, { 0, 1, 2 } } },
+            { "<contact><exclude body1=\"B\" body2=\"B\"/><pair geom1=\"c\" geom2=\"d\"/></contact>", { { 1, 3 }, { 0, 3 }, { 3 }, { 0, 1, 2 } } },
+            // A name outside the table (the world, a world geom, no such element) is passed
+            // over; the records after it still apply.
+            { "<contact><exclude body1=\"A\" body2=\"nobody\"/><pair geom1=\"a\" geom2=\"c\"/></contact>", { { 1, 2, 3 }, { 0, 3 }, { 0 }, { 0, 1 } } },
             { "<contact><pair geom1=\"a\" geom2=\"c\"/><pair geom1=\"world\" geom2=\"c\"/><pair geom1=\"b\" geom2=\"c\"/></contact>",
-              { { 1, 2, 3 }, { 0, 3 }, { 0 }, { 0, 1 } } },
+              { { 1, 2, 3 }, { 0, 2, 3 }, { 0, 1 }, { 0, 1 } } },
+            { "<contact><exclude body1=\"world\" body2=\"B\"/><pair geom1=\"world\" geom2=\"d\"/><pair geom1=\"none\" geom2=\"d\"/>"
+              "<pair geom1=\"c\" geom2=\"d\"/></contact>",
+              { { 1, 3 }, { 0, 3 }, { 3 }, { 0, 1, 2 } } },
         };
         for (const Case& c : cases)
         {

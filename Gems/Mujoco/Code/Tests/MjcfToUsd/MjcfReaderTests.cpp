@@ -62,6 +62,9 @@ namespace
             { "", 0, "Load mjcf failed: Error=XML_ERROR_EMPTY_DOCUMENT" },
             { "<!-- only a comment -->", 0, "Load mjcf failed: the document has no element" },
             { "<mujoco", 1, "Load mjcf failed: Error=XML_ERROR_PARSING_ELEMENT" },
+            // MuJoCo's check takes a URDF robot too; read as MJCF it gave an empty stage and a success.
+            { "<?xml version=\"1.0\"?>\n<robot name=\"arm\"><link name=\"base\"/></robot>", 2,
+              "Load mjcf failed: the root element is <robot>, not <mujoco>" },
         };
         for (const Case& c : cases)
         {

@@ -94,6 +94,12 @@ namespace mujoco
             m_indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
         // The masks decide every pair the contact section does not name (ArePartners).
+        // An explicit pair collides whatever an exclude says of its bodies, so all
+        // excludes go first and the pairs after them, in any document order. A record
+        // naming what is not in the table (the world body, a world geom, a geom that
+        // collides only through pairs) is passed over: it can carry no filter, and
+        // stopping there would drop every record after it from the stage.
+        bool allApplied = true;
         for (const auto& contact : m_model.contactPairs)
         {
             if (contact->type == ContactExclude)
@@ -101,52 +107,55 @@ namespace mujoco
                 const auto& bodyByName = m_indexes.bodyByName;
                 const auto body1 = bodyByName.find(contact->body1);
                 const auto body2 = bodyByName.find(contact->body2);
-                if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
+                if (body1 == bodyByName.end() || body2 == bodyByName.end())
                 {
-                    return false;
+                    allApplied = false;
+                    continue;
                 }
+                removeExcludedPairs(*body1->second, *body2->second);
             }
-            else if (contact->type == ContactPair)
+        }
+        for (const auto& contact : m_model.contactPairs)
+        {
+            if (contact->type == ContactPair)
             {
                 const auto geom1 = m_indexes.collisionGeomIndex.find(contact->geom1);
                 const auto geom2 = m_indexes.collisionGeomIndex.find(contact->geom2);
                 if (geom1 == m_indexes.collisionGeomIndex.end() || geom2 == m_indexes.collisionGeomIndex.end())
                 {
-                    return false;
+                    allApplied = false;
+                    continue;
                 }
                 m_indexes.collisionNodes[geom1->second].decided[geom2->second] = true;
                 m_indexes.collisionNodes[geom2->second].decided[geom1->second] = true;
             }
         }
-        return true;
+        return allApplied;
     }
 
-    bool MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)
+    void MJCFImporter::removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2)
     {
-        // A geom whose own two masks share no bit keeps its partners.
-        const auto selfColliding = [](const MJCFGeom& geom) { return (geom.contype & geom.conaffinity) != 0; };
+        // An exclude parts the two bodies whatever the geoms' masks: a geom that
+        // touches only through its contype, or only through its conaffinity, is
+        // parted too. Geoms outside the table collide with nothing to begin with.
+        const auto& index = m_indexes.collisionGeomIndex;
         for (const auto& g : body1.geoms)
         {
-            if (!selfColliding(*g))
+            const auto gIndex = index.find(g->name);
+            if (gIndex == index.end())
             {
                 continue;
             }
             for (const auto& h : body2.geoms)
             {
-                if (!selfColliding(*h))
+                const auto hIndex = index.find(h->name);
+                if (hIndex == index.end())
                 {
                     continue;
-                }
-                const auto gIndex = m_indexes.collisionGeomIndex.find(g->name);
-                const auto hIndex = m_indexes.collisionGeomIndex.find(h->name);
-                if (gIndex == m_indexes.collisionGeomIndex.end() || hIndex == m_indexes.collisionGeomIndex.end())
-                {
-                    return false;
                 }
                 m_indexes.collisionNodes[gIndex->second].decided[hIndex->second] = false;
                 m_indexes.collisionNodes[hIndex->second].decided[gIndex->second] = false;
             }
         }
-        return true;
     }
 } // namespace mujoco

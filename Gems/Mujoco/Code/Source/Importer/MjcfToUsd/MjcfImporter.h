@@ -186,11 +186,10 @@ namespace mujoco
         // After reading: the bodies by name, the collision geoms and their partners.
         void indexBody(const MJCFBody* body);
         //! Works out which collision geoms may touch each other; false when a
-        //! contact record named an unknown body or geom and the rest was not applied.
+        //! contact record named a body or geom outside the table and was passed over.
         bool buildCollisionPartners();
-        //! Separates the colliding geoms of the two bodies; false when one of
-        //! them is not among the collision geoms.
-        bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
+        //! Separates every collision geom of the one body from every one of the other.
+        void removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
         //! The articulation root with the world geoms, each a kinematic body of its own.

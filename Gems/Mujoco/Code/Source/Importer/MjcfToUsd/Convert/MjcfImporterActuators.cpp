@@ -12,6 +12,7 @@
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
 #include <initializer_list>
+#include <map>
 
 
 namespace mujoco
@@ -179,26 +180,53 @@ namespace mujoco
             const auto found = m_conversion.collisionPrimPaths.find(geomName);
             return found == m_conversion.collisionPrimPaths.end() ? std::string() : found->second;
         };
+        // The filter stands on the prim that holds a geom's shape, and all the
+        // geoms of one body share the body's prim. One body therefore filters
+        // another only when none of its geoms may touch any of the other's:
+        // parting the two prims for one pair of geoms that must not touch would
+        // also part the pairs that must. Geoms of one body never touch each
+        // other, so a prim does not filter itself.
         const std::size_t count = m_indexes.collisionNodes.size();
+        std::vector<std::string> paths;
+        std::vector<std::vector<std::int32_t>> members;
+        std::map<std::string, std::size_t> groupOfPath;
         for (std::size_t i = 0; i < count; ++i)
         {
             const std::string path = primPathOf(m_indexes.collisionNodes[i].geomName);
+            const auto [known, added] = groupOfPath.try_emplace(path, paths.size());
+            if (added)
+            {
+                paths.push_back(path);
+                members.emplace_back();
+            }
+            members[known->second].push_back(static_cast<std::int32_t>(i));
+        }
+        const auto mayTouch = [&](std::size_t a, std::size_t b) {
+            for (const std::int32_t i : members[a])
+            {
+                for (const std::int32_t j : members[b])
+                {
+                    if (m_indexes.ArePartners(i, j))
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        for (std::size_t a = 0; a < paths.size(); ++a)
+        {
             // A geom that got no collision prim has nothing to carry the filter.
-            const pxr::UsdPrim prim = path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
+            const pxr::UsdPrim prim = paths[a].empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(paths[a]));
             if (!prim.IsValid())
             {
                 continue;
             }
             const pxr::UsdPhysicsFilteredPairsAPI filter = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim);
             pxr::UsdRelationship relationship;
-            for (std::size_t j = 0; j < count; ++j)
+            for (std::size_t b = 0; b < paths.size(); ++b)
             {
-                if (j == i || m_indexes.ArePartners(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
-                {
-                    continue;
-                }
-                const std::string target = primPathOf(m_indexes.collisionNodes[j].geomName);
-                if (target.empty())
+                if (b == a || paths[b].empty() || mayTouch(a, b))
                 {
                     continue;
                 }
@@ -206,7 +234,7 @@ namespace mujoco
                 {
                     relationship = filter.CreateFilteredPairsRel();
                 }
-                relationship.AddTarget(pxr::SdfPath(target));
+                relationship.AddTarget(pxr::SdfPath(paths[b]));
             }
         }
     }

@@ -110,6 +110,13 @@ namespace mujoco
         {
             throw MJCFError(path, 0, "Load mjcf failed: the document has no element");
         }
+        // MuJoCo's own check also takes a URDF robot, whose elements this reader
+        // does not know: read as a model, it would give an empty stage and a success.
+        if (std::string_view(root->Name()) != "mujoco")
+        {
+            throw MJCFError(path, root->GetLineNum(),
+                            "Load mjcf failed: the root element is <" + std::string(root->Name()) + ">, not <mujoco>; only MJCF models are read");
+        }
         m_leftOut.setSource(document, path);
         includedFiles().AddParts(document, std::move(parts), path, path);
 
