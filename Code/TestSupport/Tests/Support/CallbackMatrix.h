@@ -46,6 +46,10 @@ namespace VqTest
         //! True where the class refuses the operation from inside its own callbacks (a frame cannot begin inside
         //! its own begin): that row then checks that the refused inner call ran no subscriber a second time.
         bool sameOperationRefusedFromInside = false;
+        //! True where the inner operation supersedes the one it runs inside (a newer value told while the older is
+        //! being told): every subscriber hears the inner one, and the outer one reaches nobody after it, so the
+        //! subscriber that acted is run twice and the others once.
+        bool sameOperationSupersededFromInside = false;
     };
 
     //! The token of a subscription a test keeps on its own side (a breakpoint, a registered entry, a file):
@@ -182,7 +186,7 @@ namespace VqTest
             {
                 const int expected = calls.sameOperationRefusedFromInside ? 1 : 2;
                 EXPECT_EQ(state.actorCalls, expected) << "the inner operation runs every subscriber once, or none when refused";
-                EXPECT_EQ(state.otherCalls, expected);
+                EXPECT_EQ(state.otherCalls, calls.sameOperationSupersededFromInside ? 1 : expected);
             }
             else if (row == Reentry::UnsubscribeItself || row == Reentry::AskTheObject)
             {

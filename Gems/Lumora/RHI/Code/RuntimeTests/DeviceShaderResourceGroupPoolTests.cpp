@@ -6,6 +6,7 @@
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/ValidationScope.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/StressDuration.h>
 #include <Tests/Support/WaitFor.h>
 
@@ -145,6 +146,60 @@ namespace
             EXPECT_EQ(poolCount(), before + 1) << "the device lists the pool once";
             pool->Shutdown();
             EXPECT_EQ(poolCount(), before) << "no pointer to the pool is left behind once it is shut down";
+        }
+    }
+
+    // A device's pools are initialised with it and shut down with it, and a device lost and found goes round
+    // again: each order leaves the pool listed by its device once, and a group compiled in one round is served
+    // the same way in the next. A group still queued when its pool goes is let go of by the pool.
+    TEST_F(SrgPoolTest, InitAndShutdownInEveryOrderListThePoolOnceAndServeItsGroupsAsNew)
+    {
+        struct Held
+        {
+            // Declared first, let go last: the group outlives its pool in every row.
+            Ptr<TestDeviceShaderResourceGroup> m_group = new TestDeviceShaderResourceGroup(0);
+            Ptr<DeviceShaderResourceGroupPool> m_pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+        };
+        ResourcePoolDatabase& database = m_rhi.Device(0).GetResourcePoolDatabase();
+        const ImageAndView albedo = MakeImageView();
+        const auto queue = [this, &albedo](Held& held)
+        {
+            ASSERT_EQ(held.m_pool->InitGroup(*held.m_group), ResultCode::Success);
+            held.m_pool->QueueForCompile(*held.m_group, DataWith(albedo.m_view));
+            EXPECT_TRUE(held.m_group->IsQueuedForCompile());
+        };
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [] { return std::make_unique<Held>(); };
+        calls.start = [this](Held& held)
+        {
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = m_layout;
+            return held.m_pool->Init(m_rhi.Device(0), descriptor) == ResultCode::Success;
+        };
+        calls.stop = [](Held& held) { held.m_pool->Shutdown(); };
+        calls.state = [&database](Held& held)
+        {
+            size_t listed = 0;
+            database.ForEachPool([&listed, &held](DeviceResourcePool* pool) { listed += pool == held.m_pool.get() ? 1 : 0; });
+            return "pool=" + std::to_string(held.m_pool->IsInitialized()) + " listed=" + std::to_string(listed) +
+                " group=" + std::to_string(held.m_group->IsInitialized()) + " queued=" + std::to_string(held.m_group->IsQueuedForCompile()) +
+                " albedo=" + std::to_string(held.m_group->GetData().GetImageGroup().empty() ? 0 : bool(held.m_group->GetData().GetImageGroup()[0]));
+        };
+        calls.use = [this, queue](Held& held)
+        {
+            const int before = CompileCalls(ImageViewMask);
+            queue(held);
+            held.m_pool->CompileGroupsBegin();
+            held.m_pool->CompileGroupsForInterval(Interval(0, held.m_pool->GetGroupsToCompileCount()));
+            held.m_pool->CompileGroupsEnd();
+            EXPECT_EQ(CompileCalls(ImageViewMask), before + 1) << "the group's view is written once in each round";
+        };
+        calls.launchWork = queue;
+        VqTest::RecordingTrace trace;
+        VqTest::RunLifecycleMatrix(calls);
+        for (const std::string& error : trace.Errors())
+        {
+            EXPECT_EQ(error.find("Registry is not Empty"), std::string::npos) << "a pool went with a group still registered";
         }
     }
 

@@ -4,6 +4,7 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/std/parallel/thread.h>
 
@@ -203,6 +204,77 @@ namespace
         m_context.AddDrawPacket(packet.get());
         m_context.FinalizeLists();
         EXPECT_EQ(m_context.GetList(DrawListTag(1)).size(), 1u);
+    }
+
+    // A view initialises its draw list context for each frame it is drawn in and shuts it down after, from jobs
+    // whose threads outlive the frame: every order of the two leaves one frame's lists, and a worker thread that
+    // added to a context ends harmlessly after the context is gone.
+    TEST_F(DrawListContextTest, InitAndShutdownInEveryOrderKeepOneFramesLists)
+    {
+        VQStd::intrusive_ptr<DrawPacket> packet = Packet({ 1, 2, 6 });
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::vector<VQStd::thread> workers;
+        VqTest::LifecycleCalls<DrawListContext> calls;
+        calls.make = [] { return std::make_unique<DrawListContext>(); };
+        calls.start = [](DrawListContext& context)
+        {
+            context.Init(MaskOf({ 1, 6 }));
+            return context.IsInitialized();
+        };
+        calls.stop = [](DrawListContext& context) { context.Shutdown(); };
+        calls.state = [](DrawListContext& context)
+        {
+            std::string text = "mask=" + context.GetDrawListMask().to_string().substr(DrawListTagCountMax - 8);
+            for (const uint8_t tag : { 1, 2, 6 })
+            {
+                text += " list" + std::to_string(tag) + "=" + std::to_string(context.GetList(DrawListTag(tag)).size());
+            }
+            return text;
+        };
+        calls.failingStart = [](DrawListContext& context)
+        {
+            context.Init(DrawListMask());
+            return context.IsInitialized();
+        };
+        calls.use = [&packet](DrawListContext& context)
+        {
+            // One thread that has ended by the merge, and this one.
+            VQStd::thread([&] { context.AddDrawPacket(packet.get(), 1.0f); }).join();
+            context.AddDrawPacket(packet.get(), 2.0f);
+            context.FinalizeLists();
+        };
+        calls.launchWork = [&](DrawListContext& context)
+        {
+            std::mutex added;
+            std::condition_variable addedSignal;
+            bool hasAdded = false;
+            workers.emplace_back(
+                [&, target = &context]
+                {
+                    target->AddDrawPacket(packet.get(), 3.0f);
+                    {
+                        std::lock_guard<std::mutex> lock(added);
+                        hasAdded = true;
+                    }
+                    addedSignal.notify_all();
+                    std::unique_lock<std::mutex> lock(mutex);
+                    released.wait(lock, [&] { return release; });
+                });
+            std::unique_lock<std::mutex> lock(added);
+            addedSignal.wait(lock, [&] { return hasAdded; });
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+        for (VQStd::thread& worker : workers)
+        {
+            worker.join();
+        }
     }
 
     TEST_F(DrawListContextTest, AnInitWithoutShutdownKeepsNothingTheFirstInitCollected)

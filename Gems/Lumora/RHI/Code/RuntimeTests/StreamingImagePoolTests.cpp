@@ -5,6 +5,7 @@
 #include <RHI/TestImagePool.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -578,5 +579,80 @@ namespace
             m_image->Shutdown();
             m_pool->Shutdown();
         }
+    }
+
+    // The image system initialises its streaming pool at start-up and shuts it down with itself, and a device
+    // lost and found takes it round again: each order of the two leaves the pool on its devices once, and an
+    // image streamed in one round streams the same way in the next.
+    TEST_F(StreamingImagePoolTest, InitAndShutdownInEveryOrderServeImagesAsNew)
+    {
+        struct Held
+        {
+            // Let go of after the image, which leaves the pool as it goes.
+            Ptr<StreamingImagePool> m_pool = new StreamingImagePool();
+            Ptr<StreamedImage> m_image = new StreamedImage();
+            std::vector<StreamingImageMipSlice> m_tail = std::vector<StreamingImageMipSlice>(3);
+            std::vector<StreamingImageMipSlice> m_slices = std::vector<StreamingImageMipSlice>(2);
+            int m_done = 0;
+        };
+        const auto expand = [](Held& held)
+        {
+            StreamingImageInitRequest init;
+            init.m_image = held.m_image.get();
+            init.m_tailMipSlices = held.m_tail;
+            init.m_descriptor = Streamable(10);
+            EXPECT_EQ(held.m_pool->InitImage(init), ResultCode::Success);
+            StreamingImageExpandRequest request;
+            request.m_image = held.m_image.get();
+            request.m_mipSlices = held.m_slices;
+            request.m_completeCallback = [&held] { ++held.m_done; };
+            EXPECT_EQ(held.m_pool->ExpandImage(request), ResultCode::Success);
+        };
+        const auto devicePool = [](Held& held, int deviceIndex)
+        {
+            return static_cast<TestDeviceStreamingImagePool*>(held.m_pool->GetDeviceStreamingImagePool(deviceIndex).get());
+        };
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [] { return std::make_unique<Held>(); };
+        calls.start = [](Held& held)
+        {
+            StreamingImagePoolDescriptor descriptor;
+            descriptor.m_deviceMask = 0b011;
+            return held.m_pool->Init(descriptor) == ResultCode::Success;
+        };
+        calls.stop = [](Held& held) { held.m_pool->Shutdown(); };
+        calls.state = [](Held& held)
+        {
+            std::string text = "pool=" + std::to_string(held.m_pool->IsInitialized()) + " mask=" + std::to_string(held.m_pool->GetDeviceMask()) +
+                " image=" + std::to_string(held.m_image->IsInitialized());
+            if (held.m_image->IsInitialized())
+            {
+                for (const int device : { 0, 1 })
+                {
+                    text += " resident" + std::to_string(device) + "=" + std::to_string(held.m_image->GetDeviceImage(device)->GetResidentMipLevel());
+                }
+            }
+            return text;
+        };
+        calls.failingStart = [this](Held& held)
+        {
+            m_rhi.Log().FailOn("StreamingPool1.InitInternal", ResultCode::OutOfMemory);
+            StreamingImagePoolDescriptor descriptor;
+            descriptor.m_deviceMask = 0b011;
+            const bool started = held.m_pool->Init(descriptor) == ResultCode::Success;
+            m_rhi.Log().StopFailing("StreamingPool1.InitInternal");
+            return started;
+        };
+        calls.use = [expand, devicePool](Held& held)
+        {
+            held.m_done = 0;
+            expand(held);
+            devicePool(held, 0)->CompleteExpansions();
+            devicePool(held, 1)->CompleteExpansions();
+            EXPECT_EQ(held.m_done, 1);
+        };
+        // An expansion whose completion the devices have not reported when the pool and its image go.
+        calls.launchWork = [expand](Held& held) { expand(held); };
+        VqTest::RunLifecycleMatrix(calls);
     }
 } // namespace

@@ -21,6 +21,8 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RPI/RunningBufferSystem.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,88 @@ namespace
         m_factory.Init(m_library);
         EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("NoSuchPass"), VQ::Name("Lost")), nullptr);
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [Lost]." });
+    }
+
+    // The pass system initialises its factory at start-up and shuts it down with itself, and a renderer that
+    // restarts goes round again: the core classes are registered once per round, and a class registered in one
+    // round is not left for the next.
+    TEST_F(PassFactoryTest, InitAndShutdownInEveryOrderRegisterTheCoreClassesOnce)
+    {
+        VqTest::LifecycleCalls<PassFactory> calls;
+        calls.make = [] { return std::make_unique<PassFactory>(); };
+        calls.start = [this](PassFactory& factory)
+        {
+            factory.Init(m_library);
+            return factory.HasCreatorForClass(VQ::Name("ParentPass"));
+        };
+        calls.stop = [](PassFactory& factory) { factory.Shutdown(); };
+        calls.state = [](PassFactory& factory)
+        {
+            std::string text = "creators=" + std::to_string(factory.GetCreatorCount());
+            for (const char* name : { "ParentPass", "SelectorPass", "MyPass" })
+            {
+                const CreatorIndex index = factory.FindCreatorIndex(VQ::Name(name));
+                text += std::string(" ") + name + "@" + (index.IsValid() ? std::to_string(index.GetIndex()) : "-");
+            }
+            return text;
+        };
+        calls.use = [](PassFactory& factory)
+        {
+            factory.AddPassCreator(VQ::Name("MyPass"), MakePassCreator<CopyPass>());
+            const Ptr<Pass> pass = factory.CreatePassFromClass(VQ::Name("MyPass"), VQ::Name("mine"));
+            ASSERT_TRUE(pass);
+            EXPECT_EQ(pass->RTTI_GetType(), CopyPass::RTTI_Type());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    // A creator is outside code: a gem's pass class may register further classes, ask the factory, or take the
+    // factory down (its owner shutting down) while the factory is calling it.
+    TEST_F(PassFactoryTest, ACreatorMayDoAnythingWithTheFactoryFromInsideItsCall)
+    {
+        struct Subject
+        {
+            PassFactory m_factory;
+            VqTest::FannedOutCallbacks m_callbacks;
+        };
+        const VQ::Name fanned("Fanned");
+        VqTest::CallbackCalls<Subject> calls;
+        calls.make = [this]
+        {
+            auto subject = std::make_unique<Subject>();
+            subject->m_factory.Init(m_library);
+            return subject;
+        };
+        calls.subscribe = [](Subject& subject, std::function<void()> callback) { return subject.m_callbacks.Subscribe(std::move(callback)); };
+        calls.trigger = [fanned](Subject& subject)
+        {
+            // Registered again after a shutdown from inside, so that the next round still reaches the subscribers.
+            if (!subject.m_factory.HasCreatorForClass(fanned))
+            {
+                VqTest::FannedOutCallbacks* const callbacks = &subject.m_callbacks;
+                subject.m_factory.AddPassCreator(fanned,
+                    [callbacks, alive = std::weak_ptr<bool>(subject.m_callbacks.Alive())](const PassDescriptor& descriptor) -> Ptr<Pass>
+                    {
+                        if (const std::shared_ptr<bool> live = alive.lock(); live && *live)
+                        {
+                            callbacks->CallAll();
+                        }
+                        return Ptr<Pass>(ParentPass::Create(descriptor).get());
+                    });
+            }
+            const Ptr<Pass> pass = subject.m_factory.CreatePassFromClass(fanned, VQ::Name("fanned"));
+            EXPECT_TRUE(pass) << "the creation ends with its pass whatever the creator did";
+        };
+        calls.ask = [fanned](Subject& subject) { EXPECT_TRUE(subject.m_factory.FindCreatorIndex(fanned).IsValid()); };
+        calls.clear = [](Subject& subject)
+        {
+            // Registering every core class again moves the list the creator was taken from.
+            subject.m_factory.Shutdown();
+            subject.m_factory.Init(nullptr);
+        };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
     // Creation through the library: the pass system owns the factory and forwards to it.

@@ -9,6 +9,8 @@
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderReloadNotificationBus.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,5 +300,42 @@ namespace
         ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderReinitialized, *m_shader);
         EXPECT_EQ(state->ConstDescriptor().m_vertexFunction, nullptr) << "no longer refreshed";
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // Passes and draw contexts initialise their pipeline state when their shader is known and shut it down when
+    // they are rebuilt: each order of the two listens to the shader's reloads once, and a state finalised in one
+    // round builds the same RHI state in the next.
+    TEST_F(PipelineStateForDrawTest, InitAndShutdownInEveryOrderListenOnceAndFinaliseAsNew)
+    {
+        VqTest::LifecycleCalls<PipelineStateForDraw> calls;
+        calls.make = [] { return std::make_unique<PipelineStateForDraw>(); };
+        calls.start = [this](PipelineStateForDraw& state)
+        {
+            state.Init(m_shader);
+            return state.GetShader() == m_shader;
+        };
+        calls.stop = [](PipelineStateForDraw& state) { state.Shutdown(); };
+        calls.state = [](PipelineStateForDraw& state)
+        {
+            return "shader=" + std::to_string(state.GetShader() != nullptr) +
+                " vertex=" + std::to_string(state.ConstDescriptor().m_vertexFunction != nullptr) +
+                " samples=" + std::to_string(state.ConstDescriptor().m_renderStates.m_multisampleState.m_samples) +
+                " listeners=" + std::to_string(ShaderReloadNotificationBus::GetTotalNumOfEventHandlers());
+        };
+        calls.failingStart = [](PipelineStateForDraw& state)
+        {
+            state.Init(VQ::Data::Instance<VQ::RPI::Shader>());
+            return state.GetShader() != nullptr;
+        };
+        calls.use = [this](PipelineStateForDraw& state)
+        {
+            state.SetOutputFromPass(m_pass.get());
+            EXPECT_NE(state.Finalize(), nullptr);
+        };
+        {
+            VqTest::RecordingTrace trace;
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "PipelineStateForDraw::Init() needs a shader"));
+        }
     }
 } // namespace

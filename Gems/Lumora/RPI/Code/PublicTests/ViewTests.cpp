@@ -2,6 +2,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <Lumora/RHI/DrawItem.h>
 
@@ -200,6 +201,55 @@ namespace RpiTest
             EXPECT_EQ(m_events.front(), "view") << test.m_name;
             EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "clip"), 0) << test.m_name;
             EXPECT_FALSE(dropper.IsConnected()) << test.m_name;
+        }
+    }
+
+    // The matrix announcements run the handlers of the view's owners: each may move the camera again, ask the view,
+    // disconnect, or drop the view, on either announcement.
+    TEST_F(ViewTest, AMatrixHandlerMayDoAnythingWithTheViewFromInsideItsAnnouncement)
+    {
+        struct Subject
+        {
+            ViewPtr m_view = View::CreateView(VQ::Name("Announcing"), View::UsageCameraView);
+            float m_step = 0.0f;
+        };
+        struct Announcement
+        {
+            const char* m_name;
+            void (View::*m_connect)(View::MatrixChangedEvent::Handler&);
+            std::function<void(Subject&)> m_change;
+        };
+        const Announcement announcements[] = {
+            { "world to view", &View::ConnectWorldToViewMatrixChangedHandler,
+                [](Subject& subject)
+                { subject.m_view->SetWorldToViewMatrix(Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, -(subject.m_step += 1.0f)))); } },
+            { "world to clip", &View::ConnectWorldToClipMatrixChangedHandler,
+                [](Subject& subject)
+                {
+                    Matrix4x4 projection = Matrix4x4::CreateIdentity();
+                    VQ::MakePerspectiveFovMatrixRH(projection, VQ::Constants::HalfPi, 1.0f, 0.1f, 100.0f + (subject.m_step += 1.0f), true);
+                    subject.m_view->SetViewToClipMatrix(projection);
+                } },
+        };
+        for (const Announcement& announcement : announcements)
+        {
+            SCOPED_TRACE(announcement.m_name);
+            using Calls = VqTest::CallbackCalls<Subject>;
+            Calls calls;
+            calls.make = [] { return std::make_unique<Subject>(); };
+            calls.subscribe = [&announcement](Subject& subject, std::function<void()> callback) -> Calls::Token
+            {
+                auto handler = std::make_shared<View::MatrixChangedEvent::Handler>([callback = std::move(callback)](const Matrix4x4&) { callback(); });
+                ((*subject.m_view).*announcement.m_connect)(*handler);
+                return handler;
+            };
+            calls.trigger = [&announcement](Subject& subject) { announcement.m_change(subject); };
+            calls.ask = [](Subject& subject)
+            {
+                EXPECT_TRUE(subject.m_view->GetWorldToClipMatrix().IsClose(
+                    subject.m_view->GetViewToClipMatrix() * subject.m_view->GetWorldToViewMatrix()));
+            };
+            VqTest::RunCallbackMatrix(calls);
         }
     }
 

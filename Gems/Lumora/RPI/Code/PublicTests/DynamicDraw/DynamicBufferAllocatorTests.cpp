@@ -2,6 +2,8 @@
 
 #include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -263,6 +265,69 @@ namespace RpiTest
         EXPECT_FALSE(other.Allocate(17, 4));
         EXPECT_EQ(m_trace.Warnings(), (std::vector<std::string>{ "RPI: DynamicBufferAllocator::Allocate: no more buffer space is available",
             "RPI: DynamicBufferAllocator::Allocate: try to allocate buffer which size is larger than the ring buffer size" }));
+    }
+
+    // The renderer initialises its allocator with the device and shuts it down with it, and a lost device takes
+    // it round again: every order of the two leaves the frame buffers mapped once, and a second round allocates
+    // from the front of its buffers as the first did.
+    TEST_F(DynamicBufferAllocatorTest, InitAndShutdownInEveryOrderMapTheFrameBuffersOnce)
+    {
+        struct Held
+        {
+            DynamicBufferAllocator m_allocator;
+            std::vector<VQ::RHI::Ptr<DynamicBuffer>> m_kept;
+        };
+        const std::string map = "BufferPool0.MapBufferInternal";
+        const std::string unmap = "BufferPool0.UnmapBufferInternal";
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [this]
+        {
+            m_rhi->Log().Clear();
+            return std::make_unique<Held>();
+        };
+        calls.start = [](Held& held)
+        {
+            held.m_allocator.Init(64);
+            return held.m_allocator.IsInitialized();
+        };
+        calls.stop = [](Held& held)
+        {
+            held.m_allocator.Shutdown();
+            const uint8_t bytes[4] = {};
+            for (const VQ::RHI::Ptr<DynamicBuffer>& kept : held.m_kept)
+            {
+                EXPECT_FALSE(kept->Write(bytes, 4)) << "a buffer kept past the shutdown still writes";
+            }
+            held.m_kept.clear();
+        };
+        calls.state = [this, map, unmap](Held& held)
+        {
+            std::string text = "initialised=" + std::to_string(held.m_allocator.IsInitialized()) +
+                " open maps=" + std::to_string(m_rhi->Log().Count(map) - m_rhi->Log().Count(unmap));
+            for (const VQ::RHI::Ptr<DynamicBuffer>& kept : held.m_kept)
+            {
+                text += " @" + std::to_string(held.m_allocator.GetBufferAddressOffset(kept)) + "+" + std::to_string(kept->GetSize());
+            }
+            return text;
+        };
+        calls.failingStart = [](Held& held)
+        {
+            held.m_allocator.Init(0); // no buffer of no bytes
+            return held.m_allocator.IsInitialized();
+        };
+        calls.use = [](Held& held)
+        {
+            const uint8_t bytes[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+            for (const uint32_t size : { 5u, 8u })
+            {
+                VQ::RHI::Ptr<DynamicBuffer> allocation = held.m_allocator.Allocate(size, 4);
+                ASSERT_TRUE(allocation);
+                EXPECT_TRUE(allocation->Write(bytes, size));
+                EXPECT_EQ(std::vector<uint8_t>(Address(allocation), Address(allocation) + size), std::vector<uint8_t>(bytes, bytes + size));
+                held.m_kept.push_back(allocation);
+            }
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     class TwoDeviceDynamicBufferAllocatorTest : public BufferTest

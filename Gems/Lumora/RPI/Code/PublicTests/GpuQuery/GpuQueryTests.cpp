@@ -557,4 +557,67 @@ namespace
         EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
         EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
+
+    // A pass begins its query when its scope executes and ends it after; a pass whose execution was cut short, or
+    // that runs twice in a frame, gets these calls out of order. The device must see one begin and one end of the
+    // hardware query whatever the order, and the query must read as new in the next frame.
+    TEST_F(GpuQueryTest, BeginAndEndOfARecordedQueryInEveryOrderReachTheDeviceOnce)
+    {
+        struct Held
+        {
+            std::unique_ptr<QueryPool> m_pool;
+            QueryPtr<Query> m_query;
+        };
+        const auto count = [this](const std::string& prefix)
+        {
+            int found = 0;
+            for (const std::string& call : m_rhi.Log().Calls())
+            {
+                found += call.rfind(prefix, 0) == 0 ? 1 : 0;
+            }
+            return found;
+        };
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [this]
+        {
+            auto held = std::make_unique<Held>();
+            held->m_pool = StatisticsPool(1);
+            held->m_query = held->m_pool->CreateQuery(QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Read);
+            EXPECT_EQ(Add(*held->m_query), QueryResultCode::Success);
+            m_rhi.Log().Clear();
+            m_trace.Clear();
+            return held;
+        };
+        calls.start = [this](Held& held) { return held.m_query->BeginQuery(Context("Forward")) == QueryResultCode::Success; };
+        calls.stop = [this](Held& held) { held.m_query->EndQuery(Context("Forward")); };
+        calls.state = [this, count](Held&)
+        {
+            // Begun and not yet ended on the device.
+            return "recording=" + std::to_string(count("Query0.BeginInternal") - count("Query0.EndInternal")) +
+                " asserts=" + std::to_string(m_trace.Asserts().size());
+        };
+        // Begun in a scope the query was not declared in this frame's graph for.
+        calls.failingStart = [this](Held& held)
+        {
+            held.m_pool->Update();
+            const bool begun = held.m_query->BeginQuery(Context("Forward")) == QueryResultCode::Success;
+            m_trace.Clear();
+            EXPECT_EQ(Add(*held.m_query), QueryResultCode::Success);
+            m_rhi.Log().Clear();
+            return begun;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+
+        // The next frame records as new, and its result reads twice alike.
+        Held held = std::move(*calls.make());
+        ASSERT_EQ(held.m_query->BeginQuery(Context("Forward")), QueryResultCode::Success);
+        held.m_pool->Update();
+        RecordFrame(*held.m_pool, *held.m_query);
+        uint64_t first[7] = {};
+        uint64_t second[7] = {};
+        ASSERT_EQ(held.m_query->GetLatestResultAndWait(first, sizeof(first), 0), QueryResultCode::Success);
+        ASSERT_EQ(held.m_query->GetLatestResultAndWait(second, sizeof(second), 0), QueryResultCode::Success);
+        EXPECT_EQ(std::vector<uint64_t>(first, first + 7), std::vector<uint64_t>(second, second + 7));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace

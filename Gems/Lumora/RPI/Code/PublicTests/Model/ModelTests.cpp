@@ -2,6 +2,8 @@
 
 #include <VqCore/Math/Transform.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,5 +323,71 @@ namespace RpiTest
         EXPECT_FALSE(Model::FindOrCreate({}));
         EXPECT_FALSE(Model::FindOrCreate(Asset<ModelAsset>(AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<ModelAsset>::Uuid())));
         EXPECT_EQ(VQ::Data::InstanceDatabase<Model>::Instance().GetInstanceCount(), 0u);
+    }
+
+    // The model system is started and stopped by the renderer's system around a device's life, and the models and
+    // LODs its users hold live on through a stop: such a model is let go only after the databases are gone.
+    TEST_F(ModelRuntimeModelTest, TheModelSystemStartedAndStoppedInEveryOrderSharesModelsAsNew)
+    {
+        ModelSystem::Shutdown(); // the fixture's; the table starts its own
+        struct Run
+        {
+            ~Run()
+            {
+                if (VQ::Data::InstanceDatabase<Model>::IsReady())
+                {
+                    ModelSystem::Shutdown();
+                }
+                m_held.clear();
+            }
+            std::vector<VQ::Data::Instance<Model>> m_held;
+        };
+        MeshDescription mesh;
+        mesh.m_streams = { Stream("POSITION"), Stream("UV0", "", VQ::RHI::Format::R32G32_FLOAT, 8) };
+        const auto count = [](auto ready, auto instances) { return ready ? std::to_string(instances()) : std::string("none"); };
+        VqTest::LifecycleCalls<Run> calls;
+        calls.make = [] { return std::make_unique<Run>(); };
+        calls.start = [](Run&)
+        {
+            ModelSystem::Init();
+            return VQ::Data::InstanceDatabase<Model>::IsReady() && VQ::Data::InstanceDatabase<ModelLod>::IsReady();
+        };
+        calls.stop = [](Run&) { ModelSystem::Shutdown(); };
+        calls.state = [&count](Run&)
+        {
+            using VQ::Data::InstanceDatabase;
+            return "models=" +
+                count(InstanceDatabase<Model>::IsReady(), [] { return InstanceDatabase<Model>::Instance().GetInstanceCount(); }) +
+                " lods=" + count(InstanceDatabase<ModelLod>::IsReady(), [] { return LodCount(); });
+        };
+        calls.use = [this, &mesh](Run& run)
+        {
+            for (const VQ::Data::Instance<Model>& before : run.m_held)
+            {
+                // Held through the stop: it still answers, and the new databases make a model of their own for it.
+                ASSERT_EQ(before->GetLodCount(), 2u);
+                const VQ::Data::Instance<Model> again = Model::FindOrCreate(before->GetModelAsset());
+                ASSERT_TRUE(again);
+                EXPECT_NE(again.get(), before.get());
+                EXPECT_NE(again->GetLods()[0].get(), before->GetLods()[0].get());
+            }
+            const Asset<ModelLodAsset> lod = Lod({ mesh });
+            const VQ::Data::Instance<Model> model = Model::FindOrCreate(ModelOf({ lod, lod }));
+            ASSERT_TRUE(model);
+            EXPECT_EQ(model->GetLods()[0].get(), model->GetLods()[1].get()) << "one LOD asset, one LOD";
+            model->WaitForUpload();
+            // One let go at once, one held across the stop.
+            EXPECT_TRUE(Model::FindOrCreate(ModelOf({ Lod({ mesh }) })));
+            run.m_held.push_back(model);
+        };
+        // A model whose upload is still pending, held while the system and its databases go.
+        calls.launchWork = [this, &mesh](Run& run)
+        {
+            run.m_held.push_back(Model::FindOrCreate(ModelOf({ Lod({ mesh }) })));
+            EXPECT_TRUE(run.m_held.back() && run.m_held.back()->IsUploadPending());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        ModelSystem::Init(); // for the fixture's own stop
+        m_trace.Clear();
     }
 } // namespace RpiTest

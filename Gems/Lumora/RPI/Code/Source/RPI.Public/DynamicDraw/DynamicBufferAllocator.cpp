@@ -104,12 +104,15 @@ namespace VQ::RPI
         for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
         {
             m_ringBuffer.AdvanceCurrentBuffer();
-            if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer())
+            m_currentStartAddressIndex = (m_currentStartAddressIndex + 1) % RingBuffer::BufferCount;
+            DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
+            // The buffers outlive a Shutdown unmapped; only a buffer whose addresses are still held is mapped. A
+            // second Shutdown, or one after an Init that was undone, would otherwise unmap memory that is not mapped.
+            if (const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer(); buffer && !starts.empty())
             {
                 buffer->Unmap();
             }
-            m_currentStartAddressIndex = (m_currentStartAddressIndex + 1) % RingBuffer::BufferCount;
-            DynamicBuffer::AddressMap().swap(m_bufferStartAddresses[m_currentStartAddressIndex]);
+            DynamicBuffer::AddressMap().swap(starts);
         }
     }
 

@@ -144,12 +144,16 @@ namespace VQ::RPI
         const VQ::RHI::ResultCode result = frameGraph.UseQueryPool(m_queryPool->m_rhiQueryPool, *indices, m_attachmentType, m_attachmentAccess);
         VQ_Assert(result == VQ::RHI::ResultCode::Success, "Failed to add the queries to the scope builder");
         m_cachedScopeId = VQ::Name();
+        // A group begun and never ended is left behind with its frame: this frame records its own.
+        m_recording = false;
         return QueryResultCode::Success;
     }
 
     QueryResultCode Query::BeginQuery(const VQ::RHI::FrameGraphExecuteContext& context)
     {
-        if (m_currentSubQueryIndex == InvalidQueryIndex)
+        // Begun again before its end, the device would begin hardware queries that are already being recorded. A
+        // timestamp only writes a tick, which a second write replaces.
+        if (m_currentSubQueryIndex == InvalidQueryIndex || (m_recording && m_queryType != VQ::RHI::QueryType::Timestamp))
         {
             return QueryResultCode::Fail;
         }
@@ -166,12 +170,15 @@ namespace VQ::RPI
             return QueryResultCode::Fail;
         }
         m_cachedScopeId = context.GetScopeId();
+        m_recording = true;
         return QueryResultCode::Success;
     }
 
     QueryResultCode Query::EndQuery(const VQ::RHI::FrameGraphExecuteContext& context)
     {
-        if (m_currentSubQueryIndex == InvalidQueryIndex)
+        // Only a begun group ends: a second end, or one without a begin, would end hardware queries not recording.
+        // A timestamp ends on its own, by writing its second tick.
+        if (m_currentSubQueryIndex == InvalidQueryIndex || (!m_recording && m_queryType != VQ::RHI::QueryType::Timestamp))
         {
             return QueryResultCode::Fail;
         }
@@ -189,6 +196,7 @@ namespace VQ::RPI
         }
         const VQ::RHI::ResultCode result = m_queryPool->EndQueryInternal(*indices, context);
         VQ_Assert(result == VQ::RHI::ResultCode::Success, "Failed to end recording the query");
+        m_recording = false;
         return result == VQ::RHI::ResultCode::Success ? QueryResultCode::Success : QueryResultCode::Fail;
     }
 

@@ -91,6 +91,8 @@ namespace VQ::RPI
         std::array<SubQuery, BufferedFrames> m_subQueries{};
         VQ::RHI::Interval m_rhiQueryIndices;
         VQ::Name m_cachedScopeId;
+        //! Between a begin the device took and its end: the hardware queries of the group are being recorded.
+        bool m_recording = false;
         //! Not owned; null once the pool has taken the query back.
         QueryPool* m_queryPool = nullptr;
     };
