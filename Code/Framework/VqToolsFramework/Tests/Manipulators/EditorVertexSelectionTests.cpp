@@ -411,6 +411,37 @@ namespace EditorVertexSelectionTests
         }
     }
 
+    //! A snap (Ctrl+Shift and the middle button) pressed while the gizmo is held moves the selected vertex within the
+    //! drag's movement: it begins none of its own, and the drag's one release still ends the movement.
+    TEST_F(VertexSelectionTest, ASnapPressedDuringAGizmoDragMovesWithinTheDragsMovement)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        ASSERT_NE(selection.TranslationManipulator(), nullptr);
+        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+        const VqTest::RecordingTrace trace;
+        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
+        m_viewport.m_ray.m_origin = VQ::Vector3(4.0f, -10.0f, 2.0f);
+        ViewportInteraction::MouseInteractionEvent middle;
+        middle.m_mouseInteraction = Mouse(VQ::Vector3::CreateZero(), 2, Ctrl | 2);
+        middle.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
+        EXPECT_TRUE(selection.HandleMouse(middle));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        EXPECT_FALSE(container.m_vertices[1].IsClose(Row(3)[1])) << "the snap moved the selected vertex";
+        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+        selection.RefreshLocal();
+        EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+            << "the handles keep still while the drag's movement runs";
+        surface->OnLeftMouseUp(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 0));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        selection.RefreshLocal();
+        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+            << "the handles follow the container once the drag is over";
+        selection.Destroy();
+    }
+
     TEST_F(VertexSelectionTest, SnappingAnEntityScaledToNothingMovesNoVertex)
     {
         VqTest::TransformStandIn transform(Entity);
