@@ -25,7 +25,7 @@ namespace VqToolsFramework::Prefab
             return;
         }
         const VQStd::vector<VQ::Vector3> positions = GenerateBatchPositions(basePosition, *parameters);
-        const BatchInstantiatePrefabResult instantiated = s_prefabPublicInterface->BatchInstantiatePrefab(
+        const BatchInstantiatePrefabResult instantiated = PrefabPublic()->BatchInstantiatePrefab(
             prefabFilePath, parent, positions, parameters->m_baseName, parameters->m_startNumber);
         if (!instantiated.IsSuccess())
         {
