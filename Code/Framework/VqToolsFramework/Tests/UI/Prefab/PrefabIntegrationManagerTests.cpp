@@ -239,6 +239,15 @@ namespace
             EXPECT_EQ(containers.m_registered, std::set<VQ::u64>{ 11 });
             EXPECT_EQ(focus.m_calls, std::vector<std::string>{ "owning " + std::to_string(VQ::InvalidEntityId) });
         }
+        // Gone with none in their place yet: there is nobody to tell, and the services there are still hear.
+        VqToolsFramework::PrefabInstanceContainerNotificationBus::Broadcast(
+            &VqToolsFramework::PrefabInstanceContainerNotifications::OnPrefabComponentActivate, VQ::EntityId(VQ::u64(12)));
+        VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityContextNotification::OnStartPlayInEditorBegin);
+        EXPECT_NE(VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Get()->GetHandler(VQ::EntityId(VQ::u64(12))), nullptr);
+        VqToolsFramework::PrefabInstanceContainerNotificationBus::Broadcast(
+            &VqToolsFramework::PrefabInstanceContainerNotifications::OnPrefabComponentDeactivate, VQ::EntityId(VQ::u64(12)));
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Get()->GetHandler(VQ::EntityId(VQ::u64(12))), nullptr);
         m_containers.Publish();
         m_focus.Publish();
     }

@@ -113,32 +113,56 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::OnPrefabComponentActivate(VQ::EntityId entityId)
     {
-        if (PrefabPublic()->IsLevelInstanceContainerEntity(entityId))
+        // Between a service's going and its return there is none to tell: the entity is registered with those there are.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        EditorEntityUiInterface* ui = EntityUi();
+        if (prefabs == nullptr)
         {
-            // The level's root is shown as the level, not as a container that opens and closes.
-            EntityUi()->RegisterEntity(entityId, m_levelRootUiHandler.GetHandlerId());
             return;
         }
-        const PrefabUiHandler& handler = PrefabPublic()->IsOwnedByProceduralPrefabInstance(entityId)
+        if (prefabs->IsLevelInstanceContainerEntity(entityId))
+        {
+            // The level's root is shown as the level, not as a container that opens and closes.
+            if (ui)
+            {
+                ui->RegisterEntity(entityId, m_levelRootUiHandler.GetHandlerId());
+            }
+            return;
+        }
+        const PrefabUiHandler& handler = prefabs->IsOwnedByProceduralPrefabInstance(entityId)
             ? static_cast<const PrefabUiHandler&>(m_proceduralPrefabUiHandler)
             : m_prefabUiHandler;
-        EntityUi()->RegisterEntity(entityId, handler.GetHandlerId());
-        ContainerEntities()->RegisterEntityAsContainer(entityId);
+        if (ui)
+        {
+            ui->RegisterEntity(entityId, handler.GetHandlerId());
+        }
+        if (ContainerEntityInterface* containers = ContainerEntities())
+        {
+            containers->RegisterEntityAsContainer(entityId);
+        }
     }
 
     void PrefabIntegrationManager::OnPrefabComponentDeactivate(VQ::EntityId entityId)
     {
-        if (!PrefabPublic()->IsLevelInstanceContainerEntity(entityId))
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        ContainerEntityInterface* containers = ContainerEntities();
+        if (containers && !(prefabs && prefabs->IsLevelInstanceContainerEntity(entityId)))
         {
-            ContainerEntities()->UnregisterEntityAsContainer(entityId);
+            containers->UnregisterEntityAsContainer(entityId);
         }
-        EntityUi()->UnregisterEntity(entityId);
+        if (EditorEntityUiInterface* ui = EntityUi())
+        {
+            ui->UnregisterEntity(entityId);
+        }
     }
 
     void PrefabIntegrationManager::OnStartPlayInEditorBegin()
     {
         // The game starts from the whole level.
-        FocusPublic()->FocusOnOwningPrefab(VQ::EntityId());
+        if (PrefabFocusPublicInterface* focus = FocusPublic())
+        {
+            focus->FocusOnOwningPrefab(VQ::EntityId());
+        }
     }
 
     void PrefabIntegrationManager::OnStopPlayInEditor()
