@@ -26,6 +26,12 @@ namespace
         return pixmap;
     }
 
+    //! The two ways of giving the label its pixmap, by the mode each switches to.
+    const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> PixmapModes = {
+        { "fitting", &ExtendedLabel::setPixmap },
+        { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
+    };
+
     class FixedItem : public QWidgetItem
     {
     public:
@@ -95,11 +101,7 @@ namespace
     // to shrink again, in either mode.
     TEST_F(ExtendedLabelTest, ALabelThatGrewWithItsWindowShrinksWithItAgain)
     {
-        const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> modes = {
-            { "fitting", &ExtendedLabel::setPixmap },
-            { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
-        };
-        for (const auto& [name, setter] : modes)
+        for (const auto& [name, setter] : PixmapModes)
         {
             SCOPED_TRACE(name);
             QWidget window;
@@ -125,11 +127,7 @@ namespace
     // resize: the image set before must not stay on screen.
     TEST_F(ExtendedLabelTest, AnEmptyPixmapClearsThePictureShown)
     {
-        const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> modes = {
-            { "fitting", &ExtendedLabel::setPixmap },
-            { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
-        };
-        for (const auto& [name, setter] : modes)
+        for (const auto& [name, setter] : PixmapModes)
         {
             SCOPED_TRACE(name);
             ExtendedLabel label;
