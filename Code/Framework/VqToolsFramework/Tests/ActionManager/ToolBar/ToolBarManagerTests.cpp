@@ -1,3 +1,4 @@
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/ActionManager/ToolBar/ToolBarManager.h>
 
@@ -12,6 +13,7 @@
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -100,9 +102,9 @@ namespace
         std::unique_ptr<ToolBarManager> m_manager;
     };
 
-    // The action manager may go and another take its place while the menu and tool bar managers live. Their menus,
-    // tool bars and the tool bar's extension menu then list the actions of the manager published at each rebuild
-    // or press, never those of the one that went.
+    // The action manager may go and another take its place while the menu, tool bar and hot key managers live. Entries
+    // added then are checked against the manager published then, and the menus, tool bars and the tool bar's extension
+    // menu list the actions of the manager published at each rebuild or press, never those of the one that went.
     class ReplacedActionManagerTest : public VqTest::EditorTest
     {
     };
@@ -118,6 +120,7 @@ namespace
         QWidget parent;
         VqToolsFramework::MenuManager menus(&parent);
         ToolBarManager toolBars(&parent);
+        VqToolsFramework::HotKeyManager hotKeys;
         VqToolsFramework::MenuProperties menu;
         menu.m_name = "Menu";
         ASSERT_TRUE(menus.RegisterMenu("m", menu).IsSuccess());
@@ -137,17 +140,22 @@ namespace
 
         first.reset();
         VqTest::FakeActionManager second;
-        for (const char* action : { "a", "b" })
+        for (const char* action : { "a", "b", "c" })
         {
             second.Add(action)->setText(QString("second ") + action);
         }
         const VqTest::ScopedFreedMemoryPoison poison;
+        // Entries added now are checked against the manager there is now.
+        ASSERT_TRUE(menus.AddActionToMenu("m", "c", 2).IsSuccess());
+        ASSERT_TRUE(toolBars.AddActionToToolBar("tb", "c", 2).IsSuccess());
+        ASSERT_TRUE(hotKeys.SetActionHotKey("c", "Ctrl+K").IsSuccess());
+        EXPECT_EQ(second.GetAction("c")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
         ASSERT_TRUE(menus.QueueRefreshForMenu("m").IsSuccess());
         ASSERT_TRUE(toolBars.QueueRefreshForToolBarsContainingAction("a").IsSuccess());
         VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
-        EXPECT_EQ(Listing(menus.GetMenu("m")), (std::vector<std::string>{ "second a", "second b" }));
-        EXPECT_EQ(Listing(bar), (std::vector<std::string>{ "second a", "second b" }));
-        EXPECT_EQ(NarrowAndListTheExtensionMenu(window, bar), (std::vector<std::string>{ "second b" }));
+        EXPECT_EQ(Listing(menus.GetMenu("m")), (std::vector<std::string>{ "second a", "second b", "second c" }));
+        EXPECT_EQ(Listing(bar), (std::vector<std::string>{ "second a", "second b", "second c" }));
+        EXPECT_EQ(NarrowAndListTheExtensionMenu(window, bar), (std::vector<std::string>{ "second b", "second c" }));
     }
 
     // A manager made while another still holds the registry's place stays unregistered and found the first when it
