@@ -139,12 +139,14 @@ namespace VqToolsFramework::Prefab
     {
         const auto focusPathLength = []()
         {
-            return FocusPublic()->GetPrefabFocusPathLength(s_editorEntityContextId);
+            PrefabFocusPublicInterface* focus = FocusPublic();
+            return focus ? focus->GetPrefabFocusPathLength(s_editorEntityContextId) : 0;
         };
-        // A single selected container and the tests the focus and open-state actions make on it.
+        // A single selected container and the tests the focus and open-state actions make on it. Between a service's
+        // going and its return there is none to ask, and no condition holds.
         const auto container = [](const VQ::EntityId& entity)
         {
-            return entity.IsValid() && PrefabPublic()->IsInstanceContainerEntity(entity);
+            return entity.IsValid() && PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entity);
         };
         const auto canEdit = [container]()
         {
@@ -158,7 +160,10 @@ namespace VqToolsFramework::Prefab
         };
         const auto focusOnSelected = []()
         {
-            FocusPublic()->FocusOnOwningPrefab(SingleSelected(GetSelection()));
+            if (PrefabFocusPublicInterface* focus = FocusPublic())
+            {
+                focus->FocusOnOwningPrefab(SingleSelected(GetSelection()));
+            }
         };
         const auto canClose = [container]()
         {
@@ -170,14 +175,17 @@ namespace VqToolsFramework::Prefab
             return [container, open]()
             {
                 const VQ::EntityId e = SingleSelected(GetSelection());
-                return container(e) && !IsFocused(e) && ContainerEntities()->IsContainerOpen(e) == open;
+                return container(e) && !IsFocused(e) && ContainerEntities() && ContainerEntities()->IsContainerOpen(e) == open;
             };
         };
         const auto setSelectedInstanceOpen = [](bool open)
         {
             return [open]()
             {
-                FocusPublic()->SetOwningPrefabInstanceOpenState(SingleSelected(GetSelection()), open);
+                if (PrefabFocusPublicInterface* focus = FocusPublic())
+                {
+                    focus->SetOwningPrefabInstanceOpenState(SingleSelected(GetSelection()), open);
+                }
             };
         };
         const auto canCreate = [this]() { return CanCreatePrefabWithCurrentSelection(GetSelection()); };
@@ -187,7 +195,7 @@ namespace VqToolsFramework::Prefab
         const auto canRevertInstance = [this]()
         {
             const VQ::EntityId e = SingleSelected(GetSelection());
-            if (!e.IsValid() || !PrefabPublic()->IsOwnedByPrefabInstance(e) || PrefabPublic()->IsInstanceContainerEntity(e) ||
+            if (!e.IsValid() || !PrefabPublic() || !PrefabPublic()->IsOwnedByPrefabInstance(e) || PrefabPublic()->IsInstanceContainerEntity(e) ||
                 !Overrides() || !Overrides()->AreOverridesPresent(e, {}))
             {
                 return false;
@@ -240,11 +248,23 @@ namespace VqToolsFramework::Prefab
               WhenEnabled(canSave, [this]() { ContextMenu_SavePrefab(GetSelection().front()); }) },
             { "zeno.action.prefabs.focusOnLevel", "Focus on top level", "Move the Prefab Focus to the top level.", "Prefabs",
               { FocusChangedUpdater }, true, "Esc", nullptr, [focusPathLength]() { return focusPathLength() >= 2; },
-              []() { FocusPublic()->FocusOnOwningPrefab(VQ::EntityId()); } },
+              []()
+              {
+                  if (PrefabFocusPublicInterface* focus = FocusPublic())
+                  {
+                      focus->FocusOnOwningPrefab(VQ::EntityId());
+                  }
+              } },
             { "zeno.action.prefabs.focusUpOneLevel", "Focus up one level", "Move the Prefab Focus up one level.", "Prefabs",
               { ComponentModeChangedUpdater, FocusChangedUpdater }, false, nullptr, ":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg",
               [focusPathLength]() { return !ComponentModeFramework::InComponentMode() && focusPathLength() >= 2; },
-              []() { FocusPublic()->FocusOnParentOfFocusedPrefab(s_editorEntityContextId); } },
+              []()
+              {
+                  if (PrefabFocusPublicInterface* focus = FocusPublic())
+                  {
+                      focus->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
+                  }
+              } },
             { "zeno.action.prefabs.revertInstanceOverrides", "Revert overrides", "Revert all overrides on this entity.", "Prefabs",
               { EntitySelectionChangedUpdater, PropagationEndUpdater }, false, nullptr, nullptr, canRevertInstance,
               WhenEnabled(canRevertInstance, [this]() { ContextMenu_RevertOverrides(GetSelection().front()); }) },
@@ -382,6 +402,10 @@ namespace VqToolsFramework::Prefab
             []()
             {
                 const EntityIdList selection = GetSelection();
+                if (!PrefabPublic() || !FocusPublic())
+                {
+                    return false;
+                }
                 if (selection.size() == 1 &&
                     selection.front() == FocusPublic()->GetFocusedPrefabContainerEntityId(s_editorEntityContextId))
                 {
@@ -393,7 +417,7 @@ namespace VqToolsFramework::Prefab
             []()
             {
                 const EntityIdList selection = GetSelection();
-                if (!PrefabPublic()->EntitiesBelongToSameInstance(selection) || selection.empty())
+                if (!PrefabPublic() || !PrefabPublic()->EntitiesBelongToSameInstance(selection) || selection.empty())
                 {
                     return false;
                 }
