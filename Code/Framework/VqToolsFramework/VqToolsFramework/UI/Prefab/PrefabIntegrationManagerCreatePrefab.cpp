@@ -216,8 +216,13 @@ namespace VqToolsFramework::Prefab
                 }
             }
         }
-        const CreatePrefabResult created =
-            PrefabPublic()->CreatePrefabAndSaveToDisk(entities, VQ::IO::PathView(prefabFilePath, '/'));
+        // The file dialog ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const CreatePrefabResult created = prefabs->CreatePrefabAndSaveToDisk(entities, VQ::IO::PathView(prefabFilePath, '/'));
         if (!created.IsSuccess())
         {
             ShowPrefabWarningDialog("Prefab Creation Error", created.GetError().c_str());

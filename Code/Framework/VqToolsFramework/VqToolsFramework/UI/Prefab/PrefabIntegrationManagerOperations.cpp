@@ -157,7 +157,13 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        const InstantiatePrefabResult instantiated = PrefabPublic()->InstantiatePrefab(prefabFilePath, parent, position);
+        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const InstantiatePrefabResult instantiated = prefabs->InstantiatePrefab(prefabFilePath, parent, position);
         if (!instantiated.IsSuccess())
         {
             ShowPrefabWarningDialog("Prefab Instantiation Error", instantiated.GetError().c_str());
@@ -184,7 +190,13 @@ namespace VqToolsFramework::Prefab
         {
             EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstanceFallbackPosition);
         }
-        const InstantiatePrefabResult instantiated = PrefabPublic()->InstantiatePrefab(productPath, parent, position);
+        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const InstantiatePrefabResult instantiated = prefabs->InstantiatePrefab(productPath, parent, position);
         if (!instantiated.IsSuccess())
         {
             ShowPrefabWarningDialog("Procedural Prefab Instantiation Error", instantiated.GetError().c_str());
