@@ -111,15 +111,20 @@ namespace
             { 3e38, 255, 3187 },
             { -1e9, 0, 0 },
             { std::numeric_limits<double>::infinity(), 255, 3187 },
+            { -std::numeric_limits<double>::infinity(), 0, 0 },
             { std::numeric_limits<double>::quiet_NaN(), 0, 0 },
         };
         for (const Case& c : cases)
         {
             ColorComponentEdit red("R", 255, 3187);
             red.setValue(0.5);
+            QSignalSpy changed(&red, &ColorComponentEdit::valueChanged);
             red.setValue(c.value);
             EXPECT_EQ(sliderOf(&red)->value(), c.slider) << c.value;
             EXPECT_EQ(spinOf(&red)->value(), c.spin) << c.value;
+            // Set again, the value has not changed and nothing is announced.
+            red.setValue(c.value);
+            EXPECT_EQ(changed.count(), 1) << c.value;
         }
     }
 

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/FlowLayout.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -24,6 +25,12 @@ namespace
         pixmap.fill(Qt::green);
         return pixmap;
     }
+
+    //! The two ways of giving the label its pixmap, by the mode each switches to.
+    const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> PixmapModes = {
+        { "fitting", &ExtendedLabel::setPixmap },
+        { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
+    };
 
     class FixedItem : public QWidgetItem
     {
@@ -94,11 +101,7 @@ namespace
     // to shrink again, in either mode.
     TEST_F(ExtendedLabelTest, ALabelThatGrewWithItsWindowShrinksWithItAgain)
     {
-        const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> modes = {
-            { "fitting", &ExtendedLabel::setPixmap },
-            { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
-        };
-        for (const auto& [name, setter] : modes)
+        for (const auto& [name, setter] : PixmapModes)
         {
             SCOPED_TRACE(name);
             QWidget window;
@@ -117,6 +120,29 @@ namespace
             EXPECT_EQ(window.size(), QSize(100, 100));
             EXPECT_LE(label->width(), 100);
             EXPECT_LE(label->pixmap(Qt::ReturnByValue).width(), 100);
+        }
+    }
+
+    // A preview taken away by setting an empty pixmap leaves the label blank in either mode, at once and after a
+    // resize: the image set before must not stay on screen.
+    TEST_F(ExtendedLabelTest, AnEmptyPixmapClearsThePictureShown)
+    {
+        for (const auto& [name, setter] : PixmapModes)
+        {
+            SCOPED_TRACE(name);
+            ExtendedLabel label;
+            label.resize(60, 60);
+            ASSERT_TRUE(VqTest::ShowExposed(label));
+            (label.*setter)(square(20, 20));
+            const QPoint centre(30, 30);
+            ASSERT_EQ(label.grab().toImage().pixelColor(centre), QColor(Qt::green));
+
+            (label.*setter)(QPixmap());
+            EXPECT_TRUE(label.pixmap(Qt::ReturnByValue).isNull());
+            EXPECT_NE(label.grab().toImage().pixelColor(centre), QColor(Qt::green));
+            label.resize(80, 80);
+            QApplication::processEvents();
+            EXPECT_NE(label.grab().toImage().pixelColor(centre), QColor(Qt::green));
         }
     }
 

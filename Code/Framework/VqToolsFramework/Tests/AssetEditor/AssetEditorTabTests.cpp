@@ -544,23 +544,37 @@ namespace
         }
     }
 
-    TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveQuestionSavesNothingAndClosesNothingMore)
+    TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveQuestionSavesNothingAndOnlyACancelStopsTheCaller)
     {
-        AssetEditorTab* tab = OpenBoundNote("gone");
-        tab->DirtyAsset();
-        QPointer<AssetEditorTab> watched = tab;
-        bool closed = false;
-        // The window takes the tab down while the question is up; the user then answers it.
-        VqTest::AnswerNextModal(
-            [&](QWidget* modal)
-            {
-                delete tab;
-                qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
-            });
-        EXPECT_FALSE(tab->TrySaveAsset([&closed]() { closed = true; }));
-        EXPECT_TRUE(watched.isNull());
-        EXPECT_FALSE(closed);
-        EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+        // The window takes the tab down while the question is up; the user then answers it. There is nothing left
+        // to save: the caller goes on (and is told the tab is handled) unless the answer was Cancel.
+        const struct
+        {
+            QMessageBox::StandardButton answer;
+            bool goesOn;
+        } cases[] = {
+            { QMessageBox::Yes, true },
+            { QMessageBox::No, true },
+            { QMessageBox::Cancel, false },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.answer);
+            AssetEditorTab* tab = OpenBoundNote("gone");
+            tab->DirtyAsset();
+            QPointer<AssetEditorTab> watched = tab;
+            bool handled = false;
+            VqTest::AnswerNextModal(
+                [&](QWidget* modal)
+                {
+                    delete tab;
+                    qobject_cast<QMessageBox*>(modal)->button(c.answer)->click();
+                });
+            EXPECT_EQ(tab->TrySaveAsset([&handled]() { handled = true; }), c.goesOn);
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_EQ(handled, c.goesOn);
+            EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
+        }
     }
 
     TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveAsDialogWritesNothing)

@@ -214,14 +214,16 @@ namespace
 
     TEST_F(AssetEditorWidgetTest, SaveAllAndCloseAsksEachTabLeftOnceWhenATabClosesDuringAQuestion)
     {
-        // The last tab is asked first; while its question is open another tab closes, which moves the tabs after it.
+        // The last tab is asked first; while its question is open a tab closes, which moves the tabs after it. When
+        // the tab closing is the one asked, its answer stands for nothing left to save and the others are asked.
         const struct
         {
             int closing;
-            int askedSecond;
+            std::vector<int> askedAfter;
         } cases[] = {
-            { 0, 1 },
-            { 1, 0 },
+            { 0, { 1 } },
+            { 1, { 0 } },
+            { 2, { 1, 0 } },
         };
         for (const auto& c : cases)
         {
@@ -239,7 +241,11 @@ namespace
             const auto question = [this](int tab) {
                 return QStringLiteral("Would you like to save the changes to %1 prior to closing?").arg(Tabs().tabText(tab).chopped(1));
             };
-            const QStringList expected{ question(2), question(c.askedSecond) };
+            QStringList expected{ question(2) };
+            for (int tab : c.askedAfter)
+            {
+                expected << question(tab);
+            }
             QStringList asked;
             // Answers left waiting once the row is over must not answer the next row's questions.
             const auto rowOver = std::make_shared<bool>(false);

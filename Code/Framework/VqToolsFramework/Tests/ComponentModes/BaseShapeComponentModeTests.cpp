@@ -404,4 +404,34 @@ namespace
             EXPECT_EQ(top ? std::string(top->GetName().c_str()) : std::string("no step"), "Drag") << c.name << ": one step, the drag's";
         }
     }
+
+    // Another caller may end the edit's batch itself and open one of its own before the edit ends: the edit then has
+    // nothing left to close, and the other caller's batch stays open for it to close.
+    TEST(BaseShapeViewportEdit, ABatchAnotherCallerEndedIsNotEndedAgain)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<RecordingEdit>&)> end;
+        };
+        const Case cases[] = {
+            { "the edit ends its batch", [](std::unique_ptr<RecordingEdit>& edit) { edit->EndUndoBatch(); } },
+            { "the edit is destroyed", [](std::unique_ptr<RecordingEdit>& edit) { edit.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::UndoTestHost host;
+            std::vector<std::string> log;
+            auto edit = std::make_unique<RecordingEdit>("edit", log);
+            edit->AddEntityComponentIdPair(VQ::EntityComponentIdPair(VQ::EntityId(9), 1));
+            edit->BeginUndoBatch("Drag");
+            ASSERT_TRUE(host.EndUndoBatch());
+            UndoSystem::URSequencePoint* other = host.BeginUndoBatch("Other");
+            c.end(edit);
+            EXPECT_EQ(host.GetCurrentUndoBatch(), other) << c.name << ": the other caller's batch is still open";
+            EXPECT_TRUE(host.EndUndoBatch()) << c.name;
+            const auto* top = host.m_stack.GetTop();
+            EXPECT_EQ(top ? std::string(top->GetName().c_str()) : std::string("no step"), "Other") << c.name;
+        }
+    }
 } // namespace

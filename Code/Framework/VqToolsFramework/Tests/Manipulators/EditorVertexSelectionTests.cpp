@@ -365,14 +365,26 @@ namespace EditorVertexSelectionTests
 
     //! The press on the gizmo begins a movement, which must end however the drag does: Escape during the drag
     //! clears the selection and so the gizmo, whose release never comes; a second press is taken by the gizmo as
-    //! the drag starting over, so the movement goes on as one and the one release ends it. Either way the
-    //! handles follow the container again afterwards, and the next movement is not refused.
+    //! the drag starting over, so the movement goes on as one and the one release ends it; a snap (Ctrl+Shift and
+    //! the middle button) pressed while the gizmo is held moves within the drag's movement, beginning none of its
+    //! own. Each way the handles follow the container again afterwards, and the next movement is not refused.
     TEST_F(VertexSelectionTest, ClearingTheSelectionInTheMiddleOfADragEndsTheDragsMovement)
     {
         const auto press = [](SurfaceManipulator& surface) { return surface.OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f); };
-        for (const bool secondPress : { false, true })
+        enum class During
         {
-            SCOPED_TRACE(secondPress ? "a second press, then the release" : "Escape");
+            Escape,
+            SecondPress,
+            Snap,
+        };
+        const std::pair<During, const char*> rows[] = {
+            { During::Escape, "Escape" },
+            { During::SecondPress, "a second press, then the release" },
+            { During::Snap, "a snap, then the release" },
+        };
+        for (const auto& [during, name] : rows)
+        {
+            SCOPED_TRACE(name);
             TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
             EditorVertexSelectionFixed<VQ::Vector3> selection;
             Create(selection);
@@ -381,10 +393,23 @@ namespace EditorVertexSelectionTests
             SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
             const VqTest::RecordingTrace trace;
             ASSERT_TRUE(press(*surface));
-            if (secondPress)
+            if (during == During::SecondPress)
             {
                 ASSERT_TRUE(press(*surface));
                 EXPECT_TRUE(trace.Asserts().empty()) << "the second press is a restart, not a second movement";
+            }
+            else if (during == During::Snap)
+            {
+                m_viewport.m_ray.m_origin = VQ::Vector3(4.0f, -10.0f, 2.0f);
+                ViewportInteraction::MouseInteractionEvent middle;
+                middle.m_mouseInteraction = Mouse(VQ::Vector3::CreateZero(), 2, Ctrl | 2);
+                middle.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
+                EXPECT_TRUE(selection.HandleMouse(middle));
+                EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+                EXPECT_FALSE(container.m_vertices[1].IsClose(Row(3)[1])) << "the snap moved the selected vertex";
+            }
+            if (during != During::Escape)
+            {
                 container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
                 selection.RefreshLocal();
                 EXPECT_FALSE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,5 +147,21 @@ namespace
             EXPECT_EQ(host->m_log, c.m_log) << c.m_label;
             EXPECT_EQ(host->m_open, 0) << c.m_label;
         }
+    }
+
+    TEST(ScopedUndoBatch, AHostThatTookThePlaceOfTheOneThatOpenedTheBatchHasNoneOfItsOwnClosed)
+    {
+        VqTest::EditorApplication();
+        auto opener = std::make_unique<RecordingHost>();
+        std::optional<RecordingHost> successor;
+        {
+            ScopedUndoBatch batch("Edit");
+            // The host goes during the scope and another takes its place, with a batch of its own open.
+            opener.reset();
+            successor.emplace();
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::BeginUndoBatch, "Own");
+        }
+        EXPECT_EQ(successor->m_log, std::vector<std::string>{ "open Own" });
+        EXPECT_EQ(successor->m_open, 1);
     }
 } // namespace

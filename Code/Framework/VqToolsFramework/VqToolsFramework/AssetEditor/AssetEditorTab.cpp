@@ -472,12 +472,22 @@ namespace VqToolsFramework::AssetEditor
             grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                 grid->columnCount());
         }
-        // The window may take the tab down while the question runs its event loop: a tab gone by then saves nothing.
+        // The window may take the tab down while the question runs its event loop: a tab gone by then saves nothing,
+        // and only a Cancel stops the caller. Taken as a Cancel, any answer would leave the other tabs of a "Save
+        // All and Close" unasked and their changes unsaved.
         const QPointer<AssetEditorTab> self(this);
         const int answer = box.exec();
         if (!self)
         {
-            return false;
+            if (answer == QMessageBox::Cancel)
+            {
+                return false;
+            }
+            if (closeCallback)
+            {
+                closeCallback();
+            }
+            return true;
         }
         switch (answer)
         {

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ComponentModes/ShapeComponentModeBus.h>
+#include <VqToolsFramework/Undo/UndoSystem.h>
 
 #include <VqCore/Component/NonUniformScaleBus.h>
 #include <VqCore/Debug/Report.h>
@@ -147,7 +148,7 @@ namespace VqToolsFramework
 
     BaseShapeViewportEdit::~BaseShapeViewportEdit()
     {
-        while (m_openUndoBatches > 0)
+        while (!m_openUndoBatches.empty())
         {
             EndUndoBatch();
         }
@@ -161,11 +162,11 @@ namespace VqToolsFramework
         }
         UndoSystem::URSequencePoint* batch = nullptr;
         ToolsApplicationRequestBus::BroadcastResult(batch, &ToolsApplicationRequests::BeginUndoBatch, label);
-        // Counted, not just kept: the host nests a batch begun inside another, and each one needs its own end.
+        // Each one kept, not just the last: the host nests a batch begun inside another, and each needs its own end.
         if (batch)
         {
             m_undoBatch = batch;
-            ++m_openUndoBatches;
+            m_openUndoBatches.push_back(batch);
         }
         for (const VQ::EntityId& entityId : m_entityIds)
         {
@@ -175,12 +176,27 @@ namespace VqToolsFramework
 
     void BaseShapeViewportEdit::EndUndoBatch()
     {
-        if (m_openUndoBatches == 0)
+        if (m_openUndoBatches.empty())
         {
             return;
         }
-        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
-        if (--m_openUndoBatches == 0)
+        UndoSystem::URSequencePoint* const batch = m_openUndoBatches.back();
+        m_openUndoBatches.pop_back();
+        // Another caller may have ended this batch already: ending one now would close a batch someone else
+        // opened since, or the one around it. Still open, it lies on the way from the host's current batch to the
+        // root. A host that names no current batch cannot tell, and is trusted to hold the batch still.
+        UndoSystem::URSequencePoint* current = nullptr;
+        ToolsApplicationRequestBus::BroadcastResult(current, &ToolsApplicationRequests::GetCurrentUndoBatch);
+        bool open = current == nullptr;
+        for (const UndoSystem::URSequencePoint* point = current; point != nullptr && !open; point = point->GetParent())
+        {
+            open = point == batch;
+        }
+        if (open)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
+        if (m_openUndoBatches.empty())
         {
             m_undoBatch = nullptr;
         }

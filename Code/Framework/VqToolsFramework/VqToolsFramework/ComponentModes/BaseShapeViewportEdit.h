@@ -68,7 +68,8 @@ namespace VqToolsFramework
         //! Opens an undo batch with every edited entity marked dirty; nothing without entities. Batches nest: a
         //! reset during a drag opens one inside the drag's.
         void BeginUndoBatch(const char* label);
-        //! Closes the innermost batch this edit opened; nothing when none is open.
+        //! Closes the innermost batch this edit opened; nothing when none is open, or when another caller has
+        //! ended that batch already.
         void EndUndoBatch();
         //! Resets the values inside an undo batch "ViewportEdit Reset" and tells the property editors.
         void ResetValues();
@@ -85,8 +86,8 @@ namespace VqToolsFramework
         UndoSystem::URSequencePoint* m_undoBatch = nullptr;
 
     private:
-        //! How many batches this edit opened and has not closed yet.
-        int m_openUndoBatches = 0;
+        //! The batches this edit opened and has not closed yet, innermost last.
+        VQStd::vector<UndoSystem::URSequencePoint*> m_openUndoBatches;
     };
 
     //! Installs the functions that read and write the shape of the pair over the shape and non-uniform scale buses

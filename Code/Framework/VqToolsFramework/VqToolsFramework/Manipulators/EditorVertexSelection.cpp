@@ -747,14 +747,20 @@ namespace VqToolsFramework
         {
             return;
         }
-        BeginBatchMovement();
+        // Set while the gizmo is held (a snap pressed during its drag), the move belongs to the drag's movement:
+        // one begun here would be refused, and ending it would end the drag's before its release.
+        const bool ownMovement = !m_batchMovementInProgress;
+        if (ownMovement)
+        {
+            BeginBatchMovement();
+        }
         InitializeVertexLookup(*m_translationManipulator, GetEntityId());
         const VQ::Vector3 target = InVertexPlane<Vertex>(localPosition);
         const VQ::Vector3 offset = InVertexPlane<Vertex>(target - m_translationManipulator->m_translationManipulators.GetLocalTransform().GetTranslation());
         UpdateManipulatorsAndVerticesFromOffset(*m_translationManipulator, target, offset);
         RefreshTranslationManipulator();
         // The positions-updated callback may have cleared the selection, which already ended the movement.
-        if (m_batchMovementInProgress)
+        if (ownMovement && m_batchMovementInProgress)
         {
             EndBatchMovement();
         }

@@ -4,8 +4,8 @@ namespace VqToolsFramework
 {
     ScopedUndoBatch::ScopedUndoBatch(const char* batchName)
     {
-        m_opened = ToolsApplicationRequestBus::HasHandlers();
-        if (m_opened)
+        m_host = ToolsApplicationRequestBus::FindFirstHandler();
+        if (m_host)
         {
             ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::BeginUndoBatch, batchName);
         }
@@ -13,8 +13,9 @@ namespace VqToolsFramework
 
     ScopedUndoBatch::~ScopedUndoBatch()
     {
-        // A host that came up during the scope never opened this batch: closing would end one of its own.
-        if (m_opened)
+        // A host that came up during the scope, or took the place of the one that opened this batch, never opened
+        // it: closing would end one of its own.
+        if (m_host && ToolsApplicationRequestBus::FindFirstHandler() == m_host)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }

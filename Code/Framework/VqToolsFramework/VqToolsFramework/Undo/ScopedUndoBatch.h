@@ -3,7 +3,8 @@
 // named batch (nested in the one already open) and closes it, and posts it on
 // its undo stack, when the scope ends. Undo nodes made inside the scope hang
 // below GetUndoBatch. Without an editor host when the scope starts nothing
-// is recorded, the batch is null and nothing is closed at its end.
+// is recorded, the batch is null and nothing is closed at its end; nor when
+// another host has taken the place of the one that opened the batch.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
@@ -24,8 +25,8 @@ namespace VqToolsFramework
 
     private:
         UndoSystem::URSequencePoint* m_undoBatch = nullptr;
-        //! Whether a host received the open: only then is there a batch to close,
-        //! whatever the host answered and whichever host is there at the end.
-        bool m_opened = false;
+        //! The host that received the open: only it has a batch to close, whatever it answered. Compared by
+        //! address only, never called: it may be gone by the end of the scope.
+        ToolsApplicationRequests* m_host = nullptr;
     };
 } // namespace VqToolsFramework

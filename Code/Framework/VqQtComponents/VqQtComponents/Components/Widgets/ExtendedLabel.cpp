@@ -76,6 +76,11 @@ namespace VqQtComponents
     {
         if (m_pixmap.isNull())
         {
+            // An empty pixmap takes the picture away: the scaled copy of the last one must not stay shown.
+            if (!QLabel::pixmap(Qt::ReturnByValue).isNull())
+            {
+                QLabel::setPixmap(QPixmap());
+            }
             return;
         }
         if (m_keepAspectRatio)

@@ -261,6 +261,29 @@ namespace
         EXPECT_EQ(m_manager.GetActiveActionContextMode("zeno.context.b").GetValue(), "default");
     }
 
+    // A second manager made while the first holds the registry's place stays unregistered. Once the first is gone,
+    // the second's actions ask the manager published then for their context's mode (none: the default mode), never
+    // the one that went.
+    class ActionManagerLifetimeTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ActionManagerLifetimeTest, ASecondManagersActionsNeverAskTheFirstForTheirModeOnceItIsGone)
+    {
+        auto first = std::make_unique<ActionManager>();
+        ActionManager second;
+        first.reset();
+        ASSERT_TRUE(second.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+        ASSERT_TRUE(second.RegisterActionContextMode("zeno.context.a", "edit").IsSuccess());
+        VqToolsFramework::ActionProperties properties;
+        properties.m_name = "Action";
+        ASSERT_TRUE(second.RegisterAction("zeno.context.a", "zeno.action.x", properties, []() {}).IsSuccess());
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ASSERT_TRUE(second.AssignModeToAction("default", "zeno.action.x").IsSuccess());
+        ASSERT_TRUE(second.AssignModeToAction("edit", "zeno.action.x").IsSuccess());
+        EXPECT_TRUE(second.IsActionActiveInCurrentMode("zeno.action.x").GetValue());
+    }
+
     TEST_F(ActionManagerTest, SettingTheActiveModeAgainUpdatesNothing)
     {
         ASSERT_TRUE(Register("zeno.action.x").IsSuccess());

@@ -1,3 +1,4 @@
+#include <VqToolsFramework/ActionManager/HotKey/HotKeyManager.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
 #include <VqToolsFramework/ActionManager/ToolBar/ToolBarManager.h>
 
@@ -12,6 +13,7 @@
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -36,6 +38,33 @@ namespace
     using VqToolsFramework::ToolBarManager;
 
     using VqTest::Listing;
+
+    //! Narrows the window until only the tool bar's first entry fits, presses the extension button as a person
+    //! would and answers what its menu listed (nothing, with a failure, if the button never shows).
+    std::vector<std::string> NarrowAndListTheExtensionMenu(QWidget& window, QToolBar* toolBar)
+    {
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        if (button == nullptr || !button->isVisible())
+        {
+            ADD_FAILURE() << "the extension button is not shown";
+            return {};
+        }
+        std::vector<std::string> listed;
+        VqTest::AnswerNextPopup([&listed](QWidget* popup)
+        {
+            if (auto* menu = qobject_cast<QMenu*>(popup))
+            {
+                listed = Listing(menu);
+                menu->close();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        return listed;
+    }
 
     class ToolBarManagerTest : public VqTest::EditorTest
     {
@@ -65,32 +94,6 @@ namespace
         {
             return result.IsSuccess() ? "<success>" : result.GetError().c_str();
         }
-        //! Narrows the window until only the tool bar's first entry fits, presses the extension button as a person
-        //! would and answers what its menu listed (nothing, with a failure, if the button never shows).
-        static std::vector<std::string> NarrowAndListTheExtensionMenu(QWidget& window, QToolBar* toolBar)
-        {
-            const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
-            window.resize(firstWidth + 40, 200);
-            toolBar->setFixedWidth(firstWidth + 30);
-            QTest::qWait(20);
-            auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
-            if (button == nullptr || !button->isVisible())
-            {
-                ADD_FAILURE() << "the extension button is not shown";
-                return {};
-            }
-            std::vector<std::string> listed;
-            VqTest::AnswerNextPopup([&listed](QWidget* popup)
-            {
-                if (auto* menu = qobject_cast<QMenu*>(popup))
-                {
-                    listed = Listing(menu);
-                    menu->close();
-                }
-            });
-            QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-            return listed;
-        }
 
         VqTest::ReflectionApplicationStub m_application;
         VqTest::FakeActionManager m_actions;
@@ -98,6 +101,62 @@ namespace
         std::unique_ptr<VqToolsFramework::MenuManager> m_menus;
         std::unique_ptr<ToolBarManager> m_manager;
     };
+
+    // The action manager may go and another take its place while the menu, tool bar and hot key managers live. Entries
+    // added then are checked against the manager published then, and the menus, tool bars and the tool bar's extension
+    // menu list the actions of the manager published at each rebuild or press, never those of the one that went.
+    class ReplacedActionManagerTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ReplacedActionManagerTest, MenusAndToolBarsListTheActionsOfTheManagerPublishedWhenTheyAreFilled)
+    {
+        VqTest::ReflectionApplicationStub application;
+        auto first = std::make_unique<VqTest::FakeActionManager>();
+        for (const char* action : { "a", "b" })
+        {
+            first->Add(action)->setIcon(QIcon());
+        }
+        QWidget parent;
+        VqToolsFramework::MenuManager menus(&parent);
+        ToolBarManager toolBars(&parent);
+        VqToolsFramework::HotKeyManager hotKeys;
+        VqToolsFramework::MenuProperties menu;
+        menu.m_name = "Menu";
+        ASSERT_TRUE(menus.RegisterMenu("m", menu).IsSuccess());
+        VqToolsFramework::ToolBarProperties toolBar;
+        toolBar.m_name = "Tools";
+        ASSERT_TRUE(toolBars.RegisterToolBar("tb", toolBar).IsSuccess());
+        for (const auto& [action, key] : { std::pair{ "a", 0 }, std::pair{ "b", 1 } })
+        {
+            ASSERT_TRUE(menus.AddActionToMenu("m", action, key).IsSuccess());
+            ASSERT_TRUE(toolBars.AddActionToToolBar("tb", action, key).IsSuccess());
+        }
+        QMainWindow window;
+        QToolBar* bar = toolBars.GenerateToolBar("tb");
+        window.addToolBar(bar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+
+        first.reset();
+        VqTest::FakeActionManager second;
+        for (const char* action : { "a", "b", "c" })
+        {
+            second.Add(action)->setText(QString("second ") + action);
+        }
+        const VqTest::ScopedFreedMemoryPoison poison;
+        // Entries added now are checked against the manager there is now.
+        ASSERT_TRUE(menus.AddActionToMenu("m", "c", 2).IsSuccess());
+        ASSERT_TRUE(toolBars.AddActionToToolBar("tb", "c", 2).IsSuccess());
+        ASSERT_TRUE(hotKeys.SetActionHotKey("c", "Ctrl+K").IsSuccess());
+        EXPECT_EQ(second.GetAction("c")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+        ASSERT_TRUE(menus.QueueRefreshForMenu("m").IsSuccess());
+        ASSERT_TRUE(toolBars.QueueRefreshForToolBarsContainingAction("a").IsSuccess());
+        VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+        EXPECT_EQ(Listing(menus.GetMenu("m")), (std::vector<std::string>{ "second a", "second b", "second c" }));
+        EXPECT_EQ(Listing(bar), (std::vector<std::string>{ "second a", "second b", "second c" }));
+        EXPECT_EQ(NarrowAndListTheExtensionMenu(window, bar), (std::vector<std::string>{ "second b", "second c" }));
+    }
 
     // A manager made while another still holds the registry's place stays unregistered and found the first when it
     // was set up. Once the first is gone, the second's tool bars still show their entries, and its areas ask the

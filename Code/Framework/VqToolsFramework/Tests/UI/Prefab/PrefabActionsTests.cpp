@@ -407,6 +407,34 @@ namespace PrefabActionsTests
         EXPECT_TRUE(Enabled("zeno.action.prefabs.closeInstance"));
     }
 
+    // Between a service's going and its return there is none to ask: every condition re-evaluated then, by each
+    // updater and by delete and duplicate, holds false, and the editor goes on.
+    TEST_F(PrefabActionsTest, ConditionsReEvaluatedWhileTheServicesAreGoneHoldFalse)
+    {
+        m_nestedContainer.m_parentId = VQ::EntityId(VQ::u64(1));
+        Register();
+        Select({ 3 });
+        ASSERT_TRUE(Enabled("zeno.action.prefabs.edit"));
+        m_prefabs.Withdraw();
+        m_focus.Withdraw();
+        m_containers.Withdraw();
+        for (const char* updater : { SelectionChanged, "zeno.updater.onPrefabFocusChanged", "zeno.updater.onContainerEntityStatesChanged",
+                 "zeno.updater.onPrefabInstancePropagationEnd", "zeno.updater.onComponentModeChanged" })
+        {
+            Select({ 3 }, updater);
+        }
+        Actions()->UpdateAction("zeno.action.edit.delete");
+        Actions()->UpdateAction("zeno.action.edit.duplicate");
+        for (const char* action : { "zeno.action.prefabs.edit", "zeno.action.prefabs.openInstance", "zeno.action.prefabs.focusOnLevel",
+                 "zeno.action.prefabs.revertInstanceOverrides", "zeno.action.edit.delete", "zeno.action.edit.duplicate" })
+        {
+            EXPECT_FALSE(Enabled(action)) << action;
+        }
+        m_prefabs.Publish();
+        m_focus.Publish();
+        m_containers.Publish();
+    }
+
     TEST_F(PrefabActionsTest, TriggersRecheckTheirConditionBeforeTheyAct)
     {
         Register();

@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace PrefabContextMenuOperationsTests
 {
     using VqToolsFramework::EntityIdList;
@@ -429,6 +432,33 @@ namespace PrefabContextMenuOperationsTests
         EXPECT_EQ(shownPage, 1);
         // Both ranges at their default 1: every instance after the first is offset by exactly (1, 1).
         EXPECT_EQ(m_prefabs.m_calls, std::vector<std::string>{ "batch /p/Project/Trees/Tree.prefab under 2 named '' from 0 at (10,20,5) (11,21,5) (11,21,5)" });
+    }
+
+    // The prefab system may be deactivated while the batch dialog is open, and its service made anew or not yet: the
+    // instances are asked of the service there is when the dialog closes, and of none when there is none.
+    TEST_F(PrefabContextMenuOperationsTest, TheBatchIsAskedOfThePrefabServiceThereIsWhenItsDialogCloses)
+    {
+        m_picker.m_pick = &m_tree;
+        std::optional<ScenePrefabs> successor;
+        const auto closeAfter = [](std::function<void()> meanwhile)
+        {
+            VqTest::AnswerNextModal(
+                [meanwhile](QWidget* window)
+                {
+                    meanwhile();
+                    QTest::mouseClick(window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                });
+        };
+        closeAfter([&]() { m_prefabs.Withdraw(); successor.emplace(); });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_TRUE(m_prefabs.m_calls.empty()) << "the service that went";
+        ASSERT_TRUE(successor);
+        EXPECT_EQ(successor->m_calls.size(), 1u) << "the service made anew";
+
+        closeAfter([&]() { successor.reset(); });
+        m_manager.ContextMenu_BatchInstantiatePrefab();
+        EXPECT_TRUE(m_prefabs.m_calls.empty());
+        m_prefabs.Publish();
     }
 
     TEST_F(PrefabContextMenuOperationsTest, BatchInstantiationStopsAtEveryRefusalAndShowsAFailure)

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
 #include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -214,6 +215,41 @@ namespace
         EXPECT_EQ(m_containers.m_refreshes, 0);
         QApplication::processEvents();
         EXPECT_EQ(m_containers.m_refreshes, 1);
+    }
+
+    // A service's system component may be deactivated and activated again, its service made anew, while the manager
+    // lives: what the manager does afterwards reaches the services published then, never the ones that went.
+    TEST_F(PrefabIntegrationManagerTest, ServicesMadeAnewWhileTheManagerLivesAreTheOnesItAsks)
+    {
+        m_containers.Withdraw();
+        m_focus.Withdraw();
+        auto firstContainers = std::make_unique<VqPrefabUiTest::ContainerStandIn>();
+        auto firstFocus = std::make_unique<VqPrefabUiTest::FocusPublicStandIn>();
+        PrefabIntegrationManager manager;
+        firstContainers.reset();
+        firstFocus.reset();
+        {
+            VqPrefabUiTest::ContainerStandIn containers;
+            VqPrefabUiTest::FocusPublicStandIn focus;
+            const VqTest::ScopedFreedMemoryPoison poison;
+            VqToolsFramework::PrefabInstanceContainerNotificationBus::Broadcast(
+                &VqToolsFramework::PrefabInstanceContainerNotifications::OnPrefabComponentActivate, VQ::EntityId(VQ::u64(11)));
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityContextNotification::OnStartPlayInEditorBegin);
+            EXPECT_EQ(containers.m_registered, std::set<VQ::u64>{ 11 });
+            EXPECT_EQ(focus.m_calls, std::vector<std::string>{ "owning " + std::to_string(VQ::InvalidEntityId) });
+        }
+        // Gone with none in their place yet: there is nobody to tell, and the services there are still hear.
+        VqToolsFramework::PrefabInstanceContainerNotificationBus::Broadcast(
+            &VqToolsFramework::PrefabInstanceContainerNotifications::OnPrefabComponentActivate, VQ::EntityId(VQ::u64(12)));
+        VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+            &VqToolsFramework::EditorEntityContextNotification::OnStartPlayInEditorBegin);
+        EXPECT_NE(VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Get()->GetHandler(VQ::EntityId(VQ::u64(12))), nullptr);
+        VqToolsFramework::PrefabInstanceContainerNotificationBus::Broadcast(
+            &VqToolsFramework::PrefabInstanceContainerNotifications::OnPrefabComponentDeactivate, VQ::EntityId(VQ::u64(12)));
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::EditorEntityUiInterface>::Get()->GetHandler(VQ::EntityId(VQ::u64(12))), nullptr);
+        m_containers.Publish();
+        m_focus.Publish();
     }
 
     TEST(PrefabIntegrationManagerWithoutActions, EventsStillArriveButTriggerNoUpdater)

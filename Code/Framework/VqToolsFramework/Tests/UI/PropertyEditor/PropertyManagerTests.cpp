@@ -392,6 +392,46 @@ namespace PropertyManagerTests
         EXPECT_NE(Resolve(Widgetish + 7, VQ::Dom::Utils::GetValueTypeId(value)), &handler) << "a built-in default may answer instead";
     }
 
+    // A handler its owner left registered over a deactivation (or whose unregistration found no manager) is
+    // registered again once the manager is back: its document record must be made afresh in the new tools system,
+    // with no complaint and nothing handed to the new system from the one that went.
+    TEST_F(PropertyManagerTest, AHandlerLeftRegisteredOverADeactivationRegistersCleanlyOnceTheManagerIsBack)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_label;
+            bool m_unregisteredWhileDeactivated;
+        };
+        const Case cases[] = { { "left registered", false }, { "unregistered while no manager answered", true } };
+        VQ::u32 name = Widgetish + 20;
+        for (const Case& c : cases)
+        {
+            const VQ::Dom::Value value(5);
+            TestHandler handler(++name, 0, false, false, VQ::Dom::Utils::GetValueTypeId(value));
+            VQ::Dom::Value node = VQ::Dom::Value::CreateNode(VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Name);
+            node[VQ::Name("Type")] = VQ::Dom::Value(RpePropertyHandlerWrapper::GetHandlerName(handler), true);
+            node[VQ::Name("Value")] = value;
+            Register(handler);
+            m_manager.Deactivate();
+            if (c.m_unregisteredWhileDeactivated)
+            {
+                Unregister(handler);
+            }
+            m_manager.Activate();
+            m_trace.Clear();
+            Register(handler);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_label << ": " << m_trace.Asserts().front();
+            EXPECT_TRUE(m_trace.Warnings().empty()) << c.m_label << ": " << m_trace.Warnings().front();
+            auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
+            ASSERT_NE(tools, nullptr);
+            EXPECT_NE(tools->GetPropertyHandlerForNode(node), nullptr) << c.m_label;
+            Unregister(handler);
+            EXPECT_EQ(tools->GetPropertyHandlerForNode(node), nullptr) << c.m_label << ": no record is left behind";
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_label;
+        }
+    }
+
     struct Holder
     {
         VQ_TYPE_INFO(Holder, "{9C2D4E61-0A1B-4C3D-8E5F-7A6B5C4D3E03}")

@@ -16,8 +16,7 @@ namespace VqToolsFramework
 {
     void EditorAction::Initialize()
     {
-        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(s_actionManagerInterface, "EditorAction - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "EditorAction - Could not retrieve instance of ActionManagerInterface");
     }
 
     EditorAction::EditorAction(VQStd::string contextIdentifier, VQStd::string identifier, VQStd::string name, VQStd::string description,
@@ -113,9 +112,10 @@ namespace VqToolsFramework
             return true;
         }
         VQStd::string activeMode = "default";
-        if (s_actionManagerInterface)
+        // Asked of the manager published now: the one found when actions were first set up may be gone.
+        if (ActionManagerInterface* actionManager = VQ::Interface<ActionManagerInterface>::Get())
         {
-            if (auto outcome = s_actionManagerInterface->GetActiveActionContextMode(m_contextIdentifier); outcome.IsSuccess())
+            if (auto outcome = actionManager->GetActiveActionContextMode(m_contextIdentifier); outcome.IsSuccess())
             {
                 activeMode = outcome.GetValue();
             }

@@ -68,8 +68,6 @@ namespace VqToolsFramework
         void UpdateIconFromPath();
         void UpdateTooltipText();
 
-        static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
-
         QAction* m_action = nullptr;
         QIcon m_icon;
         VQStd::string m_contextIdentifier;

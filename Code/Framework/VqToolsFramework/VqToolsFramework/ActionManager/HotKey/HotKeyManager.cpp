@@ -65,12 +65,20 @@ namespace VqToolsFramework
         }
     } // namespace
 
+    ActionManagerInterface* HotKeyManager::Actions()
+    {
+        return VQ::Interface<ActionManagerInterface>::Get();
+    }
+
+    ActionManagerInternalInterface* HotKeyManager::ActionsInternal()
+    {
+        return VQ::Interface<ActionManagerInternalInterface>::Get();
+    }
+
     HotKeyManager::HotKeyManager()
     {
-        m_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(m_actionManagerInterface, "HotKeyManager - Could not retrieve instance of ActionManagerInterface");
-        m_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(m_actionManagerInternalInterface, "HotKeyManager - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "HotKeyManager - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "HotKeyManager - Could not retrieve instance of ActionManagerInternalInterface");
         VQ::Interface<HotKeyManagerInterface>::Register(this);
     }
 
@@ -82,7 +90,7 @@ namespace VqToolsFramework
     HotKeyManagerOperationResult HotKeyManager::AssignWidgetToActionContext(const VQStd::string& contextIdentifier, QWidget* widget)
     {
         QObject* watcher =
-            m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
+            ActionsInternal() ? ActionsInternal()->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
         if (watcher == nullptr)
         {
             return Result::Failure(VQStd::string::format(
@@ -97,7 +105,7 @@ namespace VqToolsFramework
     HotKeyManagerOperationResult HotKeyManager::RemoveWidgetFromActionContext(const VQStd::string& contextIdentifier, QWidget* widget)
     {
         QObject* watcher =
-            m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
+            ActionsInternal() ? ActionsInternal()->GetActionContextWidgetWatcher(contextIdentifier) : nullptr;
         if (watcher == nullptr)
         {
             return Result::Failure(VQStd::string::format(
@@ -111,7 +119,7 @@ namespace VqToolsFramework
 
     HotKeyManagerOperationResult HotKeyManager::SetActionHotKey(const VQStd::string& actionIdentifier, const VQStd::string& hotKey)
     {
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("HotKey Manager - Could not set hotkey \"%s\" to action \"%s\" - action could not be found.", hotKey, actionIdentifier);
         }
@@ -120,7 +128,7 @@ namespace VqToolsFramework
             return Fail("HotKey Manager - Could not set hotkey \"%s\" to action \"%s\" - hotkey not valid.", hotKey, actionIdentifier);
         }
         m_hotKeyMapping.m_actionToHotKeyMap[actionIdentifier] = hotKey;
-        if (EditorAction* action = m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetEditorAction(actionIdentifier) : nullptr)
+        if (EditorAction* action = ActionsInternal() ? ActionsInternal()->GetEditorAction(actionIdentifier) : nullptr)
         {
             action->SetHotKey(hotKey);
         }
@@ -129,7 +137,7 @@ namespace VqToolsFramework
 
     HotKeyManagerOperationResult HotKeyManager::RemoveActionHotKey(const VQStd::string& actionIdentifier, const VQStd::string& hotKey)
     {
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("HotKey Manager - Could not remove hotkey \"%s\" from action \"%s\" - action could not be found.", hotKey,
                         actionIdentifier);
@@ -139,7 +147,7 @@ namespace VqToolsFramework
             return Fail("HotKey Manager - Could not remove hotkey \"%s\" from action \"%s\" - hotkey not valid.", hotKey, actionIdentifier);
         }
         m_hotKeyMapping.m_actionToHotKeyMap.erase(actionIdentifier);
-        if (EditorAction* action = m_actionManagerInternalInterface ? m_actionManagerInternalInterface->GetEditorAction(actionIdentifier) : nullptr)
+        if (EditorAction* action = ActionsInternal() ? ActionsInternal()->GetEditorAction(actionIdentifier) : nullptr)
         {
             action->SetHotKey(VQStd::string());
         }

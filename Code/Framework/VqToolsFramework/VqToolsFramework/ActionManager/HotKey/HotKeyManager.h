@@ -41,7 +41,9 @@ namespace VqToolsFramework
     private:
         HotKeyMapping m_hotKeyMapping;
 
-        static inline ActionManagerInterface* m_actionManagerInterface = nullptr;
-        static inline ActionManagerInternalInterface* m_actionManagerInternalInterface = nullptr;
+        // Asked of the registry at each use, never kept: the action manager may go, and another take its place,
+        // while this manager lives.
+        static ActionManagerInterface* Actions();
+        static ActionManagerInternalInterface* ActionsInternal();
     };
 } // namespace VqToolsFramework

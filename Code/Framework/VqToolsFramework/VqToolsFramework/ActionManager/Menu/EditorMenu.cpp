@@ -23,11 +23,12 @@ namespace VqToolsFramework
         : m_type(type)
         , m_identifier(std::move(identifier))
     {
-        if (m_type != MenuItemType::Widget || s_actionManagerInternalInterface == nullptr)
+        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
+        if (m_type != MenuItemType::Widget || actionManager == nullptr)
         {
             return;
         }
-        if (QWidget* widget = s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(m_identifier))
+        if (QWidget* widget = actionManager->GenerateWidgetFromWidgetAction(m_identifier))
         {
             m_widgetAction = new QWidgetAction(s_defaultParentWidget);
             m_widgetAction->setDefaultWidget(widget);
@@ -48,10 +49,8 @@ namespace VqToolsFramework
     void EditorMenu::Initialize(QWidget* defaultParentWidget)
     {
         s_defaultParentWidget = defaultParentWidget;
-        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(s_actionManagerInterface, "EditorMenu - Could not retrieve instance of ActionManagerInterface");
-        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(s_actionManagerInternalInterface, "EditorMenu - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "EditorMenu - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "EditorMenu - Could not retrieve instance of ActionManagerInternalInterface");
         VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorMenu - Could not retrieve instance of MenuManagerInterface");
         VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorMenu - Could not retrieve instance of MenuManagerInternalInterface");
     }
@@ -193,17 +192,20 @@ namespace VqToolsFramework
 
     void EditorMenu::AddActionToQtMenu(const VQStd::string& actionIdentifier)
     {
-        if (s_actionManagerInternalInterface == nullptr)
+        // The action manager found when the menus were set up may have gone and another taken its place since:
+        // the actions are those of the manager published now.
+        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
+        if (actionManager == nullptr)
         {
             return;
         }
-        QAction* action = s_actionManagerInternalInterface->GetAction(actionIdentifier);
+        QAction* action = actionManager->GetAction(actionIdentifier);
         if (action == nullptr)
         {
             return;
         }
-        if (IsActionListed(s_actionManagerInternalInterface->GetActionMenuVisibility(actionIdentifier), *action, actionIdentifier,
-                s_actionManagerInterface))
+        if (IsActionListed(actionManager->GetActionMenuVisibility(actionIdentifier), *action, actionIdentifier,
+                VQ::Interface<ActionManagerInterface>::Get()))
         {
             m_menu->addAction(action);
         }

@@ -101,8 +101,6 @@ namespace VqToolsFramework
         SortKeyMap m_subMenuToSortKeyMap;
 
         static inline QWidget* s_defaultParentWidget = nullptr;
-        static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
-        static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
     };
 
     // The item kind is stored as its integer value.

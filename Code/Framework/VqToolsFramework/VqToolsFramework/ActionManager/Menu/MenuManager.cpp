@@ -42,12 +42,20 @@ namespace VqToolsFramework
         }
     } // namespace
 
+    ActionManagerInterface* MenuManager::Actions()
+    {
+        return VQ::Interface<ActionManagerInterface>::Get();
+    }
+
+    ActionManagerInternalInterface* MenuManager::ActionsInternal()
+    {
+        return VQ::Interface<ActionManagerInternalInterface>::Get();
+    }
+
     MenuManager::MenuManager(QWidget* defaultParentWidget)
     {
-        m_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(m_actionManagerInterface, "MenuManager - Could not retrieve instance of ActionManagerInterface");
-        m_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(m_actionManagerInternalInterface, "MenuManager - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "MenuManager - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "MenuManager - Could not retrieve instance of ActionManagerInternalInterface");
 
         VQ::Interface<MenuManagerInterface>::Register(this);
         VQ::Interface<MenuManagerInternalInterface>::Register(this);
@@ -111,7 +119,7 @@ namespace VqToolsFramework
         {
             return Fail("Menu Manager - Could not add action \"%s\" to menu \"%s\" - menu has not been registered.", actionIdentifier, menuIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("Menu Manager - Could not add action \"%s\" to menu \"%s\" - action could not be found.", actionIdentifier, menuIdentifier);
         }
@@ -155,7 +163,7 @@ namespace VqToolsFramework
             return Fail("Menu Manager - Could not remove action \"%s\" from menu \"%s\" - menu has not been registered.", actionIdentifier,
                         menuIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("Menu Manager - Could not remove action \"%s\" from menu \"%s\" - action could not be found.", actionIdentifier,
                         menuIdentifier);
@@ -347,7 +355,7 @@ namespace VqToolsFramework
         {
             return Fail("Menu Manager - Could not add widget to menu \"%s\" - menu has not been registered.", menuIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsWidgetActionRegistered(widgetActionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsWidgetActionRegistered(widgetActionIdentifier))
         {
             return Fail("Menu Manager - Could not add widget \"%s\" to menu \"%s\" - widget has not been registered.", widgetActionIdentifier,
                         menuIdentifier);
@@ -634,8 +642,8 @@ namespace VqToolsFramework
 
     void MenuManager::OnActionStateChanged(VQStd::string actionIdentifier)
     {
-        if (m_actionManagerInternalInterface == nullptr ||
-            m_actionManagerInternalInterface->GetActionMenuVisibility(actionIdentifier) == ActionVisibility::ShowAlways)
+        if (ActionsInternal() == nullptr ||
+            ActionsInternal()->GetActionMenuVisibility(actionIdentifier) == ActionVisibility::ShowAlways)
         {
             return;
         }

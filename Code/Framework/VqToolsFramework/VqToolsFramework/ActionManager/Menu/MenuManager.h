@@ -95,8 +95,10 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, IdentifierSet> m_menusContainingSubMenu;
         IdentifierSet m_menusToRefresh;
         IdentifierSet m_menuBarsToRefresh;
-        ActionManagerInterface* m_actionManagerInterface = nullptr;
-        ActionManagerInternalInterface* m_actionManagerInternalInterface = nullptr;
+        // Asked of the registry at each use, never kept: the action manager may go, and another take its place,
+        // while this manager lives.
+        static ActionManagerInterface* Actions();
+        static ActionManagerInternalInterface* ActionsInternal();
         VQStd::vector<QPointer<QMenu>> m_ownedQtMenus;
     };
 } // namespace VqToolsFramework

@@ -30,9 +30,10 @@ namespace VqToolsFramework
         , m_identifier(std::move(identifier))
         , m_subMenuIdentifier(std::move(subMenuIdentifier))
     {
+        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
         if (m_type == ToolBarItemType::ActionWithSubMenu)
         {
-            QAction* action = s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GetAction(m_identifier) : nullptr;
+            QAction* action = actionManager ? actionManager->GetAction(m_identifier) : nullptr;
             MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
             QMenu* menu = menuManager ? menuManager->GetMenu(m_subMenuIdentifier) : nullptr;
             if (action == nullptr || menu == nullptr)
@@ -48,9 +49,9 @@ namespace VqToolsFramework
             m_widgetAction->setDefaultWidget(button);
             m_widgetAction->setObjectName(QString::fromUtf8(m_subMenuIdentifier.c_str()));
         }
-        else if (m_type == ToolBarItemType::Widget && s_actionManagerInternalInterface != nullptr)
+        else if (m_type == ToolBarItemType::Widget && actionManager != nullptr)
         {
-            QWidget* widget = s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(m_identifier);
+            QWidget* widget = actionManager->GenerateWidgetFromWidgetAction(m_identifier);
             if (widget == nullptr)
             {
                 return;
@@ -101,14 +102,11 @@ namespace VqToolsFramework
     void EditorToolBar::Initialize(QWidget* defaultParentWidget)
     {
         s_defaultParentWidget = defaultParentWidget;
-        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
-        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
         VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
         VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
-        s_toolBarManagerInterface = VQ::Interface<ToolBarManagerInterface>::Get();
-        VQ_Assert(s_toolBarManagerInterface, "EditorToolBar - Could not retrieve instance of ToolBarManagerInterface");
+        VQ_Assert(VQ::Interface<ToolBarManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of ToolBarManagerInterface");
     }
 
     void EditorToolBar::Reflect(VQ::ReflectContext* context)
@@ -226,17 +224,20 @@ namespace VqToolsFramework
 
     void EditorToolBar::AddActionToQtToolBars(const VQStd::string& actionIdentifier)
     {
-        if (s_actionManagerInternalInterface == nullptr)
+        // The action manager found when the tool bars were set up may have gone and another taken its place since:
+        // the actions are those of the manager published now.
+        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
+        if (actionManager == nullptr)
         {
             return;
         }
-        QAction* action = s_actionManagerInternalInterface->GetAction(actionIdentifier);
+        QAction* action = actionManager->GetAction(actionIdentifier);
         if (action == nullptr)
         {
             return;
         }
-        if (IsActionListed(s_actionManagerInternalInterface->GetActionToolBarVisibility(actionIdentifier), *action, actionIdentifier,
-                s_actionManagerInterface))
+        if (IsActionListed(actionManager->GetActionToolBarVisibility(actionIdentifier), *action, actionIdentifier,
+                VQ::Interface<ActionManagerInterface>::Get()))
         {
             for (QToolBar* toolBar : m_toolBars)
             {

@@ -99,11 +99,8 @@ namespace VqToolsFramework
         std::unique_ptr<QObject> m_lifetime; //!< context of the destroyed() links of the generated tool bars
 
         static inline QWidget* s_defaultParentWidget = nullptr;
-        static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
-        static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
-        // The menu manager is not kept here: it may go, or be replaced, while tool bars live, so its sub-menus
-        // are asked of whichever manager is registered at the time.
-        static inline ToolBarManagerInterface* s_toolBarManagerInterface = nullptr;
+        // No manager is kept here: the action and menu managers may go, or be replaced, while tool bars live, so
+        // actions, widgets and sub-menus are asked of whichever manager is registered at the time.
     };
 
     // The item kind is stored as its integer value.

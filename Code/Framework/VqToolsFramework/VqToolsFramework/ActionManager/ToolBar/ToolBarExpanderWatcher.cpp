@@ -22,10 +22,8 @@ namespace VqToolsFramework
 
     void ToolBarExpanderWatcher::Initialize()
     {
-        s_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
-        s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
         VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
         VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
     }
@@ -46,6 +44,7 @@ namespace VqToolsFramework
         // menu with it, destroyed: the menu is watched and deleted here only while it lives.
         const QPointer<QMenu> menu = new QMenu(button);
         auto* container = new QWidget();
+        ActionManagerInternalInterface* actionManager = VQ::Interface<ActionManagerInternalInterface>::Get();
         if (toolBar != nullptr)
         {
             for (QAction* action : toolBar->actions())
@@ -68,7 +67,7 @@ namespace VqToolsFramework
                         }
                     }
                     else if (QWidget* widget =
-                                 s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GenerateWidgetFromWidgetAction(identifier) : nullptr)
+                                 actionManager ? actionManager->GenerateWidgetFromWidgetAction(identifier) : nullptr)
                     {
                         widget->setParent(container);
                         auto* copy = new QWidgetAction(container);
@@ -80,7 +79,7 @@ namespace VqToolsFramework
                 {
                     menu->addSeparator();
                 }
-                else if (QAction* registered = s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GetAction(identifier) : nullptr)
+                else if (QAction* registered = actionManager ? actionManager->GetAction(identifier) : nullptr)
                 {
                     menu->addAction(registered);
                 }

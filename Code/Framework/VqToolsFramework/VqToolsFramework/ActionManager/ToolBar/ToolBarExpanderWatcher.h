@@ -21,8 +21,6 @@ namespace VqToolsFramework
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
-        static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
-        static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
-        // The menu manager may go, or be replaced, while tool bars live: it is looked up at each press.
+        // The action and menu managers may go, or be replaced, while tool bars live: they are looked up at each press.
     };
 } // namespace VqToolsFramework

@@ -31,12 +31,20 @@ namespace VqToolsFramework
         }
     } // namespace
 
+    ActionManagerInterface* ToolBarManager::Actions()
+    {
+        return VQ::Interface<ActionManagerInterface>::Get();
+    }
+
+    ActionManagerInternalInterface* ToolBarManager::ActionsInternal()
+    {
+        return VQ::Interface<ActionManagerInternalInterface>::Get();
+    }
+
     ToolBarManager::ToolBarManager(QWidget* defaultParentWidget)
     {
-        m_actionManagerInterface = VQ::Interface<ActionManagerInterface>::Get();
-        VQ_Assert(m_actionManagerInterface, "ToolBarManager - Could not retrieve instance of ActionManagerInterface");
-        m_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
-        VQ_Assert(m_actionManagerInternalInterface, "ToolBarManager - Could not retrieve instance of ActionManagerInternalInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInterface>::Get(), "ToolBarManager - Could not retrieve instance of ActionManagerInterface");
+        VQ_Assert(VQ::Interface<ActionManagerInternalInterface>::Get(), "ToolBarManager - Could not retrieve instance of ActionManagerInternalInterface");
 
         VQ::Interface<ToolBarManagerInterface>::Register(this);
         VQ::Interface<ToolBarManagerInternalInterface>::Register(this);
@@ -105,7 +113,7 @@ namespace VqToolsFramework
             return Fail("ToolBar Manager - Could not add action \"%s\" to toolbar \"%s\" - toolbar has not been registered.", actionIdentifier,
                         toolBarIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("ToolBar Manager - Could not add action \"%s\" to toolbar \"%s\" - action could not be found.", actionIdentifier,
                         toolBarIdentifier);
@@ -158,7 +166,7 @@ namespace VqToolsFramework
             return Fail("ToolBar Manager - Could not remove action \"%s\" from toolbar \"%s\" - toolbar has not been registered.",
                         actionIdentifier, toolBarIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsActionRegistered(actionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsActionRegistered(actionIdentifier))
         {
             return Fail("ToolBar Manager - Could not remove action \"%s\" from toolbar \"%s\" - action could not be found.", actionIdentifier,
                         toolBarIdentifier);
@@ -216,7 +224,7 @@ namespace VqToolsFramework
         {
             return Fail("ToolBar Manager - Could not add widget - toolbar \"%s\" has not been registered.", toolBarIdentifier);
         }
-        if (m_actionManagerInterface == nullptr || !m_actionManagerInterface->IsWidgetActionRegistered(widgetActionIdentifier))
+        if (Actions() == nullptr || !Actions()->IsWidgetActionRegistered(widgetActionIdentifier))
         {
             return Fail("ToolBar Manager - Could not add widget \"%s\" to toolbar \"%s\" - widget action was not registered.",
                         widgetActionIdentifier, toolBarIdentifier);
@@ -389,8 +397,8 @@ namespace VqToolsFramework
 
     void ToolBarManager::OnActionStateChanged(VQStd::string actionIdentifier)
     {
-        if (m_actionManagerInternalInterface == nullptr ||
-            m_actionManagerInternalInterface->GetActionToolBarVisibility(actionIdentifier) == ActionVisibility::ShowAlways)
+        if (ActionsInternal() == nullptr ||
+            ActionsInternal()->GetActionToolBarVisibility(actionIdentifier) == ActionVisibility::ShowAlways)
         {
             return;
         }

@@ -73,7 +73,9 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQStd::string, VQStd::unordered_set<VQStd::string>> m_toolBarsContainingAction;
         VQStd::unordered_set<VQStd::string> m_toolBarsToRefresh;
         VQStd::unordered_set<VQStd::string> m_toolBarAreasToRefresh;
-        ActionManagerInterface* m_actionManagerInterface = nullptr;
-        ActionManagerInternalInterface* m_actionManagerInternalInterface = nullptr;
+        // Asked of the registry at each use, never kept: the action manager may go, and another take its place,
+        // while this manager lives.
+        static ActionManagerInterface* Actions();
+        static ActionManagerInternalInterface* ActionsInternal();
     };
 } // namespace VqToolsFramework

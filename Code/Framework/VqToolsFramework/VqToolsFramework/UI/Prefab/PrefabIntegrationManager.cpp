@@ -22,37 +22,42 @@ namespace VqToolsFramework::Prefab
 {
     namespace
     {
-        //! Stores the service in `target`; false (with the assertion) when it is not registered.
+        //! Whether the service is registered; false with the assertion when it is not.
         template<class T>
-        bool Fetch(T*& target, const char* missingMessage)
+        bool Present(const char* missingMessage)
         {
-            target = VQ::Interface<T>::Get();
-            VQ_Assert(target, "%s", missingMessage);
-            return target != nullptr;
+            T* const service = VQ::Interface<T>::Get();
+            VQ_Assert(service, "%s", missingMessage);
+            return service != nullptr;
         }
     } // namespace
 
     VQ::Uuid PrefabIntegrationManager::s_editorEntityContextId;
-    ContainerEntityInterface* PrefabIntegrationManager::s_containerEntityInterface = nullptr;
-    EditorEntityUiInterface* PrefabIntegrationManager::s_editorEntityUiInterface = nullptr;
-    PrefabFocusInterface* PrefabIntegrationManager::s_prefabFocusInterface = nullptr;
-    PrefabFocusPublicInterface* PrefabIntegrationManager::s_prefabFocusPublicInterface = nullptr;
-    PrefabPublicInterface* PrefabIntegrationManager::s_prefabPublicInterface = nullptr;
+
+    ActionManagerInterface* PrefabIntegrationManager::Actions() { return VQ::Interface<ActionManagerInterface>::Get(); }
+    MenuManagerInterface* PrefabIntegrationManager::Menus() { return VQ::Interface<MenuManagerInterface>::Get(); }
+    HotKeyManagerInterface* PrefabIntegrationManager::HotKeys() { return VQ::Interface<HotKeyManagerInterface>::Get(); }
+    ToolBarManagerInterface* PrefabIntegrationManager::ToolBars() { return VQ::Interface<ToolBarManagerInterface>::Get(); }
+    PrefabOverridePublicInterface* PrefabIntegrationManager::Overrides() { return VQ::Interface<PrefabOverridePublicInterface>::Get(); }
+    ReadOnlyEntityPublicInterface* PrefabIntegrationManager::ReadOnlyEntities() { return VQ::Interface<ReadOnlyEntityPublicInterface>::Get(); }
+    ContainerEntityInterface* PrefabIntegrationManager::ContainerEntities() { return VQ::Interface<ContainerEntityInterface>::Get(); }
+    EditorEntityUiInterface* PrefabIntegrationManager::EntityUi() { return VQ::Interface<EditorEntityUiInterface>::Get(); }
+    PrefabFocusInterface* PrefabIntegrationManager::FocusService() { return VQ::Interface<PrefabFocusInterface>::Get(); }
+    PrefabFocusPublicInterface* PrefabIntegrationManager::FocusPublic() { return VQ::Interface<PrefabFocusPublicInterface>::Get(); }
+    PrefabPublicInterface* PrefabIntegrationManager::PrefabPublic() { return VQ::Interface<PrefabPublicInterface>::Get(); }
 
     PrefabIntegrationManager::PrefabIntegrationManager()
     {
-        if (!Fetch(s_containerEntityInterface, "Prefab - could not get ContainerEntityInterface on PrefabIntegrationManager construction.") ||
-            !Fetch(s_editorEntityUiInterface, "Prefab - could not get EditorEntityUiInterface on PrefabIntegrationManager construction.") ||
-            !Fetch(s_prefabPublicInterface, "Prefab - could not get PrefabPublicInterface on PrefabIntegrationManager construction.") ||
-            !Fetch(s_prefabFocusInterface, "Prefab - could not get PrefabFocusInterface on PrefabIntegrationManager construction.") ||
-            !Fetch(s_prefabFocusPublicInterface,
-                "Prefab - could not get PrefabFocusPublicInterface on PrefabIntegrationManager construction.") ||
-            !Fetch(m_prefabOverridePublicInterface,
-                "Prefab - could not get PrefabOverridePublicInterface on PrefabIntegrationManager construction."))
+        if (!Present<ContainerEntityInterface>("Prefab - could not get ContainerEntityInterface on PrefabIntegrationManager construction.") ||
+            !Present<EditorEntityUiInterface>("Prefab - could not get EditorEntityUiInterface on PrefabIntegrationManager construction.") ||
+            !Present<PrefabPublicInterface>("Prefab - could not get PrefabPublicInterface on PrefabIntegrationManager construction.") ||
+            !Present<PrefabFocusInterface>("Prefab - could not get PrefabFocusInterface on PrefabIntegrationManager construction.") ||
+            !Present<PrefabFocusPublicInterface>("Prefab - could not get PrefabFocusPublicInterface on PrefabIntegrationManager construction.") ||
+            !Present<PrefabOverridePublicInterface>("Prefab - could not get PrefabOverridePublicInterface on PrefabIntegrationManager construction."))
         {
             return;
         }
-        Fetch(m_readOnlyEntityPublicInterface, "Prefab - could not get ReadOnlyEntityPublicInterface on PrefabIntegrationManager construction.");
+        Present<ReadOnlyEntityPublicInterface>("Prefab - could not get ReadOnlyEntityPublicInterface on PrefabIntegrationManager construction.");
 
         EditorEntityContextRequestBus::BroadcastResult(s_editorEntityContextId, &EditorEntityContextRequests::GetEditorEntityContextId);
 
@@ -62,12 +67,12 @@ namespace VqToolsFramework::Prefab
             focus->InitializeEditorInterfaces();
         }
 
-        Fetch(m_actionManagerInterface, "Prefab - could not get ActionManagerInterface on PrefabIntegrationManager construction.");
-        Fetch(m_hotKeyManagerInterface, "Prefab - could not get HotKeyManagerInterface on PrefabIntegrationManager construction.");
-        Fetch(m_menuManagerInterface, "Prefab - could not get MenuManagerInterface on PrefabIntegrationManager construction.");
-        Fetch(m_toolBarManagerInterface, "Prefab - could not get ToolBarManagerInterface on PrefabIntegrationManager construction.");
+        Present<ActionManagerInterface>("Prefab - could not get ActionManagerInterface on PrefabIntegrationManager construction.");
+        Present<HotKeyManagerInterface>("Prefab - could not get HotKeyManagerInterface on PrefabIntegrationManager construction.");
+        Present<MenuManagerInterface>("Prefab - could not get MenuManagerInterface on PrefabIntegrationManager construction.");
+        Present<ToolBarManagerInterface>("Prefab - could not get ToolBarManagerInterface on PrefabIntegrationManager construction.");
 
-        if (m_actionManagerInterface)
+        if (Actions())
         {
             ActionManagerRegistrationNotificationBus::Handler::BusConnect();
         }
@@ -100,40 +105,64 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::TriggerUpdater(const char* updaterIdentifier) const
     {
-        if (m_actionManagerInterface)
+        if (Actions())
         {
-            m_actionManagerInterface->TriggerActionUpdater(updaterIdentifier);
+            Actions()->TriggerActionUpdater(updaterIdentifier);
         }
     }
 
     void PrefabIntegrationManager::OnPrefabComponentActivate(VQ::EntityId entityId)
     {
-        if (s_prefabPublicInterface->IsLevelInstanceContainerEntity(entityId))
+        // Between a service's going and its return there is none to tell: the entity is registered with those there are.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        EditorEntityUiInterface* ui = EntityUi();
+        if (prefabs == nullptr)
         {
-            // The level's root is shown as the level, not as a container that opens and closes.
-            s_editorEntityUiInterface->RegisterEntity(entityId, m_levelRootUiHandler.GetHandlerId());
             return;
         }
-        const PrefabUiHandler& handler = s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(entityId)
+        if (prefabs->IsLevelInstanceContainerEntity(entityId))
+        {
+            // The level's root is shown as the level, not as a container that opens and closes.
+            if (ui)
+            {
+                ui->RegisterEntity(entityId, m_levelRootUiHandler.GetHandlerId());
+            }
+            return;
+        }
+        const PrefabUiHandler& handler = prefabs->IsOwnedByProceduralPrefabInstance(entityId)
             ? static_cast<const PrefabUiHandler&>(m_proceduralPrefabUiHandler)
             : m_prefabUiHandler;
-        s_editorEntityUiInterface->RegisterEntity(entityId, handler.GetHandlerId());
-        s_containerEntityInterface->RegisterEntityAsContainer(entityId);
+        if (ui)
+        {
+            ui->RegisterEntity(entityId, handler.GetHandlerId());
+        }
+        if (ContainerEntityInterface* containers = ContainerEntities())
+        {
+            containers->RegisterEntityAsContainer(entityId);
+        }
     }
 
     void PrefabIntegrationManager::OnPrefabComponentDeactivate(VQ::EntityId entityId)
     {
-        if (!s_prefabPublicInterface->IsLevelInstanceContainerEntity(entityId))
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        ContainerEntityInterface* containers = ContainerEntities();
+        if (containers && !(prefabs && prefabs->IsLevelInstanceContainerEntity(entityId)))
         {
-            s_containerEntityInterface->UnregisterEntityAsContainer(entityId);
+            containers->UnregisterEntityAsContainer(entityId);
         }
-        s_editorEntityUiInterface->UnregisterEntity(entityId);
+        if (EditorEntityUiInterface* ui = EntityUi())
+        {
+            ui->UnregisterEntity(entityId);
+        }
     }
 
     void PrefabIntegrationManager::OnStartPlayInEditorBegin()
     {
         // The game starts from the whole level.
-        s_prefabFocusPublicInterface->FocusOnOwningPrefab(VQ::EntityId());
+        if (PrefabFocusPublicInterface* focus = FocusPublic())
+        {
+            focus->FocusOnOwningPrefab(VQ::EntityId());
+        }
     }
 
     void PrefabIntegrationManager::OnStopPlayInEditor()
@@ -205,9 +234,9 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::SaveCurrentPrefab()
     {
-        if (s_prefabFocusInterface)
+        if (FocusService())
         {
-            m_prefabSaveHandler.ExecuteSavePrefabDialog(s_prefabFocusInterface->GetFocusedPrefabTemplateId(s_editorEntityContextId), true);
+            m_prefabSaveHandler.ExecuteSavePrefabDialog(FocusService()->GetFocusedPrefabTemplateId(s_editorEntityContextId), true);
         }
     }
 

@@ -176,22 +176,24 @@ namespace VqToolsFramework::Prefab
         ProceduralPrefabUiHandler m_proceduralPrefabUiHandler;
         ProceduralPrefabReadOnlyHandler m_proceduralPrefabReadOnlyHandler;
 
-        ActionManagerInterface* m_actionManagerInterface = nullptr;
-        MenuManagerInterface* m_menuManagerInterface = nullptr;
-        HotKeyManagerInterface* m_hotKeyManagerInterface = nullptr;
-        PrefabOverridePublicInterface* m_prefabOverridePublicInterface = nullptr;
-        ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
-        ToolBarManagerInterface* m_toolBarManagerInterface = nullptr;
         bool m_registered = false;
         //! Context of the work deferred to the next turn of the event loop: it goes with the manager, so a step
         //! queued just before the manager is destroyed never runs after it.
         QObject m_deferredWork;
 
         static VQ::Uuid s_editorEntityContextId;
-        static ContainerEntityInterface* s_containerEntityInterface;
-        static EditorEntityUiInterface* s_editorEntityUiInterface;
-        static PrefabFocusInterface* s_prefabFocusInterface;
-        static PrefabFocusPublicInterface* s_prefabFocusPublicInterface;
-        static PrefabPublicInterface* s_prefabPublicInterface;
+        // The services are asked of the registry at each use, never kept: a service's system component may be
+        // deactivated and activated again, and its service made anew, while the manager lives.
+        static ActionManagerInterface* Actions();
+        static MenuManagerInterface* Menus();
+        static HotKeyManagerInterface* HotKeys();
+        static ToolBarManagerInterface* ToolBars();
+        static PrefabOverridePublicInterface* Overrides();
+        static ReadOnlyEntityPublicInterface* ReadOnlyEntities();
+        static ContainerEntityInterface* ContainerEntities();
+        static EditorEntityUiInterface* EntityUi();
+        static PrefabFocusInterface* FocusService();
+        static PrefabFocusPublicInterface* FocusPublic();
+        static PrefabPublicInterface* PrefabPublic();
     };
 } // namespace VqToolsFramework::Prefab

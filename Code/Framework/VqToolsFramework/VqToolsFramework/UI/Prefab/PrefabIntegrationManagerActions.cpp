@@ -115,69 +115,77 @@ namespace VqToolsFramework::Prefab
         for (const char* updater :
              { LevelLoadedUpdater, ComponentSelectionChangedUpdater, FocusChangedUpdater, PropagationEndUpdater, UnsavedStateChangedUpdater })
         {
-            m_actionManagerInterface->RegisterActionUpdater(updater);
+            Actions()->RegisterActionUpdater(updater);
         }
     }
 
     void PrefabIntegrationManager::OnMenuRegistrationHook()
     {
-        if (!m_menuManagerInterface)
+        if (!Menus())
         {
             return;
         }
         MenuProperties componentMenu;
         componentMenu.m_name = "Inspector Entity Component Context Menu";
-        m_menuManagerInterface->RegisterMenu(InspectorComponentContextMenu, componentMenu);
+        Menus()->RegisterMenu(InspectorComponentContextMenu, componentMenu);
         // The property menu shares the component menu's identifier and is refused as a duplicate;
         // nothing opens or fills a menu by that name.
         MenuProperties propertyMenu;
         propertyMenu.m_name = "Inspector Entity Property Context Menu";
-        m_menuManagerInterface->RegisterMenu(InspectorComponentContextMenu, propertyMenu);
+        Menus()->RegisterMenu(InspectorComponentContextMenu, propertyMenu);
     }
 
     void PrefabIntegrationManager::OnActionRegistrationHook()
     {
         const auto focusPathLength = []()
         {
-            return s_prefabFocusPublicInterface->GetPrefabFocusPathLength(s_editorEntityContextId);
+            PrefabFocusPublicInterface* focus = FocusPublic();
+            return focus ? focus->GetPrefabFocusPathLength(s_editorEntityContextId) : 0;
         };
-        // A single selected container and the tests the focus and open-state actions make on it.
+        // A single selected container and the tests the focus and open-state actions make on it. Between a service's
+        // going and its return there is none to ask, and no condition holds.
         const auto container = [](const VQ::EntityId& entity)
         {
-            return entity.IsValid() && s_prefabPublicInterface->IsInstanceContainerEntity(entity);
+            return entity.IsValid() && PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entity);
         };
         const auto canEdit = [container]()
         {
             const VQ::EntityId e = SingleSelected(GetSelection());
-            return container(e) && !IsFocused(e) && !s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(e);
+            return container(e) && !IsFocused(e) && !PrefabPublic()->IsOwnedByProceduralPrefabInstance(e);
         };
         const auto canInspect = [container]()
         {
             const VQ::EntityId e = SingleSelected(GetSelection());
-            return container(e) && !IsFocused(e) && s_prefabPublicInterface->IsOwnedByProceduralPrefabInstance(e);
+            return container(e) && !IsFocused(e) && PrefabPublic()->IsOwnedByProceduralPrefabInstance(e);
         };
         const auto focusOnSelected = []()
         {
-            s_prefabFocusPublicInterface->FocusOnOwningPrefab(SingleSelected(GetSelection()));
+            if (PrefabFocusPublicInterface* focus = FocusPublic())
+            {
+                focus->FocusOnOwningPrefab(SingleSelected(GetSelection()));
+            }
         };
         const auto canClose = [container]()
         {
             const VQ::EntityId e = SingleSelected(GetSelection());
-            return container(e) && IsFocused(e) && e != s_prefabPublicInterface->GetLevelInstanceContainerEntityId();
+            return container(e) && IsFocused(e) && e != PrefabPublic()->GetLevelInstanceContainerEntityId();
         };
         const auto instanceOpenStateIs = [container](bool open)
         {
             return [container, open]()
             {
                 const VQ::EntityId e = SingleSelected(GetSelection());
-                return container(e) && !IsFocused(e) && s_containerEntityInterface->IsContainerOpen(e) == open;
+                return container(e) && !IsFocused(e) && ContainerEntities() && ContainerEntities()->IsContainerOpen(e) == open;
             };
         };
         const auto setSelectedInstanceOpen = [](bool open)
         {
             return [open]()
             {
-                s_prefabFocusPublicInterface->SetOwningPrefabInstanceOpenState(SingleSelected(GetSelection()), open);
+                if (PrefabFocusPublicInterface* focus = FocusPublic())
+                {
+                    focus->SetOwningPrefabInstanceOpenState(SingleSelected(GetSelection()), open);
+                }
             };
         };
         const auto canCreate = [this]() { return CanCreatePrefabWithCurrentSelection(GetSelection()); };
@@ -187,21 +195,21 @@ namespace VqToolsFramework::Prefab
         const auto canRevertInstance = [this]()
         {
             const VQ::EntityId e = SingleSelected(GetSelection());
-            if (!e.IsValid() || !s_prefabPublicInterface->IsOwnedByPrefabInstance(e) || s_prefabPublicInterface->IsInstanceContainerEntity(e) ||
-                !m_prefabOverridePublicInterface || !m_prefabOverridePublicInterface->AreOverridesPresent(e, {}))
+            if (!e.IsValid() || !PrefabPublic() || !PrefabPublic()->IsOwnedByPrefabInstance(e) || PrefabPublic()->IsInstanceContainerEntity(e) ||
+                !Overrides() || !Overrides()->AreOverridesPresent(e, {}))
             {
                 return false;
             }
             // An entity the override itself added has nothing in the prefab to go back to.
-            const std::optional<OverrideType> type = m_prefabOverridePublicInterface->GetEntityOverrideType(e);
+            const std::optional<OverrideType> type = Overrides()->GetEntityOverrideType(e);
             return !type || *type != OverrideType::AddEntity;
         };
         const auto oneSelectedComponentWithOverrides = [this]()
         {
             VQStd::unordered_set<VQ::EntityComponentIdPair> selected;
             EntityPropertyEditorRequestBus::Broadcast(&EntityPropertyEditorRequests::GetSelectedComponents, selected);
-            return selected.size() == 1 && m_prefabOverridePublicInterface &&
-                m_prefabOverridePublicInterface->AreComponentOverridesPresent(*selected.begin());
+            return selected.size() == 1 && Overrides() &&
+                Overrides()->AreComponentOverridesPresent(*selected.begin());
         };
 
         PrefabAction actions[] = {
@@ -240,11 +248,23 @@ namespace VqToolsFramework::Prefab
               WhenEnabled(canSave, [this]() { ContextMenu_SavePrefab(GetSelection().front()); }) },
             { "zeno.action.prefabs.focusOnLevel", "Focus on top level", "Move the Prefab Focus to the top level.", "Prefabs",
               { FocusChangedUpdater }, true, "Esc", nullptr, [focusPathLength]() { return focusPathLength() >= 2; },
-              []() { s_prefabFocusPublicInterface->FocusOnOwningPrefab(VQ::EntityId()); } },
+              []()
+              {
+                  if (PrefabFocusPublicInterface* focus = FocusPublic())
+                  {
+                      focus->FocusOnOwningPrefab(VQ::EntityId());
+                  }
+              } },
             { "zeno.action.prefabs.focusUpOneLevel", "Focus up one level", "Move the Prefab Focus up one level.", "Prefabs",
               { ComponentModeChangedUpdater, FocusChangedUpdater }, false, nullptr, ":/Breadcrumb/img/UI20/Breadcrumb/arrow_left-default.svg",
               [focusPathLength]() { return !ComponentModeFramework::InComponentMode() && focusPathLength() >= 2; },
-              []() { s_prefabFocusPublicInterface->FocusOnParentOfFocusedPrefab(s_editorEntityContextId); } },
+              []()
+              {
+                  if (PrefabFocusPublicInterface* focus = FocusPublic())
+                  {
+                      focus->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
+                  }
+              } },
             { "zeno.action.prefabs.revertInstanceOverrides", "Revert overrides", "Revert all overrides on this entity.", "Prefabs",
               { EntitySelectionChangedUpdater, PropagationEndUpdater }, false, nullptr, nullptr, canRevertInstance,
               WhenEnabled(canRevertInstance, [this]() { ContextMenu_RevertOverrides(GetSelection().front()); }) },
@@ -289,7 +309,7 @@ namespace VqToolsFramework::Prefab
             // The action manager keeps the actions after this manager is gone, and their conditions and triggers
             // work on it: from then on they are disabled and do nothing.
             const QPointer<QObject> alive(&m_deferredWork);
-            m_actionManagerInterface->RegisterAction(MainWindowContext, action.m_identifier, properties,
+            Actions()->RegisterAction(MainWindowContext, action.m_identifier, properties,
                 [alive, trigger = std::move(action.m_trigger)]()
                 {
                     if (alive)
@@ -297,19 +317,19 @@ namespace VqToolsFramework::Prefab
                         trigger();
                     }
                 });
-            m_actionManagerInterface->InstallEnabledStateCallback(
+            Actions()->InstallEnabledStateCallback(
                 action.m_identifier, [alive, enabled = std::move(action.m_enabled)]() { return alive && enabled(); });
             for (const char* updater : action.m_updaters)
             {
-                m_actionManagerInterface->AddActionToUpdater(updater, action.m_identifier);
+                Actions()->AddActionToUpdater(updater, action.m_identifier);
             }
             if (action.m_defaultMode)
             {
-                m_actionManagerInterface->AssignModeToAction(DefaultMode, action.m_identifier);
+                Actions()->AssignModeToAction(DefaultMode, action.m_identifier);
             }
-            if (action.m_hotKey && m_hotKeyManagerInterface)
+            if (action.m_hotKey && HotKeys())
             {
-                m_hotKeyManagerInterface->SetActionHotKey(action.m_identifier, action.m_hotKey);
+                HotKeys()->SetActionHotKey(action.m_identifier, action.m_hotKey);
             }
         }
     }
@@ -317,7 +337,7 @@ namespace VqToolsFramework::Prefab
     void PrefabIntegrationManager::VisitSelectedComponentEditors(
         bool (PrefabOverridePublicInterface::*operation)(const VQ::EntityComponentIdPair&))
     {
-        PrefabOverridePublicInterface* overrides = m_prefabOverridePublicInterface;
+        PrefabOverridePublicInterface* overrides = Overrides();
         if (!overrides)
         {
             return;
@@ -349,12 +369,12 @@ namespace VqToolsFramework::Prefab
         properties.m_name = "Prefab Focus Path";
         properties.m_category = "Prefabs";
         // Each call makes a widget of its own; whoever asked for it owns it.
-        m_actionManagerInterface->RegisterWidgetAction(FocusPathWidgetAction, properties, []() -> QWidget* { return new PrefabFocusPathWidget(); });
+        Actions()->RegisterWidgetAction(FocusPathWidgetAction, properties, []() -> QWidget* { return new PrefabFocusPathWidget(); });
     }
 
     void PrefabIntegrationManager::OnMenuBindingHook()
     {
-        if (!m_menuManagerInterface)
+        if (!Menus())
         {
             return;
         }
@@ -362,12 +382,12 @@ namespace VqToolsFramework::Prefab
         {
             for (const MenuEntry& entry : ContextMenuEntries)
             {
-                m_menuManagerInterface->AddActionToMenu(menu, entry.m_action, entry.m_sortKey);
+                Menus()->AddActionToMenu(menu, entry.m_action, entry.m_sortKey);
             }
         }
         for (const MenuEntry& entry : InspectorMenuEntries)
         {
-            m_menuManagerInterface->AddActionToMenu(InspectorComponentContextMenu, entry.m_action, entry.m_sortKey);
+            Menus()->AddActionToMenu(InspectorComponentContextMenu, entry.m_action, entry.m_sortKey);
         }
     }
 
@@ -381,7 +401,7 @@ namespace VqToolsFramework::Prefab
         // The actions are the viewport selection's and outlive this manager, and the prefab services it reaches them
         // through may go with it: once it is gone these conditions hold nothing back and ask nothing.
         const QPointer<QObject> alive(&m_deferredWork);
-        m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.delete",
+        Actions()->InstallEnabledStateCallback("zeno.action.edit.delete",
             [alive]()
             {
                 if (!alive)
@@ -389,14 +409,18 @@ namespace VqToolsFramework::Prefab
                     return true;
                 }
                 const EntityIdList selection = GetSelection();
-                if (selection.size() == 1 &&
-                    selection.front() == s_prefabFocusPublicInterface->GetFocusedPrefabContainerEntityId(s_editorEntityContextId))
+                if (!PrefabPublic() || !FocusPublic())
                 {
                     return false;
                 }
-                return s_prefabPublicInterface->EntitiesBelongToSameInstance(selection);
+                if (selection.size() == 1 &&
+                    selection.front() == FocusPublic()->GetFocusedPrefabContainerEntityId(s_editorEntityContextId))
+                {
+                    return false;
+                }
+                return PrefabPublic()->EntitiesBelongToSameInstance(selection);
             });
-        m_actionManagerInterface->InstallEnabledStateCallback("zeno.action.edit.duplicate",
+        Actions()->InstallEnabledStateCallback("zeno.action.edit.duplicate",
             [alive]()
             {
                 if (!alive)
@@ -404,7 +428,7 @@ namespace VqToolsFramework::Prefab
                     return true;
                 }
                 const EntityIdList selection = GetSelection();
-                if (!s_prefabPublicInterface->EntitiesBelongToSameInstance(selection) || selection.empty())
+                if (!PrefabPublic() || !PrefabPublic()->EntitiesBelongToSameInstance(selection) || selection.empty())
                 {
                     return false;
                 }
@@ -412,7 +436,7 @@ namespace VqToolsFramework::Prefab
             });
         for (const char* action : { "zeno.action.edit.duplicate", "zeno.action.entitySorting.moveUp", "zeno.action.entitySorting.moveDown" })
         {
-            m_actionManagerInterface->AddActionToUpdater(PropagationEndUpdater, action);
+            Actions()->AddActionToUpdater(PropagationEndUpdater, action);
         }
     }
 } // namespace VqToolsFramework::Prefab

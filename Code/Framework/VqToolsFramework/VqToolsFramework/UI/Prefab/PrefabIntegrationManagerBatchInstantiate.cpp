@@ -24,8 +24,14 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        // The dialog ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
         const VQStd::vector<VQ::Vector3> positions = GenerateBatchPositions(basePosition, *parameters);
-        const BatchInstantiatePrefabResult instantiated = s_prefabPublicInterface->BatchInstantiatePrefab(
+        const BatchInstantiatePrefabResult instantiated = prefabs->BatchInstantiatePrefab(
             prefabFilePath, parent, positions, parameters->m_baseName, parameters->m_startNumber);
         if (!instantiated.IsSuccess())
         {

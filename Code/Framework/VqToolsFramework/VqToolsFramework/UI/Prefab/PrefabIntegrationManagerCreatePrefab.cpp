@@ -137,13 +137,13 @@ namespace VqToolsFramework::Prefab
     {
         // The dialogs below run event loops of their own, in which this window may close.
         const QPointer<QWidget> activeWindow = QApplication::activeWindow();
-        if (!s_prefabFocusPublicInterface || !s_prefabPublicInterface)
+        if (!FocusPublic() || !PrefabPublic())
         {
             return;
         }
 
         // The focused prefab cannot become part of a prefab made inside itself.
-        const VQ::EntityId focusedContainer = s_prefabFocusPublicInterface->GetFocusedPrefabContainerEntityId(s_editorEntityContextId);
+        const VQ::EntityId focusedContainer = FocusPublic()->GetFocusedPrefabContainerEntityId(s_editorEntityContextId);
         auto focused = std::find(selection.begin(), selection.end(), focusedContainer);
         if (focused != selection.end())
         {
@@ -216,8 +216,13 @@ namespace VqToolsFramework::Prefab
                 }
             }
         }
-        const CreatePrefabResult created =
-            s_prefabPublicInterface->CreatePrefabAndSaveToDisk(entities, VQ::IO::PathView(prefabFilePath, '/'));
+        // The file dialog ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const CreatePrefabResult created = prefabs->CreatePrefabAndSaveToDisk(entities, VQ::IO::PathView(prefabFilePath, '/'));
         if (!created.IsSuccess())
         {
             ShowPrefabWarningDialog("Prefab Creation Error", created.GetError().c_str());

@@ -38,7 +38,7 @@ namespace VqToolsFramework::Prefab
 
     bool PrefabIntegrationManager::IsFocused(VQ::EntityId entityId)
     {
-        return s_prefabFocusPublicInterface && s_prefabFocusPublicInterface->IsOwningPrefabBeingFocused(entityId);
+        return FocusPublic() && FocusPublic()->IsOwningPrefabBeingFocused(entityId);
     }
 
     VQ::EntityId PrefabIntegrationManager::ParentOf(VQ::EntityId entityId)
@@ -51,7 +51,7 @@ namespace VqToolsFramework::Prefab
     bool PrefabIntegrationManager::IsInFocusedPrefab(VQ::EntityId entityId)
     {
         // A container belongs to the instance around its own, so its parent decides.
-        if (s_prefabPublicInterface && s_prefabPublicInterface->IsInstanceContainerEntity(entityId))
+        if (PrefabPublic() && PrefabPublic()->IsInstanceContainerEntity(entityId))
         {
             entityId = ParentOf(entityId);
         }
@@ -61,16 +61,16 @@ namespace VqToolsFramework::Prefab
     bool PrefabIntegrationManager::IsReadOnly(VQ::EntityId entityId) const
     {
         // Without the read-only service nothing counts as read-only.
-        return m_readOnlyEntityPublicInterface && m_readOnlyEntityPublicInterface->IsReadOnly(entityId);
+        return ReadOnlyEntities() && ReadOnlyEntities()->IsReadOnly(entityId);
     }
 
     bool PrefabIntegrationManager::CanCreatePrefabWithCurrentSelection(const EntityIdList& selection)
     {
-        if (selection.empty() || !s_prefabPublicInterface)
+        if (selection.empty() || !PrefabPublic())
         {
             return false;
         }
-        if (selection.size() == 1 && s_prefabPublicInterface->IsInstanceContainerEntity(selection.front()) && IsFocused(selection.front()))
+        if (selection.size() == 1 && PrefabPublic()->IsInstanceContainerEntity(selection.front()) && IsFocused(selection.front()))
         {
             return false;
         }
@@ -81,7 +81,7 @@ namespace VqToolsFramework::Prefab
                 return false;
             }
         }
-        if (!s_prefabPublicInterface->EntitiesBelongToSameInstance(selection))
+        if (!PrefabPublic()->EntitiesBelongToSameInstance(selection))
         {
             return false;
         }
@@ -90,12 +90,12 @@ namespace VqToolsFramework::Prefab
 
     bool PrefabIntegrationManager::CanDetachPrefabWithCurrentSelection(const EntityIdList& selection)
     {
-        if (selection.size() != 1 || !s_prefabPublicInterface)
+        if (selection.size() != 1 || !PrefabPublic())
         {
             return false;
         }
         const VQ::EntityId entityId = selection.front();
-        return s_prefabPublicInterface->IsInstanceContainerEntity(entityId) && !IsFocused(entityId) && IsFocused(ParentOf(entityId));
+        return PrefabPublic()->IsInstanceContainerEntity(entityId) && !IsFocused(entityId) && IsFocused(ParentOf(entityId));
     }
 
     bool PrefabIntegrationManager::CanInstantiatePrefabWithCurrentSelection(const EntityIdList& selection)
@@ -104,12 +104,12 @@ namespace VqToolsFramework::Prefab
         {
             return true;
         }
-        if (selection.size() > 1 || !s_prefabPublicInterface)
+        if (selection.size() > 1 || !PrefabPublic())
         {
             return false;
         }
         const VQ::EntityId entityId = selection.front();
-        if (IsReadOnly(entityId) || s_prefabPublicInterface->IsInstanceContainerEntity(entityId))
+        if (IsReadOnly(entityId) || PrefabPublic()->IsInstanceContainerEntity(entityId))
         {
             return false;
         }
@@ -118,12 +118,12 @@ namespace VqToolsFramework::Prefab
 
     bool PrefabIntegrationManager::CanSaveUnsavedPrefabChangedInCurrentSelection(const EntityIdList& selection)
     {
-        if (selection.size() != 1 || !s_prefabPublicInterface || !s_prefabPublicInterface->IsInstanceContainerEntity(selection.front()))
+        if (selection.size() != 1 || !PrefabPublic() || !PrefabPublic()->IsInstanceContainerEntity(selection.front()))
         {
             return false;
         }
         const PrefabRequestResult unsaved =
-            s_prefabPublicInterface->HasUnsavedChanges(s_prefabPublicInterface->GetOwningInstancePrefabPath(selection.front()));
+            PrefabPublic()->HasUnsavedChanges(PrefabPublic()->GetOwningInstancePrefabPath(selection.front()));
         return unsaved.IsSuccess() && unsaved.GetValue();
     }
 
@@ -131,14 +131,14 @@ namespace VqToolsFramework::Prefab
     {
         const EntityIdList selection = GetSelection();
         parent = VQ::EntityId();
-        if (!s_prefabPublicInterface || selection.size() > 1)
+        if (!PrefabPublic() || selection.size() > 1)
         {
             return false;
         }
         if (selection.size() == 1)
         {
             parent = selection.front();
-            if (IsReadOnly(parent) || !s_containerEntityInterface || !s_containerEntityInterface->IsContainerOpen(parent))
+            if (IsReadOnly(parent) || !ContainerEntities() || !ContainerEntities()->IsContainerOpen(parent))
             {
                 return false;
             }
@@ -157,7 +157,13 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        const InstantiatePrefabResult instantiated = s_prefabPublicInterface->InstantiatePrefab(prefabFilePath, parent, position);
+        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const InstantiatePrefabResult instantiated = prefabs->InstantiatePrefab(prefabFilePath, parent, position);
         if (!instantiated.IsSuccess())
         {
             ShowPrefabWarningDialog("Prefab Instantiation Error", instantiated.GetError().c_str());
@@ -167,7 +173,7 @@ namespace VqToolsFramework::Prefab
     void PrefabIntegrationManager::ContextMenu_InstantiateProceduralPrefab()
     {
         VQStd::string productPath;
-        if (!s_prefabPublicInterface || !PrefabSaveHandler::QueryUserForProceduralPrefabAsset(productPath))
+        if (!PrefabPublic() || !PrefabSaveHandler::QueryUserForProceduralPrefabAsset(productPath))
         {
             return;
         }
@@ -184,7 +190,13 @@ namespace VqToolsFramework::Prefab
         {
             EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstanceFallbackPosition);
         }
-        const InstantiatePrefabResult instantiated = s_prefabPublicInterface->InstantiatePrefab(productPath, parent, position);
+        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            return;
+        }
+        const InstantiatePrefabResult instantiated = prefabs->InstantiatePrefab(productPath, parent, position);
         if (!instantiated.IsSuccess())
         {
             ShowPrefabWarningDialog("Procedural Prefab Instantiation Error", instantiated.GetError().c_str());
@@ -193,33 +205,33 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::ContextMenu_EditPrefab(VQ::EntityId containerEntity)
     {
-        if (s_prefabFocusPublicInterface)
+        if (FocusPublic())
         {
-            s_prefabFocusPublicInterface->FocusOnOwningPrefab(containerEntity);
+            FocusPublic()->FocusOnOwningPrefab(containerEntity);
         }
     }
 
     void PrefabIntegrationManager::ContextMenu_ClosePrefab()
     {
-        if (s_prefabFocusPublicInterface)
+        if (FocusPublic())
         {
-            s_prefabFocusPublicInterface->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
+            FocusPublic()->FocusOnParentOfFocusedPrefab(s_editorEntityContextId);
         }
     }
 
     void PrefabIntegrationManager::ContextMenu_OpenPrefabInstance(VQ::EntityId containerEntity)
     {
-        if (s_prefabFocusPublicInterface)
+        if (FocusPublic())
         {
-            s_prefabFocusPublicInterface->SetOwningPrefabInstanceOpenState(containerEntity, true);
+            FocusPublic()->SetOwningPrefabInstanceOpenState(containerEntity, true);
         }
     }
 
     void PrefabIntegrationManager::ContextMenu_ClosePrefabInstance(VQ::EntityId containerEntity)
     {
-        if (s_prefabFocusPublicInterface)
+        if (FocusPublic())
         {
-            s_prefabFocusPublicInterface->SetOwningPrefabInstanceOpenState(containerEntity, false);
+            FocusPublic()->SetOwningPrefabInstanceOpenState(containerEntity, false);
         }
     }
 
@@ -236,15 +248,15 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::ContextMenu_DeleteSelected()
     {
-        if (s_prefabPublicInterface)
+        if (PrefabPublic())
         {
-            ShowFailure("Delete selected entities error", s_prefabPublicInterface->DeleteEntitiesAndAllDescendantsInInstance(GetSelection()));
+            ShowFailure("Delete selected entities error", PrefabPublic()->DeleteEntitiesAndAllDescendantsInInstance(GetSelection()));
         }
     }
 
     void PrefabIntegrationManager::ContextMenu_DetachPrefab(VQ::EntityId containerEntity)
     {
-        if (!s_prefabPublicInterface)
+        if (!PrefabPublic())
         {
             return;
         }
@@ -258,15 +270,15 @@ namespace VqToolsFramework::Prefab
             }
         }
         ShowFailure("Detach Prefab error",
-            removeContainer ? s_prefabPublicInterface->DetachPrefabAndRemoveContainerEntity(containerEntity)
-                            : s_prefabPublicInterface->DetachPrefab(containerEntity));
+            removeContainer ? PrefabPublic()->DetachPrefabAndRemoveContainerEntity(containerEntity)
+                            : PrefabPublic()->DetachPrefab(containerEntity));
     }
 
     void PrefabIntegrationManager::ContextMenu_RevertOverrides(VQ::EntityId entity)
     {
-        if (m_prefabOverridePublicInterface)
+        if (Overrides())
         {
-            m_prefabOverridePublicInterface->RevertOverrides(entity, {});
+            Overrides()->RevertOverrides(entity, {});
         }
     }
 } // namespace VqToolsFramework::Prefab

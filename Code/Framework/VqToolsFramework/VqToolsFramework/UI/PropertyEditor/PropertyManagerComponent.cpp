@@ -112,6 +112,13 @@ namespace VqToolsFramework::Components
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
             m_currentUndoBatch = nullptr;
         }
+        // The document records of the handlers still registered live in the tools system that goes now. Left
+        // with the handlers, they would name freed records: a handler registered again on the next activation
+        // would be refused as registered twice and hand the old record to the new system.
+        for (const auto& [name, entry] : m_handlers)
+        {
+            entry.m_handler->UnregisterDpeHandler();
+        }
         for (PropertyHandlerBase* handler : m_autoDeleteHandlers)
         {
             delete handler;

@@ -114,7 +114,10 @@ namespace VqQtComponents
 
     void ColorComponentEdit::setValue(double value)
     {
-        if (qFuzzyCompare(value, m_value))
+        // The fuzzy comparison holds no infinity or NaN equal to itself: a value set again would be announced as
+        // a change each time.
+        const bool same = value == m_value || (std::isnan(value) && std::isnan(m_value)) || qFuzzyCompare(value, m_value);
+        if (same)
         {
             return;
         }
