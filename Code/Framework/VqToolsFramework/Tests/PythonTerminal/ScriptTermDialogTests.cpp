@@ -7,19 +7,23 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/CallbackMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextCodec>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,5 +198,60 @@ namespace
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "print(2)");
         input->clear();
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "level.load()");
+    }
+    //! A console under a pane host, with a runner whose scripts call back into the test. Closing it is what a
+    //! pane host does while a script waits in a nested event loop (a question box): a deferred delete, delivered
+    //! there and then.
+    struct HostedConsole
+    {
+        class FanningRunner
+            : public VqTest::FannedOutCallbacks
+            , public VqToolsFramework::EditorPythonRunnerRequestBus::Handler
+        {
+        public:
+            FanningRunner() { BusConnect(); }
+            ~FanningRunner() override { BusDisconnect(); }
+            void ExecuteScriptText(VQStd::string_view, bool) override { CallAll(); }
+        };
+
+        HostedConsole()
+        {
+            m_terminal->show();
+            m_input = m_terminal->findChild<QLineEdit*>("SCRIPT_INPUT");
+        }
+        ~HostedConsole()
+        {
+            if (m_terminal)
+            {
+                m_terminal->deleteLater();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        void Enter()
+        {
+            m_input->setText("run()");
+            QTest::keyClick(m_input, Qt::Key_Return);
+        }
+
+        FanningRunner m_runner;
+        QPointer<CScriptTermDialog> m_terminal = new CScriptTermDialog;
+        QPointer<QLineEdit> m_input;
+    };
+
+    TEST(ScriptTermCommand, AScriptMayEnterAnotherCommandAskTheConsoleClearItOrCloseIt)
+    {
+        VqTest::EditorApplication();
+        VqTest::CallbackCalls<HostedConsole> calls;
+        calls.make = [] { return std::make_unique<HostedConsole>(); };
+        calls.subscribe = [](HostedConsole& console, std::function<void()> callback) { return console.m_runner.Subscribe(std::move(callback)); };
+        calls.trigger = [](HostedConsole& console) { console.Enter(); };
+        calls.ask = [](HostedConsole& console) { QTest::keyClick(console.m_input, Qt::Key_Up); };
+        calls.clear = [](HostedConsole& console) { console.m_input->clear(); };
+        VqTest::RunCallbackMatrix(calls);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidgetList left = QApplication::topLevelWidgets();
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* widget) { return qobject_cast<CScriptTermDialog*>(widget); }))
+            << "a console closed during its command outlived it";
     }
 } // namespace

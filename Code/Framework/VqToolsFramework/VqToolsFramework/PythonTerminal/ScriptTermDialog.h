@@ -45,6 +45,7 @@ namespace VqToolsFramework
         void ExecuteAndPrint(const char* script);
 
         bool eventFilter(QObject* watched, QEvent* event) override;
+        bool event(QEvent* event) override;
 
         // EditorPythonConsoleNotifications
         void OnTraceMessage(VQStd::string_view message) override;
@@ -77,5 +78,7 @@ namespace VqToolsFramework
         QColor m_exceptionColor;
         QColor m_errorColor;
         int m_historyIndex = -1;
+        int m_commandsRunning = 0;
+        bool m_closeAfterCommand = false;
     };
 } // namespace VqToolsFramework
