@@ -7,12 +7,12 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Support/CallbackMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,33 +198,24 @@ namespace
         input->clear();
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "level.load()");
     }
-    //! A console under a pane host, with a runner whose scripts call back into the test. Closing it is what a
-    //! pane host does while a script waits in a nested event loop (a question box): a deferred delete, delivered
-    //! there and then.
-    struct HostedConsole
+    class FanningRunner
+        : public VqTest::FannedOutCallbacks
+        , public VqToolsFramework::EditorPythonRunnerRequestBus::Handler
     {
-        class FanningRunner
-            : public VqTest::FannedOutCallbacks
-            , public VqToolsFramework::EditorPythonRunnerRequestBus::Handler
-        {
-        public:
-            FanningRunner() { BusConnect(); }
-            ~FanningRunner() override { BusDisconnect(); }
-            void ExecuteScriptText(VQStd::string_view, bool) override { CallAll(); }
-        };
+    public:
+        FanningRunner() { BusConnect(); }
+        ~FanningRunner() override { BusDisconnect(); }
+        void ExecuteScriptText(VQStd::string_view, bool) override { CallAll(); }
+    };
 
-        HostedConsole()
+    //! The console in its pane with a runner whose scripts call back into the test, as one that waits in a question
+    //! box or a progress dialog of its own would.
+    struct PanedConsole : VqTest::HostedWidget<CScriptTermDialog>
+    {
+        explicit PanedConsole(VqTest::Closing closing)
+            : HostedWidget(closing, [](QWidget* pane) { return new CScriptTermDialog(pane); })
+            , m_input(Widget().findChild<QLineEdit*>("SCRIPT_INPUT"))
         {
-            m_terminal->show();
-            m_input = m_terminal->findChild<QLineEdit*>("SCRIPT_INPUT");
-        }
-        ~HostedConsole()
-        {
-            if (m_terminal)
-            {
-                m_terminal->deleteLater();
-            }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         void Enter()
         {
@@ -234,24 +224,26 @@ namespace
         }
 
         FanningRunner m_runner;
-        QPointer<CScriptTermDialog> m_terminal = new CScriptTermDialog;
         QPointer<QLineEdit> m_input;
     };
 
     TEST(ScriptTermCommand, AScriptMayEnterAnotherCommandAskTheConsoleClearItOrCloseIt)
     {
         VqTest::EditorApplication();
-        VqTest::CallbackCalls<HostedConsole> calls;
-        calls.make = [] { return std::make_unique<HostedConsole>(); };
-        calls.subscribe = [](HostedConsole& console, std::function<void()> callback) { return console.m_runner.Subscribe(std::move(callback)); };
-        calls.trigger = [](HostedConsole& console) { console.Enter(); };
-        calls.ask = [](HostedConsole& console) { QTest::keyClick(console.m_input, Qt::Key_Up); };
-        calls.clear = [](HostedConsole& console) { console.m_input->clear(); };
-        VqTest::RunCallbackMatrix(calls);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QWidgetList left = QApplication::topLevelWidgets();
-        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* widget) { return qobject_cast<CScriptTermDialog*>(widget); }))
-            << "a console closed during its command outlived it";
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            VqTest::CallbackCalls<PanedConsole> calls;
+            calls.make = [closing] { return std::make_unique<PanedConsole>(closing); };
+            calls.subscribe = [](PanedConsole& console, std::function<void()> callback) { return console.m_runner.Subscribe(std::move(callback)); };
+            calls.trigger = [](PanedConsole& console) { console.Enter(); };
+            calls.ask = [](PanedConsole& console) { QTest::keyClick(console.m_input, Qt::Key_Up); };
+            calls.clear = [](PanedConsole& console) { console.m_input->clear(); };
+            VqTest::RunCallbackMatrix(calls);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<CScriptTermDialog>(), 0) << "a console closed during its command outlived it";
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the command line of a console closed during its command outlived it";
+        }
     }
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqToolsFramework/PythonTerminal/ScriptHelpDialog.h>
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
 
 #include <VqCore/Debug/Report.h>
@@ -89,6 +90,7 @@ namespace VqToolsFramework
 
     CScriptTermDialog::~CScriptTermDialog()
     {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_ui->m_input);
         EditorPreferencesNotificationBus::Handler::BusDisconnect();
         EditorPythonConsoleNotificationBus::Handler::BusDisconnect();
         delete m_ui;
@@ -131,30 +133,18 @@ namespace VqToolsFramework
         }
         // UTF-8 like every text the scripting layer sends back: a machine's 8-bit encoding would
         // turn characters it lacks into question marks.
-        ++m_commandsRunning;
-        ExecuteAndPrint(command.toUtf8().constData());
-        --m_commandsRunning;
+        // A script that closes the console from an event loop of its own leaves nothing of it to clear.
+        if (!VqQtComponents::ClosedInCall::run(this, m_ui->m_input, [this, &command] { ExecuteAndPrint(command.toUtf8().constData()); }))
+        {
+            return;
+        }
         // Cleared once control returns to the event loop, after the completer is done with the line.
         QMetaObject::invokeMethod(m_ui->m_input, "setText", Qt::QueuedConnection, Q_ARG(QString, QString()));
-        if (m_commandsRunning == 0 && m_closeAfterCommand)
-        {
-            m_closeAfterCommand = false;
-            // Not deleteLater again: Qt drops a second deferred delete of an object that has had one.
-            QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
-        }
     }
 
     bool CScriptTermDialog::event(QEvent* event)
     {
-        // A script may wait in an event loop of its own (a question box, a progress dialog) while the pane host
-        // closes the console. Deleted there, the console and its command line would be freed under the command
-        // and the key press still running them, so the deletion waits until the command is over.
-        if (event->type() == QEvent::DeferredDelete && m_commandsRunning > 0)
-        {
-            m_closeAfterCommand = true;
-            return true;
-        }
-        return QWidget::event(event);
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void CScriptTermDialog::ExecuteAndPrint(const char* script)

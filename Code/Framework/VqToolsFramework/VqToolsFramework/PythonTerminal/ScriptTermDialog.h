@@ -78,7 +78,5 @@ namespace VqToolsFramework
         QColor m_exceptionColor;
         QColor m_errorColor;
         int m_historyIndex = -1;
-        int m_commandsRunning = 0;
-        bool m_closeAfterCommand = false;
     };
 } // namespace VqToolsFramework
