@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextCodec>
+#include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
 
@@ -198,6 +199,25 @@ namespace
         input->clear();
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "level.load()");
     }
+    TEST(ScriptTermCompletion, InitialisingTheCompleterAgainTakesTheNewFunctionsAndKeepsOneCompleter)
+    {
+        VqTest::EditorApplication();
+        CScriptTermDialog terminal;
+        auto* input = terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
+        ASSERT_NE(input, nullptr);
+        // The console made before the scripting layer is up learns its functions once it is.
+        OneFunctionConsole console;
+        for (int again = 1; again <= 3; ++again)
+        {
+            SCOPED_TRACE(again);
+            terminal.InitCompleter();
+            EXPECT_EQ(input->findChildren<QCompleter*>().size(), 1);
+            EXPECT_EQ(input->findChildren<QStringListModel*>().size(), 2) << "the completions and the history";
+            ASSERT_EQ(input->completer()->model()->rowCount(), 1);
+            EXPECT_EQ(input->completer()->model()->index(0, 0).data().toString(), "level.load()");
+        }
+    }
+
     class FanningRunner
         : public VqTest::FannedOutCallbacks
         , public VqToolsFramework::EditorPythonRunnerRequestBus::Handler

@@ -116,6 +116,13 @@ namespace VqToolsFramework
                 completions.append(QStringLiteral("%1.%2()").arg(TextOf(function.m_moduleName), TextOf(function.m_functionName)));
             }
         }
+        // Asked again once the scripting layer has more functions: the line keeps its one completer and models.
+        if (m_completionModel)
+        {
+            m_completionModel->setStringList(completions);
+            m_ui->m_input->completer()->setModel(m_completionModel);
+            return;
+        }
         m_historyModel = new QStringListModel(m_ui->m_input);
         m_completionModel = new QStringListModel(completions, m_ui->m_input);
         auto* completer = new QCompleter(m_completionModel, m_ui->m_input);
