@@ -10,6 +10,7 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/WaitForEvents.h>
+#include <Support/CallbackMatrix.h>
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -167,6 +168,70 @@ namespace AssetBrowserFilterModelTests
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(reset.count(), 1);
         EXPECT_EQ(m_filterModel.GetStringFilter(), text);
+    }
+
+    //! A filter model under a tree view, as the browser shows it, with a search text in its filter tree.
+    struct SearchedModel
+    {
+        explicit SearchedModel(AssetBrowserModel& model)
+        {
+            auto textGroup = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+            textGroup->AddFilter(m_text);
+            auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+            root->AddFilter(textGroup);
+            m_filterModel.setSourceModel(&model);
+            m_filterModel.SetFilter(root);
+            m_view.setModel(&m_filterModel);
+            m_view.expandAll();
+        }
+        QSharedPointer<StringFilter> m_text = QSharedPointer<StringFilter>::create();
+        AssetBrowserFilterModel m_filterModel{ nullptr };
+        QTreeView m_view;
+    };
+
+    TEST_F(AssetBrowserFilterModelTest, WhoeverHearsTheSearchResetTheRowsMayFilterAgainAskDropTheFilterOrDestroyTheModel)
+    {
+        VqTest::ReadyBrowser ready;
+        struct Case
+        {
+            const char* heard;
+            bool rowsReset;
+        };
+        for (const Case& c : { Case{ "the rows reset", true }, Case{ "the filter changed", false } })
+        {
+            SCOPED_TRACE(c.heard);
+            VqTest::CallbackCalls<SearchedModel> calls;
+            calls.make = [this] { return std::make_unique<SearchedModel>(m_model); };
+            calls.subscribe = [c](SearchedModel& searched, std::function<void()> callback) -> VqTest::CallbackCalls<SearchedModel>::Token
+            {
+                auto* context = new QObject;
+                if (c.rowsReset)
+                {
+                    QObject::connect(&searched.m_filterModel, &QAbstractItemModel::modelReset, context, [callback] { callback(); });
+                }
+                else
+                {
+                    QObject::connect(&searched.m_filterModel, &AssetBrowserFilterModel::filterChanged, context, [callback] { callback(); });
+                }
+                return std::shared_ptr<QObject>(context);
+            };
+            // What the search box's coalescing timer runs once the user stops typing.
+            calls.trigger = [](SearchedModel& searched)
+            {
+                searched.m_text->SetFilterString(searched.m_text->GetFilterString() == "b" ? "a" : "b");
+                searched.m_filterModel.FilterUpdatedSlotImmediate();
+            };
+            calls.ask = [](SearchedModel& searched)
+            {
+                EXPECT_EQ(searched.m_filterModel.GetStringFilter(), searched.m_text);
+                for (int row = 0; row < searched.m_filterModel.rowCount(); ++row)
+                {
+                    EXPECT_FALSE(searched.m_filterModel.index(row, 0).data().toString().isEmpty());
+                }
+            };
+            calls.clear = [](SearchedModel& searched) { searched.m_filterModel.SetFilter(nullptr); };
+            VqTest::RunCallbackMatrix(calls);
+        }
     }
 
     TEST_F(AssetBrowserFilterModelTest, TheTextFilterFollowsTheSearchBoxWhenItsWordsChangeOrGo)

@@ -7,6 +7,8 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
+#include <Support/CallbackMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -14,7 +16,9 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextCodec>
+#include <QStringListModel>
 #include <QTest>
 #include <QTextBlock>
 
@@ -194,5 +198,72 @@ namespace
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "print(2)");
         input->clear();
         EXPECT_EQ(completer->model()->index(0, 0).data().toString(), "level.load()");
+    }
+    TEST(ScriptTermCompletion, InitialisingTheCompleterAgainTakesTheNewFunctionsAndKeepsOneCompleter)
+    {
+        VqTest::EditorApplication();
+        CScriptTermDialog terminal;
+        auto* input = terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
+        ASSERT_NE(input, nullptr);
+        // The console made before the scripting layer is up learns its functions once it is.
+        OneFunctionConsole console;
+        for (int again = 1; again <= 3; ++again)
+        {
+            SCOPED_TRACE(again);
+            terminal.InitCompleter();
+            EXPECT_EQ(input->findChildren<QCompleter*>().size(), 1);
+            EXPECT_EQ(input->findChildren<QStringListModel*>().size(), 2) << "the completions and the history";
+            ASSERT_EQ(input->completer()->model()->rowCount(), 1);
+            EXPECT_EQ(input->completer()->model()->index(0, 0).data().toString(), "level.load()");
+        }
+    }
+
+    class FanningRunner
+        : public VqTest::FannedOutCallbacks
+        , public VqToolsFramework::EditorPythonRunnerRequestBus::Handler
+    {
+    public:
+        FanningRunner() { BusConnect(); }
+        ~FanningRunner() override { BusDisconnect(); }
+        void ExecuteScriptText(VQStd::string_view, bool) override { CallAll(); }
+    };
+
+    //! The console in its pane with a runner whose scripts call back into the test, as one that waits in a question
+    //! box or a progress dialog of its own would.
+    struct PanedConsole : VqTest::HostedWidget<CScriptTermDialog>
+    {
+        explicit PanedConsole(VqTest::Closing closing)
+            : HostedWidget(closing, [](QWidget* pane) { return new CScriptTermDialog(pane); })
+            , m_input(Widget().findChild<QLineEdit*>("SCRIPT_INPUT"))
+        {
+        }
+        void Enter()
+        {
+            m_input->setText("run()");
+            QTest::keyClick(m_input, Qt::Key_Return);
+        }
+
+        FanningRunner m_runner;
+        QPointer<QLineEdit> m_input;
+    };
+
+    TEST(ScriptTermCommand, AScriptMayEnterAnotherCommandAskTheConsoleClearItOrCloseIt)
+    {
+        VqTest::EditorApplication();
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            VqTest::CallbackCalls<PanedConsole> calls;
+            calls.make = [closing] { return std::make_unique<PanedConsole>(closing); };
+            calls.subscribe = [](PanedConsole& console, std::function<void()> callback) { return console.m_runner.Subscribe(std::move(callback)); };
+            calls.trigger = [](PanedConsole& console) { console.Enter(); };
+            calls.ask = [](PanedConsole& console) { QTest::keyClick(console.m_input, Qt::Key_Up); };
+            calls.clear = [](PanedConsole& console) { console.m_input->clear(); };
+            VqTest::RunCallbackMatrix(calls);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<CScriptTermDialog>(), 0) << "a console closed during its command outlived it";
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the command line of a console closed during its command outlived it";
+        }
     }
 } // namespace

@@ -3,10 +3,15 @@
 #include "ThumbnailTestSupport.h"
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/EventWatch.h>
+#include <Editor/ShowWidget.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -71,5 +76,53 @@ namespace
         emit newKey->ThumbnailUpdated();
         EXPECT_EQ(m_thumbnailer.m_requests, before) << "a repaint without key asks nothing";
         EXPECT_EQ(m_widget.grab().toImage().pixelColor(32, 32), QColor(Qt::white));
+    }
+    //! A shown widget with a key of its own and a thumbnailer whose picture a test can change.
+    struct KeyedWidget
+    {
+        KeyedWidget()
+        {
+            m_widget.resize(64, 64);
+            m_widget.installEventFilter(&m_paintCounter);
+            EXPECT_TRUE(VqTest::ShowExposed(m_widget));
+        }
+
+        //! Which key it shows, and how often one update of each key repaints it.
+        std::string State()
+        {
+            const SharedThumbnailKey& shown = m_widget.GetThumbnailKey();
+            std::string state = shown == m_key ? "its key" : shown == m_otherKey ? "the other key" : "no key";
+            for (const SharedThumbnailKey& key : { m_key, m_otherKey })
+            {
+                const int before = m_paints;
+                emit key->ThumbnailUpdated();
+                state += ", " + std::to_string(m_paints - before);
+            }
+            return state + " paints per update of its key and of the other";
+        }
+
+        SharedThumbnailKey m_key = std::make_shared<ThumbnailKey>();
+        SharedThumbnailKey m_otherKey = std::make_shared<ThumbnailKey>();
+        VqTest::FixedThumbnailer m_thumbnailer{ SharedThumbnail(new VqTest::FixedThumbnail(m_key, VqTest::FilledPixmap(8, 8, Qt::blue))) };
+        int m_paints = 0;
+        VqTest::OnEvent m_paintCounter{ QEvent::Paint, [this] { ++m_paints; } };
+        ThumbnailWidget m_widget;
+    };
+
+    TEST(ThumbnailWidgetMatrix, SettingAndClearingTheKeyHoldsInEveryOrder)
+    {
+        VqTest::EditorApplication();
+        VqTest::LifecycleCalls<KeyedWidget> calls;
+        calls.make = [] { return std::make_unique<KeyedWidget>(); };
+        calls.start = [](KeyedWidget& keyed)
+        {
+            keyed.m_widget.SetThumbnailKey(keyed.m_key);
+            return keyed.m_widget.GetThumbnailKey() == keyed.m_key;
+        };
+        calls.stop = [](KeyedWidget& keyed) { keyed.m_widget.ClearThumbnail(); };
+        calls.state = [](KeyedWidget& keyed) { return keyed.State(); };
+        // The widget is given another asset to show, as a browser's preview is when the selection moves.
+        calls.use = [](KeyedWidget& keyed) { keyed.m_widget.SetThumbnailKey(keyed.m_otherKey); };
+        VqTest::RunLifecycleMatrix(calls);
     }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <QPointer>
 #include <QTimer>
 
 namespace VqToolsFramework::AssetBrowser
@@ -139,9 +140,14 @@ namespace VqToolsFramework::AssetBrowser
     void AssetBrowserFilterModel::FilterUpdatedSlotImmediate()
     {
         FindStringFilter();
+        // A view that hears of the reset may close what holds this model (a picker that now shows its one match).
+        const QPointer<AssetBrowserFilterModel> self(this);
         beginResetModel();
         endResetModel();
-        Q_EMIT filterChanged();
+        if (self)
+        {
+            Q_EMIT filterChanged();
+        }
     }
 
     bool AssetBrowserFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

@@ -7,6 +7,7 @@
 #include <VqToolsFramework/PythonTerminal/ScriptHelpDialog.h>
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/ScrollBar.h>
 
 #include <VqCore/Debug/Report.h>
@@ -89,6 +90,7 @@ namespace VqToolsFramework
 
     CScriptTermDialog::~CScriptTermDialog()
     {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_ui->m_input);
         EditorPreferencesNotificationBus::Handler::BusDisconnect();
         EditorPythonConsoleNotificationBus::Handler::BusDisconnect();
         delete m_ui;
@@ -114,6 +116,13 @@ namespace VqToolsFramework
                 completions.append(QStringLiteral("%1.%2()").arg(TextOf(function.m_moduleName), TextOf(function.m_functionName)));
             }
         }
+        // Asked again once the scripting layer has more functions: the line keeps its one completer and models.
+        if (m_completionModel)
+        {
+            m_completionModel->setStringList(completions);
+            m_ui->m_input->completer()->setModel(m_completionModel);
+            return;
+        }
         m_historyModel = new QStringListModel(m_ui->m_input);
         m_completionModel = new QStringListModel(completions, m_ui->m_input);
         auto* completer = new QCompleter(m_completionModel, m_ui->m_input);
@@ -131,9 +140,18 @@ namespace VqToolsFramework
         }
         // UTF-8 like every text the scripting layer sends back: a machine's 8-bit encoding would
         // turn characters it lacks into question marks.
-        ExecuteAndPrint(command.toUtf8().constData());
+        // A script that closes the console from an event loop of its own leaves nothing of it to clear.
+        if (!VqQtComponents::ClosedInCall::run(this, m_ui->m_input, [this, &command] { ExecuteAndPrint(command.toUtf8().constData()); }))
+        {
+            return;
+        }
         // Cleared once control returns to the event loop, after the completer is done with the line.
         QMetaObject::invokeMethod(m_ui->m_input, "setText", Qt::QueuedConnection, Q_ARG(QString, QString()));
+    }
+
+    bool CScriptTermDialog::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void CScriptTermDialog::ExecuteAndPrint(const char* script)

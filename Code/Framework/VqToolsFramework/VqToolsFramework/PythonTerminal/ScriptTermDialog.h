@@ -45,6 +45,7 @@ namespace VqToolsFramework
         void ExecuteAndPrint(const char* script);
 
         bool eventFilter(QObject* watched, QEvent* event) override;
+        bool event(QEvent* event) override;
 
         // EditorPythonConsoleNotifications
         void OnTraceMessage(VQStd::string_view message) override;

@@ -27,6 +27,12 @@ namespace VqToolsFramework::Thumbnailer
 
     void ThumbnailWidget::ClearThumbnail()
     {
+        // Left connected, the key would repaint a widget that no longer shows it, and once given back it would be
+        // connected twice and repaint it twice for every update.
+        if (m_key)
+        {
+            disconnect(m_key.get(), nullptr, this, nullptr);
+        }
         m_key.reset();
         repaint();
     }

@@ -19,7 +19,7 @@ namespace VqToolsFramework::Thumbnailer
 
         //! Cuts the old key's connections to this widget, follows the new key and repaints at once.
         void SetThumbnailKey(SharedThumbnailKey key);
-        //! Releases the key and repaints; a live old key stays connected (its repaints then draw nothing).
+        //! Cuts the key's connections to this widget, releases the key and repaints.
         void ClearThumbnail();
         const SharedThumbnailKey& GetThumbnailKey() const { return m_key; }
 

@@ -7,6 +7,8 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
+#include <Support/CallbackMatrix.h>
 
 #include <VqFramework/Components/DeprecatedComponentsBus.h>
 
@@ -15,6 +17,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QProxyStyle>
 #include <QLineEdit>
@@ -272,6 +275,42 @@ namespace
         EXPECT_EQ(m_model.m_added.size(), 1u);
         EXPECT_FALSE(m_palette->isVisible());
         tree->setStyle(nullptr);
+    }
+
+    TEST_F(ComponentPaletteTest, WhoeverHearsAnAddBeginMayAddAgainAskRebuildOrCloseThePalette)
+    {
+        using HostedPalette = VqTest::HostedWidget<ComponentPaletteWidget>;
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            VqTest::CallbackCalls<HostedPalette> calls;
+            calls.make = [closing]
+            { return std::make_unique<HostedPalette>(closing, [](QWidget* inspector) { return new ComponentPaletteWidget(inspector, true); }); };
+            calls.subscribe = [](HostedPalette& hosted, std::function<void()> callback) -> VqTest::CallbackCalls<HostedPalette>::Token
+            {
+                auto* context = new QObject;
+                QObject::connect(&hosted.Widget(), &ComponentPaletteWidget::OnAddComponentBegin, context, [callback] { callback(); });
+                return std::shared_ptr<QObject>(context);
+            };
+            calls.trigger = [this](HostedPalette& hosted)
+            {
+                ComponentPaletteWidget& palette = hosted.Widget();
+                palette.Populate(&m_app.Serialize(), { VQ::EntityId(1) }, [](const VQ::Serialize::ClassData&) { return true; }, {}, {});
+                QTreeView* tree = palette.GetTree();
+                tree->expandAll();
+                const QModelIndexList note = palette.GetModel()->match(
+                    palette.GetModel()->index(0, 0), Qt::DisplayRole, QStringLiteral("Note"), 1, Qt::MatchRecursive | Qt::MatchExactly);
+                ASSERT_EQ(note.size(), 1);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(note.front()).center());
+            };
+            calls.ask = [](HostedPalette& hosted) { EXPECT_GT(hosted.Widget().GetModel()->rowCount(), 0); };
+            calls.clear = [](HostedPalette& hosted) { hosted.Widget().GetModel()->clear(); };
+            VqTest::RunCallbackMatrix(calls);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<ComponentPaletteWidget>(), 1) << "only the fixture's palette is left";
+            EXPECT_EQ(VqTest::OpenWindowsOf<QTreeView>(), 0) << "the tree of a palette closed during an add outlived it";
+        }
     }
 
     TEST_F(ComponentPaletteTest, ACollapsedCategoryStaysCollapsedAcrossRebuilds)

@@ -3,6 +3,8 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Support/CallbackMatrix.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -332,5 +335,90 @@ namespace
             EXPECT_EQ(m_host, nullptr);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+} // namespace
+
+namespace
+{
+    //! A view over a shown window, and a listener of every toast it is told of that fans out to the matrix's
+    //! subscribers.
+    struct ToastWindow
+    {
+        class FanningListener
+            : public VqTest::FannedOutCallbacks
+            , public VqToolsFramework::ToastNotificationBus::MultiHandler
+        {
+        public:
+            ~FanningListener() override { BusDisconnect(); }
+            void OnToastHidden() override { CallAll(); }
+        };
+
+        ToastWindow()
+        {
+            m_host->setGeometry(100, 100, 400, 300);
+            m_view = new ToastNotificationsView(m_host.get(), ViewId);
+            EXPECT_TRUE(VqTest::ShowExposed(*m_host));
+            // Shown with its window; the owner shows it once the window is ready for toasts.
+            m_view->hide();
+        }
+
+        //! A toast shown and taken away again, as its owner does once the news is old.
+        void ShowAndHide()
+        {
+            const ToastId id = m_view->ShowToastAtPoint(QPoint(150, 150), QPointF(0.0, 0.0), Toast(QString::number(++m_shown)));
+            m_listener.BusConnect(id);
+            m_view->HideToastNotification(id);
+        }
+
+        std::string State() const
+        {
+            const ToastId active = m_view->GetActiveNotification();
+            auto* toast = m_view->FindToast(active);
+            return std::string("view ") + (m_view->isVisible() ? "shown" : "hidden") + ", active toast " +
+                (active.IsValid() ? (toast && toast->isVisible() ? "on screen" : "off screen") : "none");
+        }
+
+        FanningListener m_listener;
+        std::unique_ptr<QWidget> m_host = std::make_unique<QWidget>();
+        ToastNotificationsView* m_view = nullptr;
+        int m_shown = 0;
+    };
+
+    TEST(ToastNotificationsViewMatrix, ShowingAndHidingTheViewHoldsInEveryOrder)
+    {
+        VqTest::EditorApplication();
+        VqTest::LifecycleCalls<ToastWindow> calls;
+        calls.make = [] { return std::make_unique<ToastWindow>(); };
+        calls.start = [](ToastWindow& window)
+        {
+            window.m_view->OnShow();
+            return window.m_view->isVisible();
+        };
+        calls.stop = [](ToastWindow& window) { window.m_view->OnHide(); };
+        calls.state = [](ToastWindow& window) { return window.State(); };
+        calls.use = [](ToastWindow& window) { window.m_view->ShowToastNotification(Toast(QString::number(++window.m_shown))); };
+        // A toast fading in, with its time on screen still to run.
+        calls.launchWork = [](ToastWindow& window)
+        {
+            ToastConfiguration timed = Toast("timed");
+            timed.m_displayTime = std::chrono::milliseconds(50);
+            timed.m_fadeTime = std::chrono::milliseconds(50);
+            window.m_view->ShowToastNotification(timed);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        QTest::qWait(150);
+    }
+
+    TEST(ToastNotificationsViewMatrix, WhoeverHearsAToastGoMayShowAnotherAskClearOrCloseTheWindow)
+    {
+        VqTest::EditorApplication();
+        VqTest::CallbackCalls<ToastWindow> calls;
+        calls.make = [] { return std::make_unique<ToastWindow>(); };
+        calls.subscribe = [](ToastWindow& window, std::function<void()> callback) { return window.m_listener.Subscribe(std::move(callback)); };
+        calls.trigger = [](ToastWindow& window) { window.ShowAndHide(); };
+        calls.ask = [](ToastWindow& window) { EXPECT_EQ(window.State(), "view hidden, active toast none") << "a toast at a point is not queued"; };
+        calls.clear = [](ToastWindow& window) { window.m_view->OnHide(); };
+        VqTest::RunCallbackMatrix(calls);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 } // namespace

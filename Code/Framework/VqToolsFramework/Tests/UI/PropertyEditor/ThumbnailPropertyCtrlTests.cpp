@@ -4,6 +4,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Support/LifecycleMatrix.h>
 #include "../../Thumbnails/ThumbnailTestSupport.h"
 
 #include <QEnterEvent>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -166,5 +168,50 @@ namespace
         m_control->setEnabled(false);
         QTest::mousePress(m_control, Qt::LeftButton);
         EXPECT_EQ(clicked.count(), 1);
+    }
+    //! A control of its own in the fixture's window, with the key it is given.
+    struct KeyedControl
+    {
+        explicit KeyedControl(QWidget& window)
+            : m_control(new ThumbnailPropertyCtrl(&window))
+        {
+            window.layout()->addWidget(m_control);
+            m_control->show();
+        }
+        ~KeyedControl() { delete m_control; }
+
+        std::string State() const
+        {
+            const auto shown = [](const QWidget* widget) { return widget->isVisible() ? "shown" : "hidden"; };
+            return std::string("picture ") + shown(m_control->GetThumbnail()) + ", empty slot " + shown(m_control->GetEmptyThumbnail()) +
+                ", preview " + shown(m_control->GetEnlargedThumbnail()) + ", preview's key " +
+                (m_control->GetEnlargedThumbnail()->GetThumbnailKey() == m_key ? "this one" : "none");
+        }
+
+        std::shared_ptr<RedKey> m_key = std::make_shared<RedKey>();
+        ThumbnailPropertyCtrl* m_control;
+    };
+
+    TEST_F(ThumbnailPropertyCtrlTest, SettingAndClearingTheKeyHoldsInEveryOrderWithThePreviewShown)
+    {
+        ASSERT_TRUE(VqTest::ShowExposed(*m_window));
+        VqTest::LifecycleCalls<KeyedControl> calls;
+        calls.make = [this] { return std::make_unique<KeyedControl>(*m_window); };
+        calls.start = [](KeyedControl& keyed)
+        {
+            keyed.m_control->SetThumbnailKey(keyed.m_key);
+            return keyed.m_control->GetThumbnail()->isVisible();
+        };
+        calls.stop = [](KeyedControl& keyed) { keyed.m_control->ClearThumbnail(); };
+        calls.state = [](const KeyedControl& keyed) { return keyed.State(); };
+        // The pointer rests on the control and its preview opens.
+        calls.use = [](KeyedControl& keyed)
+        {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(keyed.m_control, &enter);
+        };
+        calls.launchWork = calls.use;
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_window->findChildren<ThumbnailPropertyCtrl*>().size(), 1) << "only the fixture's control is left";
     }
 } // namespace

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <VqFramework/Components/DeprecatedComponentsBus.h>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -96,6 +98,11 @@ namespace VqToolsFramework
         installEventFilter(this);
         m_searchText->installEventFilter(this);
         m_componentTree->installEventFilter(this);
+    }
+
+    ComponentPaletteWidget::~ComponentPaletteWidget()
+    {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_componentTree);
     }
 
     void ComponentPaletteWidget::Populate(VQ::SerializeContext* serializeContext, const VQStd::vector<VQ::EntityId>& selectedEntityIds,
@@ -303,12 +310,33 @@ namespace VqToolsFramework
         {
             return;
         }
-        emit OnAddComponentBegin();
-        EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::AddComponentsToEntities, m_selectedEntityIds,
-                                               VQ::ComponentTypeList{ classData->m_typeId });
-        emit OnAddComponentEnd();
+        // Whoever hears of the add, and the add itself, may ask a question and close the palette in its event loop.
+        const bool stays = VqQtComponents::ClosedInCall::run(this, m_componentTree,
+            [this, classData]
+            {
+                const QPointer<ComponentPaletteWidget> self(this);
+                emit OnAddComponentBegin();
+                if (self)
+                {
+                    EntityCompositionRequestBus::Broadcast(&EntityCompositionRequests::AddComponentsToEntities, m_selectedEntityIds,
+                                                           VQ::ComponentTypeList{ classData->m_typeId });
+                }
+                if (self)
+                {
+                    emit OnAddComponentEnd();
+                }
+            });
+        if (!stays)
+        {
+            return;
+        }
         ClearSearch();
         hide();
+    }
+
+    bool ComponentPaletteWidget::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QFrame::event(event);
     }
 
     void ComponentPaletteWidget::FocusComponentTree()

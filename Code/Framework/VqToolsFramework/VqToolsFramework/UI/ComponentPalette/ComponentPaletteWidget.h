@@ -39,6 +39,7 @@ namespace VqToolsFramework
         static constexpr int ClassDataRole = Qt::UserRole + 1;
 
         ComponentPaletteWidget(QWidget* parent, bool showSearchFrame);
+        ~ComponentPaletteWidget() override;
 
         //! Takes the inputs, rebuilds the tree and shows the palette; the search text stays.
         void Populate(VQ::SerializeContext* serializeContext, const VQStd::vector<VQ::EntityId>& selectedEntityIds,
@@ -68,6 +69,7 @@ namespace VqToolsFramework
 
     protected:
         bool eventFilter(QObject* object, QEvent* event) override;
+        bool event(QEvent* event) override;
         void focusOutEvent(QFocusEvent* event) override;
 
     private:

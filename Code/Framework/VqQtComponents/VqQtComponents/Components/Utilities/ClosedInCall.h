@@ -1,0 +1,80 @@
+#pragma once
+// A widget that calls out from an event of one of its children (a key press
+// in its line, a click in its tree) to code that may run a nested event
+// loop (a script, a question box) can be closed from inside that loop, and a
+// deferred delete posted there is delivered there. Freed then, the widget
+// and the child would be gone under the call and under the child's own
+// event handler, which both go on once the call returns. So the widget keeps
+// a deferred delete of its own until its outermost call is over, and a
+// widget deleted with its parent during a call lets go of the child, which
+// the call deletes as it ends. GUI thread only.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+namespace VqQtComponents
+{
+    class ClosedInCall
+    {
+        static constexpr const char* CallsUnderWay = "vqCallsUnderWay";
+        static constexpr const char* ClosedDuringCall = "vqClosedDuringCall";
+        static constexpr const char* ReleasedInCall = "vqReleasedInCall";
+
+    public:
+        //! Runs `call` for `owner`, started by an event of its `child`; false when the owner went during it, and
+        //! then nothing of the owner may be touched any more.
+        static bool run(QWidget* owner, QWidget* child, const std::function<void()>& call)
+        {
+            const QPointer<QWidget> alive(owner);
+            const QPointer<QWidget> started(child);
+            owner->setProperty(CallsUnderWay, owner->property(CallsUnderWay).toInt() + 1);
+            call();
+            if (!alive)
+            {
+                if (started && started->property(ReleasedInCall).toBool())
+                {
+                    started->deleteLater();
+                }
+                return false;
+            }
+            const int under = owner->property(CallsUnderWay).toInt() - 1;
+            owner->setProperty(CallsUnderWay, under);
+            if (under == 0 && owner->property(ClosedDuringCall).toBool())
+            {
+                owner->setProperty(ClosedDuringCall, false);
+                // Not deleteLater again: Qt drops a second deferred delete of an object that has had one.
+                QMetaObject::invokeMethod(owner, [owner] { delete owner; }, Qt::QueuedConnection);
+            }
+            return true;
+        }
+
+        //! For the owner's `event`: true when `event` is a deferred delete that waits for the calls under way.
+        static bool hold(QWidget* owner, const QEvent* event)
+        {
+            if (event->type() != QEvent::DeferredDelete || owner->property(CallsUnderWay).toInt() == 0)
+            {
+                return false;
+            }
+            owner->setProperty(ClosedDuringCall, true);
+            return true;
+        }
+
+        //! For the owner's destructor: during a call the child that started it outlives the owner, hidden and
+        //! parentless, until that call is over.
+        static void releaseWithOwner(QWidget* owner, QWidget* child)
+        {
+            if (child && owner->property(CallsUnderWay).toInt() > 0 && owner->isAncestorOf(child))
+            {
+                child->hide();
+                child->setParent(nullptr);
+                child->setProperty(ReleasedInCall, true);
+            }
+        }
+    };
+} // namespace VqQtComponents
