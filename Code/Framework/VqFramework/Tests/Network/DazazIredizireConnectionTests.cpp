@@ -4,6 +4,7 @@
 #include <VqFramework/Network/EngineConnectionEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LoopbackPeer.h>
@@ -814,5 +815,60 @@ namespace
         VQ::VqSock::Cleanup();
         connection.Disconnect(true);
         EXPECT_TRUE(connection.IsDisconnected());
+    }
+
+    //! A connection that tells the tokens of its handlers when it is gone.
+    struct WatchedConnection : DazazIredizireConnection
+    {
+        ~WatchedConnection() override { *m_alive = false; }
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // What a message handler may do from inside its own dispatch, as the receive thread and the callers in the tree
+    // dispatch: the same dispatch again, a question, removing itself or another, ending the connection, destroying it.
+    TEST_F(ConnectionTest, WhatAMessageHandlerDoesFromInsideItsDispatchLeavesTheConnectionWorking)
+    {
+        constexpr VQ::u32 type = 0x61u;
+        VqTest::CallbackCalls<WatchedConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<WatchedConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        calls.subscribe = [](WatchedConnection& connection, std::function<void()> callback)
+        {
+            const VQ::u32 handle = connection.AddMessageHandler(type,
+                [callback = std::move(callback)](VQ::u32, VQ::u32, const void*, VQ::u32) { callback(); });
+            return VqTest::UnsubscribingToken(connection.m_alive, [&connection, handle] { connection.RemoveMessageHandler(type, handle); });
+        };
+        calls.trigger = [](WatchedConnection& connection) { connection.InvokeMessageHandler(type, 0, nullptr, 0); };
+        calls.ask = [](WatchedConnection& connection)
+        {
+            EXPECT_TRUE(connection.IsDisconnected());
+            EXPECT_EQ(connection.GetLastResult(), 0);
+        };
+        calls.clear = [](WatchedConnection& connection) { connection.Disconnect(true); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The answer to a request handed on by a caller, not by the receive thread: its callback may end the connection
+    // for good, and the dispatch stops there.
+    TEST_F(ConnectionTest, AResponseHandlerThatDestroysItsConnectionEndsTheDispatch)
+    {
+        constexpr VQ::u32 type = 0x62u;
+        constexpr VQ::u32 serial = 7u;
+        auto connection = std::make_unique<DazazIredizireConnection>();
+        Configure(*connection);
+        int calls = 0;
+        connection->AddResponseHandler(type, serial,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                ++calls;
+                connection.reset();
+            });
+        connection->InvokeResponseHandler(type, serial, nullptr, 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(connection, nullptr);
     }
 } // namespace
