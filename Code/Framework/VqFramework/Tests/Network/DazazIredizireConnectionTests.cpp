@@ -6,6 +6,8 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ListeningPort.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
@@ -870,5 +872,67 @@ namespace
         connection->InvokeResponseHandler(type, serial, nullptr, 0);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(connection, nullptr);
+    }
+
+    TEST_F(ConnectionTest, ListeningAndDisconnectingInEveryOrderHoldOneListenerOrNone)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_NE(port, 0);
+        std::vector<int> clients;
+        VqTest::LifecycleCalls<DazazIredizireConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        // The listener comes up on the connection's own thread after the routine that ends what was there before,
+        // which may begin only after the call returns: a listener counts once it has stayed up for longer than that
+        // routine takes. A stopped connection never comes up, so each reading waits a while for one that may come.
+        const auto listening = [port](DazazIredizireConnection& connection)
+        {
+            auto upSince = std::chrono::steady_clock::now();
+            bool wasUp = false;
+            return WaitFor(
+                [&]
+                {
+                    const bool up = connection.GetConnectionState() == State::Listening && VqFrameworkTest::PortIsListenedOn(port);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (up && !wasUp)
+                    {
+                        upSince = now;
+                    }
+                    wasUp = up;
+                    return up && now - upSince > std::chrono::milliseconds(300);
+                },
+                std::chrono::milliseconds(1000));
+        };
+        calls.start = [port, listening](DazazIredizireConnection& connection) { return connection.Listen(port) && listening(connection); };
+        calls.stop = [](DazazIredizireConnection& connection) { connection.Disconnect(true); };
+        calls.state = [port, listening](DazazIredizireConnection& connection)
+        {
+            listening(connection);
+            const State state = connection.GetConnectionState();
+            const bool listenedOn = VqFrameworkTest::PortIsListenedOn(port);
+            return std::to_string(static_cast<int>(state)) + " listened on: " + (listenedOn ? "yes" : "no");
+        };
+        // A peer that connects and never negotiates: the connection is still waiting for it when it goes.
+        calls.launchWork = [port, &clients](DazazIredizireConnection& connection)
+        {
+            const int sock = VQ::VqSock::Socket();
+            VQ::VqSock::VqSocketAddress address;
+            address.SetAddress(0x7F000001u, port);
+            EXPECT_EQ(VQ::VqSock::Connect(sock, address), 0);
+            clients.push_back(sock);
+            EXPECT_TRUE(WaitFor([&] { return connection.GetConnectionState() == State::Connecting; }));
+        };
+        VQ::VqSock::Startup();
+        VqTest::RunLifecycleMatrix(calls);
+        for (const int sock : clients)
+        {
+            VQ::VqSock::CloseSocket(sock);
+        }
+        VQ::VqSock::Cleanup();
+        EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(port));
     }
 } // namespace
