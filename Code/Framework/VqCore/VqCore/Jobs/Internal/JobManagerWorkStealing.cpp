@@ -39,6 +39,7 @@ namespace VQ::Internal
 
     JobManagerWorkStealing::~JobManagerWorkStealing()
     {
+        *m_alive = false;
         if (!m_workerThreads.empty())
         {
             m_quitRequest.store(true, std::memory_order_release);
@@ -321,10 +322,16 @@ namespace VQ::Internal
         VQ_Assert(!m_isAsynchronous, "ProcessJobsSynchronous should not be used when we have worker threads");
         ThreadInfo* saved = m_currentThreadInfo;
         m_currentThreadInfo = info;
+        const std::shared_ptr<bool> alive = m_alive;
         while (Job* job = PopGlobalJob())
         {
             info->m_currentJob = job;
             Process(job);
+            if (!*alive)
+            {
+                // The record went with the manager; the thread's own slot outlives both.
+                break;
+            }
             info->m_currentJob = nullptr;
             if (IsWaitOver(suspendedJob, notifyFlag))
             {
@@ -353,7 +360,12 @@ namespace VQ::Internal
         }
         else
         {
+            const std::shared_ptr<bool> alive = m_alive;
             ProcessJobsSynchronous(info, job, nullptr);
+            if (!*alive)
+            {
+                return;
+            }
         }
         info->m_currentJob = job;
     }
