@@ -916,8 +916,9 @@ namespace
             const bool listenedOn = VqFrameworkTest::PortIsListenedOn(port);
             return std::to_string(static_cast<int>(state)) + " listened on: " + (listenedOn ? "yes" : "no");
         };
-        // A peer that connects and never negotiates: the connection is still waiting for it when it goes.
-        calls.launchWork = [port, &clients](DazazIredizireConnection& connection)
+        // A peer that connects and never negotiates: the connection is still waiting for it when it goes, and the
+        // listener it was accepted on is closed.
+        calls.use = [port, &clients](DazazIredizireConnection& connection)
         {
             const int sock = VQ::VqSock::Socket();
             VQ::VqSock::VqSocketAddress address;
@@ -926,6 +927,7 @@ namespace
             clients.push_back(sock);
             EXPECT_TRUE(WaitFor([&] { return connection.GetConnectionState() == State::Connecting; }));
         };
+        calls.launchWork = calls.use;
         VQ::VqSock::Startup();
         VqTest::RunLifecycleMatrix(calls);
         for (const int sock : clients)
