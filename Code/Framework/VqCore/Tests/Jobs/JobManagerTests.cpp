@@ -429,4 +429,45 @@ namespace
         EXPECT_EQ(laterRan, 1);
         EXPECT_EQ(next.m_manager.GetCurrentJob(), nullptr);
     }
+    // The calling thread assists a job to completion, and the job ends the manager: the assist returns without
+    // touching it, with or without workers (the one worker kept busy, so that the calling thread runs the job).
+    TEST(JobManager, AJobThatEndsTheManagerItIsAssistedOnEndsTheAssist)
+    {
+        for (const unsigned workers : { 0u, 1u })
+        {
+            SCOPED_TRACE(workers == 0 ? "without workers" : "with a busy worker");
+            VqTest::RecordingTrace trace;
+            auto jobs = std::make_unique<ManagerWithContext>(workers);
+            std::atomic<bool> busy{ false };
+            std::atomic<bool> release{ false };
+            if (workers > 0)
+            {
+                (new VQ::JobFunction(
+                     [&]
+                     {
+                         busy = true;
+                         while (!release.load())
+                         {
+                             std::this_thread::yield();
+                         }
+                     },
+                     true, &jobs->m_context))
+                    ->Start();
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return busy.load(); }));
+            }
+            int ran = 0;
+            (new VQ::JobFunction(
+                 [&]
+                 {
+                     ++ran;
+                     release = true;
+                     jobs.reset();
+                 },
+                 true, &jobs->m_context))
+                ->StartAndAssistUntilComplete();
+            EXPECT_EQ(ran, 1);
+            EXPECT_EQ(jobs, nullptr);
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+    }
 } // namespace

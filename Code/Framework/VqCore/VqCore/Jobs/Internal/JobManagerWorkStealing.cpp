@@ -153,7 +153,11 @@ namespace VQ::Internal
             {
                 info->m_currentJob = job;
             }
-            Process(job);
+            const std::shared_ptr<bool> alive = m_alive;
+            if (!Process(job, alive))
+            {
+                return;
+            }
             if (info)
             {
                 info->m_currentJob = previous;
@@ -197,10 +201,15 @@ namespace VQ::Internal
 
     bool JobManagerWorkStealing::RunJobs(ThreadInfo* info, Job* job, Job* suspendedJob, std::atomic<bool>* notifyFlag)
     {
+        const std::shared_ptr<bool> alive = m_alive;
         while (job != nullptr)
         {
             info->m_currentJob = job;
-            Process(job);
+            if (!Process(job, alive))
+            {
+                // The job ended the manager: every wait on it is over, and nothing of it is touched again.
+                return true;
+            }
             info->m_currentJob = nullptr;
             if (IsWaitOver(suspendedJob, notifyFlag))
             {
@@ -326,8 +335,7 @@ namespace VQ::Internal
         while (Job* job = PopGlobalJob())
         {
             info->m_currentJob = job;
-            Process(job);
-            if (!*alive)
+            if (!Process(job, alive))
             {
                 // The record went with the manager; the thread's own slot outlives both.
                 break;
@@ -354,18 +362,18 @@ namespace VQ::Internal
         ThreadInfo* info = GetCurrentOrCreateThreadInfo();
         VQ_Assert(info->m_currentJob == job, "Can't suspend a job which isn't currently running");
         info->m_currentJob = nullptr;
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_isAsynchronous)
         {
             ProcessJobsAssist(info, job, nullptr);
         }
         else
         {
-            const std::shared_ptr<bool> alive = m_alive;
             ProcessJobsSynchronous(info, job, nullptr);
-            if (!*alive)
-            {
-                return;
-            }
+        }
+        if (!*alive)
+        {
+            return;
         }
         info->m_currentJob = job;
     }
@@ -394,7 +402,13 @@ namespace VQ::Internal
         }
         job->SetDependent(&notifyJob);
         notifyJob.Start();
+        // Without workers the start runs the job at once, and the job may end the manager there.
+        const std::shared_ptr<bool> alive = m_alive;
         job->Start();
+        if (!*alive)
+        {
+            return;
+        }
 
         if (m_isAsynchronous)
         {
@@ -403,6 +417,11 @@ namespace VQ::Internal
         else
         {
             ProcessJobsSynchronous(info, nullptr, &notifyFlag);
+        }
+        if (!*alive)
+        {
+            // The job, or one it waited for, ended the manager: the notify job was never released.
+            return;
         }
         VQ_Assert(m_currentThreadInfo == outerInfo, "%s", "");
         VQ_Assert(notifyFlag.load(std::memory_order_acquire), "%s", "");
