@@ -39,7 +39,6 @@ namespace VQ::Internal
 
     JobManagerWorkStealing::~JobManagerWorkStealing()
     {
-        *m_alive = false;
         if (!m_workerThreads.empty())
         {
             m_quitRequest.store(true, std::memory_order_release);
@@ -56,6 +55,9 @@ namespace VQ::Internal
                 }
             }
         }
+        // Lowered only now: a job a worker was finishing while this waited for it still released its dependent
+        // into a manager that was whole. What runs on after this is the job, on this thread, that ended it.
+        *m_alive = false;
         // The workers stop between jobs, so jobs may still be queued. They are not
         // run; those that delete themselves after their run were handed over to
         // the manager and are freed here, the others belong to their makers.

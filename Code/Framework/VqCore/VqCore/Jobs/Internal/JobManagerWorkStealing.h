@@ -96,8 +96,9 @@ namespace VQ::Internal
         std::mutex m_globalJobQueueMutex;
         std::atomic<bool> m_quitRequest{ false };
         std::atomic<u32> m_numAvailableWorkers{ 0 };
-        //! Lowered by the destructor. Without workers a job runs inside the loop of the thread that queued it, and
-        //! may end the manager from there: the loop and the call that ran it then stop without touching it again.
+        //! Lowered by the destructor once the workers are joined. A job run on the calling thread (without workers,
+        //! or by a thread assisting) may end the manager from there: the loop and the call that ran it then stop
+        //! without touching it again.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
         //! The record of the calling thread while it runs this module's processing loops.
