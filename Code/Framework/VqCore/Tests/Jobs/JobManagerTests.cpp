@@ -4,9 +4,12 @@
 #include <VqCore/Jobs/Job.h>
 #include <VqCore/Jobs/JobFunction.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -334,6 +337,137 @@ namespace
                 // The thread assists the second manager as one of its own user threads, worker of the first or not.
                 EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
             }
+        }
+    }
+
+    //! A manager without workers whose subscribers each run as a job of their own, queued together by one job: the
+    //! synchronous loop walks that queue, and a subscriber runs inside it.
+    struct QueuedSubscribers
+    {
+        using Subscribers = std::map<int, std::function<void()>>;
+
+        ~QueuedSubscribers() { *m_alive = false; }
+
+        ManagerWithContext m_jobs{ 0 };
+        std::shared_ptr<Subscribers> m_subscribers = std::make_shared<Subscribers>();
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        int m_next = 0;
+    };
+
+    TEST(JobManager, WhatAJobDoesFromInsideTheSynchronousLoopLeavesTheManagerWorking)
+    {
+        VqTest::CallbackCalls<QueuedSubscribers> calls;
+        calls.make = [] { return std::make_unique<QueuedSubscribers>(); };
+        calls.subscribe = [](QueuedSubscribers& owner, std::function<void()> callback)
+        {
+            const int key = owner.m_next++;
+            (*owner.m_subscribers)[key] = std::move(callback);
+            return VqTest::UnsubscribingToken(owner.m_alive, [subscribers = owner.m_subscribers, key] { subscribers->erase(key); });
+        };
+        calls.trigger = [](QueuedSubscribers& owner)
+        {
+            VQ::JobContext* const context = &owner.m_jobs.m_context;
+            (new VQ::JobFunction(
+                 [subscribers = owner.m_subscribers, alive = owner.m_alive, context]
+                 {
+                     for (const auto& [key, unused] : *subscribers)
+                     {
+                         (new VQ::JobFunction(
+                              [subscribers, alive, key = key]
+                              {
+                                  const auto found = subscribers->find(key);
+                                  if (*alive && found != subscribers->end())
+                                  {
+                                      found->second();
+                                  }
+                              },
+                              true, context))
+                             ->Start();
+                     }
+                 },
+                 true, context))
+                ->Start();
+        };
+        calls.ask = [](QueuedSubscribers& owner)
+        {
+            EXPECT_NE(owner.m_jobs.m_manager.GetCurrentJob(), nullptr);
+            EXPECT_EQ(owner.m_jobs.m_manager.GetWorkerThreadId(), -1);
+        };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // A child its parent waits for ends the manager: the loop the wait runs and the parent's own stop there.
+    TEST(JobManager, AChildThatEndsTheManagerStopsTheWaitOfItsParent)
+    {
+        auto jobs = std::make_unique<ManagerWithContext>(0);
+        VQ::JobContext* const context = &jobs->m_context;
+        int parentRan = 0;
+        int childRan = 0;
+        int laterRan = 0;
+        (new VQ::JobFunction(
+             [&]
+             {
+                 ++parentRan;
+                 VQ::Job* const current = context->GetJobManager().GetCurrentJob();
+                 current->StartAsChild(new VQ::JobFunction(
+                     [&]
+                     {
+                         ++childRan;
+                         jobs.reset();
+                     },
+                     true, context));
+                 current->WaitForChildren();
+             },
+             true, context))
+            ->Start();
+        EXPECT_EQ(parentRan, 1);
+        EXPECT_EQ(childRan, 1);
+        EXPECT_EQ(jobs, nullptr);
+        // The thread that ran them goes on with another manager as new.
+        ManagerWithContext next(0);
+        (new VQ::JobFunction([&] { ++laterRan; }, true, &next.m_context))->Start();
+        EXPECT_EQ(laterRan, 1);
+        EXPECT_EQ(next.m_manager.GetCurrentJob(), nullptr);
+    }
+    // The calling thread assists a job to completion, and the job ends the manager: the assist returns without
+    // touching it, with or without workers (the one worker kept busy, so that the calling thread runs the job).
+    TEST(JobManager, AJobThatEndsTheManagerItIsAssistedOnEndsTheAssist)
+    {
+        for (const unsigned workers : { 0u, 1u })
+        {
+            SCOPED_TRACE(workers == 0 ? "without workers" : "with a busy worker");
+            VqTest::RecordingTrace trace;
+            auto jobs = std::make_unique<ManagerWithContext>(workers);
+            std::atomic<bool> busy{ false };
+            std::atomic<bool> release{ false };
+            if (workers > 0)
+            {
+                (new VQ::JobFunction(
+                     [&]
+                     {
+                         busy = true;
+                         while (!release.load())
+                         {
+                             std::this_thread::yield();
+                         }
+                     },
+                     true, &jobs->m_context))
+                    ->Start();
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return busy.load(); }));
+            }
+            int ran = 0;
+            (new VQ::JobFunction(
+                 [&]
+                 {
+                     ++ran;
+                     release = true;
+                     jobs.reset();
+                 },
+                 true, &jobs->m_context))
+                ->StartAndAssistUntilComplete();
+            EXPECT_EQ(ran, 1);
+            EXPECT_EQ(jobs, nullptr);
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
         }
     }
 } // namespace

@@ -676,4 +676,72 @@ namespace
             systemEntity.reset();
         }
     }
+
+    //! What a component does to the manager as it starts (once).
+    std::function<void()> s_onStart;
+
+    class StoppingOnStartComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(StoppingOnStartComponent, "{70000000-0000-4000-8000-000000000003}", RecordingComponent)
+        void Activate() override
+        {
+            RecordingComponent::Activate();
+            if (const std::function<void()> onStart = std::exchange(s_onStart, nullptr))
+            {
+                onStart();
+            }
+        }
+    };
+
+    class StoppingOnStartModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(StoppingOnStartModule, "{7A000000-0000-4000-8000-000000000008}", VQ::Module)
+        StoppingOnStartModule() { m_descriptors = { StoppingOnStartComponent::CreateDescriptor(), PlainFirst::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            return { StoppingOnStartComponent::RTTI_Type(), PlainFirst::RTTI_Type() };
+        }
+    };
+
+    // A system component that stops or unloads the modules while they start: the stop finds nothing of this start
+    // running yet, so the start takes back what it started, and nothing is left running or listed as running.
+    TEST_F(ModuleManagerTest, AModuleStopFromInsideAStartingComponentLeavesNothingRunning)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (VQ::ModuleManager::*m_stop)();
+            int m_heldAfter;
+        };
+        for (const Case& c : { Case{ "unloading the modules", &VQ::ModuleManager::UnloadModules, 0 },
+                 Case{ "stopping the module entities", &VQ::ModuleManager::DeactivateEntities, 1 } })
+        {
+            SCOPED_TRACE(c.m_name);
+            ComponentLog().clear();
+            VQ::ModuleManager manager;
+            manager.LoadStaticModules(
+                [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new StoppingOnStartModule()); },
+                VQ::ModuleInitializationSteps::DescriptorsRegistered);
+            s_onStart = [&manager, &c] { (manager.*c.m_stop)(); };
+            {
+                VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+                systemEntity.Init();
+                systemEntity.Activate();
+                std::vector<VQ::Entity::State> held;
+                manager.EnumerateModules(
+                    [&held](const VQ::ModuleData& module)
+                    {
+                        held.push_back(module.GetModuleEntity()->GetState());
+                        return true;
+                    });
+                EXPECT_EQ(held, std::vector<VQ::Entity::State>(c.m_heldAfter, VQ::Entity::State::Init));
+                EXPECT_TRUE(manager.GetModuleSystemComponents().empty());
+            }
+            manager.UnloadModules();
+            EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init StoppingOnStartComponent", "init PlainFirst", "activate PlainFirst",
+                                          "activate StoppingOnStartComponent", "deactivate StoppingOnStartComponent", "deactivate PlainFirst" }));
+        }
+    }
 } // namespace

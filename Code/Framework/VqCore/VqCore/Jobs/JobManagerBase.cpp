@@ -4,7 +4,7 @@
 
 namespace VQ
 {
-    void JobManagerBase::Process(Job* job)
+    bool JobManagerBase::Process(Job* job, const std::shared_ptr<bool>& managerAlive)
     {
         // Read before the work: the job may be gone or re-armed afterwards.
         Job* dependent = job->GetDependent();
@@ -19,9 +19,14 @@ namespace VQ
         {
             delete job;
         }
+        if (!*managerAlive)
+        {
+            return false;
+        }
         if (dependent != nullptr)
         {
             dependent->DecrementDependentCount();
         }
+        return true;
     }
 } // namespace VQ

@@ -1,6 +1,8 @@
 #pragma once
 // What every processing loop of a job manager does with one job.
 
+#include <memory>
+
 namespace VQ
 {
     class Job;
@@ -10,6 +12,8 @@ namespace VQ
     public:
         //! Runs the job unless it is cancelled, deletes it when auto-delete, then
         //! releases its dependent. The job may delete or re-arm itself while it runs.
-        static void Process(Job* job);
+        //! It may also end the manager that runs it, whose liveness flag is given: its
+        //! dependent would be queued there and is not released. False when it did.
+        static bool Process(Job* job, const std::shared_ptr<bool>& managerAlive);
     };
 } // namespace VQ

@@ -508,11 +508,31 @@ namespace VQ
                 return (owner && static_cast<u64>(owner->GetId()) == SystemEntityId) ||
                     std::find(m_systemComponents.begin(), m_systemComponents.end(), component) != m_systemComponents.end();
             });
+        // A component may stop or unload the modules as it starts. What the stop found running did not include
+        // what this call had started so far, and the rest would start after it, unheld: those started go down
+        // again, the rest never start, and none of them is taken on as running.
+        const std::shared_ptr<ModuleManager*> alive = m_self;
+        const u64 deactivations = m_deactivations;
         ComponentListPayload payload;
-        for (Component* component : sorted)
+        for (std::size_t started = 0; started < sorted.size(); ++started)
         {
-            component->Activate();
-            payload.Add(component);
+            sorted[started]->Activate();
+            payload.Add(sorted[started]);
+            if (*alive == nullptr || m_deactivations != deactivations)
+            {
+                for (std::size_t i = started + 1; i-- > 0;)
+                {
+                    sorted[i]->Deactivate();
+                }
+                for (const std::shared_ptr<ModuleDataImpl>& module : modules)
+                {
+                    if (module->m_moduleEntity)
+                    {
+                        module->m_moduleEntity->SetState(Entity::State::Init);
+                    }
+                }
+                return;
+            }
         }
         for (const std::shared_ptr<ModuleDataImpl>& module : modules)
         {
@@ -550,6 +570,7 @@ namespace VQ
 
     void ModuleManager::DeactivateEntities()
     {
+        ++m_deactivations;
         VQStd::vector<std::shared_ptr<ModuleDataImpl>> active;
         ComponentListPayload payload;
         // A component going down may load and start modules, whose components join the list: each round

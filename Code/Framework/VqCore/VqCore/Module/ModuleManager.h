@@ -97,6 +97,9 @@ namespace VQ
         VQStd::vector<std::shared_ptr<ModuleDataImpl>> m_ownedModules;
         VQStd::unordered_map<VQStd::string, std::weak_ptr<ModuleDataImpl>> m_notOwnedModules;
         bool m_quitChosen = false;
+        //! Counts the times the module entities went down: an activation that finds it changed after a component
+        //! started was overtaken by a stop from inside that component.
+        u64 m_deactivations = 0;
         //! Set by the destructor when a module walk's callback destroys the manager: the walk's flag.
         bool* m_destroyedInsideAWalk = nullptr;
         //! The manager while it lives, null afterwards: a record released later (the last reference held past the

@@ -358,4 +358,48 @@ namespace
         calls.clear = [](EnumeratedCatalog& enumerated) { enumerated.m_catalog.ClearCatalog(); };
         VqTest::RunCallbackMatrix(calls);
     }
+
+    //! A listener of the catalog's additions that calls back.
+    struct AdditionListener : VqFramework::AssetCatalogEventBus::Handler
+    {
+        explicit AdditionListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~AdditionListener() override { BusDisconnect(); }
+        void OnCatalogAssetAdded(const VQ::Data::AssetId&) override
+        {
+            // A copy: the listener may disconnect and destroy itself from inside.
+            const std::function<void()> callback = m_callback;
+            callback();
+        }
+        std::function<void()> m_callback;
+    };
+
+    //! The catalog of the additions' matrix: each operation registers a product of its own.
+    struct ListenedCatalog
+    {
+        AssetCatalog m_catalog{ false };
+        int m_next = 0;
+    };
+
+    // What a listener of the catalog's additions may do from inside one: register again, ask the catalog, disconnect
+    // itself or another, clear the catalog or destroy it.
+    TEST_F(AssetCatalogTest, WhatAListenerOfAnAdditionDoesLeavesTheCatalogWorking)
+    {
+        VqTest::CallbackCalls<ListenedCatalog> calls;
+        calls.make = [] { return std::make_unique<ListenedCatalog>(); };
+        calls.subscribe = [](ListenedCatalog&, std::function<void()> callback)
+        { return std::shared_ptr<void>(std::make_shared<AdditionListener>(std::move(callback))); };
+        calls.trigger = [this](ListenedCatalog& listened)
+        {
+            const std::string name = "added" + std::to_string(listened.m_next++) + ".model";
+            Register(listened.m_catalog, name.c_str());
+        };
+        calls.ask = [](ListenedCatalog& listened)
+        { EXPECT_EQ(listened.m_catalog.GetAssetPathById(ProductId("added0.model")), "added0.model"); };
+        calls.clear = [](ListenedCatalog& listened) { listened.m_catalog.ClearCatalog(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
 } // namespace

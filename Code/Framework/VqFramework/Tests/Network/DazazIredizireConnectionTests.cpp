@@ -4,7 +4,10 @@
 #include <VqFramework/Network/EngineConnectionEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ListeningPort.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
@@ -814,5 +817,124 @@ namespace
         VQ::VqSock::Cleanup();
         connection.Disconnect(true);
         EXPECT_TRUE(connection.IsDisconnected());
+    }
+
+    //! A connection that tells the tokens of its handlers when it is gone.
+    struct WatchedConnection : DazazIredizireConnection
+    {
+        ~WatchedConnection() override { *m_alive = false; }
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // What a message handler may do from inside its own dispatch, as the receive thread and the callers in the tree
+    // dispatch: the same dispatch again, a question, removing itself or another, ending the connection, destroying it.
+    TEST_F(ConnectionTest, WhatAMessageHandlerDoesFromInsideItsDispatchLeavesTheConnectionWorking)
+    {
+        constexpr VQ::u32 type = 0x61u;
+        VqTest::CallbackCalls<WatchedConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<WatchedConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        calls.subscribe = [](WatchedConnection& connection, std::function<void()> callback)
+        {
+            const VQ::u32 handle = connection.AddMessageHandler(type,
+                [callback = std::move(callback)](VQ::u32, VQ::u32, const void*, VQ::u32) { callback(); });
+            return VqTest::UnsubscribingToken(connection.m_alive, [&connection, handle] { connection.RemoveMessageHandler(type, handle); });
+        };
+        calls.trigger = [](WatchedConnection& connection) { connection.InvokeMessageHandler(type, 0, nullptr, 0); };
+        calls.ask = [](WatchedConnection& connection)
+        {
+            EXPECT_TRUE(connection.IsDisconnected());
+            EXPECT_EQ(connection.GetLastResult(), 0);
+        };
+        calls.clear = [](WatchedConnection& connection) { connection.Disconnect(true); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // The answer to a request handed on by a caller, not by the receive thread: its callback may end the connection
+    // for good, and the dispatch stops there.
+    TEST_F(ConnectionTest, AResponseHandlerThatDestroysItsConnectionEndsTheDispatch)
+    {
+        constexpr VQ::u32 type = 0x62u;
+        constexpr VQ::u32 serial = 7u;
+        auto connection = std::make_unique<DazazIredizireConnection>();
+        Configure(*connection);
+        int calls = 0;
+        connection->AddResponseHandler(type, serial,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                ++calls;
+                connection.reset();
+            });
+        connection->InvokeResponseHandler(type, serial, nullptr, 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(connection, nullptr);
+    }
+
+    TEST_F(ConnectionTest, ListeningAndDisconnectingInEveryOrderHoldOneListenerOrNone)
+    {
+        const VQ::u16 port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_NE(port, 0);
+        std::vector<int> clients;
+        VqTest::LifecycleCalls<DazazIredizireConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        // The listener comes up on the connection's own thread after the routine that ends what was there before,
+        // which may begin only after the call returns: a listener counts once it has stayed up for longer than that
+        // routine takes. A stopped connection never comes up, so each reading waits a while for one that may come.
+        const auto listening = [port](DazazIredizireConnection& connection)
+        {
+            auto upSince = std::chrono::steady_clock::now();
+            bool wasUp = false;
+            return WaitFor(
+                [&]
+                {
+                    const bool up = connection.GetConnectionState() == State::Listening && VqFrameworkTest::PortIsListenedOn(port);
+                    const auto now = std::chrono::steady_clock::now();
+                    if (up && !wasUp)
+                    {
+                        upSince = now;
+                    }
+                    wasUp = up;
+                    return up && now - upSince > std::chrono::milliseconds(300);
+                },
+                std::chrono::milliseconds(1000));
+        };
+        calls.start = [port, listening](DazazIredizireConnection& connection) { return connection.Listen(port) && listening(connection); };
+        calls.stop = [](DazazIredizireConnection& connection) { connection.Disconnect(true); };
+        calls.state = [port, listening](DazazIredizireConnection& connection)
+        {
+            listening(connection);
+            const State state = connection.GetConnectionState();
+            const bool listenedOn = VqFrameworkTest::PortIsListenedOn(port);
+            return std::to_string(static_cast<int>(state)) + " listened on: " + (listenedOn ? "yes" : "no");
+        };
+        // A peer that connects and never negotiates: the connection is still waiting for it when it goes, and the
+        // listener it was accepted on is closed.
+        calls.use = [port, &clients](DazazIredizireConnection& connection)
+        {
+            const int sock = VQ::VqSock::Socket();
+            VQ::VqSock::VqSocketAddress address;
+            address.SetAddress(0x7F000001u, port);
+            EXPECT_EQ(VQ::VqSock::Connect(sock, address), 0);
+            clients.push_back(sock);
+            EXPECT_TRUE(WaitFor([&] { return connection.GetConnectionState() == State::Connecting; }));
+        };
+        calls.launchWork = calls.use;
+        VQ::VqSock::Startup();
+        VqTest::RunLifecycleMatrix(calls);
+        for (const int sock : clients)
+        {
+            VQ::VqSock::CloseSocket(sock);
+        }
+        VQ::VqSock::Cleanup();
+        EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(port));
     }
 } // namespace

@@ -1,5 +1,7 @@
 #include <Common/RecordingTrace.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/OpenDescriptors.h>
+#include <Tests/Support/WaitFor.h>
 #include <Tests/Support/StressDuration.h>
 
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
@@ -16,6 +18,7 @@
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Socket/VqSocket.h>
 
 #include <VqNetworking/Framework/INetworking.h>
 
@@ -932,6 +935,38 @@ TEST(SocketRemoteToolsTest, ListenAndStopInEveryOrderLeaveOneListenerOrNone)
         EXPECT_EQ(calls.state(stopped), "names no port") << "a stopped listener names the port it left";
     }
     client.Stop();
+}
+
+// A debugger attaches and leaves again and again while the agent listens: what each visit held is let go once a
+// later one comes, instead of piling up until the tools stop.
+TEST(SocketRemoteToolsTest, PeersThatCameAndLeftHoldNothingOnceAnotherComes)
+{
+    VqTest::RecordingTrace trace;
+    VQ::SerializeContext serialize;
+    constexpr VQ::u32 key = 0x5EED;
+    SocketRemoteTools tools(&serialize);
+    ASSERT_TRUE(tools.Listen(key));
+    VQ::VqSock::Startup();
+    const auto visit = [&](VQ::u32 id)
+    {
+        const int sock = VQ::VqSock::Socket();
+        VQ::VqSock::VqSocketAddress address;
+        address.SetAddress(0x7F000001u, tools.GetListenPort());
+        EXPECT_EQ(VQ::VqSock::Connect(sock, address), 0);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return tools.IsEndpointOnline(key, id); })) << "visit " << id;
+        VQ::VqSock::CloseSocket(sock);
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return !tools.IsEndpointOnline(key, id); })) << "visit " << id;
+    };
+    visit(1);
+    const long afterOneVisit = VqTest::OpenDescriptors();
+    constexpr VQ::u32 visits = 16;
+    for (VQ::u32 id = 2; id <= visits; ++id)
+    {
+        visit(id);
+    }
+    EXPECT_EQ(VqTest::OpenDescriptors(), afterOneVisit) << "descriptors held after " << visits << " visits";
+    VQ::VqSock::Cleanup();
+    tools.Stop();
 }
 
 TEST(SocketRemoteToolsTest, AConnectOnAnotherThreadNeverHoldsUpAStop)

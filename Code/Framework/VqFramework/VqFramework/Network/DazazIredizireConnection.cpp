@@ -28,6 +28,48 @@ namespace VqFramework::AssetSystem
         //! The connection whose disconnect routine the calling thread runs, if any.
         thread_local const DazazIredizireConnection* t_disconnectingFor = nullptr;
 
+        //! A dispatch of a connection on a thread other than its receive thread (a caller handing a frame on itself):
+        //! a handler may destroy the connection there as well, and the dispatch must then stop where it stands. Only
+        //! the destroying thread's own dispatches can be under way inside that handler, so the watches are per thread.
+        struct DispatchWatch
+        {
+            const DazazIredizireConnection* m_connection;
+            bool m_destroyed = false;
+            DispatchWatch* m_outer;
+        };
+        thread_local DispatchWatch* t_dispatchWatches = nullptr;
+
+        //! The flag a dispatch reads after each handler: the receive thread's own, or one of this thread's watches.
+        class DispatchGuard
+        {
+        public:
+            DispatchGuard(const DazazIredizireConnection* connection, bool* receiving)
+                : m_watch{ connection, false, t_dispatchWatches }
+                , m_destroyed(receiving)
+            {
+                if (m_destroyed == nullptr)
+                {
+                    t_dispatchWatches = &m_watch;
+                    m_destroyed = &m_watch.m_destroyed;
+                }
+            }
+            ~DispatchGuard()
+            {
+                if (m_destroyed == &m_watch.m_destroyed)
+                {
+                    t_dispatchWatches = m_watch.m_outer;
+                }
+            }
+            DispatchGuard(const DispatchGuard&) = delete;
+            DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+            bool Destroyed() const { return *m_destroyed; }
+
+        private:
+            DispatchWatch m_watch;
+            bool* m_destroyed;
+        };
+
         int SendRecvCpu()
         {
             return static_cast<int>(std::min(VQStd::thread::hardware_concurrency(), 5u)) - 1;
@@ -56,6 +98,13 @@ namespace VqFramework::AssetSystem
     DazazIredizireConnection::~DazazIredizireConnection()
     {
         Disconnect(true);
+        for (DispatchWatch* watch = t_dispatchWatches; watch != nullptr; watch = watch->m_outer)
+        {
+            if (watch->m_connection == this)
+            {
+                watch->m_destroyed = true;
+            }
+        }
         if (t_receivingFor == this && m_recvThread.m_thread.joinable() && m_recvThread.m_thread.get_id() == VQStd::this_thread::get_id())
         {
             // Destroyed by a handler, on the receive thread, which cannot join itself: it is let go (the thread
@@ -344,7 +393,7 @@ namespace VqFramework::AssetSystem
             ++m_dispatchDepth;
         }
         // A handler may destroy the connection: nothing of it is touched after that.
-        bool* const destroyed = t_receivingFor == this ? m_destroyedWhileReceiving : nullptr;
+        const DispatchGuard guard(this, t_receivingFor == this ? m_destroyedWhileReceiving : nullptr);
         for (const MessageHandler& handler : handlers)
         {
             const RunningHandler running{ typeId, handler.m_handle, std::this_thread::get_id() };
@@ -361,7 +410,7 @@ namespace VqFramework::AssetSystem
                 m_runningMessageHandlers.push_back(running);
             }
             handler.m_callback(typeId, serial, data, dataLength);
-            if (destroyed != nullptr && *destroyed)
+            if (guard.Destroyed())
             {
                 return;
             }
@@ -423,9 +472,9 @@ namespace VqFramework::AssetSystem
         }
         if (handler)
         {
-            bool* const destroyed = t_receivingFor == this ? m_destroyedWhileReceiving : nullptr;
+            const DispatchGuard guard(this, t_receivingFor == this ? m_destroyedWhileReceiving : nullptr);
             handler(typeId, 0, data, dataLength);
-            if (destroyed != nullptr && *destroyed)
+            if (guard.Destroyed())
             {
                 return;
             }

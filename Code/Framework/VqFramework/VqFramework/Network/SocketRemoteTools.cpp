@@ -10,6 +10,7 @@
 #include <VqCore/Socket/VqSocket.h>
 
 #include <cstring>
+#include <vector>
 
 namespace VqFramework
 {
@@ -157,13 +158,40 @@ namespace VqFramework
         connection->m_socket = socket;
         connection->m_key = key;
         connection->m_info.m_displayName = name;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const VQ::u32 id = m_nextId++;
-        connection->m_info.m_persistentId = id;
-        // Connections are over the network even on loopback: never a local endpoint.
-        connection->m_info.m_networkId = id;
-        m_connections[id] = connection;
-        connection->m_thread = std::thread([this, raw = connection.get()] { ReceiveThread(raw); });
+        // Peers that left keep their socket and thread until someone lets them go; a listener that serves one
+        // debugger after another would otherwise hold one of each for every visit until it stops.
+        std::vector<std::shared_ptr<Connection>> ended;
+        VQ::u32 id = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_connections.begin(); it != m_connections.end();)
+            {
+                if (it->second->m_finished.load())
+                {
+                    ended.push_back(std::move(it->second));
+                    it = m_connections.erase(it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+            id = m_nextId++;
+            connection->m_info.m_persistentId = id;
+            // Connections are over the network even on loopback: never a local endpoint.
+            connection->m_info.m_networkId = id;
+            m_connections[id] = connection;
+            connection->m_thread = std::thread([this, raw = connection.get()] { ReceiveThread(raw); });
+        }
+        for (const std::shared_ptr<Connection>& gone : ended)
+        {
+            gone->m_thread.join();
+            // A send that found it before it left the table may still come: it finds no descriptor, never one
+            // the system has meanwhile handed to someone else.
+            std::lock_guard<std::mutex> sending(gone->m_sendMutex);
+            VQ::VqSock::CloseSocket(gone->m_socket);
+            gone->m_socket = -1;
+        }
         return id;
     }
 
@@ -189,6 +217,7 @@ namespace VqFramework
         }
         connection->m_online = false;
         VQ::VqSock::Shutdown(connection->m_socket, 2);
+        connection->m_finished = true;
     }
 
     void SocketRemoteTools::OnFrame(Connection& connection, const MessageFrame::Header& header, const VQ::u8* payload)

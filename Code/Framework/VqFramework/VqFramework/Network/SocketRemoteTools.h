@@ -69,6 +69,8 @@ namespace VqFramework
             std::thread m_thread;
             //! The one key the connection carries; frames of other keys are dropped.
             VQ::u32 m_key = 0;
+            //! The receive thread's last step: it has let go of the connection and may be joined at once.
+            std::atomic<bool> m_finished{ false };
         };
 
         struct KeyQueue

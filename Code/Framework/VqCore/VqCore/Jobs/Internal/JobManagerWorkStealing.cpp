@@ -55,6 +55,9 @@ namespace VQ::Internal
                 }
             }
         }
+        // Lowered only now: a job a worker was finishing while this waited for it still released its dependent
+        // into a manager that was whole. What runs on after this is the job, on this thread, that ended it.
+        *m_alive = false;
         // The workers stop between jobs, so jobs may still be queued. They are not
         // run; those that delete themselves after their run were handed over to
         // the manager and are freed here, the others belong to their makers.
@@ -152,7 +155,11 @@ namespace VQ::Internal
             {
                 info->m_currentJob = job;
             }
-            Process(job);
+            const std::shared_ptr<bool> alive = m_alive;
+            if (!Process(job, alive))
+            {
+                return;
+            }
             if (info)
             {
                 info->m_currentJob = previous;
@@ -196,10 +203,15 @@ namespace VQ::Internal
 
     bool JobManagerWorkStealing::RunJobs(ThreadInfo* info, Job* job, Job* suspendedJob, std::atomic<bool>* notifyFlag)
     {
+        const std::shared_ptr<bool> alive = m_alive;
         while (job != nullptr)
         {
             info->m_currentJob = job;
-            Process(job);
+            if (!Process(job, alive))
+            {
+                // The job ended the manager: every wait on it is over, and nothing of it is touched again.
+                return true;
+            }
             info->m_currentJob = nullptr;
             if (IsWaitOver(suspendedJob, notifyFlag))
             {
@@ -321,10 +333,15 @@ namespace VQ::Internal
         VQ_Assert(!m_isAsynchronous, "ProcessJobsSynchronous should not be used when we have worker threads");
         ThreadInfo* saved = m_currentThreadInfo;
         m_currentThreadInfo = info;
+        const std::shared_ptr<bool> alive = m_alive;
         while (Job* job = PopGlobalJob())
         {
             info->m_currentJob = job;
-            Process(job);
+            if (!Process(job, alive))
+            {
+                // The record went with the manager; the thread's own slot outlives both.
+                break;
+            }
             info->m_currentJob = nullptr;
             if (IsWaitOver(suspendedJob, notifyFlag))
             {
@@ -347,6 +364,7 @@ namespace VQ::Internal
         ThreadInfo* info = GetCurrentOrCreateThreadInfo();
         VQ_Assert(info->m_currentJob == job, "Can't suspend a job which isn't currently running");
         info->m_currentJob = nullptr;
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_isAsynchronous)
         {
             ProcessJobsAssist(info, job, nullptr);
@@ -354,6 +372,10 @@ namespace VQ::Internal
         else
         {
             ProcessJobsSynchronous(info, job, nullptr);
+        }
+        if (!*alive)
+        {
+            return;
         }
         info->m_currentJob = job;
     }
@@ -382,7 +404,13 @@ namespace VQ::Internal
         }
         job->SetDependent(&notifyJob);
         notifyJob.Start();
+        // Without workers the start runs the job at once, and the job may end the manager there.
+        const std::shared_ptr<bool> alive = m_alive;
         job->Start();
+        if (!*alive)
+        {
+            return;
+        }
 
         if (m_isAsynchronous)
         {
@@ -391,6 +419,11 @@ namespace VQ::Internal
         else
         {
             ProcessJobsSynchronous(info, nullptr, &notifyFlag);
+        }
+        if (!*alive)
+        {
+            // The job, or one it waited for, ended the manager: the notify job was never released.
+            return;
         }
         VQ_Assert(m_currentThreadInfo == outerInfo, "%s", "");
         VQ_Assert(notifyFlag.load(std::memory_order_acquire), "%s", "");

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace VQ::Internal
@@ -95,6 +96,10 @@ namespace VQ::Internal
         std::mutex m_globalJobQueueMutex;
         std::atomic<bool> m_quitRequest{ false };
         std::atomic<u32> m_numAvailableWorkers{ 0 };
+        //! Lowered by the destructor once the workers are joined. A job run on the calling thread (without workers,
+        //! or by a thread assisting) may end the manager from there: the loop and the call that ran it then stop
+        //! without touching it again.
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
         //! The record of the calling thread while it runs this module's processing loops.
         static thread_local ThreadInfo* m_currentThreadInfo;
