@@ -324,9 +324,15 @@ namespace VQ::Render
             descriptor.m_layout.AddIndirectCommand(VQ::RHI::IndirectCommandDescriptor(VQ::RHI::IndirectCommandType::DispatchRays));
             const bool finalized = descriptor.m_layout.Finalize();
             VQ_Assert(finalized, "Fail to finalize Indirect Layout");
-            m_indirectDispatchBufferSignature = new VQ::RHI::IndirectBufferSignature();
-            const VQ::RHI::ResultCode result = m_indirectDispatchBufferSignature->Init(deviceMask, descriptor);
+            VQ::RHI::Ptr<VQ::RHI::IndirectBufferSignature> signature = new VQ::RHI::IndirectBufferSignature();
+            const VQ::RHI::ResultCode result = signature->Init(deviceMask, descriptor);
             VQ_Assert(result == VQ::RHI::ResultCode::Success, "Fail to initialize Indirect Buffer Signature");
+            // Kept, a signature the back end never made would be the one every later frame reads its arguments
+            // through, and no later build would try again.
+            if (result == VQ::RHI::ResultCode::Success)
+            {
+                m_indirectDispatchBufferSignature = signature;
+            }
         }
 
         m_indirectDispatchBufferBinding = nullptr;
@@ -372,10 +378,15 @@ namespace VQ::Render
                     GetPathName().GetCStr());
                 return;
             }
-            m_dispatchRaysIndirectBuffer = new VQ::RHI::DispatchRaysIndirectBuffer(deviceMask);
-            const VQ::RHI::ResultCode result = m_dispatchRaysIndirectBuffer->Init(*pool);
+            VQ::RHI::Ptr<VQ::RHI::DispatchRaysIndirectBuffer> buffer = new VQ::RHI::DispatchRaysIndirectBuffer(deviceMask);
+            const VQ::RHI::ResultCode result = buffer->Init(*pool);
             VQ_Error(Window, result == VQ::RHI::ResultCode::Success,
                 "RayTracingPass [%s]: Failed to initialize the dispatch-rays indirect buffer", GetPathName().GetCStr());
+            // As with the signature: the next build makes it again, and until then the pass does not dispatch.
+            if (result == VQ::RHI::ResultCode::Success)
+            {
+                m_dispatchRaysIndirectBuffer = buffer;
+            }
         }
     }
 
@@ -447,7 +458,9 @@ namespace VQ::Render
         m_dispatchArgumentsCompiled = false;
         if (m_indirectDispatch)
         {
-            if (!m_indirectDispatchBufferBinding || !m_indirectDispatchBufferSignature)
+            // The rays are dispatched through the records of the dispatch-rays buffer: without it there is nothing
+            // the GPU could be given.
+            if (!m_indirectDispatchBufferBinding || !m_indirectDispatchBufferSignature || !m_dispatchRaysIndirectBuffer)
             {
                 return;
             }

@@ -573,6 +573,54 @@ namespace
             << "the table did not change, but the new buffer never held its records";
     }
 
+    TEST_F(RayTracingPassTest, AnIndirectObjectThatFailedToStartIsMadeAgainByTheNextBuild)
+    {
+        // Until a build makes both, the pass must not dispatch: the GPU would read arguments through a signature,
+        // or records from a buffer, that the back end never made.
+        struct Case
+        {
+            const char* m_failingCall;
+            std::vector<std::string> m_asserts;
+            std::vector<std::string> m_errors;
+        };
+        const Case cases[] = {
+            { "IndirectSignature0.InitInternal", { "Fail to initialize Indirect Buffer Signature" }, {} },
+            { "DispatchRaysIndirectBuffer0.InitInternal", {},
+                { "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: Failed to initialize the dispatch-rays indirect buffer" } },
+        };
+        for (const Case& c : cases)
+        {
+            auto data = Data();
+            data->m_indirectDispatch = true;
+            m_rhi->Log().FailOn(c.m_failingCall, VQ::RHI::ResultCode::Fail);
+            m_trace.Clear();
+            VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+            EXPECT_EQ(m_trace.Asserts(), c.m_asserts) << c.m_failingCall;
+            std::vector<std::string> errors = m_trace.Errors();
+            std::erase_if(errors, [](const std::string& error) { return error.rfind("PassSystem:", 0) != 0; });
+            EXPECT_EQ(errors, c.m_errors) << c.m_failingCall;
+            EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{}) << c.m_failingCall;
+
+            m_rhi->Log().StopFailing(c.m_failingCall);
+            m_trace.Clear();
+            m_root->Reset();
+            BuildAndInitialize(*m_root);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_failingCall;
+            ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer()) << c.m_failingCall;
+            EXPECT_TRUE(pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0)->IsInitialized()) << c.m_failingCall;
+            EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << c.m_failingCall;
+            const VQ::RHI::DispatchRaysArguments& arguments = pass->GetDispatchRaysItem().GetArguments();
+            ASSERT_EQ(arguments.m_type, VQ::RHI::DispatchRaysType::Indirect) << c.m_failingCall;
+            ASSERT_NE(arguments.m_indirect.m_indirectBufferView, nullptr) << c.m_failingCall;
+            EXPECT_TRUE(arguments.m_indirect.m_indirectBufferView->GetSignature()->IsInitialized()) << c.m_failingCall;
+            const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+                *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+            EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+                << c.m_failingCall;
+            m_trace.Clear();
+        }
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
