@@ -535,6 +535,26 @@ namespace VQ::Render
         m_rayTracingRevision = featureProcessor.GetRevision();
         m_rayTracingShaderTable = new VQ::RHI::RayTracingShaderTable();
         m_rayTracingShaderTable->Init(RayTracingDeviceMask(), featureProcessor.GetBufferPools());
+        // A device whose table could not be made would be given none to trace through, and under the same revision
+        // the table would never be made again: without one the pass stays silent and the next compile tries anew.
+        bool everyDeviceHasItsTable = true;
+        VQ::RHI::MultiDeviceObject::IterateDevices(RayTracingDeviceMask(),
+            [this, &everyDeviceHasItsTable](int deviceIndex)
+            {
+                if (!m_rayTracingShaderTable->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(deviceIndex))
+                {
+                    VQ_Error(Window, false, "RayTracingPass [%s]: The shader table could not be made on device %d", GetPathName().GetCStr(),
+                        deviceIndex);
+                    everyDeviceHasItsTable = false;
+                }
+                return true;
+            });
+        if (!everyDeviceHasItsTable)
+        {
+            m_rayTracingShaderTable = nullptr;
+            m_dispatchRaysItem.SetRayTracingShaderTable(nullptr);
+            return;
+        }
 
         auto descriptor = std::make_shared<VQ::RHI::RayTracingShaderTableDescriptor>();
         if (featureProcessor.HasRayTracingGeometry())

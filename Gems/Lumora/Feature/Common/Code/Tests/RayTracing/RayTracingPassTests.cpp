@@ -621,6 +621,25 @@ namespace
         }
     }
 
+    TEST_F(RayTracingPassTest, ATableADeviceCouldNotMakeDispatchesNothingAndTheNextFrameMakesItAgain)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        m_rhi->Log().FailOn("Factory.CreateRayTracingShaderTable", VQ::RHI::ResultCode::Fail);
+        m_trace.Clear();
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{}) << "the GPU would trace through a table the device does not have";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "DeviceRayTracingShaderTable: Failed to create RHI::DeviceRayTracingShaderTable",
+                                        "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: The shader table could not be made on device 0" }));
+
+        // The feature processor's revision is the same: only the missing table brings the new one.
+        m_rhi->Log().StopFailing("Factory.CreateRayTracingShaderTable");
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        ASSERT_TRUE(pass->GetRayTracingShaderTable());
+        const VQ::RHI::DeviceDispatchRaysItem* item = pass->GetDispatchRaysItem().GetDeviceDispatchRaysItem(0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_rayTracingShaderTable, pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get());
+        EXPECT_NE(item->m_rayTracingShaderTable, nullptr);
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
