@@ -274,7 +274,12 @@ namespace VQ::Render
         }
 
         VQ::RHI::Ptr<VQ::RHI::RayTracingPipelineState> pipelineState = new VQ::RHI::RayTracingPipelineState();
-        if (pipelineState->Init(RayTracingDeviceMask(), descriptor) != VQ::RHI::ResultCode::Success)
+        if (!m_globalPipelineState)
+        {
+            // Reported above. The rays would run with no global layout to bind the groups with: the pass keeps
+            // no ray-tracing pipeline state, so it builds no table and stays silent until a reload makes one.
+        }
+        else if (pipelineState->Init(RayTracingDeviceMask(), descriptor) != VQ::RHI::ResultCode::Success)
         {
             VQ_Error(Window, false, "RayTracingPass [%s]: Failed to initialize the ray tracing pipeline state", GetPathName().GetCStr());
         }

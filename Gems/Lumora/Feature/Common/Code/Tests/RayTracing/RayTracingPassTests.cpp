@@ -640,6 +640,18 @@ namespace
         EXPECT_NE(item->m_rayTracingShaderTable, nullptr);
     }
 
+    TEST_F(RayTracingPassTest, WithoutItsGlobalPipelineStateThePassMakesNoRayTracingPipelineStateAndDispatchesNothing)
+    {
+        // The ray generation shader's pipeline state cannot be made: the rays would have no global layout to run with.
+        m_rhi->Log().FailOn("Factory.CreatePipelineState", VQ::RHI::ResultCode::Fail);
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Failed to acquire ray tracing global pipeline state" });
+        EXPECT_EQ(pass->GetRayTracingPipelineState(), nullptr);
+        EXPECT_EQ(pass->GetDispatchRaysItem().GetRayTracingPipelineState(), nullptr);
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{});
+        EXPECT_EQ(pass->GetRayTracingShaderTable(), nullptr);
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
