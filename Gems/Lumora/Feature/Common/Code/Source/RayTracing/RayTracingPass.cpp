@@ -701,8 +701,15 @@ namespace VQ::Render
         // Stays stale while there is no buffer: one a later build makes must still get the table's records.
         if (m_dispatchRaysIndirectBufferStale && m_indirectDispatch && m_dispatchRaysIndirectBuffer)
         {
+            // A buffer whose build failed holds no records of this table, or those of one that is gone: the GPU is
+            // not sent to them, and the buffer stays stale so that the next frame builds it again.
+            if (m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable) != VQ::RHI::ResultCode::Success)
+            {
+                VQ_Error(Window, false, "RayTracingPass [%s]: Failed to build the dispatch-rays indirect buffer from the shader table",
+                    GetPathName().GetCStr());
+                return;
+            }
             m_dispatchRaysIndirectBufferStale = false;
-            m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);
         }
         std::sort(m_frameSrgs.begin(), m_frameSrgs.end(),
             [](const VQ::RHI::ShaderResourceGroup* left, const VQ::RHI::ShaderResourceGroup* right)

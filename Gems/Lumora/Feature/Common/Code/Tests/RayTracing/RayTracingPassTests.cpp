@@ -652,6 +652,27 @@ namespace
         EXPECT_EQ(pass->GetRayTracingShaderTable(), nullptr);
     }
 
+    TEST_F(RayTracingPassTest, AnIndirectBufferWhoseBuildFailedIsBuiltAgainAndNothingIsDispatchedFromItMeanwhile)
+    {
+        auto data = Data();
+        data->m_indirectDispatch = true;
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
+        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+
+        // The records the GPU would read are not those of the table: nothing is dispatched from them.
+        m_rhi->Log().FailOn("DispatchRaysIndirectBuffer0.BuildInternal", VQ::RHI::ResultCode::Fail);
+        m_trace.Clear();
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: Failed to build the "
+                                                              "dispatch-rays indirect buffer from the shader table" });
+        m_rhi->Log().StopFailing("DispatchRaysIndirectBuffer0.BuildInternal");
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" });
+        EXPECT_EQ(m_rhi->Log().Count("DispatchRaysIndirectBuffer0.BuildInternal"), 2);
+        EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get());
+    }
+
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)
     {
         struct Case
