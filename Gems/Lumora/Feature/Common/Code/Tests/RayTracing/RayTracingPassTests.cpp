@@ -255,6 +255,21 @@ namespace
             return MakePass(data);
         }
 
+        //! A pass that reads its dispatch arguments from the indirect slot "Args", made and built.
+        VQ::RHI::Ptr<OpenRayTracingPass> MakeIndirectPass()
+        {
+            auto data = Data();
+            data->m_indirectDispatch = true;
+            return MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        }
+
+        //! The device 0 form of the pass's dispatch-rays indirect buffer, which the pass must have.
+        static const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer& DeviceIndirectBuffer(const OpenRayTracingPass& pass)
+        {
+            return static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+                *pass.GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        }
+
         static PassSlot BufferSlot(const char* name, VQ::RHI::ScopeAttachmentUsage usage)
         {
             PassSlot slot = MakeSlot(name, PassSlotType::Input, usage);
@@ -526,12 +541,9 @@ namespace
     TEST_F(RayTracingPassTest, ATableRebuiltAfterAReloadRebuildsTheIndirectBufferFromIt)
     {
         // The feature processor's revision stays put: only the reload or the procedural types make the new table.
-        auto data = Data();
-        data->m_indirectDispatch = true;
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
         ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
-        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        const auto& deviceBuffer = DeviceIndirectBuffer(*pass);
         Frame(*pass, "Args");
 
         const std::vector<std::function<void()>> rebuilds{
@@ -554,9 +566,7 @@ namespace
     {
         // The first build finds no indirect pool: frames go on without the buffer until a build can make it.
         m_buffers.reset();
-        auto data = Data();
-        data->m_indirectDispatch = true;
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
         ASSERT_FALSE(pass->GetDispatchRaysIndirectBuffer());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
             "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: No indirect buffer pool for the dispatch-rays indirect buffer" });
@@ -567,9 +577,8 @@ namespace
         BuildAndInitialize(*m_root);
         ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
         EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" });
-        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
-        EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+        EXPECT_EQ(DeviceIndirectBuffer(*pass).GetBuiltFrom(),
+            pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
             << "the table did not change, but the new buffer never held its records";
     }
 
@@ -590,11 +599,9 @@ namespace
         };
         for (const Case& c : cases)
         {
-            auto data = Data();
-            data->m_indirectDispatch = true;
             m_rhi->Log().FailOn(c.m_failingCall, VQ::RHI::ResultCode::Fail);
             m_trace.Clear();
-            VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+            VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
             EXPECT_EQ(m_trace.Asserts(), c.m_asserts) << c.m_failingCall;
             std::vector<std::string> errors = m_trace.Errors();
             std::erase_if(errors, [](const std::string& error) { return error.rfind("PassSystem:", 0) != 0; });
@@ -613,9 +620,8 @@ namespace
             ASSERT_EQ(arguments.m_type, VQ::RHI::DispatchRaysType::Indirect) << c.m_failingCall;
             ASSERT_NE(arguments.m_indirect.m_indirectBufferView, nullptr) << c.m_failingCall;
             EXPECT_TRUE(arguments.m_indirect.m_indirectBufferView->GetSignature()->IsInitialized()) << c.m_failingCall;
-            const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-                *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
-            EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+            EXPECT_EQ(DeviceIndirectBuffer(*pass).GetBuiltFrom(),
+                pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
                 << c.m_failingCall;
             m_trace.Clear();
         }
@@ -654,12 +660,9 @@ namespace
 
     TEST_F(RayTracingPassTest, AnIndirectBufferWhoseBuildFailedIsBuiltAgainAndNothingIsDispatchedFromItMeanwhile)
     {
-        auto data = Data();
-        data->m_indirectDispatch = true;
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
         ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
-        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        const auto& deviceBuffer = DeviceIndirectBuffer(*pass);
 
         // The records the GPU would read are not those of the table: nothing is dispatched from them.
         m_rhi->Log().FailOn("DispatchRaysIndirectBuffer0.BuildInternal", VQ::RHI::ResultCode::Fail);
