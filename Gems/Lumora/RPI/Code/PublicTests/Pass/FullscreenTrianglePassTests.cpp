@@ -2,7 +2,9 @@
 #include <Tests/RPI/ShaderRuntimeTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
+#include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
 #include <Lumora/RPI.Reflect/Pass/FullscreenTrianglePassData.h>
 
 #include <Lumora/RHI/Factory.h>
@@ -146,6 +148,73 @@ namespace RpiTest
         for (const Ptr<ReloadCountingPass>& pass : passes)
         {
             EXPECT_EQ(pass->m_reloads, 2) << pass->GetName().GetCStr() << ": still listening after its reload";
+        }
+    }
+
+    // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the
+    // pass no group of the shader before to bind to draws or dispatches of one that does not declare it.
+    TEST_F(FullscreenTriangleReloadTest, AReloadedShaderWithoutAPassGroupLeavesThePassNone)
+    {
+        struct Case
+        {
+            const char* m_passClass;
+            std::function<Ptr<RenderPass>(const VQ::Data::Asset<ShaderAsset>&)> m_make;
+        };
+        const auto reference = [](const VQ::Data::Asset<ShaderAsset>& shader)
+        {
+            AssetReference asset;
+            asset.m_assetId = shader.GetId();
+            asset.m_filePath = "shaders/post.vqshader";
+            return asset;
+        };
+        const Case cases[] = {
+            { "FullScreenTriangle",
+                [&](const VQ::Data::Asset<ShaderAsset>& shader)
+                {
+                    auto data = std::make_shared<FullscreenTrianglePassData>();
+                    data->m_shaderAsset = reference(shader);
+                    auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
+                    passTemplate->m_passData = data;
+                    return Ptr<RenderPass>(FullscreenTrianglePass::Create(MakeDescriptor("Pass", passTemplate)).get());
+                } },
+            { "ComputePass",
+                [&](const VQ::Data::Asset<ShaderAsset>& shader)
+                {
+                    auto data = std::make_shared<ComputePassData>();
+                    data->m_shaderAsset = reference(shader);
+                    auto passTemplate = MakeTemplate("T", "ComputePass");
+                    passTemplate->m_passData = data;
+                    return Ptr<RenderPass>(ComputePass::Create(MakeDescriptor("Pass", passTemplate)).get());
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::Asset<ShaderAsset> shader =
+                Shader(Layout({ Bool("o_unused", 0, 0) }), { "" }, false, { RpiTest::TestApiType }, {}, "post", { SrgLayout("PassSrg", 4) });
+            Ptr<RenderPass> pass = c.m_make(shader);
+            ASSERT_TRUE(pass->GetShaderResourceGroup()) << c.m_passClass;
+
+            // The same asset id rebuilt with an object group only; the reload completes with the old root variant's id.
+            ShaderAssetCreator creator;
+            creator.Begin(shader.GetId());
+            creator.SetName(VQ::Name("post"));
+            creator.SetDrawListName(VQ::Name("forward"));
+            creator.SetShaderOptionGroupLayout(
+                VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(shader->GetShaderOptionGroupLayout())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+            ASSERT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> reloaded;
+            ASSERT_TRUE(creator.End(reloaded));
+            for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
+                { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(shader->GetRootVariantAsset(DefaultSupervariantIndex)) })
+            {
+                VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+            }
+            const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
+            ASSERT_TRUE(held) << c.m_passClass;
+            ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << c.m_passClass << ": the reload did not reach the shader";
+            EXPECT_FALSE(pass->GetShaderResourceGroup()) << c.m_passClass;
         }
     }
 

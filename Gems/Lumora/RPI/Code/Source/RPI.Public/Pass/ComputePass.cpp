@@ -109,6 +109,9 @@ namespace VQ::RPI
             return;
         }
 
+        // As with the draw group below: a reloaded shader without the pass slot leaves no group of the last shader
+        // to be bound to its dispatches.
+        m_shaderResourceGroup = nullptr;
         if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
         {
             m_shaderResourceGroup = ShaderResourceGroup::Create(shaderAsset, m_shader->GetSupervariantIndex(), layout->GetName());
