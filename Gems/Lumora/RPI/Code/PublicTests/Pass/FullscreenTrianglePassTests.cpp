@@ -158,59 +158,38 @@ namespace RpiTest
         struct Case
         {
             const char* m_passClass;
-            std::function<Ptr<RenderPass>(const VQ::Data::Asset<ShaderAsset>&)> m_make;
+            //! Pass data of the class naming the shader at `reference`.
+            std::function<std::shared_ptr<PassData>(const AssetReference& reference)> m_data;
+            std::function<Ptr<RenderPass>(const PassDescriptor&)> m_create;
         };
-        const auto reference = [](const VQ::Data::Asset<ShaderAsset>& shader)
+        // Each class's data holds the shader reference in a member of its own.
+        const auto dataOf = [](auto data, const AssetReference& reference)
         {
-            AssetReference asset;
-            asset.m_assetId = shader.GetId();
-            asset.m_filePath = "shaders/post.vqshader";
-            return asset;
+            data->m_shaderAsset = reference;
+            return std::shared_ptr<PassData>(std::move(data));
         };
         const Case cases[] = {
-            { "FullScreenTriangle",
-                [&](const VQ::Data::Asset<ShaderAsset>& shader)
-                {
-                    auto data = std::make_shared<FullscreenTrianglePassData>();
-                    data->m_shaderAsset = reference(shader);
-                    auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
-                    passTemplate->m_passData = data;
-                    return Ptr<RenderPass>(FullscreenTrianglePass::Create(MakeDescriptor("Pass", passTemplate)).get());
-                } },
-            { "ComputePass",
-                [&](const VQ::Data::Asset<ShaderAsset>& shader)
-                {
-                    auto data = std::make_shared<ComputePassData>();
-                    data->m_shaderAsset = reference(shader);
-                    auto passTemplate = MakeTemplate("T", "ComputePass");
-                    passTemplate->m_passData = data;
-                    return Ptr<RenderPass>(ComputePass::Create(MakeDescriptor("Pass", passTemplate)).get());
-                } },
+            { "FullScreenTriangle", [&](const AssetReference& r) { return dataOf(std::make_shared<FullscreenTrianglePassData>(), r); },
+                [](const PassDescriptor& d) { return Ptr<RenderPass>(FullscreenTrianglePass::Create(d).get()); } },
+            { "ComputePass", [&](const AssetReference& r) { return dataOf(std::make_shared<ComputePassData>(), r); },
+                [](const PassDescriptor& d) { return Ptr<RenderPass>(ComputePass::Create(d).get()); } },
         };
         for (const Case& c : cases)
         {
             const VQ::Data::Asset<ShaderAsset> shader =
                 Shader(Layout({ Bool("o_unused", 0, 0) }), { "" }, false, { RpiTest::TestApiType }, {}, "post", { SrgLayout("PassSrg", 4) });
-            Ptr<RenderPass> pass = c.m_make(shader);
+            AssetReference reference;
+            reference.m_assetId = shader.GetId();
+            reference.m_filePath = "shaders/post.vqshader";
+            auto passTemplate = MakeTemplate("T", c.m_passClass);
+            passTemplate->m_passData = c.m_data(reference);
+            Ptr<RenderPass> pass = c.m_create(MakeDescriptor("Pass", passTemplate));
             ASSERT_TRUE(pass->GetShaderResourceGroup()) << c.m_passClass;
 
-            // The same asset id rebuilt with an object group only; the reload completes with the old root variant's id.
-            ShaderAssetCreator creator;
-            creator.Begin(shader.GetId());
-            creator.SetName(VQ::Name("post"));
-            creator.SetDrawListName(VQ::Name("forward"));
-            creator.SetShaderOptionGroupLayout(
-                VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(shader->GetShaderOptionGroupLayout())));
-            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-            AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
-            ASSERT_TRUE(creator.EndAPI());
-            VQ::Data::Asset<ShaderAsset> reloaded;
-            ASSERT_TRUE(creator.End(reloaded));
-            for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
-                { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(shader->GetRootVariantAsset(DefaultSupervariantIndex)) })
-            {
-                VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
-            }
+            // The same asset id rebuilt with an object group only.
+            const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(shader);
+            ASSERT_TRUE(reloaded);
+            ReloadShader(shader, reloaded);
             const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
             ASSERT_TRUE(held) << c.m_passClass;
             ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << c.m_passClass << ": the reload did not reach the shader";
