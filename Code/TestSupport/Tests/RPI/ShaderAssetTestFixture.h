@@ -12,6 +12,8 @@
 #include <Lumora/RHI.Reflect/ShaderResourceGroupLayout.h>
 #include <Lumora/RHI/ReflectSystemComponent.h>
 
+#include <VqCore/Asset/AssetManagerBus.h>
+
 #include <RHI/TestFactory.h>
 #include <RHI/TestPipelineState.h>
 
@@ -259,6 +261,38 @@ namespace RpiTest
             VQ::Data::Asset<ShaderAsset> shader;
             EXPECT_TRUE(creator.End(shader));
             return shader;
+        }
+
+        //! `shader` rebuilt under its own id for the test back end, named "reloaded", with an object group only and
+        //! drawing into `drawList` (none when null): what a changed source brings.
+        VQ::Data::Asset<ShaderAsset> RebuiltShader(const VQ::Data::Asset<ShaderAsset>& shader, const char* drawList = "forward")
+        {
+            ShaderAssetCreator creator;
+            creator.Begin(shader.GetId());
+            creator.SetName(VQ::Name("reloaded"));
+            if (drawList)
+            {
+                creator.SetDrawListName(VQ::Name(drawList));
+            }
+            creator.SetShaderOptionGroupLayout(
+                VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(shader->GetShaderOptionGroupLayout())));
+            creator.BeginAPI(VQ::Crc32(TestApiType));
+            AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> rebuilt;
+            EXPECT_TRUE(creator.End(rebuilt));
+            return rebuilt;
+        }
+
+        //! Reloads `original` as `rebuilt`: the rebuilt shader arrives, then the original's root variant id, which
+        //! completes the reload of a shader of one supervariant.
+        static void ReloadShader(const VQ::Data::Asset<ShaderAsset>& original, const VQ::Data::Asset<ShaderAsset>& rebuilt)
+        {
+            for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
+                { VQ::Data::Asset<VQ::Data::AssetData>(rebuilt), VQ::Data::Asset<VQ::Data::AssetData>(original->GetRootVariantAsset(DefaultSupervariantIndex)) })
+            {
+                VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+            }
         }
 
         VqTest::Rhi::TestFactory m_factory;

@@ -284,16 +284,8 @@ namespace
         ReloadListener listener(asset.GetId());
 
         // The same asset id, rebuilt: the reload a changed source would bring.
-        ShaderAssetCreator creator;
-        creator.Begin(asset.GetId());
-        creator.SetName(VQ::Name("reloaded"));
-        creator.SetDrawListName(VQ::Name("forward"));
-        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
-        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
-        ASSERT_TRUE(creator.EndAPI());
-        VQ::Data::Asset<ShaderAsset> reloaded;
-        ASSERT_TRUE(creator.End(reloaded));
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
 
         const auto reload = [&asset](const VQ::Data::Asset<VQ::Data::AssetData>& what)
         { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
@@ -327,20 +319,9 @@ namespace
         ASSERT_TRUE(tag.IsValid());
 
         // The same asset id, rebuilt without a draw list.
-        ShaderAssetCreator creator;
-        creator.Begin(asset.GetId());
-        creator.SetName(VQ::Name("reloaded"));
-        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
-        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
-        ASSERT_TRUE(creator.EndAPI());
-        VQ::Data::Asset<ShaderAsset> reloaded;
-        ASSERT_TRUE(creator.End(reloaded));
-        for (const VQ::Data::Asset<VQ::Data::AssetData>& what :
-            { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)) })
-        {
-            VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what);
-        }
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset, nullptr);
+        ASSERT_TRUE(reloaded);
+        ReloadShader(asset, reloaded);
         ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
 
         // The shader draws into no list now, and the list it drew into before is no longer held by it.
@@ -373,22 +354,10 @@ namespace
             [&](const VQ::RPI::Shader& reinitialized)
             { calls.push_back(tags.GetName(reinitialized.GetDrawListTag()).IsEmpty() ? "read a shader already gone" : "read"); });
 
-        ShaderAssetCreator creator;
-        creator.Begin(asset.GetId());
-        creator.SetName(VQ::Name("reloaded"));
-        creator.SetDrawListName(VQ::Name("forward"));
-        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
-        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
-        ASSERT_TRUE(creator.EndAPI());
-        VQ::Data::Asset<ShaderAsset> reloaded;
-        ASSERT_TRUE(creator.End(reloaded));
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(asset);
+        ASSERT_TRUE(reloaded);
         const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
-        for (const VQ::Data::Asset<VQ::Data::AssetData>& what :
-            { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)) })
-        {
-            VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what);
-        }
+        ReloadShader(asset, reloaded);
         EXPECT_EQ(calls, (std::vector<std::string>{ "drop", "read" }));
         EXPECT_FALSE(shader);
         // After the reload the shader went: its tag is free again.

@@ -279,6 +279,41 @@ namespace RpiTest
         EXPECT_TRUE(commandList.m_calls.empty());
     }
 
+    // Until a build makes the signature, the GPU is given no arguments to read through one the back end never made.
+    TEST_F(IndirectComputePassTest, ASignatureThatFailedToStartDispatchesNothingAndTheNextBuildMakesOne)
+    {
+        m_rhi.Log().FailOn("IndirectSignature0.InitInternal", VQ::RHI::ResultCode::Fail);
+        Ptr<OpenComputePass> pass = MakeIndirectPass("", { IndirectSlot("Args") });
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "[ComputePass 'Root.Pipeline.Compute']: Failed to initialize Indirect Buffer Signature" });
+        const VQ::Name id = pass->FindAttachmentBinding(VQ::Name("Args"))->m_attachment->GetAttachmentId();
+        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+        VQ::RHI::BufferDescriptor descriptor;
+        descriptor.m_byteCount = 12;
+        buffer->InitOnDevices(1, descriptor);
+        const auto record = [&pass]
+        {
+            VqTest::Rhi::TestCommandList commandList;
+            VQ::RHI::FrameGraphExecuteContext::Descriptor context;
+            context.m_commandList = &commandList;
+            pass->Record(VQ::RHI::FrameGraphExecuteContext(context));
+            return commandList.m_calls;
+        };
+        CompileOverBuffer(*pass, id, buffer);
+        EXPECT_EQ(pass->GetDispatchItem().GetArguments().m_indirect.m_indirectBufferView, nullptr);
+        EXPECT_TRUE(record().empty());
+
+        m_rhi.Log().StopFailing("IndirectSignature0.InitInternal");
+        m_trace.Clear();
+        m_root->Reset();
+        BuildAndInitialize(*m_root);
+        CompileOverBuffer(*pass, id, buffer);
+        const VQ::RHI::IndirectBufferView* view = pass->GetDispatchItem().GetArguments().m_indirect.m_indirectBufferView;
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->GetSignature()->IsInitialized());
+        EXPECT_FALSE(record().empty());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(IndirectComputePassTest, MissingOrMisusedArgumentSlotsAreReportedAtBuild)
     {
         struct Case

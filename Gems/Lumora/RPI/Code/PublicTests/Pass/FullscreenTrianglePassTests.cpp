@@ -2,7 +2,9 @@
 #include <Tests/RPI/ShaderRuntimeTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
+#include <Lumora/RPI.Public/Pass/ComputePass.h>
 #include <Lumora/RPI.Public/Pass/FullscreenTrianglePass.h>
+#include <Lumora/RPI.Reflect/Pass/ComputePassData.h>
 #include <Lumora/RPI.Reflect/Pass/FullscreenTrianglePassData.h>
 
 #include <Lumora/RHI/Factory.h>
@@ -146,6 +148,52 @@ namespace RpiTest
         for (const Ptr<ReloadCountingPass>& pass : passes)
         {
             EXPECT_EQ(pass->m_reloads, 2) << pass->GetName().GetCStr() << ": still listening after its reload";
+        }
+    }
+
+    // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the
+    // pass no group of the shader before to bind to draws or dispatches of one that does not declare it.
+    TEST_F(FullscreenTriangleReloadTest, AReloadedShaderWithoutAPassGroupLeavesThePassNone)
+    {
+        struct Case
+        {
+            const char* m_passClass;
+            //! Pass data of the class naming the shader at `reference`.
+            std::function<std::shared_ptr<PassData>(const AssetReference& reference)> m_data;
+            std::function<Ptr<RenderPass>(const PassDescriptor&)> m_create;
+        };
+        // Each class's data holds the shader reference in a member of its own.
+        const auto dataOf = [](auto data, const AssetReference& reference)
+        {
+            data->m_shaderAsset = reference;
+            return std::shared_ptr<PassData>(std::move(data));
+        };
+        const Case cases[] = {
+            { "FullScreenTriangle", [&](const AssetReference& r) { return dataOf(std::make_shared<FullscreenTrianglePassData>(), r); },
+                [](const PassDescriptor& d) { return Ptr<RenderPass>(FullscreenTrianglePass::Create(d).get()); } },
+            { "ComputePass", [&](const AssetReference& r) { return dataOf(std::make_shared<ComputePassData>(), r); },
+                [](const PassDescriptor& d) { return Ptr<RenderPass>(ComputePass::Create(d).get()); } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::Asset<ShaderAsset> shader =
+                Shader(Layout({ Bool("o_unused", 0, 0) }), { "" }, false, { RpiTest::TestApiType }, {}, "post", { SrgLayout("PassSrg", 4) });
+            AssetReference reference;
+            reference.m_assetId = shader.GetId();
+            reference.m_filePath = "shaders/post.vqshader";
+            auto passTemplate = MakeTemplate("T", c.m_passClass);
+            passTemplate->m_passData = c.m_data(reference);
+            Ptr<RenderPass> pass = c.m_create(MakeDescriptor("Pass", passTemplate));
+            ASSERT_TRUE(pass->GetShaderResourceGroup()) << c.m_passClass;
+
+            // The same asset id rebuilt with an object group only.
+            const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(shader);
+            ASSERT_TRUE(reloaded);
+            ReloadShader(shader, reloaded);
+            const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
+            ASSERT_TRUE(held) << c.m_passClass;
+            ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << c.m_passClass << ": the reload did not reach the shader";
+            EXPECT_FALSE(pass->GetShaderResourceGroup()) << c.m_passClass;
         }
     }
 

@@ -274,7 +274,12 @@ namespace VQ::Render
         }
 
         VQ::RHI::Ptr<VQ::RHI::RayTracingPipelineState> pipelineState = new VQ::RHI::RayTracingPipelineState();
-        if (pipelineState->Init(RayTracingDeviceMask(), descriptor) != VQ::RHI::ResultCode::Success)
+        if (!m_globalPipelineState)
+        {
+            // Reported above. The rays would run with no global layout to bind the groups with: the pass keeps
+            // no ray-tracing pipeline state, so it builds no table and stays silent until a reload makes one.
+        }
+        else if (pipelineState->Init(RayTracingDeviceMask(), descriptor) != VQ::RHI::ResultCode::Success)
         {
             VQ_Error(Window, false, "RayTracingPass [%s]: Failed to initialize the ray tracing pipeline state", GetPathName().GetCStr());
         }
@@ -324,9 +329,15 @@ namespace VQ::Render
             descriptor.m_layout.AddIndirectCommand(VQ::RHI::IndirectCommandDescriptor(VQ::RHI::IndirectCommandType::DispatchRays));
             const bool finalized = descriptor.m_layout.Finalize();
             VQ_Assert(finalized, "Fail to finalize Indirect Layout");
-            m_indirectDispatchBufferSignature = new VQ::RHI::IndirectBufferSignature();
-            const VQ::RHI::ResultCode result = m_indirectDispatchBufferSignature->Init(deviceMask, descriptor);
+            VQ::RHI::Ptr<VQ::RHI::IndirectBufferSignature> signature = new VQ::RHI::IndirectBufferSignature();
+            const VQ::RHI::ResultCode result = signature->Init(deviceMask, descriptor);
             VQ_Assert(result == VQ::RHI::ResultCode::Success, "Fail to initialize Indirect Buffer Signature");
+            // Kept, a signature the back end never made would be the one every later frame reads its arguments
+            // through, and no later build would try again.
+            if (result == VQ::RHI::ResultCode::Success)
+            {
+                m_indirectDispatchBufferSignature = signature;
+            }
         }
 
         m_indirectDispatchBufferBinding = nullptr;
@@ -372,10 +383,15 @@ namespace VQ::Render
                     GetPathName().GetCStr());
                 return;
             }
-            m_dispatchRaysIndirectBuffer = new VQ::RHI::DispatchRaysIndirectBuffer(deviceMask);
-            const VQ::RHI::ResultCode result = m_dispatchRaysIndirectBuffer->Init(*pool);
+            VQ::RHI::Ptr<VQ::RHI::DispatchRaysIndirectBuffer> buffer = new VQ::RHI::DispatchRaysIndirectBuffer(deviceMask);
+            const VQ::RHI::ResultCode result = buffer->Init(*pool);
             VQ_Error(Window, result == VQ::RHI::ResultCode::Success,
                 "RayTracingPass [%s]: Failed to initialize the dispatch-rays indirect buffer", GetPathName().GetCStr());
+            // As with the signature: the next build makes it again, and until then the pass does not dispatch.
+            if (result == VQ::RHI::ResultCode::Success)
+            {
+                m_dispatchRaysIndirectBuffer = buffer;
+            }
         }
     }
 
@@ -447,7 +463,9 @@ namespace VQ::Render
         m_dispatchArgumentsCompiled = false;
         if (m_indirectDispatch)
         {
-            if (!m_indirectDispatchBufferBinding || !m_indirectDispatchBufferSignature)
+            // The rays are dispatched through the records of the dispatch-rays buffer: without it there is nothing
+            // the GPU could be given.
+            if (!m_indirectDispatchBufferBinding || !m_indirectDispatchBufferSignature || !m_dispatchRaysIndirectBuffer)
             {
                 return;
             }
@@ -522,6 +540,26 @@ namespace VQ::Render
         m_rayTracingRevision = featureProcessor.GetRevision();
         m_rayTracingShaderTable = new VQ::RHI::RayTracingShaderTable();
         m_rayTracingShaderTable->Init(RayTracingDeviceMask(), featureProcessor.GetBufferPools());
+        // A device whose table could not be made would be given none to trace through, and under the same revision
+        // the table would never be made again: without one the pass stays silent and the next compile tries anew.
+        bool everyDeviceHasItsTable = true;
+        VQ::RHI::MultiDeviceObject::IterateDevices(RayTracingDeviceMask(),
+            [this, &everyDeviceHasItsTable](int deviceIndex)
+            {
+                if (!m_rayTracingShaderTable->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(deviceIndex))
+                {
+                    VQ_Error(Window, false, "RayTracingPass [%s]: The shader table could not be made on device %d", GetPathName().GetCStr(),
+                        deviceIndex);
+                    everyDeviceHasItsTable = false;
+                }
+                return true;
+            });
+        if (!everyDeviceHasItsTable)
+        {
+            m_rayTracingShaderTable = nullptr;
+            m_dispatchRaysItem.SetRayTracingShaderTable(nullptr);
+            return;
+        }
 
         auto descriptor = std::make_shared<VQ::RHI::RayTracingShaderTableDescriptor>();
         if (featureProcessor.HasRayTracingGeometry())
@@ -663,8 +701,15 @@ namespace VQ::Render
         // Stays stale while there is no buffer: one a later build makes must still get the table's records.
         if (m_dispatchRaysIndirectBufferStale && m_indirectDispatch && m_dispatchRaysIndirectBuffer)
         {
+            // A buffer whose build failed holds no records of this table, or those of one that is gone: the GPU is
+            // not sent to them, and the buffer stays stale so that the next frame builds it again.
+            if (m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable) != VQ::RHI::ResultCode::Success)
+            {
+                VQ_Error(Window, false, "RayTracingPass [%s]: Failed to build the dispatch-rays indirect buffer from the shader table",
+                    GetPathName().GetCStr());
+                return;
+            }
             m_dispatchRaysIndirectBufferStale = false;
-            m_dispatchRaysIndirectBuffer->Build(*m_rayTracingShaderTable);
         }
         std::sort(m_frameSrgs.begin(), m_frameSrgs.end(),
             [](const VQ::RHI::ShaderResourceGroup* left, const VQ::RHI::ShaderResourceGroup* right)

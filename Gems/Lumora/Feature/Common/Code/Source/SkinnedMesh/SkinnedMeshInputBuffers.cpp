@@ -20,6 +20,7 @@ namespace VQ::Render
             "Out of memory to create a skinned mesh instance. Consider increasing r_skinnedMeshInstanceMemoryPoolSize";
         constexpr const char* StreamsOutOfRangeMessage =
             "Output streams allocated from the skinned mesh memory pool are outside the range that can be accessed from the skinning shader";
+        constexpr const char* ModelRefusedMessage = "The model of a skinned mesh instance could not be made.";
         constexpr const char* MorphsOutOfRangeMessage =
             "Morph target deltas allocated from the skinned mesh memory pool are outside the range that can be accessed from the skinning shader";
         //! Each of a mesh's four morph delta blocks holds 12 bytes per vertex.
@@ -416,7 +417,15 @@ namespace VQ::Render
 
         VQ::Data::Asset<VQ::RPI::ModelAsset> modelAsset;
         modelCreator.End(modelAsset);
-        instance->m_model = VQ::RPI::Model::FindOrCreate(modelAsset);
+        instance->m_model = IsReady(modelAsset) ? VQ::RPI::Model::FindOrCreate(modelAsset) : nullptr;
+        if (!instance->m_model)
+        {
+            // The instance is drawn through this model: without it the instance would hold its space for nothing,
+            // and a signalled release would have the same instance tried, and failed, again.
+            VQ_Error(Window, false, "%s", ModelRefusedMessage);
+            instance->SuppressSignalOnDeallocate();
+            return nullptr;
+        }
         return instance;
     }
 } // namespace VQ::Render

@@ -255,6 +255,21 @@ namespace
             return MakePass(data);
         }
 
+        //! A pass that reads its dispatch arguments from the indirect slot "Args", made and built.
+        VQ::RHI::Ptr<OpenRayTracingPass> MakeIndirectPass()
+        {
+            auto data = Data();
+            data->m_indirectDispatch = true;
+            return MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        }
+
+        //! The device 0 form of the pass's dispatch-rays indirect buffer, which the pass must have.
+        static const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer& DeviceIndirectBuffer(const OpenRayTracingPass& pass)
+        {
+            return static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
+                *pass.GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        }
+
         static PassSlot BufferSlot(const char* name, VQ::RHI::ScopeAttachmentUsage usage)
         {
             PassSlot slot = MakeSlot(name, PassSlotType::Input, usage);
@@ -526,12 +541,9 @@ namespace
     TEST_F(RayTracingPassTest, ATableRebuiltAfterAReloadRebuildsTheIndirectBufferFromIt)
     {
         // The feature processor's revision stays put: only the reload or the procedural types make the new table.
-        auto data = Data();
-        data->m_indirectDispatch = true;
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
         ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
-        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
+        const auto& deviceBuffer = DeviceIndirectBuffer(*pass);
         Frame(*pass, "Args");
 
         const std::vector<std::function<void()>> rebuilds{
@@ -554,9 +566,7 @@ namespace
     {
         // The first build finds no indirect pool: frames go on without the buffer until a build can make it.
         m_buffers.reset();
-        auto data = Data();
-        data->m_indirectDispatch = true;
-        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data, { BufferSlot("Args", VQ::RHI::ScopeAttachmentUsage::Indirect) });
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
         ASSERT_FALSE(pass->GetDispatchRaysIndirectBuffer());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
             "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: No indirect buffer pool for the dispatch-rays indirect buffer" });
@@ -567,10 +577,103 @@ namespace
         BuildAndInitialize(*m_root);
         ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
         EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" });
-        const auto& deviceBuffer = static_cast<const VqTest::Rhi::TestDeviceDispatchRaysIndirectBuffer&>(
-            *pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0));
-        EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+        EXPECT_EQ(DeviceIndirectBuffer(*pass).GetBuiltFrom(),
+            pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
             << "the table did not change, but the new buffer never held its records";
+    }
+
+    TEST_F(RayTracingPassTest, AnIndirectObjectThatFailedToStartIsMadeAgainByTheNextBuild)
+    {
+        // Until a build makes both, the pass must not dispatch: the GPU would read arguments through a signature,
+        // or records from a buffer, that the back end never made.
+        struct Case
+        {
+            const char* m_failingCall;
+            std::vector<std::string> m_asserts;
+            std::vector<std::string> m_errors;
+        };
+        const Case cases[] = {
+            { "IndirectSignature0.InitInternal", { "Fail to initialize Indirect Buffer Signature" }, {} },
+            { "DispatchRaysIndirectBuffer0.InitInternal", {},
+                { "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: Failed to initialize the dispatch-rays indirect buffer" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_rhi->Log().FailOn(c.m_failingCall, VQ::RHI::ResultCode::Fail);
+            m_trace.Clear();
+            VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
+            EXPECT_EQ(m_trace.Asserts(), c.m_asserts) << c.m_failingCall;
+            std::vector<std::string> errors = m_trace.Errors();
+            std::erase_if(errors, [](const std::string& error) { return error.rfind("PassSystem:", 0) != 0; });
+            EXPECT_EQ(errors, c.m_errors) << c.m_failingCall;
+            EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{}) << c.m_failingCall;
+
+            m_rhi->Log().StopFailing(c.m_failingCall);
+            m_trace.Clear();
+            m_root->Reset();
+            BuildAndInitialize(*m_root);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_failingCall;
+            ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer()) << c.m_failingCall;
+            EXPECT_TRUE(pass->GetDispatchRaysIndirectBuffer()->GetDeviceDispatchRaysIndirectBuffer(0)->IsInitialized()) << c.m_failingCall;
+            EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << c.m_failingCall;
+            const VQ::RHI::DispatchRaysArguments& arguments = pass->GetDispatchRaysItem().GetArguments();
+            ASSERT_EQ(arguments.m_type, VQ::RHI::DispatchRaysType::Indirect) << c.m_failingCall;
+            ASSERT_NE(arguments.m_indirect.m_indirectBufferView, nullptr) << c.m_failingCall;
+            EXPECT_TRUE(arguments.m_indirect.m_indirectBufferView->GetSignature()->IsInitialized()) << c.m_failingCall;
+            EXPECT_EQ(DeviceIndirectBuffer(*pass).GetBuiltFrom(),
+                pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get())
+                << c.m_failingCall;
+            m_trace.Clear();
+        }
+    }
+
+    TEST_F(RayTracingPassTest, ATableADeviceCouldNotMakeDispatchesNothingAndTheNextFrameMakesItAgain)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        m_rhi->Log().FailOn("Factory.CreateRayTracingShaderTable", VQ::RHI::ResultCode::Fail);
+        m_trace.Clear();
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{}) << "the GPU would trace through a table the device does not have";
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "DeviceRayTracingShaderTable: Failed to create RHI::DeviceRayTracingShaderTable",
+                                        "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: The shader table could not be made on device 0" }));
+
+        // The feature processor's revision is the same: only the missing table brings the new one.
+        m_rhi->Log().StopFailing("Factory.CreateRayTracingShaderTable");
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        ASSERT_TRUE(pass->GetRayTracingShaderTable());
+        const VQ::RHI::DeviceDispatchRaysItem* item = pass->GetDispatchRaysItem().GetDeviceDispatchRaysItem(0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_rayTracingShaderTable, pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get());
+        EXPECT_NE(item->m_rayTracingShaderTable, nullptr);
+    }
+
+    TEST_F(RayTracingPassTest, WithoutItsGlobalPipelineStateThePassMakesNoRayTracingPipelineStateAndDispatchesNothing)
+    {
+        // The ray generation shader's pipeline state cannot be made: the rays would have no global layout to run with.
+        m_rhi->Log().FailOn("Factory.CreatePipelineState", VQ::RHI::ResultCode::Fail);
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Failed to acquire ray tracing global pipeline state" });
+        EXPECT_EQ(pass->GetRayTracingPipelineState(), nullptr);
+        EXPECT_EQ(pass->GetDispatchRaysItem().GetRayTracingPipelineState(), nullptr);
+        EXPECT_EQ(Frame(*pass), std::vector<std::string>{});
+        EXPECT_EQ(pass->GetRayTracingShaderTable(), nullptr);
+    }
+
+    TEST_F(RayTracingPassTest, AnIndirectBufferWhoseBuildFailedIsBuiltAgainAndNothingIsDispatchedFromItMeanwhile)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakeIndirectPass();
+        ASSERT_TRUE(pass->GetDispatchRaysIndirectBuffer());
+        const auto& deviceBuffer = DeviceIndirectBuffer(*pass);
+
+        // The records the GPU would read are not those of the table: nothing is dispatched from them.
+        m_rhi->Log().FailOn("DispatchRaysIndirectBuffer0.BuildInternal", VQ::RHI::ResultCode::Fail);
+        m_trace.Clear();
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: Failed to build the "
+                                                              "dispatch-rays indirect buffer from the shader table" });
+        m_rhi->Log().StopFailing("DispatchRaysIndirectBuffer0.BuildInternal");
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" });
+        EXPECT_EQ(m_rhi->Log().Count("DispatchRaysIndirectBuffer0.BuildInternal"), 2);
+        EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get());
     }
 
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)

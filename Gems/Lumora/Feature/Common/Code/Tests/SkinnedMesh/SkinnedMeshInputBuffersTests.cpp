@@ -15,6 +15,8 @@ namespace SkinnedMeshTest
         using VQ::Data::Asset;
         using VQ::Data::AssetId;
 
+        constexpr const char* ModelRefused = "SkinnedMeshInputBuffers: The model of a skinned mesh instance could not be made.";
+
         class SkinnedMeshInputBuffersTest : public RpiTest::ModelRuntimeTest
         {
         protected:
@@ -321,6 +323,24 @@ namespace SkinnedMeshTest
         }
     }
 
+    // An instance is drawn through its model: one whose model cannot be made is a failure, and its space goes
+    // back unsignalled as with a LOD that cannot be built.
+    TEST_F(SkinnedMeshInputBuffersTest, AnInstanceWhoseModelCannotBeMadeFailsAndReleasesEverythingSilently)
+    {
+        // Space reaching past the end of the 64 KiB output buffer: the LOD is ready, the runtime model refuses its views.
+        MakeManager(1 << 20, 65536);
+        VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } } });
+        EXPECT_FALSE(inputs->CreateSkinnedMeshInstance());
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ModelLod: The POSITION0 view of a mesh takes bytes 65532 to 66732 of a buffer of 65536.",
+                                        ModelRefused }));
+        ASSERT_FALSE(m_manager->Releases().empty());
+        EXPECT_EQ(m_manager->Releases().size(), m_manager->Requests().size()) << "every allocation is given back";
+        for (const std::string& release : m_manager->Releases())
+        {
+            EXPECT_NE(release.find("silent"), std::string::npos) << release;
+        }
+    }
+
     // The skinning shader reaches the output with 32-bit byte offsets, and a morph block's offset of all bits set
     // means "no morph targets": space the manager hands out beyond them fails the instance, which gives it all back
     // unsignalled, instead of an instance whose offsets, cut to 32 bits, point into other instances' space.
@@ -330,14 +350,17 @@ namespace SkinnedMeshTest
         struct Case
         {
             uint64_t m_firstOffset;
-            const char* m_error; // none when the instance is made
+            const char* m_error;
         };
         constexpr const char* Morphs = "SkinnedMeshInputBuffers: Morph target deltas allocated from the skinned mesh memory pool are outside the "
                                        "range that can be accessed from the skinning shader";
         constexpr const char* Streams = "SkinnedMeshInputBuffers: Output streams allocated from the skinned mesh memory pool are outside the "
                                         "range that can be accessed from the skinning shader";
+        // The test manager hands out space near 4 GiB in an output buffer of 64 KiB: space the shader does address
+        // passes the range checks, and the instance's model then refuses the views past that buffer.
+        constexpr const char* Model = "ModelLod: The POSITION0 view of a mesh takes bytes 4294961292 to 4294962492 of a buffer of 65536.";
         const Case cases[] = {
-            { 0xFFFFFFFEull - 2400 - 3600, nullptr }, // the last morph block starts at the last offset the shader takes
+            { 0xFFFFFFFEull - 2400 - 3600, Model }, // the last morph block starts at the last offset the shader takes
             { 0xFFFFFFFEull - 2400 - 3600 + 1, Morphs }, // the last morph block's offset would be "none"
             { 0xFFFFFFFFull - 2400 - 1200, Morphs }, // the morph blocks wrap past 4 GiB
             { 0xFFFFFFFFull - 2400, Morphs }, // the first block's offset is "none"
@@ -354,22 +377,15 @@ namespace SkinnedMeshTest
             inputs->AddMorphTarget(0, Target(0, 0, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
             inputs->Finalize();
 
-            VQStd::intrusive_ptr<SkinnedMeshInstance> instance = inputs->CreateSkinnedMeshInstance();
-            if (!c.m_error)
+            EXPECT_FALSE(inputs->CreateSkinnedMeshInstance());
+            if (c.m_error == Model)
             {
-                ASSERT_TRUE(instance);
-                const uint32_t first = static_cast<uint32_t>(c.m_firstOffset + 2400);
-                EXPECT_EQ(instance->GetMorphTargetInstanceMetaDatas()[0][0],
-                    (MorphTargetDeltaOffsets{ static_cast<int32_t>(first), static_cast<int32_t>(first + 1200), static_cast<int32_t>(first + 2400),
-                        static_cast<int32_t>(first + 3600) }));
-                // The test manager hands out space near 4 GiB in an output buffer of 64 KiB: the instance's model
-                // refuses the views past that buffer, and that is the only report.
-                EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ModelLod: The POSITION0 view of a mesh takes bytes 4294961292 to "
-                                                                      "4294962492 of a buffer of 65536." });
-                continue;
+                EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ Model, ModelRefused }));
             }
-            EXPECT_FALSE(instance);
-            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ c.m_error });
+            else
+            {
+                EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ c.m_error });
+            }
             const std::size_t made = m_manager->Requests().size();
             EXPECT_EQ(m_manager->Releases().size(), made) << "every allocation is given back";
             for (const std::string& release : m_manager->Releases())

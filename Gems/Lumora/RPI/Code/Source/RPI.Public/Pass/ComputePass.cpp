@@ -109,6 +109,9 @@ namespace VQ::RPI
             return;
         }
 
+        // As with the draw group below: a reloaded shader without the pass slot leaves no group of the last shader
+        // to be bound to its dispatches.
+        m_shaderResourceGroup = nullptr;
         if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
         {
             m_shaderResourceGroup = ShaderResourceGroup::Create(shaderAsset, m_shader->GetSupervariantIndex(), layout->GetName());
@@ -236,12 +239,15 @@ namespace VQ::RPI
         layout.AddIndirectCommand(VQ::RHI::IndirectCommandDescriptor(VQ::RHI::IndirectCommandType::Dispatch));
         const bool finalized = layout.Finalize();
         VQ_Assert(finalized, "[ComputePass '%s']: Failed to finalize Indirect Layout", GetPathName().GetCStr());
-        m_indirectDispatchBufferSignature = new VQ::RHI::IndirectBufferSignature();
+        VQ::RHI::Ptr<VQ::RHI::IndirectBufferSignature> signature = new VQ::RHI::IndirectBufferSignature();
         VQ::RHI::IndirectBufferSignatureDescriptor descriptor;
         descriptor.m_layout = layout;
-        const VQ::RHI::ResultCode result = m_indirectDispatchBufferSignature->Init(VQ::RHI::MultiDevice::AllDevices, descriptor);
+        const VQ::RHI::ResultCode result = signature->Init(VQ::RHI::MultiDevice::AllDevices, descriptor);
         VQ_Assert(result == VQ::RHI::ResultCode::Success, "[ComputePass '%s']: Failed to initialize Indirect Buffer Signature",
             GetPathName().GetCStr());
+        // The frames until the next build would have the GPU read their arguments through a signature the back end
+        // never made: without one the pass dispatches nothing.
+        m_indirectDispatchBufferSignature = result == VQ::RHI::ResultCode::Success ? signature : nullptr;
     }
 
     void ComputePass::CompileIndirectDispatch(const VQ::RHI::FrameGraphCompileContext& context)
@@ -257,8 +263,12 @@ namespace VQ::RPI
                 binding.m_name.GetCStr());
             return;
         }
+        if (!m_indirectDispatchBufferSignature)
+        {
+            return; // reported by the build
+        }
         const VQ::RHI::Buffer* buffer = context.GetBuffer(binding.m_attachment->GetAttachmentId());
-        if (!buffer || !m_indirectDispatchBufferSignature)
+        if (!buffer)
         {
             VQ_Assert(false, "[ComputePass '%s']: Attachment connected to Indirect dispatch buffer slot %s has no buffer", GetPathName().GetCStr(),
                 binding.m_name.GetCStr());

@@ -118,6 +118,9 @@ namespace VQ::RPI
         {
             return;
         }
+        // A reloaded shader that no longer has the pass slot leaves no group: the last shader's would be bound to
+        // draws of one that does not declare it.
+        m_shaderResourceGroup = nullptr;
         if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
         {
             m_shaderResourceGroup = ShaderResourceGroup::Create(m_shader->GetAsset(), m_shader->GetSupervariantIndex(), layout->GetName());
