@@ -255,10 +255,11 @@ namespace
                 {
                     target->AddDrawPacket(packet.get(), 3.0f);
                     {
+                        // Told under the lock: the waiter returns, and its signal goes, once it has the lock again.
                         std::lock_guard<std::mutex> lock(added);
                         hasAdded = true;
+                        addedSignal.notify_all();
                     }
-                    addedSignal.notify_all();
                     std::unique_lock<std::mutex> lock(mutex);
                     released.wait(lock, [&] { return release; });
                 });
