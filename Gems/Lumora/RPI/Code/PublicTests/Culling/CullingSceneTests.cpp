@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -465,6 +466,50 @@ namespace RpiTest
         m_scene->GetCullingScene()->SetOcclusionPlanes({ wall });
         EXPECT_EQ(RenderFrame(Workers::Jobs).size(), 3u);
         EXPECT_FALSE(m_camera->GetMaskedOcclusionCullingDirty());
+    }
+
+    // A box side of no finite number gives its corners no place on the screen; tested by its other corners only, the
+    // box was hidden behind an occluder that covers just those corners.
+    TEST_F(CullingSceneTest, ABoxWithASideOfNoFiniteNumberIsNotHiddenByTheOccludersOfItsOtherCorners)
+    {
+        constexpr float Infinity = std::numeric_limits<float>::infinity();
+        constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            const char* m_name;
+            float m_minX;
+            bool m_hidden;
+        };
+        const Case cases[] = {
+            { "wholly behind the occluder", 0.5f, true },
+            { "reaching past its edge", -1.0f, false },
+            { "reaching to minus infinity", -Infinity, false },
+            { "a side of NaN", NaN, false },
+        };
+        for (const Case& c : cases)
+        {
+            m_cullables.emplace_back();
+            MakeVisibleObjectCullable(m_cullables.back(),
+                VQ::Aabb::CreateFromMinMax(VQ::Vector3(c.m_minX, 19.0f, -1.0f), VQ::Vector3(1.0f, 21.0f, 1.0f)),
+                VQ::Sphere(VQ::Vector3(0.0f, 20.0f, 0.0f), 1.0f));
+        }
+        RegisterAll();
+
+        // A wall across the right half of the view at y = 10.
+        VQ::RPI::OcclusionPlane wall;
+        wall.m_cornerA = VQ::Vector3(0.0f, 10.0f, -100.0f);
+        wall.m_cornerB = VQ::Vector3(100.0f, 10.0f, -100.0f);
+        wall.m_cornerC = VQ::Vector3(100.0f, 10.0f, 100.0f);
+        wall.m_cornerD = VQ::Vector3(0.0f, 10.0f, 100.0f);
+        wall.m_aabb = VQ::Aabb::CreateFromMinMax(VQ::Vector3(0.0f, 10.0f, -100.0f), VQ::Vector3(100.0f, 10.0f, 100.0f));
+        m_scene->GetCullingScene()->SetOcclusionPlanes({ wall });
+        const std::vector<const void*> seen = RenderFrame(Workers::None);
+        ASSERT_TRUE(m_camera->GetMaskedOcclusionCullingDirty()) << "the wall showed";
+        for (std::size_t row = 0; row < std::size(cases); ++row)
+        {
+            const bool visible = std::find(seen.begin(), seen.end(), &m_cullables[row]) != seen.end();
+            EXPECT_EQ(visible, !cases[row].m_hidden) << cases[row].m_name;
+        }
     }
 
     TEST(MaskedOcclusionCullingTest, TrianglesOccludeRectanglesThatLieWhollyBehindThem)

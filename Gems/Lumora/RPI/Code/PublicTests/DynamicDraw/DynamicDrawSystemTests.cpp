@@ -312,6 +312,29 @@ namespace
         EXPECT_EQ(context->GetDrawList().size(), 1u) << "only the draw that names its own vertices";
     }
 
+    // Vertices of no bytes take no scratch space: the back end would read every one of them, at a stride of 0, from
+    // where the next draw's data goes.
+    TEST_F(DynamicDrawRecordingTest, DrawsOfAVertexFormatOfNoBytesAreRefused)
+    {
+        using Channels = VQStd::vector<DynamicDrawContext::VertexChannel>;
+        const Channels formats[] = { {}, { { "POSITION", VQ::RHI::Format::Unknown } } };
+        for (const Channels& channels : formats)
+        {
+            SCOPED_TRACE(channels.size());
+            VQ::RHI::Ptr<DynamicDrawContext> context = m_system.CreateDynamicDrawContext();
+            context->InitShader(m_shader);
+            context->InitVertexFormat(channels);
+            context->SetOutputScope(m_scene.get());
+            context->EndInit();
+            m_trace.Clear();
+            context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+            context->DrawIndexed(Triangle, 3, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+            context->FinalizeDrawList();
+            EXPECT_TRUE(context->GetDrawList().empty());
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "Failed to draw: the vertex format gives vertices of 0 bytes"));
+        }
+    }
+
     TEST_F(DynamicDrawRecordingTest, ScenesViewsGetTheDrawsOfTheirContextsAndPacketsAndFrameEndResetsThem)
     {
         const auto context = SystemContext();

@@ -153,6 +153,57 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A stored template may claim more mips than its image's extent halves into: each extra child would write a mip
+    // the image cannot have, and a count of 65535 built as many compute passes, each loading its shader.
+    TEST_F(DownsampleMipChainPassTest, AMipCountPastWhatTheExtentHalvesIntoMakesNoChildren)
+    {
+        struct Case
+        {
+            uint32_t m_width;
+            uint32_t m_height;
+            uint16_t m_mips;
+            std::size_t m_children;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { 8, 5, 4, 3, nullptr },
+            { 1, 1, 1, 0, nullptr },
+            { 0xFFFFFFFFu, 1, 32, 31, nullptr },
+            { 8, 8, 5, 0, "PassSystem: [DownsampleMipChainPass 'Root.Pipeline.Downsample']: the image has 5 mip levels, but one of 8 x 8 texels has at most 4; no mip is downsampled." },
+            { 8, 8, 65535, 0, "PassSystem: [DownsampleMipChainPass 'Root.Pipeline.Downsample']: the image has 65535 mip levels, but one of 8 x 8 texels has at most 4; no mip is downsampled." },
+            { 0, 8, 2, 0, "PassSystem: [DownsampleMipChainPass 'Root.Pipeline.Downsample']: the image has 2 mip levels, but one of 0 x 8 texels has at most 1; no mip is downsampled." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_width << " x " << c.m_height << ", " << c.m_mips << " mips");
+            m_trace.Clear();
+            Ptr<DownsampleMipChainPass> pass = MakePass(c.m_width, c.m_height, c.m_mips);
+            EXPECT_EQ(pass->GetChildren().size(), c.m_children);
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            std::vector<std::string> refusals;
+            for (const std::string& error : m_trace.Errors())
+            {
+                if (error.find("no mip is downsampled") != std::string::npos)
+                {
+                    refusals.push_back(error);
+                }
+            }
+            EXPECT_EQ(refusals, c.m_error ? std::vector<std::string>{ c.m_error } : std::vector<std::string>{});
+        }
+
+        // A resize that leaves the count past the new extent lets the children go; one back within it makes them again.
+        m_trace.Clear();
+        Ptr<DownsampleMipChainPass> pass = MakePass(64, 64, 7);
+        ASSERT_EQ(pass->GetChildren().size(), 6u);
+        Chain().m_size = VQ::RHI::Size(16, 16, 1);
+        Frame(*pass);
+        EXPECT_TRUE(pass->GetChildren().empty());
+        Chain().m_size = VQ::RHI::Size(64, 32, 1);
+        Frame(*pass);
+        EXPECT_EQ(pass->GetChildren().size(), 6u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DownsampleMipChainPassTest, OneMipGivesNoChildrenAndMissingDataOrSlotAreReported)
     {
         Ptr<DownsampleMipChainPass> single = MakePass(64, 64, 1);

@@ -141,6 +141,12 @@ namespace VQ::RPI
                 const VQ::Vector4 point((corner & 1) ? maximum.GetX() : minimum.GetX(), (corner & 2) ? maximum.GetY() : minimum.GetY(),
                     (corner & 4) ? maximum.GetZ() : minimum.GetZ(), 1.0f);
                 const VQ::Vector4 clip = worldToClip * point;
+                // A corner with no number (a box side of NaN, or infinity times a zero element) has no place on the
+                // screen; the minimum and maximum below would pass over it and test the other corners only.
+                if (std::isnan(clip.GetW()))
+                {
+                    return false;
+                }
                 wMin = std::min(wMin, clip.GetW());
                 if (wMin < 0.00000001f)
                 {
@@ -149,6 +155,10 @@ namespace VQ::RPI
                 }
                 const float x = clip.GetX() / clip.GetW();
                 const float y = clip.GetY() / clip.GetW();
+                if (std::isnan(x) || std::isnan(y))
+                {
+                    return false;
+                }
                 xMin = std::min(xMin, x);
                 yMin = std::min(yMin, y);
                 xMax = std::max(xMax, x);

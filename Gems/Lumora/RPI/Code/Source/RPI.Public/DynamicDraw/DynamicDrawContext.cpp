@@ -686,6 +686,13 @@ namespace VQ::RPI
             VQ_Assert(false, "Failed to draw due to invalid vertex data");
             return;
         }
+        // A vertex of no bytes takes no scratch space, so the back end would read all of them, at a stride of 0, from
+        // where the next draw's data goes.
+        if (m_perVertexDataSize == 0)
+        {
+            VQ_Assert(false, "Failed to draw: the vertex format gives vertices of 0 bytes");
+            return;
+        }
         if (indexed && !IsIndexFormat(indexFormat))
         {
             return;

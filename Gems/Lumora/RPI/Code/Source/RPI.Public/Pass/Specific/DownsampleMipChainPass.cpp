@@ -7,8 +7,25 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/string/string.h>
 
+#include <algorithm>
+#include <bit>
+
 namespace VQ::RPI
 {
+    namespace
+    {
+        //! The levels of a full chain: one per halving of the largest side, down to one texel. An extent with a side
+        //! of no texels has only its one level.
+        uint32_t MipLevelLimit(uint32_t width, uint32_t height)
+        {
+            if (width == 0 || height == 0)
+            {
+                return 1;
+            }
+            return static_cast<uint32_t>(std::bit_width(std::max(width, height)));
+        }
+    } // namespace
+
     Ptr<DownsampleMipChainPass> DownsampleMipChainPass::Create(const PassDescriptor& descriptor)
     {
         return new DownsampleMipChainPass(descriptor);
@@ -57,6 +74,13 @@ namespace VQ::RPI
         {
             m_rebuildChildren = true;
         }
+        // A resize can take the count past the extent or bring it back within it, which changes the children too.
+        const uint32_t limit = MipLevelLimit(image.m_size.m_width, image.m_size.m_height);
+        if ((image.m_mipLevels > limit) != (m_mipLevelCount > m_mipLevelLimit))
+        {
+            m_rebuildChildren = true;
+        }
+        m_mipLevelLimit = limit;
         if (image.m_size.m_width != m_inputWidth || image.m_size.m_height != m_inputHeight || m_rebuildChildren)
         {
             m_updateChildren = true;
@@ -79,7 +103,15 @@ namespace VQ::RPI
         childData->m_shaderAsset.m_assetId = m_passData.m_shaderAsset.m_assetId;
         childDescriptor.m_data = childData;
 
-        if (GetInputOutputCount() > 0 && m_mipLevelCount > 1)
+        // The children past the extent's last mip would write mips the image cannot have; a stored count of 65535
+        // built as many compute passes. Only a whole chain is downsampled, so such a count gets none.
+        if (m_mipLevelCount > m_mipLevelLimit)
+        {
+            VQ_Error("PassSystem", false, "[DownsampleMipChainPass '%s']: the image has %u mip levels, but one of %u x %u texels has at most %u; "
+                "no mip is downsampled.", GetPathName().GetCStr(), static_cast<unsigned>(m_mipLevelCount), m_inputWidth, m_inputHeight,
+                m_mipLevelLimit);
+        }
+        else if (GetInputOutputCount() > 0 && m_mipLevelCount > 1)
         {
             PassAttachmentBinding& parentBinding = GetInputOutputBinding(0);
             const Ptr<PassAttachment> attachment = parentBinding.m_attachment;
@@ -121,7 +153,7 @@ namespace VQ::RPI
 
     void DownsampleMipChainPass::UpdateChildren()
     {
-        const uint32_t expected = m_mipLevelCount > 0 ? m_mipLevelCount - 1u : 0u;
+        const uint32_t expected = m_mipLevelCount > 0 && m_mipLevelCount <= m_mipLevelLimit ? m_mipLevelCount - 1u : 0u;
         const auto children = GetChildren();
         if (children.size() != expected)
         {

@@ -54,6 +54,8 @@ namespace VQ::RPI
         uint32_t m_inputWidth = 0;
         uint32_t m_inputHeight = 0;
         uint16_t m_mipLevelCount = 0;
+        //! The most mips an image of the input's extent has; a count past it gets no children.
+        uint32_t m_mipLevelLimit = 1;
         bool m_rebuildChildren = true;
         bool m_updateChildren = true;
     };
