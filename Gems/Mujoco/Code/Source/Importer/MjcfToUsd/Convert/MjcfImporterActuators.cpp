@@ -11,6 +11,7 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
+#include <charconv>
 #include <initializer_list>
 #include <map>
 
@@ -71,6 +72,24 @@ namespace mujoco
             addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
 
+        //! The divisor as six decimals, which is how stages have always spelled
+        //! it, unless six decimals lose it: a divisor below 5e-7 would read back
+        //! as 0, a division by zero. Then the shortest text that reads back as
+        //! the same number.
+        std::string DivisorText(float divisor)
+        {
+            const std::string fixed = formatFixed(static_cast<double>(divisor));
+            float readBack = 0.0f;
+            const std::from_chars_result read = std::from_chars(fixed.data(), fixed.data() + fixed.size(), readBack);
+            if (read.ec == std::errc() && readBack == divisor)
+            {
+                return fixed;
+            }
+            char buffer[32];
+            const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, divisor);
+            return std::string(buffer, written.ptr);
+        }
+
         void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames,
                                 const ElementPrimNames& geomNames, const ElementPrimNames& tendonNames)
         {
@@ -92,7 +111,7 @@ namespace mujoco
                     break;
                 default:
                     names.push_back(std::string());
-                    attrs.push_back(formatFixed(static_cast<double>(step.divisor)));
+                    attrs.push_back(DivisorText(step.divisor));
                     break;
                 }
             }
