@@ -77,6 +77,12 @@ namespace mujoco
         std::map<std::string, const MJCFBody*> bodyByName;
         //! Geom name to its position in collisionGeoms; a repeated name points at its last geom.
         std::map<std::string, std::int32_t> collisionGeomIndex;
+        //! The geoms a contact pair names, by name.
+        std::set<std::string> pairedGeoms;
+
+        //! Whether the geom needs a collision shape: its masks may touch
+        //! something, or a pair makes it touch its partner whatever they say.
+        bool Collides(const MJCFGeom& geom) const;
     };
 
     //! What the conversion keeps while it writes one model: the copies of the
