@@ -68,7 +68,12 @@ namespace
         };
         const Case cases[] = {
             { "a world geom in a pair", "", R"(<pair geom1="floor" geom2="ga"/><exclude body1="a" body2="b"/>)", { { "b" }, { "a" }, {} } },
-            { "the world in an exclude", "", R"(<exclude body1="world" body2="c"/><exclude body1="b" body2="c"/>)", { {}, { "c" }, { "b" } } },
+            // Excluded from the world, a body is parted from the world's geoms too.
+            { "the world in an exclude", "", R"(<exclude body1="world" body2="c"/><exclude body1="b" body2="c"/>)",
+              { {}, { "c" }, { "b", "worldBody/floor" } } },
+            { "the world second in an exclude", "", R"(<exclude body1="a" body2="world"/>)", { { "worldBody/floor" }, {}, {} } },
+            { "a pair with the floor holds against the world's exclude", R"(<geom name="pad" size="0.05"/>)",
+              R"(<exclude body1="world" body2="a"/><pair geom1="ga" geom2="floor"/>)", { {}, {}, {} } },
             { "a pair before an exclude", "", R"(<pair geom1="ga" geom2="gb"/><exclude body1="a" body2="b"/>)", { {}, {}, {} } },
             { "a pad on its own bit", R"(<geom name="pad" size="0.05" contype="2" conaffinity="2"/>)", R"(<exclude body1="b" body2="c"/>)",
               { {}, { "c" }, { "b" } } },
@@ -89,7 +94,8 @@ namespace
                 pxr::SdfPathVector expected;
                 for (const std::string& other : c.filtered[i])
                 {
-                    expected.emplace_back(MujocoTest::RootPrim + "/" + other + "/" + other);
+                    // A body's prim, or a world geom's by its path below the root.
+                    expected.emplace_back(MujocoTest::RootPrim + "/" + (other.find('/') == std::string::npos ? other + "/" + other : other));
                 }
                 const std::string body = MujocoTest::RootPrim + "/" + bodies[i] + "/" + bodies[i];
                 EXPECT_EQ(expected, FilteredPairs(model, body)) << body;

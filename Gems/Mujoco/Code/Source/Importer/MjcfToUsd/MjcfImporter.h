@@ -121,6 +121,9 @@ namespace mujoco
         CopyNames textureCopyNames;
         //! Geom name to the path of the prim its collision prim was written below.
         std::map<std::string, std::string> collisionPrimPaths;
+        //! The world geoms that got a collision shape, each with the path of
+        //! its own prim, in reading order; unnamed ones too.
+        std::vector<std::pair<const MJCFGeom*, std::string>> worldCollisionPrims;
         //! The materials scope written beside a prim's siblings, and the number
         //! each material name of the scope tries next, so that a scope of many
         //! materials is not searched from its first name for every new one.
@@ -256,6 +259,9 @@ namespace mujoco
         void addActuators(const pxr::UsdStageRefPtr& usdStage);
         //! Lists on every collision geom's prim the collision geoms it must not touch.
         void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
+        //! Lists on the prim of every body that an exclude parts from the world
+        //! the world geoms no pair makes it touch.
+        void addWorldExclusions(const pxr::UsdStageRefPtr& usdStage);
         //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
         void addTendons(const pxr::UsdStageRefPtr& usdStage);
         //! "/equalities" with one typeless prim per equality constraint, when there are any.

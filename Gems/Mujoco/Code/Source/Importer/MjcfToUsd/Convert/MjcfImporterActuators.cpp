@@ -11,9 +11,11 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <map>
+#include <set>
 
 
 namespace mujoco
@@ -254,6 +256,70 @@ namespace mujoco
                     relationship = filter.CreateFilteredPairsRel();
                 }
                 relationship.AddTarget(pxr::SdfPath(paths[b]));
+            }
+        }
+        addWorldExclusions(usdStage);
+    }
+
+    void MJCFImporter::addWorldExclusions(const pxr::UsdStageRefPtr& usdStage)
+    {
+        // World geoms are outside the collision table, so an exclude naming the
+        // world parts nothing there: the body's prim filters each world geom's
+        // prim here instead, except those that a pair makes touch the body.
+        for (const auto& contact : model().contactPairs)
+        {
+            if (contact->type != ContactExclude || (contact->body1 == "world") == (contact->body2 == "world"))
+            {
+                continue;
+            }
+            const auto body = m_indexes.bodyByName.find(contact->body1 == "world" ? contact->body2 : contact->body1);
+            if (body == m_indexes.bodyByName.end())
+            {
+                continue;
+            }
+            std::set<std::string> geomsOfBody;
+            std::string bodyPrimPath;
+            for (const auto& geom : body->second->geoms)
+            {
+                geomsOfBody.insert(geom->name);
+                if (const auto found = m_conversion.collisionPrimPaths.find(geom->name); found != m_conversion.collisionPrimPaths.end())
+                {
+                    bodyPrimPath = found->second;
+                }
+            }
+            const pxr::UsdPrim prim = bodyPrimPath.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(bodyPrimPath));
+            if (!prim.IsValid())
+            {
+                continue;
+            }
+            const auto paired = [&](const MJCFGeom& worldGeom) {
+                for (const auto& pair : model().contactPairs)
+                {
+                    if (pair->type == ContactPair && !worldGeom.name.empty() &&
+                        ((pair->geom1 == worldGeom.name && geomsOfBody.count(pair->geom2) != 0) ||
+                         (pair->geom2 == worldGeom.name && geomsOfBody.count(pair->geom1) != 0)))
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            pxr::SdfPathVector targets;
+            pxr::UsdPhysicsFilteredPairsAPI(prim).GetFilteredPairsRel().GetTargets(&targets);
+            pxr::UsdRelationship relationship;
+            for (const auto& [worldGeom, worldPath] : m_conversion.worldCollisionPrims)
+            {
+                const pxr::SdfPath target(worldPath);
+                if (paired(*worldGeom) || std::find(targets.begin(), targets.end(), target) != targets.end())
+                {
+                    continue;
+                }
+                if (!relationship.IsValid())
+                {
+                    relationship = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim).CreateFilteredPairsRel();
+                }
+                relationship.AddTarget(target);
+                targets.push_back(target);
             }
         }
     }
