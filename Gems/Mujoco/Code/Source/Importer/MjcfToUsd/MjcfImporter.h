@@ -259,9 +259,10 @@ namespace mujoco
         void addActuators(const pxr::UsdStageRefPtr& usdStage);
         //! Lists on every collision geom's prim the collision geoms it must not touch.
         void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
-        //! Lists on the prim of every body that an exclude parts from the world
-        //! the world geoms no pair makes it touch.
-        void addWorldExclusions(const pxr::UsdStageRefPtr& usdStage);
+        //! Lists on each body's collision prim (paths, with the table positions
+        //! of its geoms in members) the world geoms none of its geoms may touch.
+        void addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
+                             const std::vector<std::vector<std::int32_t>>& members);
         //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
         void addTendons(const pxr::UsdStageRefPtr& usdStage);
         //! "/equalities" with one typeless prim per equality constraint, when there are any.

@@ -11,7 +11,6 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
-#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <map>
@@ -258,59 +257,64 @@ namespace mujoco
                 relationship.AddTarget(pxr::SdfPath(paths[b]));
             }
         }
-        addWorldExclusions(usdStage);
+        addWorldFilters(usdStage, paths, members);
     }
 
-    void MJCFImporter::addWorldExclusions(const pxr::UsdStageRefPtr& usdStage)
+    void MJCFImporter::addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
+                                       const std::vector<std::vector<std::int32_t>>& members)
     {
-        // World geoms are outside the collision table, so an exclude naming the
-        // world parts nothing there: the body's prim filters each world geom's
-        // prim here instead, except those that a pair makes touch the body.
+        // World geoms are outside the collision table and carry no filters of
+        // their own, so the body prims filter them: a body parts from a world geom
+        // when none of its geoms may touch it, by a pair, or by the masks unless
+        // an exclude parts the body from the world.
+        std::set<const MJCFGeom*> excludedFromWorld;
+        std::set<std::pair<std::string, std::string>> pairs;
         for (const auto& contact : model().contactPairs)
         {
-            if (contact->type != ContactExclude || (contact->body1 == "world") == (contact->body2 == "world"))
+            if (contact->type == ContactPair)
             {
-                continue;
+                pairs.emplace(contact->geom1, contact->geom2);
+                pairs.emplace(contact->geom2, contact->geom1);
             }
-            const auto body = m_indexes.bodyByName.find(contact->body1 == "world" ? contact->body2 : contact->body1);
-            if (body == m_indexes.bodyByName.end())
+            else if (contact->type == ContactExclude && (contact->body1 == "world") != (contact->body2 == "world"))
             {
-                continue;
-            }
-            std::set<std::string> geomsOfBody;
-            std::string bodyPrimPath;
-            for (const auto& geom : body->second->geoms)
-            {
-                geomsOfBody.insert(geom->name);
-                if (const auto found = m_conversion.collisionPrimPaths.find(geom->name); found != m_conversion.collisionPrimPaths.end())
+                const auto body = m_indexes.bodyByName.find(contact->body1 == "world" ? contact->body2 : contact->body1);
+                if (body != m_indexes.bodyByName.end())
                 {
-                    bodyPrimPath = found->second;
+                    for (const auto& geom : body->second->geoms)
+                    {
+                        excludedFromWorld.insert(geom.get());
+                    }
                 }
             }
-            const pxr::UsdPrim prim = bodyPrimPath.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(bodyPrimPath));
+        }
+        const auto mayTouch = [&](std::size_t group, const MJCFGeom& worldGeom) {
+            for (const std::int32_t i : members[group])
+            {
+                const MJCFGeom& geom = *m_indexes.collisionGeoms[static_cast<std::size_t>(i)];
+                if (!worldGeom.name.empty() && pairs.count({ worldGeom.name, geom.name }) != 0)
+                {
+                    return true;
+                }
+                const bool masksMeet = (geom.contype & worldGeom.conaffinity) != 0 || (worldGeom.contype & geom.conaffinity) != 0;
+                if (masksMeet && excludedFromWorld.count(&geom) == 0)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (std::size_t group = 0; group < paths.size(); ++group)
+        {
+            const pxr::UsdPrim prim = paths[group].empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(paths[group]));
             if (!prim.IsValid())
             {
                 continue;
             }
-            const auto paired = [&](const MJCFGeom& worldGeom) {
-                for (const auto& pair : model().contactPairs)
-                {
-                    if (pair->type == ContactPair && !worldGeom.name.empty() &&
-                        ((pair->geom1 == worldGeom.name && geomsOfBody.count(pair->geom2) != 0) ||
-                         (pair->geom2 == worldGeom.name && geomsOfBody.count(pair->geom1) != 0)))
-                    {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            pxr::SdfPathVector targets;
-            pxr::UsdPhysicsFilteredPairsAPI(prim).GetFilteredPairsRel().GetTargets(&targets);
             pxr::UsdRelationship relationship;
             for (const auto& [worldGeom, worldPath] : m_conversion.worldCollisionPrims)
             {
-                const pxr::SdfPath target(worldPath);
-                if (paired(*worldGeom) || std::find(targets.begin(), targets.end(), target) != targets.end())
+                if (mayTouch(group, *worldGeom))
                 {
                     continue;
                 }
@@ -318,8 +322,7 @@ namespace mujoco
                 {
                     relationship = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim).CreateFilteredPairsRel();
                 }
-                relationship.AddTarget(target);
-                targets.push_back(target);
+                relationship.AddTarget(pxr::SdfPath(worldPath));
             }
         }
     }
