@@ -122,6 +122,12 @@ namespace mujoco
             SetInt(prim, "tendonType", TendonSpatial);
             addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
+        //! The collision prim at the path, which carries its body's filters;
+        //! invalid for a geom that got no collision prim, which has none to carry.
+        pxr::UsdPrim FilterCarrier(const pxr::UsdStageRefPtr& usdStage, const std::string& path)
+        {
+            return path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
+        }
     } // namespace
 
     void MJCFImporter::addActuators(const pxr::UsdStageRefPtr& usdStage)
@@ -236,8 +242,7 @@ namespace mujoco
         };
         for (std::size_t a = 0; a < paths.size(); ++a)
         {
-            // A geom that got no collision prim has nothing to carry the filter.
-            const pxr::UsdPrim prim = paths[a].empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(paths[a]));
+            const pxr::UsdPrim prim = FilterCarrier(usdStage, paths[a]);
             if (!prim.IsValid())
             {
                 continue;
@@ -306,7 +311,7 @@ namespace mujoco
         };
         for (std::size_t group = 0; group < paths.size(); ++group)
         {
-            const pxr::UsdPrim prim = paths[group].empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(paths[group]));
+            const pxr::UsdPrim prim = FilterCarrier(usdStage, paths[group]);
             if (!prim.IsValid())
             {
                 continue;
