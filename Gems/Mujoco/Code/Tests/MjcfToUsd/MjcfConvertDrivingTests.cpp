@@ -68,7 +68,12 @@ namespace
         };
         const Case cases[] = {
             { "a world geom in a pair", "", R"(<pair geom1="floor" geom2="ga"/><exclude body1="a" body2="b"/>)", { { "b" }, { "a" }, {} } },
-            { "the world in an exclude", "", R"(<exclude body1="world" body2="c"/><exclude body1="b" body2="c"/>)", { {}, { "c" }, { "b" } } },
+            // Excluded from the world, a body is parted from the world's geoms too.
+            { "the world in an exclude", "", R"(<exclude body1="world" body2="c"/><exclude body1="b" body2="c"/>)",
+              { {}, { "c" }, { "b", "worldBody/floor" } } },
+            { "the world second in an exclude", "", R"(<exclude body1="a" body2="world"/>)", { { "worldBody/floor" }, {}, {} } },
+            { "a pair with the floor holds against the world's exclude", R"(<geom name="pad" size="0.05"/>)",
+              R"(<exclude body1="world" body2="a"/><pair geom1="ga" geom2="floor"/>)", { {}, {}, {} } },
             { "a pair before an exclude", "", R"(<pair geom1="ga" geom2="gb"/><exclude body1="a" body2="b"/>)", { {}, {}, {} } },
             { "a pad on its own bit", R"(<geom name="pad" size="0.05" contype="2" conaffinity="2"/>)", R"(<exclude body1="b" body2="c"/>)",
               { {}, { "c" }, { "b" } } },
@@ -89,11 +94,51 @@ namespace
                 pxr::SdfPathVector expected;
                 for (const std::string& other : c.filtered[i])
                 {
-                    expected.emplace_back(MujocoTest::RootPrim + "/" + other + "/" + other);
+                    // A body's prim, or a world geom's by its path below the root.
+                    expected.emplace_back(MujocoTest::RootPrim + "/" + (other.find('/') == std::string::npos ? other + "/" + other : other));
                 }
                 const std::string body = MujocoTest::RootPrim + "/" + bodies[i] + "/" + bodies[i];
                 EXPECT_EQ(expected, FilteredPairs(model, body)) << body;
             }
+        }
+    }
+    // World geoms carry no filters of their own: a body's prim filters those
+    // none of its geoms may touch, by masks or pairs, or by masks only where
+    // no exclude parts the body from the world.
+    TEST(MjcfConvertDriving, BodiesFilterTheWorldGeomsTheyMayNotTouch)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* contact;
+            std::vector<std::string> leg;
+            std::vector<std::string> arm;
+        };
+        const char* const pairs = R"(<pair geom1="floor" geom2="sole"/><pair geom1="sole" geom2="mat"/>)";
+        const Case cases[] = {
+            { "masks and pairs", pairs, { "arm/arm", "worldBody/wall" }, { "leg/leg", "worldBody/mat", "worldBody/wall" } },
+            { "the arm excluded from the world", R"(<exclude body1="world" body2="arm"/>)",
+              { "arm/arm", "worldBody/wall" }, { "leg/leg", "worldBody/floor", "worldBody/mat", "worldBody/wall" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
+                <geom name="mat" contype="0" conaffinity="0" size="1"/><geom name="wall" contype="2" conaffinity="2" size="1" pos="4 0 0"/>
+                <body name="leg"><geom name="sole" contype="0" conaffinity="0" size="0.1"/></body>
+                <body name="arm" pos="1 0 0"><geom name="hand" size="0.1"/></body></worldbody><contact>)") + pairs +
+                                       (c.contact == pairs ? "" : c.contact) + "</contact></mujoco>");
+            ASSERT_TRUE(model.converted);
+            const auto paths = [](const std::vector<std::string>& names) {
+                pxr::SdfPathVector result;
+                for (const std::string& name : names)
+                {
+                    result.emplace_back(MujocoTest::RootPrim + "/" + name);
+                }
+                return result;
+            };
+            EXPECT_EQ(paths(c.leg), FilteredPairs(model, MujocoTest::RootPrim + "/leg/leg"));
+            EXPECT_EQ(paths(c.arm), FilteredPairs(model, MujocoTest::RootPrim + "/arm/arm"));
         }
     }
 } // namespace

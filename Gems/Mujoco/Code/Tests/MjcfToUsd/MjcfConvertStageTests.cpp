@@ -175,6 +175,37 @@ namespace
         }
     }
 
+    // A geom whose masks touch nothing may still touch what a contact pair
+    // names, the usual foot on a floor: it needs a shape to collide with.
+    TEST(MjcfConvertStage, AGeomThatTouchesOnlyThroughAPairCollides)
+    {
+        const ConvertedModel model(R"(<mujoco><worldbody>
+            <geom name="floor" type="plane" size="5 5 0.1"/><geom name="mat" contype="0" conaffinity="0" size="1"/>
+            <body name="leg"><geom name="sole" contype="0" conaffinity="0" size="0.1"/><geom name="shin" contype="0" conaffinity="0" size="0.1"/></body>
+            </worldbody><contact><pair geom1="floor" geom2="sole"/><pair geom1="sole" geom2="mat"/></contact></mujoco>)");
+        ASSERT_TRUE(model.converted);
+        struct Case
+        {
+            std::string shape;
+            bool collides;
+        };
+        const std::string world = RootPrim + "/worldBody/";
+        const Case cases[] = {
+            { world + "floor/floor_col", true },
+            { world + "mat/mat_col", true },
+            { RootPrim + "/leg/leg/sole_col", true },
+            { RootPrim + "/leg/leg/shin_vis", false },
+        };
+        const auto& recorded = model.parsed.importer.conversion().collisionPrimPaths;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.shape);
+            EXPECT_TRUE(model.Prim(c.shape).IsValid());
+            const std::string geom = pxr::SdfPath(c.shape).GetName().substr(0, pxr::SdfPath(c.shape).GetName().size() - 4);
+            EXPECT_EQ(c.collides, recorded.count(geom) == 1);
+        }
+    }
+
     // Users keep stages under version control and compare runs: a model's
     // stage is the same text whichever models were converted before it.
     TEST(MjcfConvertStage, UnnamedElementsAreNumberedPerModel)

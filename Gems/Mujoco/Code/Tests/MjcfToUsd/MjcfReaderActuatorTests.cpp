@@ -11,6 +11,43 @@ namespace
     using mujoco::MJCFAttributeMap;
     using MujocoTest::ParsedModel;
 
+    // A class holds one actuator default: what any of its actuator elements
+    // sets for every actuator (gear, ranges, limits) reaches every kind of
+    // actuator of the class, the later element winning. A shortcut's own
+    // parameters stay with that shortcut, which is all that reads them.
+    TEST(MjcfReaderActuator, ARangeOrGearDefaultReachesEveryKindOfActuatorOfTheClass)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* defaults;
+            const char* actuator;
+            MJCFAttributeMap expected;
+        };
+        const char* const pair = R"(<default class="c"><motor gear="2" ctrlrange="-1 1"/><position kp="5" ctrlrange="-2 2"/></default>)";
+        const Case cases[] = {
+            { "the later range wins on a motor", pair, R"(<motor class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
+            { "a motor's gear reaches a position", pair, R"(<position class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" }, { "kp", "5" } } },
+            { "kp stays with position", pair, R"(<velocity class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
+            { "general", pair, R"(<general class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
+            { "the element's own wins", pair, R"(<position class="c" gear="7"/>)", { { "ctrlrange", "-2 2" }, { "gear", "7" }, { "kp", "5" } } },
+            { "a child class overrides its parent's",
+              R"(<default class="p"><motor gear="2" forcerange="-3 3"/><default class="q"><position gear="3"/></default></default>)",
+              R"(<motor class="q"/>)", { { "forcerange", "-3 3" }, { "gear", "3" } } },
+            { "the parent keeps its own",
+              R"(<default class="p"><motor gear="2"/><default class="q"><position gear="3"/></default></default>)",
+              R"(<damper class="p"/>)", { { "gear", "2" } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model(std::string("<mujoco><default>") + c.defaults + "</default><actuator>" + c.actuator + "</actuator></mujoco>");
+            const auto& list = model.importer.model().actuators;
+            ASSERT_EQ(1u, list.size());
+            EXPECT_EQ(c.expected, list[0]->attributes);
+        }
+    }
+
     TEST(MjcfReaderActuator, EachTagGetsItsCodeAndItsOwnDefaults)
     {
         struct Case
@@ -26,7 +63,7 @@ namespace
         std::string actuators;
         for (const Case& c : cases)
         {
-            defaults += std::string("<") + c.tag + " ctrlrange=\"" + c.tag + "\"/>";
+            defaults += std::string("<") + c.tag + " ctrlrange=\"" + c.tag + "\" own=\"" + c.tag + "\"/>";
             actuators += std::string("<") + c.tag + " joint=\"j\"/>";
         }
         ParsedModel model("<mujoco><default>" + defaults + "</default><actuator>" + actuators + "<plugin/></actuator></mujoco>");
@@ -36,7 +73,9 @@ namespace
         {
             SCOPED_TRACE(cases[i].tag);
             EXPECT_EQ(cases[i].type, list[i]->type);
-            EXPECT_EQ((MJCFAttributeMap{ { "ctrlrange", cases[i].tag }, { "joint", "j" } }), list[i]->attributes);
+            // The range is one for the class, the last element's; what only that
+            // kind of actuator reads stays its own.
+            EXPECT_EQ((MJCFAttributeMap{ { "ctrlrange", "adhesion" }, { "joint", "j" }, { "own", cases[i].tag } }), list[i]->attributes);
         }
     }
 

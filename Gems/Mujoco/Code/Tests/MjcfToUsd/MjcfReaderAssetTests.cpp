@@ -1,6 +1,7 @@
 #include "MjcfStageChecker.h"
 #include "MjcfTestModel.h"
 
+#include <Importer/MjcfToUsd/Model/MjcfMesh.h>
 #include <Importer/MjcfToUsd/Read/MjcfBuiltinMesh.h>
 
 #include <QImage>
@@ -53,6 +54,60 @@ namespace
         EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.model().assetFiles.at("arm.link"));
         EXPECT_EQ(baseDir + "parts/base.usd", model.importer.model().assetFiles.at("base"));
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
+    }
+
+    // A mesh's vertices may be given about another frame than the mesh's own:
+    // they are moved by minus refpos, then turned back by refquat, so that the
+    // reference frame becomes the mesh's. The file the stage names holds the
+    // moved points too, or the collision shape would land where the visual
+    // one does not.
+    TEST(MjcfReaderAsset, AReferenceFrameMovesTheMeshIntoItsOwnFrame)
+    {
+        using Points = std::vector<std::array<float, 3>>;
+        struct Case
+        {
+            const char* attributes;
+            Points expected;
+        };
+        const Case cases[] = {
+            { R"(file="tri.obj")", { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 } } },
+            { R"(file="tri.obj" refpos="1 0 0")", { { -1, 0, 0 }, { -1, 1, 0 }, { 0, 0, 0 } } },
+            // A quarter turn about z: the frame's x is the file's y.
+            { R"(file="tri.obj" refquat="0.70710678 0 0 0.70710678")", { { 0, -1, 0 }, { 0, 0, 0 }, { 1, 0, 0 } } },
+            { R"(file="tri.obj" refpos="0 1 0" refquat="0.70710678 0 0 0.70710678")", { { -1, -1, 0 }, { -1, 0, 0 }, { 0, 0, 0 } } },
+            { R"(file="tri.stl" refpos="0 0 2" refquat="2 0 0 0")", { { 0, 0, -2 }, { 0, 1, -2 }, { 1, 0, -2 } } },
+            { R"(vertex="0 0 0 1 0 0 0 1 0 0 0 1" refpos="0 0 1")", { { 0, 0, -1 }, { 0, 0, 0 }, { 0, 1, -1 }, { 1, 0, -1 } } },
+        };
+        const auto sorted = [](Points points) {
+            for (auto& point : points)
+            {
+                for (float& value : point)
+                {
+                    // Rounded off, so that a turn's last bit and -0 sort as what they are.
+                    value = std::round(value * 1e5f) / 1e5f + 0.0f;
+                }
+            }
+            // A binary STL repeats the corners its triangles share.
+            std::sort(points.begin(), points.end());
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            return points;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attributes);
+            ParsedModel model;
+            model.folder.Write("tri.obj", Triangle);
+            mujoco::Mesh triangle;
+            triangle.vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
+            triangle.indices = { 0, 1, 2 };
+            ASSERT_TRUE(mujoco::WriteBinaryStl(model.folder.Path() / "tri.stl", &triangle));
+            model.Parse(WithAssets(std::string(R"(<mesh name="m" )") + c.attributes + "/>"));
+            const mujoco::MeshInfo& mesh = model.importer.model().meshes.at("m");
+            EXPECT_EQ(c.expected, sorted(mesh.mesh->vertices));
+            const std::shared_ptr<mujoco::Mesh> named = mujoco::LoadMeshFile(model.importer.model().assetFiles.at("m"));
+            ASSERT_TRUE(named);
+            EXPECT_EQ(c.expected, sorted(named->vertices));
+        }
     }
 
     TEST(MjcfReaderAsset, AMeshFileThatCannotBeReadSoundlyRefusesTheModelNamingTheFile)

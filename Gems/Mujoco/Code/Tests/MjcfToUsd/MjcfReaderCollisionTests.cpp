@@ -63,16 +63,18 @@ namespace
             { "<contact><exclude body1=\"A\" body2=\"nobody\"/><pair geom1=\"a\" geom2=\"c\"/></contact>", { { 1, 2, 3 }, { 0, 3 }, { 0 }, { 0, 1 } } },
             { "<contact><pair geom1=\"a\" geom2=\"c\"/><pair geom1=\"world\" geom2=\"c\"/><pair geom1=\"b\" geom2=\"c\"/></contact>",
               { { 1, 2, 3 }, { 0, 2, 3 }, { 0, 1 }, { 0, 1 } } },
+            // A geom whose masks touch nothing joins the table when a pair names it
+            // (after b, as read): it touches its partner and nothing else.
             { "<contact><exclude body1=\"world\" body2=\"B\"/><pair geom1=\"world\" geom2=\"d\"/><pair geom1=\"none\" geom2=\"d\"/>"
               "<pair geom1=\"c\" geom2=\"d\"/></contact>",
-              { { 1, 3 }, { 0, 3 }, { 3 }, { 0, 1, 2 } } },
+              { { 1, 4 }, { 0, 4 }, { 4 }, { 4 }, { 0, 1, 2, 3 } } },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.contact);
             ParsedModel model("<mujoco>" + FourGeoms + c.contact + "</mujoco>");
             ASSERT_TRUE(model.importer.parsed());
-            ASSERT_EQ(4u, model.importer.indexes().collisionGeoms.size());
+            ASSERT_EQ(c.expected.empty() ? 4u : c.expected.size(), model.importer.indexes().collisionGeoms.size());
             EXPECT_EQ(c.expected, PartnersOf(model));
         }
     }

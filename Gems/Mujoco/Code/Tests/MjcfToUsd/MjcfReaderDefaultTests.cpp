@@ -34,26 +34,27 @@ namespace
         EXPECT_EQ((mujoco::Vec3{ 2, 2, 2 }), main.mesh.scale);
         ASSERT_EQ(9u, main.actuators.size());
         EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" } }), main.actuators.at(mujoco::ActuatorGeneral).attributes);
-        EXPECT_TRUE(main.actuators.at(mujoco::ActuatorMotor).attributes.empty());
+        // The gear of any actuator default is the gear of every actuator of the class.
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" } }), main.actuators.at(mujoco::ActuatorMotor).attributes);
 
         const auto& a = classes.at("a");
         EXPECT_EQ(3.0f, a.joint.damping);
         EXPECT_EQ(2.0f, a.joint.stiffness);
-        EXPECT_EQ((MJCFAttributeMap{ { "joint", "j" } }), a.actuators.at(mujoco::ActuatorMotor).attributes);
-        // A general default applies to general actuators only.
-        EXPECT_TRUE(a.actuators.at(mujoco::ActuatorPosition).attributes.empty());
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" }, { "joint", "j" } }), a.actuators.at(mujoco::ActuatorMotor).attributes);
+        // The motor's joint is no attribute of every actuator: it stays the motor's.
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" } }), a.actuators.at(mujoco::ActuatorPosition).attributes);
 
         const auto& a1 = classes.at("a1");
         EXPECT_EQ(3.0f, a1.joint.damping);
         EXPECT_EQ(4.0f, a1.joint.stiffness);
         EXPECT_EQ((std::array<float, 4>{ 0, 1, 0, 1 }), a1.geom.rgba);
         EXPECT_EQ(0.1f, a1.site.size[0]);
-        EXPECT_EQ((MJCFAttributeMap{ { "joint", "j" } }), a1.actuators.at(mujoco::ActuatorMotor).attributes);
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" }, { "joint", "j" } }), a1.actuators.at(mujoco::ActuatorMotor).attributes);
 
         const auto& b = classes.at("b");
         EXPECT_EQ(1.0f, b.joint.damping);
         EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), b.geom.rgba);
-        EXPECT_TRUE(b.actuators.at(mujoco::ActuatorMotor).attributes.empty());
+        EXPECT_EQ((MJCFAttributeMap{ { "gear", "5" } }), b.actuators.at(mujoco::ActuatorMotor).attributes);
     }
 
     TEST(MjcfReaderDefault, OnlyTheFirstChildOfAFamilyCounts)

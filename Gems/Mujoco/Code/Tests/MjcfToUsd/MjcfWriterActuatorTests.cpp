@@ -59,7 +59,9 @@ namespace
             const char* divisor;
             const char* written;
         };
-        const Case cases[] = { { "2", "2.000000" }, { "0.5", "0.500000" }, { "1.25e1", "12.500000" }, { "0.0000004", "0.000000" } };
+        const Case cases[] = { { "2", "2.000000" }, { "0.5", "0.500000" }, { "1.25e1", "12.500000" },
+                               // Six decimals would read back as a divisor of 0 or another number.
+                               { "0.0000004", "4e-07" }, { "1e-9", "1e-09" }, { "0.3333333", "0.3333333" } };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.divisor);

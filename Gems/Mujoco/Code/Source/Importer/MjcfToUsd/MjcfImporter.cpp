@@ -40,6 +40,14 @@ namespace mujoco
         }
         m_readStarted = true;
         m_reader.read(path);
+        for (const auto& contact : m_model.contactPairs)
+        {
+            if (contact->type == ContactPair)
+            {
+                m_indexes.pairedGeoms.insert(contact->geom1);
+                m_indexes.pairedGeoms.insert(contact->geom2);
+            }
+        }
         for (const auto& body : m_model.bodies)
         {
             indexBody(body.get());
@@ -53,7 +61,7 @@ namespace mujoco
         m_indexes.bodyByName[body->name] = body;
         for (const auto& geom : body->geoms)
         {
-            if (geom->contype != 0 || geom->conaffinity != 0)
+            if (m_indexes.Collides(*geom))
             {
                 m_indexes.collisionGeomIndex[geom->name] = static_cast<std::int32_t>(m_indexes.collisionGeoms.size());
                 m_indexes.collisionGeoms.push_back(geom.get());
@@ -63,6 +71,12 @@ namespace mujoco
         {
             indexBody(child.get());
         }
+    }
+
+    bool MJCFModelIndexes::Collides(const MJCFGeom& geom) const
+    {
+        // A geom without a name can be named by no pair.
+        return geom.contype != 0 || geom.conaffinity != 0 || (!geom.name.empty() && pairedGeoms.count(geom.name) != 0);
     }
 
     bool MJCFModelIndexes::ArePartners(std::int32_t i, std::int32_t j) const
@@ -96,9 +110,9 @@ namespace mujoco
         // The masks decide every pair the contact section does not name (ArePartners).
         // An explicit pair collides whatever an exclude says of its bodies, so all
         // excludes go first and the pairs after them, in any document order. A record
-        // naming what is not in the table (the world body, a world geom, a geom that
-        // collides only through pairs) is passed over: it can carry no filter, and
-        // stopping there would drop every record after it from the stage.
+        // naming what is not in the table (the world body, a world geom, no such
+        // element) is passed over: it can carry no filter, and stopping there
+        // would drop every record after it from the stage.
         bool allApplied = true;
         for (const auto& contact : m_model.contactPairs)
         {

@@ -77,6 +77,12 @@ namespace mujoco
         std::map<std::string, const MJCFBody*> bodyByName;
         //! Geom name to its position in collisionGeoms; a repeated name points at its last geom.
         std::map<std::string, std::int32_t> collisionGeomIndex;
+        //! The geoms a contact pair names, by name.
+        std::set<std::string> pairedGeoms;
+
+        //! Whether the geom needs a collision shape: its masks may touch
+        //! something, or a pair makes it touch its partner whatever they say.
+        bool Collides(const MJCFGeom& geom) const;
     };
 
     //! What the conversion keeps while it writes one model: the copies of the
@@ -115,6 +121,9 @@ namespace mujoco
         CopyNames textureCopyNames;
         //! Geom name to the path of the prim its collision prim was written below.
         std::map<std::string, std::string> collisionPrimPaths;
+        //! The world geoms that got a collision shape, each with the path of
+        //! its own prim, in reading order; unnamed ones too.
+        std::vector<std::pair<const MJCFGeom*, std::string>> worldCollisionPrims;
         //! The materials scope written beside a prim's siblings, and the number
         //! each material name of the scope tries next, so that a scope of many
         //! materials is not searched from its first name for every new one.
@@ -250,6 +259,10 @@ namespace mujoco
         void addActuators(const pxr::UsdStageRefPtr& usdStage);
         //! Lists on every collision geom's prim the collision geoms it must not touch.
         void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
+        //! Lists on each body's collision prim (paths, with the table positions
+        //! of its geoms in members) the world geoms none of its geoms may touch.
+        void addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
+                             const std::vector<std::vector<std::int32_t>>& members);
         //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
         void addTendons(const pxr::UsdStageRefPtr& usdStage);
         //! "/equalities" with one typeless prim per equality constraint, when there are any.

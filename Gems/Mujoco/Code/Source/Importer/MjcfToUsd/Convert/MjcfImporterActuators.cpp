@@ -11,8 +11,10 @@
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/filteredPairsAPI.h>
 
+#include <charconv>
 #include <initializer_list>
 #include <map>
+#include <set>
 
 
 namespace mujoco
@@ -71,6 +73,24 @@ namespace mujoco
             addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
         }
 
+        //! The divisor as six decimals, which is how stages have always spelled
+        //! it, unless six decimals lose it: a divisor below 5e-7 would read back
+        //! as 0, a division by zero. Then the shortest text that reads back as
+        //! the same number.
+        std::string DivisorText(float divisor)
+        {
+            const std::string fixed = formatFixed(static_cast<double>(divisor));
+            float readBack = 0.0f;
+            const std::from_chars_result read = std::from_chars(fixed.data(), fixed.data() + fixed.size(), readBack);
+            if (read.ec == std::errc() && readBack == divisor)
+            {
+                return fixed;
+            }
+            char buffer[32];
+            const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, divisor);
+            return std::string(buffer, written.ptr);
+        }
+
         void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon, const ElementPrimNames& siteNames,
                                 const ElementPrimNames& geomNames, const ElementPrimNames& tendonNames)
         {
@@ -92,7 +112,7 @@ namespace mujoco
                     break;
                 default:
                     names.push_back(std::string());
-                    attrs.push_back(formatFixed(static_cast<double>(step.divisor)));
+                    attrs.push_back(DivisorText(step.divisor));
                     break;
                 }
             }
@@ -101,6 +121,12 @@ namespace mujoco
             SetStrings(prim, "attrs", attrs);
             SetInt(prim, "tendonType", TendonSpatial);
             addKeyValueAttributes(prim, Resolved(tendon.attributes, { { "name", tendonNames } }));
+        }
+        //! The collision prim at the path, which carries its body's filters;
+        //! invalid for a geom that got no collision prim, which has none to carry.
+        pxr::UsdPrim FilterCarrier(const pxr::UsdStageRefPtr& usdStage, const std::string& path)
+        {
+            return path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
         }
     } // namespace
 
@@ -216,8 +242,7 @@ namespace mujoco
         };
         for (std::size_t a = 0; a < paths.size(); ++a)
         {
-            // A geom that got no collision prim has nothing to carry the filter.
-            const pxr::UsdPrim prim = paths[a].empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(paths[a]));
+            const pxr::UsdPrim prim = FilterCarrier(usdStage, paths[a]);
             if (!prim.IsValid())
             {
                 continue;
@@ -235,6 +260,74 @@ namespace mujoco
                     relationship = filter.CreateFilteredPairsRel();
                 }
                 relationship.AddTarget(pxr::SdfPath(paths[b]));
+            }
+        }
+        addWorldFilters(usdStage, paths, members);
+    }
+
+    void MJCFImporter::addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
+                                       const std::vector<std::vector<std::int32_t>>& members)
+    {
+        // World geoms are outside the collision table and carry no filters of
+        // their own, so the body prims filter them: a body parts from a world geom
+        // when none of its geoms may touch it, by a pair, or by the masks unless
+        // an exclude parts the body from the world.
+        std::set<const MJCFGeom*> excludedFromWorld;
+        std::set<std::pair<std::string, std::string>> pairs;
+        for (const auto& contact : model().contactPairs)
+        {
+            if (contact->type == ContactPair)
+            {
+                pairs.emplace(contact->geom1, contact->geom2);
+                pairs.emplace(contact->geom2, contact->geom1);
+            }
+            else if (contact->type == ContactExclude && (contact->body1 == "world") != (contact->body2 == "world"))
+            {
+                const auto body = m_indexes.bodyByName.find(contact->body1 == "world" ? contact->body2 : contact->body1);
+                if (body != m_indexes.bodyByName.end())
+                {
+                    for (const auto& geom : body->second->geoms)
+                    {
+                        excludedFromWorld.insert(geom.get());
+                    }
+                }
+            }
+        }
+        const auto mayTouch = [&](std::size_t group, const MJCFGeom& worldGeom) {
+            for (const std::int32_t i : members[group])
+            {
+                const MJCFGeom& geom = *m_indexes.collisionGeoms[static_cast<std::size_t>(i)];
+                if (!worldGeom.name.empty() && pairs.count({ worldGeom.name, geom.name }) != 0)
+                {
+                    return true;
+                }
+                const bool masksMeet = (geom.contype & worldGeom.conaffinity) != 0 || (worldGeom.contype & geom.conaffinity) != 0;
+                if (masksMeet && excludedFromWorld.count(&geom) == 0)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (std::size_t group = 0; group < paths.size(); ++group)
+        {
+            const pxr::UsdPrim prim = FilterCarrier(usdStage, paths[group]);
+            if (!prim.IsValid())
+            {
+                continue;
+            }
+            pxr::UsdRelationship relationship;
+            for (const auto& [worldGeom, worldPath] : m_conversion.worldCollisionPrims)
+            {
+                if (mayTouch(group, *worldGeom))
+                {
+                    continue;
+                }
+                if (!relationship.IsValid())
+                {
+                    relationship = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim).CreateFilteredPairsRel();
+                }
+                relationship.AddTarget(pxr::SdfPath(worldPath));
             }
         }
     }

@@ -117,7 +117,7 @@ namespace mujoco
                                        const ImportConfig& importConfig, const std::string& primName)
     {
         throwIfStopRequested();
-        const pxr::UsdPrim prim = geom.contype != 0 || geom.conaffinity != 0
+        const pxr::UsdPrim prim = m_indexes.Collides(geom)
             ? createCollisionGeom(usdStage, geom, parentPath, importConfig, primName)
             : createVisualGeom(usdStage, geom, parentPath, importConfig, primName);
         addGeomMaterial(usdStage, prim, geom);

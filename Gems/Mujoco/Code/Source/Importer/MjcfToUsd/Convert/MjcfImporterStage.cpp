@@ -119,7 +119,10 @@ namespace mujoco
             const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
             // World geoms do not move, but they collide as bodies of their own.
             pxr::UsdPhysicsRigidBodyAPI::Apply(geomXform.GetPrim()).CreateKinematicEnabledAttr().Set(true);
-            addGeom(usdStage, *geom, geomPath.GetString(), importConfig, geomPath.GetName());
+            if (addGeom(usdStage, *geom, geomPath.GetString(), importConfig, geomPath.GetName()).IsValid() && m_indexes.Collides(*geom))
+            {
+                m_conversion.worldCollisionPrims.emplace_back(geom.get(), geomPath.GetString());
+            }
         }
 
         // World sites are written whatever write_sites says: the option is about the sites of bodies.

@@ -5,6 +5,7 @@
 #include <Importer/MjcfToUsd/Read/MjcfBuiltinMesh.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Model/MjcfImageBytes.h>
@@ -68,6 +69,37 @@ namespace mujoco
             return dot != std::string::npos && dot >= start ? file.substr(start, dot - start) : file.substr(start);
         }
 
+        //! Moves the mesh out of the frame its element's refpos and refquat name
+        //! into the mesh's own: minus refpos, then the turn undone. False when
+        //! the element names no such frame.
+        bool MoveIntoOwnFrame(const tinyxml2::XMLElement* element, Mesh& mesh)
+        {
+            Vec3 origin{ 0.0f, 0.0f, 0.0f };
+            Quat turn;
+            readFloatsAttribute(element, "refpos", origin);
+            readQuatAttribute(element, "refquat", turn);
+            if (origin == Vec3{ 0.0f, 0.0f, 0.0f } && turn == Quat{})
+            {
+                return false;
+            }
+            if (!mesh.usdPath.empty())
+            {
+                VQ_Warning("Mujoco Import", false, "mesh '%s': refpos and refquat are not applied to a USD mesh, whose points stay in its file",
+                           mesh.name.c_str());
+                return false;
+            }
+            const Quat back{ -turn.x, -turn.y, -turn.z, turn.w };
+            for (Vec3& vertex : mesh.vertices)
+            {
+                vertex = QuatRotate(back, Vec3{ vertex[0] - origin[0], vertex[1] - origin[1], vertex[2] - origin[2] });
+            }
+            for (Vec3& normal : mesh.normals)
+            {
+                normal = QuatRotate(back, normal);
+            }
+            return true;
+        }
+
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, MJCFReader& reader)
         {
             MJCFModel& model = reader.model();
@@ -103,6 +135,8 @@ namespace mujoco
             {
                 // MuJoCo makes it; there is no file to read or to copy.
                 loaded = MakeBuiltinMesh(element, builtin, ReadParams(element));
+                loaded->name = name;
+                MoveIntoOwnFrame(element, *loaded);
                 if (BuiltinMeshIsShell(builtin))
                 {
                     mesh.inertia = MeshInertia::Shell;
@@ -124,6 +158,8 @@ namespace mujoco
                     }
                     throw;
                 }
+                loaded->name = name;
+                MoveIntoOwnFrame(element, *loaded);
                 if (const std::string path = WritePointCloudStl(name, *loaded, generatedDir); !path.empty())
                 {
                     assetFiles.emplace(name, path);
@@ -138,7 +174,18 @@ namespace mujoco
                     // The conversion expects every stored entry to carry a mesh.
                     return;
                 }
-                assetFiles.emplace(name, path);
+                loaded->name = name;
+                if (MoveIntoOwnFrame(element, *loaded))
+                {
+                    // The file holds the points where they were given; the stage
+                    // names a file of the moved ones, as it shows them.
+                    const std::string moved = WritePointCloudStl(name, *loaded, generatedDir);
+                    assetFiles.emplace(name, moved.empty() ? path : moved);
+                }
+                else
+                {
+                    assetFiles.emplace(name, path);
+                }
             }
             loaded->name = name;
             MeshInfo info;

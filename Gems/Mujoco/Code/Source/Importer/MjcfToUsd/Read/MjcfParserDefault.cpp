@@ -18,6 +18,25 @@ namespace mujoco
         // The order in which a default element's actuator children are read.
         constexpr const char* ActuatorDefaultTags[] = { "motor", "general", "position", "velocity", "intvelocity",
                                                         "damper", "cylinder", "muscle", "adhesion" };
+
+        // What every kind of actuator reads the same way, transmission scale,
+        // ranges and limits; the rest of a shortcut's attributes (kp, kv,
+        // timeconst and the like) only that shortcut reads.
+        constexpr std::string_view SharedActuatorAttributes[] = { "gear",        "ctrlrange",   "ctrllimited", "forcerange",
+                                                                  "forcelimited", "actrange",   "actlimited",  "lengthrange",
+                                                                  "cranklength", "group",       "user",        "actearly" };
+
+        bool IsSharedActuatorAttribute(std::string_view name)
+        {
+            for (const std::string_view shared : SharedActuatorAttributes)
+            {
+                if (shared == name)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     } // namespace
 
     namespace
@@ -104,6 +123,30 @@ namespace mujoco
             const std::int32_t type = actuatorTypeFromTag(tag);
             MJCFActuator& actuator = defaultClass.actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
             ReadChild(FirstOf(children, tag), [&](const tinyxml2::XMLElement* child) { LoadActuator(child, actuator, reader); });
+        }
+        // A model's class has one actuator default, which each shortcut of the
+        // class then overrides only in what the shortcut sets: a motor default's
+        // gear is a position actuator's gear too. The entries per kind keep the
+        // shortcuts' own parameters apart; what all kinds share is set in every
+        // entry, in document order so that the later element wins.
+        for (const DefaultChild& child : children)
+        {
+            const std::int32_t type = actuatorTypeFromTag(child.element->Name());
+            if (type == ActuatorNone || FirstOf(children, child.element->Name()) != &child)
+            {
+                continue;
+            }
+            for (const tinyxml2::XMLAttribute* attribute = child.element->FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
+            {
+                if (!IsSharedActuatorAttribute(attribute->Name()))
+                {
+                    continue;
+                }
+                for (auto& [kind, actuator] : defaultClass.actuators)
+                {
+                    actuator.attributes[attribute->Name()] = attribute->Value();
+                }
+            }
         }
 
         for (const DefaultChild& nested : children)
