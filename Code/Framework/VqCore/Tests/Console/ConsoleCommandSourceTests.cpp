@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,21 +173,83 @@ namespace
                                                               "1030 characters long, more than the 1024 a command-line value may hold; nothing is set"}));
     }
 
-    TEST_F(ConsoleCommandSources, ArgumentListHoldsAtMostSixtyFour)
+    // A command holds at most 64 arguments. One given more is refused whole, from every source: run on the
+    // first 64 it would act on a line its author never wrote and answer success.
+    TEST_F(ConsoleCommandSources, ArgumentListsPastSixtyFourAreRefusedWhole)
     {
-        AddCommand("r_many");
-        std::string text = "r_many";
-        for (int index = 0; index < 64; ++index)
+        enum class Source { Text, Container, RegistryValue, ConfigLine };
+        struct Case
         {
-            text += " a" + std::to_string(index);
+            Source m_source;
+            int m_count;
+        };
+        const Case cases[] = {
+            {Source::Text, 64}, {Source::Text, 65}, {Source::Text, 100000},
+            {Source::Container, 64}, {Source::Container, 65}, {Source::Container, 100000},
+            {Source::RegistryValue, 64}, {Source::RegistryValue, 65}, {Source::RegistryValue, 100000},
+            {Source::ConfigLine, 64}, {Source::ConfigLine, 65},
+        };
+        AddCommand("r_many");
+        const VqTest::SettingsTempFolder temp;
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << "source " << static_cast<int>(test.m_source) << ", " << test.m_count << " arguments");
+            m_trace.Clear();
+            m_recorder.m_calls.clear();
+            std::string arguments;
+            for (int index = 0; index < test.m_count; ++index)
+            {
+                arguments += (index ? " a" : "a") + std::to_string(index);
+            }
+            const std::string line = "r_many " + arguments;
+            std::optional<VQ::PerformCommandResult> result;
+            switch (test.m_source)
+            {
+            case Source::Text:
+                result = m_console->PerformCommand(line.c_str());
+                break;
+            case Source::Container:
+            {
+                std::vector<std::string> words{"r_many"};
+                for (int index = 0; index < test.m_count; ++index)
+                {
+                    words.push_back("a" + std::to_string(index));
+                }
+                const VQ::ConsoleCommandContainer container(words.begin(), words.end());
+                result = m_console->PerformCommand(container);
+                break;
+            }
+            case Source::RegistryValue:
+                m_registry.Set("/ZENO/Autoexec/ConsoleCommands/r_many", arguments);
+                break;
+            case Source::ConfigLine:
+                std::ofstream(temp.Path() + "/many.cfg") << line << "\n";
+                EXPECT_TRUE(m_console->ExecuteConfigFile(temp.Path() + "/many.cfg"));
+                break;
+            }
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            if (test.m_count <= 64)
+            {
+                ASSERT_EQ(m_recorder.m_calls.size(), 1u);
+                EXPECT_EQ(m_recorder.m_calls[0].substr(m_recorder.m_calls[0].size() - 4), ",a63");
+                EXPECT_TRUE(!result || result->IsSuccess());
+                EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+                continue;
+            }
+            const std::string refusal =
+                "Command \"r_many\" has " + std::to_string(test.m_count) + " arguments, more than the 64 a command takes; it is not run.";
+            EXPECT_TRUE(m_recorder.m_calls.empty());
+            EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{"Console: " + refusal});
+            if (result)
+            {
+                EXPECT_FALSE(result->IsSuccess());
+                EXPECT_EQ(result->IsSuccess() ? std::string() : std::string(result->GetError()), refusal);
+            }
         }
-        m_console->PerformCommand(text.c_str());
-        EXPECT_TRUE(m_trace.Asserts().empty());
-        m_console->PerformCommand((text + " extra").c_str());
-        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{"emplace_back cannot be invoked on full storage"}));
-        ASSERT_EQ(m_recorder.m_calls.size(), 2u);
-        EXPECT_EQ(m_recorder.m_calls[0], m_recorder.m_calls[1]);
-        EXPECT_EQ(m_recorder.m_calls[0].substr(m_recorder.m_calls[0].size() - 4), ",a63");
+        // A refused command is not kept for later either: a retry would be refused the same way.
+        m_recorder.m_calls.clear();
+        m_console->ExecuteDeferredConsoleCommands();
+        EXPECT_TRUE(m_recorder.m_calls.empty());
     }
 
     TEST(ConsoleCommandKeyValue, DelimiterSplitsCommandAndArguments)

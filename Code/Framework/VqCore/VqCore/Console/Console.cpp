@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 
 namespace VQ
@@ -74,21 +75,11 @@ namespace VQ
         ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear)
     {
         ConsoleCommandContainer commandAndArgs;
-        StringFunc::TokenizeVisitor(
-            command ? command : "",
-            [&commandAndArgs](VQStd::string_view token)
-            {
-                // The name plus at most MaxConsoleCommandPlusArgs arguments; later tokens are dropped.
-                if (commandAndArgs.size() <= MaxConsoleCommandPlusArgs)
-                {
-                    commandAndArgs.push_back(token);
-                }
-                else
-                {
-                    VQ_Assert(false, "emplace_back cannot be invoked on full storage");
-                }
-            },
-            CommandDelimiters);
+        const std::size_t tokens = SplitCommandText(command ? command : "", commandAndArgs, MaxConsoleCommandPlusArgs + 1);
+        if (tokens > MaxConsoleCommandPlusArgs + 1)
+        {
+            return RefuseArgumentCount(commandAndArgs.front(), tokens - 1);
+        }
 
         const VQStd::string_view commandName = commandAndArgs.empty() ? VQStd::string_view() : commandAndArgs.front();
         const ConsoleCommandContainer arguments(
@@ -111,15 +102,16 @@ namespace VQ
         ConsoleSilentMode silentMode, ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet,
         ConsoleFunctorFlags requiredClear)
     {
-        // The argument list is capped at the container's capacity.
-        const std::size_t argumentCount = std::min(arguments.size(), MaxConsoleCommandPlusArgs);
-        const ConsoleCommandContainer cappedArguments(arguments.begin(), arguments.begin() + argumentCount);
+        if (arguments.size() > MaxConsoleCommandPlusArgs)
+        {
+            return RefuseArgumentCount(command, arguments.size());
+        }
         // A listener of the command events may destroy the console: nothing is queued on it then.
         bool destroyed = false;
         bool* const outer = m_destroyedInsideACall;
         m_destroyedInsideACall = &destroyed;
         bool refused = false;
-        const bool ran = DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear, &refused);
+        const bool ran = DispatchCommand(command, arguments, silentMode, invokedFrom, requiredSet, requiredClear, &refused);
         // A value that kept its old value because the text did not parse is no success, but it was found: it
         // is not deferred, as a retry would be refused the same way.
         const auto refusal = [&command]
@@ -145,8 +137,8 @@ namespace VQ
         }
 
         DeferredCommand deferred{ VQStd::string(command), {}, silentMode, invokedFrom, requiredSet, requiredClear };
-        deferred.m_arguments.reserve(cappedArguments.size());
-        for (const VQStd::string_view argument : cappedArguments)
+        deferred.m_arguments.reserve(arguments.size());
+        for (const VQStd::string_view argument : arguments)
         {
             deferred.m_arguments.emplace_back(argument);
         }
@@ -159,6 +151,37 @@ namespace VQ
             error += *key;
         }
         error += "\" is not yet registered. Deferring to attempt execution later.";
+        return PerformCommandResult::Failure(std::move(error));
+    }
+
+    std::size_t Console::SplitCommandText(VQStd::string_view text, ConsoleCommandContainer& tokens, std::size_t room)
+    {
+        std::size_t count = 0;
+        StringFunc::TokenizeVisitor(
+            text,
+            [&tokens, &count, room](VQStd::string_view token)
+            {
+                if (tokens.size() < room)
+                {
+                    tokens.push_back(token);
+                }
+                ++count;
+            },
+            CommandDelimiters);
+        return count;
+    }
+
+    PerformCommandResult Console::RefuseArgumentCount(VQStd::string_view command, std::size_t count)
+    {
+        // Not deferred: a retry would be refused the same way.
+        const auto number = [](std::size_t value)
+        {
+            char digits[24];
+            return VQStd::string(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+        };
+        VQStd::string error = "Command \"" + VQStd::string(command) + "\" has " + number(count) + " arguments, more than the " +
+            number(MaxConsoleCommandPlusArgs) + " a command takes; it is not run.";
+        VQ_Warning("Console", false, "%s", error.c_str());
         return PerformCommandResult::Failure(std::move(error));
     }
 

@@ -73,6 +73,12 @@ namespace VQ
         bool DispatchCommand(VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleSilentMode silentMode,
             ConsoleInvokedFrom invokedFrom, ConsoleFunctorFlags requiredSet, ConsoleFunctorFlags requiredClear,
             bool* refused = nullptr);
+        //! Splits a command text at blanks into `tokens`, keeping at most `room` of them; answers how many the text holds,
+        //! so that an overlong line is refused by its true length rather than run on the part that fitted.
+        static std::size_t SplitCommandText(VQStd::string_view text, ConsoleCommandContainer& tokens, std::size_t room);
+        //! The failure of a command given more arguments than a command takes, also reported as a warning for the
+        //! sources (settings keys, configuration files) that have no caller to hand it to.
+        static PerformCommandResult RefuseArgumentCount(VQStd::string_view command, std::size_t count);
         //! Hands every registered functor to the given list and empties the registry.
         void MoveFunctorsToDeferredHead(ConsoleFunctorBase*& deferredHead);
 

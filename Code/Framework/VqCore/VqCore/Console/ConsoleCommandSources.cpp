@@ -22,25 +22,6 @@ namespace VQ
         using Registry = SettingsRegistryInterface;
         constexpr const char* RuntimeCommandsRoot = "/Vantor/VqCore/Runtime/ConsoleCommands";
         constexpr const char* AutoexecCommandsRoot = "/ZENO/Autoexec/ConsoleCommands";
-        constexpr const char* CommandDelimiters = " \t\n\r";
-
-        void AppendTokens(ConsoleCommandContainer& arguments, VQStd::string_view text)
-        {
-            StringFunc::TokenizeVisitor(
-                text,
-                [&arguments](VQStd::string_view token)
-                {
-                    if (arguments.size() < MaxConsoleCommandPlusArgs)
-                    {
-                        arguments.push_back(token);
-                    }
-                    else
-                    {
-                        VQ_Assert(false, "emplace_back cannot be invoked on full storage");
-                    }
-                },
-                CommandDelimiters);
-        }
     } // namespace
 
     Console::Console(SettingsRegistryInterface& settingsRegistry)
@@ -132,7 +113,12 @@ namespace VQ
             // Read in full, however long: the command gets the whole value, not none of it.
             if (settingsRegistry.Get(valueText, args.m_jsonKeyPath))
             {
-                AppendTokens(arguments, valueText);
+                const std::size_t tokens = SplitCommandText(valueText, arguments, MaxConsoleCommandPlusArgs + 1);
+                if (tokens > MaxConsoleCommandPlusArgs)
+                {
+                    RefuseArgumentCount(commandName.Native(), tokens);
+                    return;
+                }
             }
             break;
         default:

@@ -184,6 +184,49 @@ namespace
         EXPECT_NE(m_trace.Warnings()[0].find("ZD_ERROR_VALIDATION_FAILED: File with STORE compression method"), std::string::npos);
     }
 
+    // The end record counts the directory's records: a directory holding another number of them was cut or
+    // overwritten, and the pack is not opened as if it were whole without a word.
+    TEST_F(ZipDirCacheTests, ADirectoryHoldingOtherThanItsCountedRecordsIsReported)
+    {
+        struct Case
+        {
+            const char* m_name;
+            VQ::u16 m_counted;
+            const char* m_warning;
+        };
+        const Case cases[] = {
+            { "two records counted as 65535", 65535,
+              "Archive: ZD_ERROR_CDR_IS_CORRUPT: The central directory holds 2 records where its end record counts 65535." },
+            { "two records counted as one", 1,
+              "Archive: ZD_ERROR_CDR_IS_CORRUPT: The central directory holds 2 records where its end record counts 1." },
+            { "two records counted as none", 0,
+              "Archive: ZD_ERROR_CDR_IS_CORRUPT: The central directory holds 2 records where its end record counts 0." },
+        };
+        const std::string image = BuildZip({ { "a.txt", "A" }, { "dir/", "" } });
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            std::string damaged = image;
+            const std::size_t end = damaged.rfind("PK\x05\x06");
+            ASSERT_NE(end, std::string::npos);
+            std::memcpy(&damaged[end + 8], &c.m_counted, sizeof(c.m_counted));
+            std::memcpy(&damaged[end + 10], &c.m_counted, sizeof(c.m_counted));
+            // Opened read-only, the records there are still served, as with the directory's other damage.
+            CachePtr cache = Open(damaged);
+            ASSERT_TRUE(cache);
+            EXPECT_EQ(ReadAll(*cache, "a.txt"), "A");
+            EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ c.m_warning });
+            // Opened for update, its directory would be written back from the records read: it is refused.
+            const std::string path = m_temp.Path("update.pak");
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+            EXPECT_FALSE(CacheFactory(CacheFactory::DefaultInit, 0).New(path.c_str()));
+        }
+        m_trace.Clear();
+        ASSERT_TRUE(Open(image));
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+    }
+
     //! Rewrites the sizes of the only entry in both of its headers, as a crafted pack would declare them.
     std::string WithDeclaredSizes(std::string image, VQ::u32 compressed, VQ::u32 uncompressed)
     {

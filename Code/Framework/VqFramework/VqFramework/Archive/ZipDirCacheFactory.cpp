@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace VQ::IO::ZipDir
@@ -373,8 +374,10 @@ namespace VQ::IO::ZipDir
 
         char* cursor = m_CDR_buffer.data();
         char* const end = m_CDR_buffer.data() + m_CDREnd.lCDRSize;
+        std::size_t records = 0;
         while (end - cursor >= static_cast<std::ptrdiff_t>(sizeof(ZipFile::CDRFileHeader)))
         {
+            ++records;
             ZipFile::CDRFileHeader header{};
             std::memcpy(&header, cursor, sizeof(header));
             if ((header.nVersionNeeded & 0xFF) > 20)
@@ -415,6 +418,17 @@ namespace VQ::IO::ZipDir
                 AddFileEntry(name, header, extraData);
             }
             cursor = next;
+        }
+        // A directory cut short or written over still walks cleanly when its damage falls between records: only
+        // the count in the end record tells that records are missing or were never meant to be there.
+        if (records != m_CDREnd.numEntriesTotal)
+        {
+            char message[160];
+            std::snprintf(message, sizeof(message),
+                "ZD_ERROR_CDR_IS_CORRUPT: The central directory holds %zu records where its end record counts %u.", records,
+                static_cast<unsigned>(m_CDREnd.numEntriesTotal));
+            Warn(message);
+            return false;
         }
         return true;
     }
