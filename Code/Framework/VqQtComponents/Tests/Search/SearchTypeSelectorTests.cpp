@@ -64,6 +64,16 @@ namespace
             }
             return rows;
         }
+        //! Ticks the "Light" row with the space key, as a person does in the open popup.
+        static void TickLight(SearchTypeSelector& selector)
+        {
+            QTreeView* tree = selector.GetTree();
+            tree->setFocus();
+            const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
+            ASSERT_EQ(light.data().toString(), "Light");
+            tree->setCurrentIndex(light);
+            QTest::keyClick(tree, Qt::Key_Space);
+        }
         static void type(SearchTypeSelector& selector, const QString& text)
         {
             selector.searchField()->setText(text);
@@ -140,12 +150,7 @@ namespace
             });
         selector.show();
         QApplication::setActiveWindow(&selector);
-        QTreeView* tree = selector.GetTree();
-        tree->setFocus();
-        const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
-        ASSERT_EQ(light.data().toString(), "Light");
-        tree->setCurrentIndex(light);
-        QTest::keyClick(tree, Qt::Key_Space);
+        TickLight(selector);
         QCoreApplication::processEvents();
         EXPECT_EQ(toggles, 1);
         EXPECT_TRUE(updated[1].enabled);
@@ -209,14 +214,8 @@ namespace
             };
             calls.trigger = [](HostedSelector& hosted)
             {
-                SearchTypeSelector& selector = hosted.Widget();
-                selector.show();
-                QTreeView* tree = selector.GetTree();
-                tree->setFocus();
-                const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
-                ASSERT_EQ(light.data().toString(), "Light");
-                tree->setCurrentIndex(light);
-                QTest::keyClick(tree, Qt::Key_Space);
+                hosted.Widget().show();
+                TickLight(hosted.Widget());
             };
             calls.ask = [](HostedSelector& hosted) { EXPECT_TRUE(hosted.Widget().isReportingToggle()); };
             calls.clear = [](HostedSelector& hosted) { hosted.Widget().Setup({}); };
