@@ -4,7 +4,9 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -61,6 +63,16 @@ namespace
                 }
             }
             return rows;
+        }
+        //! Ticks the "Light" row with the space key, as a person does in the open popup.
+        static void TickLight(SearchTypeSelector& selector)
+        {
+            QTreeView* tree = selector.GetTree();
+            tree->setFocus();
+            const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
+            ASSERT_EQ(light.data().toString(), "Light");
+            tree->setCurrentIndex(light);
+            QTest::keyClick(tree, Qt::Key_Space);
         }
         static void type(SearchTypeSelector& selector, const QString& text)
         {
@@ -138,12 +150,7 @@ namespace
             });
         selector.show();
         QApplication::setActiveWindow(&selector);
-        QTreeView* tree = selector.GetTree();
-        tree->setFocus();
-        const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
-        ASSERT_EQ(light.data().toString(), "Light");
-        tree->setCurrentIndex(light);
-        QTest::keyClick(tree, Qt::Key_Space);
+        TickLight(selector);
         QCoreApplication::processEvents();
         EXPECT_EQ(toggles, 1);
         EXPECT_TRUE(updated[1].enabled);
@@ -177,6 +184,46 @@ namespace
             rebuild();
             QCoreApplication::processEvents();
             EXPECT_EQ(visibleRows(selector), QStringList({ "Mesh", "Light" }));
+        }
+    }
+
+    TEST_F(SearchTypeSelectorTest, WhoeverHearsATickMayTickAgainAskRebuildOrCloseTheSelector)
+    {
+        // The owner may answer a tick with a question, and its window may close the selector in that
+        // question's loop, under the tree's own key press and the model's change.
+        using HostedSelector = VqTest::HostedWidget<SearchTypeSelector>;
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            VqTest::CallbackCalls<HostedSelector> calls;
+            calls.make = [this, closing]
+            {
+                return std::make_unique<HostedSelector>(closing,
+                    [this](QWidget* window)
+                    {
+                        auto* selector = new SearchTypeSelector(window);
+                        selector->Setup(filters);
+                        return selector;
+                    });
+            };
+            calls.subscribe = [](HostedSelector& hosted, std::function<void()> callback) -> VqTest::CallbackCalls<HostedSelector>::Token
+            {
+                auto* context = new QObject;
+                QObject::connect(&hosted.Widget(), &SearchTypeSelector::TypeToggled, context, [callback] { callback(); });
+                return std::shared_ptr<QObject>(context);
+            };
+            calls.trigger = [](HostedSelector& hosted)
+            {
+                hosted.Widget().show();
+                TickLight(hosted.Widget());
+            };
+            calls.ask = [](HostedSelector& hosted) { EXPECT_TRUE(hosted.Widget().isReportingToggle()); };
+            calls.clear = [](HostedSelector& hosted) { hosted.Widget().Setup({}); };
+            VqTest::RunCallbackMatrix(calls);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<SearchTypeSelector>(), 0) << "a selector closed during a tick outlived its window";
+            EXPECT_EQ(VqTest::OpenWindowsOf<QTreeView>(), 0) << "the tree of a selector closed during a tick outlived it";
         }
     }
 

@@ -27,7 +27,9 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
+#include <Support/CallbackMatrix.h>
 #include <Support/MessageContext.h>
 
 #include <QApplication>
@@ -320,6 +322,56 @@ namespace
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
         EXPECT_TRUE(m_view->GetSelectedAssets().empty());
         EXPECT_EQ(preview.m_clears, 1) << "clicking beside the items empties the preview";
+    }
+
+    TEST_F(ThumbnailViewTest, WhoeverHearsAClickMayClickAgainAskEmptyTheGridOrCloseTheView)
+    {
+        // The browser may answer a click with a question, and its window may close the view in that question's
+        // loop, under the grid's own mouse release.
+        using HostedView = VqTest::HostedWidget<AssetBrowserThumbnailView>;
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            VqTest::CallbackCalls<HostedView> calls;
+            calls.make = [this, closing]
+            {
+                return std::make_unique<HostedView>(closing,
+                    [this](QWidget* window)
+                    {
+                        auto* view = new AssetBrowserThumbnailView(window);
+                        auto* layout = new QHBoxLayout(window);
+                        layout->addWidget(view);
+                        window->resize(500, 400);
+                        // Each view hears the tree's folder being chosen.
+                        m_tree->selectionModel()->clear();
+                        view->SetAssetTreeView(m_tree);
+                        return view;
+                    });
+            };
+            calls.subscribe = [](HostedView& hosted, std::function<void()> callback) -> VqTest::CallbackCalls<HostedView>::Token
+            {
+                auto* context = new QObject;
+                QObject::connect(&hosted.Widget(), &AssetBrowserThumbnailView::entryClicked, context, [callback] { callback(); });
+                return std::shared_ptr<QObject>(context);
+            };
+            calls.trigger = [this](HostedView& hosted)
+            {
+                SelectInTree("sub", Type::Folder);
+                QApplication::processEvents();
+                VqQtComponents::AssetFolderThumbnailView* grid = hosted.Widget().GetThumbnailViewWidget();
+                const QModelIndex png = VqTest::FindRow(*grid->model(), "b.png", Type::Source);
+                ASSERT_TRUE(png.isValid());
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(png).center());
+            };
+            calls.ask = [](HostedView& hosted) { EXPECT_EQ(hosted.Widget().GetSelectedAssets().size(), 1u); };
+            // The grid shows what the tree's selection holds: an empty folder takes every row away under the click.
+            calls.clear = [this](HostedView&) { SelectInTree("empty", Type::Folder); };
+            VqTest::RunCallbackMatrix(calls);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(VqTest::OpenWindowsOf<VqQtComponents::AssetFolderThumbnailView>(), 0)
+                << "the grid of a view closed during a click outlived it";
+        }
     }
 
     TEST_F(ThumbnailViewTest, TheViewMayCloseWhileItsContextMenuIsOpen)

@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
@@ -33,6 +34,10 @@ namespace VqQtComponents
             return m_showNoResult;
         }
         const bool passed = QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+        if (!m_selector)
+        {
+            return passed;
+        }
         const QModelIndex sourceIndex = sourceModel()->index(sourceRow, 0, sourceParent);
         return !m_selector->filterItemOut(sourceIndex, !passed);
     }
@@ -50,7 +55,7 @@ namespace VqQtComponents
 
     void SearchTypeSelectorFilterModel::onRowCountChanged()
     {
-        if (m_noResultRow < 0)
+        if (m_noResultRow < 0 || !m_selector)
         {
             return;
         }
@@ -150,8 +155,31 @@ namespace VqQtComponents
         }
         const bool wasReporting = m_reportingToggle;
         m_reportingToggle = true;
-        Q_EMIT TypeToggled(item->data(FilterIndexRole).toInt(), item->checkState() == Qt::Checked);
-        m_reportingToggle = wasReporting;
+        // The owner may answer with a question, and the selector may be closed in its event loop while the tree's
+        // key press or click and the model's change are still under way.
+        const int id = item->data(FilterIndexRole).toInt();
+        const bool enabled = item->checkState() == Qt::Checked;
+        if (ClosedInCall::run(this, m_tree, [this, id, enabled] { Q_EMIT TypeToggled(id, enabled); }))
+        {
+            m_reportingToggle = wasReporting;
+        }
+    }
+
+    SearchTypeSelector::~SearchTypeSelector()
+    {
+        ClosedInCall::releaseWithOwner(this, m_tree);
+        if (!m_tree->parent())
+        {
+            // The tree let go of during a tick still shows the models, and the model is still inside the change it
+            // announces: both go with the tree once the tick is over.
+            m_model->setParent(m_tree);
+            m_filterModel->setParent(m_tree);
+        }
+    }
+
+    bool SearchTypeSelector::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QMenu::event(event);
     }
 
     int SearchTypeSelector::getUnfilteredDataIndex(QStandardItem* item)

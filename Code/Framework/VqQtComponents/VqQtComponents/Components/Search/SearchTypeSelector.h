@@ -14,6 +14,7 @@
 #include <VqQtComponents/Components/Search/SearchTypeFilter.h>
 
 #include <QMenu>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
@@ -51,7 +52,9 @@ namespace VqQtComponents
     private:
         int visibleLeaves(const QModelIndex& parent) const;
 
-        SearchTypeSelector* m_selector;
+        //! Null once the selector is gone: a selector closed during a tick leaves this model to the tree until the
+        //! tick is over.
+        QPointer<SearchTypeSelector> m_selector;
         int m_noResultRow = -1;
         bool m_showNoResult = false;
     };
@@ -68,6 +71,7 @@ namespace VqQtComponents
         static constexpr int FilterIndexRole = Qt::UserRole + 1;
 
         explicit SearchTypeSelector(QWidget* parent = nullptr);
+        ~SearchTypeSelector() override;
 
         //! Rebuilds the rows; the width becomes the widest display name plus 100.
         void Setup(const SearchTypeFilterList& filters);
@@ -106,6 +110,7 @@ namespace VqQtComponents
         void TypeToggled(int id, bool enabled);
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
         void showEvent(QShowEvent* event) override;
 

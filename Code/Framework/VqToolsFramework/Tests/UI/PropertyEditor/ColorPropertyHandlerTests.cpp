@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
@@ -168,6 +169,13 @@ namespace
 
     TEST_F(ColorHandlerTest, AControlItsEditorDestroysOnReturnGoesOnlyAfterTheKeyIsHandled)
     {
+        for (const bool deliveredInside : { false, true })
+        {
+        SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
+        if (!m_control)
+        {
+            m_control.reset(static_cast<PropertyColorCtrl*>(m_handler.CreateGUI(nullptr)));
+        }
         VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
         m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tree.Field("tint"));
         QWidget host;
@@ -177,18 +185,25 @@ namespace
         QPointer<PropertyColorCtrl> control(m_control.release());
         VqTest::HandlerOwningEditor editor(m_handler, control, tree.Field("tint"));
         editor.m_destroyWhenFinished = true;
+        editor.m_deletesDeliveredInside = deliveredInside;
         QLineEdit* text = control->GetTextEdit();
         text->setFocus();
         text->selectAll();
-        QTest::keyClicks(text, "10,20,30");
+        // Each row types a colour of its own, or the second would change nothing.
+        const int green = deliveredInside ? 40 : 20;
+        QTest::keyClicks(text, QStringLiteral("10,%1,30").arg(green));
         QTest::keyClick(text, Qt::Key_Return);
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(editor.m_finished, 1);
         EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
-        EXPECT_NEAR(m_lamp.m_tint.GetG(), 20.0f / 255.0f, 1e-6f);
+        EXPECT_NEAR(m_lamp.m_tint.GetG(), float(green) / 255.0f, 1e-6f);
         EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+        // A delete held for the end of the key press is made from the event loop.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(control.isNull());
+        EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the text of a control deleted during its key press outlived it";
+        }
     }
 
     TEST_F(ColorHandlerTest, ThePickerEditsLiveAndACancelRestoresTheColourFromBefore)

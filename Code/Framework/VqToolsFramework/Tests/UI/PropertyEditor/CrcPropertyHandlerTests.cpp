@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -90,12 +91,20 @@ namespace
 
     TEST_F(CrcHandlerTest, AFieldItsEditorDestroysWhenItIsLeftGoesOnlyAfterTheFocusChange)
     {
+        for (const bool deliveredInside : { false, true })
+        {
+        SCOPED_TRACE(deliveredInside ? "deleted inside the focus change" : "deleted later");
         Tagged object;
         VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Tagged*>{ &object });
+        if (!m_control)
+        {
+            m_control.reset(static_cast<PropertyCRCCtrl*>(m_handler.CreateGUI(nullptr)));
+        }
         Show();
         QPointer<PropertyCRCCtrl> control(m_control.release());
         VqTest::HandlerOwningEditor editor(m_handler, control, tree.Field("tag"));
         editor.m_destroyWhenFinished = true;
+        editor.m_deletesDeliveredInside = deliveredInside;
         control->GetLineEdit()->setFocus();
         QTest::keyClicks(control->GetLineEdit(), "1A");
         Leave();
@@ -104,8 +113,12 @@ namespace
         EXPECT_EQ(editor.m_heardFromDestroyed, 0);
         EXPECT_TRUE(m_other.hasFocus());
         EXPECT_TRUE(control.isNull() || control->isHidden()) << "the field is gone from sight at once";
+        // A delete held for the end of the focus change is made from the event loop.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(control.isNull());
+        EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line of a field deleted during its focus change outlived it";
+        }
     }
 
     TEST_F(CrcHandlerTest, PrefixesCaseAndLengthAreHandledByThePattern)

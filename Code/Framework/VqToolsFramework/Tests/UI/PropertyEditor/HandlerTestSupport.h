@@ -66,6 +66,12 @@ namespace VqTest
                 m_handler.DestroyGUI(editorGUI);
                 m_destroyed = editorGUI;
                 m_widget = nullptr;
+                if (m_deletesDeliveredInside)
+                {
+                    // As a rebuild in the event loop of a question the end of the edit asked: deferred deletes
+                    // posted there are delivered there.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
             }
         }
 
@@ -75,6 +81,7 @@ namespace VqTest
         int m_writes = 0;
         int m_finished = 0;
         bool m_destroyWhenFinished = false;
+        bool m_deletesDeliveredInside = false;
         QWidget* m_destroyed = nullptr; //!< compared only, never used
         int m_heardFromDestroyed = 0; //!< requests from the widget after it was destroyed
     };

@@ -10,6 +10,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserViewUtils.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryDragOffer.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/AssetFolderThumbnailView.h>
 #include <VqQtComponents/Components/Widgets/DragAndDropBus.h>
 
@@ -93,7 +94,13 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserThumbnailView::~AssetBrowserThumbnailView()
     {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_thumbnailViewWidget);
         RemoveWidgetFromActionContextHelper(AssetBrowserTreeView::ActionContextIdentifier, this);
+    }
+
+    bool AssetBrowserThumbnailView::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void AssetBrowserThumbnailView::SetAssetTreeView(AssetBrowserTreeView* treeView)
@@ -313,13 +320,21 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserThumbnailView::HandleClicked(const QModelIndex& index)
     {
-        emit entryClicked(EntryAt(index));
-        QItemSelectionModel* selection = m_thumbnailViewWidget->selectionModel();
-        // A click on an item that already was selected changes nothing, yet the owner still hears the selection.
-        if (selection && selection->isSelected(index))
-        {
-            emit selectionChangedSignal(selection->selection(), QItemSelection());
-        }
+        // Whoever hears the click may ask a question, and the browser may close the view in its event loop while
+        // the grid's own mouse release is still under way.
+        const QPersistentModelIndex clicked(index);
+        VqQtComponents::ClosedInCall::run(this, m_thumbnailViewWidget,
+            [this, clicked]
+            {
+                const QPointer<AssetBrowserThumbnailView> self(this);
+                emit entryClicked(EntryAt(clicked));
+                QItemSelectionModel* selection = self ? m_thumbnailViewWidget->selectionModel() : nullptr;
+                // A click on an item that already was selected changes nothing, yet the owner still hears the selection.
+                if (selection && clicked.isValid() && selection->isSelected(clicked))
+                {
+                    emit selectionChangedSignal(selection->selection(), QItemSelection());
+                }
+            });
     }
 
     void AssetBrowserThumbnailView::HandleContextMenu()

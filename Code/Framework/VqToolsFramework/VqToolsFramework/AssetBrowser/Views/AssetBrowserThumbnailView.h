@@ -92,6 +92,7 @@ namespace VqToolsFramework::AssetBrowser
         void OpenItemForEditing(const QModelIndex& index);
 
     protected:
+        bool event(QEvent* event) override;
         void dragEnterEvent(QDragEnterEvent* event) override;
         void dragMoveEvent(QDragMoveEvent* event) override;
         void dropEvent(QDropEvent* event) override;

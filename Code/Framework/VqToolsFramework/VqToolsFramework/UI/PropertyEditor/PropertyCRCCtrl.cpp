@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyCRCCtrl.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -60,6 +62,16 @@ namespace VqToolsFramework
         }
     }
 
+    PropertyCRCCtrl::~PropertyCRCCtrl()
+    {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_lineEdit);
+    }
+
+    bool PropertyCRCCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
+    }
+
     bool PropertyCRCCtrl::eventFilter(QObject* watched, QEvent* event)
     {
         if (watched == m_lineEdit)
@@ -70,7 +82,11 @@ namespace VqToolsFramework
                     const QSignalBlocker blocker(m_lineEdit);
                     UpdateValueText();
                 }
-                emit finishedEditing(m_currentValue);
+                // The editor may rebuild its rows when an edit ends, in the event loop of a question even, while the
+                // line's focus change is still being delivered: the line outlives this control until it is.
+                const VQ::u32 value = m_currentValue;
+                VqQtComponents::ClosedInCall::run(this, m_lineEdit, [this, value] { emit finishedEditing(value); });
+                return false;
             }
             else if (event->type() == QEvent::FocusIn)
             {

@@ -25,6 +25,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(PropertyCRCCtrl, VQ::SystemAllocator);
 
         explicit PropertyCRCCtrl(QWidget* parent = nullptr);
+        ~PropertyCRCCtrl() override;
 
         VQ::u32 value() const { return m_currentValue; }
         //! Shows the value as "0x" and eight lower-case hex digits.
@@ -43,6 +44,7 @@ namespace VqToolsFramework
         void onLineEditChange(const QString& text);
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyColorCtrl.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <VqQtComponents/Components/Utilities/ColorUtilities.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 
@@ -50,6 +52,7 @@ namespace VqToolsFramework
 
     PropertyColorCtrl::~PropertyColorCtrl()
     {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_textEdit);
         // The text field, swatch and dialog go after this destructor, in QWidget's, and the field finishes
         // its edit as it loses the focus: none of it may reach this control, whose own part is gone by then.
         m_textEdit->disconnect(this);
@@ -58,6 +61,11 @@ namespace VqToolsFramework
         {
             m_dialog->disconnect(this);
         }
+    }
+
+    bool PropertyColorCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     bool PropertyColorCtrl::eventFilter(QObject* watched, QEvent* event)
@@ -167,29 +175,39 @@ namespace VqToolsFramework
 
     void PropertyColorCtrl::OnEditingFinished()
     {
-        QString text = m_textEdit->text();
-        int position = 0;
-        if (m_textEdit->validator()->validate(text, position) == QValidator::Acceptable)
-        {
-            // The text shows the colour rounded to eight bits, and only the first selected object's: read back
-            // untouched, as the focus passes through, it would replace the colour of every selected object.
-            if (!m_textEdit->isModified())
+        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the text
+        // field's key press or focus change is still being delivered: the field outlives this control until it is.
+        VqQtComponents::ClosedInCall::run(this, m_textEdit,
+            [this]
             {
-                emit editingFinished();
-                return;
-            }
-            const QColor color = convertFromString(text);
-            if (color.isValid() && color != m_color)
-            {
-                SetColor(color, true);
-                emit valueChanged(color);
-            }
-        }
-        else
-        {
-            SetColor(m_color, true);
-        }
-        emit editingFinished();
+                const QPointer<PropertyColorCtrl> self(this);
+                QString text = m_textEdit->text();
+                int position = 0;
+                if (m_textEdit->validator()->validate(text, position) == QValidator::Acceptable)
+                {
+                    // The text shows the colour rounded to eight bits, and only the first selected object's: read
+                    // back untouched, as the focus passes through, it would replace the colour of every selected object.
+                    if (!m_textEdit->isModified())
+                    {
+                        emit editingFinished();
+                        return;
+                    }
+                    const QColor color = convertFromString(text);
+                    if (color.isValid() && color != m_color)
+                    {
+                        SetColor(color, true);
+                        emit valueChanged(color);
+                    }
+                }
+                else
+                {
+                    SetColor(m_color, true);
+                }
+                if (self)
+                {
+                    emit editingFinished();
+                }
+            });
     }
 
     void PropertyColorCtrl::onSelected(QColor color)

@@ -72,6 +72,7 @@ namespace VqToolsFramework
         void OnTextEdited(const QString& newText);
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
