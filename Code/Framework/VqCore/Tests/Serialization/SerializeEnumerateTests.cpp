@@ -742,4 +742,54 @@ namespace SerializeEnumerateTests
             EXPECT_EQ(context.DownCast(nullptr, objectId, cast.m_to, cast.m_fromHelper, cast.m_toHelper), nullptr) << cast.m_to.ToString<std::string>();
         }
     }
+
+    struct Bag
+    {
+        VQ_TYPE_INFO(Bag, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D05}")
+        VQStd::vector<int> m_values;
+    };
+
+    // A walk's callback may change the vector it walks (an upgrade that drops or appends entries
+    // as it meets them): the walk reads only the elements still there at its next position, and
+    // none of those appended after it began.
+    TEST(SerializeEnumerateContainerTest, ACallbackChangingTheWalkedVectorIsWalkedAsItIsNow)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_change)(VQStd::vector<int>&);
+            std::vector<int> m_visited;
+        };
+        const Case cases[] = {
+            { "cleared", [](VQStd::vector<int>& values) { values.clear(); }, { 1 } },
+            { "shrunk", [](VQStd::vector<int>& values) { values.resize(2); }, { 1, 2 } },
+            { "grown", [](VQStd::vector<int>& values) { for (int extra = 0; extra < 1000; ++extra) { values.push_back(100 + extra); } },
+                { 1, 2, 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            SerializeContext context{ true, false };
+            context.Class<Bag>()->Field("values", &Bag::m_values);
+            Bag bag;
+            bag.m_values = { 1, 2, 3 };
+            std::vector<int> visited;
+            context.EnumerateInstance(
+                &bag, VQ::VqTypeInfo<Bag>::Uuid(),
+                [&](void* instance, const ClassData* classData, const ClassElement*)
+                {
+                    if (classData->m_typeId == VQ::VqTypeInfo<int>::Uuid())
+                    {
+                        visited.push_back(*static_cast<int*>(instance));
+                        if (visited.size() == 1)
+                        {
+                            c.m_change(bag.m_values);
+                        }
+                    }
+                    return true;
+                },
+                nullptr, 0, nullptr, nullptr, nullptr);
+            EXPECT_EQ(visited, c.m_visited);
+        }
+    }
 } // namespace SerializeEnumerateTests

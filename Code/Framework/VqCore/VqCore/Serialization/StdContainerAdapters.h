@@ -233,6 +233,22 @@ namespace VQ
         class VQStdRandomAccessContainer : public VQStdBasicContainer<C, Stable>
         {
         public:
+            //! By index, not by iterator: the callback may clear, shrink or grow the vector it is handed an element
+            //! of, which would leave an iterator on freed storage. Elements appended after the walk began are not
+            //! visited.
+            void EnumElements(void* instance, const Serialize::IDataContainer::ElementCB& callback) override
+            {
+                C& container = this->Get(instance);
+                const Serialize::ClassData* classData = ElementClassData(this->m_classElement);
+                const std::size_t count = container.size();
+                for (std::size_t index = 0; index < count && index < container.size(); ++index)
+                {
+                    if (!callback(&container[index], this->m_classElement.m_typeId, classData, &this->m_classElement))
+                    {
+                        return;
+                    }
+                }
+            }
             bool CanAccessElementsByIndex() const override { return true; }
             void* GetElementByIndex(void* instance, const Serialize::ClassElement*, std::size_t index) override
             {
