@@ -11,10 +11,12 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace VQ
 {
@@ -432,11 +434,36 @@ namespace VQ
             void EnumElements(void* instance, const ElementCB& callback) override
             {
                 const Serialize::ClassData* classData = ElementClassData(m_classElement);
-                for (auto& element : Get(instance))
+                C& container = Get(instance);
+                if constexpr (std::is_copy_constructible_v<KeyType>)
                 {
-                    if (!callback(const_cast<void*>(static_cast<const void*>(&element)), m_classElement.m_typeId, classData, &m_classElement))
+                    // The callback may erase entries or add enough to rehash the table, either of which ends an
+                    // iterator held across it. Entries stay where they are while others come and go, so each is
+                    // remembered by its key and address and visited only while its key still leads to it.
+                    std::vector<std::pair<KeyType, const void*>> walked;
+                    walked.reserve(container.size());
+                    for (const auto& element : container)
                     {
-                        return;
+                        walked.emplace_back(KeyOf(&element), &element);
+                    }
+                    for (const auto& [key, address] : walked)
+                    {
+                        const auto [first, last] = container.equal_range(key);
+                        const bool present = std::any_of(first, last, [address](const auto& element) { return &element == address; });
+                        if (present && !callback(const_cast<void*>(address), m_classElement.m_typeId, classData, &m_classElement))
+                        {
+                            return;
+                        }
+                    }
+                }
+                else
+                {
+                    for (auto& element : container)
+                    {
+                        if (!callback(const_cast<void*>(static_cast<const void*>(&element)), m_classElement.m_typeId, classData, &m_classElement))
+                        {
+                            return;
+                        }
                     }
                 }
             }
