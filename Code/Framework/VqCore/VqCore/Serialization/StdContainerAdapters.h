@@ -435,11 +435,13 @@ namespace VQ
             {
                 const Serialize::ClassData* classData = ElementClassData(m_classElement);
                 C& container = Get(instance);
-                if constexpr (std::is_copy_constructible_v<KeyType>)
+                if constexpr (std::is_trivially_copyable_v<KeyType>)
                 {
                     // The callback may erase entries or add enough to rehash the table, either of which ends an
                     // iterator held across it. Entries stay where they are while others come and go, so each is
-                    // remembered by its key and address and visited only while its key still leads to it.
+                    // remembered by its key and address and visited only while its key still leads to it. Only
+                    // keys whose copy is a plain copy are remembered: a set's key may own what it points to (a
+                    // slice instance), and a copy of it let go would free what the original still holds.
                     std::vector<std::pair<KeyType, const void*>> walked;
                     walked.reserve(container.size());
                     for (const auto& element : container)
