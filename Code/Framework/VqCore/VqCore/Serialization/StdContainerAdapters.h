@@ -11,10 +11,12 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace VQ
 {
@@ -233,6 +235,22 @@ namespace VQ
         class VQStdRandomAccessContainer : public VQStdBasicContainer<C, Stable>
         {
         public:
+            //! By index, not by iterator: the callback may clear, shrink or grow the vector it is handed an element
+            //! of, which would leave an iterator on freed storage. Elements appended after the walk began are not
+            //! visited.
+            void EnumElements(void* instance, const Serialize::IDataContainer::ElementCB& callback) override
+            {
+                C& container = this->Get(instance);
+                const Serialize::ClassData* classData = ElementClassData(this->m_classElement);
+                const std::size_t count = container.size();
+                for (std::size_t index = 0; index < count && index < container.size(); ++index)
+                {
+                    if (!callback(&container[index], this->m_classElement.m_typeId, classData, &this->m_classElement))
+                    {
+                        return;
+                    }
+                }
+            }
             bool CanAccessElementsByIndex() const override { return true; }
             void* GetElementByIndex(void* instance, const Serialize::ClassElement*, std::size_t index) override
             {
@@ -416,11 +434,38 @@ namespace VQ
             void EnumElements(void* instance, const ElementCB& callback) override
             {
                 const Serialize::ClassData* classData = ElementClassData(m_classElement);
-                for (auto& element : Get(instance))
+                C& container = Get(instance);
+                if constexpr (std::is_trivially_copyable_v<KeyType>)
                 {
-                    if (!callback(const_cast<void*>(static_cast<const void*>(&element)), m_classElement.m_typeId, classData, &m_classElement))
+                    // The callback may erase entries or add enough to rehash the table, either of which ends an
+                    // iterator held across it. Entries stay where they are while others come and go, so each is
+                    // remembered by its key and address and visited only while its key still leads to it. Only
+                    // keys whose copy is a plain copy are remembered: a set's key may own what it points to (a
+                    // slice instance), and a copy of it let go would free what the original still holds.
+                    std::vector<std::pair<KeyType, const void*>> walked;
+                    walked.reserve(container.size());
+                    for (const auto& element : container)
                     {
-                        return;
+                        walked.emplace_back(KeyOf(&element), &element);
+                    }
+                    for (const auto& [key, address] : walked)
+                    {
+                        const auto [first, last] = container.equal_range(key);
+                        const bool present = std::any_of(first, last, [address](const auto& element) { return &element == address; });
+                        if (present && !callback(const_cast<void*>(address), m_classElement.m_typeId, classData, &m_classElement))
+                        {
+                            return;
+                        }
+                    }
+                }
+                else
+                {
+                    for (auto& element : container)
+                    {
+                        if (!callback(const_cast<void*>(static_cast<const void*>(&element)), m_classElement.m_typeId, classData, &m_classElement))
+                        {
+                            return;
+                        }
                     }
                 }
             }
