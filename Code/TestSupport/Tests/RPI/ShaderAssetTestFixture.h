@@ -291,8 +291,16 @@ namespace RpiTest
             for (const VQ::Data::Asset<VQ::Data::AssetData>& arrived :
                 { VQ::Data::Asset<VQ::Data::AssetData>(rebuilt), VQ::Data::Asset<VQ::Data::AssetData>(original->GetRootVariantAsset(DefaultSupervariantIndex)) })
             {
-                VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+                DeliverReload(arrived);
             }
+        }
+
+        //! Delivers one reloaded asset as the asset manager's dispatch does: the event, then the calls it queued
+        //! (a shader tells its listeners of the re-initialisation from there, outside the event's lock).
+        static void DeliverReload(const VQ::Data::Asset<VQ::Data::AssetData>& arrived)
+        {
+            VQ::Data::AssetBus::Event(arrived.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, arrived);
+            VQ::Data::AssetBus::ExecuteQueuedEvents();
         }
 
         VqTest::Rhi::TestFactory m_factory;

@@ -255,7 +255,7 @@ namespace
         ASSERT_TRUE(shader);
         ReloadListener listener(shaderId);
         const auto reload = [](const VQ::Data::Asset<VQ::Data::AssetData>& what)
-        { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
+        { DeliverReload(what); };
 
         // Another follower of the shader's product, behind the shader on the bus (a material type does so).
         VqAssetTest::AssetEventRecorder follower(shaderId);
@@ -288,7 +288,7 @@ namespace
         ASSERT_TRUE(reloaded);
 
         const auto reload = [&asset](const VQ::Data::Asset<VQ::Data::AssetData>& what)
-        { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
+        { DeliverReload(what); };
         reload(reloaded);
         reload(reloaded); // the same asset again does not count twice
         EXPECT_TRUE(listener.m_shaders.empty());

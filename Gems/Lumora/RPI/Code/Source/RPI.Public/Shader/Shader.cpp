@@ -510,7 +510,22 @@ namespace VQ::RPI
         }
         m_reloadedAssets.clear();
         Init(*newShader);
-        ShaderReloadNotificationBus::Event(m_asset.GetId(), &ShaderReloadNotifications::OnShaderReinitialized, *this);
+        // Told once the asset event's dispatch has given its lock back: the listeners find or create shaders, which
+        // takes the instance database's lock, and a shader made under that lock connects to the asset events. Told
+        // inside the dispatch, a reload on one thread and a new shader on another could each wait for the other.
+        // The queued call runs in the same round of asset event dispatch, and keeps the shader alive until then.
+        // A shader no instance holds (made outside the database) has no reference to keep: it is told at once.
+        const VQ::Data::AssetId shaderId = m_asset.GetId();
+        if (!keepAlive)
+        {
+            ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderReinitialized, *this);
+            return;
+        }
+        VQ::Data::AssetBus::QueueFunction(
+            [shader = keepAlive, shaderId]()
+            {
+                ShaderReloadNotificationBus::Event(shaderId, &ShaderReloadNotifications::OnShaderReinitialized, *shader);
+            });
     }
 
     // ---- Forwarding queries -------------------------------------------------------------------------------------
