@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -228,5 +230,64 @@ namespace
         EXPECT_DOUBLE_EQ(combo.value(), 0.12);
         EXPECT_EQ(innerOf(combo)->value(), 123) << "the rounded echo does not move the slider";
         QTest::qWait(30);
+    }
+    TEST_F(SliderComboTest, WhoeverHearsTheEndOfAnEditMayCloseTheComboInsideTheInput)
+    {
+        struct Input
+        {
+            const char* m_what;
+            std::function<void(SliderDoubleCombo&)> m_end;
+        };
+        const Input inputs[] = {
+            { "Return in the spin box",
+                [](SliderDoubleCombo& combo)
+                {
+                    combo.spinbox()->setFocus();
+                    combo.spinbox()->selectAll();
+                    QTest::keyClicks(combo.spinbox(), "0.25");
+                    QTest::keyClick(combo.spinbox(), Qt::Key_Return);
+                } },
+            { "release of the slider",
+                [](SliderDoubleCombo& combo)
+                {
+                    // The handle sits in the middle for the middle value, where the press takes hold of it.
+                    QSlider* inner = innerOf(combo);
+                    QTest::mousePress(inner, Qt::LeftButton, {}, inner->rect().center());
+                    QTest::mouseRelease(inner, Qt::LeftButton, {}, inner->rect().center());
+                } },
+        };
+        for (const Input& input : inputs)
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(input.m_what);
+            SCOPED_TRACE(VqTest::ToString(closing));
+            auto hosted = std::make_unique<VqTest::HostedWidget<SliderDoubleCombo>>(closing,
+                [](QWidget* window)
+                {
+                    window->resize(240, 24);
+                    auto* combo = new SliderDoubleCombo(window);
+                    combo->resize(240, 24);
+                    combo->setValue(0.5);
+                    return combo;
+                });
+            QPointer<SliderDoubleCombo> combo(&hosted->Widget());
+            ASSERT_TRUE(VqTest::ShowActive(*combo->window()));
+            int ended = 0;
+            QObject::connect(combo, &SliderDoubleCombo::editingFinished, combo,
+                [&]
+                {
+                    ++ended;
+                    // Closing the window takes the focus from the spin box, which ends the edit once more, in here.
+                    const auto closed = std::move(hosted);
+                });
+            input.m_end(*combo);
+            EXPECT_GE(ended, 1);
+            // A delete held for the end of the input is made from the event loop.
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(combo.isNull());
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box outlived the combo";
+            EXPECT_EQ(VqTest::OpenWindowsOf<VqQtComponents::SliderDouble>(), 0) << "the slider outlived the combo";
+        }
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Widgets/SliderCombo.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
@@ -39,8 +40,6 @@ namespace VqQtComponents
             QSizePolicy sliderPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             sliderPolicy.setHorizontalStretch(2);
             slider->setSizePolicy(sliderPolicy);
-            QObject::connect(slider, &Slider::sliderReleased, combo, &Combo::editingFinished);
-            QObject::connect(spinBox, &QAbstractSpinBox::editingFinished, combo, &Combo::editingFinished);
             spinBox->setInitialValueWasSetting(false);
         }
 
@@ -90,6 +89,8 @@ namespace VqQtComponents
         , m_spinBox(new SpinBox(this))
     {
         buildCombo(this, m_spinBox, m_slider);
+        connect(m_slider, &SliderInt::sliderReleased, this, &SliderCombo::editingFinished);
+        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &SliderCombo::editingFinished);
         connect(m_slider, &SliderInt::valueChanged, this, &SliderCombo::setValue);
         connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SliderCombo::setValue);
     }
@@ -198,6 +199,12 @@ namespace VqQtComponents
         // which only the widget is left.
         m_spinBox->blockSignals(true);
         m_slider->blockSignals(true);
+        ClosedInCall::releaseWithOwner(this, m_endingEdit);
+    }
+
+    bool SliderDoubleCombo::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     SliderDoubleCombo::SliderDoubleCombo(QWidget* parent)
@@ -206,6 +213,11 @@ namespace VqQtComponents
         , m_spinBox(new DoubleSpinBox(this))
     {
         buildCombo(this, m_spinBox, m_slider);
+        // Whoever hears the end of an edit may close the combo, in the event loop of a question even, while the key
+        // press or release that ended it is still being delivered: the spin box or slider outlives the combo until
+        // it is.
+        connect(m_slider, &SliderDouble::sliderReleased, this, [this] { endEditFrom(m_slider); });
+        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, [this] { endEditFrom(m_spinBox); });
         connect(m_slider, &SliderDouble::valueChanged, this, &SliderDoubleCombo::setValueSlider);
         connect(m_slider, &SliderDouble::sliderReleased, this,
             [this]()
@@ -217,6 +229,16 @@ namespace VqQtComponents
                 }
             });
         connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &SliderDoubleCombo::setValue);
+    }
+
+    void SliderDoubleCombo::endEditFrom(QWidget* child)
+    {
+        const QPointer<QWidget> outer = m_endingEdit;
+        m_endingEdit = child;
+        if (ClosedInCall::run(this, child, [this] { emit editingFinished(); }))
+        {
+            m_endingEdit = outer;
+        }
     }
 
     double SliderDoubleCombo::value() const

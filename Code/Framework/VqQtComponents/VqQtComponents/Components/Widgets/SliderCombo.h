@@ -5,6 +5,7 @@
 // convenient part of a wide range while typed values go beyond it. Each side is
 // updated with its signals blocked, so no echo comes back. GUI thread only.
 
+#include <QPointer>
 #include <QWidget>
 
 namespace VqQtComponents
@@ -116,7 +117,12 @@ namespace VqQtComponents
         void editingFinished();
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
+
+    private:
+        //! Tells of the end of an edit that `child`'s input brought about.
+        void endEditFrom(QWidget* child);
 
     private Q_SLOTS:
         void updateSpinBox();
@@ -135,5 +141,7 @@ namespace VqQtComponents
         //! Raised for a moment by a step of this combo's slider: the spin box's echoes of that moment update only the
         //! text, not the slider. The combo's own: a step of one combo must not stop another from following its value.
         bool m_sliderDragLatch = false;
+        //! The spin box or slider whose input is ending an edit: only that one outlives a combo deleted meanwhile.
+        QPointer<QWidget> m_endingEdit;
     };
 } // namespace VqQtComponents

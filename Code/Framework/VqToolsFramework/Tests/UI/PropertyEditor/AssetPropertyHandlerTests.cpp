@@ -10,6 +10,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -152,8 +153,10 @@ namespace AssetPropertyHandlerTests
                 } },
         };
         for (const Case& c : cases)
+        for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             AssetIdPropertyHandlerDefault handler;
             Level level;
             level.m_id = Moss;
@@ -164,11 +167,13 @@ namespace AssetPropertyHandlerTests
             ASSERT_TRUE(control);
             VqTest::HandlerOwningEditor editor(handler, control, id);
             editor.m_destroyWhenFinished = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
             // The control goes on with the click or key after it has told of the cleared asset.
             c.m_clear(*static_cast<PropertyAssetCtrl*>(control.data()));
             EXPECT_FALSE(level.m_id.IsValid());
             EXPECT_EQ(editor.m_writes, 1);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line of a control deleted during its input outlived it";
         }
     }
 

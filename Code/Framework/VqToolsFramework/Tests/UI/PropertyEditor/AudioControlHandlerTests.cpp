@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -149,8 +150,10 @@ namespace
                 } },
         };
         for (const Case& c : cases)
+        for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_what);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             Sounds sounds;
             sounds.m_play.m_controlName = "Play_Music";
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Sounds*>{ &sounds });
@@ -160,11 +163,13 @@ namespace
             ASSERT_TRUE(widget);
             VqTest::HandlerOwningEditor editor(m_handler, widget, play);
             editor.m_destroyWhenFinished = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
             // The line edit or its button goes on with the key or click after the widget has told of the new name.
             c.m_commit(*static_cast<AudioControlSelectorWidget*>(widget.data()));
             EXPECT_EQ(sounds.m_play.m_controlName, c.m_expected);
             EXPECT_EQ(editor.m_writes, 1);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, widget);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line of a widget deleted during its input outlived it";
         }
     }
 

@@ -8,6 +8,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/Slider.h>
@@ -294,8 +295,10 @@ namespace
             { "slider", [] { return new doublePropertySliderHandler(); } },
         };
         for (const Case& c : cases)
+        for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the key press" : "deleted later");
             Body body;
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
             InstanceDataNode* mass = tree.Field("mass");
@@ -307,10 +310,12 @@ namespace
             ASSERT_TRUE(VqTest::ShowActive(host));
             VqTest::HandlerOwningEditor editor(*handler, control, mass);
             editor.m_destroyWhenFinished = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
             // The spin box goes on with the Return key after it has told that the edit is finished.
             VqTest::TypeAndCommit(*control->findChild<QAbstractSpinBox*>(), "0.5");
             EXPECT_DOUBLE_EQ(body.m_mass, 0.5);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box of a control deleted during its key press outlived it";
         }
     }
 

@@ -105,6 +105,8 @@ namespace VqTest
         EXPECT_EQ(editor.m_finished, 1);
         EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a widget given up says nothing more";
         EXPECT_TRUE(widget.isNull() || widget->isHidden()) << "the widget is gone from sight at once";
+        // A delete held for the end of the input is made from the event loop.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(widget.isNull()) << "and deleted once deferred deletes run";
     }

@@ -16,6 +16,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
 
 #include <VqQtComponents/Components/Utilities/ButtonInClick.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
@@ -456,6 +457,7 @@ namespace VqToolsFramework
         {
             child->disconnect(this);
         }
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_browseEdit);
     }
 
     const VQ::Data::AssetId& PropertyAssetCtrl::GetCurrentAssetID() const
@@ -792,10 +794,25 @@ namespace VqToolsFramework
         }
     }
 
+    bool PropertyAssetCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
+    }
+
     void PropertyAssetCtrl::OnClearButtonClicked()
     {
-        ClearAssetInternal();
-        m_browseEdit->lineEdit()->clearFocus();
+        // The editor may rebuild its rows as the asset is cleared, in the event loop of a question even, while
+        // the clear button inside the line is still in its click: the field outlives this control until it is over.
+        VqQtComponents::ClosedInCall::run(this, m_browseEdit,
+            [this]
+            {
+                const QPointer<PropertyAssetCtrl> self(this);
+                ClearAssetInternal();
+                if (self)
+                {
+                    m_browseEdit->lineEdit()->clearFocus();
+                }
+            });
     }
 
     void PropertyAssetCtrl::OnTextChange(const QString& text)
@@ -880,19 +897,31 @@ namespace VqToolsFramework
 
     void PropertyAssetCtrl::OnReturnPressed()
     {
-        if (m_completerIsActive)
-        {
-            m_view->SelectFirstItem();
-            const QModelIndex first = m_view->currentIndex();
-            if (first.isValid())
+        // As with the clear button: the line's key press goes on after the edit has ended.
+        VqQtComponents::ClosedInCall::run(this, m_browseEdit,
+            [this]
             {
-                OnAutocomplete(first);
-                m_browseEdit->lineEdit()->clearFocus();
-                return;
-            }
-        }
-        HandleFieldClear();
-        m_browseEdit->lineEdit()->clearFocus();
+                const QPointer<PropertyAssetCtrl> self(this);
+                if (m_completerIsActive)
+                {
+                    m_view->SelectFirstItem();
+                    const QModelIndex first = m_view->currentIndex();
+                    if (first.isValid())
+                    {
+                        OnAutocomplete(first);
+                        if (self)
+                        {
+                            m_browseEdit->lineEdit()->clearFocus();
+                        }
+                        return;
+                    }
+                }
+                HandleFieldClear();
+                if (self)
+                {
+                    m_browseEdit->lineEdit()->clearFocus();
+                }
+            });
     }
 
     void PropertyAssetCtrl::EnableAutocompleter()

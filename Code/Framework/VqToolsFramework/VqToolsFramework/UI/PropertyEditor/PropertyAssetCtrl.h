@@ -182,6 +182,7 @@ namespace VqToolsFramework
         void ShowContextMenu(const QPoint& pos);
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
         void dragEnterEvent(QDragEnterEvent* event) override;
         void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
@@ -59,7 +60,13 @@ namespace VqToolsFramework
         m_browseEdit->setContentsMargins(0, 0, 0, 0);
         m_browseEdit->setFocusPolicy(Qt::StrongFocus);
         connect(m_browseEdit, &VqQtComponents::BrowseEdit::attachedButtonTriggered, this, &AudioControlSelectorWidget::OnOpenAudioControlSelector);
-        connect(m_browseEdit, &VqQtComponents::BrowseEdit::returnPressed, this, [this]() { ChangeControlName(m_browseEdit->text()); });
+        connect(m_browseEdit, &VqQtComponents::BrowseEdit::returnPressed, this,
+            [this]
+            {
+                // The editor may rebuild its rows as the name changes, in the event loop of a question even, while
+                // the line's key press is still being delivered: the field outlives this widget until it is.
+                VqQtComponents::ClosedInCall::run(this, m_browseEdit, [this] { ChangeControlName(m_browseEdit->text()); });
+            });
         if (QToolButton* clear = VqQtComponents::LineEdit::getClearButton(m_browseEdit->lineEdit()))
         {
             connect(clear, &QToolButton::clicked, this, &AudioControlSelectorWidget::OnClearControl);
@@ -68,6 +75,16 @@ namespace VqToolsFramework
         setFocusProxy(m_browseEdit);
         setFocusPolicy(m_browseEdit->focusPolicy());
         setLayout(m_mainLayout);
+    }
+
+    AudioControlSelectorWidget::~AudioControlSelectorWidget()
+    {
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_browseEdit);
+    }
+
+    bool AudioControlSelectorWidget::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void AudioControlSelectorWidget::ChangeControlName(const QString& name)
@@ -127,8 +144,17 @@ namespace VqToolsFramework
 
     void AudioControlSelectorWidget::OnClearControl()
     {
-        ChangeControlName(QString());
-        UpdateWidget();
+        // As with Return: the clear button inside the line is still in its click after the name has changed.
+        VqQtComponents::ClosedInCall::run(this, m_browseEdit,
+            [this]
+            {
+                const QPointer<AudioControlSelectorWidget> self(this);
+                ChangeControlName(QString());
+                if (self)
+                {
+                    UpdateWidget();
+                }
+            });
     }
 
     void AudioControlSelectorWidget::OnOpenAudioControlSelector()

@@ -82,6 +82,7 @@ namespace VqToolsFramework
         VQ_CLASS_ALLOCATOR(AudioControlSelectorWidget, VQ::SystemAllocator);
 
         explicit AudioControlSelectorWidget(QWidget* parent = nullptr);
+        ~AudioControlSelectorWidget() override;
 
         void SetControlName(const QString& controlName);
         QString GetControlName() const { return m_controlName; }
@@ -101,6 +102,7 @@ namespace VqToolsFramework
         void OnOpenAudioControlSelector();
 
     protected:
+        bool event(QEvent* event) override;
         bool eventFilter(QObject* object, QEvent* event) override;
         void dragEnterEvent(QDragEnterEvent* event) override;
         void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
 
 #include <VqQtComponents/Components/Widgets/Slider.h>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/SliderCombo.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
@@ -25,7 +26,13 @@ namespace VqToolsFramework
         layout->addWidget(m_sliderCombo);
         setFocusProxy(m_sliderCombo);
         connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::valueChanged, this, &PropertyDoubleSliderCtrl::onValueChange);
-        connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::editingFinished, this, &PropertyDoubleSliderCtrl::editingFinished);
+        connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::editingFinished, this,
+            [this]
+            {
+                // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the
+                // combo's key press or release is still being delivered: the combo outlives this control until it is.
+                VqQtComponents::ClosedInCall::run(this, m_sliderCombo, [this] { emit editingFinished(); });
+            });
     }
 
     PropertyDoubleSliderCtrl::~PropertyDoubleSliderCtrl()
@@ -33,6 +40,12 @@ namespace VqToolsFramework
         // The slider and its spin box go after this destructor, in QWidget's, and finish their edit as
         // the focus leaves them: that may not reach this control, whose own part is gone by then.
         m_sliderCombo->disconnect(this);
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_sliderCombo);
+    }
+
+    bool PropertyDoubleSliderCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void PropertyDoubleSliderCtrl::onValueChange()

@@ -63,6 +63,9 @@ namespace VqToolsFramework
         void ClearSavedState();
         void onValueChange();
 
+    protected:
+        bool event(QEvent* event) override;
+
     private:
         VqQtComponents::SliderDoubleCombo* m_sliderCombo = nullptr;
         double m_multiplier = 1.0;

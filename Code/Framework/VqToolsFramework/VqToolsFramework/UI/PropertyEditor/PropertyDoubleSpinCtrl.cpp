@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyHandlerAttributes.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <VqCore/Debug/Report.h>
@@ -126,7 +127,13 @@ namespace VqToolsFramework
         setFocusProxy(m_spinBox);
         setFocusPolicy(m_spinBox->focusPolicy());
         connect(m_spinBox, SIGNAL(valueChanged(double)), this, SLOT(onChildSpinboxValueChange(double)));
-        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyDoubleSpinCtrl::editingFinished);
+        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this,
+            [this]
+            {
+                // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the
+                // spin box's key press is still being delivered: the spin box outlives this control until it is.
+                VqQtComponents::ClosedInCall::run(this, m_spinBox, [this] { emit editingFinished(); });
+            });
         m_defaultDecimals = m_spinBox->decimals();
         m_defaultDisplayDecimals = m_spinBox->displayDecimals();
     }
@@ -136,6 +143,12 @@ namespace VqToolsFramework
         // The spin box goes after this destructor, in QWidget's, and finishes its edit as it loses
         // the focus: that signal may not reach this control, whose own part is gone by then.
         m_spinBox->disconnect(this);
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_spinBox);
+    }
+
+    bool PropertyDoubleSpinCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void PropertyDoubleSpinCtrl::setValue(double val)

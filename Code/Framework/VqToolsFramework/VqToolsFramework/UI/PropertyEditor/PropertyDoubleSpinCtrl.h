@@ -68,6 +68,7 @@ namespace VqToolsFramework
         void onChildSpinboxValueChange(double value);
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
         void focusOutEvent(QFocusEvent* event) override;
 
