@@ -174,6 +174,26 @@ namespace CvarAdapterTests
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
 
+    TEST_F(CvarAdapterTest, InvisibleVariablesAreNeitherListedNorPatched)
+    {
+        // Invisible variables hold secrets (the certificates' passwords): the console keeps them out of its own
+        // listings and echoes, and the editor must not show their values either.
+        VQ::ConsoleDataWrapper<VQ::CVarFixedString> secret(
+            "s3cret", nullptr, "dpe_testSecret", "a password", VQ::ConsoleFunctorFlags::IsInvisible);
+        CvarAdapter adapter;
+        const Value contents = adapter.GetContents();
+        for (std::size_t index = 0; index < contents.ArraySize(); ++index)
+        {
+            EXPECT_NE(contents[index][0][Key("Value")].GetString(), "dpe_testSecret");
+        }
+        std::vector<Patch> patches;
+        DocumentAdapter::ChangedEvent::Handler changed([&patches](const Patch& patch) { patches.push_back(patch); });
+        adapter.ConnectChangedHandler(changed);
+        m_console->PerformCommand("dpe_testSecret other");
+        EXPECT_EQ(std::string(static_cast<VQ::CVarFixedString>(secret).c_str()), "other") << "the variable was set";
+        EXPECT_TRUE(patches.empty());
+    }
+
     TEST_F(CvarAdapterTest, AConsoleRegisteredAfterTheAdapterIsFollowedFromTheNextRefresh)
     {
         // The adapter is made before any console, or while a console that is then replaced is registered: the

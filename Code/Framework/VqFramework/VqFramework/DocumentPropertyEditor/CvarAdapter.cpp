@@ -412,7 +412,9 @@ namespace VQ::DocumentPropertyEditor
             console->VisitRegisteredFunctors(
                 [this, &builder](ConsoleFunctorBase* functor)
                 {
-                    if (functor->GetTypeId().IsNull())
+                    // Invisible variables hold secrets (the certificates' passwords); the console itself never
+                    // lists or echoes them, and their rows would show the values in the clear.
+                    if (functor->GetTypeId().IsNull() || HasAnyFlag(functor->GetFlags(), ConsoleFunctorFlags::IsInvisible))
                     {
                         return;
                     }
