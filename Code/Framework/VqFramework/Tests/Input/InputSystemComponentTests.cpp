@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
     using VqFramework::InputDeviceGamepad;
@@ -342,6 +344,58 @@ namespace
         EXPECT_EQ(m_system.GetKeyboard(), nullptr) << "the deactivation is done once the update is over";
         EXPECT_FALSE(VqFramework::InputSystemRequestBus::HasHandlers());
         EXPECT_FALSE(VqFramework::InputDeviceRequestBus::HasHandlers());
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
+    TEST_F(InputSystem, ReactivatedAfterTheDeviceTickThatDeactivatedItKeepsItsNewDevices)
+    {
+        // Deactivated by a channel event of its keyboard, activated again by a listener of the end of the same
+        // update: the destruction held back for the device tick is overtaken by the new activation.
+        VqInputTest::ScriptedFactory keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        m_system.Activate();
+        auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(m_system.GetKeyboard()->GetImplementation());
+        struct Ending : VqFramework::InputChannelEventListener
+        {
+            explicit Ending(TestableInputSystem& system)
+                : InputChannelEventListener(true)
+                , m_system(system)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+            {
+                if (!std::exchange(m_ended, true))
+                {
+                    m_system.Deactivate();
+                }
+                return false;
+            }
+            TestableInputSystem& m_system;
+            bool m_ended = false;
+        } ending(m_system);
+        struct Restarting : VqFramework::InputSystemNotificationBus::Handler
+        {
+            explicit Restarting(TestableInputSystem& system)
+                : m_system(system)
+            {
+                BusConnect();
+            }
+            ~Restarting() override { BusDisconnect(); }
+            void OnPostInputUpdate() override
+            {
+                BusDisconnect();
+                m_system.Activate();
+            }
+            TestableInputSystem& m_system;
+        } restarting(m_system);
+        platform.QueueRawKeyEvent(InputDeviceKeyboard::Key::AlphanumericA, true);
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+        ASSERT_TRUE(ending.m_ended);
+        ASSERT_NE(m_system.GetKeyboard(), nullptr) << "an active system holds its devices";
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), m_system.GetKeyboard());
+        EXPECT_TRUE(VqFramework::InputSystemRequestBus::HasHandlers());
+        m_system.Deactivate();
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 

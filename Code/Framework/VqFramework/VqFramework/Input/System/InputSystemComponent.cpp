@@ -170,6 +170,10 @@ namespace VqFramework
         }
         else
         {
+            // A deactivation from inside the device tick that has just ended may still wait to destroy the
+            // devices: these are the new activation's, so it must not.
+            m_destroyInputDevicesAfterUpdate = false;
+            m_recreateInputDevicesAfterUpdate = false;
             CreateEnabledInputDevices();
         }
         InputSystemRequestBus::Handler::BusConnect();
