@@ -347,55 +347,80 @@ namespace
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 
-    TEST_F(InputSystem, ReactivatedAfterTheDeviceTickThatDeactivatedItKeepsItsNewDevices)
+    TEST_F(InputSystem, WhatTheDeviceTickHeldBackGivesWayToTheEndOfTheUpdate)
     {
-        // Deactivated by a channel event of its keyboard, activated again by a listener of the end of the same
-        // update: the destruction held back for the device tick is overtaken by the new activation.
+        // A channel event of the keyboard asks for something that must wait for the end of the device tick; a
+        // listener of the end of that same update then changes the lifecycle at once. What was held back must
+        // not undo it afterwards.
+        struct Row
+        {
+            const char* m_name;
+            void (*m_duringTick)(TestableInputSystem&);
+            void (*m_afterTick)(TestableInputSystem&);
+            bool m_active;
+        };
+        const Row rows[] = {
+            { "deactivated in the tick, activated after it",
+                [](TestableInputSystem& system) { system.Deactivate(); },
+                [](TestableInputSystem& system) { system.Activate(); }, true },
+            { "re-creation asked for in the tick, deactivated after it",
+                [](TestableInputSystem&)
+                { VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices); },
+                [](TestableInputSystem& system) { system.Deactivate(); }, false },
+        };
         VqInputTest::ScriptedFactory keyboards;
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
-        m_system.Activate();
-        auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(m_system.GetKeyboard()->GetImplementation());
-        struct Ending : VqFramework::InputChannelEventListener
+        for (const Row& row : rows)
         {
-            explicit Ending(TestableInputSystem& system)
-                : InputChannelEventListener(true)
-                , m_system(system)
+            SCOPED_TRACE(row.m_name);
+            m_system.Activate();
+            auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(m_system.GetKeyboard()->GetImplementation());
+            struct DuringTick : VqFramework::InputChannelEventListener
             {
-            }
-            bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
-            {
-                if (!std::exchange(m_ended, true))
+                DuringTick(TestableInputSystem& system, const Row& row)
+                    : InputChannelEventListener(true)
+                    , m_system(system)
+                    , m_row(row)
                 {
-                    m_system.Deactivate();
                 }
-                return false;
-            }
-            TestableInputSystem& m_system;
-            bool m_ended = false;
-        } ending(m_system);
-        struct Restarting : VqFramework::InputSystemNotificationBus::Handler
-        {
-            explicit Restarting(TestableInputSystem& system)
-                : m_system(system)
+                bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+                {
+                    if (!std::exchange(m_acted, true))
+                    {
+                        m_row.m_duringTick(m_system);
+                    }
+                    return false;
+                }
+                TestableInputSystem& m_system;
+                const Row& m_row;
+                bool m_acted = false;
+            } duringTick(m_system, row);
+            struct AfterTick : VqFramework::InputSystemNotificationBus::Handler
             {
-                BusConnect();
-            }
-            ~Restarting() override { BusDisconnect(); }
-            void OnPostInputUpdate() override
-            {
-                BusDisconnect();
-                m_system.Activate();
-            }
-            TestableInputSystem& m_system;
-        } restarting(m_system);
-        platform.QueueRawKeyEvent(InputDeviceKeyboard::Key::AlphanumericA, true);
+                AfterTick(TestableInputSystem& system, const Row& row)
+                    : m_system(system)
+                    , m_row(row)
+                {
+                    BusConnect();
+                }
+                ~AfterTick() override { BusDisconnect(); }
+                void OnPostInputUpdate() override
+                {
+                    BusDisconnect();
+                    m_row.m_afterTick(m_system);
+                }
+                TestableInputSystem& m_system;
+                const Row& m_row;
+            } afterTick(m_system, row);
+            platform.QueueRawKeyEvent(InputDeviceKeyboard::Key::AlphanumericA, true);
 
-        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
-        ASSERT_TRUE(ending.m_ended);
-        ASSERT_NE(m_system.GetKeyboard(), nullptr) << "an active system holds its devices";
-        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), m_system.GetKeyboard());
-        EXPECT_TRUE(VqFramework::InputSystemRequestBus::HasHandlers());
-        m_system.Deactivate();
+            VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+            ASSERT_TRUE(duringTick.m_acted);
+            EXPECT_EQ(VqFramework::InputSystemRequestBus::HasHandlers(), row.m_active);
+            EXPECT_EQ(m_system.GetKeyboard() != nullptr, row.m_active) << "an active system holds its devices, an inactive one none";
+            EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id) != nullptr, row.m_active);
+            m_system.Deactivate();
+        }
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 

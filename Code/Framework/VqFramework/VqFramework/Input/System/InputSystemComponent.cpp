@@ -191,6 +191,10 @@ namespace VqFramework
             m_recreateInputDevicesAfterUpdate = false;
             return;
         }
+        // Ended after a device tick that asked for a re-creation: that re-creation would bring the devices back
+        // to a system that is no longer active.
+        m_destroyInputDevicesAfterUpdate = false;
+        m_recreateInputDevicesAfterUpdate = false;
         DestroyEnabledInputDevices();
     }
 
