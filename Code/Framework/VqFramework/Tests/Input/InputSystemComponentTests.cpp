@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
     using VqFramework::InputDeviceGamepad;
@@ -342,6 +344,83 @@ namespace
         EXPECT_EQ(m_system.GetKeyboard(), nullptr) << "the deactivation is done once the update is over";
         EXPECT_FALSE(VqFramework::InputSystemRequestBus::HasHandlers());
         EXPECT_FALSE(VqFramework::InputDeviceRequestBus::HasHandlers());
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
+    TEST_F(InputSystem, WhatTheDeviceTickHeldBackGivesWayToTheEndOfTheUpdate)
+    {
+        // A channel event of the keyboard asks for something that must wait for the end of the device tick; a
+        // listener of the end of that same update then changes the lifecycle at once. What was held back must
+        // not undo it afterwards.
+        struct Row
+        {
+            const char* m_name;
+            void (*m_duringTick)(TestableInputSystem&);
+            void (*m_afterTick)(TestableInputSystem&);
+            bool m_active;
+        };
+        const Row rows[] = {
+            { "deactivated in the tick, activated after it",
+                [](TestableInputSystem& system) { system.Deactivate(); },
+                [](TestableInputSystem& system) { system.Activate(); }, true },
+            { "re-creation asked for in the tick, deactivated after it",
+                [](TestableInputSystem&)
+                { VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices); },
+                [](TestableInputSystem& system) { system.Deactivate(); }, false },
+        };
+        VqInputTest::ScriptedFactory keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            m_system.Activate();
+            auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(m_system.GetKeyboard()->GetImplementation());
+            struct DuringTick : VqFramework::InputChannelEventListener
+            {
+                DuringTick(TestableInputSystem& system, const Row& row)
+                    : InputChannelEventListener(true)
+                    , m_system(system)
+                    , m_row(row)
+                {
+                }
+                bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+                {
+                    if (!std::exchange(m_acted, true))
+                    {
+                        m_row.m_duringTick(m_system);
+                    }
+                    return false;
+                }
+                TestableInputSystem& m_system;
+                const Row& m_row;
+                bool m_acted = false;
+            } duringTick(m_system, row);
+            struct AfterTick : VqFramework::InputSystemNotificationBus::Handler
+            {
+                AfterTick(TestableInputSystem& system, const Row& row)
+                    : m_system(system)
+                    , m_row(row)
+                {
+                    BusConnect();
+                }
+                ~AfterTick() override { BusDisconnect(); }
+                void OnPostInputUpdate() override
+                {
+                    BusDisconnect();
+                    m_row.m_afterTick(m_system);
+                }
+                TestableInputSystem& m_system;
+                const Row& m_row;
+            } afterTick(m_system, row);
+            platform.QueueRawKeyEvent(InputDeviceKeyboard::Key::AlphanumericA, true);
+
+            VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+            ASSERT_TRUE(duringTick.m_acted);
+            EXPECT_EQ(VqFramework::InputSystemRequestBus::HasHandlers(), row.m_active);
+            EXPECT_EQ(m_system.GetKeyboard() != nullptr, row.m_active) << "an active system holds its devices, an inactive one none";
+            EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id) != nullptr, row.m_active);
+            m_system.Deactivate();
+        }
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 

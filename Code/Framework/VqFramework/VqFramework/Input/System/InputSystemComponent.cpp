@@ -170,6 +170,10 @@ namespace VqFramework
         }
         else
         {
+            // A deactivation from inside the device tick that has just ended may still wait to destroy the
+            // devices: these are the new activation's, so it must not.
+            m_destroyInputDevicesAfterUpdate = false;
+            m_recreateInputDevicesAfterUpdate = false;
             CreateEnabledInputDevices();
         }
         InputSystemRequestBus::Handler::BusConnect();
@@ -187,6 +191,10 @@ namespace VqFramework
             m_recreateInputDevicesAfterUpdate = false;
             return;
         }
+        // Ended after a device tick that asked for a re-creation: that re-creation would bring the devices back
+        // to a system that is no longer active.
+        m_destroyInputDevicesAfterUpdate = false;
+        m_recreateInputDevicesAfterUpdate = false;
         DestroyEnabledInputDevices();
     }
 
