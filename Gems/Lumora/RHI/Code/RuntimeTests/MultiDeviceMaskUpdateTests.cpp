@@ -166,6 +166,35 @@ namespace MultiDeviceMaskUpdateTests
         }
     }
 
+    // Only the pool that holds a resource moves it: a resource shut down, or one of a stopped pool, would be given
+    // device objects registered on device pools whose pool never shuts it down.
+    TEST(MultiDeviceMaskUpdate, AResourceThePoolDoesNotHoldIsNotMoved)
+    {
+        for (const Row& row : Rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            TestRhiEnvironment rhi(DeviceCount);
+            VqTest::Rhi::ValidationScope validation;
+            Subject subject = row.m_make(0b001);
+            subject.m_resource->Shutdown();
+            std::string deviceOneHook = row.m_deviceTwoHook;
+            deviceOneHook.replace(deviceOneHook.find('2'), 1, "1");
+            for (const ResultCode expected : { ResultCode::InvalidArgument, ResultCode::InvalidOperation })
+            {
+                if (expected == ResultCode::InvalidOperation)
+                {
+                    subject.m_pool->Shutdown();
+                }
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(subject.m_update(0b011), expected);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                EXPECT_EQ(subject.m_resource->GetDeviceMask(), 0u);
+                EXPECT_EQ(subject.m_resource->GetDeviceObjectCount(), 0u);
+                EXPECT_EQ(rhi.Log().Count(deviceOneHook), 0) << "no device object is made";
+            }
+        }
+    }
+
     // A view held across the move forgets its device views of the devices the resource left: they would keep the
     // device objects of those devices, and their memory, alive for a resource that no longer lives there.
     TEST(MultiDeviceMaskUpdate, AHeldViewLetsGoOfTheDevicesTheResourceLeft)
