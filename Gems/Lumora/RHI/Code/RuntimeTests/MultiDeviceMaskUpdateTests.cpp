@@ -128,7 +128,8 @@ namespace MultiDeviceMaskUpdateTests
             } },
     };
 
-    TEST(MultiDeviceMaskUpdate, AnAdditionThatFailsLeavesTheResourceOnTheDevicesItHad)
+    //! Runs the check once per row, each on a new pool whose resource lives on device 0 alone.
+    void ForEveryRowOnDeviceZero(const std::function<void(const Row&, TestRhiEnvironment&, Subject&)>& check)
     {
         for (const Row& row : Rows)
         {
@@ -136,6 +137,14 @@ namespace MultiDeviceMaskUpdateTests
             TestRhiEnvironment rhi(DeviceCount);
             VqTest::Rhi::ValidationScope validation;
             Subject subject = row.m_make(0b001);
+            check(row, rhi, subject);
+        }
+    }
+
+    TEST(MultiDeviceMaskUpdate, AnAdditionThatFailsLeavesTheResourceOnTheDevicesItHad)
+    {
+        ForEveryRowOnDeviceZero([](const Row& row, TestRhiEnvironment& rhi, Subject& subject)
+        {
             ASSERT_EQ(subject.m_resource->GetDeviceMask(), 0b001u);
             Ptr<DeviceObject> held = subject.m_resource->GetDeviceObject<DeviceObject>(0);
             ASSERT_NE(held, nullptr);
@@ -163,7 +172,32 @@ namespace MultiDeviceMaskUpdateTests
 
             subject.m_resource->Shutdown();
             subject.m_pool->Shutdown();
-        }
+        });
+    }
+
+    // Only the pool that holds a resource moves it: a resource shut down, or one of a stopped pool, would be given
+    // device objects registered on device pools whose pool never shuts it down.
+    TEST(MultiDeviceMaskUpdate, AResourceThePoolDoesNotHoldIsNotMoved)
+    {
+        ForEveryRowOnDeviceZero([](const Row& row, TestRhiEnvironment& rhi, Subject& subject)
+        {
+            subject.m_resource->Shutdown();
+            std::string deviceOneHook = row.m_deviceTwoHook;
+            deviceOneHook.replace(deviceOneHook.find('2'), 1, "1");
+            for (const ResultCode expected : { ResultCode::InvalidArgument, ResultCode::InvalidOperation })
+            {
+                if (expected == ResultCode::InvalidOperation)
+                {
+                    subject.m_pool->Shutdown();
+                }
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(subject.m_update(0b011), expected);
+                EXPECT_EQ(trace.Errors().size(), 1u);
+                EXPECT_EQ(subject.m_resource->GetDeviceMask(), 0u);
+                EXPECT_EQ(subject.m_resource->GetDeviceObjectCount(), 0u);
+                EXPECT_EQ(rhi.Log().Count(deviceOneHook), 0) << "no device object is made";
+            }
+        });
     }
 
     // A view held across the move forgets its device views of the devices the resource left: they would keep the

@@ -237,6 +237,42 @@ namespace InputStreamLayoutTests
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(InputStreamLayoutTest, BuilderRefusesAnElementPast32Bits)
+    {
+        struct Case
+        {
+            const char* m_label;
+            uint32_t m_padding;
+            Format m_format;
+            uint32_t m_stride;
+            std::size_t m_channels;
+            std::vector<std::string> m_errors;
+        };
+        const std::string tooLarge = "InputStreamLayoutBuilder: An element of stream buffer 0 would exceed 4294967295 bytes.";
+        const Case cases[] = {
+            { "padding that wraps", 0xFFFFFFFFu, Format::R32_FLOAT, 16u, 2u, { tooLarge } },
+            { "channel that wraps", 0xFFFFFFF0u, Format::R32G32B32A32_FLOAT, 0xFFFFFFFCu, 1u, { tooLarge } },
+            { "channel that ends at the limit", 0xFFFFFFEFu, Format::R32_FLOAT, 0xFFFFFFFFu, 2u, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            m_trace.Clear();
+            InputStreamLayoutBuilder builder;
+            builder.AddBuffer()->Channel("POSITION", Format::R32G32B32_FLOAT)->Padding(c.m_padding)->Channel("LAST", c.m_format);
+            const InputStreamLayout layout = builder.End();
+            EXPECT_EQ(m_trace.Errors(), c.m_errors);
+            // What was refused takes no room: the stride is what the kept channels and paddings add up to.
+            ASSERT_EQ(layout.GetStreamBuffers().size(), 1u);
+            EXPECT_EQ(layout.GetStreamBuffers()[0].m_byteStride, c.m_stride);
+            EXPECT_EQ(layout.GetStreamChannels().size(), c.m_channels);
+            for (const StreamChannelDescriptor& channel : layout.GetStreamChannels())
+            {
+                EXPECT_LT(channel.m_byteOffset, layout.GetStreamBuffers()[0].m_byteStride);
+            }
+        }
+    }
+
     TEST_F(InputStreamLayoutTest, StoredLayoutsAndRoundTrips)
     {
         EXPECT_EQ(Layout(VQ::Uuid::CreateString("{C6FFF25F-FE52-4D08-8D96-D04C14048816}")), (ClassLayout{ "ShaderSemantic", 1, { "m_name", "m_index" } }));

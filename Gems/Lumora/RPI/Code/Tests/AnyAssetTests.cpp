@@ -204,6 +204,14 @@ namespace
         ASSERT_NE(reference.Get(), nullptr);
         EXPECT_TRUE(reference->IsReady());
 
+        // Loaded on demand and then found to hold another type, it is still named as the caller named it.
+        Asset<AnyAsset> other(id, AnyAsset::RTTI_Type(), "pipeline.vqasset");
+        reference = {};
+        m_trace.Clear();
+        EXPECT_EQ(GetDataFromAnyAsset<OtherPayload>(other), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AnyAsset: Asset [pipeline.vqasset] doesn't have expected data" });
+        EXPECT_EQ(other.GetHint(), "pipeline.vqasset");
+
         Asset<AnyAsset> missing(AssetId(VQ::Uuid::CreateName("missing"), 0), AnyAsset::RTTI_Type(), "missing.vqasset");
         EXPECT_EQ(GetDataFromAnyAsset<Payload>(missing), nullptr);
         const auto errors = m_trace.Errors();

@@ -2,11 +2,26 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <limits>
+
 namespace VQ::RHI
 {
     namespace
     {
         constexpr const char* BuilderWindow = "InputStreamLayoutBuilder";
+
+        //! The stride is 32 bits wide: an element that grew past it would wrap, and the layout would describe a
+        //! stride smaller than the channels it holds.
+        bool FitsInElement(uint32_t bufferIndex, uint32_t byteOffset, uint32_t byteCount)
+        {
+            if (uint64_t(byteOffset) + byteCount <= std::numeric_limits<uint32_t>::max())
+            {
+                return true;
+            }
+            VQ_Error(BuilderWindow, false, "An element of stream buffer %u would exceed %u bytes.", bufferIndex,
+                std::numeric_limits<uint32_t>::max());
+            return false;
+        }
     } // namespace
 
     InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Channel(
@@ -19,8 +34,13 @@ namespace VQ::RHI
             VQ_Error(BuilderWindow, false, "No space to add stream channel.");
             return this;
         }
+        const uint32_t formatSize = GetFormatSize(format);
+        if (!FitsInElement(m_bufferIndex, m_byteOffset, formatSize))
+        {
+            return this;
+        }
         m_channels.emplace_back(semantic, format, m_byteOffset, m_bufferIndex);
-        m_byteOffset += GetFormatSize(format);
+        m_byteOffset += formatSize;
         if (m_layoutChannelCount)
         {
             ++*m_layoutChannelCount;
@@ -36,7 +56,10 @@ namespace VQ::RHI
 
     InputStreamLayoutBuilder::BufferDescriptorBuilder* InputStreamLayoutBuilder::BufferDescriptorBuilder::Padding(uint32_t byteCount)
     {
-        m_byteOffset += byteCount;
+        if (FitsInElement(m_bufferIndex, m_byteOffset, byteCount))
+        {
+            m_byteOffset += byteCount;
+        }
         return this;
     }
 

@@ -243,6 +243,16 @@ namespace VQ::RHI
             VQ_Error("BufferPool", false, "Trying to update the device mask of a null buffer.");
             return ResultCode::InvalidArgument;
         }
+        // Only a resource this pool holds is moved: one shut down, or registered on another pool, would be given
+        // device objects on this pool's device pools, or lose those of its own pool, and no pool would shut them down.
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(request.m_buffer))
+        {
+            return ResultCode::InvalidArgument;
+        }
         Buffer& buffer = *request.m_buffer;
         // The owner's device buffer holds the memory the others were made from: it stays while they do.
         if (const std::optional<int32_t> owner = buffer.GetDescriptor().m_ownerDeviceIndex;

@@ -87,7 +87,13 @@ namespace VQ::RHI
 
     ResultCode ImagePool::UpdateImageDeviceMask(const ImageDeviceMaskRequest& request)
     {
-        if (request.m_image == nullptr)
+        // Only a resource this pool holds is moved: one shut down, or registered on another pool, would be given
+        // device objects on this pool's device pools, or lose those of its own pool, and no pool would shut them down.
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
+        if (!ValidateIsRegistered(request.m_image))
         {
             return ResultCode::InvalidArgument;
         }

@@ -32,13 +32,18 @@ namespace VQ::RPI
     {
         bool EnsureReady(VQ::Data::Asset<AnyAsset>& anyAsset)
         {
-            // The reference the asset manager hands back carries no hint; the report names the caller's.
+            // The reference the asset manager hands back carries no hint: the caller's is kept on it, so that the
+            // reports, this one's and the caller's later ones, name the asset as the caller did.
             const VQStd::string hint = anyAsset.GetHint();
             if (!anyAsset.GetData() || !anyAsset.GetData()->IsReady())
             {
                 if (VQ::Data::AssetManager::IsReady())
                 {
                     anyAsset = VQ::Data::AssetManager::Instance().GetAsset<AnyAsset>(anyAsset.GetId(), VQ::Data::AssetLoadBehavior::PreLoad);
+                    if (anyAsset.GetHint().empty())
+                    {
+                        anyAsset.SetHint(hint);
+                    }
                     if (anyAsset.GetData())
                     {
                         VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(anyAsset);
