@@ -14,6 +14,7 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,52 @@ namespace
         EXPECT_TRUE(mode.GetManipulatorSpace().IsClose(VQ::Transform(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateRotationZ(0.5f), 1.0f)));
         NonUniformScaleComponentMode orphan(VQ::EntityComponentIdPair(VQ::EntityId(404), 1), EditorNonUniformScaleComponent::RTTI_Type());
         EXPECT_TRUE(orphan.GetManipulatorSpace().IsClose(VQ::Transform::Identity()));
+    }
+
+    TEST_F(NonUniformScaleTest, DraggingAScaleLoadedOutOfRangeStartsFromTheLimitedScale)
+    {
+        // A prefab written by hand or by an older tool may hold a zero axis; the component takes it as stored.
+        VQ::Component::ReflectComponent(&m_app.Serialize());
+        VqToolsFramework::Components::EditorComponentBase::Reflect(&m_app.Serialize());
+        VqToolsFramework::ComponentModeFramework::ComponentModeDelegate::Reflect(&m_app.Serialize());
+        EditorNonUniformScaleComponent::Reflect(&m_app.Serialize());
+        struct Case
+        {
+            const char* name;
+            bool uniform;
+            VQ::Vector3 expected;
+        };
+        const Case kCases[] = {
+            { "uniform", true, VQ::Vector3(0.0002f, 2.0f, 2.0f) },
+            { "axis", false, VQ::Vector3(0.0001f, 2.0f, 1.0f) },
+        };
+        for (const Case& c : kCases)
+        {
+            SCOPED_TRACE(c.name);
+            rapidjson::Document stored;
+            stored.Parse(R"({"NonUniformScale": [0.0, 1.0, 1.0]})");
+            VQ::JsonDeserializerSettings settings;
+            settings.m_serializeContext = &m_app.Serialize();
+            settings.m_registrationContext = &m_app.Registration();
+            m_entity.Deactivate();
+            VQ::JsonSerialization::Load(m_scale, EditorNonUniformScaleComponent::RTTI_Type(), stored, settings);
+            m_entity.Activate();
+            ASSERT_EQ(AskScale().GetX(), 0.0f);
+
+            NonUniformScaleComponentMode mode(VQ::EntityComponentIdPair(m_entity.GetId(), m_scale->GetId()), EditorNonUniformScaleComponent::RTTI_Type());
+            mode.OnMouseDown();
+            m_trace.Clear();
+            if (c.uniform)
+            {
+                mode.OnUniformDrag(1.0f, VQ::Vector3(0.0f, 1.0f, 0.0f));
+            }
+            else
+            {
+                mode.OnAxisDrag(1.0f, VQ::Vector3(0.0f, 1.0f, 0.0f));
+            }
+            EXPECT_TRUE(Near(AskScale(), c.expected));
+            EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+        }
     }
 
     TEST_F(NonUniformScaleTest, OneScalePerEntityAndTheRuntimeCopyTakesIt)

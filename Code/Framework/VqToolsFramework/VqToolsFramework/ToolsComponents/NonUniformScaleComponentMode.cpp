@@ -62,6 +62,9 @@ namespace VqToolsFramework::Components
         m_initialScale = VQ::Vector3::CreateOne();
         VQ::NonUniformScaleRequestBus::EventResult(m_initialScale, GetEntityId(), &VQ::NonUniformScaleRequests::GetScale);
         VQ::NonUniformScaleRequestBus::Event(GetEntityId(), &VQ::NonUniformScaleRequests::SetScale, m_initialScale);
+        // A scale loaded out of range (a zero axis) has just been limited: the drag divides by the start
+        // scale, so it starts from the limited one, or a zero axis would turn every step into NaN.
+        VQ::NonUniformScaleRequestBus::EventResult(m_initialScale, GetEntityId(), &VQ::NonUniformScaleRequests::GetScale);
     }
 
     void NonUniformScaleComponentMode::OnAxisDrag(float startSign, const VQ::Vector3& offset)

@@ -108,6 +108,27 @@ namespace
         EXPECT_TRUE(m_log.empty());
     }
 
+    TEST_F(ShortcutRoutingTest, AnAutoRepeatedKeyReachingADockIsLeftToo)
+    {
+        // Holding a key down over a dock must not run its action once per repeat.
+        QDockWidget dock;
+        auto* content = new QWidget;
+        dock.setWidget(content);
+        content->setProperty(VqToolsFramework::ActionContextWidgetIdentifierProperty, QString("zeno.context.panel"));
+        Add("dock", "Ctrl+K", &m_log);
+        QKeyEvent repeated(QEvent::ShortcutOverride, Qt::Key_K, Qt::ControlModifier, QString(), true);
+        repeated.ignore();
+        QCoreApplication::sendEvent(&dock, &repeated);
+        EXPECT_FALSE(repeated.isAccepted());
+        EXPECT_TRUE(m_log.empty());
+
+        QKeyEvent first(QEvent::ShortcutOverride, Qt::Key_K, Qt::ControlModifier);
+        first.ignore();
+        QCoreApplication::sendEvent(&dock, &first);
+        EXPECT_TRUE(first.isAccepted());
+        EXPECT_EQ(m_log, std::vector<std::string>{ "dock" });
+    }
+
     TEST_F(ShortcutRoutingTest, KeypadModifierIsDroppedFromTheChord)
     {
         Add("five", "Ctrl+5", &m_log);

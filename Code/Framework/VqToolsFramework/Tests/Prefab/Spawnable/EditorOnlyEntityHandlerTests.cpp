@@ -169,6 +169,26 @@ namespace EditorOnlyEntityHandlerTests
         EXPECT_TRUE(handler.HandleEditorOnlyEntities({ editorOnly, child, holder, second }, ids, m_context).IsSuccess());
     }
 
+    TEST_F(EditorOnlyEntityHandlerTest, TheFailedCheckNamesTheEntityWhateverItsName)
+    {
+        VQ::Entity* editorOnly = Make(1, 0, VQ::Transform::CreateIdentity());
+        VQ::Entity* holder = Make(2, 0, VQ::Transform::CreateIdentity());
+        auto* reference = new ReferenceComponent();
+        reference->m_target = editorOnly->GetId();
+        holder->AddComponent(reference);
+        const EditorOnlyEntityIdSet ids{ editorOnly->GetId() };
+        // Names come from the prefab file; a long one must not cut off the explanation that follows it.
+        for (const std::string& name : { std::string("%s%n"), std::string(5000, 'n') })
+        {
+            holder->SetName(name.c_str());
+            const auto result = WorldEditorOnlyEntityHandler().ValidateReferences({ editorOnly, holder }, ids, m_context);
+            ASSERT_FALSE(result.IsSuccess());
+            const std::string expected = "A runtime entity (" + name + ") contains references to an entity marked as editor-only.";
+            EXPECT_TRUE(result.GetError() == expected.c_str()) << "a name of " << name.size() << " characters gave "
+                                                                << result.GetError().size() << " characters, not " << expected.size();
+        }
+    }
+
     class UiSystem : public VqToolsFramework::UiFrameworkBus::Handler
     {
     public:

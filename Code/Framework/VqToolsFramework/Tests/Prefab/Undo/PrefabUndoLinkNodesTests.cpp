@@ -51,6 +51,32 @@ namespace
         EXPECT_TRUE(m_system.FindLink(m_linkId)) << "a record without capture does nothing";
     }
 
+    TEST_F(PrefabUndoLinkNodesTest, ALinkCreatedOnceMoreThanRemovedIsStillTheOneTheRecordRemoves)
+    {
+        // Creating a link that already exists is refused; the record must still know its link afterwards,
+        // or its next step leaves that link behind for good.
+        PrefabUndoInstanceLink created("Create Prefab");
+        created.Capture(m_templateId, m_wheelId, "W", ParsePrefabDom("[]"), InvalidLinkId);
+        created.Redo();
+        const LinkId createdId = created.GetLinkId();
+        ASSERT_NE(createdId, InvalidLinkId);
+        created.Redo();
+        EXPECT_EQ(created.GetLinkId(), createdId);
+        created.Undo();
+        EXPECT_FALSE(m_system.FindLink(createdId));
+        EXPECT_FALSE(m_system.FindTemplateDom(m_templateId)["Instances"].HasMember("W"));
+
+        ASSERT_NO_FATAL_FAILURE(NestWheel());
+        PrefabUndoInstanceLink detached("Detach Prefab");
+        detached.Capture(m_templateId, m_wheelId, "W", ParsePrefabDom("[]"), m_linkId);
+        detached.Redo();
+        detached.Undo();
+        detached.Undo();
+        EXPECT_EQ(detached.GetLinkId(), m_linkId);
+        detached.Redo();
+        EXPECT_FALSE(m_system.FindLink(m_linkId));
+    }
+
     TEST_F(PrefabUndoLinkNodesTest, AnUpdatedLinkHoldsTheCompletePatchSetAndUndoesToTheOldOne)
     {
         ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"big hub"}])"));

@@ -102,6 +102,35 @@ namespace
         }
     }
 
+    TEST_F(PromptDialogsTest, APromptRunAgainAndDismissedForgetsTheEarlierChoice)
+    {
+        // A caller may keep one prompt and run it for every save; dismissing it the second time must not
+        // hand back the first answer, or a file would be overwritten or a document left unsaved unasked.
+        struct Case
+        {
+            const char* what;
+            std::function<void(QDialog&)> dismiss;
+        };
+        const Case cases[] = {
+            {"Escape", Press(Qt::Key_Escape)},
+            {"closed", [](QDialog& d) { d.close(); }},
+        };
+        for (const Case& c : cases)
+        {
+            OverwritePromptDialog overwrite(&m_owner);
+            RunAndAct(overwrite, Click("OverwriteButton"));
+            ASSERT_TRUE(overwrite.GetResult()) << c.what;
+            EXPECT_EQ(RunAndAct(overwrite, c.dismiss), QDialog::Rejected) << c.what;
+            EXPECT_FALSE(overwrite.GetResult()) << c.what;
+
+            SaveChangesDialog save(&m_owner);
+            RunAndAct(save, Click("ContinueButton"));
+            ASSERT_EQ(save.GetResult(), SaveChangesDialog::Continue) << c.what;
+            EXPECT_EQ(RunAndAct(save, c.dismiss), QDialog::Rejected) << c.what;
+            EXPECT_EQ(save.GetResult(), SaveChangesDialog::Cancel) << c.what;
+        }
+    }
+
     TEST_F(PromptDialogsTest, APromptWithoutParentIsTold)
     {
         VqTest::RecordingTrace trace;

@@ -69,7 +69,8 @@ namespace VqToolsFramework
             return false;
         }
         auto* keyEvent = static_cast<QKeyEvent*>(event);
-        if (!watcher->TriggerActiveActionsForWidget(content, keyEvent))
+        // As for a widget of the context: holding the key down runs the action once, not once per repeat.
+        if (keyEvent->isAutoRepeat() || !watcher->TriggerActiveActionsForWidget(content, keyEvent))
         {
             return false;
         }

@@ -6,7 +6,6 @@
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/TransformBus.h>
 
-#include <cstdio>
 
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
@@ -46,10 +45,9 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
                 {
                     if (editorOnlyEntityIds.count(id) != 0)
                     {
-                        char message[4096];
-                        std::snprintf(message, sizeof(message), "A runtime entity (%s) contains references to an entity marked as editor-only.",
-                            entity->GetName().c_str());
-                        result = Result::Failure(VQStd::string(message));
+                        // Built whole: the name comes from the prefab, and no buffer may cut the explanation after it.
+                        result = Result::Failure(
+                            "A runtime entity (" + entity->GetName() + ") contains references to an entity marked as editor-only.");
                     }
                 },
                 &serializeContext);

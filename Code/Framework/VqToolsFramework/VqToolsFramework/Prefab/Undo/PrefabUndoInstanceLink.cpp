@@ -67,7 +67,13 @@ namespace VqToolsFramework::Prefab
     {
         if (m_prefabSystemComponentInterface)
         {
-            m_linkId = m_prefabSystemComponentInterface->CreateLink(m_targetId, m_sourceId, m_instanceAlias, m_linkPatches, m_linkId);
+            // A refused creation (the link exists already, as after a second redo) answers the invalid id; the
+            // record keeps its own, or its next undo or redo would no longer reach the link it made.
+            const LinkId created = m_prefabSystemComponentInterface->CreateLink(m_targetId, m_sourceId, m_instanceAlias, m_linkPatches, m_linkId);
+            if (created != InvalidLinkId)
+            {
+                m_linkId = created;
+            }
         }
     }
 

@@ -62,6 +62,16 @@ namespace VqToolsFramework
                                       .arg(fileName.toHtmlEscaped()));
     }
 
+    void OverwritePromptDialog::done(int result)
+    {
+        // A dialog kept and run again still holds the last run's answer; being dismissed is never consent.
+        if (result == QDialog::Rejected)
+        {
+            m_result = false;
+        }
+        QDialog::done(result);
+    }
+
     void OverwritePromptDialog::on_OverwriteButton_clicked()
     {
         m_result = true;

@@ -31,6 +31,9 @@ namespace VqToolsFramework
         //! True when Overwrite was pressed.
         bool GetResult() const { return m_result; }
 
+        //! A rejection (Escape, closing) leaves the choice at false, also when the dialog is run again.
+        void done(int result) override;
+
     public slots:
         void on_OverwriteButton_clicked();
         void on_CancelButton_clicked();

@@ -69,6 +69,16 @@ namespace VqToolsFramework
 
     SaveChangesDialog::~SaveChangesDialog() = default;
 
+    void SaveChangesDialog::done(int result)
+    {
+        // A dialog kept and run again still holds the last run's answer; being dismissed means stop.
+        if (result == QDialog::Rejected)
+        {
+            m_result = Cancel;
+        }
+        QDialog::done(result);
+    }
+
     void SaveChangesDialog::OnSaveButton()
     {
         m_result = Save;

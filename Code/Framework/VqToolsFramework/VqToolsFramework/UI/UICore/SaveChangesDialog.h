@@ -31,6 +31,8 @@ namespace VqToolsFramework
         ~SaveChangesDialog() override;
 
         int GetResult() const { return m_result; }
+        //! A rejection (Escape, closing) leaves the choice at Cancel, also when the dialog is run again.
+        void done(int result) override;
 
     public slots:
         void OnSaveButton();
