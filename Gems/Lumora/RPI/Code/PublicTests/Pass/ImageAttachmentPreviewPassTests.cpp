@@ -275,6 +275,38 @@ namespace RpiTest
         EXPECT_NE(drawnWith(), nullptr);
     }
 
+    // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the
+    // preview no group of the shader before to bind to the draws of one that does not declare it.
+    TEST_F(ImageAttachmentPreviewPassTest, AReloadedShaderWithoutAPassGroupLeavesThePreviewNone)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }),
+            { "" }, false, { RpiTest::TestApiType }, {}, "preview", { SrgLayout("PassSrg", 4) });
+        m_catalog->AddAt(shader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
+        MakeSource(Image(64, 64));
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        const auto recordedFrame = [this]
+        {
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, Image(64, 64), Image(1920, 1080));
+            VqTest::Rhi::TestCommandList commandList;
+            commandList.SetSubmitRange({ 0, 2 });
+            VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+            descriptor.m_commandList = &commandList;
+            m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+            return std::count(commandList.m_calls.begin(), commandList.m_calls.end(), std::string("DrawSrg 4"));
+        };
+        EXPECT_EQ(recordedFrame(), 1);
+
+        // The same asset id rebuilt with an object group only.
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(shader);
+        ASSERT_TRUE(reloaded);
+        ReloadShader(shader, reloaded);
+        const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << "the reload did not reach the shader";
+        EXPECT_EQ(recordedFrame(), 0);
+    }
+
     TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)
     {
         MakeSource(Image(1920, 1080));

@@ -193,6 +193,8 @@ namespace VQ::RPI
             VQ_Error("PassSystem", false, "[ImageAttachmentsPreviewPass]: Failed to create shader instance from asset '%s'!", ShaderPath);
             return;
         }
+        // A reloaded shader without the pass slot leaves no group of the last shader to be bound to its draws.
+        m_passSrg = nullptr;
         if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
         {
             m_passSrg = ShaderResourceGroup::Create(shaderAsset, m_shader->GetSupervariantIndex(), layout->GetName());
