@@ -565,6 +565,48 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ViewportContextManagerTest, AManagerThatIsNotTheRegisteredOneSaysSoAtItsEnd)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_withdrawFirst;
+            const char* m_report;
+        };
+        const Case cases[] = {
+            { "another holds the interface", false, "is not the same instance that was registered!" },
+            { "nobody holds the interface", true, "not registered on this module!" },
+        };
+        for (const Case& c : cases)
+        {
+            auto other = std::make_unique<ViewportContextManager>();
+            if (c.m_withdrawFirst)
+            {
+                ASSERT_TRUE(VQ::Interface<ViewportContextRequestsInterface>::Unregister(&m_manager).IsSuccess());
+            }
+            m_trace.Clear();
+            other.reset();
+            const std::vector<std::string> errors = m_trace.Errors();
+            ASSERT_EQ(errors.size(), 1u) << c.m_what;
+            EXPECT_NE(errors[0].find(c.m_report), std::string::npos) << c.m_what << ": " << errors[0];
+            if (c.m_withdrawFirst)
+            {
+                ASSERT_TRUE(VQ::Interface<ViewportContextRequestsInterface>::Register(&m_manager).IsSuccess());
+            }
+            EXPECT_EQ(ViewportContextRequestsInterface::Get(), &m_manager) << c.m_what;
+        }
+        // The registered manager's own end is silent.
+        m_trace.Clear();
+        {
+            VQ::Interface<ViewportContextRequestsInterface>::Unregister(&m_manager);
+            ViewportContextManager sole;
+            EXPECT_EQ(ViewportContextRequestsInterface::Get(), &sole);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_EQ(ViewportContextRequestsInterface::Get(), nullptr);
+        ASSERT_TRUE(VQ::Interface<ViewportContextRequestsInterface>::Register(&m_manager).IsSuccess());
+    }
+
     TEST_F(ViewportContextManagerTest, TheNamesStackStartsWithARootCameraAndItsTopIsTheContextsCamera)
     {
         ViewportContextPtr main = Create("Main");

@@ -151,6 +151,27 @@ namespace RpiTest
         }
     }
 
+    TEST_F(FullscreenTriangleReloadTest, APassWhoseShaderFailedToLoadLoadsItWhenTheShaderIsReinitialized)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        auto data = std::make_shared<FullscreenTrianglePassData>();
+        data->m_shaderAsset.m_assetId = id;
+        data->m_shaderAsset.m_filePath = "shaders/post.vqshader";
+        auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
+        passTemplate->m_passData = data;
+        // Made while the shader is not built yet.
+        const Ptr<ReloadCountingPass> pass = ReloadCountingPass::Create(MakeDescriptor("Early", passTemplate));
+        ASSERT_FALSE(pass->GetShader());
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), "PassSystem: [FullscreenTrianglePass 'Early']: Failed to load shader 'shaders/post.vqshader'!"),
+            errors.end());
+
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Bool("o_unused", 0, 0) }), { "" }, false, { RpiTest::TestApiType }, id);
+        ShaderReloadNotificationBus::Event(id, &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        EXPECT_EQ(pass->m_reloads, 1);
+        EXPECT_TRUE(pass->GetShader());
+    }
+
     // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the
     // pass no group of the shader before to bind to draws or dispatches of one that does not declare it.
     TEST_F(FullscreenTriangleReloadTest, AReloadedShaderWithoutAPassGroupLeavesThePassNone)

@@ -1,6 +1,8 @@
 #include "PassSystemTestFixture.h"
 #include "RecordingReadback.h"
 
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
+
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentPreviewPass.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
@@ -22,12 +24,13 @@ namespace RpiTest
         using VQ::RHI::ImageDescriptor;
 
         //! A pipeline whose root writes a 1920 x 1080 "Target", and Root > Pipeline > Source, whose binding 2 is "A".
-        class ImageAttachmentPreviewPassTest : public PassSystemTest
+        //! Beside a shader system whose catalog knows no preview shader until a test publishes one.
+        class ImageAttachmentPreviewPassTest : public PassSystemTestOn<ShaderRuntimeTest>
         {
         protected:
             void SetUp() override
             {
-                PassSystemTest::SetUp();
+                PassSystemTestOn<ShaderRuntimeTest>::SetUp();
                 auto root = MakeTemplate("PreviewRoot", "ParentPass");
                 root->AddSlot(MakeSlot("Color", PassSlotType::Output));
                 root->AddImageAttachment(MakeImage("Target", 1920, 1080));
@@ -47,7 +50,7 @@ namespace RpiTest
                 m_sourceRoot = nullptr;
                 m_sourceParent = nullptr;
                 m_outputPipeline = nullptr;
-                PassSystemTest::TearDown();
+                PassSystemTestOn<ShaderRuntimeTest>::TearDown();
             }
 
             void MakeSource(const ImageDescriptor& image)
@@ -231,8 +234,77 @@ namespace RpiTest
             EXPECT_NE(std::find(commandList.m_calls.begin(), commandList.m_calls.end(), "Submit " + std::to_string(c.kind)), commandList.m_calls.end());
             m_preview->ClearPreviewAttachment();
         }
-        // The shader is a product outside the tests: its absence is reported once, when there is first something to draw.
+        // The shader is a product outside the tests: its absence is reported once for each of the three previews asked
+        // for, when it first has something to draw, and not again by its later frames.
+        EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), std::size(cases));
+    }
+
+    TEST_F(ImageAttachmentPreviewPassTest, APreviewAskedForAgainLoadsAShaderThatWasMissingBefore)
+    {
+        MakeSource(Image(64, 64));
+        const auto drawnWith = [this]
+        {
+            return m_preview->GetImageTypeInfo(ImageAttachmentPreviewPass::Image2d).m_item.GetDeviceDrawItem(0)->m_pipelineState;
+        };
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        {
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, Image(64, 64), Image(1920, 1080));
+        }
         EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u);
+        EXPECT_EQ(drawnWith(), nullptr);
+
+        // The asset processor has made the shader meanwhile.
+        const VQ::Data::Asset<ShaderAsset> shader =
+            Shader(Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }), { "" }, false, { RpiTest::TestApiType });
+        m_catalog->AddAt(shader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
+        {
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, Image(64, 64), Image(1920, 1080));
+        }
+        EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u)
+            << "the frames of one preview do not ask for the shader again";
+
+        // Asked for again, the preview finds the shader and draws with it.
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        {
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, Image(64, 64), Image(1920, 1080));
+        }
+        EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u);
+        EXPECT_NE(drawnWith(), nullptr);
+    }
+
+    // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the
+    // preview no group of the shader before to bind to the draws of one that does not declare it.
+    TEST_F(ImageAttachmentPreviewPassTest, AReloadedShaderWithoutAPassGroupLeavesThePreviewNone)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }),
+            { "" }, false, { RpiTest::TestApiType }, {}, "preview", { SrgLayout("PassSrg", 4) });
+        m_catalog->AddAt(shader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
+        MakeSource(Image(64, 64));
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        const auto recordedFrame = [this]
+        {
+            VqTest::Rhi::TestFrameGraphRun frame;
+            CompileFrame(frame, Image(64, 64), Image(1920, 1080));
+            VqTest::Rhi::TestCommandList commandList;
+            commandList.SetSubmitRange({ 0, 2 });
+            VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+            descriptor.m_commandList = &commandList;
+            m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+            return std::count(commandList.m_calls.begin(), commandList.m_calls.end(), std::string("DrawSrg 4"));
+        };
+        EXPECT_EQ(recordedFrame(), 1);
+
+        // The same asset id rebuilt with an object group only.
+        const VQ::Data::Asset<ShaderAsset> reloaded = RebuiltShader(shader);
+        ASSERT_TRUE(reloaded);
+        ReloadShader(shader, reloaded);
+        const VQ::Data::Instance<VQ::RPI::Shader> held = VQ::RPI::Shader::FindOrCreate(reloaded);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(held->FindShaderResourceGroupLayout(4u), nullptr) << "the reload did not reach the shader";
+        EXPECT_EQ(recordedFrame(), 0);
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)

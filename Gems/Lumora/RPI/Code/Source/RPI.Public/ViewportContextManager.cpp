@@ -71,7 +71,13 @@ namespace VQ::RPI
     ViewportContextManager::~ViewportContextManager()
     {
         DetachContexts();
-        VQ::Interface<ViewportContextRequestsInterface>::Unregister(this);
+        // A manager that is not the published one (made while another held the interface, or withdrawn by other
+        // code) says so at its end: silent, two managers alive at once would go unnoticed.
+        const auto unregistered = VQ::Interface<ViewportContextRequestsInterface>::Unregister(this);
+        if (!unregistered.IsSuccess())
+        {
+            VQ_Error("ViewportContextManager", false, "%s", unregistered.GetError().c_str());
+        }
     }
 
     void ViewportContextManager::Shutdown()

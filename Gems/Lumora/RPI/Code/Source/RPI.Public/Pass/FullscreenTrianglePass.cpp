@@ -79,6 +79,17 @@ namespace VQ::RPI
             VQ::Data::AssetCatalogRequestBus::BroadcastResult(shaderAssetId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath,
                 productPath.c_str(), VQ::Data::AssetType(ShaderAsset::RTTI_Type()), false);
         }
+        // Listening starts before the load: a shader that is not built yet, or fails to load, is announced at its id
+        // once it is fixed, and only a pass already listening there would then load it; one that started listening
+        // only after a load would stay without a shader for good.
+        // A pass that listens at the id already stays where it is: the reload being dispatched may be what brought
+        // it here, and connected again it would come after the other passes of the shader, which the dispatch then
+        // calls, and which call it back, for ever.
+        if (shaderAssetId.IsValid() && !ShaderReloadNotificationBus::Handler::BusIsConnectedId(shaderAssetId))
+        {
+            ShaderReloadNotificationBus::Handler::BusDisconnect();
+            ShaderReloadNotificationBus::Handler::BusConnect(shaderAssetId);
+        }
         VQ::Data::Asset<ShaderAsset> shaderAsset;
         if (shaderAssetId.IsValid())
         {
@@ -101,15 +112,6 @@ namespace VQ::RPI
         m_pipelineStateForDraw.Init(m_shader, m_shader->GetDefaultShaderOptions().GetShaderVariantId());
         UpdateSrgs();
         QueueForInitialization();
-
-        // A pass that listens at the id already stays where it is: the reload being dispatched may be what brought
-        // it here, and connected again it would come after the other passes of the shader, which the dispatch then
-        // calls, and which call it back, for ever.
-        if (!ShaderReloadNotificationBus::Handler::BusIsConnectedId(shaderAssetId))
-        {
-            ShaderReloadNotificationBus::Handler::BusDisconnect();
-            ShaderReloadNotificationBus::Handler::BusConnect(shaderAssetId);
-        }
     }
 
     void FullscreenTrianglePass::UpdateSrgs()

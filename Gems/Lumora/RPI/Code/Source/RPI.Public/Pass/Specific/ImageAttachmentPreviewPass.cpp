@@ -94,6 +94,12 @@ namespace VQ::RPI
         pass->SetAttachmentCopy(m_imageAttachmentCopy);
 
         m_updateDrawData = true;
+        // A shader not found before is looked for again with each preview asked for: it may have been built since,
+        // and nothing else would load it, as only a loaded shader's reloads are heard.
+        if (!m_shader)
+        {
+            m_needsShaderLoad = true;
+        }
         m_imageAttachmentId = m_imageAttachmentCopy->GetDestinationAttachmentId();
         m_imageAttachmentCopy->SetSourceArraySlice(static_cast<uint16_t>(arraySlice));
 
@@ -187,6 +193,8 @@ namespace VQ::RPI
             VQ_Error("PassSystem", false, "[ImageAttachmentsPreviewPass]: Failed to create shader instance from asset '%s'!", ShaderPath);
             return;
         }
+        // A reloaded shader without the pass slot leaves no group of the last shader to be bound to its draws.
+        m_passSrg = nullptr;
         if (const VQ::RHI::ShaderResourceGroupLayout* layout = m_shader->FindShaderResourceGroupLayout(PassSrgBindingSlot))
         {
             m_passSrg = ShaderResourceGroup::Create(shaderAsset, m_shader->GetSupervariantIndex(), layout->GetName());
