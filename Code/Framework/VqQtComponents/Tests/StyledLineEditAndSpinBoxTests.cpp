@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using VqQtComponents::StyledDoubleSpinBox;
@@ -289,5 +291,50 @@ namespace
         QString whole = "-3";
         position = 2;
         EXPECT_EQ(edit->validator()->validate(whole, position), QValidator::Acceptable);
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(StyledSpinBoxTest, TypingAcceptsEveryValueTheRangeHoldsAfterCrossedBounds)
+    {
+        // A bound set beyond the other one moves that one too; what can be typed follows the range the box has.
+        struct Case
+        {
+            const char* name;
+            std::function<void(StyledSpinBox&)> apply;
+            int minimum;
+            int maximum;
+        };
+        const Case cases[] = {
+            { "maximum below the minimum", [](StyledSpinBox& box) { box.setMinimum(10); box.setMaximum(5); }, 5, 5 },
+            { "then a wider maximum", [](StyledSpinBox& box) { box.setMinimum(10); box.setMaximum(5); box.setMaximum(100); }, 5, 100 },
+            { "minimum above the maximum", [](StyledSpinBox& box) { box.setMaximum(20); box.setMinimum(300); box.setMinimum(-4); }, -4, 300 },
+            { "reversed range", [](StyledSpinBox& box) { box.setRange(5, 1); }, 5, 5 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            StyledSpinBox box;
+            c.apply(box);
+            ASSERT_EQ(box.minimum(), c.minimum);
+            ASSERT_EQ(box.maximum(), c.maximum);
+            QLineEdit* edit = box.findChild<QLineEdit*>();
+            for (int bound : { c.minimum, c.maximum })
+            {
+                QString text = QString::number(bound);
+                int position = text.size();
+                EXPECT_EQ(edit->validator()->validate(text, position), QValidator::Acceptable) << bound;
+            }
+        }
+
+        // Typed as a person does: the top of the range, raised by the minimum, is taken whole.
+        StyledSpinBox box;
+        box.setMaximum(20);
+        box.setMinimum(300);
+        box.setMinimum(-4);
+        ASSERT_TRUE(VqTest::ShowActive(box));
+        VqTest::TypeAndCommit(box, "250");
+        EXPECT_EQ(box.value(), 250);
     }
 } // namespace

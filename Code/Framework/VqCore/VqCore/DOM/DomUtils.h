@@ -91,6 +91,8 @@ namespace VQ::Dom::Utils
     //! Null unless the value is an opaque value of that type or a pointer object to it; a null type id accepts any pointer object.
     //! The address is taken on trust: only values this process marshalled may come here, never documents read from text.
     void* TryMarshalValueToPointer(const Value& value, const Uuid& typeId = Uuid());
+    //! Whether this process marshalled the address as a pointer to that type (an address may be marshalled as several).
+    bool IsMarshalledPointer(const void* pointer, const Uuid& typeId);
     //! Pointers become pointer objects, data with a JSON form its stored value, anything else an opaque copy.
     Value MarshalOpaqueValue(const void* data, const MarshalTypeTraits& traits, const TypeHandler& handler);
     //! A document value itself is copied (sharing its containers); anything else as MarshalOpaqueValue.

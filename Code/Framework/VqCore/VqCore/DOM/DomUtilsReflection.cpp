@@ -251,6 +251,11 @@ namespace VQ::Dom::Utils
         return result;
     }
 
+    bool IsMarshalledPointer(const void* pointer, const Uuid& typeId)
+    {
+        return pointer && !typeId.IsNull() && GetMarshalledPointers().Contains(reinterpret_cast<std::uintptr_t>(pointer), typeId);
+    }
+
     void* TryMarshalValueToPointer(const Value& value, const Uuid& typeId)
     {
         if (value.IsOpaqueValue())

@@ -38,6 +38,12 @@ namespace VQ
             Dom::Value value(Dom::Type::Object);
             value.AddMember(VQStd::string_view(Attribute::TypeField), Dom::Value(VQStd::string_view("VQ::Attribute"), false));
             value.AddMember(VQStd::string_view(Attribute::AttributeField), MarshalPointerToDom(attribute, attributeType));
+            // The form names the attribute's own type, which a reader cannot tell from any other: the address is
+            // also handed out as an attribute, so that a reader can know it is one before calling it.
+            if (attributeType != VqTypeInfo<Attribute>::Uuid())
+            {
+                (void)MarshalPointerToDom(attribute, VqTypeInfo<Attribute>::Uuid());
+            }
             return value;
         }
 

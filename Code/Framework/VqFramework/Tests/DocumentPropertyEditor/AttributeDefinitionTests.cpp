@@ -370,6 +370,38 @@ namespace
             "Attempted to invoke an VQ::Attribute with invalid parameters");
     }
 
+    TEST(CallbackAttributeDefinition, ALegacyFormHoldingAPointerToSomethingElseIsNoAttribute)
+    {
+        // The pointer of a legacy form is read as one to an attribute only when it was handed out as one.
+        const CallbackAttributeDefinition<int(int)> twice("Twice");
+        int number = 5;
+        const VQ::AttributeData<int> plain(7);
+        struct Case
+        {
+            const char* name;
+            Value pointer;
+        };
+        const Case cases[] = {
+            { "no pointer", Value() },
+            { "a pointer to a number", VQ::Dom::Utils::MarshalTypedPointerToValue(&number, VQ::VqTypeInfo<int>::Uuid()) },
+            { "an attribute that cannot be called",
+                VQ::Internal::AttributeDefaultDomForm(&plain, VQ::VqTypeInfo<VQ::Attribute>::Uuid())[std::string_view("attribute")] },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Value form(VQ::Dom::Type::Object);
+            form.AddMember(std::string_view("$type"), Text("VQ::Attribute"));
+            if (!c.pointer.IsNull())
+            {
+                form.AddMember(std::string_view("attribute"), c.pointer);
+            }
+            const auto result = twice.InvokeOnDomValue(form, 1);
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(std::string(result.error().c_str()), "Attempted to invoke a non-invokable attribute");
+        }
+    }
+
     TEST(CallbackAttributeDefinition, InvokesTheCallbackANodeCarries)
     {
         bool activated = false;

@@ -716,6 +716,11 @@ namespace VQ::DocumentPropertyEditor
                 {
                     attribute = static_cast<Attribute*>(
                         Dom::Utils::TryMarshalValueToPointer(value[VQStd::string_view(Attribute::AttributeField)]));
+                    // A pointer to anything else would be called as an attribute.
+                    if (!Dom::Utils::IsMarshalledPointer(attribute, VqTypeInfo<Attribute>::Uuid()))
+                    {
+                        attribute = nullptr;
+                    }
                 }
                 if (!attribute || !attribute->IsCallable())
                 {

@@ -361,6 +361,28 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    TEST_F(PrefabFocusHandlerTest, AFocusRecordMovesTheFocusOfTheHandlerServingWhenItIsUndone)
+    {
+        // The record outlives the handler it was made under (the prefab editing is stopped and started again
+        // while the undo history stays): undo and redo reach the handler that serves the focus then.
+        m_handler->UnregisterPrefabFocusInterface();
+        auto earlier = std::make_unique<PrefabFocusHandler>();
+        earlier->RegisterPrefabFocusInterface();
+        earlier->InitializeEditorInterfaces();
+        PrefabFocusUndo record("Focus Prefab");
+        record.Capture(VQ::EntityId(11));
+        earlier->UnregisterPrefabFocusInterface();
+        earlier.reset();
+
+        m_handler->RegisterPrefabFocusInterface();
+        m_handler->InitializeEditorInterfaces();
+        record.Redo();
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(10));
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+        record.Undo();
+        EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), VQ::EntityId(1));
+    }
+
     TEST(PrefabFocusUndoWithoutServices, MissingFocusInterfacesAreAssertedAndUndoDoesNothing)
     {
         VqTest::RecordingTrace trace;

@@ -11,34 +11,34 @@ namespace VqToolsFramework::Prefab
     PrefabFocusUndo::PrefabFocusUndo(const VQStd::string& undoOperationName)
         : URSequencePoint(undoOperationName, 0)
     {
-        m_prefabFocusInterface = VQ::Interface<PrefabFocusInterface>::Get();
-        VQ_Assert(m_prefabFocusInterface, "PrefabFocusUndo - Failed to grab prefab focus interface");
-        m_prefabFocusPublicInterface = VQ::Interface<PrefabFocusPublicInterface>::Get();
-        VQ_Assert(m_prefabFocusPublicInterface, "PrefabFocusUndo - Failed to grab prefab focus public interface");
+        VQ_Assert(VQ::Interface<PrefabFocusInterface>::Get(), "PrefabFocusUndo - Failed to grab prefab focus interface");
+        VQ_Assert(VQ::Interface<PrefabFocusPublicInterface>::Get(), "PrefabFocusUndo - Failed to grab prefab focus public interface");
     }
 
+    // The interfaces are looked up at each use: the record stays in the undo history after the handler it was
+    // made under has gone, and undo and redo move the focus of the handler serving it then.
     void PrefabFocusUndo::Capture(VQ::EntityId entityId)
     {
-        if (m_prefabFocusPublicInterface)
+        if (auto* focusPublic = VQ::Interface<PrefabFocusPublicInterface>::Get())
         {
-            m_beforeEntityId = m_prefabFocusPublicInterface->GetFocusedPrefabContainerEntityId(GetEntityContextId());
+            m_beforeEntityId = focusPublic->GetFocusedPrefabContainerEntityId(GetEntityContextId());
         }
         m_afterEntityId = entityId;
     }
 
     void PrefabFocusUndo::Undo()
     {
-        if (m_prefabFocusInterface)
+        if (auto* focus = VQ::Interface<PrefabFocusInterface>::Get())
         {
-            m_prefabFocusInterface->FocusOnPrefabInstanceOwningEntityId(m_beforeEntityId);
+            focus->FocusOnPrefabInstanceOwningEntityId(m_beforeEntityId);
         }
     }
 
     void PrefabFocusUndo::Redo()
     {
-        if (m_prefabFocusInterface)
+        if (auto* focus = VQ::Interface<PrefabFocusInterface>::Get())
         {
-            m_prefabFocusInterface->FocusOnPrefabInstanceOwningEntityId(m_afterEntityId);
+            focus->FocusOnPrefabInstanceOwningEntityId(m_afterEntityId);
         }
     }
 } // namespace VqToolsFramework::Prefab

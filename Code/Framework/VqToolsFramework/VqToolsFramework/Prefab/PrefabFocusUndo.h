@@ -8,9 +8,6 @@
 
 namespace VqToolsFramework::Prefab
 {
-    class PrefabFocusInterface;
-    class PrefabFocusPublicInterface;
-
     class PrefabFocusUndo : public UndoSystem::URSequencePoint
     {
     public:
@@ -26,8 +23,6 @@ namespace VqToolsFramework::Prefab
         bool Changed() const override { return true; }
 
     private:
-        PrefabFocusInterface* m_prefabFocusInterface = nullptr;
-        PrefabFocusPublicInterface* m_prefabFocusPublicInterface = nullptr;
         VQ::EntityId m_beforeEntityId;
         VQ::EntityId m_afterEntityId;
     };

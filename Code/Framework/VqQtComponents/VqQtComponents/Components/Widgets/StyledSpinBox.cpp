@@ -436,22 +436,24 @@ namespace VqQtComponents
     int StyledSpinBox::singleStep() const { return int(StyledDoubleSpinBox::singleStep()); }
     int StyledSpinBox::value() const { return int(StyledDoubleSpinBox::value()); }
 
+    // A bound set beyond the other one moves that one too: the validator takes the range the box ended with,
+    // or values of the range could no longer be typed and the box's own value would not count as acceptable.
     void StyledSpinBox::setMinimum(int minimum)
     {
         StyledDoubleSpinBox::setMinimum(minimum);
-        m_validator->setBottom(minimum);
+        m_validator->setRange(this->minimum(), this->maximum());
     }
 
     void StyledSpinBox::setMaximum(int maximum)
     {
         StyledDoubleSpinBox::setMaximum(maximum);
-        m_validator->setTop(maximum);
+        m_validator->setRange(this->minimum(), this->maximum());
     }
 
     void StyledSpinBox::setRange(int minimum, int maximum)
     {
         StyledDoubleSpinBox::setRange(minimum, maximum);
-        m_validator->setRange(minimum, maximum);
+        m_validator->setRange(this->minimum(), this->maximum());
     }
 
     void StyledSpinBox::setSingleStep(int step)
