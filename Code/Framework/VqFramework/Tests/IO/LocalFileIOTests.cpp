@@ -286,6 +286,44 @@ namespace LocalFileIOTests
         }
     }
 
+    // A path too long to resolve leaves nothing to look at, which is not the same as nothing being there: a
+    // tree that exists under such a path is reported as not destroyed, and stays whole.
+    TEST(LocalFileIO, AFolderTooLongToResolveIsNotReportedDestroyed)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder temp;
+        std::string relative;
+        while (relative.size() < VQ::IO::MaxPathLength + 10)
+        {
+            relative += (relative.empty() ? "" : "/") + std::string(200, 'r');
+        }
+        struct Case
+        {
+            const char* m_name;
+            bool m_withProducts;
+            std::string m_path;
+        };
+        const Case cases[] = {
+            { "absolute", false, temp.PathOfLength(VQ::IO::MaxPathLength + 80) },
+            { "relative to the asset cache", true, relative },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string onDisk = c.m_path.front() == '/' ? c.m_path : temp.Path() + "/" + c.m_path;
+            std::filesystem::create_directories(onDisk);
+            std::ofstream(onDisk + "/kept.txt") << "kept";
+            LocalFileIO fileIO;
+            if (c.m_withProducts)
+            {
+                fileIO.SetAlias("@products@", temp.Path().c_str());
+            }
+            EXPECT_EQ(fileIO.DestroyPath(c.m_path.c_str()), ResultCode::Error);
+            EXPECT_EQ(ReadFile(onDisk + "/kept.txt"), "kept");
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)
     {
         VqTest::SettingsTempFolder temp;

@@ -379,6 +379,12 @@ namespace VQ::IO
         }
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
+        // A path too long to resolve leaves nothing to look at: taking that for a folder that is not there would
+        // report a tree that was never touched as gone.
+        if (resolvedPath[0] == '\0')
+        {
+            return ResultCode::Error;
+        }
         // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
         if (IsLink(resolvedPath))
         {
