@@ -16,9 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace LocalFileIOTests
 {
@@ -179,6 +184,27 @@ namespace LocalFileIOTests
         }
         EXPECT_EQ(ReadFile(temp.Path("copied.txt")), "precious");
         EXPECT_TRUE(std::filesystem::exists(temp.Path("copied-empty.txt")));
+    }
+
+    // A pipe opens for reading only once something writes to it, and then never ends: a copy from one would
+    // wait for good, or fill the disk. Only a regular file is copied.
+    TEST(LocalFileIO, ACopyFromAPipeIsRefusedNotWaitedOn)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("kept.txt", "kept");
+        const std::string pipe = temp.Path("pipe");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        LocalFileIO fileIO;
+        std::future<VQ::IO::Result> copied =
+            std::async(std::launch::async, [&] { return fileIO.Copy(pipe.c_str(), temp.Path("kept.txt").c_str()); });
+        if (copied.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the copy waits on the pipe";
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            close(writer);
+        }
+        EXPECT_EQ(copied.get(), ResultCode::Error);
+        EXPECT_EQ(ReadFile(temp.Path("kept.txt")), "kept");
     }
 
     TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)

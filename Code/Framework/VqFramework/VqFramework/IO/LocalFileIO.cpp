@@ -317,6 +317,13 @@ namespace VQ::IO
         ResolvePath(source, sourceFilePath);
         ResolvePath(destination, destinationFilePath);
 
+        // Only a regular file is copied: a pipe opens only once something writes to it, and its copy would end
+        // whenever the writer does, put in the destination's place however little it got.
+        struct stat sourceStatus;
+        if (::stat(source.c_str(), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
+        {
+            return ResultCode::Error;
+        }
         std::ifstream sourceStream(source.c_str(), std::ios::in | std::ios::binary);
         if (!sourceStream.is_open())
         {
