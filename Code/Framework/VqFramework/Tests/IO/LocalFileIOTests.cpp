@@ -434,6 +434,30 @@ namespace LocalFileIOTests
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
     }
 
+    // Only what lies inside the asset cache is lower-cased: a folder beside it whose name merely begins like
+    // the cache's is not the cache, and lower-cased its path would name other files.
+    TEST(LocalFileIO, AFolderBesideTheCacheNamedLikeItKeepsItsCase)
+    {
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", "/p/Cache/pc");
+        fileIO.SetAlias("@root@", "/p");
+        const struct
+        {
+            const char* m_path;
+            const char* m_resolved;
+        } cases[] = {
+            { "/p/Cache/pcOld/Robot.XML", "/p/Cache/pcOld/Robot.XML" },
+            { "@root@/Cache/pc_2/Robot.XML", "/p/Cache/pc_2/Robot.XML" },
+            { "/p/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "@root@/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/P/cache/PC/Robot.XML", "/P/cache/PC/robot.xml" },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(Resolve(fileIO, c.m_path), c.m_resolved) << c.m_path;
+        }
+    }
+
     TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
     {
         VqTest::RecordingTrace trace;
