@@ -1,3 +1,4 @@
+#include <VqFramework/Archive/ResourceList.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqCore/Interface/Interface.h>
@@ -528,6 +529,27 @@ namespace LocalFileIOTests
                       }),
             ResultCode::Error);
         EXPECT_TRUE(found.empty()) << found.front();
+    }
+
+    // A path given with its length may hold a NUL; resolved as the text before it, it would name another file or
+    // folder (a line of a resource list, a folder to create). Such a path is refused.
+    TEST(LocalFileIO, APathHoldingANulIsRefusedNotCutAtIt)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        const std::string withNul = temp.Path("made") + std::string(1, '\0') + "/deeper";
+        const VQ::IO::PathView view(VQStd::string_view(withNul.data(), withNul.size()));
+        FixedMaxPath fixed;
+        EXPECT_FALSE(fileIO.ResolvePath(fixed, view));
+        EXPECT_TRUE(fixed.empty()) << fixed.c_str();
+        EXPECT_FALSE(fileIO.ResolvePath(view).has_value());
+
+        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
+        VQ::IO::CResourceList list;
+        VqTest::RecordingTrace trace;
+        list.Add(VQStd::string_view(withNul.data(), withNul.size()));
+        EXPECT_EQ(list.GetFirst(), nullptr) << list.GetFirst();
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
     }
 
     TEST(LocalFileIO, RelativePathWithoutProductsIsMadeAbsoluteButNotResolved)

@@ -325,6 +325,11 @@ namespace VQ::IO
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", native.size(), MaxPathLength);
             return false;
         }
+        // Resolved as a C string, a path holding a NUL would stand for the text before it: another file.
+        if (native.find('\0') != VQStd::string_view::npos)
+        {
+            return false;
+        }
         std::memcpy(pathText, native.data(), native.size());
         char resolved[MaxPathLength + 1];
         if (!ResolvePath(pathText, resolved, sizeof(resolved)))
