@@ -311,6 +311,21 @@ namespace LocalFileIOTests
             EXPECT_EQ(fileIO.Rename("", temp.Path("moved").c_str()), ResultCode::Error) << withProducts;
             EXPECT_EQ(temp.Read("folder/kept.txt"), "kept") << withProducts;
         }
+        // Nor is anything moved onto what "" would stand for: an empty cache or working folder would be replaced.
+        for (const bool withProducts : { false, true })
+        {
+            VqTest::SettingsTempFolder temp;
+            temp.Write("source/moved.txt", "moved");
+            std::filesystem::create_directories(temp.Path("empty"));
+            VqFrameworkTest::WorkingFolder working(withProducts ? temp.Path() : temp.Path("empty"));
+            LocalFileIO fileIO;
+            if (withProducts)
+            {
+                fileIO.SetAlias("@products@", temp.Path("empty").c_str());
+            }
+            EXPECT_EQ(fileIO.Rename(temp.Path("source").c_str(), ""), ResultCode::Error) << withProducts;
+            EXPECT_EQ(temp.Read("source/moved.txt"), "moved") << withProducts;
+        }
     }
 
     // A path too long to resolve leaves nothing to look at, which is not the same as nothing being there: a

@@ -298,7 +298,9 @@ namespace VQ::IO
 
     Result LocalFileIO::Rename(const char* originalFilePath, const char* newFilePath)
     {
-        if (NamesNothing(originalFilePath))
+        // Neither side may be "": as a destination it would be the working folder or the asset cache itself,
+        // which an emptied one lets the source replace.
+        if (NamesNothing(originalFilePath) || NamesNothing(newFilePath))
         {
             return ResultCode::Error;
         }
