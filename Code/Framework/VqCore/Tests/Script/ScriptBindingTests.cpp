@@ -523,6 +523,21 @@ TEST_F(ScriptBindingTest, ClassesWhoseIdsShareTheirFirstHalfKeepTheirOwnMembers)
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
 
+// Called with nothing, the ownership switches have nothing to hand back: not a value from below their own
+// arguments, which is the function itself.
+TEST_F(ScriptBindingTest, OwnershipSwitchesCalledWithNothingAnswerNothing)
+{
+    for (const char* call : { "Counter.AcquireOwnership()", "Counter.ReleaseOwnership()" })
+    {
+        ASSERT_TRUE(m_context.Execute((std::string("count = select('#', ") + call + ") kind = type((" + call + "))").c_str()))
+            << m_errors.First();
+        EXPECT_EQ(Global<int>("count"), 0) << call;
+        EXPECT_STREQ(Global<const char*>("kind"), "nil") << call;
+    }
+    ASSERT_TRUE(m_context.Execute("kind = type(Counter.AcquireOwnership(5))"));
+    EXPECT_STREQ(Global<const char*>("kind"), "number") << "any other argument is handed back";
+}
+
 TEST_F(ScriptBindingTest, ACopyHeldInsideItsUserdataKeepsItsOwnershipWhateverTheScriptAsks)
 {
     // The copy lives in the userdata's own memory: freeing it as Lua-owned, or never destroying it as

@@ -366,6 +366,18 @@ TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
     EXPECT_EQ(m_log, (std::vector<std::string>{ "arguments 254 last 254" }));
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     m_log.clear();
+
+    // One more than a closure can keep is refused, not run with the last arguments dropped.
+    m_errors.clear();
+    ASSERT_TRUE(m_context.Execute(R"(
+        local values = {}
+        for i = 1, 255 do values[i] = i end
+        TickBus.QueueFunction(function(...) Record('arguments ' .. select('#', ...)) end, table.unpack(values))
+    )")) << m_errors.First();
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_TRUE(m_log.empty()) << m_log.front();
+    EXPECT_TRUE(m_errors.Has("QueueFunction called with 255 arguments")) << m_errors.size();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
     bool present = false;
     ASSERT_TRUE(m_context.Execute("present = TickBus.QueueFunction ~= nil and Quiet.QueueFunction == nil"));
     ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "present", present));

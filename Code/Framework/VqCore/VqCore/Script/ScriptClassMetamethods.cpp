@@ -246,6 +246,11 @@ namespace VQ::Internal
 
         int SetOwnership(lua_State* l, u32 storageType)
         {
+            // With no argument there is nothing to hand back; one result would be read from below the call.
+            if (lua_gettop(l) == 0)
+            {
+                return 0;
+            }
             // A copy held in the userdata's own memory keeps its storage: it is destroyed with the userdata.
             LuaUserData* userData = LuaScriptUserData(l, -1);
             if (userData && userData->m_storageType != 2)

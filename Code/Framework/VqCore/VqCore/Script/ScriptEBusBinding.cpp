@@ -595,9 +595,12 @@ namespace VQ
                 return 0;
             }
             auto* bus = static_cast<BehaviorEBus*>(lua_touserdata(l, lua_upvalueindex(1)));
+            // Cut to what a closure keeps, the call would run with its last arguments missing.
             if (lua_gettop(l) > MaxQueuedValues)
             {
-                lua_settop(l, MaxQueuedValues);
+                ReportError(l, "QueueFunction called with %d arguments after the function; at most %d can be queued", lua_gettop(l) - 1,
+                    MaxQueuedValues - 1);
+                return 0;
             }
             lua_pushcclosure(l, &QueuedCallHolder, lua_gettop(l));
             int reference = luaL_ref(l, LUA_REGISTRYINDEX);

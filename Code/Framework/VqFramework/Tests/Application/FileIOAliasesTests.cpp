@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -137,5 +143,28 @@ namespace
                 EXPECT_NE(errors[index].find("The folder of " + c.m_refused[index] + " is "), std::string::npos) << errors[index];
             }
         }
+    }
+
+    // A pipe where the lock file would go opens for writing only once someone reads it, which no one does: the
+    // start-up would wait for good. It is no place for a lock file, and the next cache folder is tried.
+    TEST(FileIOAliases, APipeInPlaceOfTheLockFileIsPassedOverNotWaitedOn)
+    {
+        VqTest::SettingsTempFolder temp;
+        std::filesystem::create_directories(temp.Path("user/Cache"));
+        const std::string pipe = temp.Path("user/Cache/lockfile.txt");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        VQ::SettingsRegistryImpl registry;
+        Merge(registry, R"({ "ZENO": { "Runtime": { "FilePaths": { "EngineRootFolder": ")" + temp.Path() + R"(" } } } })");
+        VQ::IO::LocalFileIO fileIO;
+        std::future<void> set = std::async(std::launch::async, [&] { VqFramework::SetFileIOAliases(fileIO, registry); });
+        if (set.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the aliases wait on the pipe";
+            const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            set.wait();
+            close(reader);
+        }
+        set.get();
+        EXPECT_EQ(AliasOf(fileIO, "@usercache@"), temp.Path("user/Cache1"));
     }
 } // namespace

@@ -114,6 +114,22 @@ namespace
         EXPECT_FALSE(m_catalog.GetAssetIdByPath("arm.usd", VQ::Data::AssetType(), false).IsValid()) << "no path names the removed product";
     }
 
+    // A product rebuilt under a new id keeps its path; the asset processor may announce the new product before
+    // it removes the old one, and the path must then still name the new one.
+    TEST_F(CatalogUpdateTest, RemovingAnOldIdLeavesItsPathToTheProductThatTookItOver)
+    {
+        AssetNotificationMessage old = Changed("arm.usd");
+        AssetNotificationMessage rebuilt = Changed("arm.usd");
+        rebuilt.m_assetId = ProductId("arm.usd", 1);
+        m_catalog.AssetChanged({ old }, false);
+        m_catalog.AssetChanged({ rebuilt }, false);
+        old.m_type = Type::AssetRemoved;
+        m_catalog.AssetRemoved({ old });
+        EXPECT_EQ(m_catalog.GetAssetIdByPath("arm.usd", VQ::Data::AssetType(), false), rebuilt.m_assetId);
+        EXPECT_EQ(m_catalog.GetAssetPathById(rebuilt.m_assetId), "arm.usd");
+        EXPECT_TRUE(m_catalog.GetAssetPathById(old.m_assetId).empty());
+    }
+
     TEST_F(CatalogUpdateTest, ABulkNotificationBeforeTheFirstLoadFillsTheCatalogSilently)
     {
         m_catalog.AssetChanged({ Changed("a.usd", 1) }, false);

@@ -24,7 +24,7 @@ namespace
         EXPECT_TRUE(AssetRegistry::CreateUuidForName("").IsNull());
     }
 
-    TEST(AssetRegistry, TheLastRegistrationOfAPathOwnsItsEntryAndUnregisteringEitherRemovesIt)
+    TEST(AssetRegistry, TheLastRegistrationOfAPathOwnsItsEntryAndOnlyItsUnregisteringRemovesIt)
     {
         AssetRegistry registry;
         VQ::Data::AssetInfo first = ProductInfo("shared/path.model");
@@ -37,9 +37,11 @@ namespace
         EXPECT_EQ(registry.m_assetIdToInfo.size(), 2u);
 
         registry.UnregisterAsset(first.m_assetId);
-        EXPECT_FALSE(registry.GetAssetIdByPath("shared/path.model").IsValid()) << "the entry named the later asset, and goes all the same";
+        EXPECT_EQ(registry.GetAssetIdByPath("shared/path.model"), second.m_assetId) << "the entry names the later asset, still registered";
         EXPECT_TRUE(registry.GetAssetDependencies(first.m_assetId).empty());
         EXPECT_EQ(registry.m_assetIdToInfo.count(second.m_assetId), 1u);
+        registry.UnregisterAsset(second.m_assetId);
+        EXPECT_FALSE(registry.GetAssetIdByPath("shared/path.model").IsValid());
     }
 
     TEST(AssetRegistry, AnAssetRegisteredUnderANewPathIsNoLongerFoundByItsOldOne)

@@ -1,3 +1,4 @@
+#include <VqFramework/Archive/ResourceList.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqCore/Interface/Interface.h>
@@ -16,9 +17,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace LocalFileIOTests
 {
@@ -181,6 +187,27 @@ namespace LocalFileIOTests
         EXPECT_TRUE(std::filesystem::exists(temp.Path("copied-empty.txt")));
     }
 
+    // A pipe opens for reading only once something writes to it, and then never ends: a copy from one would
+    // wait for good, or fill the disk. Only a regular file is copied.
+    TEST(LocalFileIO, ACopyFromAPipeIsRefusedNotWaitedOn)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("kept.txt", "kept");
+        const std::string pipe = temp.Path("pipe");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        LocalFileIO fileIO;
+        std::future<VQ::IO::Result> copied =
+            std::async(std::launch::async, [&] { return fileIO.Copy(pipe.c_str(), temp.Path("kept.txt").c_str()); });
+        if (copied.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the copy waits on the pipe";
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            close(writer);
+        }
+        EXPECT_EQ(copied.get(), ResultCode::Error);
+        EXPECT_EQ(ReadFile(temp.Path("kept.txt")), "kept");
+    }
+
     TEST(LocalFileIO, ACopyCutShortKeepsTheFileItWasToReplace)
     {
         namespace fs = std::filesystem;
@@ -284,6 +311,59 @@ namespace LocalFileIOTests
             EXPECT_EQ(fileIO.Rename("", temp.Path("moved").c_str()), ResultCode::Error) << withProducts;
             EXPECT_EQ(temp.Read("folder/kept.txt"), "kept") << withProducts;
         }
+        // Nor is anything moved onto what "" would stand for: an empty cache or working folder would be replaced.
+        for (const bool withProducts : { false, true })
+        {
+            VqTest::SettingsTempFolder temp;
+            temp.Write("source/moved.txt", "moved");
+            std::filesystem::create_directories(temp.Path("empty"));
+            VqFrameworkTest::WorkingFolder working(withProducts ? temp.Path() : temp.Path("empty"));
+            LocalFileIO fileIO;
+            if (withProducts)
+            {
+                fileIO.SetAlias("@products@", temp.Path("empty").c_str());
+            }
+            EXPECT_EQ(fileIO.Rename(temp.Path("source").c_str(), ""), ResultCode::Error) << withProducts;
+            EXPECT_EQ(temp.Read("source/moved.txt"), "moved") << withProducts;
+        }
+    }
+
+    // A path too long to resolve leaves nothing to look at, which is not the same as nothing being there: a
+    // tree that exists under such a path is reported as not destroyed, and stays whole.
+    TEST(LocalFileIO, AFolderTooLongToResolveIsNotReportedDestroyed)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder temp;
+        std::string relative;
+        while (relative.size() < VQ::IO::MaxPathLength + 10)
+        {
+            relative += (relative.empty() ? "" : "/") + std::string(200, 'r');
+        }
+        struct Case
+        {
+            const char* m_name;
+            bool m_withProducts;
+            std::string m_path;
+        };
+        const Case cases[] = {
+            { "absolute", false, temp.PathOfLength(VQ::IO::MaxPathLength + 80) },
+            { "relative to the asset cache", true, relative },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string onDisk = c.m_path.front() == '/' ? c.m_path : temp.Path() + "/" + c.m_path;
+            std::filesystem::create_directories(onDisk);
+            std::ofstream(onDisk + "/kept.txt") << "kept";
+            LocalFileIO fileIO;
+            if (c.m_withProducts)
+            {
+                fileIO.SetAlias("@products@", temp.Path().c_str());
+            }
+            EXPECT_EQ(fileIO.DestroyPath(c.m_path.c_str()), ResultCode::Error);
+            EXPECT_EQ(ReadFile(onDisk + "/kept.txt"), "kept");
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
     }
 
     TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)
@@ -370,6 +450,30 @@ namespace LocalFileIOTests
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
     }
 
+    // Only what lies inside the asset cache is lower-cased: a folder beside it whose name merely begins like
+    // the cache's is not the cache, and lower-cased its path would name other files.
+    TEST(LocalFileIO, AFolderBesideTheCacheNamedLikeItKeepsItsCase)
+    {
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", "/p/Cache/pc");
+        fileIO.SetAlias("@root@", "/p");
+        const struct
+        {
+            const char* m_path;
+            const char* m_resolved;
+        } cases[] = {
+            { "/p/Cache/pcOld/Robot.XML", "/p/Cache/pcOld/Robot.XML" },
+            { "@root@/Cache/pc_2/Robot.XML", "/p/Cache/pc_2/Robot.XML" },
+            { "/p/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "@root@/Cache/pc/Robot.XML", "/p/Cache/pc/robot.xml" },
+            { "/P/cache/PC/Robot.XML", "/P/cache/PC/robot.xml" },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(Resolve(fileIO, c.m_path), c.m_resolved) << c.m_path;
+        }
+    }
+
     TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
     {
         VqTest::RecordingTrace trace;
@@ -440,6 +544,27 @@ namespace LocalFileIOTests
                       }),
             ResultCode::Error);
         EXPECT_TRUE(found.empty()) << found.front();
+    }
+
+    // A path given with its length may hold a NUL; resolved as the text before it, it would name another file or
+    // folder (a line of a resource list, a folder to create). Such a path is refused.
+    TEST(LocalFileIO, APathHoldingANulIsRefusedNotCutAtIt)
+    {
+        VqTest::SettingsTempFolder temp;
+        LocalFileIO fileIO;
+        const std::string withNul = temp.Path("made") + std::string(1, '\0') + "/deeper";
+        const VQ::IO::PathView view(VQStd::string_view(withNul.data(), withNul.size()));
+        FixedMaxPath fixed;
+        EXPECT_FALSE(fileIO.ResolvePath(fixed, view));
+        EXPECT_TRUE(fixed.empty()) << fixed.c_str();
+        EXPECT_FALSE(fileIO.ResolvePath(view).has_value());
+
+        VQ::IO::FileIOBase::SetDirectInstance(&fileIO);
+        VQ::IO::CResourceList list;
+        VqTest::RecordingTrace trace;
+        list.Add(VQStd::string_view(withNul.data(), withNul.size()));
+        EXPECT_EQ(list.GetFirst(), nullptr) << list.GetFirst();
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
     }
 
     TEST(LocalFileIO, RelativePathWithoutProductsIsMadeAbsoluteButNotResolved)

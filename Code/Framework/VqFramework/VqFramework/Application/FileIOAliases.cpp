@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 namespace VqFramework
@@ -69,8 +70,20 @@ namespace VqFramework
         bool CanCreateLockFile(const VQ::IO::FixedMaxPath& cacheFolder)
         {
             const VQStd::optional<VQ::IO::FixedMaxPath> lockFile = Joined(cacheFolder, "lockfile.txt");
+            if (!lockFile)
+            {
+                return false;
+            }
+            // Only a regular file (or none yet) can be the lock file: a pipe in its place opens for writing only
+            // once something reads it, and the start-up would wait for good.
+            std::error_code error;
+            const std::filesystem::file_status status = std::filesystem::status(lockFile->c_str(), error);
+            if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            {
+                return false;
+            }
             VQ::IO::SystemFile file;
-            return lockFile && file.Open(lockFile->c_str(),
+            return file.Open(lockFile->c_str(),
                 VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate | VQ::IO::SystemFile::OpenCreatePath);
         }
     } // namespace

@@ -45,7 +45,13 @@ namespace VqFramework
         auto found = m_assetIdToInfo.find(id);
         if (found != m_assetIdToInfo.end())
         {
-            m_assetPathToIdMap.erase(CreateUuidForName(found->second.m_relativePath.c_str()));
+            // The path may have passed to another asset since (a product rebuilt under a new id): it is that
+            // asset's now, and stays.
+            auto path = m_assetPathToIdMap.find(CreateUuidForName(found->second.m_relativePath.c_str()));
+            if (path != m_assetPathToIdMap.end() && path->second == id)
+            {
+                m_assetPathToIdMap.erase(path);
+            }
             m_assetIdToInfo.erase(found);
         }
         m_assetDependencies.erase(id);

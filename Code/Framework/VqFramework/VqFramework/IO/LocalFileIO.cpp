@@ -298,7 +298,9 @@ namespace VQ::IO
 
     Result LocalFileIO::Rename(const char* originalFilePath, const char* newFilePath)
     {
-        if (NamesNothing(originalFilePath))
+        // Neither side may be "": as a destination it would be the working folder or the asset cache itself,
+        // which an emptied one lets the source replace.
+        if (NamesNothing(originalFilePath) || NamesNothing(newFilePath))
         {
             return ResultCode::Error;
         }
@@ -317,6 +319,13 @@ namespace VQ::IO
         ResolvePath(source, sourceFilePath);
         ResolvePath(destination, destinationFilePath);
 
+        // Only a regular file is copied: a pipe opens only once something writes to it, and its copy would end
+        // whenever the writer does, put in the destination's place however little it got.
+        struct stat sourceStatus;
+        if (::stat(source.c_str(), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode))
+        {
+            return ResultCode::Error;
+        }
         std::ifstream sourceStream(source.c_str(), std::ios::in | std::ios::binary);
         if (!sourceStream.is_open())
         {
@@ -379,6 +388,12 @@ namespace VQ::IO
         }
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
+        // A path too long to resolve leaves nothing to look at: taking that for a folder that is not there would
+        // report a tree that was never touched as gone.
+        if (resolvedPath[0] == '\0')
+        {
+            return ResultCode::Error;
+        }
         // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
         if (IsLink(resolvedPath))
         {

@@ -88,6 +88,15 @@ namespace VQ::IO
             return resolved;
         }
 
+        //! The text begins with the folder, ignoring case, and the folder ends there as a whole part: a folder
+        //! beside it whose name only begins the same way is another folder.
+        bool BeginsWithFolder(const char* text, const char* folder)
+        {
+            const std::size_t length = std::strlen(folder);
+            return strncasecmp(text, folder, length) == 0 &&
+                (length == 0 || IsSeparator(folder[length - 1]) || text[length] == '\0' || IsSeparator(text[length]));
+        }
+
         //! Copies a terminated text into the fixed path's storage and sets its length.
         void StoreIn(FixedMaxPath& out, VQStd::string_view text)
         {
@@ -199,7 +208,7 @@ namespace VQ::IO
             return false;
         }
         const std::size_t prefixLength = std::strlen(prefix);
-        if (strncasecmp(inOutBuffer, prefix, prefixLength) != 0)
+        if (!BeginsWithFolder(inOutBuffer, prefix))
         {
             return false;
         }
@@ -316,6 +325,11 @@ namespace VQ::IO
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", native.size(), MaxPathLength);
             return false;
         }
+        // Resolved as a C string, a path holding a NUL would stand for the text before it: another file.
+        if (native.find('\0') != VQStd::string_view::npos)
+        {
+            return false;
+        }
         std::memcpy(pathText, native.data(), native.size());
         char resolved[MaxPathLength + 1];
         if (!ResolvePath(pathText, resolved, sizeof(resolved)))
@@ -363,10 +377,12 @@ namespace VQ::IO
             const VQStd::string_view rest = pathView.substr(nameLength);
             std::memcpy(resolvedPath + folderLength, rest.data(), rest.size());
             resolvedPath[folderLength + rest.size()] = '\0';
+            // Only what lies below the cache folder is lower-cased; the folder's own name keeps its case even
+            // where it came from the path, or the result would name another folder.
             const char* products = GetAlias(ProductsAlias);
-            if (products && strncasecmp(resolvedPath, products, std::strlen(products)) == 0)
+            if (products && BeginsWithFolder(resolvedPath, products))
             {
-                for (std::size_t index = folderLength; resolvedPath[index] != '\0'; ++index)
+                for (std::size_t index = std::max(folderLength, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
                 {
                     resolvedPath[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(resolvedPath[index])));
                 }
