@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using namespace VqToolsFramework::AssetBrowser;
@@ -128,6 +130,58 @@ namespace
         widget.SetFilterState(QString(), "Texture", false);
         EXPECT_TRUE(widget.GetTypesFilter()->GetSubFilters().isEmpty());
         EXPECT_TRUE(widget.GetTypesFilter()->Match(FolderNamed("red")));
+    }
+
+    TEST_F(SearchWidgetTest, ASearchAskedForWhileTheLastOneIsAnnouncedReplacesItWhole)
+    {
+        // A listener of the filter answers an update by asking for another search; the search it asked for is what
+        // the widget shows, so it is what the filter holds, with nothing of the search it interrupted.
+        GroupedType texture("Texture");
+        GroupedType mesh("Mesh");
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(SearchWidget&)> m_before;
+            std::function<void(SearchWidget&)> m_first;
+            std::function<void(SearchWidget&)> m_second;
+            std::function<void(SearchWidget&)> m_check;
+        };
+        const Case cases[] = {
+            { "words", [](SearchWidget&) {}, [](SearchWidget& widget) { widget.SetFilterString("apple pie"); },
+                [](SearchWidget& widget) { widget.SetFilterString("pear"); },
+                [this](SearchWidget& widget)
+                {
+                    EXPECT_EQ(widget.filterLineEdit()->text(), "pear");
+                    EXPECT_EQ(widget.GetStringFilter()->GetSubFilters().size(), 1);
+                    EXPECT_TRUE(widget.GetFilter()->Match(FolderNamed("green"))) << "the field says pear, and the pear is shown";
+                    EXPECT_FALSE(widget.GetFilter()->Match(FolderNamed("red")));
+                } },
+            { "types", [](SearchWidget& widget) { widget.SetFilterState(QString(), "Texture", true); },
+                [](SearchWidget& widget) { widget.SetFilterState(QString(), "Mesh", true); },
+                [](SearchWidget& widget) { widget.ClearTypeFilter(); },
+                [](SearchWidget& widget) { EXPECT_TRUE(widget.GetTypesFilter()->GetSubFilters().isEmpty()) << "no type is ticked"; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            SearchWidget widget;
+            widget.Setup(true, true);
+            widget.show();
+            c.m_before(widget);
+            bool asked = false;
+            QObject::connect(widget.GetFilter().data(), &AssetBrowserEntryFilter::updatedSignal, &widget,
+                [&asked, &widget, &c]
+                {
+                    if (!asked)
+                    {
+                        asked = true;
+                        c.m_second(widget);
+                    }
+                });
+            c.m_first(widget);
+            ASSERT_TRUE(asked);
+            c.m_check(widget);
+        }
     }
 
     TEST_F(SearchWidgetTest, SettingUpAgainAppliesTheExcludedTypesOfThatMoment)

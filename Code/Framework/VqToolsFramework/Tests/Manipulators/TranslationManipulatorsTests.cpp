@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace
@@ -201,6 +202,33 @@ namespace
         surface->OnLeftMouseDown(interaction, 0.0f);
         surface->OnLeftMouseUp(interaction);
         EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
+    }
+
+    TEST(SurfaceManipulator, TheIgnoreFunctionMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        auto surface = SurfaceManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        std::vector<std::string> heard;
+        const auto replacement = [&heard](const ViewportInteraction::MouseInteraction&)
+        {
+            heard.push_back("replacement");
+            return VQStd::unordered_set<VQ::EntityId>{};
+        };
+        // The owner reconfigures what the ray skips from inside the question, then answers with what the running
+        // function holds: a name long enough to live on the heap, which freed memory would not give back.
+        const std::string name = "the entity being dragged, by its long name";
+        surface->InstallEntityIdsToIgnoreFn([&surface, &heard, &replacement, name](const ViewportInteraction::MouseInteraction&)
+        {
+            surface->InstallEntityIdsToIgnoreFn(replacement);
+            heard.push_back(name);
+            return VQStd::unordered_set<VQ::EntityId>{ VQ::EntityId(5) };
+        });
+        ViewportInteraction::MouseInteraction interaction;
+        surface->InstallMouseMoveCallback([](const SurfaceManipulator::Action&) {});
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        surface->OnMouseMove(interaction);
+        EXPECT_EQ(heard, (std::vector<std::string>{ name, "replacement" }));
     }
 
     TEST(TranslationManipulators, AnArrowOrSquareCallbackMayInstallAnotherWhileItRuns)

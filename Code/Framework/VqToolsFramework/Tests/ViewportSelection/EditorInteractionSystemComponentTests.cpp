@@ -4,6 +4,7 @@
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/ViewportSelection/EditorInteractionSystemComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Support/LifecycleMatrix.h>
@@ -198,6 +199,54 @@ namespace
         EXPECT_TRUE(Mouse(false));
         EXPECT_EQ(m_log, std::vector<std::string>{ "B viewport mouse" }) << "the new handler has the next click";
         component.Deactivate();
+    }
+
+    //! Has the component deactivated from inside a click (the editor closing its level, say), then finishes its work.
+    class DeactivatingHandler : public ProbeHandler
+    {
+    public:
+        DeactivatingHandler(std::vector<std::string>& log, const EditorVisibleEntityDataCacheInterface* cache, EditorInteractionSystemComponent& component)
+            : ProbeHandler("A", log, cache)
+            , m_cache(cache)
+            , m_component(component)
+        {
+        }
+        bool InternalHandleMouseViewportInteraction(const MouseInteractionEvent&) override
+        {
+            m_component.Deactivate();
+            m_log.push_back(m_name + " finished, " + std::to_string(m_cache->VisibleEntityDataCount()) + " entities in its cache");
+            return true;
+        }
+
+    private:
+        const EditorVisibleEntityDataCacheInterface* m_cache;
+        EditorInteractionSystemComponent& m_component;
+    };
+
+    TEST_F(InteractionSystemComponentTest, ADeactivationFromInsideACallLeavesTheCacheInUseUntilTheCallEnds)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler,
+            [this, &component](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+            { return std::make_unique<DeactivatingHandler>(m_log, cache, component); });
+        m_viewport.m_shown = Ids({ 4, 2 });
+        Display(false);
+        m_log.clear();
+        EXPECT_TRUE(Mouse(false));
+        EXPECT_EQ(m_log, std::vector<std::string>{ "A finished, 2 entities in its cache" });
+        EXPECT_EQ(BusCache(), nullptr);
+
+        // The viewport's answer to the refresh deactivates: the refresh still ends in a cache, and nothing is drawn.
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("B"));
+        m_viewport.m_onFind = [&component] { component.Deactivate(); };
+        m_log.clear();
+        Display(false);
+        m_viewport.m_onFind = nullptr;
+        EXPECT_EQ(m_log, std::vector<std::string>{}) << "a deactivated component draws nothing";
+        EXPECT_EQ(BusCache(), nullptr);
     }
 
     TEST_F(InteractionSystemComponentTest, DrawingStartsWithTheFirstHandlerAndRefreshesTheCacheIn3dOnly)

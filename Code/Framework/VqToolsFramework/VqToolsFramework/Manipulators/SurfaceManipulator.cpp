@@ -68,7 +68,9 @@ namespace VqToolsFramework
 
     VQ::Vector3 SurfaceManipulator::FindSurfacePosition(const ViewportInteraction::MouseInteraction& interaction)
     {
-        m_rayRequest.m_excludedEntities = m_entityIdsToIgnoreFn(interaction);
+        // Asked from a copy, as the callbacks are: the owner may install another function while this one answers.
+        const EntityIdsToIgnoreFn entityIdsToIgnoreFn = m_entityIdsToIgnoreFn;
+        m_rayRequest.m_excludedEntities = entityIdsToIgnoreFn(interaction);
         const ViewportInteraction::ProjectedViewportRay ray = ViewportInteraction::ViewportScreenToWorldRay(
             interaction.m_interactionId.m_viewportId, interaction.m_mousePick.m_screenCoordinates);
         RefreshRayRequest(m_rayRequest, ray, SurfaceRayLength);

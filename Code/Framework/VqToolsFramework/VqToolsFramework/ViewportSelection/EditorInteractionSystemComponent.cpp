@@ -52,6 +52,12 @@ namespace VqToolsFramework
 
     void EditorInteractionSystemComponent::Deactivate()
     {
+        // A deactivation from inside a handler's call or a cache refresh leaves the cache to that call, as a
+        // handler installed there does: the handler goes on reading it, the refresh goes on filling it.
+        if (m_callsUnderWay > 0)
+        {
+            m_replacedCaches.push_back(std::move(m_entityDataCache));
+        }
         m_entityDataCache.reset();
         VqFramework::ViewportDebugDisplayEventBus::Handler::BusDisconnect();
         EditorEventsBus::Handler::BusDisconnect();

@@ -4,6 +4,7 @@
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqToolsFramework/UI/Slice/SliceRelationshipWidget.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,6 +98,10 @@ namespace
         {
             m_pickedFilter = selection.GetSelectionFilter();
             m_pickedMultiselect = selection.GetMultiselect();
+            if (m_duringPick)
+            {
+                m_duringPick();
+            }
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
@@ -114,6 +120,7 @@ namespace
         EntityIdList GetHighlightedEntities() override { return {}; }
 
         const AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
+        std::function<void()> m_duringPick; //!< what happens while the picker runs its event loop
         AssetBrowser::FilterConstType m_pickedFilter;
         bool m_pickedMultiselect = true;
         EntityIdList m_selected;
@@ -329,6 +336,23 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>({ "Incorrect asset type selected. Expected product." }));
         EXPECT_EQ(m_browser.m_askedAssets.size(), 1u);
         EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ "door.slice", "  house.slice" })) << "the trees stay";
+    }
+
+    TEST_F(SliceRelationshipWidgetTest, ThePanelMayCloseWhileThePickerIsOpen)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::Uuid door = VQ::Uuid::CreateName("door.slice");
+        m_browser.m_byAsset[door] = "door.slice";
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } product(VQ::Data::AssetId(door, 0));
+        m_host.m_pick = &product;
+        // The editor closes the panel while the user is still picking, then the user picks.
+        m_host.m_duringPick = [this] { m_widget.reset(); };
+        Button("Browse...")->click();
+        EXPECT_EQ(m_widget, nullptr);
+        EXPECT_TRUE(m_browser.m_askedAssets.empty()) << "a closed panel asks for nothing";
     }
 
     TEST_F(SliceRelationshipWidgetTest, CurrentEntityOutsideSlicesOrWithoutSelectionChangesNothing)

@@ -244,9 +244,16 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        // Every change of the composite is announced, and a listener may ask for another search meanwhile: that one
+        // has built its words when this call resumes, and the words of this one must not be added to them.
+        const unsigned search = ++m_textSearches;
         m_stringFilter->RemoveAllFilters();
         for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         {
+            if (search != m_textSearches)
+            {
+                return;
+            }
             auto filter = QSharedPointer<StringFilter>::create();
             filter->SetFilterString(word);
             m_stringFilter->AddFilter(filter);
@@ -259,7 +266,13 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        // As with the words: a change of types asked for while this one is announced replaces it whole.
+        const unsigned search = ++m_typeSearches;
         m_typesFilter->RemoveAllFilters();
+        if (search != m_typeSearches)
+        {
+            return;
+        }
         if (activeTypeFilters.isEmpty())
         {
             m_typesFilter->SetEmptyResult(true);
@@ -267,6 +280,10 @@ namespace VqToolsFramework::AssetBrowser
         }
         for (const VqQtComponents::SearchTypeFilter& entry : activeTypeFilters)
         {
+            if (search != m_typeSearches)
+            {
+                return;
+            }
             m_typesFilter->AddFilter(entry.metadata.value<FilterConstType>());
         }
     }

@@ -53,5 +53,8 @@ namespace VqToolsFramework::AssetBrowser
         QSharedPointer<CompositeFilter> m_engineFilter;
         QSharedPointer<CompositeFilter> m_unusableProductsFilter;
         QSharedPointer<CompositeFilter> m_folderFilter;
+        //! Counts the searches begun, so that one resumed after a newer one began knows to stop.
+        unsigned m_textSearches = 0;
+        unsigned m_typeSearches = 0;
     };
 } // namespace VqToolsFramework::AssetBrowser

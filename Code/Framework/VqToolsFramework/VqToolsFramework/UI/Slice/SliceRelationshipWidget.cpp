@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -211,8 +212,10 @@ namespace VqToolsFramework
     void SliceRelationshipWidget::OnBrowseClicked()
     {
         auto selection = AssetBrowser::AssetSelectionModel::AssetTypeSelection("Slice", false, false);
+        // The picker runs its own event loop, in which the editor may close this panel.
+        const QPointer<SliceRelationshipWidget> alive(this);
         EditorRequestBus::Broadcast(&EditorRequests::OpenAssetPicker, selection);
-        if (!selection.IsValid())
+        if (!alive || !selection.IsValid())
         {
             return;
         }
