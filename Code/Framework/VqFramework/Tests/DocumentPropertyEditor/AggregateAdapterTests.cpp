@@ -3,6 +3,8 @@
 #include <VqFramework/DocumentPropertyEditor/ExpanderSettings.h>
 
 #include <VqCore/DOM/DomUtils.h>
+#include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeDom.h>
 
 #include "Common/NameDictionaryScope.h"
 #include <Support/RandomRounds.h>
@@ -296,6 +298,47 @@ namespace AggregateAdapterTests
         ASSERT_TRUE(bound.has_value());
         EXPECT_TRUE((*bound)(Value(VQ::Dom::Type::Array)).IsOpaqueValue());
         EXPECT_TRUE(g_changes.empty());
+    }
+
+    TEST_F(AggregateTest, ALegacyCallbackFormIsCalledOnlyThroughAnAttributePointer)
+    {
+        // A source's callback in the legacy object form is called through its pointer only when that pointer was
+        // handed out as one to an attribute; a pointer to anything else would be called as an attribute.
+        int calls = 0;
+        VQ::AttributeInvocable<void(int)> callable([&calls](int) { ++calls; });
+        int number = 5;
+        struct Case
+        {
+            const char* m_name;
+            Value m_pointer;
+            int m_calls;
+        };
+        const Case cases[] = {
+            { "an attribute", VQ::Internal::AttributeDefaultDomForm(&callable, VQ::VqTypeInfo<VQ::AttributeInvocable<void(int)>>::Uuid())
+                                  [std::string_view("attribute")], 1 },
+            { "a pointer to a number", VQ::Dom::Utils::MarshalTypedPointerToValue(&number, VQ::VqTypeInfo<int>::Uuid()), 0 },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            calls = 0;
+            Value row = Row("1", "a", Value(1));
+            Value form(VQ::Dom::Type::Object);
+            form.AddMember(std::string_view("$type"), Value(std::string_view("VQ::Attribute"), true));
+            form.AddMember(std::string_view("attribute"), test.m_pointer);
+            row.MutableArrayAt(1)[Key("OnChanged")] = std::move(form);
+            m_aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            m_aggregate->m_generateValuesDifferRows = false;
+            m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ std::move(row) })));
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(m_aggregate->GetContents()[0][1][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            Value arguments(VQ::Dom::Type::Array);
+            arguments.ArrayPushBack(Value(4));
+            VqTest::RecordingTrace trace;
+            (*bound)(arguments);
+            EXPECT_EQ(calls, test.m_calls);
+            EXPECT_EQ(trace.Saw("message attribute is not invokable!"), test.m_calls == 0);
+        }
     }
 
     TEST_F(AggregateTest, ValueChangesOfTheFirstSourceAreReAddressed)

@@ -1,4 +1,5 @@
 #include <VqFramework/DocumentPropertyEditor/AggregateAdapter.h>
+#include <VqFramework/DocumentPropertyEditor/AttributeDefinition.h>
 
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
@@ -892,11 +893,7 @@ namespace VQ::DocumentPropertyEditor
             const auto type = attribute.FindMember(VQStd::string_view(Attribute::TypeField));
             if (type != attribute.MemberEnd() && type->second.IsString() && type->second.GetString() == "VQ::Attribute")
             {
-                Attribute* legacy = nullptr;
-                if (attribute.HasMember(VQStd::string_view(Attribute::AttributeField)))
-                {
-                    legacy = static_cast<Attribute*>(Dom::Utils::TryMarshalValueToPointer(attribute[VQStd::string_view(Attribute::AttributeField)]));
-                }
+                Attribute* const legacy = Internal::LegacyAttributeOf(attribute);
                 Dom::Value arguments(Dom::Type::Array);
                 if (attribute.HasMember(VQStd::string_view(Attribute::InstanceField)))
                 {

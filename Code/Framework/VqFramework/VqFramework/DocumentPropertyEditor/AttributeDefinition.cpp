@@ -13,6 +13,21 @@ namespace VQ::DocumentPropertyEditor
 {
     namespace Internal
     {
+        Attribute* LegacyAttributeOf(const Dom::Value& form)
+        {
+            if (!form.IsObject())
+            {
+                return nullptr;
+            }
+            const auto field = form.FindMember(VQStd::string_view(Attribute::AttributeField));
+            if (field == form.MemberEnd())
+            {
+                return nullptr;
+            }
+            void* const pointer = Dom::Utils::TryMarshalValueToPointer(field->second);
+            return Dom::Utils::IsMarshalledPointer(pointer, VqTypeInfo<Attribute>::Uuid()) ? static_cast<Attribute*>(pointer) : nullptr;
+        }
+
         Dom::Value TypedPointerArgument(const void* pointer, const Uuid& pointeeType)
         {
             Dom::Value value = Dom::Utils::MarshalTypedPointerToValue(pointer, pointeeType);

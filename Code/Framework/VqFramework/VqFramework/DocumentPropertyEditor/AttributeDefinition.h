@@ -241,6 +241,9 @@ namespace VQ::DocumentPropertyEditor
         Crc32 NameCrc(const Dom::Value& value);
         Dom::Value NameFromCrc(Crc32 crc);
 
+        //! The attribute an object form `{"$type": "VQ::Attribute", "attribute": ...}` points to; null when its pointer
+        //! was not handed out as one to an attribute (a pointer to anything else would be called as one).
+        Attribute* LegacyAttributeOf(const Dom::Value& form);
         //! Calls a bound adapter message with a document array of arguments; empty when the value is none.
         std::optional<Dom::Value> InvokeBoundAdapterMessage(const Dom::Value& message, const Dom::Value& arguments);
 
@@ -711,17 +714,7 @@ namespace VQ::DocumentPropertyEditor
                 {
                     arguments.ArrayPushBack(value[VQStd::string_view(Attribute::InstanceField)]);
                 }
-                Attribute* attribute = nullptr;
-                if (value.HasMember(VQStd::string_view(Attribute::AttributeField)))
-                {
-                    attribute = static_cast<Attribute*>(
-                        Dom::Utils::TryMarshalValueToPointer(value[VQStd::string_view(Attribute::AttributeField)]));
-                    // A pointer to anything else would be called as an attribute.
-                    if (!Dom::Utils::IsMarshalledPointer(attribute, VqTypeInfo<Attribute>::Uuid()))
-                    {
-                        attribute = nullptr;
-                    }
-                }
+                Attribute* const attribute = Internal::LegacyAttributeOf(value);
                 if (!attribute || !attribute->IsCallable())
                 {
                     return Failure(Internal::NonInvokableAttributeError);

@@ -11,7 +11,9 @@
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
+#include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/RTTI/AttributeDom.h>
 #include <VqCore/Serialization/PointerObject.h>
 
 #include <QApplication>
@@ -214,6 +216,47 @@ namespace
         broken[VQ::Name("ParentValue")] = VQ::Dom::Value(int64_t(5));
         wrapper.SetValueFromDom(broken);
         EXPECT_TRUE(m_trace.Saw("Parent instance was nullptr when attempting to add to instance list."));
+    }
+
+    TEST_F(WrapperTest, ALegacyAttributeFormIsReadOnlyThroughAnAttributePointer)
+    {
+        // An attribute in the legacy object form is taken from its pointer only when the pointer was handed out as
+        // one to an attribute; a pointer to anything else would be read as an attribute.
+        Owner owner;
+        VQ::AttributeMemberFunction<int (Owner::*)() const> function(&Owner::Limit);
+        int number = 5;
+        struct Case
+        {
+            const char* m_name;
+            VQ::Dom::Value m_pointer;
+            bool m_kept;
+        };
+        const Case cases[] = {
+            { "an attribute",
+                VQ::Internal::AttributeDefaultDomForm(&function, function.RTTI_GetType())[std::string_view(VQ::Attribute::AttributeField)],
+                true },
+            { "a pointer to a number", VQ::Dom::Utils::MarshalTypedPointerToValue(&number, VQ::VqTypeInfo<int>::Uuid()), false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            RecordingHandler<int> handler;
+            RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            VQ::Dom::Value form(VQ::Dom::Type::Object);
+            form.AddMember(std::string_view(VQ::Attribute::TypeField), VQ::Dom::Value(std::string_view("VQ::Attribute"), true));
+            form.AddMember(std::string_view(VQ::Attribute::AttributeField), test.m_pointer);
+            VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+            node[VQ::Name("ParentValue")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQ::PointerObject{ &owner, VQ::VqTypeInfo<Owner>::Uuid() }));
+            node[VQ::Name("1234")] = std::move(form);
+            wrapper.SetValueFromDom(node);
+            ASSERT_EQ(handler.m_ids.size(), test.m_kept ? 1u : 0u);
+            if (test.m_kept)
+            {
+                int read = 0;
+                EXPECT_TRUE(handler.m_readers[0].Read(read));
+                EXPECT_EQ(read, 12);
+            }
+        }
     }
 
     TEST_F(WrapperTest, EditsReachOnChangedAndOnlyInProgressEditsRunChangeNotify)

@@ -112,12 +112,7 @@ namespace VqToolsFramework
             {
                 return nullptr;
             }
-            const auto attribute = value.FindMember(std::string_view(VQ::Attribute::AttributeField));
-            if (attribute == value.MemberEnd())
-            {
-                return nullptr;
-            }
-            return static_cast<VQ::Attribute*>(VQ::Dom::Utils::TryMarshalValueToPointer(attribute->second));
+            return VQ::DocumentPropertyEditor::Internal::LegacyAttributeOf(value);
         }
 
     } // namespace
