@@ -58,6 +58,32 @@ namespace RpiTest
             return shader;
         }
 
+        //! The shader with which the attachment preview pass draws, built in memory: a pass group at slot 4 with the
+        //! single- and multisampled image inputs and the colour range, and the option choosing between them. The pass
+        //! finds it once the catalog knows it under "shaders/imagepreview.vqshader".
+        VQ::Data::Asset<ShaderAsset> ImagePreviewShader()
+        {
+            auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name("PreviewSrg"));
+            layout->SetBindingSlot(4);
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_image"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 1, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_colorRangeMinMax"), 0, 8, 0, 0));
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name("ImagePreview"));
+            const ShaderOptionGroup::LayoutPtr options = Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) });
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            AddSupervariant(creator, "", { layout }, { VQ::RHI::ShaderStage::Vertex, VQ::RHI::ShaderStage::Fragment });
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> shader;
+            EXPECT_TRUE(creator.End(shader));
+            return shader;
+        }
+
         std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
         std::unique_ptr<ShaderSystem> m_system;
     };

@@ -1,5 +1,6 @@
 #include "PassSystemTestFixture.h"
 #include "RecordingReadback.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentPreviewPass.h>
@@ -22,12 +23,14 @@ namespace RpiTest
         using VQ::RHI::ImageDescriptor;
 
         //! A pipeline whose root writes a 1920 x 1080 "Target", and Root > Pipeline > Source, whose binding 2 is "A".
-        class ImageAttachmentPreviewPassTest : public PassSystemTest
+        //! The preview shader is built, and found by the pass once a test publishes it.
+        class ImageAttachmentPreviewPassTest : public PassSystemTestOn<ShaderRuntimeTest>
         {
         protected:
             void SetUp() override
             {
-                PassSystemTest::SetUp();
+                PassSystemTestOn<ShaderRuntimeTest>::SetUp();
+                m_previewShader = ImagePreviewShader();
                 auto root = MakeTemplate("PreviewRoot", "ParentPass");
                 root->AddSlot(MakeSlot("Color", PassSlotType::Output));
                 root->AddImageAttachment(MakeImage("Target", 1920, 1080));
@@ -47,7 +50,29 @@ namespace RpiTest
                 m_sourceRoot = nullptr;
                 m_sourceParent = nullptr;
                 m_outputPipeline = nullptr;
-                PassSystemTest::TearDown();
+                m_previewShader.Reset();
+                PassSystemTestOn<ShaderRuntimeTest>::TearDown();
+            }
+
+            //! The catalog learns the preview shader's product path, as when the asset processor has made it.
+            void PublishPreviewShader()
+            {
+                m_catalog->AddAt(m_previewShader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(),
+                    ShaderAsset::RTTI_Type());
+            }
+
+            //! The submits of the preview's command list over both kinds.
+            std::vector<std::string> Submits()
+            {
+                VqTest::Rhi::TestCommandList commandList;
+                commandList.SetSubmitRange({ 0, 2 });
+                VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+                descriptor.m_commandList = &commandList;
+                m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+                std::vector<std::string> submits;
+                std::copy_if(commandList.m_calls.begin(), commandList.m_calls.end(), std::back_inserter(submits),
+                    [](const std::string& call) { return call.rfind("Submit", 0) == 0; });
+                return submits;
             }
 
             void MakeSource(const ImageDescriptor& image)
@@ -102,6 +127,7 @@ namespace RpiTest
             Ptr<TestRootPass> m_sourceRoot;
             Ptr<TestParentPass> m_sourceParent;
             Ptr<TestPass> m_source;
+            VQ::Data::Asset<ShaderAsset> m_previewShader;
         };
     } // namespace
 
@@ -193,6 +219,7 @@ namespace RpiTest
             { Image(512, 512, 4), false, 0, 768, 648, 1080, ImageAttachmentPreviewPass::Image2dMs },
             { Image(512, 512), true, 0, 432, 648, 1080, ImageAttachmentPreviewPass::Image2d },
         };
+        PublishPreviewShader();
         for (const auto& c : cases)
         {
             MakeSource(c.image);
@@ -220,19 +247,38 @@ namespace RpiTest
                 }
             }
 
-            VqTest::Rhi::TestCommandList commandList;
-            commandList.SetSubmitRange({ 0, 2 });
-            VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
-            descriptor.m_commandList = &commandList;
-            m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
-            const auto submits = std::count_if(commandList.m_calls.begin(), commandList.m_calls.end(),
-                [](const std::string& call) { return call.rfind("Submit", 0) == 0; });
-            EXPECT_EQ(submits, 1);
-            EXPECT_NE(std::find(commandList.m_calls.begin(), commandList.m_calls.end(), "Submit " + std::to_string(c.kind)), commandList.m_calls.end());
+            EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit " + std::to_string(c.kind) });
+            EXPECT_NE(m_preview->GetImageTypeInfo(static_cast<ImageAttachmentPreviewPass::ImageKind>(c.kind)).m_item.GetDeviceDrawItem(0)->m_pipelineState,
+                nullptr);
             m_preview->ClearPreviewAttachment();
         }
-        // The shader is a product outside the tests: its absence is reported once, when there is first something to draw.
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
+    TEST_F(ImageAttachmentPreviewPassTest, WithoutItsShaderThePreviewDrawsNothingUntilTheShaderAppears)
+    {
+        MakeSource(Image(512, 512));
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+        const auto& single = m_preview->GetImageTypeInfo(ImageAttachmentPreviewPass::Image2d);
+        // A draw item without a pipeline state would reach the back end with nothing to draw it with.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            VqTest::Rhi::TestFrameGraphRun run;
+            CompileFrame(run, Image(512, 512), Image(1920, 1080));
+            EXPECT_EQ(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << "frame " << frame;
+            EXPECT_EQ(Submits(), std::vector<std::string>{}) << "frame " << frame;
+        }
+        // Its absence is reported once, when there is first something to draw, not every frame.
         EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u);
+
+        // The asset processor makes it later: the next frame with something to draw loads it and draws.
+        PublishPreviewShader();
+        m_trace.Clear();
+        VqTest::Rhi::TestFrameGraphRun run;
+        CompileFrame(run, Image(512, 512), Image(1920, 1080));
+        EXPECT_NE(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr);
+        EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit 0" });
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)
