@@ -257,28 +257,59 @@ namespace RpiTest
 
     TEST_F(ImageAttachmentPreviewPassTest, WithoutItsShaderThePreviewDrawsNothingUntilTheShaderAppears)
     {
-        MakeSource(Image(512, 512));
-        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
-        const auto& single = m_preview->GetImageTypeInfo(ImageAttachmentPreviewPass::Image2d);
-        // A draw item without a pipeline state would reach the back end with nothing to draw it with.
-        for (int frame = 0; frame < 2; ++frame)
+        const std::string path = "shaders/imagepreview.vqshader";
+        const struct
         {
+            const char* m_what;
+            const VQ::Data::AssetId m_named; //!< what the catalog names at the shader's path at first: nothing, or a product that does not load
+        } cases[] = {
+            { "not built yet", VQ::Data::AssetId() },
+            { "broken", VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0) },
+        };
+        for (const auto& c : cases)
+        {
+            m_catalog->AddAt(m_previewShader.GetId(), "shaders/elsewhere.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
+            if (c.m_named.IsValid())
+            {
+                m_catalog->AddAt(c.m_named, path, (m_folder / "missing.vqshader").string(), ShaderAsset::RTTI_Type());
+            }
+            m_trace.Clear();
+            m_preview = ImageAttachmentPreviewPass::Create(PassDescriptor(VQ::Name("Preview")));
+            BuildAndInitialize(*m_preview);
+            MakeSource(Image(512, 512));
+            m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+            const auto& single = m_preview->GetImageTypeInfo(ImageAttachmentPreviewPass::Image2d);
+            // A draw item without a pipeline state would reach the back end with nothing to draw it with.
+            std::vector<std::string> firstFramesErrors;
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                VqTest::Rhi::TestFrameGraphRun run;
+                CompileFrame(run, Image(512, 512), Image(1920, 1080));
+                EXPECT_EQ(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << c.m_what << ", frame " << frame;
+                EXPECT_EQ(Submits(), std::vector<std::string>{}) << c.m_what << ", frame " << frame;
+                if (frame == 0)
+                {
+                    firstFramesErrors = m_trace.Errors();
+                }
+            }
+            // Reported once, when there is first something to draw, and not looked for again every frame.
+            EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u) << c.m_what;
+            EXPECT_EQ(m_trace.Errors(), firstFramesErrors) << c.m_what;
+
+            // The asset processor makes it later: the next frame with something to draw loads it and draws.
+            if (c.m_named.IsValid())
+            {
+                m_catalog->AddAt(c.m_named, "shaders/replaced.vqshader", (m_folder / "missing.vqshader").string(), ShaderAsset::RTTI_Type());
+            }
+            PublishPreviewShader();
+            m_trace.Clear();
             VqTest::Rhi::TestFrameGraphRun run;
             CompileFrame(run, Image(512, 512), Image(1920, 1080));
-            EXPECT_EQ(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << "frame " << frame;
-            EXPECT_EQ(Submits(), std::vector<std::string>{}) << "frame " << frame;
+            EXPECT_NE(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << c.m_what;
+            EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit 0" }) << c.m_what;
+            EXPECT_TRUE(m_trace.Errors().empty()) << c.m_what << ": " << ::testing::PrintToString(m_trace.Errors());
+            m_preview->ClearPreviewAttachment();
         }
-        // Its absence is reported once, when there is first something to draw, not every frame.
-        EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u);
-
-        // The asset processor makes it later: the next frame with something to draw loads it and draws.
-        PublishPreviewShader();
-        m_trace.Clear();
-        VqTest::Rhi::TestFrameGraphRun run;
-        CompileFrame(run, Image(512, 512), Image(1920, 1080));
-        EXPECT_NE(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr);
-        EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit 0" });
-        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, TheDrawFollowsACopyImageMadeAnewAndAResizedOutput)
