@@ -653,28 +653,29 @@ namespace
         queued.clear();
         m_rhi->Log().FailOn("ShaderTable0.BuildInternal", VQ::RHI::ResultCode::Fail);
         m_trace.Clear();
-        // One frame as the scheduler runs it: the compile queues the table, the queued tables are built, the lists
+        // A frame as the scheduler runs it: the compile queues the table, the queued tables are built, the lists
         // are recorded.
-        DatabaseBuilder builder;
-        pass->FrameBegin(Pass::FramePrepareParams(&builder));
-        pass->CompileResources(VQ::RHI::FrameGraphCompileContext(builder.m_database, pass->GetScopeId()));
-        ASSERT_EQ(queued.size(), 1u);
-        queued.front()->BuildQueued();
-        queued.clear();
-        EXPECT_EQ(Record(*pass), std::vector<std::string>{}) << "the GPU would trace through records that were never written";
+        const auto frame = [&]
+        {
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->CompileResources(VQ::RHI::FrameGraphCompileContext(builder.m_database, pass->GetScopeId()));
+            EXPECT_EQ(queued.size(), 1u);
+            for (const auto& table : queued)
+            {
+                table->BuildQueued();
+            }
+            queued.clear();
+            return Record(*pass);
+        };
+        EXPECT_EQ(frame(), std::vector<std::string>{}) << "the GPU would trace through records that were never written";
         EXPECT_EQ(m_trace.Errors(),
             std::vector<std::string>{ "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: The shader table could not be built on device 0" });
 
         // The feature processor's revision is the same: only the failed build brings the new table.
         const VQ::RHI::RayTracingShaderTable* failed = pass->GetRayTracingShaderTable();
         m_rhi->Log().StopFailing("ShaderTable0.BuildInternal");
-        DatabaseBuilder next;
-        pass->FrameBegin(Pass::FramePrepareParams(&next));
-        pass->CompileResources(VQ::RHI::FrameGraphCompileContext(next.m_database, pass->GetScopeId()));
-        ASSERT_EQ(queued.size(), 1u);
-        queued.front()->BuildQueued();
-        queued.clear();
-        EXPECT_EQ(Record(*pass), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        EXPECT_EQ(frame(), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
         EXPECT_NE(pass->GetRayTracingShaderTable(), failed);
         EXPECT_EQ(m_rhi->Log().Count("ShaderTable0.BuildInternal"), 2);
     }
