@@ -213,6 +213,13 @@ namespace
         EXPECT_EQ(Overlay().m_blendState.m_targets[7].m_blendSource, VQ::RHI::BlendFactor(4));
         EXPECT_EQ(Overlay().m_blendState.m_targets[6].m_blendSource, VQ::RHI::GetInvalidRenderStates().m_blendState.m_targets[6].m_blendSource);
         EXPECT_EQ(Overlay().m_multisampleState.m_customPositionsCount, 15u);
+
+        // A count with a fraction is still cut to its whole part, with the marshal's warning for integers.
+        m_trace.Clear();
+        Process(item, "item:GetRenderStatesOverride():SetMultisampleCount(2.5)");
+        EXPECT_EQ(Overlay().m_multisampleState.m_samples, 2u);
+        EXPECT_EQ(m_trace.Warnings(), Calls{ "Script: integer expected, got floating point" });
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(LuaShaderItemTest, RenderStatesRefuseNumbersThatNameNoStateAndWriteNothing)

@@ -3,6 +3,7 @@
 #include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
@@ -37,15 +38,29 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             return index;
         }
 
+        //! A count with a fraction is cut to its whole part with the warning the script marshal gives its integer
+        //! arguments, which the counts were read as.
+        template<class Integer>
+        std::optional<Integer> WholeCount(double number)
+        {
+            const std::optional<Integer> count = LuaScriptUtilities::WholeNumber<Integer>(number);
+            if (count && static_cast<double>(*count) != number)
+            {
+                VQ_Warning("Script", false, "integer expected, got floating point");
+            }
+            return count;
+        }
+
         //! The count a script's number names, or none after the operation's range error when `Integer` has no such value.
         template<class Integer>
         std::optional<Integer> ScriptCount(const char* operation, double number)
         {
-            const std::optional<Integer> count = LuaScriptUtilities::WholeNumber<Integer>(number);
+            const std::optional<Integer> count = WholeCount<Integer>(number);
             if (!count)
             {
-                LuaScriptUtilities::Error(VQStd::string::format("%s(%s) value is out of range. Must be less than %llu.", operation,
-                    LuaScriptUtilities::NumberText(number).c_str(), static_cast<unsigned long long>(std::numeric_limits<Integer>::max()) + 1));
+                LuaScriptUtilities::Error(VQStd::string::format("%s(%s) value is out of range. Must be less than %s.", operation,
+                    LuaScriptUtilities::NumberText(number).c_str(),
+                    LuaScriptUtilities::NumberText(static_cast<double>(std::numeric_limits<Integer>::max()) + 1.0).c_str()));
             }
             return count;
         }
@@ -147,7 +162,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     void RenderStates::SetMultisampleCustomPositionCount(double value)
     {
         // The not-set marker is accepted too: it has the effect of the Clear operation.
-        const std::optional<uint32_t> count = LuaScriptUtilities::WholeNumber<uint32_t>(value);
+        const std::optional<uint32_t> count = WholeCount<uint32_t>(value);
         if (!count || (*count >= CustomPositionCount && *count != InvalidMultisample().m_customPositionsCount))
         {
             LuaScriptUtilities::Error(VQStd::string::format("SetMultisampleCustomPositionCount(%s) value is out of range. Must be less than %u.",
