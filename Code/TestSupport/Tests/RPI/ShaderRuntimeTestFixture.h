@@ -45,13 +45,37 @@ namespace RpiTest
                 VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 0, 1));
             layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
                 VQ::Name("m_outputImage"), VQ::RHI::ShaderInputImageAccess::ReadWrite, VQ::RHI::ShaderInputImageType::Image2DArray, 1, 1, 1));
+            return OneGroupShader(id, "DecomposeMsImage", Layout({ Bool("o_unused", 0, 0) }), layout, { VQ::RHI::ShaderStage::Compute });
+        }
+
+        //! The shader with which the attachment preview pass draws, built in memory: a pass group at slot 4 with the
+        //! single- and multisampled image inputs and the colour range, and the option choosing between them. The pass
+        //! finds it once the catalog knows it under "shaders/imagepreview.vqshader".
+        VQ::Data::Asset<ShaderAsset> ImagePreviewShader()
+        {
+            auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name("PreviewSrg"));
+            layout->SetBindingSlot(4);
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_image"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 1, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_colorRangeMinMax"), 0, 8, 0, 0));
+            return OneGroupShader(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), "ImagePreview",
+                Layout({ Enum("o_imageType", 0, 0, { "ImageType::Image2d", "ImageType::Image2dMs" }) }), layout,
+                { VQ::RHI::ShaderStage::Vertex, VQ::RHI::ShaderStage::Fragment });
+        }
+
+        //! A ready shader for the test back end with one supervariant holding the one group, over the stages.
+        VQ::Data::Asset<ShaderAsset> OneGroupShader(const VQ::Data::AssetId& id, const char* name, const ShaderOptionGroup::LayoutPtr& options,
+            const VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout>& group, std::initializer_list<VQ::RHI::ShaderStage> stages)
+        {
             ShaderAssetCreator creator;
             creator.Begin(id);
-            creator.SetName(VQ::Name("DecomposeMsImage"));
-            const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
+            creator.SetName(VQ::Name(name));
             creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
             creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-            AddSupervariant(creator, "", { layout }, { VQ::RHI::ShaderStage::Compute });
+            AddSupervariant(creator, "", { group }, stages);
             EXPECT_TRUE(creator.EndAPI());
             VQ::Data::Asset<ShaderAsset> shader;
             EXPECT_TRUE(creator.End(shader));

@@ -239,7 +239,7 @@ namespace
         EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 1u);
     }
 
-    TEST_F(PipelineStateCacheTest, AFailedCompileStaysCachedAndIsNotRetried)
+    TEST_F(PipelineStateCacheTest, AFailedCompileIsRefusedForItsFrameAndCompiledAgainAfterIt)
     {
         const PipelineLibraryHandle library = NewLibrary();
         m_rhi.Log().FailOn("DevicePipelineState0.InitDispatch", ResultCode::Fail);
@@ -248,25 +248,27 @@ namespace
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PipelineStateCache: Failed to compile pipeline state. It will remain in an initialized state." });
 
-        // Refused from every tier: this thread's cache, the pending cache another thread finds it in, and the
-        // read-only cache after the frame.
+        // Refused, and not compiled again, for the rest of the frame: from this thread's cache and from the pending
+        // cache another thread finds it in, even once the back end would take it.
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+        m_rhi.Log().StopFailing("DevicePipelineState0.InitDispatch");
         const PipelineState* fromOtherThread = reinterpret_cast<const PipelineState*>(this);
         VQStd::thread other([&] { fromOtherThread = m_cache->AcquirePipelineState(library, Dispatch(1)); });
         other.join();
         EXPECT_EQ(fromOtherThread, nullptr);
-        m_cache->Compact();
-        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 1u) << "kept, so that it is not compiled every frame";
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
         EXPECT_EQ(Compiles(), 1);
-
-        m_rhi.Log().StopFailing("DevicePipelineState0.InitDispatch");
         EXPECT_NE(m_cache->AcquirePipelineState(library, Dispatch(2)), nullptr) << "only the failed descriptor is refused";
-        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "not retried before the reset";
-        m_cache->ResetLibrary(library);
+
+        // Kept past the frame, the failure would refuse the descriptor for as long as the library lives.
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 1u) << "only the compiled state is kept";
         const PipelineState* recompiled = m_cache->AcquirePipelineState(library, Dispatch(1));
-        ASSERT_NE(recompiled, nullptr) << "a reset compiles it again";
+        ASSERT_NE(recompiled, nullptr) << "the next frame compiles it again";
         EXPECT_TRUE(recompiled->IsInitialized());
+        EXPECT_EQ(Compiles(), 3);
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), recompiled);
         EXPECT_EQ(Compiles(), 3);
     }
 
@@ -291,9 +293,10 @@ namespace
 
         EXPECT_EQ(compiled, nullptr);
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "this thread's cache learns of the failure";
-        m_cache->Compact();
-        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
         EXPECT_EQ(Compiles(), 1);
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "compiled again, and refused again";
+        EXPECT_EQ(Compiles(), 2);
     }
 
     TEST_F(PipelineStateCacheTest, ThreadLibrariesThatFailCompileWithoutALibrary)

@@ -188,6 +188,11 @@ namespace
         EXPECT_EQ(rhi.Log().Count("ShaderTable?.BuildInternal") + rhi.Log().Count("ShaderTable1.BuildInternal"), 0)
             << "the back end writes into the pools";
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "DeviceRayTracingBufferPools pointer is null." });
+        EXPECT_FALSE(table->GetDeviceObject<DeviceRayTracingShaderTable>(0)->HasFailedToBuild());
+        EXPECT_TRUE(table->GetDeviceObject<DeviceRayTracingShaderTable>(1)->HasFailedToBuild()) << "its owner must not trace through it";
+        rhi.System().m_queuedShaderTables.clear();
+        table->Build(descriptor);
+        EXPECT_FALSE(table->GetDeviceObject<DeviceRayTracingShaderTable>(1)->HasFailedToBuild()) << "a new build is not yet known to fail";
         rhi.System().m_queuedShaderTables.clear();
     }
 } // namespace

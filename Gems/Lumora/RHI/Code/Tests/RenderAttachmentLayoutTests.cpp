@@ -181,6 +181,28 @@ namespace
                     b.AddSubpass()->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Rate"));
                 },
                 "A render attachment layout holds at most 18 attachments: Rate is one too many." },
+            { "a ninth render target in one subpass",
+                [](Builder& b)
+                {
+                    b.AddSubpass();
+                    auto* subpass = b.AddSubpass();
+                    for (int i = 0; i < 9; ++i)
+                    {
+                        subpass->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Target" + std::to_string(i)));
+                    }
+                },
+                "Subpass 1 asks for 9 render targets; a subpass holds at most 8" },
+            { "a ninth subpass input in one subpass",
+                [](Builder& b)
+                {
+                    b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Written"));
+                    auto* reader = b.AddSubpass();
+                    for (int i = 0; i < 9; ++i)
+                    {
+                        reader->SubpassInputAttachment(VQ::Name("Written"), ImageAspectFlags::Color);
+                    }
+                },
+                "Subpass 1 asks for 9 subpass inputs; a subpass holds at most 8" },
         };
         for (const Case& c : cases)
         {

@@ -27,13 +27,14 @@ namespace VQ::RHI
     SubpassBuilder* SubpassBuilder::RenderTargetAttachment(Format format, const VQ::Name& name, const AttachmentLoadStoreAction& loadStoreAction,
         bool resolve, const RenderAttachmentExtras* extras)
     {
-        const VQ::Name attachmentName =
-            name.IsEmpty() ? FormatName("Color%zu_Subpass%d", m_renderTargetAttachments.size(), m_subpassIndex) : name;
-        RenderAttachmentEntry* entry = m_renderTargetAttachments.emplace_back();
-        if (!entry)
+        ++m_renderTargetsAsked;
+        if (m_renderTargetAttachments.full())
         {
             return this;
         }
+        const VQ::Name attachmentName =
+            name.IsEmpty() ? FormatName("Color%zu_Subpass%d", m_renderTargetAttachments.size(), m_subpassIndex) : name;
+        RenderAttachmentEntry* entry = m_renderTargetAttachments.emplace_back();
         entry->m_name = attachmentName;
         entry->m_format = format;
         entry->m_loadStoreAction = loadStoreAction;
@@ -113,15 +114,18 @@ namespace VQ::RHI
     SubpassBuilder* SubpassBuilder::SubpassInputAttachment(
         const VQ::Name& name, ImageAspectFlags aspectFlags, const AttachmentLoadStoreAction& loadStoreAction, const RenderAttachmentExtras* extras)
     {
-        if (SubpassAttachmentEntry* entry = m_subpassInputAttachments.emplace_back())
+        ++m_subpassInputsAsked;
+        if (m_subpassInputAttachments.full())
         {
-            entry->m_name = name;
-            entry->m_imageAspects = aspectFlags;
-            entry->m_scopeAttachmentAccess = ScopeAttachmentAccess::Read;
-            entry->m_scopeAttachmentStage = ScopeAttachmentStage::FragmentShader;
-            entry->m_loadStoreAction = loadStoreAction;
-            entry->m_extras = extras;
+            return this;
         }
+        SubpassAttachmentEntry* entry = m_subpassInputAttachments.emplace_back();
+        entry->m_name = name;
+        entry->m_imageAspects = aspectFlags;
+        entry->m_scopeAttachmentAccess = ScopeAttachmentAccess::Read;
+        entry->m_scopeAttachmentStage = ScopeAttachmentStage::FragmentShader;
+        entry->m_loadStoreAction = loadStoreAction;
+        entry->m_extras = extras;
         return this;
     }
 
@@ -288,6 +292,20 @@ namespace VQ::RHI
             if (subpassIndex >= Limits::Pipeline::SubpassCountMax)
             {
                 VQ_Assert(false, "out of range");
+                return ResultCode::InvalidArgument;
+            }
+            // A layout without the attachments that did not fit would have the pass draw into fewer targets, or read
+            // fewer inputs, than it binds.
+            if (builder.m_renderTargetsAsked > Limits::Pipeline::RenderTargetCountMax)
+            {
+                VQ_Assert(false, "Subpass %u asks for %u render targets; a subpass holds at most %u", subpassIndex, builder.m_renderTargetsAsked,
+                    static_cast<unsigned>(Limits::Pipeline::RenderTargetCountMax));
+                return ResultCode::InvalidArgument;
+            }
+            if (builder.m_subpassInputsAsked > Limits::Pipeline::SubpassInputCountMax)
+            {
+                VQ_Assert(false, "Subpass %u asks for %u subpass inputs; a subpass holds at most %u", subpassIndex, builder.m_subpassInputsAsked,
+                    static_cast<unsigned>(Limits::Pipeline::SubpassInputCountMax));
                 return ResultCode::InvalidArgument;
             }
             SubpassRenderAttachmentLayout& subpass = layout.m_subpassLayouts[subpassIndex];

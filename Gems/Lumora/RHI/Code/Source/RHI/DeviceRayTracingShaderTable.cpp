@@ -22,6 +22,7 @@ namespace VQ::RHI
         VQ_Assert(!m_isQueuedForBuild,
             "Attempting to build a DeviceRayTracingShaderTable that's already been queued. Only build once per frame.");
         m_descriptor = std::move(descriptor);
+        m_hasFailedToBuild = false;
         RHISystemInterface* system = RHISystemInterface::Get();
         if (system == nullptr)
         {
@@ -48,9 +49,11 @@ namespace VQ::RHI
         if (m_bufferPools == nullptr)
         {
             // The back end writes the table into memory of these pools: without them there is nowhere to write.
+            m_hasFailedToBuild = true;
             return;
         }
         const ResultCode result = BuildInternal();
         VQ_Assert(result == ResultCode::Success, "DeviceRayTracingShaderTable build failed");
+        m_hasFailedToBuild = result != ResultCode::Success;
     }
 } // namespace VQ::RHI

@@ -372,9 +372,15 @@ namespace VQ::RHI
             {
                 merged.insert(cached);
             }
+            // A failure is refused for the rest of its frame, so that the threads drawing it do not compile it over
+            // and over; kept past the frame, it would refuse the descriptor for as long as the library lives, though
+            // what failed (a shader being rebuilt, a device short of memory) may well compile the next time.
             for (const PipelineStateEntry& pending : entry.m_pendingCache)
             {
-                merged.insert(pending);
+                if (pending.m_compile != PipelineStateEntry::Compile::Failed)
+                {
+                    merged.insert(pending);
+                }
             }
             entry.m_readOnlyCache = std::move(merged);
             entry.m_pendingCache.clear();

@@ -252,6 +252,14 @@ namespace
                                         ScriptError + "GetShaderByTag('nope') is invalid: Could not find a shader with the tag 'nope'." }));
         EXPECT_TRUE(shaders[0].IsEnabled());
         EXPECT_EQ(shaders[0].GetShaderOptions()->GetValue(VQ::Name("o_owned")).GetIndex(), 1u);
+
+        // No index at all: taken as 0, it would switch the first shader off.
+        m_trace.Clear();
+        ProcessRuntime("context:GetShader(-1):SetEnabled(false)\ncontext:GetShader(math.huge):SetEnabled(false)\n"
+                       "context:GetShader(2^64):SetEnabled(false)");
+        EXPECT_EQ(m_trace.Errors(), (Calls{ ScriptError + "GetShader(-1) is invalid.", ScriptError + "GetShader(inf) is invalid.",
+                                        ScriptError + "GetShader(18446744073709551616) is invalid." }));
+        EXPECT_TRUE(shaders[0].IsEnabled());
     }
 
     TEST_F(LuaContextTest, RenderStateRequestsFollowThePsoHandlingOncePerCall)

@@ -179,6 +179,19 @@ namespace
             { "SetMultisampleCustomPositionCount(4294967294)",
                 "SetMultisampleCustomPositionCount(4294967294) value is out of range. Must be less than 16." },
             { "SetMultisampleCustomPositionCount(4294967295)", "" },
+            // Numbers no index or count holds: taken as 0 (or wrapped), they would write the first target or a
+            // count the script never gave.
+            { "SetBlendSource(-1, 4)", "SetBlendSource(-1,...) index is out of range. Must be less than 8." },
+            { "ClearBlendEnabled(math.huge)", "ClearBlendEnabled(inf,...) index is out of range. Must be less than 8." },
+            { "SetBlendWriteMask(2^64, 1)", "SetBlendWriteMask(18446744073709551616,...) index is out of range. Must be less than 8." },
+            { "SetMultisampleCustomPosition(-1, 1, 1)", "SetMultisampleCustomPosition(-1,...) index is out of range. Must be less than 16." },
+            { "ClearMultisampleCustomPosition(-math.huge)",
+                "ClearMultisampleCustomPosition(-inf,...) index is out of range. Must be less than 16." },
+            { "SetMultisampleCustomPositionCount(-1)", "SetMultisampleCustomPositionCount(-1) value is out of range. Must be less than 16." },
+            { "SetMultisampleCount(-1)", "SetMultisampleCount(-1) value is out of range. Must be less than 65536." },
+            { "SetMultisampleCount(65536)", "SetMultisampleCount(65536) value is out of range. Must be less than 65536." },
+            { "SetForcedSampleCount(math.huge)", "SetForcedSampleCount(inf) value is out of range. Must be less than 4294967296." },
+            { "SetMultisampleCount(4)", "" },
         };
         for (const Case& c : cases)
         {
@@ -200,6 +213,13 @@ namespace
         EXPECT_EQ(Overlay().m_blendState.m_targets[7].m_blendSource, VQ::RHI::BlendFactor(4));
         EXPECT_EQ(Overlay().m_blendState.m_targets[6].m_blendSource, VQ::RHI::GetInvalidRenderStates().m_blendState.m_targets[6].m_blendSource);
         EXPECT_EQ(Overlay().m_multisampleState.m_customPositionsCount, 15u);
+
+        // A count with a fraction is still cut to its whole part, with the marshal's warning for integers.
+        m_trace.Clear();
+        Process(item, "item:GetRenderStatesOverride():SetMultisampleCount(2.5)");
+        EXPECT_EQ(Overlay().m_multisampleState.m_samples, 2u);
+        EXPECT_EQ(m_trace.Warnings(), Calls{ "Script: integer expected, got floating point" });
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(LuaShaderItemTest, RenderStatesRefuseNumbersThatNameNoStateAndWriteNothing)

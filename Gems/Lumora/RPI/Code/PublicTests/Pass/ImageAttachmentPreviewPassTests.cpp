@@ -1,6 +1,5 @@
 #include "PassSystemTestFixture.h"
 #include "RecordingReadback.h"
-
 #include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
 #include <Lumora/RPI.Public/Pass/Specific/ImageAttachmentCopy.h>
@@ -24,13 +23,14 @@ namespace RpiTest
         using VQ::RHI::ImageDescriptor;
 
         //! A pipeline whose root writes a 1920 x 1080 "Target", and Root > Pipeline > Source, whose binding 2 is "A".
-        //! Beside a shader system whose catalog knows no preview shader until a test publishes one.
+        //! The preview shader is built, and found by the pass once a test publishes it.
         class ImageAttachmentPreviewPassTest : public PassSystemTestOn<ShaderRuntimeTest>
         {
         protected:
             void SetUp() override
             {
                 PassSystemTestOn<ShaderRuntimeTest>::SetUp();
+                m_previewShader = ImagePreviewShader();
                 auto root = MakeTemplate("PreviewRoot", "ParentPass");
                 root->AddSlot(MakeSlot("Color", PassSlotType::Output));
                 root->AddImageAttachment(MakeImage("Target", 1920, 1080));
@@ -50,7 +50,29 @@ namespace RpiTest
                 m_sourceRoot = nullptr;
                 m_sourceParent = nullptr;
                 m_outputPipeline = nullptr;
+                m_previewShader.Reset();
                 PassSystemTestOn<ShaderRuntimeTest>::TearDown();
+            }
+
+            //! The catalog learns the preview shader's product path, as when the asset processor has made it.
+            void PublishPreviewShader()
+            {
+                m_catalog->AddAt(m_previewShader.GetId(), "shaders/imagepreview.vqshader", (m_folder / "imagepreview.vqshader").string(),
+                    ShaderAsset::RTTI_Type());
+            }
+
+            //! The submits of the preview's command list over both kinds.
+            std::vector<std::string> Submits()
+            {
+                VqTest::Rhi::TestCommandList commandList;
+                commandList.SetSubmitRange({ 0, 2 });
+                VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+                descriptor.m_commandList = &commandList;
+                m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+                std::vector<std::string> submits;
+                std::copy_if(commandList.m_calls.begin(), commandList.m_calls.end(), std::back_inserter(submits),
+                    [](const std::string& call) { return call.rfind("Submit", 0) == 0; });
+                return submits;
             }
 
             void MakeSource(const ImageDescriptor& image)
@@ -105,6 +127,7 @@ namespace RpiTest
             Ptr<TestRootPass> m_sourceRoot;
             Ptr<TestParentPass> m_sourceParent;
             Ptr<TestPass> m_source;
+            VQ::Data::Asset<ShaderAsset> m_previewShader;
         };
     } // namespace
 
@@ -196,6 +219,7 @@ namespace RpiTest
             { Image(512, 512, 4), false, 0, 768, 648, 1080, ImageAttachmentPreviewPass::Image2dMs },
             { Image(512, 512), true, 0, 432, 648, 1080, ImageAttachmentPreviewPass::Image2d },
         };
+        PublishPreviewShader();
         for (const auto& c : cases)
         {
             MakeSource(c.image);
@@ -223,20 +247,69 @@ namespace RpiTest
                 }
             }
 
-            VqTest::Rhi::TestCommandList commandList;
-            commandList.SetSubmitRange({ 0, 2 });
-            VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
-            descriptor.m_commandList = &commandList;
-            m_preview->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
-            const auto submits = std::count_if(commandList.m_calls.begin(), commandList.m_calls.end(),
-                [](const std::string& call) { return call.rfind("Submit", 0) == 0; });
-            EXPECT_EQ(submits, 1);
-            EXPECT_NE(std::find(commandList.m_calls.begin(), commandList.m_calls.end(), "Submit " + std::to_string(c.kind)), commandList.m_calls.end());
+            EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit " + std::to_string(c.kind) });
+            EXPECT_NE(m_preview->GetImageTypeInfo(static_cast<ImageAttachmentPreviewPass::ImageKind>(c.kind)).m_item.GetDeviceDrawItem(0)->m_pipelineState,
+                nullptr);
             m_preview->ClearPreviewAttachment();
         }
-        // The shader is a product outside the tests: its absence is reported once for each of the three previews asked
-        // for, when it first has something to draw, and not again by its later frames.
-        EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), std::size(cases));
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
+    TEST_F(ImageAttachmentPreviewPassTest, WithoutItsShaderThePreviewDrawsNothingUntilTheShaderAppears)
+    {
+        const std::string path = "shaders/imagepreview.vqshader";
+        const struct
+        {
+            const char* m_what;
+            const VQ::Data::AssetId m_named; //!< what the catalog names at the shader's path at first: nothing, or a product that does not load
+        } cases[] = {
+            { "not built yet", VQ::Data::AssetId() },
+            { "broken", VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0) },
+        };
+        for (const auto& c : cases)
+        {
+            m_catalog->AddAt(m_previewShader.GetId(), "shaders/elsewhere.vqshader", (m_folder / "imagepreview.vqshader").string(), ShaderAsset::RTTI_Type());
+            if (c.m_named.IsValid())
+            {
+                m_catalog->AddAt(c.m_named, path, (m_folder / "missing.vqshader").string(), ShaderAsset::RTTI_Type());
+            }
+            m_trace.Clear();
+            m_preview = ImageAttachmentPreviewPass::Create(PassDescriptor(VQ::Name("Preview")));
+            BuildAndInitialize(*m_preview);
+            MakeSource(Image(512, 512));
+            m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());
+            const auto& single = m_preview->GetImageTypeInfo(ImageAttachmentPreviewPass::Image2d);
+            // A draw item without a pipeline state would reach the back end with nothing to draw it with.
+            std::vector<std::string> firstFramesErrors;
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                VqTest::Rhi::TestFrameGraphRun run;
+                CompileFrame(run, Image(512, 512), Image(1920, 1080));
+                EXPECT_EQ(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << c.m_what << ", frame " << frame;
+                EXPECT_EQ(Submits(), std::vector<std::string>{}) << c.m_what << ", frame " << frame;
+                if (frame == 0)
+                {
+                    firstFramesErrors = m_trace.Errors();
+                }
+            }
+            // Reported once, when there is first something to draw, and not looked for again every frame.
+            EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u) << c.m_what;
+            EXPECT_EQ(m_trace.Errors(), firstFramesErrors) << c.m_what;
+
+            // The asset processor makes it later: the next frame with something to draw loads it and draws.
+            if (c.m_named.IsValid())
+            {
+                m_catalog->AddAt(c.m_named, "shaders/replaced.vqshader", (m_folder / "missing.vqshader").string(), ShaderAsset::RTTI_Type());
+            }
+            PublishPreviewShader();
+            m_trace.Clear();
+            VqTest::Rhi::TestFrameGraphRun run;
+            CompileFrame(run, Image(512, 512), Image(1920, 1080));
+            EXPECT_NE(single.m_item.GetDeviceDrawItem(0)->m_pipelineState, nullptr) << c.m_what;
+            EXPECT_EQ(Submits(), std::vector<std::string>{ "Submit 0" }) << c.m_what;
+            EXPECT_TRUE(m_trace.Errors().empty()) << c.m_what << ": " << ::testing::PrintToString(m_trace.Errors());
+            m_preview->ClearPreviewAttachment();
+        }
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, APreviewAskedForAgainLoadsAShaderThatWasMissingBefore)
@@ -263,7 +336,7 @@ namespace RpiTest
             CompileFrame(frame, Image(64, 64), Image(1920, 1080));
         }
         EXPECT_EQ(CountErrors("[ImageAttachmentsPreviewPass]: Failed to load shader 'shaders/imagepreview.vqshader'!"), 1u)
-            << "the frames of one preview do not ask for the shader again";
+            << "the missing shader is reported once";
 
         // Asked for again, the preview finds the shader and draws with it.
         m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get());

@@ -533,7 +533,20 @@ namespace VQ::Render
 
     void RayTracingPass::CompileShaderTable(RayTracingFeatureProcessorInterface& featureProcessor)
     {
-        if (m_rayTracingShaderTable && featureProcessor.GetRevision() == m_rayTracingRevision)
+        // A table the back end could not build holds no records, and under the same revision would never be built
+        // again: it is made anew.
+        bool built = m_rayTracingShaderTable != nullptr;
+        if (built)
+        {
+            VQ::RHI::MultiDeviceObject::IterateDevices(RayTracingDeviceMask(),
+                [this, &built](int deviceIndex)
+                {
+                    const auto table = m_rayTracingShaderTable->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(deviceIndex);
+                    built = built && table && !table->HasFailedToBuild();
+                    return built;
+                });
+        }
+        if (built && featureProcessor.GetRevision() == m_rayTracingRevision)
         {
             return;
         }
@@ -696,6 +709,13 @@ namespace VQ::Render
         if (!featureProcessor->GetTlas()->GetTlasBuffer() || !featureProcessor->HasRayTracingGeometry() || !m_rayTracingShaderTable ||
             !m_dispatchArgumentsCompiled)
         {
+            return;
+        }
+        const auto deviceTable = m_rayTracingShaderTable->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(deviceIndex);
+        if (!deviceTable || deviceTable->HasFailedToBuild())
+        {
+            // The next frame's compile makes the table anew.
+            VQ_Error(Window, false, "RayTracingPass [%s]: The shader table could not be built on device %d", GetPathName().GetCStr(), deviceIndex);
             return;
         }
         // Stays stale while there is no buffer: one a later build makes must still get the table's records.

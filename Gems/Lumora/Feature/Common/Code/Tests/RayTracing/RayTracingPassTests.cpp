@@ -646,6 +646,40 @@ namespace
         EXPECT_NE(item->m_rayTracingShaderTable, nullptr);
     }
 
+    TEST_F(RayTracingPassTest, ATableTheBackEndCouldNotBuildDispatchesNothingAndTheNextFrameBuildsItAgain)
+    {
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(Data());
+        std::vector<VQ::RHI::Ptr<VQ::RHI::DeviceRayTracingShaderTable>>& queued = m_rhi->System().m_queuedShaderTables;
+        queued.clear();
+        m_rhi->Log().FailOn("ShaderTable0.BuildInternal", VQ::RHI::ResultCode::Fail);
+        m_trace.Clear();
+        // A frame as the scheduler runs it: the compile queues the table, the queued tables are built, the lists
+        // are recorded.
+        const auto frame = [&]
+        {
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->CompileResources(VQ::RHI::FrameGraphCompileContext(builder.m_database, pass->GetScopeId()));
+            EXPECT_EQ(queued.size(), 1u);
+            for (const auto& table : queued)
+            {
+                table->BuildQueued();
+            }
+            queued.clear();
+            return Record(*pass);
+        };
+        EXPECT_EQ(frame(), std::vector<std::string>{}) << "the GPU would trace through records that were never written";
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "PassSystem: RayTracingPass [Root.Pipeline.RayTracing]: The shader table could not be built on device 0" });
+
+        // The feature processor's revision is the same: only the failed build brings the new table.
+        const VQ::RHI::RayTracingShaderTable* failed = pass->GetRayTracingShaderTable();
+        m_rhi->Log().StopFailing("ShaderTable0.BuildInternal");
+        EXPECT_EQ(frame(), std::vector<std::string>{ "DispatchRays 1x1x1 srgs 0" });
+        EXPECT_NE(pass->GetRayTracingShaderTable(), failed);
+        EXPECT_EQ(m_rhi->Log().Count("ShaderTable0.BuildInternal"), 2);
+    }
+
     TEST_F(RayTracingPassTest, WithoutItsGlobalPipelineStateThePassMakesNoRayTracingPipelineStateAndDispatchesNothing)
     {
         // The ray generation shader's pipeline state cannot be made: the rays would have no global layout to run with.

@@ -80,6 +80,9 @@ namespace VQ::RHI
             RenderAttachmentEntry m_depthStencilAttachment;
             RenderAttachmentEntry m_shadingRateAttachment;
             uint32_t m_subpassIndex = 0;
+            //! What was asked for, past what the lists hold: End refuses a subpass that lost an attachment.
+            uint32_t m_renderTargetsAsked = 0;
+            uint32_t m_subpassInputsAsked = 0;
         };
 
         //! Valid until the next AddSubpass or Reset.

@@ -33,6 +33,9 @@ namespace VQ::RHI
         void BuildQueued();
 
         bool IsQueuedForBuild() const { return m_isQueuedForBuild; }
+        //! True once the build of the last description wrote nothing (the back end failed, or there were no pools
+        //! to write into): the table holds no records to trace through, until it is built again.
+        bool HasFailedToBuild() const { return m_hasFailedToBuild; }
         const std::shared_ptr<DeviceRayTracingShaderTableDescriptor>& GetDescriptor() const { return m_descriptor; }
 
     protected:
@@ -48,5 +51,6 @@ namespace VQ::RHI
         friend class FrameScheduler;
 
         bool m_isQueuedForBuild = false;
+        bool m_hasFailedToBuild = false;
     };
 } // namespace VQ::RHI

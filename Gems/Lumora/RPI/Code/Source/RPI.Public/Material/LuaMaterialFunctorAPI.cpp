@@ -212,14 +212,15 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         return m_underlyingConfigureShaders->GetShaderCount();
     }
 
-    ShaderItem ConfigureShaders::GetShader(std::size_t index)
+    ShaderItem ConfigureShaders::GetShader(double index)
     {
-        if (index >= GetShaderCount())
+        const std::optional<std::size_t> whole = LuaScriptUtilities::WholeNumber<std::size_t>(index);
+        if (!whole || *whole >= GetShaderCount())
         {
-            LuaScriptUtilities::Error(VQStd::string::format("GetShader(%zu) is invalid.", index));
+            LuaScriptUtilities::Error(VQStd::string::format("GetShader(%s) is invalid.", LuaScriptUtilities::NumberText(index).c_str()));
             return ShaderItem();
         }
-        return ShaderItem(&(*m_underlyingConfigureShaders->GetShaderCollection())[index], m_commonRuntimeConfiguration);
+        return ShaderItem(&(*m_underlyingConfigureShaders->GetShaderCollection())[*whole], m_commonRuntimeConfiguration);
     }
 
     ShaderItem ConfigureShaders::GetShaderByTag(const VQStd::string& shaderTag)
@@ -266,7 +267,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             return CallIfLive(self, "GetShaderCount", 0, [&] { return self->GetConfigureShaders().GetShaderCount(); });
         }
         template<class Context>
-        ShaderItem ForwardGetShader(Context* self, std::size_t index)
+        ShaderItem ForwardGetShader(Context* self, double index)
         {
             return CallIfLive(self, "GetShader", ShaderItem(), [&] { return self->GetConfigureShaders().GetShader(index); });
         }

@@ -3,9 +3,11 @@
 #include <Lumora/RPI.Public/Material/LuaMaterialFunctorCallScope.h>
 #include <Lumora/RPI.Public/Material/LuaScriptUtilities.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <limits>
 #include <optional>
 
 namespace VQ::RPI::LuaMaterialFunctorAPI
@@ -23,10 +25,44 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
             return value ? 1u : 0u;
         }
 
-        void ReportIndexOutOfRange(const char* operation, std::size_t index, uint32_t limit)
+        //! The index below the limit a script's number names, or none after the operation's range error.
+        std::optional<std::size_t> ScriptIndex(const char* operation, double number, uint32_t limit)
         {
-            LuaScriptUtilities::Error(
-                VQStd::string::format("%s(%zu,...) index is out of range. Must be less than %u.", operation, index, limit));
+            const std::optional<std::size_t> index = LuaScriptUtilities::WholeNumber<std::size_t>(number);
+            if (!index || *index >= limit)
+            {
+                LuaScriptUtilities::Error(VQStd::string::format(
+                    "%s(%s,...) index is out of range. Must be less than %u.", operation, LuaScriptUtilities::NumberText(number).c_str(), limit));
+                return std::nullopt;
+            }
+            return index;
+        }
+
+        //! A count with a fraction is cut to its whole part with the warning the script marshal gives its integer
+        //! arguments, which the counts were read as.
+        template<class Integer>
+        std::optional<Integer> WholeCount(double number)
+        {
+            const std::optional<Integer> count = LuaScriptUtilities::WholeNumber<Integer>(number);
+            if (count && static_cast<double>(*count) != number)
+            {
+                VQ_Warning("Script", false, "integer expected, got floating point");
+            }
+            return count;
+        }
+
+        //! The count a script's number names, or none after the operation's range error when `Integer` has no such value.
+        template<class Integer>
+        std::optional<Integer> ScriptCount(const char* operation, double number)
+        {
+            const std::optional<Integer> count = WholeCount<Integer>(number);
+            if (!count)
+            {
+                LuaScriptUtilities::Error(VQStd::string::format("%s(%s) value is out of range. Must be less than %s.", operation,
+                    LuaScriptUtilities::NumberText(number).c_str(),
+                    LuaScriptUtilities::NumberText(static_cast<double>(std::numeric_limits<Integer>::max()) + 1.0).c_str()));
+            }
+            return count;
         }
 
         //! The state a script's number names, or none with an error. The values run up to the not-set marker,
@@ -95,48 +131,45 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
 
     template<class Field>
-    void RenderStates::WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value)
+    void RenderStates::WriteBlendTarget(const char* operation, double index, Field VQ::RHI::TargetBlendState::*field, Field value)
     {
-        if (index >= BlendTargetCount)
+        if (const std::optional<std::size_t> target = ScriptIndex(operation, index, BlendTargetCount))
         {
-            ReportIndexOutOfRange(operation, index, BlendTargetCount);
-            return;
+            Target(operation)->m_blendState.m_targets[*target].*field = value;
         }
-        Target(operation)->m_blendState.m_targets[index].*field = value;
     }
 
-    void RenderStates::SetMultisampleCustomPosition(std::size_t index, uint8_t x, uint8_t y)
+    void RenderStates::SetMultisampleCustomPosition(double index, uint8_t x, uint8_t y)
     {
-        if (index >= CustomPositionCount)
+        const std::optional<std::size_t> slot = ScriptIndex("SetMultisampleCustomPosition", index, CustomPositionCount);
+        if (!slot)
         {
-            ReportIndexOutOfRange("SetMultisampleCustomPosition", index, CustomPositionCount);
             return;
         }
-        VQ::RHI::SamplePosition& position = Target(__func__)->m_multisampleState.m_customPositions[index];
+        VQ::RHI::SamplePosition& position = Target(__func__)->m_multisampleState.m_customPositions[*slot];
         position.m_x = x;
         position.m_y = y;
     }
 
-    void RenderStates::ClearMultisampleCustomPosition(std::size_t index)
+    void RenderStates::ClearMultisampleCustomPosition(double index)
     {
-        if (index >= CustomPositionCount)
+        if (const std::optional<std::size_t> slot = ScriptIndex("ClearMultisampleCustomPosition", index, CustomPositionCount))
         {
-            ReportIndexOutOfRange("ClearMultisampleCustomPosition", index, CustomPositionCount);
-            return;
+            Target(__func__)->m_multisampleState.m_customPositions[*slot] = InvalidMultisample().m_customPositions[*slot];
         }
-        Target(__func__)->m_multisampleState.m_customPositions[index] = InvalidMultisample().m_customPositions[index];
     }
 
-    void RenderStates::SetMultisampleCustomPositionCount(uint32_t value)
+    void RenderStates::SetMultisampleCustomPositionCount(double value)
     {
         // The not-set marker is accepted too: it has the effect of the Clear operation.
-        if (value >= CustomPositionCount && value != InvalidMultisample().m_customPositionsCount)
+        const std::optional<uint32_t> count = WholeCount<uint32_t>(value);
+        if (!count || (*count >= CustomPositionCount && *count != InvalidMultisample().m_customPositionsCount))
         {
-            LuaScriptUtilities::Error(VQStd::string::format(
-                "SetMultisampleCustomPositionCount(%u) value is out of range. Must be less than %u.", value, CustomPositionCount));
+            LuaScriptUtilities::Error(VQStd::string::format("SetMultisampleCustomPositionCount(%s) value is out of range. Must be less than %u.",
+                LuaScriptUtilities::NumberText(value).c_str(), CustomPositionCount));
             return;
         }
-        Target(__func__)->m_multisampleState.m_customPositionsCount = value;
+        Target(__func__)->m_multisampleState.m_customPositionsCount = *count;
     }
 
     void RenderStates::ClearMultisampleCustomPositionCount()
@@ -144,7 +177,13 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         Target(__func__)->m_multisampleState.m_customPositionsCount = InvalidMultisample().m_customPositionsCount;
     }
 
-    void RenderStates::SetMultisampleCount(uint16_t value) { Target(__func__)->m_multisampleState.m_samples = value; }
+    void RenderStates::SetMultisampleCount(double value)
+    {
+        if (const std::optional<uint16_t> count = ScriptCount<uint16_t>(__func__, value))
+        {
+            Target(__func__)->m_multisampleState.m_samples = *count;
+        }
+    }
     void RenderStates::ClearMultisampleCount() { Target(__func__)->m_multisampleState.m_samples = InvalidMultisample().m_samples; }
     void RenderStates::SetMultisampleQuality(uint16_t value) { Target(__func__)->m_multisampleState.m_quality = value; }
     void RenderStates::ClearMultisampleQuality() { Target(__func__)->m_multisampleState.m_quality = InvalidMultisample().m_quality; }
@@ -183,7 +222,13 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     {
         Target(__func__)->m_rasterState.m_conservativeRasterEnable = InvalidRaster().m_conservativeRasterEnable;
     }
-    void RenderStates::SetForcedSampleCount(uint32_t value) { Target(__func__)->m_rasterState.m_forcedSampleCount = value; }
+    void RenderStates::SetForcedSampleCount(double value)
+    {
+        if (const std::optional<uint32_t> count = ScriptCount<uint32_t>(__func__, value))
+        {
+            Target(__func__)->m_rasterState.m_forcedSampleCount = *count;
+        }
+    }
     void RenderStates::ClearForcedSampleCount() { Target(__func__)->m_rasterState.m_forcedSampleCount = InvalidRaster().m_forcedSampleCount; }
 
     void RenderStates::SetAlphaToCoverageEnabled(bool value) { Target(__func__)->m_blendState.m_alphaToCoverageEnable = Flag(value); }
@@ -197,85 +242,85 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         Target(__func__)->m_blendState.m_independentBlendEnable = GetInvalidRenderStates().m_blendState.m_independentBlendEnable;
     }
 
-    void RenderStates::SetBlendEnabled(std::size_t index, bool value)
+    void RenderStates::SetBlendEnabled(double index, bool value)
     {
         WriteBlendTarget("SetBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, Flag(value));
     }
-    void RenderStates::ClearBlendEnabled(std::size_t index)
+    void RenderStates::ClearBlendEnabled(double index)
     {
         WriteBlendTarget("ClearBlendEnabled", index, &VQ::RHI::TargetBlendState::m_enable, InvalidTarget().m_enable);
     }
-    void RenderStates::SetBlendWriteMask(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendWriteMask(double index, uint32_t value)
     {
         WriteBlendTarget("SetBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, value);
     }
-    void RenderStates::ClearBlendWriteMask(std::size_t index)
+    void RenderStates::ClearBlendWriteMask(double index)
     {
         WriteBlendTarget("ClearBlendWriteMask", index, &VQ::RHI::TargetBlendState::m_writeMask, InvalidTarget().m_writeMask);
     }
-    void RenderStates::SetBlendSource(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendSource(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendSource", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendSource", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, *state);
         }
     }
-    void RenderStates::ClearBlendSource(std::size_t index)
+    void RenderStates::ClearBlendSource(double index)
     {
         WriteBlendTarget("ClearBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, InvalidTarget().m_blendSource);
     }
-    void RenderStates::SetBlendDest(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendDest(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendDest", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendDest", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, *state);
         }
     }
-    void RenderStates::ClearBlendDest(std::size_t index)
+    void RenderStates::ClearBlendDest(double index)
     {
         WriteBlendTarget("ClearBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, InvalidTarget().m_blendDest);
     }
-    void RenderStates::SetBlendOp(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendOp(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendOp", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendOp", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, *state);
         }
     }
-    void RenderStates::ClearBlendOp(std::size_t index)
+    void RenderStates::ClearBlendOp(double index)
     {
         WriteBlendTarget("ClearBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, InvalidTarget().m_blendOp);
     }
-    void RenderStates::SetBlendAlphaSource(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendAlphaSource(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaSource", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaSource", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, *state);
         }
     }
-    void RenderStates::ClearBlendAlphaSource(std::size_t index)
+    void RenderStates::ClearBlendAlphaSource(double index)
     {
         WriteBlendTarget("ClearBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, InvalidTarget().m_blendAlphaSource);
     }
-    void RenderStates::SetBlendAlphaDest(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendAlphaDest(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaDest", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaDest", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, *state);
         }
     }
-    void RenderStates::ClearBlendAlphaDest(std::size_t index)
+    void RenderStates::ClearBlendAlphaDest(double index)
     {
         WriteBlendTarget("ClearBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, InvalidTarget().m_blendAlphaDest);
     }
-    void RenderStates::SetBlendAlphaOp(std::size_t index, uint32_t value)
+    void RenderStates::SetBlendAlphaOp(double index, uint32_t value)
     {
-        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendAlphaOp", VQStd::string::format("%zu,", index), value))
+        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendAlphaOp", LuaScriptUtilities::NumberText(index) + ",", value))
         {
             WriteBlendTarget("SetBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, *state);
         }
     }
-    void RenderStates::ClearBlendAlphaOp(std::size_t index)
+    void RenderStates::ClearBlendAlphaOp(double index)
     {
         WriteBlendTarget("ClearBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, InvalidTarget().m_blendAlphaOp);
     }

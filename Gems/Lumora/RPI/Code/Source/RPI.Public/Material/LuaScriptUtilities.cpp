@@ -5,6 +5,8 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <charconv>
+
 namespace VQ::RPI
 {
     namespace
@@ -22,6 +24,23 @@ namespace VQ::RPI
         context->Method("Error", &LuaScriptUtilities::Error);
         context->Method("Warning", &LuaScriptUtilities::Warning);
         context->Method("Print", &LuaScriptUtilities::Print);
+    }
+
+    VQStd::string LuaScriptUtilities::NumberText(double number)
+    {
+        if (const std::optional<long long> whole = WholeNumber<long long>(number))
+        {
+            char text[24];
+            const std::to_chars_result written = std::to_chars(text, text + sizeof(text), *whole);
+            return VQStd::string(text, written.ptr);
+        }
+        if (const std::optional<unsigned long long> whole = WholeNumber<unsigned long long>(number))
+        {
+            char text[24];
+            const std::to_chars_result written = std::to_chars(text, text + sizeof(text), *whole);
+            return VQStd::string(text, written.ptr);
+        }
+        return VQStd::string(NumberConversion::FormatShortest(number).c_str());
     }
 
     void LuaScriptUtilities::Error(const VQStd::string& message)

@@ -89,8 +89,8 @@ namespace VQ::RPI
             bool SetShaderOptionValue_uint(const VQStd::string& name, uint32_t value);
             bool SetShaderOptionValue_enum(const VQStd::string& name, const VQStd::string& valueName);
             std::size_t GetShaderCount() const;
-            //! The shader at the index, or an empty item with "GetShader(%zu) is invalid.".
-            ShaderItem GetShader(std::size_t index);
+            //! The shader at the index, or an empty item with "GetShader(<index>) is invalid.".
+            ShaderItem GetShader(double index);
             //! The shader with the tag, or an empty item with the not-found report.
             ShaderItem GetShaderByTag(const VQStd::string& shaderTag);
             bool HasShaderWithTag(const VQStd::string& shaderTag) const;

@@ -6,6 +6,9 @@
 // hardware interface's enumerations and are not checked; only the indices
 // of custom sample positions (below 16), of blend targets (below 8) and the
 // custom position count are, and an index out of range writes nothing.
+// Indices and counts are taken as the script's numbers, so that one no index
+// or count holds (negative, infinite, too large) is refused as well rather
+// than read as 0 or wrapped.
 //
 // Objects that may not touch a real overlay point to one process-wide
 // scratch record, so a script's writes through them land nowhere that is
@@ -43,11 +46,11 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
         VQ::RHI::RenderStates* GetRenderStates() const { return m_renderStates; }
 
-        void SetMultisampleCustomPosition(std::size_t index, uint8_t x, uint8_t y);
-        void ClearMultisampleCustomPosition(std::size_t index);
-        void SetMultisampleCustomPositionCount(uint32_t value);
+        void SetMultisampleCustomPosition(double index, uint8_t x, uint8_t y);
+        void ClearMultisampleCustomPosition(double index);
+        void SetMultisampleCustomPositionCount(double value);
         void ClearMultisampleCustomPositionCount();
-        void SetMultisampleCount(uint16_t value);
+        void SetMultisampleCount(double value);
         void ClearMultisampleCount();
         void SetMultisampleQuality(uint16_t value);
         void ClearMultisampleQuality();
@@ -68,29 +71,29 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         void ClearDepthClipEnabled();
         void SetConservativeRasterEnabled(bool value);
         void ClearConservativeRasterEnabled();
-        void SetForcedSampleCount(uint32_t value);
+        void SetForcedSampleCount(double value);
         void ClearForcedSampleCount();
 
         void SetAlphaToCoverageEnabled(bool value);
         void ClearAlphaToCoverageEnabled();
         void SetIndependentBlendEnabled(bool value);
         void ClearIndependentBlendEnabled();
-        void SetBlendEnabled(std::size_t index, bool value);
-        void ClearBlendEnabled(std::size_t index);
-        void SetBlendWriteMask(std::size_t index, uint32_t value);
-        void ClearBlendWriteMask(std::size_t index);
-        void SetBlendSource(std::size_t index, uint32_t value);
-        void ClearBlendSource(std::size_t index);
-        void SetBlendDest(std::size_t index, uint32_t value);
-        void ClearBlendDest(std::size_t index);
-        void SetBlendOp(std::size_t index, uint32_t value);
-        void ClearBlendOp(std::size_t index);
-        void SetBlendAlphaSource(std::size_t index, uint32_t value);
-        void ClearBlendAlphaSource(std::size_t index);
-        void SetBlendAlphaDest(std::size_t index, uint32_t value);
-        void ClearBlendAlphaDest(std::size_t index);
-        void SetBlendAlphaOp(std::size_t index, uint32_t value);
-        void ClearBlendAlphaOp(std::size_t index);
+        void SetBlendEnabled(double index, bool value);
+        void ClearBlendEnabled(double index);
+        void SetBlendWriteMask(double index, uint32_t value);
+        void ClearBlendWriteMask(double index);
+        void SetBlendSource(double index, uint32_t value);
+        void ClearBlendSource(double index);
+        void SetBlendDest(double index, uint32_t value);
+        void ClearBlendDest(double index);
+        void SetBlendOp(double index, uint32_t value);
+        void ClearBlendOp(double index);
+        void SetBlendAlphaSource(double index, uint32_t value);
+        void ClearBlendAlphaSource(double index);
+        void SetBlendAlphaDest(double index, uint32_t value);
+        void ClearBlendAlphaDest(double index);
+        void SetBlendAlphaOp(double index, uint32_t value);
+        void ClearBlendAlphaOp(double index);
 
         void SetDepthEnabled(bool value);
         void ClearDepthEnabled();
@@ -125,7 +128,7 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     private:
         //! Writes the field of the blend target at the index, or reports the operation's range error and writes nothing.
         template<class Field>
-        void WriteBlendTarget(const char* operation, std::size_t index, Field VQ::RHI::TargetBlendState::*field, Field value);
+        void WriteBlendTarget(const char* operation, double index, Field VQ::RHI::TargetBlendState::*field, Field value);
 
         //! The record to write: the scratch one, after a report, when the object is kept from an earlier call.
         VQ::RHI::RenderStates* Target(const char* operation) const;

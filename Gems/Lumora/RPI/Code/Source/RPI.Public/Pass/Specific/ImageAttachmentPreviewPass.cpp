@@ -15,6 +15,7 @@
 #include <Lumora/RHI/PipelineState.h>
 #include <Lumora/RHI.Reflect/RenderAttachmentLayoutBuilder.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/string/string.h>
 
@@ -30,6 +31,16 @@ namespace VQ::RPI
         constexpr const char* ImageTypeValues[ImageAttachmentPreviewPass::ImageKindCount] = { "ImageType::Image2d", "ImageType::Image2dMs" };
         constexpr const char* ImageInputNames[ImageAttachmentPreviewPass::ImageKindCount] = { "m_image", "m_msImage" };
         constexpr VQ::RHI::MultiDevice::DeviceMask AllDevices = static_cast<VQ::RHI::MultiDevice::DeviceMask>(-1);
+
+        //! The id the catalog knows the shader by, asked directly: the shader lookup reports every miss, and the
+        //! catalog is asked each frame there is something to draw while the shader is missing.
+        VQ::Data::AssetId CatalogShaderId()
+        {
+            VQ::Data::AssetId id;
+            VQ::Data::AssetCatalogRequestBus::BroadcastResult(
+                id, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, ShaderPath, VQ::Data::AssetType(), false);
+            return id;
+        }
     } // namespace
 
     ImageAttachmentPreviewPass::ImageTypePreviewInfo::ImageTypePreviewInfo()
@@ -94,12 +105,6 @@ namespace VQ::RPI
         pass->SetAttachmentCopy(m_imageAttachmentCopy);
 
         m_updateDrawData = true;
-        // A shader not found before is looked for again with each preview asked for: it may have been built since,
-        // and nothing else would load it, as only a loaded shader's reloads are heard.
-        if (!m_shader)
-        {
-            m_needsShaderLoad = true;
-        }
         m_imageAttachmentId = m_imageAttachmentCopy->GetDestinationAttachmentId();
         m_imageAttachmentCopy->SetSourceArraySlice(static_cast<uint16_t>(arraySlice));
 
@@ -175,7 +180,14 @@ namespace VQ::RPI
         {
             m_updateDrawData = true;
             m_needsShaderLoad = true;
+            m_failedShaderId = VQ::Data::AssetId();
         }
+    }
+
+    bool ImageAttachmentPreviewPass::ShaderMayHaveAppeared() const
+    {
+        const VQ::Data::AssetId id = CatalogShaderId();
+        return id.IsValid() && id != m_failedShaderId;
     }
 
     void ImageAttachmentPreviewPass::LoadShader()
@@ -184,9 +196,23 @@ namespace VQ::RPI
         const VQ::Data::Asset<ShaderAsset> shaderAsset = FindShaderAsset(ShaderPath);
         if (!shaderAsset.IsReady())
         {
-            VQ_Error("PassSystem", false, "[ImageAttachmentsPreviewPass]: Failed to load shader '%s'!", ShaderPath);
+            // A shader the asset processor has not built yet, or a broken one, would otherwise never be loaded:
+            // the pass would preview nothing for as long as it lives.
+            if (!m_shaderMissing)
+            {
+                VQ_Error("PassSystem", false, "[ImageAttachmentsPreviewPass]: Failed to load shader '%s'!", ShaderPath);
+            }
+            m_shaderMissing = true;
+            m_failedShaderId = CatalogShaderId();
+            VQ::Data::AssetBus::Handler::BusDisconnect();
+            if (m_failedShaderId.IsValid())
+            {
+                VQ::Data::AssetBus::Handler::BusConnect(m_failedShaderId);
+            }
             return;
         }
+        m_shaderMissing = false;
+        m_failedShaderId = VQ::Data::AssetId();
         m_shader = Shader::FindOrCreate(shaderAsset);
         if (!m_shader)
         {
@@ -277,7 +303,7 @@ namespace VQ::RPI
             }
             if (previewable)
             {
-                if (m_needsShaderLoad)
+                if (m_needsShaderLoad || (m_shaderMissing && ShaderMayHaveAppeared()))
                 {
                     LoadShader();
                 }
@@ -439,7 +465,9 @@ namespace VQ::RPI
             {
                 continue;
             }
-            if (const VQ::RHI::DeviceDrawItem* item = info.m_item.GetDeviceDrawItem(context.GetDeviceIndex()))
+            // Without its shader, or its pipeline state, the kind has an image but nothing to draw it with.
+            const VQ::RHI::DeviceDrawItem* item = info.m_item.GetDeviceDrawItem(context.GetDeviceIndex());
+            if (item && item->m_pipelineState)
             {
                 commandList->Submit(*item, index);
             }

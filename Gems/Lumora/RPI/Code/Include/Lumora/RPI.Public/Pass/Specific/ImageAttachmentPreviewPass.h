@@ -114,6 +114,7 @@ namespace VQ::RPI
 
     private:
         void LoadShader();
+        bool ShaderMayHaveAppeared() const;
         void ClearDrawData();
 
         VQ::Name m_imageAttachmentId;
@@ -129,6 +130,10 @@ namespace VQ::RPI
         VQ::RHI::ConstPtr<VQ::RHI::ImageView> m_drawnImageView;
         VQ::RHI::ConstPtr<VQ::RHI::ImageView> m_drawnOutputView;
         bool m_needsShaderLoad = true;
+        //! The shader could not be loaded, and that was reported: it is looked for again, quietly, once the catalog
+        //! names an asset at its path other than the one that failed (which is listened to for its reload).
+        bool m_shaderMissing = false;
+        VQ::Data::AssetId m_failedShaderId;
         VQ::RHI::Viewport m_viewport = VQ::RHI::Viewport(0, 0, 0, 0);
         VQ::RHI::Scissor m_scissor;
         std::shared_ptr<ImageAttachmentCopy> m_imageAttachmentCopy;
