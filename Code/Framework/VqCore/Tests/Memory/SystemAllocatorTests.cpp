@@ -391,6 +391,14 @@ namespace
         EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 50 sizeof(ClassAllocated): 24"));
         ClassAllocated::operator delete(aligned, 50, std::align_val_t(64));
 
+        // The form that may answer null is checked the same way.
+        trace.Clear();
+        void* quiet = ClassAllocated::operator new(40, std::align_val_t(64), std::nothrow);
+        ASSERT_NE(quiet, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(quiet) % 64, 0u);
+        EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 40 sizeof(ClassAllocated): 24"));
+        ClassAllocated::operator delete(quiet, 40, std::align_val_t(64));
+
         trace.Clear();
         ClassAllocated* array = new ClassAllocated[2];
         EXPECT_EQ(array, nullptr);
