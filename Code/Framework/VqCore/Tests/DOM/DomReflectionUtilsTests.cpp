@@ -133,6 +133,28 @@ namespace
         EXPECT_EQ(TryMarshalValueToPointer(untyped, VqTypeInfo<Unreflected>::Uuid()), nullptr);
     }
 
+    // The "$type" tag lives as long as the program: the dictionary in force when the first pointer was marshalled
+    // must not end with a name of the tag's still held (reported as leaked), and a later dictionary tags pointers
+    // the same way. In a process of its own, so that the pointer marshalled here is the process's first.
+    TEST_F(DomReflectionUtils, ThePointerTagOutlivesTheNameDictionaryItWasFirstNeededIn)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                Sample sample;
+                const bool tagged = Str(MarshalTypedPointerToValue(&sample, VqTypeInfo<Sample>::Uuid())["$type"].GetString()) == "pointer";
+                m_trace.Clear();
+                VQ::NameDictionary::Destroy();
+                const bool noLeak = m_trace.Asserts().empty();
+                VQ::NameDictionary::Create();
+                const Value again = MarshalTypedPointerToValue(&sample, VqTypeInfo<Sample>::Uuid());
+                const bool taggedAgain = Str(again["$type"].GetString()) == "pointer" && TryMarshalValueToPointer(again) == &sample;
+                std::fprintf(stderr, "tagged %d, no leak %d, tagged again %d\n", tagged, noLeak, taggedAgain);
+                std::_Exit(tagged && noLeak && taggedAgain ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
     TEST_F(DomReflectionUtils, ReflectedObjectsLoadFromValues)
     {
         Sample sample;

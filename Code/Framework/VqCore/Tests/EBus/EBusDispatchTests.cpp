@@ -73,6 +73,74 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A handler that leaves and joins again during a broadcast lands behind the position, where the
+    // broadcast would reach it once more; two doing so would pass the position back and forth for ever.
+    // Calls are capped so that a broadcast repeating itself shows as a long log, not a hang.
+    TEST_F(EBusFixture, HandlersJoiningAgainDuringBroadcastAreCalledOnce)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<int> rejoining; // handlers that leave and join again when called
+            bool firstConnectsANewHandler;
+            std::vector<std::string> expected;
+        };
+        const Case cases[] = {
+            { "each joins itself again", { 0, 1 }, false, { "h0", "h1" } },
+            { "the first joins itself again", { 0 }, false, { "h0", "h1" } },
+            { "the second makes the first join again", { 1 }, false, { "h0", "h1" } },
+            { "a handler new to the broadcast is still called", { 0, 1 }, true, { "h0", "h1", "late" } },
+        };
+        constexpr std::size_t CallCap = 50;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ActionHandler handlers[] = { { "h0" }, { "h1" } };
+            ActionHandler late("late");
+            for (auto& handler : handlers)
+            {
+                handler.BusConnect();
+            }
+            for (int index : c.rejoining)
+            {
+                // The second one moves the first in the third case, itself otherwise.
+                ActionHandler& moved = (c.rejoining.size() == 1 && index == 1) ? handlers[0] : handlers[index];
+                handlers[index].m_action = [&] {
+                    if (m_log.size() < CallCap)
+                    {
+                        moved.BusDisconnect();
+                        moved.BusConnect();
+                    }
+                };
+            }
+            if (c.firstConnectsANewHandler)
+            {
+                auto rejoin = handlers[0].m_action;
+                handlers[0].m_action = [&late, rejoin] {
+                    rejoin();
+                    late.BusConnect();
+                };
+            }
+            m_log.clear();
+            ActionBus::Broadcast(&ActionEvents::Run, m_log);
+            EXPECT_EQ(m_log, c.expected);
+            // The next broadcast calls each connected handler once again.
+            for (auto& handler : handlers)
+            {
+                handler.m_action = nullptr;
+            }
+            m_log.clear();
+            ActionBus::Broadcast(&ActionEvents::Run, m_log);
+            EXPECT_EQ(m_log.size(), c.expected.size());
+            late.BusDisconnect();
+            for (auto& handler : handlers)
+            {
+                handler.BusDisconnect();
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(EBusFixture, NestedDispatchesAreRepairedWhenAHandlerLeaves)
     {
         ActionHandler outer("outer"), victim("victim"), inner("inner");
@@ -277,6 +345,39 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Current we don't allow router connect while in a message on the bus!"));
         EXPECT_TRUE(late.BusRouterIsConnected());
         late.BusRouterDisconnect();
+        handler.BusDisconnect();
+    }
+
+    // Joining again while routing is reported and carried out, and puts the router behind the position.
+    TEST_F(EBusFixture, RoutersJoiningAgainWhileRoutingAreCalledOnce)
+    {
+        struct Rejoining : RoutedBus::Router
+        {
+            explicit Rejoining(std::string name)
+                : m_name(std::move(name))
+            {
+            }
+            void Run(std::vector<std::string>& log) override
+            {
+                log.push_back(m_name);
+                if (log.size() < 50)
+                {
+                    BusRouterDisconnect();
+                    BusRouterConnect(10);
+                }
+            }
+            std::string m_name;
+        };
+        RoutedHandler handler;
+        handler.BusConnect();
+        Rejoining first("r1"), second("r2");
+        first.BusRouterConnect(10);
+        second.BusRouterConnect(10);
+        RoutedBus::Broadcast(&RoutedEvents::Run, m_log);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "r1", "r2", "handler" }));
+        EXPECT_TRUE(m_trace.HasAssert("Current we don't allow router connect while in a message on the bus!"));
+        first.BusRouterDisconnect();
+        second.BusRouterDisconnect();
         handler.BusDisconnect();
     }
 

@@ -7,6 +7,7 @@
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/Memory/VQStdAlloc.h>
 #include <VqCore/std/allocator.h>
+#include <VqCore/std/allocator_adapter.h>
 #include <VqCore/std/allocator_stateless.h>
 
 #include <gtest/gtest.h>
@@ -323,7 +324,10 @@ namespace
         }
     }
 
-    TEST(ChildAllocator, CountsWhatTheParentReturns)
+    // A child counts the bytes its parent holds for each block it handed out, whatever size a free names: the
+    // system allocator answers a request with the size asked for but holds the block's usable size, and a
+    // container returns its blocks without a size, which counted nothing and left the count growing for good.
+    TEST(ChildAllocator, CountsTheBytesOfTheBlocksItHandsOut)
     {
         VqTest::RecordingTrace trace;
         TestChildAllocator child;
@@ -333,24 +337,43 @@ namespace
 
         void* big = child.allocate(64, 8);
         void* small = child.allocate(32, 8);
-        EXPECT_EQ(child.NumAllocatedBytes(), 96u);
+        const VQ::u64 bigBytes = malloc_usable_size(big);
+        const VQ::u64 smallBytes = malloc_usable_size(small);
+        EXPECT_EQ(child.NumAllocatedBytes(), bigBytes + smallBytes);
         child.deallocate(big, 64, 8);
-        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
-        // The system allocator returns the size it was given, so an unsized free counts nothing.
+        EXPECT_EQ(child.NumAllocatedBytes(), smallBytes);
         child.deallocate(small, 0, 8);
-        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
+        EXPECT_EQ(child.NumAllocatedBytes(), 0u);
 
         void* grown = child.reallocate(nullptr, 48, 8);
-        EXPECT_EQ(child.NumAllocatedBytes(), 32u + malloc_usable_size(grown));
-        child.deallocate(grown, child.get_allocated_size(grown, 8), 8);
-        EXPECT_EQ(child.NumAllocatedBytes(), 32u);
+        EXPECT_EQ(child.NumAllocatedBytes(), malloc_usable_size(grown));
+        grown = child.reallocate(grown, 400, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), malloc_usable_size(grown));
+        child.deallocate(grown, 0, 8);
+        EXPECT_EQ(child.NumAllocatedBytes(), 0u);
 
         void* stray = VQ::AllocatorInstance<VQ::SystemAllocator>::Get().allocate(128, 8);
+        const VQ::s64 strayBytes = static_cast<VQ::s64>(malloc_usable_size(stray));
         child.deallocate(stray, 128, 8);
-        EXPECT_EQ(static_cast<VQ::s64>(child.NumAllocatedBytes()), -96);
+        EXPECT_EQ(static_cast<VQ::s64>(child.NumAllocatedBytes()), -strayBytes);
         EXPECT_EQ(trace.Asserts().size(), 1u);
-        EXPECT_NE(trace.Asserts().back().find("Child Allocator \"TestChildAllocator\": Total allocated bytes is less than zero with a value of -96."),
+        EXPECT_NE(trace.Asserts().back().find("Child Allocator \"TestChildAllocator\": Total allocated bytes is less than zero with a value of -" +
+                                                  std::to_string(strayBytes) + "."),
             std::string::npos);
+
+        // Containers over the child give back all they took.
+        TestChildAllocator& global = VQ::AllocatorInstance<TestChildAllocator>::Get();
+        const VQ::u64 before = global.NumAllocatedBytes();
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<int, VQStd::allocator_adapter<int, VQ::VQStdAlloc<TestChildAllocator>>> values;
+            for (int i = 0; i < 1000; ++i)
+            {
+                values.push_back(i);
+            }
+            EXPECT_GT(global.NumAllocatedBytes(), before);
+        }
+        EXPECT_EQ(global.NumAllocatedBytes(), before);
     }
 
     struct ClassAllocated
@@ -390,6 +413,14 @@ namespace
         EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
         EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 50 sizeof(ClassAllocated): 24"));
         ClassAllocated::operator delete(aligned, 50, std::align_val_t(64));
+
+        // The form that may answer null is checked the same way.
+        trace.Clear();
+        void* quiet = ClassAllocated::operator new(40, std::align_val_t(64), std::nothrow);
+        ASSERT_NE(quiet, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(quiet) % 64, 0u);
+        EXPECT_TRUE(trace.Saw("Size mismatch! Did you forget to declare the macro in derived class? Size: 40 sizeof(ClassAllocated): 24"));
+        ClassAllocated::operator delete(quiet, 40, std::align_val_t(64));
 
         trace.Clear();
         ClassAllocated* array = new ClassAllocated[2];

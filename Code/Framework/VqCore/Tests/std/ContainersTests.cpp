@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace
 {
     VQ_CHILD_ALLOCATOR_WITH_NAME(ContainerTestAllocator, "ContainerTestAllocator", VQ::SystemAllocator)
@@ -46,9 +48,9 @@ namespace
         const VQ::u64 before = named.NumAllocatedBytes();
         {
             VQStd::vector<double, VQStd::allocator_adapter<double, VQ::VQStdAlloc<ContainerTestAllocator>>> values(16, 1.0);
-            EXPECT_EQ(named.NumAllocatedBytes(), before + 16 * sizeof(double));
+            EXPECT_EQ(named.NumAllocatedBytes(), before + malloc_usable_size(values.data()));
         }
-        // Unsized frees through the system allocator count nothing for the child.
-        EXPECT_EQ(named.NumAllocatedBytes(), before + 16 * sizeof(double));
+        // The container frees without a size; the child still takes back what it counted.
+        EXPECT_EQ(named.NumAllocatedBytes(), before);
     }
 } // namespace

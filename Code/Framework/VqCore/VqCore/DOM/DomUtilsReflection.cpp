@@ -21,7 +21,9 @@ namespace VQ::Dom::Utils
 
         const VQ::Name& PointerTypeName()
         {
-            static const VQ::Name s_name("pointer");
+            // A literal views its own text and follows the dictionaries as they come and go; a name interned
+            // here would hold a record of the dictionary it was made in, which reports it as leaked at its end.
+            static const VQ::Name s_name = VQ::Name::FromStringLiteral("pointer", nullptr);
             return s_name;
         }
 

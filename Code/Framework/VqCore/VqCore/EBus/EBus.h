@@ -1082,7 +1082,10 @@ namespace VQ
             {
                 Internal::EBusHandlerNode* node = record.m_position;
                 record.m_position = node->m_next;
-                call(static_cast<Interface*>(node->m_interface));
+                if (Internal::EBusFirstCallInWalk(*node, record.m_walkMark))
+                {
+                    call(static_cast<Interface*>(node->m_interface));
+                }
             }
         }
 
@@ -1095,6 +1098,10 @@ namespace VQ
             {
                 Internal::EBusHandlerNode* node = record.m_position;
                 record.m_position = node->m_next;
+                if (!Internal::EBusFirstCallInWalk(*node, record.m_walkMark))
+                {
+                    continue;
+                }
                 std::invoke(fn, static_cast<Interface*>(node->m_interface), args...);
                 if (record.m_processingState == static_cast<int>(ProcessingState::SkipRoutersAndHandlers))
                 {

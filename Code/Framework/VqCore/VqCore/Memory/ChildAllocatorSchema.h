@@ -38,19 +38,24 @@ namespace VQ
 
         AllocateAddress allocate(size_type byteSize, align_type alignment) override
         {
-            AllocateAddress result = GetParentAllocator()->allocate(byteSize, alignment);
-            // A refused request still carries its size; only memory handed out counts.
+            IAllocator* parent = GetParentAllocator();
+            AllocateAddress result = parent->allocate(byteSize, alignment);
+            // A refused request still carries its size; only memory handed out counts. What counts is what the
+            // parent holds for the block, the same amount whatever size its free names later: the size a parent
+            // answers with may be the one asked for, and a container frees without naming one.
             if (result.GetAddress())
             {
-                m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes());
+                m_numAllocatedBytes += static_cast<difference_type>(parent->get_allocated_size(result.GetAddress(), alignment));
             }
             return result;
         }
 
         size_type deallocate(pointer ptr, size_type byteSize = 0, align_type alignment = 0) override
         {
-            const size_type released = GetParentAllocator()->deallocate(ptr, byteSize, alignment);
-            m_numAllocatedBytes -= static_cast<difference_type>(released);
+            IAllocator* parent = GetParentAllocator();
+            const size_type held = ptr ? parent->get_allocated_size(ptr, alignment) : 0;
+            const size_type released = parent->deallocate(ptr, byteSize, alignment);
+            m_numAllocatedBytes -= static_cast<difference_type>(held);
             return released;
         }
 
@@ -61,7 +66,8 @@ namespace VQ
             AllocateAddress result = parent->reallocate(ptr, newSize, alignment);
             if (result.GetAddress())
             {
-                m_numAllocatedBytes += static_cast<difference_type>(result.GetAllocatedBytes()) - static_cast<difference_type>(oldSize);
+                m_numAllocatedBytes += static_cast<difference_type>(parent->get_allocated_size(result.GetAddress(), alignment)) -
+                    static_cast<difference_type>(oldSize);
             }
             return result;
         }

@@ -45,6 +45,8 @@ namespace VQ::ClassAllocatorDetail
     /* The one form allowed to answer null; the others throw, as a new-expression would otherwise construct at null. */         \
     static void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept                      \
     {                                                                                                                            \
+        VQ_Assert(size == sizeof(_Class), "Size mismatch! Did you forget to declare the macro in derived class? Size: %d sizeof(%s): %d", \
+            static_cast<int>(size), #_Class, static_cast<int>(sizeof(_Class)));                                                  \
         return ::VQ::AllocatorInstance<_Allocator>::Get().allocate(size, static_cast<std::size_t>(alignment));                   \
     }                                                                                                                            \
     static void* operator new(std::size_t, void* place) noexcept { return place; }                                              \

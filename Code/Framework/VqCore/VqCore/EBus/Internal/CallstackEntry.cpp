@@ -16,6 +16,14 @@ namespace VQ::Internal
         return static_cast<u64>(pthread_self());
     }
 
+    u64 EBusNextWalkMark()
+    {
+        // Each thread takes a block of marks once, so that no dispatch touches a counter shared by all threads.
+        static std::atomic<u64> s_nextBlock{ 1 };
+        thread_local u64 t_next = s_nextBlock.fetch_add(1, std::memory_order_relaxed) << 40;
+        return ++t_next;
+    }
+
     EBusCallstackState::EBusCallstackState()
         : m_generation(s_nextGeneration.fetch_add(1, std::memory_order_relaxed))
     {

@@ -17,6 +17,20 @@ namespace VQ::Internal
 
     //! The native id of the calling thread.
     u64 EBusCurrentThreadId();
+    //! A mark no other walk over handlers or routers has had, on any thread.
+    u64 EBusNextWalkMark();
+
+    //! True the first time a walk with this mark comes to the node: walks call each handler once, also one
+    //! that left and joined again behind the position (two doing so would otherwise keep a walk going for ever).
+    inline bool EBusFirstCallInWalk(EBusHandlerNode& node, u64 mark)
+    {
+        if (node.m_calledBy.load(std::memory_order_relaxed) == mark)
+        {
+            return false;
+        }
+        node.m_calledBy.store(mark, std::memory_order_relaxed);
+        return true;
+    }
 
     //! The call-stack bookkeeping of one bus context.
     class EBusCallstackState
@@ -121,6 +135,7 @@ namespace VQ::Internal
 
         EBusHandlerNode* m_position;
         EBusHandlerNode* m_end;
+        const u64 m_walkMark = EBusNextWalkMark();
 
     private:
         EBusHandlerNode* m_endValue;
@@ -146,6 +161,7 @@ namespace VQ::Internal
 
         EBusHandlerNode* m_position;
         EBusHandlerNode* m_end;
+        const u64 m_walkMark = EBusNextWalkMark();
         int m_processingState = 0;
 
     private:

@@ -6,6 +6,8 @@
 
 #include <VqCore/base.h>
 
+#include <atomic>
+
 namespace VQ::Internal
 {
     struct EBusHandlerNode
@@ -14,6 +16,9 @@ namespace VQ::Internal
         EBusHandlerNode* m_next = nullptr;
         //! The handler's interface (as `void*`); null while disconnected.
         void* m_interface = nullptr;
+        //! The mark of the walk that called this handler last (EBusNextWalkMark). A handler that leaves and joins
+        //! again during a walk lands behind the walk's position; by its mark the walk knows it has had its call.
+        std::atomic<u64> m_calledBy{ 0 };
 
         bool IsLinked() const { return m_next != nullptr; }
     };
