@@ -450,6 +450,54 @@ namespace
         }
     }
 
+    // A signature started again lets go of its device signatures, and so does a start refused on a live one; the
+    // device writers made over them write on with them, so they must outlive the signature's hold on them.
+    TEST_F(IndirectBufferWriterTest, AWriterWritesOnWhenItsSignatureIsStartedAgainOrFailsToStartAgain)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_failingCall;
+            //! The device signatures that start made and let go of at once: only the one of device 0.
+            int m_shutDownByTheStart;
+        };
+        const Case cases[] = {
+            { "started again", nullptr, 0 },
+            { "a start that fails on device 1", "IndirectSignature1.InitInternal", 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Ptr<IndirectBufferSignature> signature = Signature({ DrawCommand });
+            Buffer& buffer = MakeBuffer(64);
+            Ptr<IndirectBufferWriter> writer = new IndirectBufferWriter();
+            ASSERT_EQ(writer->Init(buffer, 0, 16, 4, *signature), ResultCode::Success);
+
+            const int shutDownBefore = Calls("IndirectSignature.ShutdownInternal");
+            if (c.m_failingCall)
+            {
+                m_rhi.Log().FailOn(c.m_failingCall, ResultCode::Fail);
+            }
+            const IndirectBufferSignatureDescriptor descriptor = signature->GetDescriptor();
+            EXPECT_EQ(signature->Init(0b11, descriptor), c.m_failingCall ? ResultCode::Fail : ResultCode::Success);
+            if (c.m_failingCall)
+            {
+                m_rhi.Log().StopFailing(c.m_failingCall);
+            }
+            EXPECT_EQ(Calls("IndirectSignature.ShutdownInternal") - shutDownBefore, c.m_shutDownByTheStart)
+                << "the writer's device signatures are still alive";
+
+            writer->Draw(DrawLinear(3, 0), DrawInstanceArguments(2, 0));
+            writer->Flush();
+            for (int deviceIndex : { 0, 1 })
+            {
+                EXPECT_EQ(WordsAt(buffer, deviceIndex, 0), (std::vector<uint32_t>{ TestDeviceIndirectBufferWriter::DrawTag, 3, 2, 0 }))
+                    << "device " << deviceIndex;
+            }
+            writer->Shutdown();
+        }
+    }
+
     TEST_F(IndirectBufferWriterTest, WithoutValidationAWriterNeverKeepsASignatureMadeForTheCall)
     {
         Buffer& buffer = MakeBuffer(64);

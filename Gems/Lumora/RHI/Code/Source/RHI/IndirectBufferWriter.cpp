@@ -84,6 +84,7 @@ namespace VQ::RHI
         }
         // The writers of an earlier start go, those of devices this one leaves out included.
         m_deviceIndirectBufferWriters.clear();
+        m_deviceSignatures.clear();
         const ResultCode result = ForEachDeviceOfMask(buffer.GetDeviceMask(),
             [&](int deviceIndex)
             {
@@ -106,11 +107,13 @@ namespace VQ::RHI
                 {
                     return ResultCode::InvalidArgument;
                 }
+                KeepSignature(deviceIndex, deviceResult, deviceSignature);
                 return deviceResult;
             });
         if (result != ResultCode::Success)
         {
             m_deviceIndirectBufferWriters.clear();
+            m_deviceSignatures.clear();
         }
         return result;
     }
@@ -124,6 +127,7 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         m_deviceIndirectBufferWriters.clear();
+        m_deviceSignatures.clear();
         const ResultCode result = ForEachDeviceOfMask(signature.GetDeviceMask(),
             [&](int deviceIndex)
             {
@@ -139,13 +143,27 @@ namespace VQ::RHI
                 {
                     return ResultCode::InvalidArgument;
                 }
-                return writer->Init(memory->second, byteStride, maxCommandSequences, *deviceSignature);
+                const ResultCode deviceResult = writer->Init(memory->second, byteStride, maxCommandSequences, *deviceSignature);
+                KeepSignature(deviceIndex, deviceResult, deviceSignature);
+                return deviceResult;
             });
         if (result != ResultCode::Success)
         {
             m_deviceIndirectBufferWriters.clear();
+            m_deviceSignatures.clear();
         }
         return result;
+    }
+
+    void IndirectBufferWriter::KeepSignature(int deviceIndex, ResultCode deviceResult, const Ptr<DeviceIndirectBufferSignature>& deviceSignature)
+    {
+        // A device writer does not count its signature, and the multi-device signature lets go of its device
+        // signatures when it is started again, or when a start on it fails: held only there, the one a writer
+        // writes with would be freed under it.
+        if (deviceResult == ResultCode::Success)
+        {
+            m_deviceSignatures[deviceIndex] = deviceSignature;
+        }
     }
 
     template<class Write>
@@ -257,5 +275,6 @@ namespace VQ::RHI
         {
             writer->Shutdown();
         }
+        m_deviceSignatures.clear();
     }
 } // namespace VQ::RHI

@@ -66,7 +66,11 @@ namespace VQ::RHI
         bool ValidateInitializedState() const;
         template<class Write>
         IndirectBufferWriter* ForEachDevice(Write&& write);
+        //! Holds the device signature of a device writer that started, until the writer stops.
+        void KeepSignature(int deviceIndex, ResultCode deviceResult, const Ptr<DeviceIndirectBufferSignature>& deviceSignature);
 
         VQStd::unordered_map<int, Ptr<DeviceIndirectBufferWriter>> m_deviceIndirectBufferWriters;
+        //! The device signatures the device writers write with, held for them.
+        VQStd::unordered_map<int, Ptr<DeviceIndirectBufferSignature>> m_deviceSignatures;
     };
 } // namespace VQ::RHI
