@@ -281,6 +281,9 @@ namespace RpiTest
             Disable,
             DisableAndEnableAgain,
             DeactivateTheScene, // the sky processor is left alone
+            DisableItself,      // the mesh processor, not the sky processor
+            DisableItselfAndEnableAgain,
+            DisableAll,
         };
         struct Case
         {
@@ -326,6 +329,20 @@ namespace RpiTest
             { "disabled and enabled again while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd",
                 Act::DisableAndEnableAgain, Run::FrameEnd, { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate", "SkyProcessor.Activate" },
                 { "MeshProcessor", "SkyProcessor" } },
+            { "disabled itself while it is disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::DisableMesh, { "MeshProcessor.Deactivate" }, { "SkyProcessor" } },
+            { "disabled itself while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::Deactivate, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "SkyProcessor" } },
+            { "disabled itself while all are disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::DisableAll, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, {} },
+            { "disabled itself while the scene activates", { "MeshProcessor", "SkyProcessor" }, false, "Activate", Act::DisableItself,
+                Run::Activate, { "MeshProcessor.Activate", "MeshProcessor.Deactivate", "SkyProcessor.Activate" }, { "SkyProcessor" } },
+            // The new one may take the old one's place in memory: it stays all the same.
+            { "disabled itself and enabled again while it is disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
+                Act::DisableItselfAndEnableAgain, Run::DisableMesh, { "MeshProcessor.Deactivate", "MeshProcessor.Activate" },
+                { "SkyProcessor", "MeshProcessor" } },
+            { "all disabled again while all are disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableAll,
+                Run::DisableAll, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, {} },
         };
         for (const Case& c : cases)
         {
@@ -346,6 +363,23 @@ namespace RpiTest
                     if (c.act == Act::DeactivateTheScene)
                     {
                         scene->Deactivate();
+                        return;
+                    }
+                    if (c.act == Act::DisableItself || c.act == Act::DisableItselfAndEnableAgain)
+                    {
+                        // Disabled, the processor takes this closure with it: what is used after is copied first.
+                        Scene* const owner = scene.get();
+                        const bool enableAgain = c.act == Act::DisableItselfAndEnableAgain;
+                        owner->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+                        if (enableAgain)
+                        {
+                            owner->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
+                        }
+                        return;
+                    }
+                    if (c.act == Act::DisableAll)
+                    {
+                        scene->DisableAllFeatureProcessors();
                         return;
                     }
                     if (c.act != Act::Enable)

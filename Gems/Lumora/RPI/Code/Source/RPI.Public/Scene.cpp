@@ -272,14 +272,19 @@ namespace VQ::RPI
         }
         // Not deactivated or deleted under the Simulate of the tick's simulation still in flight.
         WaitForSimulation();
-        if (m_activated)
+        // Not when its deactivation is already under way: one that disables itself from its Deactivate, whoever
+        // called it, would be deactivated a second time.
+        if (m_activated && !(*found)->m_deactivatedWithScene)
         {
             FeatureProcessor* processor = found->get();
+            const uint64_t addedAs = processor->m_addedAs;
+            processor->m_deactivatedWithScene = true;
             processor->Deactivate();
             MarkModifiablePipelinesForRebuild();
-            // Its deactivation may have enabled or disabled others: it is looked up again.
-            found = std::find_if(
-                m_featureProcessors.begin(), m_featureProcessors.end(), [processor](const auto& held) { return held.get() == processor; });
+            // Its deactivation may have enabled or disabled others: it is looked up again, by the number it was added
+            // under too, since one disabled and enabled again meanwhile may have taken its place in memory.
+            found = std::find_if(m_featureProcessors.begin(), m_featureProcessors.end(),
+                [processor, addedAs](const auto& held) { return held.get() == processor && held->m_addedAs == addedAs; });
             if (found == m_featureProcessors.end())
             {
                 return;
@@ -299,6 +304,7 @@ namespace VQ::RPI
         ForEachFeatureProcessor([](FeatureProcessor& processor) {
             if (!processor.m_deactivatedWithScene)
             {
+                processor.m_deactivatedWithScene = true;
                 processor.Deactivate();
             }
             return true;
