@@ -985,6 +985,79 @@ namespace RpiTest
         scene->RemoveRenderPipeline(VQ::Name("Returning"));
     }
 
+    TEST_F(SceneTest, APipelineAddedOrRemovedByAListenerIsLeftAsItIsInEveryListenersEyes)
+    {
+        // Whichever listener hears the trigger first acts; every listener, before or after it, must end up
+        // believing what the scene holds.
+        const struct
+        {
+            const char* trigger;
+            bool addedBefore; // the pipeline is in the scene before the change, which is then a removal
+            bool inSceneAfter;
+        } cases[] = {
+            { "Added Moving", false, false },
+            { "Changed Moving 0", false, false },
+            { "Removed Moving", true, true },
+            { "Changed Moving 2", true, true },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.trigger);
+            ScenePtr scene = MakeScene();
+            RenderPipelinePtr pipeline = MakePipeline("Moving");
+            if (c.addedBefore)
+            {
+                scene->AddRenderPipeline(pipeline);
+            }
+            NotificationRecorder recorders[3];
+            bool acted = false;
+            for (NotificationRecorder& recorder : recorders)
+            {
+                recorder.BusConnect(scene->GetId());
+                recorder.m_events.clear();
+                recorder.m_onEvent = [&](const std::string& event)
+                {
+                    if (event == c.trigger && !std::exchange(acted, true))
+                    {
+                        if (c.addedBefore)
+                        {
+                            scene->AddRenderPipeline(pipeline);
+                        }
+                        else
+                        {
+                            scene->RemoveRenderPipeline(VQ::Name("Moving"));
+                        }
+                    }
+                };
+            }
+            if (c.addedBefore)
+            {
+                scene->RemoveRenderPipeline(VQ::Name("Moving"));
+            }
+            else
+            {
+                scene->AddRenderPipeline(pipeline);
+            }
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(pipeline->GetScene() == scene.get(), c.inSceneAfter);
+            for (NotificationRecorder& recorder : recorders)
+            {
+                recorder.BusDisconnect();
+                // What each listener last heard of the pipeline is where it believes the pipeline is.
+                std::vector<std::string> aboutIt;
+                std::copy_if(recorder.m_events.begin(), recorder.m_events.end(), std::back_inserter(aboutIt),
+                    [](const std::string& event) { return event.find("Moving") != std::string::npos; });
+                ASSERT_FALSE(aboutIt.empty());
+                const bool believedIn = aboutIt.back() == "Added Moving" || aboutIt.back() == "Changed Moving 0";
+                EXPECT_EQ(believedIn, c.inSceneAfter) << ::testing::PrintToString(aboutIt);
+            }
+            if (pipeline->GetScene())
+            {
+                scene->RemoveRenderPipeline(VQ::Name("Moving"));
+            }
+        }
+    }
+
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)
     {
         ScenePtr scene = MakeScene();

@@ -386,6 +386,17 @@ namespace VQ::RPI
         ChangeBeingTold& m_telling;
     };
 
+    void Scene::SupersedeTellingsOf(const RenderPipeline* pipeline)
+    {
+        for (ChangeBeingTold* telling = m_changeBeingTold; telling; telling = telling->m_outer)
+        {
+            if (telling->m_kind != ChangeBeingTold::Kind::View && telling->m_pipeline == pipeline)
+            {
+                telling->m_superseded = true;
+            }
+        }
+    }
+
     void Scene::AddRenderPipeline(RenderPipelinePtr pipeline)
     {
         if (!pipeline)
@@ -405,6 +416,7 @@ namespace VQ::RPI
         }
         pipeline->SetDrawFilterTags(m_drawFilterTagRegistry.get());
         m_pipelines.push_back(pipeline);
+        SupersedeTellingsOf(pipeline.get());
         if (!m_defaultPipeline)
         {
             m_defaultPipeline = pipeline;
@@ -430,12 +442,12 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnPipelineAdded(pipeline);
                 }
             });
-        if (pipeline->GetScene() != this)
+        if (pipeline->GetScene() != this || telling.m_superseded)
         {
             return;
         }
@@ -444,7 +456,7 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
                 }
@@ -551,6 +563,7 @@ namespace VQ::RPI
         pipeline->ReleaseDrawFilterTags(m_drawFilterTagRegistry.get());
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
+        SupersedeTellingsOf(pipeline.get());
         {
             // A handler that a listener connects meanwhile never heard of the pipeline: nothing of its removal is
             // told to it.
@@ -561,18 +574,18 @@ namespace VQ::RPI
             SceneNotificationBus::Event(m_id,
                 [&](SceneNotification* handler)
                 {
-                    if (!telling.Replayed(handler))
+                    if (!telling.m_superseded && !telling.Replayed(handler))
                     {
                         handler->OnPipelineRemoved(pipeline.get());
                     }
                 });
             // A listener may put the pipeline back: once its addition is told, its removal is told no more.
-            if (pipeline->GetScene() != this)
+            if (pipeline->GetScene() != this && !telling.m_superseded)
             {
                 SceneNotificationBus::Event(m_id,
                     [&](SceneNotification* handler)
                     {
-                        if (!telling.Replayed(handler))
+                        if (!telling.m_superseded && !telling.Replayed(handler))
                         {
                             handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
                         }

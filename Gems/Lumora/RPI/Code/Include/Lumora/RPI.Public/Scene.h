@@ -254,6 +254,9 @@ namespace VQ::RPI
             RenderPipeline* m_pipeline = nullptr;
             Kind m_kind = Kind::Addition;
             bool m_tellingChange = false;
+            //! Of an addition or removal: the pipeline was taken out or put back by a listener meanwhile, which
+            //! told every listener; the rest of this telling would leave those after it believing the opposite.
+            bool m_superseded = false;
             VQStd::vector<SceneNotification*> m_replayed;
             ChangeBeingTold* m_outer = nullptr;
             //! Of the outermost view change being told only.
@@ -263,6 +266,8 @@ namespace VQ::RPI
         };
         //! Makes `telling` the innermost change being told until the guard ends.
         class TellingGuard;
+        //! The additions and removals of `pipeline` being told end: it has just been added or removed again.
+        void SupersedeTellingsOf(const RenderPipeline* pipeline);
         //! The innermost change being told; a listener may make another change from inside.
         ChangeBeingTold* m_changeBeingTold = nullptr;
     };
