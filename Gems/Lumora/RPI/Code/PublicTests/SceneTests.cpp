@@ -987,25 +987,35 @@ namespace RpiTest
 
     TEST_F(SceneTest, APipelineAddedOrRemovedByAListenerIsLeftAsItIsInEveryListenersEyes)
     {
-        // Whichever listener hears the trigger first acts; every listener, before or after it, must end up
-        // believing what the scene holds.
+        enum class Change
+        {
+            Addition,
+            Removal,
+            PassRebuild,
+        };
+        // Whichever listener hears the trigger first takes the pipeline out, or puts it back when it is out; every
+        // listener, before or after it, must hear of the pipeline in an order that ends where the scene left it.
         const struct
         {
             const char* trigger;
-            bool addedBefore; // the pipeline is in the scene before the change, which is then a removal
+            Change change;
             bool inSceneAfter;
         } cases[] = {
-            { "Added Moving", false, false },
-            { "Changed Moving 0", false, false },
-            { "Removed Moving", true, true },
-            { "Changed Moving 2", true, true },
+            { "Added Moving", Change::Addition, false },
+            { "Changed Moving 0", Change::Addition, false },
+            { "Removed Moving", Change::Removal, true },
+            { "Changed Moving 2", Change::Removal, true },
+            { "Rebuilt Moving", Change::PassRebuild, false },
+            { "Changed Moving 1", Change::PassRebuild, false },
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.trigger);
             ScenePtr scene = MakeScene();
+            scene->Activate();
             RenderPipelinePtr pipeline = MakePipeline("Moving");
-            if (c.addedBefore)
+            const bool inSceneBefore = c.change != Change::Addition;
+            if (inSceneBefore)
             {
                 scene->AddRenderPipeline(pipeline);
             }
@@ -1019,42 +1029,62 @@ namespace RpiTest
                 {
                     if (event == c.trigger && !std::exchange(acted, true))
                     {
-                        if (c.addedBefore)
+                        if (pipeline->GetScene())
                         {
-                            scene->AddRenderPipeline(pipeline);
+                            scene->RemoveRenderPipeline(VQ::Name("Moving"));
                         }
                         else
                         {
-                            scene->RemoveRenderPipeline(VQ::Name("Moving"));
+                            scene->AddRenderPipeline(pipeline);
                         }
                     }
                 };
             }
-            if (c.addedBefore)
+            switch (c.change)
             {
-                scene->RemoveRenderPipeline(VQ::Name("Moving"));
-            }
-            else
-            {
+            case Change::Addition:
                 scene->AddRenderPipeline(pipeline);
+                break;
+            case Change::Removal:
+                scene->RemoveRenderPipeline(VQ::Name("Moving"));
+                break;
+            case Change::PassRebuild:
+                pipeline->MarkPipelinePassChanges(0x40);
+                scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+                break;
             }
             ASSERT_TRUE(acted);
             EXPECT_EQ(pipeline->GetScene() == scene.get(), c.inSceneAfter);
             for (NotificationRecorder& recorder : recorders)
             {
                 recorder.BusDisconnect();
-                // What each listener last heard of the pipeline is where it believes the pipeline is.
                 std::vector<std::string> aboutIt;
                 std::copy_if(recorder.m_events.begin(), recorder.m_events.end(), std::back_inserter(aboutIt),
                     [](const std::string& event) { return event.find("Moving") != std::string::npos; });
-                ASSERT_FALSE(aboutIt.empty());
-                const bool believedIn = aboutIt.back() == "Added Moving" || aboutIt.back() == "Changed Moving 0";
+                // Once a listener has heard the pipeline removed, it hears nothing more of it but its removal's change
+                // type, until it hears it added.
+                bool believedIn = inSceneBefore;
+                std::string last;
+                for (const std::string& event : aboutIt)
+                {
+                    if (event == "Changed Moving 2")
+                    {
+                        EXPECT_EQ(last, "Removed Moving") << ::testing::PrintToString(aboutIt);
+                    }
+                    else if (event != "Added Moving" && event != "Removed Moving")
+                    {
+                        EXPECT_TRUE(believedIn) << event << " in " << ::testing::PrintToString(aboutIt);
+                    }
+                    believedIn = event == "Added Moving" || (believedIn && event != "Removed Moving");
+                    last = event;
+                }
                 EXPECT_EQ(believedIn, c.inSceneAfter) << ::testing::PrintToString(aboutIt);
             }
             if (pipeline->GetScene())
             {
                 scene->RemoveRenderPipeline(VQ::Name("Moving"));
             }
+            scene->Deactivate();
         }
     }
 

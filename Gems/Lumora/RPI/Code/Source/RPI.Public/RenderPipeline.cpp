@@ -707,13 +707,24 @@ namespace VQ::RPI
         if (Scene* scene = m_scene)
         {
             const VQ::Uuid sceneId = scene->GetId();
-            SceneNotificationBus::Event(sceneId, &SceneNotification::OnPipelinePassesRebuilt, this);
-            // A listener may have taken the pipeline out of the scene: after its removal it is announced no more.
-            if (m_scene == scene)
-            {
-                SceneNotificationBus::Event(
-                    sceneId, &SceneNotification::OnRenderPipelineChanged, this, SceneNotification::RenderPipelineChangeType::PassesChanged);
-            }
+            // A listener may take the pipeline out of the scene: the listeners after it heard its removal, and are
+            // told nothing more of it, in this walk or the next.
+            SceneNotificationBus::Event(sceneId,
+                [this, scene](SceneNotification* handler)
+                {
+                    if (m_scene == scene)
+                    {
+                        handler->OnPipelinePassesRebuilt(this);
+                    }
+                });
+            SceneNotificationBus::Event(sceneId,
+                [this, scene](SceneNotification* handler)
+                {
+                    if (m_scene == scene)
+                    {
+                        handler->OnRenderPipelineChanged(this, SceneNotification::RenderPipelineChangeType::PassesChanged);
+                    }
+                });
             if (m_scene == scene && PipelineStateLookupNeedsRebuild(changes))
             {
                 SceneRequestBus::Event(sceneId, &SceneRequest::PipelineStateLookupNeedsRebuild);
