@@ -33,9 +33,20 @@ namespace RpiTest
     public:
         void Add(std::string call)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls.push_back(std::move(call));
+            std::function<void(const std::string&)> onAdd;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_calls.push_back(call);
+                onAdd = m_onAdd;
+            }
+            if (onAdd)
+            {
+                onAdd(call);
+            }
         }
+        //! Called with each call once it is logged, unlocked: a test acts from inside a processor it holds no
+        //! pointer to yet (one the scene is making).
+        std::function<void(const std::string&)> m_onAdd;
         std::vector<std::string> Take()
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -426,6 +426,27 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneTest, AProcessorThatDisablesItselfAsItIsEnabledIsNotHandedOut)
+    {
+        ScenePtr scene = MakeScene({ "MeshProcessor" });
+        scene->Activate();
+        SceneLog().Take();
+        SceneLog().m_onAdd = [&scene](const std::string& call)
+        {
+            if (call == "SkyProcessor.Activate")
+            {
+                scene->DisableFeatureProcessor(VQ::Name("SkyProcessor"));
+            }
+        };
+        VQ::RPI::FeatureProcessor* const enabled = scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+        SceneLog().m_onAdd = nullptr;
+
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Activate", "SkyProcessor.Deactivate" }));
+        EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("SkyProcessor")), nullptr);
+        // What is handed out was deleted with the disabling.
+        EXPECT_EQ(enabled, nullptr);
+    }
+
     TEST_F(SceneTest, AProcessorThatLooksTheScenesProcessorsUpFromItsDestructorFindsTheListWhole)
     {
         const struct

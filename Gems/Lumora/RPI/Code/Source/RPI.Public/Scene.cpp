@@ -227,8 +227,17 @@ namespace VQ::RPI
             return nullptr;
         }
         FeatureProcessor* processor = created.get();
+        const uint64_t addedAs = m_featureProcessorsAdded + 1;
         AddFeatureProcessor(std::move(created));
-        return processor;
+        // One that disables itself from its Activate is gone by now: handed out, it would be used after its deletion.
+        return FindFeatureProcessor(processor, addedAs) != m_featureProcessors.end() ? processor : nullptr;
+    }
+
+    VQStd::vector<std::unique_ptr<FeatureProcessor>>::const_iterator Scene::FindFeatureProcessor(
+        const FeatureProcessor* processor, uint64_t addedAs) const
+    {
+        return std::find_if(m_featureProcessors.begin(), m_featureProcessors.end(),
+            [processor, addedAs](const auto& held) { return held.get() == processor && held->m_addedAs == addedAs; });
     }
 
     void Scene::AddFeatureProcessor(std::unique_ptr<FeatureProcessor> featureProcessor)
@@ -281,10 +290,9 @@ namespace VQ::RPI
             processor->m_deactivatedWithScene = true;
             processor->Deactivate();
             MarkModifiablePipelinesForRebuild();
-            // Its deactivation may have enabled or disabled others: it is looked up again, by the number it was added
-            // under too, since one disabled and enabled again meanwhile may have taken its place in memory.
-            found = std::find_if(m_featureProcessors.begin(), m_featureProcessors.end(),
-                [processor, addedAs](const auto& held) { return held.get() == processor && held->m_addedAs == addedAs; });
+            // Its deactivation may have enabled or disabled others: it is looked up again.
+            const auto listed = FindFeatureProcessor(processor, addedAs);
+            found = m_featureProcessors.begin() + (listed - m_featureProcessors.cbegin());
             if (found == m_featureProcessors.end())
             {
                 return;

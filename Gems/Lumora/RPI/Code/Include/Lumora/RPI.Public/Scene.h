@@ -192,6 +192,10 @@ namespace VQ::RPI
         //! Walks the processors on the thread that owns the scene; the calls may enable or disable processors.
         template<class Call>
         bool ForEachFeatureProcessor(Call&& call) const;
+        //! The list's entry of the processor added under that number; the end when it was disabled meanwhile, also
+        //! when one enabled since has taken its place in memory.
+        VQStd::vector<std::unique_ptr<FeatureProcessor>>::const_iterator FindFeatureProcessor(
+            const FeatureProcessor* processor, uint64_t addedAs) const;
         void WaitForSimulation();
         void SimulateTaskGraph();
         void SimulateJobs();
