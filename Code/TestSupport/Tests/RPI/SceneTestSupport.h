@@ -134,10 +134,12 @@ namespace RpiTest
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
         void Log(const std::string& call)
         {
+            // The log's hook may disable this processor: nothing of it is read after the call is logged.
+            const std::function<void(const std::string&)> onCall = m_onCall;
             SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call);
-            if (m_onCall)
+            if (onCall)
             {
-                m_onCall(call);
+                onCall(call);
             }
         }
     };

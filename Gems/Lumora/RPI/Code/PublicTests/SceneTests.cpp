@@ -367,13 +367,10 @@ namespace RpiTest
                     }
                     if (c.act == Act::DisableItself || c.act == Act::DisableItselfAndEnableAgain)
                     {
-                        // Disabled, the processor takes this closure with it: what is used after is copied first.
-                        Scene* const owner = scene.get();
-                        const bool enableAgain = c.act == Act::DisableItselfAndEnableAgain;
-                        owner->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
-                        if (enableAgain)
+                        scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+                        if (c.act == Act::DisableItselfAndEnableAgain)
                         {
-                            owner->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
+                            scene->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
                         }
                         return;
                     }
