@@ -284,6 +284,7 @@ namespace RpiTest
             DisableItself,      // the mesh processor, not the sky processor
             DisableItselfAndEnableAgain,
             DisableAll,
+            RemoveThePipeline,  // the one being contributed to
         };
         struct Case
         {
@@ -341,6 +342,14 @@ namespace RpiTest
             { "disabled itself and enabled again while it is disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
                 Act::DisableItselfAndEnableAgain, Run::DisableMesh, { "MeshProcessor.Deactivate", "MeshProcessor.Activate" },
                 { "SkyProcessor", "MeshProcessor" } },
+            // Told of its removal, the sky processor would be asked to build into a pipeline it believes gone.
+            { "the pipeline removed while passes are contributed", { "MeshProcessor", "SkyProcessor" }, true,
+                "ContributePipelinePasses Modifiable", Act::RemoveThePipeline, Run::AddModifiablePipeline,
+                { "MeshProcessor.ContributePipelinePasses Modifiable" }, { "MeshProcessor", "SkyProcessor" } },
+            { "the pipeline removed once passes are contributed", { "MeshProcessor", "SkyProcessor" }, true,
+                "OnPipelinePassesContributed Modifiable", Act::RemoveThePipeline, Run::AddModifiablePipeline,
+                { "MeshProcessor.ContributePipelinePasses Modifiable", "MeshProcessor.OnPipelinePassesContributed Modifiable" },
+                { "MeshProcessor", "SkyProcessor" } },
             { "all disabled again while all are disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableAll,
                 Run::DisableAll, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, {} },
         };
@@ -372,6 +381,11 @@ namespace RpiTest
                         {
                             scene->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
                         }
+                        return;
+                    }
+                    if (c.act == Act::RemoveThePipeline)
+                    {
+                        scene->RemoveRenderPipeline(VQ::Name("Modifiable"));
                         return;
                     }
                     if (c.act == Act::DisableAll)

@@ -768,18 +768,10 @@ namespace VQ::RPI
                 }
             }
             m_wasModifiedByScene = false;
-            if (m_descriptor.m_allowModification && m_scene)
+            if (m_scene)
             {
                 // The feature processors put their passes into the new tree, as they did into the old one.
-                m_wasModifiedByScene = true;
-                m_scene->VisitFeatureProcessor(
-                    [this](FeatureProcessor& featureProcessor)
-                    {
-                        featureProcessor.ContributePipelinePasses(this);
-                        featureProcessor.OnPipelinePassesContributed(this);
-                        return true;
-                    });
-                m_passTree.ProcessQueuedChanges();
+                m_scene->TryApplyRenderPipelineChanges(this);
             }
         }
         else

@@ -545,12 +545,18 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
+        // A processor may take the pipeline out of the scene from inside: those after it, told of the removal,
+        // would be asked to build into a pipeline they believe gone.
         ForEachFeatureProcessor(
-            [pipeline](FeatureProcessor& processor)
+            [this, pipeline](FeatureProcessor& processor)
             {
                 processor.ContributePipelinePasses(pipeline);
+                if (pipeline->GetScene() != this)
+                {
+                    return false;
+                }
                 processor.OnPipelinePassesContributed(pipeline);
-                return true;
+                return pipeline->GetScene() == this;
             });
         pipeline->GetPassTree().ProcessQueuedChanges();
     }
