@@ -275,8 +275,11 @@ namespace VQ::RPI
         m_framedThisTick = true;
         params.m_scissorState = m_scissorState;
         params.m_viewportState = m_viewportState;
-        m_passTree.m_rootPass->UpdateConnectedBindings();
-        m_passTree.m_rootPass->FrameBegin(params);
+        // A pass may take the pipeline out of its scene from inside, and the scene may hold its last reference: the
+        // root is held for the walk, and nothing of the pipeline is touched after it.
+        const Ptr<ParentPass> root = m_passTree.m_rootPass;
+        root->UpdateConnectedBindings();
+        root->FrameBegin(params);
     }
 
     void RenderPipeline::PassSystemFrameEnd()
@@ -288,7 +291,9 @@ namespace VQ::RPI
         {
             return;
         }
-        m_passTree.m_rootPass->FrameEnd();
+        // As at the frame's begin: a pass may let the pipeline go from inside.
+        const Ptr<ParentPass> root = m_passTree.m_rootPass;
+        root->FrameEnd();
     }
 
     void RenderPipeline::OnAddedToScene(Scene* scene)
