@@ -33,9 +33,20 @@ namespace RpiTest
     public:
         void Add(std::string call)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls.push_back(std::move(call));
+            std::function<void(const std::string&)> onAdd;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_calls.push_back(call);
+                onAdd = m_onAdd;
+            }
+            if (onAdd)
+            {
+                onAdd(call);
+            }
         }
+        //! Called with each call once it is logged, unlocked: a test acts from inside a processor it holds no
+        //! pointer to yet (one the scene is making).
+        std::function<void(const std::string&)> m_onAdd;
         std::vector<std::string> Take()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -123,10 +134,12 @@ namespace RpiTest
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
         void Log(const std::string& call)
         {
+            // The log's hook may disable this processor: nothing of it is read after the call is logged.
+            const std::function<void(const std::string&)> onCall = m_onCall;
             SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call);
-            if (m_onCall)
+            if (onCall)
             {
-                m_onCall(call);
+                onCall(call);
             }
         }
     };

@@ -29,6 +29,9 @@ namespace RpiTest
 
             std::optional<FramePrepareParams> m_params;
             int m_begins = 0;
+            //! Run at each frame begin, after the parameters are kept, and at each frame end.
+            std::function<void()> m_onBegin;
+            std::function<void()> m_onEnd;
 
         private:
             using Pass::Pass;
@@ -36,6 +39,17 @@ namespace RpiTest
             {
                 m_params = params;
                 ++m_begins;
+                if (const std::function<void()> onBegin = m_onBegin)
+                {
+                    onBegin();
+                }
+            }
+            void FrameEndInternal() override
+            {
+                if (const std::function<void()> onEnd = m_onEnd)
+                {
+                    onEnd();
+                }
             }
         };
 
@@ -417,6 +431,50 @@ namespace RpiTest
         m_scene->RemoveRenderPipeline(pipeline->GetId());
         EXPECT_EQ(pipeline->GetRootPass()->GetParent(), nullptr) << "it leaves the pass system with its scene";
         EXPECT_FALSE(m_trace.HasAssert("Pipeline isn't added to the specified scene"));
+    }
+
+    TEST_F(RenderPipelineFrameTest, APassMayTakeItsPipelineOutOfTheSceneFromItsFrameBeginOrEnd)
+    {
+        // Two passes, so that the walk goes on after the one that acts. The scene holds the pipeline's last
+        // reference, and the first pass lets it go from inside the frame.
+        for (const bool atTheEnd : { false, true })
+        {
+            SCOPED_TRACE(atTheEnd ? "at the frame's end" : "at the frame's begin");
+            MakeScene();
+            int acted = 0;
+            Ptr<FrameParamsPass> second = FrameParamsPass::Create();
+            {
+                const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+                const Ptr<FrameParamsPass> first = FrameParamsPass::Create();
+                pipeline->GetRootPass()->AddChild(Ptr<Pass>(first.get()), false);
+                pipeline->GetRootPass()->AddChild(Ptr<Pass>(second.get()), false);
+                m_scene->AddRenderPipeline(pipeline);
+                const auto takeOut = [this, &acted]
+                {
+                    ++acted;
+                    m_scene->RemoveRenderPipeline(VQ::Name("P"));
+                };
+                if (atTheEnd)
+                {
+                    first->m_onEnd = takeOut;
+                }
+                else
+                {
+                    first->m_onBegin = takeOut;
+                }
+            }
+            VqTest::Rhi::NullFrameGraphBuilder builder;
+            m_passSystem.FrameUpdate(builder);
+            m_passSystem.FrameEnd();
+            EXPECT_EQ(acted, 1);
+            EXPECT_TRUE(m_scene->GetRenderPipelines().empty());
+            EXPECT_EQ(second->GetParent(), nullptr) << "the pass left with its pipeline";
+            m_passSystem.FrameUpdate(builder);
+            m_passSystem.FrameEnd();
+            EXPECT_EQ(acted, 1) << "a pipeline gone is not framed again";
+            second = nullptr;
+            m_scene = nullptr;
+        }
     }
 
     TEST_F(RenderPipelineFrameTest, DrawFilterTagsAreTakenForTheNameAndTheMaterialPipelineTag)

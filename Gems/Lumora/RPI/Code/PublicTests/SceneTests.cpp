@@ -281,6 +281,10 @@ namespace RpiTest
             Disable,
             DisableAndEnableAgain,
             DeactivateTheScene, // the sky processor is left alone
+            DisableItself,      // the mesh processor, not the sky processor
+            DisableItselfAndEnableAgain,
+            DisableAll,
+            RemoveThePipeline,  // the one being contributed to
         };
         struct Case
         {
@@ -326,6 +330,28 @@ namespace RpiTest
             { "disabled and enabled again while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd",
                 Act::DisableAndEnableAgain, Run::FrameEnd, { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate", "SkyProcessor.Activate" },
                 { "MeshProcessor", "SkyProcessor" } },
+            { "disabled itself while it is disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::DisableMesh, { "MeshProcessor.Deactivate" }, { "SkyProcessor" } },
+            { "disabled itself while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::Deactivate, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "SkyProcessor" } },
+            { "disabled itself while all are disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableItself,
+                Run::DisableAll, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, {} },
+            { "disabled itself while the scene activates", { "MeshProcessor", "SkyProcessor" }, false, "Activate", Act::DisableItself,
+                Run::Activate, { "MeshProcessor.Activate", "MeshProcessor.Deactivate", "SkyProcessor.Activate" }, { "SkyProcessor" } },
+            // The new one may take the old one's place in memory: it stays all the same.
+            { "disabled itself and enabled again while it is disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate",
+                Act::DisableItselfAndEnableAgain, Run::DisableMesh, { "MeshProcessor.Deactivate", "MeshProcessor.Activate" },
+                { "SkyProcessor", "MeshProcessor" } },
+            // Told of its removal, the sky processor would be asked to build into a pipeline it believes gone.
+            { "the pipeline removed while passes are contributed", { "MeshProcessor", "SkyProcessor" }, true,
+                "ContributePipelinePasses Modifiable", Act::RemoveThePipeline, Run::AddModifiablePipeline,
+                { "MeshProcessor.ContributePipelinePasses Modifiable" }, { "MeshProcessor", "SkyProcessor" } },
+            { "the pipeline removed once passes are contributed", { "MeshProcessor", "SkyProcessor" }, true,
+                "OnPipelinePassesContributed Modifiable", Act::RemoveThePipeline, Run::AddModifiablePipeline,
+                { "MeshProcessor.ContributePipelinePasses Modifiable", "MeshProcessor.OnPipelinePassesContributed Modifiable" },
+                { "MeshProcessor", "SkyProcessor" } },
+            { "all disabled again while all are disabled", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", Act::DisableAll,
+                Run::DisableAll, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, {} },
         };
         for (const Case& c : cases)
         {
@@ -346,6 +372,25 @@ namespace RpiTest
                     if (c.act == Act::DeactivateTheScene)
                     {
                         scene->Deactivate();
+                        return;
+                    }
+                    if (c.act == Act::DisableItself || c.act == Act::DisableItselfAndEnableAgain)
+                    {
+                        scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+                        if (c.act == Act::DisableItselfAndEnableAgain)
+                        {
+                            scene->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
+                        }
+                        return;
+                    }
+                    if (c.act == Act::RemoveThePipeline)
+                    {
+                        scene->RemoveRenderPipeline(VQ::Name("Modifiable"));
+                        return;
+                    }
+                    if (c.act == Act::DisableAll)
+                    {
+                        scene->DisableAllFeatureProcessors();
                         return;
                     }
                     if (c.act != Act::Enable)
@@ -390,6 +435,27 @@ namespace RpiTest
                 });
             EXPECT_EQ(remaining, c.remaining);
         }
+    }
+
+    TEST_F(SceneTest, AProcessorThatDisablesItselfAsItIsEnabledIsNotHandedOut)
+    {
+        ScenePtr scene = MakeScene({ "MeshProcessor" });
+        scene->Activate();
+        SceneLog().Take();
+        SceneLog().m_onAdd = [&scene](const std::string& call)
+        {
+            if (call == "SkyProcessor.Activate")
+            {
+                scene->DisableFeatureProcessor(VQ::Name("SkyProcessor"));
+            }
+        };
+        VQ::RPI::FeatureProcessor* const enabled = scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+        SceneLog().m_onAdd = nullptr;
+
+        EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Activate", "SkyProcessor.Deactivate" }));
+        EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("SkyProcessor")), nullptr);
+        // What is handed out was deleted with the disabling.
+        EXPECT_EQ(enabled, nullptr);
     }
 
     TEST_F(SceneTest, AProcessorThatLooksTheScenesProcessorsUpFromItsDestructorFindsTheListWhole)
@@ -949,6 +1015,109 @@ namespace RpiTest
         EXPECT_EQ(aboutIt, (std::vector<std::string>{ "Added Returning", "Changed Returning 0", "Removed Returning", "Added Returning",
                                "Changed Returning 0" }));
         scene->RemoveRenderPipeline(VQ::Name("Returning"));
+    }
+
+    TEST_F(SceneTest, APipelineAddedOrRemovedByAListenerIsLeftAsItIsInEveryListenersEyes)
+    {
+        enum class Change
+        {
+            Addition,
+            Removal,
+            PassRebuild,
+        };
+        // Whichever listener hears the trigger first takes the pipeline out, or puts it back when it is out; every
+        // listener, before or after it, must hear of the pipeline in an order that ends where the scene left it.
+        const struct
+        {
+            const char* trigger;
+            Change change;
+            bool inSceneAfter;
+        } cases[] = {
+            { "Added Moving", Change::Addition, false },
+            { "Changed Moving 0", Change::Addition, false },
+            { "Removed Moving", Change::Removal, true },
+            { "Changed Moving 2", Change::Removal, true },
+            { "Rebuilt Moving", Change::PassRebuild, false },
+            { "Changed Moving 1", Change::PassRebuild, false },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.trigger);
+            ScenePtr scene = MakeScene();
+            scene->Activate();
+            RenderPipelinePtr pipeline = MakePipeline("Moving");
+            const bool inSceneBefore = c.change != Change::Addition;
+            if (inSceneBefore)
+            {
+                scene->AddRenderPipeline(pipeline);
+            }
+            NotificationRecorder recorders[3];
+            bool acted = false;
+            for (NotificationRecorder& recorder : recorders)
+            {
+                recorder.BusConnect(scene->GetId());
+                recorder.m_events.clear();
+                recorder.m_onEvent = [&](const std::string& event)
+                {
+                    if (event == c.trigger && !std::exchange(acted, true))
+                    {
+                        if (pipeline->GetScene())
+                        {
+                            scene->RemoveRenderPipeline(VQ::Name("Moving"));
+                        }
+                        else
+                        {
+                            scene->AddRenderPipeline(pipeline);
+                        }
+                    }
+                };
+            }
+            switch (c.change)
+            {
+            case Change::Addition:
+                scene->AddRenderPipeline(pipeline);
+                break;
+            case Change::Removal:
+                scene->RemoveRenderPipeline(VQ::Name("Moving"));
+                break;
+            case Change::PassRebuild:
+                pipeline->MarkPipelinePassChanges(0x40);
+                scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+                break;
+            }
+            ASSERT_TRUE(acted);
+            EXPECT_EQ(pipeline->GetScene() == scene.get(), c.inSceneAfter);
+            for (NotificationRecorder& recorder : recorders)
+            {
+                recorder.BusDisconnect();
+                std::vector<std::string> aboutIt;
+                std::copy_if(recorder.m_events.begin(), recorder.m_events.end(), std::back_inserter(aboutIt),
+                    [](const std::string& event) { return event.find("Moving") != std::string::npos; });
+                // Once a listener has heard the pipeline removed, it hears nothing more of it but its removal's change
+                // type, until it hears it added.
+                bool believedIn = inSceneBefore;
+                std::string last;
+                for (const std::string& event : aboutIt)
+                {
+                    if (event == "Changed Moving 2")
+                    {
+                        EXPECT_EQ(last, "Removed Moving") << ::testing::PrintToString(aboutIt);
+                    }
+                    else if (event != "Added Moving" && event != "Removed Moving")
+                    {
+                        EXPECT_TRUE(believedIn) << event << " in " << ::testing::PrintToString(aboutIt);
+                    }
+                    believedIn = event == "Added Moving" || (believedIn && event != "Removed Moving");
+                    last = event;
+                }
+                EXPECT_EQ(believedIn, c.inSceneAfter) << ::testing::PrintToString(aboutIt);
+            }
+            if (pipeline->GetScene())
+            {
+                scene->RemoveRenderPipeline(VQ::Name("Moving"));
+            }
+            scene->Deactivate();
+        }
     }
 
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)

@@ -690,12 +690,15 @@ namespace RpiTest
             ById,
             ByTheContext,
         };
+        // The recording listener hears the id's bus before or after the one that answers: either way it hears the
+        // answer last.
         for (const Heard heard : { Heard::ById, Heard::ByTheContext })
+        for (const bool answeredFirst : { false, true })
         {
             SCOPED_TRACE(heard == Heard::ById ? "a listener by id" : "a listener of the context");
+            SCOPED_TRACE(answeredFirst ? "answered before the recording listener hears" : "answered after it");
             ViewportContextPtr main = Create("Main");
             ASSERT_TRUE(main);
-            Listener listener("Main", main->GetId());
             const ViewGroupPtr camera = MakeGroup("Camera");
             const ViewGroupPtr other = MakeGroup("Other");
             const auto pushOther = [&](const ViewPtr& view)
@@ -705,6 +708,11 @@ namespace RpiTest
                     m_manager.PushViewGroup(VQ::Name("Main"), other);
                 }
             };
+            std::optional<Listener> listener;
+            if (!answeredFirst)
+            {
+                listener.emplace("Main", main->GetId());
+            }
             std::optional<Answer> byId;
             VQ::RPI::ViewportContext::ViewChangedEvent::Handler byTheContext([&](ViewPtr view) { pushOther(view); });
             if (heard == Heard::ById)
@@ -715,18 +723,24 @@ namespace RpiTest
             {
                 main->ConnectDefaultViewChangedHandler(byTheContext);
             }
+            if (answeredFirst)
+            {
+                listener.emplace("Main", main->GetId());
+                listener->Take();
+            }
 
             m_manager.PushViewGroup(VQ::Name("Main"), camera);
             EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), other);
             EXPECT_EQ(main->GetViewGroup(), other);
-            const std::vector<std::string> events = listener.Take();
+            const std::vector<std::string> events = listener->Take();
             const auto otherHeard = std::find(events.begin(), events.end(), "id view Other");
             ASSERT_NE(otherHeard, events.end());
             EXPECT_EQ(std::count_if(otherHeard, events.end(), [](const std::string& event) { return event.ends_with("Camera"); }), 0)
-                << "the group pushed first was announced after the one that replaced it";
+                << "the group pushed first was announced after the one that replaced it: " << ::testing::PrintToString(events);
             EXPECT_EQ(events.back(), "name view Other");
             byTheContext.Disconnect();
             byId.reset();
+            listener.reset();
             m_manager.PopViewGroup(VQ::Name("Main"), other);
             m_manager.PopViewGroup(VQ::Name("Main"), camera);
         }

@@ -325,7 +325,8 @@ namespace RpiTest
             enum class Change
             {
                 LeaveParent,
-                AddSibling
+                AddSibling,
+                LeaveParentWithTheOneBefore
             };
             static Ptr<ReshapingPass> Create(const char* name, Change change) { return new ReshapingPass(name, change); }
 
@@ -340,7 +341,11 @@ namespace RpiTest
             void BuildInternal() override
             {
                 TestPass::BuildInternal();
-                if (m_change == Change::LeaveParent)
+                if (m_change == Change::LeaveParentWithTheOneBefore)
+                {
+                    GetParent()->RemoveChild(GetParent()->GetChildren()[GetChildIndex() - 1]);
+                }
+                if (m_change != Change::AddSibling)
                 {
                     RemoveFromParent();
                     return;
@@ -363,6 +368,8 @@ namespace RpiTest
         const Case cases[] = {
             { ReshapingPass::Change::LeaveParent, { "Before", "After" } },
             { ReshapingPass::Change::AddSibling, { "Before", "Reshaper", "After", "Added" } },
+            // The walk's place moves back by two: the one after is not left out all the same.
+            { ReshapingPass::Change::LeaveParentWithTheOneBefore, { "After" } },
         };
         for (const Case& test : cases)
         {
@@ -376,7 +383,7 @@ namespace RpiTest
             Ptr<ReshapingPass> reshaper = ReshapingPass::Create("Reshaper", test.m_change);
             parent->AddChild(Ptr<Pass>(reshaper.get()), true);
             parent->AddChild(Ptr<Pass>(after.get()), true);
-            if (test.m_change == ReshapingPass::Change::LeaveParent)
+            if (test.m_change != ReshapingPass::Change::AddSibling)
             {
                 reshaper = nullptr;
             }

@@ -36,9 +36,7 @@ namespace VQ::RPI
         {
             // One disabled meanwhile may have left its memory to one enabled meanwhile: the number each was added
             // under tells them apart.
-            const bool present = entry.m_processor &&
-                std::any_of(m_featureProcessors.begin(), m_featureProcessors.end(),
-                    [&entry](const auto& held) { return held.get() == entry.m_processor && held->m_addedAs == entry.m_addedAs; });
+            const bool present = entry.m_processor && FindFeatureProcessor(entry.m_processor, entry.m_addedAs) != m_featureProcessors.end();
             if (present && !call(*entry.m_processor))
             {
                 return false;

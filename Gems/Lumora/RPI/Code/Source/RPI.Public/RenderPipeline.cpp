@@ -275,8 +275,11 @@ namespace VQ::RPI
         m_framedThisTick = true;
         params.m_scissorState = m_scissorState;
         params.m_viewportState = m_viewportState;
-        m_passTree.m_rootPass->UpdateConnectedBindings();
-        m_passTree.m_rootPass->FrameBegin(params);
+        // A pass may take the pipeline out of its scene from inside, and the scene may hold its last reference: the
+        // root is held for the walk, and nothing of the pipeline is touched after it.
+        const Ptr<ParentPass> root = m_passTree.m_rootPass;
+        root->UpdateConnectedBindings();
+        root->FrameBegin(params);
     }
 
     void RenderPipeline::PassSystemFrameEnd()
@@ -288,7 +291,9 @@ namespace VQ::RPI
         {
             return;
         }
-        m_passTree.m_rootPass->FrameEnd();
+        // As at the frame's begin: a pass may let the pipeline go from inside.
+        const Ptr<ParentPass> root = m_passTree.m_rootPass;
+        root->FrameEnd();
     }
 
     void RenderPipeline::OnAddedToScene(Scene* scene)
@@ -707,13 +712,24 @@ namespace VQ::RPI
         if (Scene* scene = m_scene)
         {
             const VQ::Uuid sceneId = scene->GetId();
-            SceneNotificationBus::Event(sceneId, &SceneNotification::OnPipelinePassesRebuilt, this);
-            // A listener may have taken the pipeline out of the scene: after its removal it is announced no more.
-            if (m_scene == scene)
-            {
-                SceneNotificationBus::Event(
-                    sceneId, &SceneNotification::OnRenderPipelineChanged, this, SceneNotification::RenderPipelineChangeType::PassesChanged);
-            }
+            // A listener may take the pipeline out of the scene: the listeners after it heard its removal, and are
+            // told nothing more of it, in this walk or the next.
+            SceneNotificationBus::Event(sceneId,
+                [this, scene](SceneNotification* handler)
+                {
+                    if (m_scene == scene)
+                    {
+                        handler->OnPipelinePassesRebuilt(this);
+                    }
+                });
+            SceneNotificationBus::Event(sceneId,
+                [this, scene](SceneNotification* handler)
+                {
+                    if (m_scene == scene)
+                    {
+                        handler->OnRenderPipelineChanged(this, SceneNotification::RenderPipelineChangeType::PassesChanged);
+                    }
+                });
             if (m_scene == scene && PipelineStateLookupNeedsRebuild(changes))
             {
                 SceneRequestBus::Event(sceneId, &SceneRequest::PipelineStateLookupNeedsRebuild);
@@ -757,18 +773,10 @@ namespace VQ::RPI
                 }
             }
             m_wasModifiedByScene = false;
-            if (m_descriptor.m_allowModification && m_scene)
+            if (m_scene)
             {
                 // The feature processors put their passes into the new tree, as they did into the old one.
-                m_wasModifiedByScene = true;
-                m_scene->VisitFeatureProcessor(
-                    [this](FeatureProcessor& featureProcessor)
-                    {
-                        featureProcessor.ContributePipelinePasses(this);
-                        featureProcessor.OnPipelinePassesContributed(this);
-                        return true;
-                    });
-                m_passTree.ProcessQueuedChanges();
+                m_scene->TryApplyRenderPipelineChanges(this);
             }
         }
         else

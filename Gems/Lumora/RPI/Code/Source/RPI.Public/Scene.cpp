@@ -227,8 +227,17 @@ namespace VQ::RPI
             return nullptr;
         }
         FeatureProcessor* processor = created.get();
+        const uint64_t addedAs = m_featureProcessorsAdded + 1;
         AddFeatureProcessor(std::move(created));
-        return processor;
+        // One that disables itself from its Activate is gone by now: handed out, it would be used after its deletion.
+        return FindFeatureProcessor(processor, addedAs) != m_featureProcessors.end() ? processor : nullptr;
+    }
+
+    VQStd::vector<std::unique_ptr<FeatureProcessor>>::const_iterator Scene::FindFeatureProcessor(
+        const FeatureProcessor* processor, uint64_t addedAs) const
+    {
+        return std::find_if(m_featureProcessors.begin(), m_featureProcessors.end(),
+            [processor, addedAs](const auto& held) { return held.get() == processor && held->m_addedAs == addedAs; });
     }
 
     void Scene::AddFeatureProcessor(std::unique_ptr<FeatureProcessor> featureProcessor)
@@ -272,14 +281,18 @@ namespace VQ::RPI
         }
         // Not deactivated or deleted under the Simulate of the tick's simulation still in flight.
         WaitForSimulation();
-        if (m_activated)
+        // Not when its deactivation is already under way: one that disables itself from its Deactivate, whoever
+        // called it, would be deactivated a second time.
+        if (m_activated && !(*found)->m_deactivatedWithScene)
         {
             FeatureProcessor* processor = found->get();
+            const uint64_t addedAs = processor->m_addedAs;
+            processor->m_deactivatedWithScene = true;
             processor->Deactivate();
             MarkModifiablePipelinesForRebuild();
             // Its deactivation may have enabled or disabled others: it is looked up again.
-            found = std::find_if(
-                m_featureProcessors.begin(), m_featureProcessors.end(), [processor](const auto& held) { return held.get() == processor; });
+            const auto listed = FindFeatureProcessor(processor, addedAs);
+            found = m_featureProcessors.begin() + (listed - m_featureProcessors.cbegin());
             if (found == m_featureProcessors.end())
             {
                 return;
@@ -299,6 +312,7 @@ namespace VQ::RPI
         ForEachFeatureProcessor([](FeatureProcessor& processor) {
             if (!processor.m_deactivatedWithScene)
             {
+                processor.m_deactivatedWithScene = true;
                 processor.Deactivate();
             }
             return true;
@@ -380,6 +394,17 @@ namespace VQ::RPI
         ChangeBeingTold& m_telling;
     };
 
+    void Scene::SupersedeTellingsOf(const RenderPipeline* pipeline)
+    {
+        for (ChangeBeingTold* telling = m_changeBeingTold; telling; telling = telling->m_outer)
+        {
+            if (telling->m_kind != ChangeBeingTold::Kind::View && telling->m_pipeline == pipeline)
+            {
+                telling->m_superseded = true;
+            }
+        }
+    }
+
     void Scene::AddRenderPipeline(RenderPipelinePtr pipeline)
     {
         if (!pipeline)
@@ -399,6 +424,7 @@ namespace VQ::RPI
         }
         pipeline->SetDrawFilterTags(m_drawFilterTagRegistry.get());
         m_pipelines.push_back(pipeline);
+        SupersedeTellingsOf(pipeline.get());
         if (!m_defaultPipeline)
         {
             m_defaultPipeline = pipeline;
@@ -424,12 +450,12 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnPipelineAdded(pipeline);
                 }
             });
-        if (pipeline->GetScene() != this)
+        if (pipeline->GetScene() != this || telling.m_superseded)
         {
             return;
         }
@@ -438,7 +464,7 @@ namespace VQ::RPI
         SceneNotificationBus::Event(m_id,
             [&](SceneNotification* handler)
             {
-                if (!telling.Replayed(handler))
+                if (!telling.m_superseded && !telling.Replayed(handler))
                 {
                     handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
                 }
@@ -519,12 +545,18 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
+        // A processor may take the pipeline out of the scene from inside: those after it, told of the removal,
+        // would be asked to build into a pipeline they believe gone.
         ForEachFeatureProcessor(
-            [pipeline](FeatureProcessor& processor)
+            [this, pipeline](FeatureProcessor& processor)
             {
                 processor.ContributePipelinePasses(pipeline);
+                if (pipeline->GetScene() != this)
+                {
+                    return false;
+                }
                 processor.OnPipelinePassesContributed(pipeline);
-                return true;
+                return pipeline->GetScene() == this;
             });
         pipeline->GetPassTree().ProcessQueuedChanges();
     }
@@ -545,6 +577,7 @@ namespace VQ::RPI
         pipeline->ReleaseDrawFilterTags(m_drawFilterTagRegistry.get());
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
+        SupersedeTellingsOf(pipeline.get());
         {
             // A handler that a listener connects meanwhile never heard of the pipeline: nothing of its removal is
             // told to it.
@@ -555,18 +588,18 @@ namespace VQ::RPI
             SceneNotificationBus::Event(m_id,
                 [&](SceneNotification* handler)
                 {
-                    if (!telling.Replayed(handler))
+                    if (!telling.m_superseded && !telling.Replayed(handler))
                     {
                         handler->OnPipelineRemoved(pipeline.get());
                     }
                 });
             // A listener may put the pipeline back: once its addition is told, its removal is told no more.
-            if (pipeline->GetScene() != this)
+            if (pipeline->GetScene() != this && !telling.m_superseded)
             {
                 SceneNotificationBus::Event(m_id,
                     [&](SceneNotification* handler)
                     {
-                        if (!telling.Replayed(handler))
+                        if (!telling.m_superseded && !telling.Replayed(handler))
                         {
                             handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
                         }

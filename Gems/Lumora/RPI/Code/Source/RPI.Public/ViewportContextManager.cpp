@@ -578,12 +578,19 @@ namespace VQ::RPI
         held.clear();
         const ViewPtr view = top->GetView(ViewType::Default);
         // A listener may push or pop a group of the name from inside: the call it made announced what is current
-        // then, and this one, now behind, says no more.
+        // then to every listener, and this one, now behind, says no more, not even to the listeners after it.
         const auto stillCurrent = [this, &contextName, &top]
         {
             std::lock_guard<std::recursive_mutex> lock(m_containerMutex);
             const auto found = m_viewportViews.find(contextName);
             return found != m_viewportViews.end() && !found->second.empty() && found->second.back() == top;
+        };
+        const auto tellWhileCurrent = [&stillCurrent, &view](ViewportContextNotifications* handler)
+        {
+            if (stillCurrent())
+            {
+                handler->OnViewportDefaultViewChanged(view);
+            }
         };
         if (context)
         {
@@ -592,13 +599,13 @@ namespace VQ::RPI
             {
                 return;
             }
-            ViewportContextIdNotificationBus::Event(context->GetId(), &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
+            ViewportContextIdNotificationBus::Event(context->GetId(), tellWhileCurrent);
             if (!stillCurrent())
             {
                 return;
             }
         }
-        ViewportContextNotificationBus::Event(contextName, &ViewportContextNotifications::OnViewportDefaultViewChanged, view);
+        ViewportContextNotificationBus::Event(contextName, tellWhileCurrent);
     }
 
     void ViewportContextManager::RenameViewportContext(ViewportContextPtr viewportContext, const VQ::Name& newContextName)

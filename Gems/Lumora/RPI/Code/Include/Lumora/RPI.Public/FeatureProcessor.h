@@ -92,7 +92,8 @@ namespace VQ::RPI
         Scene* m_parentScene = nullptr;
         //! Counts the scene's additions: the scene's walks tell a new processor from one gone at the same address.
         uint64_t m_addedAs = 0;
-        //! The scene's deactivation reached it and no activation since: disabling it must not deactivate it twice.
+        //! A deactivation by the scene (its own, a disabling, disabling all) reached it and no activation since:
+        //! disabling it, also from inside that Deactivate, must not deactivate it twice.
         bool m_deactivatedWithScene = false;
     };
 } // namespace VQ::RPI

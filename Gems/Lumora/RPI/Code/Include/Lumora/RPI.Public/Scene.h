@@ -192,6 +192,10 @@ namespace VQ::RPI
         //! Walks the processors on the thread that owns the scene; the calls may enable or disable processors.
         template<class Call>
         bool ForEachFeatureProcessor(Call&& call) const;
+        //! The list's entry of the processor added under that number; the end when it was disabled meanwhile, also
+        //! when one enabled since has taken its place in memory.
+        VQStd::vector<std::unique_ptr<FeatureProcessor>>::const_iterator FindFeatureProcessor(
+            const FeatureProcessor* processor, uint64_t addedAs) const;
         void WaitForSimulation();
         void SimulateTaskGraph();
         void SimulateJobs();
@@ -254,6 +258,9 @@ namespace VQ::RPI
             RenderPipeline* m_pipeline = nullptr;
             Kind m_kind = Kind::Addition;
             bool m_tellingChange = false;
+            //! Of an addition or removal: the pipeline was taken out or put back by a listener meanwhile, which
+            //! told every listener; the rest of this telling would leave those after it believing the opposite.
+            bool m_superseded = false;
             VQStd::vector<SceneNotification*> m_replayed;
             ChangeBeingTold* m_outer = nullptr;
             //! Of the outermost view change being told only.
@@ -263,6 +270,8 @@ namespace VQ::RPI
         };
         //! Makes `telling` the innermost change being told until the guard ends.
         class TellingGuard;
+        //! The additions and removals of `pipeline` being told end: it has just been added or removed again.
+        void SupersedeTellingsOf(const RenderPipeline* pipeline);
         //! The innermost change being told; a listener may make another change from inside.
         ChangeBeingTold* m_changeBeingTold = nullptr;
     };

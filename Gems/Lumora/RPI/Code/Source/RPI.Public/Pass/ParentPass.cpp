@@ -23,17 +23,23 @@ namespace VQ::RPI
 
         //! Runs one step of each child, in child order. A child's step may take it out of the parent or give the
         //! parent more children: the child is held while its step runs, and the walk goes on after wherever it stands
-        //! then, so that no child is skipped, none is stepped twice, and a child added behind it is stepped too.
+        //! then, so that no child is skipped, none is stepped twice, and a child added behind it is stepped too. A
+        //! child that leaves may take earlier siblings with it: the walk then goes on at the one that came next.
         template<class Step>
         void StepChildren(const ParentPass& parent, Step&& step)
         {
             for (std::size_t index = 0; index < parent.GetChildren().size();)
             {
                 const Ptr<Pass> child = parent.GetChildren()[index];
+                const Ptr<Pass> next = index + 1 < parent.GetChildren().size() ? parent.GetChildren()[index + 1] : Ptr<Pass>();
                 step(*child);
                 if (child->GetParent() == &parent)
                 {
                     index = child->GetChildIndex() + 1;
+                }
+                else if (next && next->GetParent() == &parent)
+                {
+                    index = next->GetChildIndex();
                 }
             }
         }
