@@ -119,6 +119,29 @@ namespace VQ
             bool m_overtaken = false;
         };
         thread_local LifecycleCall* LifecycleCall::t_innermost = nullptr;
+
+        //! Tells the news at the entity's id, then on the system bus, handler by handler: once the call has ended,
+        //! the listeners still to come are not told what is no longer so.
+        void TellWhileCurrent(const LifecycleCall& call, const EntityId& id, void (EntityEvents::*atId)(const EntityId&),
+            void (EntitySystemEvents::*onSystem)(const EntityId&))
+        {
+            EntityBus::Event(id,
+                [&call, &id, atId](EntityEvents* handler)
+                {
+                    if (!call.Ended())
+                    {
+                        (handler->*atId)(id);
+                    }
+                });
+            EntitySystemBus::Broadcast(
+                [&call, &id, onSystem](EntitySystemEvents* handler)
+                {
+                    if (!call.Ended())
+                    {
+                        (handler->*onSystem)(id);
+                    }
+                });
+        }
     } // namespace
 
     Entity::Entity(VQStd::string_view name)
@@ -441,24 +464,8 @@ namespace VQ
             return;
         }
 
-        // Handler by handler: the listeners after one that stopped the entity are not told it is active.
         const EntityId id = m_id;
-        EntityBus::Event(id,
-            [&call, &id](EntityEvents* handler)
-            {
-                if (!call.Ended())
-                {
-                    handler->OnEntityActivated(id);
-                }
-            });
-        EntitySystemBus::Broadcast(
-            [&call, &id](EntitySystemEvents* handler)
-            {
-                if (!call.Ended())
-                {
-                    handler->OnEntityActivated(id);
-                }
-            });
+        TellWhileCurrent(call, id, &EntityEvents::OnEntityActivated, &EntitySystemEvents::OnEntityActivated);
         if (call.Ended())
         {
             return;
@@ -494,22 +501,7 @@ namespace VQ
             }
         }
         const EntityId id = m_id;
-        EntityBus::Event(id,
-            [&call, &id](EntityEvents* handler)
-            {
-                if (!call.Ended())
-                {
-                    handler->OnEntityDeactivated(id);
-                }
-            });
-        EntitySystemBus::Broadcast(
-            [&call, &id](EntitySystemEvents* handler)
-            {
-                if (!call.Ended())
-                {
-                    handler->OnEntityDeactivated(id);
-                }
-            });
+        TellWhileCurrent(call, id, &EntityEvents::OnEntityDeactivated, &EntitySystemEvents::OnEntityDeactivated);
         if (call.Ended())
         {
             return;
