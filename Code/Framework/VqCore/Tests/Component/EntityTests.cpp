@@ -583,6 +583,7 @@ namespace
         {
             EntityBus,
             SystemBus,
+            StateChange,
             ComponentActivate,
             ComponentDeactivate,
         };
@@ -593,6 +594,15 @@ namespace
             entity.Deactivate();
             entity.Activate();
         };
+        const auto add = [](VQ::Entity& entity)
+        {
+            auto* late = new PlainFirst();
+            if (!entity.AddComponent(late))
+            {
+                delete late;
+            }
+        };
+        const auto remove = [](VQ::Entity& entity) { entity.RemoveComponent(entity.GetComponents().front()); };
         struct Case
         {
             const char* m_row;
@@ -611,6 +621,12 @@ namespace
             { "deactivated again by a listener of its deactivation on the system bus", Where::SystemBus, "deactivated", deactivate,
                 State::Init, 0 },
             { "activated by a listener of its deactivation", Where::EntityBus, "deactivated", activate, State::Init, 1 },
+            { "deactivated by a listener of its change to active", Where::StateChange, "activated", deactivate, State::Init, 0 },
+            { "restarted by a listener of its change to active", Where::StateChange, "activated", restart, State::Active, 0 },
+            { "given a component by a listener of its activation", Where::EntityBus, "activated", add, State::Active, 1 },
+            { "losing a component to a listener of its activation", Where::SystemBus, "activated", remove, State::Active, 1 },
+            { "given a component by its own component while it activates", Where::ComponentActivate, "", add, State::Active, 1 },
+            { "losing a component to its own component while it deactivates", Where::ComponentDeactivate, "", remove, State::Init, 1 },
             { "deactivated by its own component while it activates", Where::ComponentActivate, "", deactivate, State::Active, 1 },
             { "activated again by its own component while it activates", Where::ComponentActivate, "", activate, State::Active, 1 },
             { "activated by its own component while it deactivates", Where::ComponentDeactivate, "", activate, State::Init, 1 },
@@ -652,6 +668,15 @@ namespace
                     actOn(news);
                 }
             };
+            VQ::Entity::EntityStateEvent::Handler stateChange(
+                [&](State, State to)
+                {
+                    if (c.m_where == Where::StateChange && to == State::Active)
+                    {
+                        actOn("activated");
+                    }
+                });
+            entity.AddStateEventHandler(stateChange);
             listenerAtId.m_heard = [&](const char* news) { atId.push_back(news); };
             listenerOnSystem.m_heard = [&](const char* news) { onSystem.push_back(news); };
             actingAtId.BusConnect(entity.GetId());
