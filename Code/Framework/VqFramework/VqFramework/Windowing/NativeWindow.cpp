@@ -98,8 +98,9 @@ namespace VqFramework
         NativeWindowHandle handle = m_pimpl->GetWindowHandle();
         VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
         m_pimpl->Deactivate();
-        if (watch.Destroyed())
+        if (watch.Destroyed() || m_pimpl->IsActive())
         {
+            // Destroyed, or reopened by a listener of its closing: an open window keeps answering requests.
             return;
         }
         if (BusIsConnectedId(handle))
@@ -220,13 +221,31 @@ namespace VqFramework
         m_activated = true;
         NativeWindowHandle handle = GetWindowHandle();
         VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
-        WindowNotificationBus::Event(handle, &WindowNotifications::OnWindowResized, m_clientAreaSize.m_width, m_clientAreaSize.m_height);
-        if (watch.Destroyed())
+        // Handler by handler: once a listener closed the window (or destroyed it), the listeners still to come
+        // are not told of the size of a window that is no longer open.
+        const auto stillOpen = [this, &watch] { return !watch.Destroyed() && m_activated; };
+        const WindowSize size = m_clientAreaSize;
+        WindowNotificationBus::Event(handle,
+            [&stillOpen, size](WindowNotifications* handler)
+            {
+                if (stillOpen())
+                {
+                    handler->OnWindowResized(size.m_width, size.m_height);
+                }
+            });
+        if (!stillOpen())
         {
             return;
         }
         const WindowSize resolution = GetRenderResolution();
-        WindowNotificationBus::Event(handle, &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+        WindowNotificationBus::Event(handle,
+            [&stillOpen, resolution](WindowNotifications* handler)
+            {
+                if (stillOpen())
+                {
+                    handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
+                }
+            });
     }
 
     void NativeWindow::Implementation::Deactivate()
@@ -236,7 +255,17 @@ namespace VqFramework
             return;
         }
         m_activated = false;
-        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnWindowClosed);
+        // A listener may reopen the window from inside its closing news: those still to come are not told of a
+        // closing that no longer holds.
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        WindowNotificationBus::Event(GetWindowHandle(),
+            [this, &watch](WindowNotifications* handler)
+            {
+                if (!watch.Destroyed() && !m_activated)
+                {
+                    handler->OnWindowClosed();
+                }
+            });
     }
 
     void NativeWindow::Implementation::SetWindowTitle(const VQStd::string&) {}
