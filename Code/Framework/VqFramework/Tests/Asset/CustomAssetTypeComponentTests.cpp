@@ -264,6 +264,41 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // An application that ends the asset manager for good before the component, or starts the component without
+    // one: the component serves nothing, reports each type it could not register, and leaves no handler behind.
+    TEST_F(CustomAssetTypeComponentTest, WithoutAnAssetManagerTheComponentLeavesNothingBehind)
+    {
+        const std::string nothingServed = [] { return ServedTypes(); }();
+        for (const bool activeWhenItGoes : { true, false })
+        {
+            SCOPED_TRACE(activeWhenItGoes ? "the manager ended while active" : "the component started without a manager");
+            if (!VQ::Data::AssetManager::IsReady())
+            {
+                VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            }
+            m_trace.Clear();
+            auto component = std::make_unique<ExposedComponent>();
+            if (activeWhenItGoes)
+            {
+                component->Activate();
+            }
+            VQ::Data::AssetManager::Instance().UnregisterCatalog(m_catalog);
+            VQ::Data::AssetManager::Destroy();
+            if (!activeWhenItGoes)
+            {
+                component->Activate();
+                EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(TypeTable().size(), "AssetManager isn't ready!"));
+            }
+            component->Deactivate();
+            component->Deactivate();
+            EXPECT_EQ(ServedTypes(), nothingServed);
+            component->Activate();
+            component.reset();
+            EXPECT_EQ(ServedTypes(), nothingServed);
+            EXPECT_EQ(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers(), 0u);
+        }
+    }
+
     // A handler held without a component, against the manager it is registered with: the manager destroyed
     // first, with or without a load of the handler's type in flight or an asset of it still held, and a load
     // that completes after its handler let go.
