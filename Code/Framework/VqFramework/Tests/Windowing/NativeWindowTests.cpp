@@ -1,6 +1,7 @@
 #include <VqFramework/Windowing/NativeWindow.h>
 
 #include <Tests/Console/ConsoleFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
@@ -329,5 +330,31 @@ namespace
             window.reset();
             EXPECT_FALSE(WindowRequestBus::HasHandlers());
         }
+    }
+
+    // A listener of a sync interval change may set the interval again from inside: the newer value reaches
+    // everyone, and the older one, still being told, reaches nobody after that.
+    TEST_F(NativeWindowTest, WhatAListenerOfTheSyncIntervalDoesLeavesEveryoneToldTheLatest)
+    {
+        struct IntervalListener : WindowNotificationBus::MultiHandler
+        {
+            explicit IntervalListener(std::function<void()> heard)
+                : m_heard(std::move(heard))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~IntervalListener() override { BusDisconnect(); }
+            void OnVsyncIntervalChanged(VQ::u32) override { m_heard(); }
+            std::function<void()> m_heard;
+        };
+        VQ::u32 next = 1;
+        VqTest::CallbackCalls<NativeWindow> calls;
+        calls.make = [] { return std::make_unique<NativeWindow>("untitled", VqFramework::WindowGeometry{}); };
+        calls.subscribe = [](NativeWindow&, std::function<void()> callback) { return std::make_shared<IntervalListener>(std::move(callback)); };
+        calls.trigger = [&next](NativeWindow& window) { window.SetSyncInterval(next++ % 4 + 1); };
+        calls.ask = [](NativeWindow& window) { EXPECT_GE(window.GetSyncInterval(), 1u); };
+        calls.sameOperationSupersededFromInside = true;
+        VqTest::RunCallbackMatrix(calls);
+        NativeWindow("untitled", {}).SetSyncInterval(1);
     }
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -18,9 +19,22 @@ namespace VqFramework
         // what was set so that reading it back gives the caller's value.
         constexpr VQ::u32 MaxVsyncInterval = 4;
 
+        //! Counts the changes told: a listener that sets the interval again from inside has everyone told the newer
+        //! value, and the older one, still being told, must reach nobody after that.
+        std::atomic<VQ::u64> s_vsyncChanges{ 0 };
+
         void OnVsyncIntervalChanged(const VQ::u32& interval)
         {
-            WindowNotificationBus::Broadcast(&WindowNotifications::OnVsyncIntervalChanged, std::min(interval, MaxVsyncInterval));
+            const VQ::u64 change = ++s_vsyncChanges;
+            const VQ::u32 told = std::min(interval, MaxVsyncInterval);
+            WindowNotificationBus::Broadcast(
+                [change, told](WindowNotifications* handler)
+                {
+                    if (s_vsyncChanges.load() == change)
+                    {
+                        handler->OnVsyncIntervalChanged(told);
+                    }
+                });
         }
 
         NativeWindowHandle DefaultWindowHandle()
