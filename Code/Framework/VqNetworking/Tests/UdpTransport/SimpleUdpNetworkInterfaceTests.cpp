@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,20 @@ namespace
         }
         void OnPacketLost(IConnection*, PacketId) override {}
         void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
-        void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override { m_datagrams.emplace_back(data, data + size); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override
+        {
+            m_datagrams.emplace_back(data, data + size);
+            if (m_heard)
+            {
+                m_heard();
+            }
+        }
 
         int m_connects = 0;
         int m_packets = 0;
         std::vector<Bytes> m_datagrams;
+        //! Runs after each datagram is recorded: what a listener does from inside the update.
+        std::function<void()> m_heard;
     };
 
     class SimpleUdpNetworkInterfaceTest : public VqTests::ConsoleFixture
@@ -186,36 +196,24 @@ namespace
     // flip: again by its owner, or by the listener from inside a datagram it is handed.
     TEST_F(SimpleUdpNetworkInterfaceTest, EachDatagramIsHandedOverOnceWhateverUpdatesItBeforeTheNextFlip)
     {
-        class UpdatingListener final : public IConnectionListener
-        {
-        public:
-            VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
-            void OnConnect(IConnection*) override {}
-            PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
-            void OnPacketLost(IConnection*, PacketId) override {}
-            void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
-            void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override
-            {
-                m_datagrams.emplace_back(data, data + size);
-                if (m_updateFromInside && m_interface && m_datagrams.size() == 1)
-                {
-                    m_interface->Update();
-                }
-            }
-            bool m_updateFromInside = false;
-            SimpleUdpNetworkInterface* m_interface = nullptr;
-            std::vector<Bytes> m_datagrams;
-        };
         for (const bool fromInside : { false, true })
         {
             SCOPED_TRACE(fromInside ? "updated by the listener from inside" : "updated twice by its owner");
-            UpdatingListener listener;
-            listener.m_updateFromInside = fromInside;
+            RawListener listener;
             UdpSocket peer;
             ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
             SimpleUdpNetworkInterface simple(
                 VQ::Name::FromStringLiteral("simple", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
-            listener.m_interface = &simple;
+            if (fromInside)
+            {
+                listener.m_heard = [&listener, &simple]
+                {
+                    if (listener.m_datagrams.size() == 1)
+                    {
+                        simple.Update();
+                    }
+                };
+            }
             ASSERT_NE(simple.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
             ::sockaddr_in target{};
             target.sin_family = AF_INET;
