@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <functional>
@@ -520,5 +521,213 @@ namespace
             EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init ProvidesA" }));
             EXPECT_FALSE(listener.m_added);
         }
+    }
+} // namespace
+
+namespace
+{
+    std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+        {
+            text += (text.empty() ? "" : ", ") + line;
+        }
+        return text;
+    }
+
+    //! Runs what the test gives it from inside its own Activate or Deactivate.
+    class ActingComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(ActingComponent, "{70000000-0000-4000-8000-000000000002}", RecordingComponent)
+        void Activate() override
+        {
+            RecordingComponent::Activate();
+            if (s_onActivate)
+            {
+                std::exchange(s_onActivate, nullptr)(*GetEntity());
+            }
+        }
+        void Deactivate() override
+        {
+            RecordingComponent::Deactivate();
+            if (s_onDeactivate)
+            {
+                std::exchange(s_onDeactivate, nullptr)(*GetEntity());
+            }
+        }
+        static inline std::function<void(VQ::Entity&)> s_onActivate;
+        static inline std::function<void(VQ::Entity&)> s_onDeactivate;
+    };
+
+    // Whoever hears of an entity's activation may stop or restart it from inside that news. Every listener's
+    // last word is then the entity's state, none hears the same news twice in a row, and every component is
+    // started and stopped in turn.
+    TEST_F(EntityTest, WhatAListenerOfItsActivationNewsDoesLeavesEveryListenerToldTheTruth)
+    {
+        VQ::ComponentDescriptor* descriptor = ActingComponent::CreateDescriptor();
+        struct EntityNews : VQ::EntityBus::Handler
+        {
+            std::function<void(const char*)> m_heard;
+            void OnEntityActivated(const VQ::EntityId&) override { m_heard("activated"); }
+            void OnEntityDeactivated(const VQ::EntityId&) override { m_heard("deactivated"); }
+        };
+        struct SystemNews : VQ::EntitySystemBus::Handler
+        {
+            std::function<void(const char*)> m_heard;
+            void OnEntityActivated(const VQ::EntityId&) override { m_heard("activated"); }
+            void OnEntityDeactivated(const VQ::EntityId&) override { m_heard("deactivated"); }
+        };
+        enum class Where
+        {
+            EntityBus,
+            SystemBus,
+            StateChange,
+            ComponentActivate,
+            ComponentDeactivate,
+        };
+        const auto deactivate = [](VQ::Entity& entity) { entity.Deactivate(); };
+        const auto activate = [](VQ::Entity& entity) { entity.Activate(); };
+        const auto restart = [](VQ::Entity& entity)
+        {
+            entity.Deactivate();
+            entity.Activate();
+        };
+        const auto add = [](VQ::Entity& entity)
+        {
+            auto* late = new PlainFirst();
+            if (!entity.AddComponent(late))
+            {
+                delete late;
+            }
+        };
+        const auto remove = [](VQ::Entity& entity) { entity.RemoveComponent(entity.GetComponents().front()); };
+        struct Case
+        {
+            const char* m_row;
+            Where m_where;
+            const char* m_news; // the news the acting listener acts on
+            std::function<void(VQ::Entity&)> m_act;
+            State m_final;
+            std::size_t m_asserts;
+        };
+        const Case cases[] = {
+            { "deactivated by a listener of its activation at its id", Where::EntityBus, "activated", deactivate, State::Init, 0 },
+            { "deactivated by a listener of its activation on the system bus", Where::SystemBus, "activated", deactivate, State::Init, 0 },
+            { "restarted by a listener of its activation at its id", Where::EntityBus, "activated", restart, State::Active, 0 },
+            { "restarted by a listener of its activation on the system bus", Where::SystemBus, "activated", restart, State::Active, 0 },
+            { "deactivated again by a listener of its deactivation at its id", Where::EntityBus, "deactivated", deactivate, State::Init, 0 },
+            { "deactivated again by a listener of its deactivation on the system bus", Where::SystemBus, "deactivated", deactivate,
+                State::Init, 0 },
+            { "activated by a listener of its deactivation", Where::EntityBus, "deactivated", activate, State::Init, 1 },
+            { "deactivated by a listener of its change to active", Where::StateChange, "activated", deactivate, State::Init, 0 },
+            { "restarted by a listener of its change to active", Where::StateChange, "activated", restart, State::Active, 0 },
+            { "given a component by a listener of its activation", Where::EntityBus, "activated", add, State::Active, 1 },
+            { "losing a component to a listener of its activation", Where::SystemBus, "activated", remove, State::Active, 1 },
+            { "given a component by its own component while it activates", Where::ComponentActivate, "", add, State::Active, 1 },
+            { "losing a component to its own component while it deactivates", Where::ComponentDeactivate, "", remove, State::Init, 1 },
+            { "deactivated by its own component while it activates", Where::ComponentActivate, "", deactivate, State::Active, 1 },
+            { "activated again by its own component while it activates", Where::ComponentActivate, "", activate, State::Active, 1 },
+            { "activated by its own component while it deactivates", Where::ComponentDeactivate, "", activate, State::Init, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            ComponentLog().clear();
+            VQ::Entity entity("told");
+            entity.AddComponent(new ProvidesA());
+            entity.AddComponent(new ActingComponent());
+            entity.Init();
+            std::function<void(VQ::Entity&)> act = c.m_act;
+            const auto actOn = [&](const char* news)
+            {
+                if (act && std::string(news) == c.m_news)
+                {
+                    std::exchange(act, nullptr)(entity);
+                }
+            };
+            // The acting listener comes first on its bus, so that a listener after it hears what follows its act.
+            std::vector<std::string> atId;
+            std::vector<std::string> onSystem;
+            EntityNews actingAtId;
+            SystemNews actingOnSystem;
+            EntityNews listenerAtId;
+            SystemNews listenerOnSystem;
+            actingAtId.m_heard = [&](const char* news)
+            {
+                if (c.m_where == Where::EntityBus)
+                {
+                    actOn(news);
+                }
+            };
+            actingOnSystem.m_heard = [&](const char* news)
+            {
+                if (c.m_where == Where::SystemBus)
+                {
+                    actOn(news);
+                }
+            };
+            VQ::Entity::EntityStateEvent::Handler stateChange(
+                [&](State, State to)
+                {
+                    if (c.m_where == Where::StateChange && to == State::Active)
+                    {
+                        actOn("activated");
+                    }
+                });
+            entity.AddStateEventHandler(stateChange);
+            listenerAtId.m_heard = [&](const char* news) { atId.push_back(news); };
+            listenerOnSystem.m_heard = [&](const char* news) { onSystem.push_back(news); };
+            actingAtId.BusConnect(entity.GetId());
+            listenerAtId.BusConnect(entity.GetId());
+            actingOnSystem.BusConnect();
+            listenerOnSystem.BusConnect();
+            if (c.m_where == Where::ComponentActivate)
+            {
+                ActingComponent::s_onActivate = c.m_act;
+            }
+            const std::size_t asserts = m_trace.Asserts().size();
+            entity.Activate();
+            if (c.m_news == std::string("deactivated") || c.m_where == Where::ComponentDeactivate)
+            {
+                ActingComponent::s_onDeactivate = c.m_where == Where::ComponentDeactivate ? c.m_act : nullptr;
+                entity.Deactivate();
+            }
+            EXPECT_EQ(entity.GetState(), c.m_final);
+            EXPECT_EQ(m_trace.Asserts().size(), asserts + c.m_asserts) << "only a call in the wrong state is refused";
+
+            const std::string last = c.m_final == State::Active ? "activated" : "deactivated";
+            for (const auto& [who, log] : { std::pair{ "a listener at its id", &atId }, std::pair{ "a listener on the system bus", &onSystem } })
+            {
+                ASSERT_FALSE(log->empty()) << who;
+                const std::string heard = Joined(*log);
+                EXPECT_EQ(log->back(), last) << who << " was last told what is not so: " << heard;
+                EXPECT_TRUE(std::adjacent_find(log->begin(), log->end()) == log->end()) << who << " heard the same news twice in a row: " << heard;
+            }
+            for (const char* name : { "ProvidesA", "ActingComponent" })
+            {
+                std::vector<std::string> calls;
+                for (const std::string& line : ComponentLog())
+                {
+                    if (line.size() > std::strlen(name) && line.compare(line.size() - std::strlen(name), std::string::npos, name) == 0 &&
+                        line.rfind("init ", 0) != 0)
+                    {
+                        calls.push_back(line);
+                    }
+                }
+                EXPECT_TRUE(std::adjacent_find(calls.begin(), calls.end()) == calls.end())
+                    << name << " was started or stopped twice in a row: " << Joined(calls);
+                ASSERT_FALSE(calls.empty()) << name;
+                EXPECT_EQ(calls.back().rfind("activate ", 0) == 0, c.m_final == State::Active) << name << " ended " << calls.back();
+            }
+            ActingComponent::s_onActivate = nullptr;
+            ActingComponent::s_onDeactivate = nullptr;
+            actingAtId.BusDisconnect();
+            listenerAtId.BusDisconnect();
+            actingOnSystem.BusDisconnect();
+            listenerOnSystem.BusDisconnect();
+        }
+        descriptor->ReleaseDescriptor();
     }
 } // namespace

@@ -36,10 +36,32 @@ namespace VQ
         class LifecycleCall
         {
         public:
-            explicit LifecycleCall(const Entity* entity)
+            //! What the call does to the components: Activate and Deactivate switch them on and off.
+            enum class Switch
+            {
+                None,
+                On,
+                Off,
+            };
+
+            explicit LifecycleCall(const Entity* entity, Switch switches = Switch::None)
                 : m_entity(entity)
                 , m_outer(t_innermost)
+                , m_switches(switches)
             {
+                if (switches != Switch::None)
+                {
+                    // A listener that stops or restarts the entity from inside an activation or a deactivation
+                    // has told everyone the newer news already: the older call's news, told afterwards, would
+                    // leave them believing a state the entity is no longer in, and would stop its components twice.
+                    for (LifecycleCall* call = t_innermost; call; call = call->m_outer)
+                    {
+                        if (call->m_entity == entity && call->m_switches != Switch::None)
+                        {
+                            call->m_overtaken = true;
+                        }
+                    }
+                }
                 t_innermost = this;
             }
             ~LifecycleCall() { t_innermost = m_outer; }
@@ -47,6 +69,21 @@ namespace VQ
             LifecycleCall& operator=(const LifecycleCall&) = delete;
 
             bool EntityDestroyed() const { return m_destroyed; }
+            //! Destroyed, or a later activation or deactivation began from inside this one.
+            bool Ended() const { return m_destroyed || m_overtaken; }
+
+            //! Whether a call that switches the entity so, and that nothing overtook, is under way on this thread.
+            static bool UnderWay(const Entity* entity, Switch switches)
+            {
+                for (const LifecycleCall* call = t_innermost; call; call = call->m_outer)
+                {
+                    if (call->m_entity == entity && call->m_switches == switches && !call->Ended())
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            }
 
             //! A call that starts or stops components keeps here how many of the first ones are running.
             void SetRunningComponents(std::size_t count) { m_runningComponents = count; }
@@ -77,9 +114,34 @@ namespace VQ
             const Entity* m_entity;
             LifecycleCall* m_outer;
             std::size_t m_runningComponents = NotTracked;
+            Switch m_switches = Switch::None;
             bool m_destroyed = false;
+            bool m_overtaken = false;
         };
         thread_local LifecycleCall* LifecycleCall::t_innermost = nullptr;
+
+        //! Tells the news at the entity's id, then on the system bus, handler by handler: once the call has ended,
+        //! the listeners still to come are not told what is no longer so.
+        void TellWhileCurrent(const LifecycleCall& call, const EntityId& id, void (EntityEvents::*atId)(const EntityId&),
+            void (EntitySystemEvents::*onSystem)(const EntityId&))
+        {
+            EntityBus::Event(id,
+                [&call, &id, atId](EntityEvents* handler)
+                {
+                    if (!call.Ended())
+                    {
+                        (handler->*atId)(id);
+                    }
+                });
+            EntitySystemBus::Broadcast(
+                [&call, &id, onSystem](EntitySystemEvents* handler)
+                {
+                    if (!call.Ended())
+                    {
+                        (handler->*onSystem)(id);
+                    }
+                });
+        }
     } // namespace
 
     Entity::Entity(VQStd::string_view name)
@@ -377,7 +439,7 @@ namespace VQ
             }
         }
 
-        LifecycleCall call(this);
+        LifecycleCall call(this, LifecycleCall::Switch::On);
         call.SetRunningComponents(0);
         SetState(State::Activating);
         if (call.EntityDestroyed())
@@ -403,13 +465,8 @@ namespace VQ
         }
 
         const EntityId id = m_id;
-        EntityBus::Event(id, &EntityEvents::OnEntityActivated, id);
-        if (call.EntityDestroyed())
-        {
-            return;
-        }
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityActivated, id);
-        if (call.EntityDestroyed())
+        TellWhileCurrent(call, id, &EntityEvents::OnEntityActivated, &EntitySystemEvents::OnEntityActivated);
+        if (call.Ended())
         {
             return;
         }
@@ -428,23 +485,24 @@ namespace VQ
             VQ_Assert(false, "Component should be in Active state to be Deactivated!");
             return;
         }
-        LifecycleCall call(this);
+        if (LifecycleCall::UnderWay(this, LifecycleCall::Switch::Off))
+        {
+            // A listener of the deactivation news stopping the entity again: the stop under way finishes it, and
+            // a second one would tell its news twice and stop the components twice.
+            return;
+        }
+        LifecycleCall call(this, LifecycleCall::Switch::Off);
         if (ComponentApplicationRequests* application = GetApplication())
         {
             application->SignalEntityDeactivated(this);
-            if (call.EntityDestroyed())
+            if (call.Ended())
             {
                 return;
             }
         }
         const EntityId id = m_id;
-        EntityBus::Event(id, &EntityEvents::OnEntityDeactivated, id);
-        if (call.EntityDestroyed())
-        {
-            return;
-        }
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDeactivated, id);
-        if (call.EntityDestroyed())
+        TellWhileCurrent(call, id, &EntityEvents::OnEntityDeactivated, &EntitySystemEvents::OnEntityDeactivated);
+        if (call.Ended())
         {
             return;
         }

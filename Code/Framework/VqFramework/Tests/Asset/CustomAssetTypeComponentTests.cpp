@@ -9,10 +9,15 @@
 #include "AssetTypesFixture.h"
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/Asset/HeldAssetHandler.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -220,5 +225,157 @@ namespace
         EXPECT_EQ(behavior.m_classesByTypeId.size(), classes);
         EXPECT_EQ(behavior.m_eBusesByName.size(), buses);
         EXPECT_EQ(behavior.FindClassByTypeId(XmlSchemaAsset::RTTI_Type()), nullptr);
+    }
+
+    //! Which of the four types the asset manager has a handler for and how many types each handles, whether
+    //! anyone answers for each type on the type-information bus, and how many answer there in all.
+    std::string ServedTypes()
+    {
+        std::string text;
+        for (const TypeRow& row : TypeTable())
+        {
+            VQ::Data::AssetHandler* handler =
+                VQ::Data::AssetManager::IsReady() ? VQ::Data::AssetManager::Instance().GetHandler(row.m_type) : nullptr;
+            text += std::string(row.m_extension) + ": " + (handler ? std::to_string(handler->GetHandledTypeCount()) : std::string("none")) +
+                " handled, " + (VQ::AssetTypeInfoBus::HasHandlers(row.m_type) ? "informed" : "uninformed") + "; ";
+        }
+        return text + std::to_string(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers()) + " informing";
+    }
+
+    TEST_F(CustomAssetTypeComponentTest, ActivatingAndDeactivatingInEveryOrderServesEachTypeOnceOrNotAtAll)
+    {
+        // The product is not a schema: the load in flight fails, which still runs the handler on a job.
+        const VQ::Data::AssetId product = AddProduct("broken.xmlschema", "not an object stream", XmlSchemaAsset::RTTI_Type());
+        VqTest::LifecycleCalls<ExposedComponent> calls;
+        calls.make = [] { return std::make_unique<ExposedComponent>(); };
+        calls.start = [](ExposedComponent& component)
+        {
+            component.Activate();
+            return VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()) != nullptr;
+        };
+        calls.stop = [](ExposedComponent& component) { component.Deactivate(); };
+        calls.state = [](ExposedComponent&) { return ServedTypes(); };
+        calls.launchWork = [product](ExposedComponent&)
+        {
+            VQ::Data::AssetManager::Instance().GetAsset(product, XmlSchemaAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(ServedTypes(), calls.state(*calls.make())) << "every component left the manager as it found it";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // An application that ends the asset manager for good before the component, or starts the component without
+    // one: the component serves nothing, reports each type it could not register, and leaves no handler behind.
+    TEST_F(CustomAssetTypeComponentTest, WithoutAnAssetManagerTheComponentLeavesNothingBehind)
+    {
+        const std::string nothingServed = [] { return ServedTypes(); }();
+        for (const bool activeWhenItGoes : { true, false })
+        {
+            SCOPED_TRACE(activeWhenItGoes ? "the manager ended while active" : "the component started without a manager");
+            if (!VQ::Data::AssetManager::IsReady())
+            {
+                VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+            }
+            m_trace.Clear();
+            auto component = std::make_unique<ExposedComponent>();
+            if (activeWhenItGoes)
+            {
+                component->Activate();
+            }
+            VQ::Data::AssetManager::Instance().UnregisterCatalog(m_catalog);
+            VQ::Data::AssetManager::Destroy();
+            if (!activeWhenItGoes)
+            {
+                component->Activate();
+                EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(TypeTable().size(), "AssetManager isn't ready!"));
+            }
+            component->Deactivate();
+            component->Deactivate();
+            EXPECT_EQ(ServedTypes(), nothingServed);
+            component->Activate();
+            component.reset();
+            EXPECT_EQ(ServedTypes(), nothingServed);
+            EXPECT_EQ(VQ::AssetTypeInfoBus::GetTotalNumOfEventHandlers(), 0u);
+        }
+    }
+
+    // A handler held without a component, against the manager it is registered with: the manager destroyed
+    // first, with or without a load of the handler's type in flight or an asset of it still held, and a load
+    // that completes after its handler let go.
+    TEST_F(CustomAssetTypeComponentTest, AHeldHandlerOutlivesOrPrecedesItsManagerInEveryOrder)
+    {
+        using Held = VQ::Data::HeldAssetHandler<GenericAssetHandler<XmlSchemaAsset>>;
+        enum class Order
+        {
+            ManagerFirst,
+            ManagerFirstWhileLoading,
+            ManagerFirstWhileAnAssetIsHeld,
+            HandlerFirstWhileLoading,
+            HandlerFirstWhileAnAssetIsHeld,
+        };
+        const struct
+        {
+            const char* m_row;
+            Order m_order;
+        } rows[] = {
+            { "the manager destroyed first", Order::ManagerFirst },
+            { "the manager destroyed while a load of the type is in flight", Order::ManagerFirstWhileLoading },
+            { "the manager destroyed while an asset of the type is held", Order::ManagerFirstWhileAnAssetIsHeld },
+            { "the handler let go while a load of its type is in flight", Order::HandlerFirstWhileLoading },
+            { "the handler let go while an asset of its type is held", Order::HandlerFirstWhileAnAssetIsHeld },
+        };
+        const VQ::Data::AssetId product = AddProduct("held.xmlschema", "not an object stream", XmlSchemaAsset::RTTI_Type());
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            const std::size_t asserts = m_trace.Asserts().size();
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, XmlSchemaAsset::RTTI_Type());
+            auto held = std::make_unique<Held>();
+            held->Emplace("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context).Register();
+            ASSERT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), held->Find());
+            VQ::Data::Asset<VQ::Data::AssetData> asset;
+            if (row.m_order == Order::ManagerFirstWhileLoading || row.m_order == Order::HandlerFirstWhileLoading)
+            {
+                asset = VQ::Data::AssetManager::Instance().GetAsset(product, XmlSchemaAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            }
+            else if (row.m_order != Order::ManagerFirst)
+            {
+                asset = VQ::Data::AssetManager::Instance().CreateAsset(
+                    VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), XmlSchemaAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+                ASSERT_TRUE(asset);
+            }
+            const bool managerFirst = row.m_order == Order::ManagerFirst || row.m_order == Order::ManagerFirstWhileLoading ||
+                row.m_order == Order::ManagerFirstWhileAnAssetIsHeld;
+            if (managerFirst)
+            {
+                ReplaceAssetManager();
+                EXPECT_EQ(held->Find(), nullptr) << "the manager deleted the handler, and the holder forgot it";
+                EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(XmlSchemaAsset::RTTI_Type()));
+                asset = {};
+                // The next use makes a new handler, which the new manager serves.
+                held->Emplace("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context).Register();
+                EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), held->Find());
+                held.reset();
+            }
+            else
+            {
+                held->Reset();
+                VQ::Data::AssetManager::Instance().DispatchEvents();
+                asset = {};
+                held.reset();
+            }
+            VQ::Data::AssetManager::Instance().DispatchEvents();
+            EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(XmlSchemaAsset::RTTI_Type()), nullptr);
+            EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(XmlSchemaAsset::RTTI_Type()));
+            // An asset let go after its handler, or after the manager that made it, is the caller's slip, which
+            // the manager reports as it deletes the data; nothing else is reported.
+            std::vector<std::string> reported = m_trace.Asserts();
+            reported.erase(reported.begin(), reported.begin() + static_cast<std::ptrdiff_t>(asserts));
+            EXPECT_EQ(reported.size(), row.m_order == Order::ManagerFirst ? 0u : 1u);
+            for (const std::string& report : reported)
+            {
+                EXPECT_EQ(report.rfind("No handler was registered for asset of type", 0), 0u) << report;
+            }
+        }
     }
 } // namespace

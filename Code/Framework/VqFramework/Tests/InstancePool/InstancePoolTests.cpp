@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,6 +72,76 @@ namespace
         pool.reset();
         std::sort(deleted.begin(), deleted.end());
         EXPECT_EQ(deleted, (std::vector<int>{ 1, 2 }));
+    }
+
+    // What a reset may do from inside to the pool that runs it: release the very instance again, release or
+    // acquire another. Each instance is then idle at most once and deleted exactly once with the pool.
+    TEST(InstancePool, WhatAResetDoesToItsPoolFromInsideKeepsEachInstanceIdleOnce)
+    {
+        using Pool = VQ::InstancePool<Counted>;
+        const struct
+        {
+            const char* m_row;
+            void (*m_act)(Pool& pool, Counted& resetting, Counted* other);
+            std::size_t m_idle;
+            bool m_asserts;
+        } rows[] = {
+            { "the same instance released again", [](Pool& pool, Counted& resetting, Counted*) { pool.ReleaseInstance(&resetting); }, 1, true },
+            { "another instance released", [](Pool& pool, Counted&, Counted* other) { pool.ReleaseInstance(other); }, 2, false },
+            { "an instance acquired", [](Pool& pool, Counted&, Counted*) { pool.ReleaseInstance(pool.AcquireInstance()); }, 2, false },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            std::vector<int> deleted;
+            int made = 0;
+            Pool* self = nullptr;
+            Counted* other = nullptr;
+            bool acted = false;
+            auto pool = std::make_shared<Pool>(
+                [&](Counted& instance)
+                {
+                    ++instance.m_resets;
+                    if (!std::exchange(acted, true))
+                    {
+                        row.m_act(*self, instance, other);
+                    }
+                },
+                [&]() { return new Counted(&deleted, ++made); });
+            self = pool.get();
+            Counted* first = pool->AcquireInstance();
+            other = pool->AcquireInstance();
+            pool->ReleaseInstance(first);
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(pool->IdleCount(), row.m_idle);
+            EXPECT_EQ(!trace.Asserts().empty(), row.m_asserts) << ::testing::PrintToString(trace.Asserts());
+            std::vector<Counted*> handedOut;
+            while (pool->IdleCount() != 0)
+            {
+                handedOut.push_back(pool->AcquireInstance());
+            }
+            std::vector<Counted*> distinct = handedOut;
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            EXPECT_EQ(distinct.size(), handedOut.size()) << "one instance handed to two users";
+            for (Counted* instance : handedOut)
+            {
+                pool->ReleaseInstance(instance);
+            }
+            if (std::find(handedOut.begin(), handedOut.end(), other) == handedOut.end())
+            {
+                pool->ReleaseInstance(other);
+            }
+            pool.reset();
+            std::sort(deleted.begin(), deleted.end());
+            std::vector<int> each(static_cast<std::size_t>(made));
+            for (int i = 0; i < made; ++i)
+            {
+                each[static_cast<std::size_t>(i)] = i + 1;
+            }
+            EXPECT_EQ(deleted, each) << "every instance made is deleted once";
+        }
     }
 
     TEST(InstancePool, AResetThatEndsThePoolDeletesTheInstanceItWasGiven)

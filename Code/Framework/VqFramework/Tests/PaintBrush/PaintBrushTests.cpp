@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <numeric>
 
@@ -321,5 +326,81 @@ namespace
                                          "EndPaintMode() called while a brush stroke is still active." }));
         // Destruction closed the stroke and paint mode.
         EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "started", "finished", "exited" }));
+    }
+
+    // A listener may switch the brush back from inside the news of its switch: the listeners after it are then
+    // last told what the brush is, not what it was a moment before.
+    TEST_F(PaintBrushTest, ABrushSwitchedBackByAListenerOfItsNewsIsLastToldAsItIs)
+    {
+        struct Switcher : VqFramework::PaintBrushNotificationBus::MultiHandler
+        {
+            Switcher() { BusConnect(Owner); }
+            ~Switcher() override { BusDisconnect(); }
+            void OnPaintModeEntered() override { Hear("entered"); }
+            void OnPaintModeExited() override { Hear("exited"); }
+            void OnBrushStrokeStarted(const VQ::Color&) override { Hear("started"); }
+            void OnBrushStrokeFinished() override { Hear("finished"); }
+            void Hear(const std::string& news)
+            {
+                if (m_act && news == m_on)
+                {
+                    std::exchange(m_act, nullptr)();
+                }
+            }
+            std::string m_on;
+            std::function<void()> m_act;
+        };
+        const struct
+        {
+            const char* m_row;
+            const char* m_on;
+            bool m_paintModeFirst;
+            bool m_strokeFirst;
+            void (*m_call)(PaintBrush&, const PaintBrushSettings&);
+            void (*m_act)(PaintBrush&, const PaintBrushSettings&);
+            bool m_inPaintMode;
+            bool m_inStroke;
+            const char* m_last;
+        } rows[] = {
+            { "paint mode ended by a listener of its start", "entered", false, false, [](PaintBrush& b, const PaintBrushSettings&) { b.BeginPaintMode(); },
+                [](PaintBrush& b, const PaintBrushSettings&) { b.EndPaintMode(); }, false, false, "exited" },
+            { "paint mode begun again by a listener of its end", "exited", true, false, [](PaintBrush& b, const PaintBrushSettings&) { b.EndPaintMode(); },
+                [](PaintBrush& b, const PaintBrushSettings&) { b.BeginPaintMode(); }, true, false, "entered" },
+            { "a stroke ended by a listener of its start", "started", true, false,
+                [](PaintBrush& b, const PaintBrushSettings& s) { b.BeginBrushStroke(s); }, [](PaintBrush& b, const PaintBrushSettings&) { b.EndBrushStroke(); },
+                true, false, "finished" },
+            { "a stroke begun again by a listener of its end", "finished", true, true,
+                [](PaintBrush& b, const PaintBrushSettings&) { b.EndBrushStroke(); },
+                [](PaintBrush& b, const PaintBrushSettings& s) { b.BeginBrushStroke(s); }, true, true, "started" },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            {
+                PaintBrush brush(Owner);
+                if (row.m_paintModeFirst)
+                {
+                    brush.BeginPaintMode();
+                }
+                if (row.m_strokeFirst)
+                {
+                    brush.BeginBrushStroke(m_settings);
+                }
+                Switcher switcher;
+                VqFrameworkTest::PaintableRecorder later(Owner);
+                switcher.m_on = row.m_on;
+                const PaintBrushSettings& settings = m_settings;
+                switcher.m_act = [&brush, &row, &settings] { row.m_act(brush, settings); };
+                row.m_call(brush, m_settings);
+                EXPECT_EQ(switcher.m_act, nullptr) << "the listener did not act";
+                EXPECT_EQ(brush.IsInPaintMode(), row.m_inPaintMode);
+                EXPECT_EQ(brush.IsInBrushStroke(), row.m_inStroke);
+                ASSERT_FALSE(later.m_events.empty());
+                EXPECT_EQ(later.m_events.back(), row.m_last) << ::testing::PrintToString(later.m_events);
+                EXPECT_TRUE(std::adjacent_find(later.m_events.begin(), later.m_events.end()) == later.m_events.end())
+                    << ::testing::PrintToString(later.m_events);
+            }
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        }
     }
 } // namespace

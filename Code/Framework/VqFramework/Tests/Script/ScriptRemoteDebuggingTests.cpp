@@ -1004,3 +1004,53 @@ TEST(SocketRemoteToolsTest, AConnectOnAnotherThreadNeverHoldsUpAStop)
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(tools.GetListenPort(), 0);
 }
+
+// A reader that polls again while it walks what the last poll gave it (a handler pulling the next messages)
+// gets the newer ones added after those it walks, which stay where they were.
+TEST(SocketRemoteToolsTest, APollFromInsideAWalkOfTheReceivedMessagesLeavesTheWalkedOnesInPlace)
+{
+    VqTest::RecordingTrace trace;
+    VQ::SerializeContext serialize;
+    ReflectScriptDebugClasses(&serialize);
+    SocketRemoteTools tools(&serialize);
+    ASSERT_TRUE(tools.Listen(LuaToolsKey));
+    SocketRemoteTools peer(&serialize);
+    const RemoteToolsEndpointInfo agent = peer.GetEndpointInfo(LuaToolsKey, peer.Connect(LuaToolsKey, "127.0.0.1", tools.GetListenPort()));
+    ASSERT_TRUE(agent.IsValid());
+    const auto received = [&] { return tools.GetReceivedMessages(LuaToolsKey); };
+    const auto holding = [&](std::size_t count) { return received() && received()->size() == count; };
+
+    peer.SendRemoteToolsMessage(agent, ScriptDebugRequest(ScriptDebugRequests::Attach, "first"));
+    ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return holding(1); }));
+    const ReceivedRemoteToolsMessages* walked = received();
+    const RemoteToolsMessagePointer* storage = walked->data();
+    std::vector<std::string> seen;
+    bool polled = false;
+    for (const RemoteToolsMessagePointer& message : *walked)
+    {
+        if (!polled)
+        {
+            polled = true;
+            for (const char* context : { "second", "third", "fourth" })
+            {
+                peer.SendRemoteToolsMessage(agent, ScriptDebugRequest(ScriptDebugRequests::Attach, context));
+            }
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return holding(4); }));
+        }
+        ASSERT_EQ(walked->data(), storage) << "the messages walked moved under the walk";
+        auto* request = VQ::RttiCast<ScriptDebugRequest>(message.get());
+        ASSERT_NE(request, nullptr);
+        seen.push_back(request->m_context.c_str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{ "first" }));
+    ASSERT_TRUE(holding(4));
+    std::vector<std::string> all;
+    for (const RemoteToolsMessagePointer& message : *received())
+    {
+        all.push_back(VQ::RttiCast<ScriptDebugRequest>(message.get())->m_context.c_str());
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{ "first", "second", "third", "fourth" }));
+    tools.ClearReceivedMessages(LuaToolsKey);
+    peer.Stop();
+    tools.Stop();
+}

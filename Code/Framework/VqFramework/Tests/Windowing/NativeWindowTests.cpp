@@ -1,11 +1,14 @@
 #include <VqFramework/Windowing/NativeWindow.h>
 
 #include <Tests/Console/ConsoleFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,5 +239,122 @@ namespace
             EXPECT_EQ(destroyer.m_events, c.m_events);
             EXPECT_FALSE(WindowRequestBus::HasHandlers());
         }
+    }
+
+    //! Whether the window is active, whether it answers requests at its handle, and what it last told.
+    std::string WindowShown(NativeWindow& window, const EventRecorder& events)
+    {
+        return std::string(window.IsActive() ? "active" : "inactive") + (WindowRequestBus::HasHandlers(window.GetWindowHandle()) ? ", answering" : "") +
+            ", last told: " + (events.m_events.empty() ? std::string("nothing") : events.m_events.back());
+    }
+
+    TEST_F(NativeWindowTest, ActivatingAndDeactivatingInEveryOrderLeaveTheWindowAsOneCallDoes)
+    {
+        FakeFactory factory;
+        EventRecorder events(&g_handleTarget);
+        VqTest::LifecycleCalls<NativeWindow> calls;
+        calls.make = [&events]
+        {
+            events.m_events.clear();
+            return std::make_unique<NativeWindow>("main", VqFramework::WindowGeometry{});
+        };
+        calls.start = [](NativeWindow& window)
+        {
+            window.Activate();
+            return window.IsActive();
+        };
+        calls.stop = [](NativeWindow& window) { window.Deactivate(); };
+        calls.state = [&events](NativeWindow& window) { return WindowShown(window, events); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(WindowRequestBus::HasHandlers());
+    }
+
+    // A listener of the window's news may close or reopen it from inside that news: the window then is what the
+    // last call made it, answers requests exactly while active, and the news last told says so.
+    TEST_F(NativeWindowTest, AWindowSwitchedByAListenerOfItsOwnNewsIsWhatTheLastCallMadeIt)
+    {
+        struct Switcher : WindowNotificationBus::MultiHandler
+        {
+            explicit Switcher(std::function<void(const std::string&)> hear)
+                : m_hear(std::move(hear))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~Switcher() override { BusDisconnect(); }
+            void OnWindowResized(VQ::u32, VQ::u32) override { m_hear("resized"); }
+            void OnResolutionChanged(VQ::u32, VQ::u32) override { m_hear("resolution"); }
+            void OnWindowClosed() override { m_hear("closed"); }
+            std::function<void(const std::string&)> m_hear;
+        };
+        struct Case
+        {
+            const char* m_row;
+            const char* m_on;
+            bool m_activateFirst;
+            bool m_reopen; // else close
+            bool m_active;
+        };
+        const Case cases[] = {
+            { "reopened by a listener of its closing", "closed", true, true, true },
+            { "closed again by a listener of its closing", "closed", true, false, false },
+            { "closed by a listener of its first size", "resized", false, false, false },
+            { "closed by a listener of its first resolution", "resolution", false, false, false },
+            { "opened again by a listener of its first size", "resized", false, true, true },
+        };
+        FakeFactory factory;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_row);
+            auto window = std::make_unique<NativeWindow>("main", VqFramework::WindowGeometry{});
+            if (c.m_activateFirst)
+            {
+                window->Activate();
+            }
+            bool acted = false;
+            Switcher switcher(
+                [&](const std::string& event)
+                {
+                    if (!acted && event == c.m_on)
+                    {
+                        acted = true;
+                        c.m_reopen ? window->Activate() : window->Deactivate();
+                    }
+                });
+            EventRecorder events(&g_handleTarget);
+            c.m_activateFirst ? window->Deactivate() : window->Activate();
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(window->IsActive(), c.m_active);
+            EXPECT_EQ(WindowRequestBus::HasHandlers(&g_handleTarget), c.m_active) << "the window answers requests exactly while active";
+            ASSERT_FALSE(events.m_events.empty());
+            EXPECT_EQ(events.m_events.back() == "closed", !c.m_active) << "last told " << events.m_events.back();
+            window.reset();
+            EXPECT_FALSE(WindowRequestBus::HasHandlers());
+        }
+    }
+
+    // A listener of a sync interval change may set the interval again from inside: the newer value reaches
+    // everyone, and the older one, still being told, reaches nobody after that.
+    TEST_F(NativeWindowTest, WhatAListenerOfTheSyncIntervalDoesLeavesEveryoneToldTheLatest)
+    {
+        struct IntervalListener : WindowNotificationBus::MultiHandler
+        {
+            explicit IntervalListener(std::function<void()> heard)
+                : m_heard(std::move(heard))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~IntervalListener() override { BusDisconnect(); }
+            void OnVsyncIntervalChanged(VQ::u32) override { m_heard(); }
+            std::function<void()> m_heard;
+        };
+        VQ::u32 next = 1;
+        VqTest::CallbackCalls<NativeWindow> calls;
+        calls.make = [] { return std::make_unique<NativeWindow>("untitled", VqFramework::WindowGeometry{}); };
+        calls.subscribe = [](NativeWindow&, std::function<void()> callback) { return std::make_shared<IntervalListener>(std::move(callback)); };
+        calls.trigger = [&next](NativeWindow& window) { window.SetSyncInterval(next++ % 4 + 1); };
+        calls.ask = [](NativeWindow& window) { EXPECT_GE(window.GetSyncInterval(), 1u); };
+        calls.sameOperationSupersededFromInside = true;
+        VqTest::RunCallbackMatrix(calls);
+        NativeWindow("untitled", {}).SetSyncInterval(1);
     }
 } // namespace

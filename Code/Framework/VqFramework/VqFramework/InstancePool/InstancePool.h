@@ -82,6 +82,9 @@ namespace VQ
                 VQ_Assert(false, "InstancePool: an instance that is already idle was released again");
                 return;
             }
+            // Taken from here on: a reset that releases the very instance again from inside is refused as a second
+            // release, instead of keeping it idle twice.
+            m_idleSet.insert(instance);
             if (m_reset)
             {
                 // An instance may hold the last reference to its pool and drop it when reset: the reset runs on a
@@ -102,7 +105,6 @@ namespace VQ
                 m_destroyedWhileResetting = outer;
             }
             m_idle.push_back(instance);
-            m_idleSet.insert(instance);
         }
 
         std::size_t IdleCount() const { return m_idle.size(); }
@@ -111,7 +113,7 @@ namespace VQ
         ResetFunction m_reset;
         CreateFunction m_create;
         std::vector<T*> m_idle;
-        std::unordered_set<T*> m_idleSet; //!< the same instances, to refuse a second release at once
+        std::unordered_set<T*> m_idleSet; //!< the idle ones and those being reset, to refuse a second release at once
         bool* m_destroyedWhileResetting = nullptr; //!< the innermost running reset's flag
     };
 

@@ -316,6 +316,10 @@ namespace VqFramework
             return nullptr;
         }
         KeyQueue& queue = found->second;
+        // The reader walks the list it was given, and may poll again from inside that walk: the newer messages
+        // are added behind the ones it walks, which must stay where they are. The list never holds more than
+        // this, so once reserved it never moves until the next stop.
+        queue.m_received.reserve(MaxReceivedRemoteToolsMessages);
         while (!queue.m_incoming.empty() && queue.m_received.size() < MaxReceivedRemoteToolsMessages)
         {
             queue.m_received.push_back(std::move(queue.m_incoming.front()));

@@ -1,6 +1,7 @@
 #include <VqFramework/PaintBrush/PaintBrush.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,21 @@ namespace VqFramework
     {
         //! Blends towards `target` and keeps the result a valid value.
         float BlendTowards(float baseValue, float target, float opacity) { return std::clamp(std::lerp(baseValue, target, opacity), 0.0f, 1.0f); }
+
+        //! Tells the news handler by handler while it still holds: a listener may switch the brush back, or
+        //! destroy it, and the listeners still to come are then not told what is no longer so.
+        template<class Holds, class News>
+        void TellWhile(VQ::EntityComponentIdPair address, const Holds& holds, const News& news)
+        {
+            PaintBrushNotificationBus::Event(address,
+                [&holds, &news](PaintBrushNotifications* handler)
+                {
+                    if (holds())
+                    {
+                        news(*handler);
+                    }
+                });
+        }
     } // namespace
 
     PaintBrush::PaintBrush(const VQ::EntityComponentIdPair& entityComponentIdPair)
@@ -29,6 +45,7 @@ namespace VqFramework
         {
             EndPaintMode();
         }
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileNotifying);
     }
 
     void PaintBrush::BeginPaintMode()
@@ -39,7 +56,10 @@ namespace VqFramework
             return;
         }
         m_isInPaintMode = true;
-        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintModeEntered);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        TellWhile(
+            m_ownerEntityComponentId, [this, &watch] { return !watch.Destroyed() && m_isInPaintMode; },
+            [](PaintBrushNotifications& handler) { handler.OnPaintModeEntered(); });
     }
 
     void PaintBrush::EndPaintMode()
@@ -51,7 +71,10 @@ namespace VqFramework
             return;
         }
         m_isInPaintMode = false;
-        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintModeExited);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        TellWhile(
+            m_ownerEntityComponentId, [this, &watch] { return !watch.Destroyed() && !m_isInPaintMode; },
+            [](PaintBrushNotifications& handler) { handler.OnPaintModeExited(); });
     }
 
     void PaintBrush::BeginBrushStroke(const PaintBrushSettings& brushSettings)
@@ -64,7 +87,11 @@ namespace VqFramework
         }
         m_isInBrushStroke = true;
         m_restartTracking = true;
-        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnBrushStrokeStarted, brushSettings.GetColor());
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        const VQ::Color color = brushSettings.GetColor();
+        TellWhile(
+            m_ownerEntityComponentId, [this, &watch] { return !watch.Destroyed() && m_isInBrushStroke; },
+            [&color](PaintBrushNotifications& handler) { handler.OnBrushStrokeStarted(color); });
     }
 
     void PaintBrush::EndBrushStroke()
@@ -77,7 +104,10 @@ namespace VqFramework
         }
         m_isInBrushStroke = false;
         m_restartTracking = false;
-        PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnBrushStrokeFinished);
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        TellWhile(
+            m_ownerEntityComponentId, [this, &watch] { return !watch.Destroyed() && !m_isInBrushStroke; },
+            [](PaintBrushNotifications& handler) { handler.OnBrushStrokeFinished(); });
     }
 
     void PaintBrush::CalculateBrushStampCentersAndStrokeRegion(

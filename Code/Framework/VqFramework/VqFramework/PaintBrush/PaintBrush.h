@@ -69,5 +69,7 @@ namespace VqFramework
         bool m_isInPaintMode = false;
         bool m_isInBrushStroke = false;
         bool m_restartTracking = false;
+        //! The flag of the innermost call telling news, which the destructor sets.
+        bool* m_destroyedWhileNotifying = nullptr;
     };
 } // namespace VqFramework

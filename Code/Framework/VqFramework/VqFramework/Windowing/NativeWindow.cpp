@@ -7,6 +7,7 @@
 #include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <utility>
 
@@ -18,9 +19,22 @@ namespace VqFramework
         // what was set so that reading it back gives the caller's value.
         constexpr VQ::u32 MaxVsyncInterval = 4;
 
+        //! Counts the changes told: a listener that sets the interval again from inside has everyone told the newer
+        //! value, and the older one, still being told, must reach nobody after that.
+        std::atomic<VQ::u64> s_vsyncChanges{ 0 };
+
         void OnVsyncIntervalChanged(const VQ::u32& interval)
         {
-            WindowNotificationBus::Broadcast(&WindowNotifications::OnVsyncIntervalChanged, std::min(interval, MaxVsyncInterval));
+            const VQ::u64 change = ++s_vsyncChanges;
+            const VQ::u32 told = std::min(interval, MaxVsyncInterval);
+            WindowNotificationBus::Broadcast(
+                [change, told](WindowNotifications* handler)
+                {
+                    if (s_vsyncChanges.load() == change)
+                    {
+                        handler->OnVsyncIntervalChanged(told);
+                    }
+                });
         }
 
         NativeWindowHandle DefaultWindowHandle()
@@ -98,8 +112,9 @@ namespace VqFramework
         NativeWindowHandle handle = m_pimpl->GetWindowHandle();
         VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
         m_pimpl->Deactivate();
-        if (watch.Destroyed())
+        if (watch.Destroyed() || m_pimpl->IsActive())
         {
+            // Destroyed, or reopened by a listener of its closing: an open window keeps answering requests.
             return;
         }
         if (BusIsConnectedId(handle))
@@ -220,13 +235,31 @@ namespace VqFramework
         m_activated = true;
         NativeWindowHandle handle = GetWindowHandle();
         VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
-        WindowNotificationBus::Event(handle, &WindowNotifications::OnWindowResized, m_clientAreaSize.m_width, m_clientAreaSize.m_height);
-        if (watch.Destroyed())
+        // Handler by handler: once a listener closed the window (or destroyed it), the listeners still to come
+        // are not told of the size of a window that is no longer open.
+        const auto stillOpen = [this, &watch] { return !watch.Destroyed() && m_activated; };
+        const WindowSize size = m_clientAreaSize;
+        WindowNotificationBus::Event(handle,
+            [&stillOpen, size](WindowNotifications* handler)
+            {
+                if (stillOpen())
+                {
+                    handler->OnWindowResized(size.m_width, size.m_height);
+                }
+            });
+        if (!stillOpen())
         {
             return;
         }
         const WindowSize resolution = GetRenderResolution();
-        WindowNotificationBus::Event(handle, &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
+        WindowNotificationBus::Event(handle,
+            [&stillOpen, resolution](WindowNotifications* handler)
+            {
+                if (stillOpen())
+                {
+                    handler->OnResolutionChanged(resolution.m_width, resolution.m_height);
+                }
+            });
     }
 
     void NativeWindow::Implementation::Deactivate()
@@ -236,7 +269,17 @@ namespace VqFramework
             return;
         }
         m_activated = false;
-        WindowNotificationBus::Event(GetWindowHandle(), &WindowNotifications::OnWindowClosed);
+        // A listener may reopen the window from inside its closing news: those still to come are not told of a
+        // closing that no longer holds.
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileNotifying);
+        WindowNotificationBus::Event(GetWindowHandle(),
+            [this, &watch](WindowNotifications* handler)
+            {
+                if (!watch.Destroyed() && !m_activated)
+                {
+                    handler->OnWindowClosed();
+                }
+            });
     }
 
     void NativeWindow::Implementation::SetWindowTitle(const VQStd::string&) {}

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,20 @@ namespace
         }
         void OnPacketLost(IConnection*, PacketId) override {}
         void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
-        void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override { m_datagrams.emplace_back(data, data + size); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override
+        {
+            m_datagrams.emplace_back(data, data + size);
+            if (m_heard)
+            {
+                m_heard();
+            }
+        }
 
         int m_connects = 0;
         int m_packets = 0;
         std::vector<Bytes> m_datagrams;
+        //! Runs after each datagram is recorded: what a listener does from inside the update.
+        std::function<void()> m_heard;
     };
 
     class SimpleUdpNetworkInterfaceTest : public VqTests::ConsoleFixture
@@ -177,5 +187,57 @@ namespace
             }));
         EXPECT_EQ(m_listener.m_datagrams, std::vector<Bytes>{ genuine }) << "another sender's bytes came in as the connection's";
         EXPECT_EQ(simple.GetConnectionSet().GetConnectionCount(), 1u) << "an interface that does not listen accepted the stranger";
+    }
+} // namespace
+
+namespace
+{
+    // The datagrams of one flip are handed over once, however often the interface is updated before the next
+    // flip: again by its owner, or by the listener from inside a datagram it is handed.
+    TEST_F(SimpleUdpNetworkInterfaceTest, EachDatagramIsHandedOverOnceWhateverUpdatesItBeforeTheNextFlip)
+    {
+        for (const bool fromInside : { false, true })
+        {
+            SCOPED_TRACE(fromInside ? "updated by the listener from inside" : "updated twice by its owner");
+            RawListener listener;
+            UdpSocket peer;
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            SimpleUdpNetworkInterface simple(
+                VQ::Name::FromStringLiteral("simple", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+            if (fromInside)
+            {
+                listener.m_heard = [&listener, &simple]
+                {
+                    if (listener.m_datagrams.size() == 1)
+                    {
+                        simple.Update();
+                    }
+                };
+            }
+            ASSERT_NE(simple.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+            ::sockaddr_in target{};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(BoundPort(simple.GetSocket().GetSocketFd()));
+            target.sin_addr.s_addr = htonl(0x7F000001u);
+            const std::vector<Bytes> sent{ { 0xFF, 1 }, { 0xFF, 2 }, { 0xFF, 3 } };
+            for (const Bytes& datagram : sent)
+            {
+                ASSERT_EQ(::sendto(peer.GetSocketFd(), datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)),
+                    static_cast<ssize_t>(datagram.size()));
+            }
+            // Flip until every datagram has come; each flip's update runs twice when the owner updates.
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    m_reader.FlipBuffers();
+                    simple.Update();
+                    if (!fromInside)
+                    {
+                        simple.Update();
+                    }
+                    return listener.m_datagrams.size() >= sent.size();
+                }));
+            EXPECT_EQ(listener.m_datagrams, sent) << "each datagram once, in the order sent";
+        }
     }
 } // namespace

@@ -31,8 +31,14 @@ namespace VqNetworking
         {
             return;
         }
-        for (const UdpReaderThread::ReceivedPacket& packet : *packets)
+        // The read buffer keeps its datagrams until the next flip: an update again before it (by the owner, or by
+        // the listener from inside a datagram it is handed) would hand each of them over a second time.
+        const VQ::u64 flip = m_readerThread.GetFlipCount();
+        const std::size_t count = m_handedOverFlip == flip ? 0 : packets->size();
+        m_handedOverFlip = flip;
+        for (std::size_t index = 0; index < count; ++index)
         {
+            const UdpReaderThread::ReceivedPacket& packet = (*packets)[index];
             UdpConnection* connection = m_connectionSet.GetUdpConnection(m_connectionId);
             if (!connection || !(connection->GetRemoteAddress() == packet.m_address))
             {

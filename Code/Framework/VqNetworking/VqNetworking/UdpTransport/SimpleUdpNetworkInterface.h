@@ -10,6 +10,8 @@
 
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
 
+#include <optional>
+
 namespace VqNetworking
 {
     class SimpleUdpNetworkInterface final : public UdpNetworkInterface
@@ -26,5 +28,7 @@ namespace VqNetworking
 
     private:
         ConnectionId m_connectionId = InvalidConnectionId;
+        //! The reader's flip whose datagrams were handed over; none before the first.
+        std::optional<VQ::u64> m_handedOverFlip;
     };
 } // namespace VqNetworking

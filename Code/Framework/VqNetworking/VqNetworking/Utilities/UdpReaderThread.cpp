@@ -83,6 +83,7 @@ namespace VqNetworking
         }
         m_writeIndex = 1 - m_writeIndex;
         m_buffers[m_writeIndex].m_bytesInUse = 0;
+        ++m_flips;
     }
 
     const UdpReaderThread::ReceivedPackets* UdpReaderThread::PacketsForSocket(const UdpSocket& socket) const

@@ -50,6 +50,8 @@ namespace VqNetworking
         void FlipBuffers();
         //! The socket's datagrams of the read buffer, valid until the next flip, or null.
         const ReceivedPackets* PacketsForSocket(const UdpSocket& socket) const;
+        //! How often the buffers were flipped: a reader that took this flip's datagrams finds only those again.
+        VQ::u64 GetFlipCount() const { return m_flips; }
 
         //! The entries of the read buffer.
         VQ::u32 GetSocketCount() const;
@@ -79,6 +81,7 @@ namespace VqNetworking
 
         mutable std::recursive_mutex m_mutex;
         VQ::u32 m_writeIndex = 0;
+        VQ::u64 m_flips = 0; //!< the main thread's, as the read buffer
         ReaderBuffer m_buffers[2];
         std::vector<UdpSocket*> m_pendingSockets;
         std::atomic<VQ::s64> m_totalUpdateTimeMs{ 0 };
