@@ -54,6 +54,14 @@ namespace VqQtComponents
             return true;
         }
 
+        //! Connects `child`'s signal `from` to `owner`'s signal `to` through `run`, the way a control passes on the
+        //! end of an edit that its child's key press, click or loss of focus brought about.
+        template<class Child, class Sender, class Owner, class Signal>
+        static QMetaObject::Connection passOn(Child* child, void (Sender::*from)(), Owner* owner, Signal to)
+        {
+            return QObject::connect(child, from, owner, [child, owner, to] { run(owner, child, [owner, to] { (owner->*to)(); }); });
+        }
+
         //! For the owner's `event`: true when `event` is a deferred delete that waits for the calls under way.
         static bool hold(QWidget* owner, const QEvent* event)
         {
