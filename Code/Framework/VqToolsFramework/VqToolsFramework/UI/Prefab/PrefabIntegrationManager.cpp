@@ -60,6 +60,16 @@ namespace VqToolsFramework::Prefab
     PrefabFocusPublicInterface* PrefabIntegrationManager::FocusPublic() { return VQ::Interface<PrefabFocusPublicInterface>::Get(); }
     PrefabPublicInterface* PrefabIntegrationManager::PrefabPublic() { return VQ::Interface<PrefabPublicInterface>::Get(); }
 
+    PrefabPublicInterface* PrefabIntegrationManager::PrefabPublicAfterDialog(const char* request)
+    {
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            VQ_Error("Prefab", false, "%s was dropped: the prefab system went while its dialog was open.", request);
+        }
+        return prefabs;
+    }
+
     PrefabIntegrationManager::PrefabIntegrationManager()
     {
         if (!Present<ContainerEntityInterface>("Prefab - could not get ContainerEntityInterface on PrefabIntegrationManager construction.") ||
