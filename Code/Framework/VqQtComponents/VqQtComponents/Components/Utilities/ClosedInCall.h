@@ -84,5 +84,31 @@ namespace VqQtComponents
                 child->setProperty(ReleasedInCall, true);
             }
         }
+
+        //! For an owner with several children whose input may start a call: remembers the child of the call under
+        //! way, so that only that one outlives the owner. A member of the owner.
+        class FromChild
+        {
+        public:
+            //! `run` for `owner`, started by `child`'s input.
+            bool run(QWidget* owner, QWidget* child, const std::function<void()>& call)
+            {
+                const QPointer<QWidget> outer = m_child;
+                m_child = child;
+                if (!ClosedInCall::run(owner, child, call))
+                {
+                    // This member went with its owner.
+                    return false;
+                }
+                m_child = outer;
+                return true;
+            }
+
+            //! `releaseWithOwner` for the child of the call under way, if any.
+            void releaseWithOwner(QWidget* owner) const { ClosedInCall::releaseWithOwner(owner, m_child); }
+
+        private:
+            QPointer<QWidget> m_child;
+        };
     };
 } // namespace VqQtComponents

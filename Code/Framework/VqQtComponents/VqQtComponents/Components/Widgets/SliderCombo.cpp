@@ -199,7 +199,7 @@ namespace VqQtComponents
         // which only the widget is left.
         m_spinBox->blockSignals(true);
         m_slider->blockSignals(true);
-        ClosedInCall::releaseWithOwner(this, m_endingEdit);
+        m_endingEdit.releaseWithOwner(this);
     }
 
     bool SliderDoubleCombo::event(QEvent* event)
@@ -233,12 +233,7 @@ namespace VqQtComponents
 
     void SliderDoubleCombo::endEditFrom(QWidget* child)
     {
-        const QPointer<QWidget> outer = m_endingEdit;
-        m_endingEdit = child;
-        if (ClosedInCall::run(this, child, [this] { emit editingFinished(); }))
-        {
-            m_endingEdit = outer;
-        }
+        m_endingEdit.run(this, child, [this] { emit editingFinished(); });
     }
 
     double SliderDoubleCombo::value() const
