@@ -51,6 +51,7 @@ namespace VqQtComponents
         void editingFinished();
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
 
     private Q_SLOTS:
@@ -67,6 +68,8 @@ namespace VqQtComponents
         int m_softMinimum = 0;
         int m_softMaximum = 100;
         int m_value = 0;
+        //! The spin box or slider whose input is ending an edit: only that one outlives a combo deleted meanwhile.
+        ClosedInCall::FromChild m_endingEdit;
     };
 
     class SliderDoubleCombo : public QWidget
