@@ -231,27 +231,29 @@ namespace
         EXPECT_EQ(innerOf(combo)->value(), 123) << "the rounded echo does not move the slider";
         QTest::qWait(30);
     }
-    TEST_F(SliderComboTest, WhoeverHearsTheEndOfAnEditMayCloseTheComboInsideTheInput)
+    //! Closes the combo, or its window, from a listener of its end of edit, for each input that ends an edit.
+    template<class Combo, class Value>
+    void CloseTheComboFromItsEndOfEdit(const char* typed, Value middle)
     {
         struct Input
         {
             const char* m_what;
-            std::function<void(SliderDoubleCombo&)> m_end;
+            std::function<void(Combo&)> m_end;
         };
         const Input inputs[] = {
             { "Return in the spin box",
-                [](SliderDoubleCombo& combo)
+                [typed](Combo& combo)
                 {
                     combo.spinbox()->setFocus();
                     combo.spinbox()->selectAll();
-                    QTest::keyClicks(combo.spinbox(), "0.25");
+                    QTest::keyClicks(combo.spinbox(), typed);
                     QTest::keyClick(combo.spinbox(), Qt::Key_Return);
                 } },
             { "release of the slider",
-                [](SliderDoubleCombo& combo)
+                [](Combo& combo)
                 {
                     // The handle sits in the middle for the middle value, where the press takes hold of it.
-                    QSlider* inner = innerOf(combo);
+                    QSlider* inner = combo.slider()->template findChild<QSlider*>();
                     QTest::mousePress(inner, Qt::LeftButton, {}, inner->rect().center());
                     QTest::mouseRelease(inner, Qt::LeftButton, {}, inner->rect().center());
                 } },
@@ -261,19 +263,19 @@ namespace
         {
             SCOPED_TRACE(input.m_what);
             SCOPED_TRACE(VqTest::ToString(closing));
-            auto hosted = std::make_unique<VqTest::HostedWidget<SliderDoubleCombo>>(closing,
-                [](QWidget* window)
+            auto hosted = std::make_unique<VqTest::HostedWidget<Combo>>(closing,
+                [middle](QWidget* window)
                 {
                     window->resize(240, 24);
-                    auto* combo = new SliderDoubleCombo(window);
+                    auto* combo = new Combo(window);
                     combo->resize(240, 24);
-                    combo->setValue(0.5);
+                    combo->setValue(middle);
                     return combo;
                 });
-            QPointer<SliderDoubleCombo> combo(&hosted->Widget());
+            QPointer<Combo> combo(&hosted->Widget());
             ASSERT_TRUE(VqTest::ShowActive(*combo->window()));
             int ended = 0;
-            QObject::connect(combo, &SliderDoubleCombo::editingFinished, combo,
+            QObject::connect(combo, &Combo::editingFinished, combo,
                 [&]
                 {
                     ++ended;
@@ -287,7 +289,19 @@ namespace
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(combo.isNull());
             EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box outlived the combo";
-            EXPECT_EQ(VqTest::OpenWindowsOf<VqQtComponents::SliderDouble>(), 0) << "the slider outlived the combo";
+            EXPECT_EQ(VqTest::OpenWindowsOf<VqQtComponents::Slider>(), 0) << "the slider outlived the combo";
+        }
+    }
+
+    TEST_F(SliderComboTest, WhoeverHearsTheEndOfAnEditMayCloseTheComboInsideTheInput)
+    {
+        {
+            SCOPED_TRACE("real numbers");
+            CloseTheComboFromItsEndOfEdit<SliderDoubleCombo>("0.25", 0.5);
+        }
+        {
+            SCOPED_TRACE("whole numbers");
+            CloseTheComboFromItsEndOfEdit<SliderCombo>("25", 50);
         }
     }
 } // namespace

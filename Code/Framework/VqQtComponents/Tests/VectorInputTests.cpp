@@ -2,11 +2,13 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
@@ -117,6 +119,42 @@ namespace
         EXPECT_EQ(atIndex.at(0).at(0).toInt(), 1);
         EXPECT_DOUBLE_EQ(atIndex.at(0).at(1).toDouble(), 42.0);
         EXPECT_GE(finished.count(), 1);
+    }
+
+    TEST_F(VectorInputTest, WhoeverHearsAValueMayCloseTheInputInsideTheKeyPress)
+    {
+        for (const VqTest::Closing closing : { VqTest::Closing::TheWidget, VqTest::Closing::ItsWindow })
+        {
+            SCOPED_TRACE(VqTest::ToString(closing));
+            auto hosted = std::make_unique<VqTest::HostedWidget<VectorInput>>(closing,
+                [](QWidget* window)
+                {
+                    window->resize(240, 24);
+                    auto* input = new VectorInput(window, 3);
+                    input->resize(240, 24);
+                    return input;
+                });
+            QPointer<VectorInput> input(&hosted->Widget());
+            ASSERT_TRUE(VqTest::ShowActive(*input->window()));
+            int heard = 0;
+            QObject::connect(input, &VectorInput::valueAtIndexChanged, input,
+                [&]
+                {
+                    ++heard;
+                    const auto closed = std::move(hosted);
+                });
+            auto* box = input->getElements()[1]->getSpinBox();
+            box->setFocus();
+            box->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(box, "42");
+            // The spin box goes on with the Return key after it has told its new value.
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_GE(heard, 1);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(input.isNull());
+            EXPECT_EQ(VqTest::OpenWindowsOf<VectorElement>(), 0) << "an element outlived the input";
+        }
     }
 
     TEST_F(VectorInputTest, AnInputGoingAwayWithTheFocusFinishesNoEdit)

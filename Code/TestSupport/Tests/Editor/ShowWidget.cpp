@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -64,5 +65,14 @@ namespace VqTest
         }
         QObject::disconnect(connection);
         return activated;
+    }
+
+    void RightClick(QWidget& widget)
+    {
+        const QPoint at = widget.rect().center();
+        QTest::mousePress(&widget, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &request);
+        QTest::mouseRelease(&widget, Qt::RightButton, {}, at);
     }
 } // namespace VqTest

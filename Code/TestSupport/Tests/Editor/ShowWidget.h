@@ -30,4 +30,8 @@ namespace VqTest
     //! whether one did. It stops there, so the label (or its parent) may be destroyed by that click, which
     //! counts as a link activated.
     bool ClickFirstLink(QLabel& label);
+
+    //! Right-clicks the middle of the widget as the window does for a real pointer: the press, then the context
+    //! menu request, which goes up to the parents while no widget takes it. QTest's own click sends no request.
+    void RightClick(QWidget& widget);
 } // namespace VqTest

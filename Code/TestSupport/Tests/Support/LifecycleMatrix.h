@@ -35,6 +35,9 @@ namespace VqTest
         //! Real use of the started object (a handler connected, an entry registered, work done), so that a restart
         //! shows what the first round left behind. Without one the row is left out.
         std::function<void(T&)> use;
+        //! What `state` shows at the start after a stop that followed real use, for a class that keeps what the use
+        //! left waiting for its next start (a queue the stop holds back). Empty: the same as a first start.
+        std::string restartedAfterUse;
         //! Work the started object runs on its own (a read, a job); the object is destroyed while it is in
         //! flight. Without one the row is left out.
         std::function<void(T&)> launchWork;
@@ -116,7 +119,8 @@ namespace VqTest
             calls.use(*object);
             calls.stop(*object);
             EXPECT_TRUE(calls.start(*object));
-            EXPECT_EQ(calls.state(*object), started) << "the second round starts with what the first one left";
+            EXPECT_EQ(calls.state(*object), calls.restartedAfterUse.empty() ? started : calls.restartedAfterUse)
+                << "the second round starts with what the first one left";
             calls.use(*object);
             EXPECT_EQ(calls.state(*object), used) << "the second round's use differs from the first's";
             calls.stop(*object);

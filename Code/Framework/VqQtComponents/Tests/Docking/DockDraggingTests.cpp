@@ -307,22 +307,42 @@ namespace
         EXPECT_TRUE(stubborn->isVisible());
     }
 
-    TEST_F(DockDraggingTest, APanelClosingWithItsFloatingWindowMayDestroyAnotherOfIt)
+    TEST_F(DockDraggingTest, APanelClosingWithItsFloatingWindowMayDestroyAnotherOfItOrTheWindow)
     {
-        QPointer<StyledDockWidget> companion = floatSecondBeside("Companion", new QLabel("companion"));
-        ASSERT_NE(companion, nullptr);
-        QPointer<QDockWidget> floating = floatingWindowOf(second);
-        // Asked first, as the first dock of its window, the panel takes its companion down as it closes.
-        ASSERT_EQ(directDockWidgets(static_cast<QMainWindow*>(floating->widget())).value(0), second);
-        second->setWidget(new TearingDown([&companion] { delete companion.data(); }));
-        settle();
+        for (const bool theWindow : { false, true })
+        {
+            SCOPED_TRACE(theWindow ? "the panel destroys its window" : "the panel destroys another dock of its window");
+            if (!second)
+            {
+                second = addDock("Second");
+                settle();
+            }
+            QPointer<StyledDockWidget> companion = floatSecondBeside("Companion", new QLabel("companion"));
+            ASSERT_NE(companion, nullptr);
+            QPointer<QDockWidget> floating = floatingWindowOf(second);
+            // Asked first, as the first dock of its window, the panel takes its companion or the whole window down
+            // as it closes.
+            ASSERT_EQ(directDockWidgets(static_cast<QMainWindow*>(floating->widget())).value(0), second);
+            const QPointer<StyledDockWidget> panel(second);
+            if (theWindow)
+            {
+                second->setWidget(new TearingDown([this, &floating] { second = nullptr; delete floating.data(); }));
+            }
+            else
+            {
+                second->setWidget(new TearingDown([&companion] { delete companion.data(); }));
+            }
+            settle();
 
-        floating->close();
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(companion.isNull());
-        EXPECT_FALSE(second->isVisible());
-        EXPECT_TRUE(floating.isNull()) << "with no panel left open the window goes";
+            floating->close();
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(companion.isNull());
+            EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+            EXPECT_TRUE(floating.isNull()) << "with no panel left open the window goes";
+            delete panel.data();
+            second = nullptr;
+        }
     }
 
     TEST_F(DockDraggingTest, GhostsSnapToScreenEdgesWithinFifteenPixels)

@@ -152,16 +152,22 @@ namespace
     TEST(ScopedUndoBatch, AHostThatTookThePlaceOfTheOneThatOpenedTheBatchHasNoneOfItsOwnClosed)
     {
         VqTest::EditorApplication();
-        auto opener = std::make_unique<RecordingHost>();
-        std::optional<RecordingHost> successor;
+        for (const bool sameAddress : { false, true })
         {
-            ScopedUndoBatch batch("Edit");
-            // The host goes during the scope and another takes its place, with a batch of its own open.
-            opener.reset();
-            successor.emplace();
-            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::BeginUndoBatch, "Own");
+            SCOPED_TRACE(sameAddress ? "made where the first one was" : "made elsewhere");
+            std::optional<RecordingHost> opener(std::in_place);
+            std::optional<RecordingHost> elsewhere;
+            {
+                ScopedUndoBatch batch("Edit");
+                // The host goes during the scope and another takes its place, with a batch of its own open.
+                opener.reset();
+                RecordingHost& successor = sameAddress ? opener.emplace() : elsewhere.emplace();
+                ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::BeginUndoBatch, "Own");
+                ASSERT_EQ(successor.m_open, 1);
+            }
+            const RecordingHost& successor = sameAddress ? *opener : *elsewhere;
+            EXPECT_EQ(successor.m_log, std::vector<std::string>{ "open Own" });
+            EXPECT_EQ(successor.m_open, 1);
         }
-        EXPECT_EQ(successor->m_log, std::vector<std::string>{ "open Own" });
-        EXPECT_EQ(successor->m_open, 1);
     }
 } // namespace

@@ -37,6 +37,9 @@ namespace VqToolsFramework
     //! End of an asynchronous checkout: whether the file may now be written.
     using RequestEditResultCallback = std::function<void(bool)>;
 
+    //! A number no earlier host of this run was given, starting from 1.
+    VQ::u64 NextToolsApplicationHostSerial();
+
     class ToolsApplicationRequests : public VQ::EBusTraits
     {
     public:
@@ -126,6 +129,13 @@ namespace VqToolsFramework
         virtual void RequestEditForFile(const char* /*fullPath*/, RequestEditResultCallback /*resultCallback*/) {}
 
         virtual ~ToolsApplicationRequests() = default;
+
+        //! Tells this host apart from any other of the run, one made later at the same address included: a caller
+        //! that may outlive its host compares this, never the address.
+        VQ::u64 GetHostSerial() const { return m_hostSerial; }
+
+    private:
+        VQ::u64 m_hostSerial = NextToolsApplicationHostSerial();
     };
     using ToolsApplicationRequestBus = VQ::EBus<ToolsApplicationRequests>;
 

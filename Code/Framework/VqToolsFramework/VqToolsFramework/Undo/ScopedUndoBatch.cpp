@@ -4,9 +4,9 @@ namespace VqToolsFramework
 {
     ScopedUndoBatch::ScopedUndoBatch(const char* batchName)
     {
-        m_host = ToolsApplicationRequestBus::FindFirstHandler();
-        if (m_host)
+        if (ToolsApplicationRequests* host = ToolsApplicationRequestBus::FindFirstHandler())
         {
+            m_hostSerial = host->GetHostSerial();
             ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::BeginUndoBatch, batchName);
         }
     }
@@ -15,7 +15,8 @@ namespace VqToolsFramework
     {
         // A host that came up during the scope, or took the place of the one that opened this batch, never opened
         // it: closing would end one of its own.
-        if (m_host && ToolsApplicationRequestBus::FindFirstHandler() == m_host)
+        const ToolsApplicationRequests* host = ToolsApplicationRequestBus::FindFirstHandler();
+        if (m_hostSerial != 0 && host && host->GetHostSerial() == m_hostSerial)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
         }

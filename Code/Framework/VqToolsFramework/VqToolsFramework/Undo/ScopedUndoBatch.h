@@ -25,8 +25,8 @@ namespace VqToolsFramework
 
     private:
         UndoSystem::URSequencePoint* m_undoBatch = nullptr;
-        //! The host that received the open: only it has a batch to close, whatever it answered. Compared by
-        //! address only, never called: it may be gone by the end of the scope.
-        ToolsApplicationRequests* m_host = nullptr;
+        //! The host that received the open: only it has a batch to close, whatever it answered. Known by its
+        //! serial, since it may be gone by the end of the scope and another made in its place; 0 for none.
+        VQ::u64 m_hostSerial = 0;
     };
 } // namespace VqToolsFramework

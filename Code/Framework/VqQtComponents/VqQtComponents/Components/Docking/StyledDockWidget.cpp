@@ -155,18 +155,23 @@ namespace VqQtComponents
 
     void StyledDockWidget::closeEvent(QCloseEvent* event)
     {
+        // The content asked, or a listener told, may delete the dock or the window holding it: the dock is
+        // gone for good then, and its close with it.
+        const QPointer<StyledDockWidget> self(this);
         if (QWidget* content = widget())
         {
             QCloseEvent query;
             QCoreApplication::sendEvent(content, &query);
+            if (!self)
+            {
+                return;
+            }
             if (!query.isAccepted())
             {
                 event->ignore();
                 return;
             }
         }
-        // A listener may delete the dock, or the window holding it, on hearing it closes.
-        QPointer<StyledDockWidget> self(this);
         Q_EMIT aboutToClose();
         if (self)
         {

@@ -54,6 +54,14 @@ namespace VqQtComponents
             return true;
         }
 
+        //! Connects `child`'s signal `from` to `owner`'s signal `to` through `run`, the way a control passes on the
+        //! end of an edit that its child's key press, click or loss of focus brought about.
+        template<class Child, class Sender, class Owner, class Signal>
+        static QMetaObject::Connection passOn(Child* child, void (Sender::*from)(), Owner* owner, Signal to)
+        {
+            return QObject::connect(child, from, owner, [child, owner, to] { run(owner, child, [owner, to] { (owner->*to)(); }); });
+        }
+
         //! For the owner's `event`: true when `event` is a deferred delete that waits for the calls under way.
         static bool hold(QWidget* owner, const QEvent* event)
         {
@@ -76,5 +84,31 @@ namespace VqQtComponents
                 child->setProperty(ReleasedInCall, true);
             }
         }
+
+        //! For an owner with several children whose input may start a call: remembers the child of the call under
+        //! way, so that only that one outlives the owner. A member of the owner.
+        class FromChild
+        {
+        public:
+            //! `run` for `owner`, started by `child`'s input.
+            bool run(QWidget* owner, QWidget* child, const std::function<void()>& call)
+            {
+                const QPointer<QWidget> outer = m_child;
+                m_child = child;
+                if (!ClosedInCall::run(owner, child, call))
+                {
+                    // This member went with its owner.
+                    return false;
+                }
+                m_child = outer;
+                return true;
+            }
+
+            //! `releaseWithOwner` for the child of the call under way, if any.
+            void releaseWithOwner(QWidget* owner) const { ClosedInCall::releaseWithOwner(owner, m_child); }
+
+        private:
+            QPointer<QWidget> m_child;
+        };
     };
 } // namespace VqQtComponents

@@ -81,6 +81,12 @@ namespace VqQtComponents
         // which only the widget is left.
         m_spinBox->blockSignals(true);
         m_slider->blockSignals(true);
+        m_endingEdit.releaseWithOwner(this);
+    }
+
+    bool SliderCombo::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     SliderCombo::SliderCombo(QWidget* parent)
@@ -89,8 +95,12 @@ namespace VqQtComponents
         , m_spinBox(new SpinBox(this))
     {
         buildCombo(this, m_spinBox, m_slider);
-        connect(m_slider, &SliderInt::sliderReleased, this, &SliderCombo::editingFinished);
-        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &SliderCombo::editingFinished);
+        // Whoever hears the end of an edit may close the combo, in the event loop of a question even, while the key
+        // press or release that ended it is still being delivered: the spin box or slider outlives the combo until
+        // it is.
+        connect(m_slider, &SliderInt::sliderReleased, this, [this] { m_endingEdit.run(this, m_slider, [this] { emit editingFinished(); }); });
+        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this,
+            [this] { m_endingEdit.run(this, m_spinBox, [this] { emit editingFinished(); }); });
         connect(m_slider, &SliderInt::valueChanged, this, &SliderCombo::setValue);
         connect(m_spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SliderCombo::setValue);
     }
@@ -199,7 +209,7 @@ namespace VqQtComponents
         // which only the widget is left.
         m_spinBox->blockSignals(true);
         m_slider->blockSignals(true);
-        ClosedInCall::releaseWithOwner(this, m_endingEdit);
+        m_endingEdit.releaseWithOwner(this);
     }
 
     bool SliderDoubleCombo::event(QEvent* event)
@@ -233,12 +243,7 @@ namespace VqQtComponents
 
     void SliderDoubleCombo::endEditFrom(QWidget* child)
     {
-        const QPointer<QWidget> outer = m_endingEdit;
-        m_endingEdit = child;
-        if (ClosedInCall::run(this, child, [this] { emit editingFinished(); }))
-        {
-            m_endingEdit = outer;
-        }
+        m_endingEdit.run(this, child, [this] { emit editingFinished(); });
     }
 
     double SliderDoubleCombo::value() const

@@ -5,7 +5,8 @@
 // convenient part of a wide range while typed values go beyond it. Each side is
 // updated with its signals blocked, so no echo comes back. GUI thread only.
 
-#include <QPointer>
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
+
 #include <QWidget>
 
 namespace VqQtComponents
@@ -50,6 +51,7 @@ namespace VqQtComponents
         void editingFinished();
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
 
     private Q_SLOTS:
@@ -66,6 +68,8 @@ namespace VqQtComponents
         int m_softMinimum = 0;
         int m_softMaximum = 100;
         int m_value = 0;
+        //! The spin box or slider whose input is ending an edit: only that one outlives a combo deleted meanwhile.
+        ClosedInCall::FromChild m_endingEdit;
     };
 
     class SliderDoubleCombo : public QWidget
@@ -142,6 +146,6 @@ namespace VqQtComponents
         //! text, not the slider. The combo's own: a step of one combo must not stop another from following its value.
         bool m_sliderDragLatch = false;
         //! The spin box or slider whose input is ending an edit: only that one outlives a combo deleted meanwhile.
-        QPointer<QWidget> m_endingEdit;
+        ClosedInCall::FromChild m_endingEdit;
     };
 } // namespace VqQtComponents

@@ -285,9 +285,14 @@ namespace VqQtComponents
                 element->setCoordinate(static_cast<VectorElement::Coordinate>(index % 4));
                 rowLayout->addWidget(element);
                 m_elements[index] = element;
+                // Whoever hears a value or the end of an edit may close the input, in the event loop of a question
+                // even, while the key press that brought it is still being delivered: the element outlives the input
+                // until it is.
                 connect(element->getSpinBox(), QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-                        [this, index](double value) { OnValueChangedInElement(value, index); });
-                connect(element, &VectorElement::editingFinished, this, &VectorInput::editingFinished);
+                        [this, element, index](double value)
+                        { m_telling.run(this, element, [this, index, value] { OnValueChangedInElement(value, index); }); });
+                connect(element, &VectorElement::editingFinished, this,
+                        [this, element] { m_telling.run(this, element, [this] { Q_EMIT editingFinished(); }); });
             }
         }
     }
@@ -301,6 +306,12 @@ namespace VqQtComponents
             m_elements[index]->disconnect(this);
             m_elements[index]->getSpinBox()->disconnect(this);
         }
+        m_telling.releaseWithOwner(this);
+    }
+
+    bool VectorInput::event(QEvent* event)
+    {
+        return ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     int VectorInput::getSize() const { return m_elementCount; }

@@ -5,6 +5,7 @@
 // outside while the user types in that element waits until the user finishes,
 // and is dropped when the user changed the value meanwhile.
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <QWidget>
@@ -118,6 +119,9 @@ namespace VqQtComponents
         QWidget* GetLastInTabOrder();
         void UpdateTabOrder();
 
+    protected:
+        bool event(QEvent* event) override;
+
     private:
         bool validIndex(int index) const;
         template<class Change>
@@ -125,5 +129,7 @@ namespace VqQtComponents
 
         int m_elementCount;
         std::unique_ptr<VectorElement*[]> m_elements;
+        //! The element whose input is being told: only that one outlives an input deleted meanwhile.
+        ClosedInCall::FromChild m_telling;
     };
 } // namespace VqQtComponents

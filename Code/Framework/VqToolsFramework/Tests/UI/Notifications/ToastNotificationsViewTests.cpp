@@ -7,6 +7,7 @@
 #include <Support/LifecycleMatrix.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -196,6 +197,32 @@ namespace
         m_view->HideToastNotification(onScreen);
         EXPECT_TRUE(IsShown(waiting)) << "the waiting toast still follows";
         EXPECT_EQ(m_view->GetActiveNotification(), waiting);
+    }
+
+    TEST_F(ToastNotificationsViewTest, AToastCutShortByHidingTheViewComesBackFirstWhenItIsShownAgain)
+    {
+        ShowHost();
+        const ToastId cut = m_view->ShowToastNotification(Toast("Saved"));
+        const ToastId waiting = m_view->ShowToastNotification(Toast("Pushed"));
+        ToastListener listener;
+        listener.BusConnect(cut);
+        listener.BusConnect(waiting);
+        ASSERT_TRUE(IsShown(cut));
+
+        m_view->OnHide();
+        EXPECT_FALSE(IsShown(cut));
+        EXPECT_TRUE(listener.m_hidden.empty()) << "a toast the view takes away for a while has not gone";
+
+        m_view->OnShow();
+        EXPECT_TRUE(IsShown(cut)) << "the toast cut short is shown again";
+        EXPECT_FALSE(IsShown(waiting));
+        EXPECT_EQ(m_view->GetActiveNotification(), cut);
+        const QImage shown = m_view->FindToast(cut)->grab().toImage();
+        EXPECT_NE(shown.pixel(shown.rect().center()), shown.pixel(0, 0)) << "the toast draws its text again";
+
+        m_view->HideToastNotification(cut);
+        EXPECT_EQ(listener.m_hidden, std::vector<ToastId>{ cut }) << "heard gone once, when it goes";
+        EXPECT_TRUE(IsShown(waiting)) << "the waiting toast still follows";
     }
 
     TEST_F(ToastNotificationsViewTest, HidingAWaitingToastTakesItOffTheQueue)
@@ -397,6 +424,8 @@ namespace
         calls.stop = [](ToastWindow& window) { window.m_view->OnHide(); };
         calls.state = [](ToastWindow& window) { return window.State(); };
         calls.use = [](ToastWindow& window) { window.m_view->ShowToastNotification(Toast(QString::number(++window.m_shown))); };
+        // The toast the stop cut short is the first thing the next start shows.
+        calls.restartedAfterUse = "view shown, active toast on screen";
         // A toast fading in, with its time on screen still to run.
         calls.launchWork = [](ToastWindow& window)
         {

@@ -115,6 +115,10 @@ namespace PrefabContextMenuOperationsTests
             const auto filter = selection.GetSelectionFilter();
             m_pickedTypes.push_back(
                 filter && filter->Match(&procedural) && !filter->Match(&other) ? "ProceduralPrefabAsset" : "something else");
+            if (m_meanwhile)
+            {
+                m_meanwhile();
+            }
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
@@ -125,6 +129,8 @@ namespace PrefabContextMenuOperationsTests
         std::vector<bool> m_duplicateStartedHandled;
         std::vector<std::string> m_pickedTypes;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
+        //! What happens elsewhere while the picker's event loop runs.
+        std::function<void()> m_meanwhile;
     };
 
     class PrefabContextMenuOperationsTest : public VqTest::EditorTest
@@ -459,6 +465,60 @@ namespace PrefabContextMenuOperationsTests
         m_manager.ContextMenu_BatchInstantiatePrefab();
         EXPECT_TRUE(m_prefabs.m_calls.empty());
         m_prefabs.Publish();
+    }
+
+    // The user asked for something in the dialog; a request no service is left to take is said to be dropped.
+    TEST_F(PrefabContextMenuOperationsTest, ARequestThePrefabServiceWentUnderIsReportedDropped)
+    {
+        struct PickedProduct : VqToolsFramework::AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const char* relativePath) { m_relativePath = relativePath; }
+        } product("gen/rocks.procprefab");
+        m_picker.m_pick = &m_tree;
+        m_host.m_pick = &product;
+        const auto withdraw = [this] { m_prefabs.Withdraw(); };
+        struct Request
+        {
+            const char* m_name;
+            std::function<void()> m_ask;
+            std::string m_report;
+        };
+        const Request requests[] = {
+            { "instantiate",
+                [&] {
+                    m_picker.m_meanwhile = withdraw;
+                    m_manager.ContextMenu_InstantiatePrefab();
+                },
+                "Prefab: Prefab instantiation was dropped: the prefab system went while its dialog was open." },
+            { "instantiate procedural",
+                [&] {
+                    m_host.m_meanwhile = withdraw;
+                    m_manager.ContextMenu_InstantiateProceduralPrefab();
+                },
+                "Prefab: Procedural prefab instantiation was dropped: the prefab system went while its dialog was open." },
+            { "batch",
+                [&] {
+                    VqTest::AnswerNextModal(
+                        [&](QWidget* window)
+                        {
+                            withdraw();
+                            QTest::mouseClick(window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                        });
+                    m_manager.ContextMenu_BatchInstantiatePrefab();
+                },
+                "Prefab: Prefab batch instantiation was dropped: the prefab system went while its dialog was open." },
+        };
+        for (const Request& request : requests)
+        {
+            SCOPED_TRACE(request.m_name);
+            m_trace.Clear();
+            request.m_ask();
+            m_picker.m_meanwhile = nullptr;
+            m_host.m_meanwhile = nullptr;
+            EXPECT_TRUE(m_prefabs.m_calls.empty());
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ request.m_report });
+            m_prefabs.Publish();
+        }
     }
 
     TEST_F(PrefabContextMenuOperationsTest, BatchInstantiationStopsAtEveryRefusalAndShowsAFailure)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace
@@ -80,19 +81,27 @@ namespace
             return VQ::EntityId(id);
         }
 
-        //! Answers the next save dialog with a file in the project's prefab folder, recording that it opened.
-        void AnswerSaveDialog()
+        //! Answers the next save dialog with a file in the project's prefab folder, recording that it opened. With
+        //! `meanwhile`, that runs while the dialog is open, and no creation follows whose failure would be shown.
+        void AnswerSaveDialog(std::function<void()> meanwhile = {})
         {
             VqTest::AnswerNextModal(
-                [this](QWidget* window)
+                [this, meanwhile](QWidget* window)
                 {
                     auto* dialog = qobject_cast<QFileDialog*>(window);
                     ASSERT_NE(dialog, nullptr);
                     m_saveDialogs.push_back(dialog->selectedFiles().value(0).toStdString());
                     dialog->setOption(QFileDialog::DontConfirmOverwrite);
                     dialog->selectFile(QString::fromStdString((m_project.Path() / "Prefabs/Lamp.prefab").string()));
-                    // The creation failure is shown next.
-                    VqTest::AnswerNextModal([this](QWidget* box) { RecordAndClose(box, QMessageBox::Ok); });
+                    if (meanwhile)
+                    {
+                        meanwhile();
+                    }
+                    else
+                    {
+                        // The creation failure is shown next.
+                        VqTest::AnswerNextModal([this](QWidget* box) { RecordAndClose(box, QMessageBox::Ok); });
+                    }
                     static_cast<QDialog*>(dialog)->accept();
                 });
         }
@@ -161,6 +170,18 @@ namespace
         EXPECT_EQ(m_prefabs.m_created[0].first, (std::vector<VQ::u64>{ 20, 21 }));
         EXPECT_EQ(m_prefabs.m_created[0].second, (m_project.Path() / "Prefabs/Lamp.prefab").string());
         EXPECT_EQ(m_boxes, std::vector<std::string>{ "Prefab Creation Error | Disk full." });
+    }
+
+    TEST_F(PrefabCreateFromSelectionTest, ACreationThePrefabServiceWentUnderIsReportedDropped)
+    {
+        Add(20, 0);
+        AnswerSaveDialog([this] { m_prefabs.Withdraw(); });
+        m_manager->ContextMenu_CreatePrefab({ VQ::EntityId(20) });
+        EXPECT_EQ(m_saveDialogs.size(), 1u);
+        EXPECT_TRUE(m_prefabs.m_created.empty());
+        EXPECT_EQ(m_trace.Errors(),
+            std::vector<std::string>{ "Prefab: Prefab creation was dropped: the prefab system went while its dialog was open." });
+        m_prefabs.Publish();
     }
 
     TEST_F(PrefabCreateFromSelectionTest, ExternalReferencesAreMovedRetainedOrCancelAll)

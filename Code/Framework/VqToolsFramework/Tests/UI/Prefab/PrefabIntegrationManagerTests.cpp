@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -100,6 +101,24 @@ namespace
             EXPECT_EQ(managerAsserts, std::vector<std::string>{
                 "Prefab - could not get ReadOnlyEntityPublicInterface on PrefabIntegrationManager construction." });
         }
+        EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), nullptr);
+    }
+
+    TEST_F(PrefabIntegrationManagerTest, AManagerMadeWhileAnotherIsRegisteredTakesItsPlaceWhenItGoes)
+    {
+        // As a host that replaces its manager by assignment: the new one is made while the old one still holds the
+        // registry.
+        auto first = std::make_unique<PrefabIntegrationManager>();
+        auto second = std::make_unique<PrefabIntegrationManager>();
+        auto third = std::make_unique<PrefabIntegrationManager>();
+        EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), first.get());
+        third.reset();
+        EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), first.get()) << "one that waited leaves without a trace";
+        first.reset();
+        EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), second.get());
+        second = std::make_unique<PrefabIntegrationManager>();
+        EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), second.get()) << "the replacement";
+        second.reset();
         EXPECT_EQ(VQ::Interface<PrefabIntegrationInterface>::Get(), nullptr);
     }
 

@@ -7,6 +7,8 @@
 #include <VqToolsFramework/AssetBrowser/AssetSelectionModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/SourceAssetBrowserEntry.h>
 
+#include <functional>
+
 namespace VqPrefabUiTest
 {
     //! The asset browser's picker: counts the requests and answers with the prefab source the test set, if any.
@@ -18,6 +20,10 @@ namespace VqPrefabUiTest
         void PickAssets(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection, QWidget*) override
         {
             ++m_requests;
+            if (m_meanwhile)
+            {
+                m_meanwhile();
+            }
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
@@ -25,6 +31,8 @@ namespace VqPrefabUiTest
         }
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
         int m_requests = 0;
+        //! What happens elsewhere while the picker's event loop runs.
+        std::function<void()> m_meanwhile;
     };
 
     //! A prefab source as the asset browser's tree would hand it to the picker.

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -79,6 +81,48 @@ namespace
         EXPECT_EQ(recorder.m_notified, (std::vector<QWidget*>{ control.get() }));
         EXPECT_EQ(control->contextMenuPolicy(), Qt::DefaultContextMenu);
         EXPECT_EQ(recorder.m_writes, 0);
+    }
+
+    TEST_F(ButtonHandlerTest, ThePressEndsWithTheHoldHoweverTheButtonIsLetGo)
+    {
+        struct Release
+        {
+            const char* m_name;
+            std::function<QPoint(const QPushButton&)> m_at;
+        };
+        // Let go away from the button without a move before it, the button is no longer down but says no `released`.
+        const Release releases[] = {
+            { "on the button", [](const QPushButton& button) { return button.rect().center(); } },
+            { "off the button", [](const QPushButton& button) { return button.rect().bottomRight() + QPoint(30, 30); } },
+        };
+        for (const Release& release : releases)
+        {
+            SCOPED_TRACE(release.m_name);
+            ButtonGenericHandler handler;
+            QWidget row;
+            row.resize(200, 60);
+            row.setContextMenuPolicy(Qt::CustomContextMenu);
+            int rowMenus = 0;
+            QObject::connect(&row, &QWidget::customContextMenuRequested, &row, [&rowMenus] { ++rowMenus; });
+            auto* control = static_cast<PropertyButtonCtrl*>(handler.CreateGUI(&row));
+            control->setGeometry(0, 0, 120, 24);
+            ASSERT_TRUE(VqTest::ShowActive(row));
+            QPushButton* button = control->GetPushButton();
+            VqTest::RightClick(*button);
+            ASSERT_EQ(rowMenus, 1) << "a right click on the button asks the row for its menu";
+
+            QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+            VqTest::RightClick(*button);
+            EXPECT_EQ(rowMenus, 1) << "held, the button keeps the row's menu away";
+            QTest::mouseRelease(button, Qt::LeftButton, {}, release.m_at(*button));
+            EXPECT_FALSE(button->isDown());
+            VqTest::RightClick(*button);
+            EXPECT_EQ(rowMenus, 2) << "the row's menu comes back once the button is no longer held";
+            QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+            shortcut.ignore();
+            QApplication::sendEvent(button, &shortcut);
+            EXPECT_FALSE(shortcut.isAccepted()) << "shortcuts work again";
+        }
     }
 
     // The editor answers the notification, and a refresh it asks for may rebuild the row, and so the button, at once.

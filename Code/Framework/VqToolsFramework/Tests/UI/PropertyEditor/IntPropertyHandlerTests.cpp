@@ -10,6 +10,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/Slider.h>
@@ -335,7 +336,7 @@ namespace
         EXPECT_EQ(ctrl->GetSpinBox()->value(), 9);
     }
 
-    TEST_F(IntHandlerTest, AControlItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    TEST_F(IntHandlerTest, AControlItsEditorDestroysWhenTheEditEndsGoesOnlyAfterTheInputIsHandled)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
         struct Case
@@ -347,24 +348,51 @@ namespace
             { "spin box", [] { return new IntSpinBoxHandler<int>(); } },
             { "slider", [] { return new IntSliderHandler<int>(); } },
         };
+        struct Input
+        {
+            const char* m_name;
+            std::function<void(QAbstractSpinBox& field, QWidget& elsewhere)> m_end;
+        };
+        // The spin box goes on with the key press or the loss of focus after it has told that the edit is finished.
+        const Input inputs[] = {
+            { "Return", [](QAbstractSpinBox& field, QWidget&) { VqTest::TypeAndCommit(field, "5"); } },
+            { "a click on another field",
+                [](QAbstractSpinBox& field, QWidget& elsewhere)
+                {
+                    field.setFocus();
+                    field.selectAll();
+                    QTest::keyClicks(&field, "5");
+                    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+                } },
+        };
         for (const Case& c : cases)
+        for (const Input& input : inputs)
+        for (const bool deliveredInside : { false, true })
         {
             SCOPED_TRACE(c.m_name);
+            SCOPED_TRACE(input.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
             Counts counts;
             VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Counts*>{ &counts });
             InstanceDataNode* count = tree.Field("count");
             std::unique_ptr<PropertyHandlerBase> handler(c.m_make());
             QWidget host;
-            host.resize(200, 24);
+            host.resize(200, 48);
             QPointer<QWidget> control(handler->CreateGUI(&host));
+            control->setGeometry(0, 0, 200, 24);
+            QLineEdit elsewhere(&host);
+            elsewhere.setGeometry(0, 24, 200, 24);
+            // Taken only by a click: the focus that leaves a hidden control would otherwise end its edit once more.
+            elsewhere.setFocusPolicy(Qt::ClickFocus);
             handler->ReadValuesIntoGUI_Internal(control, count);
             ASSERT_TRUE(VqTest::ShowActive(host));
             VqTest::HandlerOwningEditor editor(*handler, control, count);
             editor.m_destroyWhenFinished = true;
-            // The spin box goes on with the Return key after it has told that the edit is finished.
-            VqTest::TypeAndCommit(*control->findChild<QAbstractSpinBox*>(), "5");
+            editor.m_deletesDeliveredInside = deliveredInside;
+            input.m_end(*control->findChild<QAbstractSpinBox*>(), elsewhere);
             EXPECT_EQ(counts.m_count, 5);
             VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QAbstractSpinBox>(), 0) << "the spin box of a control deleted during its input outlived it";
         }
     }
 

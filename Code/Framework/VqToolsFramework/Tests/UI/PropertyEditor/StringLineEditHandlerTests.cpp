@@ -9,6 +9,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostedWidget.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,26 +150,48 @@ namespace StringLineEditHandlerTests
         EXPECT_NE(m_control->grab().toImage(), before) << "the new text is drawn";
     }
 
-    TEST_F(StringLineEditHandlerTest, AControlItsEditorDestroysWhenReturnCommitsGoesOnlyAfterTheKeyIsHandled)
+    TEST_F(StringLineEditHandlerTest, AControlItsEditorDestroysWhenTheEditEndsGoesOnlyAfterTheInputIsHandled)
     {
         const VqTest::ScopedFreedMemoryPoison poison;
-        Named object;
-        InstanceDataNode* name = Build({ &object });
-        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), name);
-        QWidget host;
-        host.resize(200, 24);
-        m_control->setParent(&host);
-        ASSERT_TRUE(VqTest::ShowActive(host));
-        QPointer<PropertyStringLineEditCtrl> control(m_control.release());
-        VqTest::HandlerOwningEditor editor(m_handler, control, name);
-        editor.m_destroyWhenFinished = true;
-        QLineEdit* text = control->GetLineEdit();
-        text->setFocus();
-        QTest::keyClicks(text, "gam");
-        // The line edit goes on with the Return key after it has told that the edit is finished.
-        QTest::keyClick(text, Qt::Key_Return);
-        EXPECT_EQ(object.m_name, "gam");
-        VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+        struct Input
+        {
+            const char* m_name;
+            std::function<void(QLineEdit& text, QWidget& elsewhere)> m_end;
+        };
+        // The line edit goes on with the key press or the loss of focus after it has told that the edit is finished.
+        const Input inputs[] = {
+            { "Return", [](QLineEdit& text, QWidget&) { QTest::keyClick(&text, Qt::Key_Return); } },
+            { "a click on another field", [](QLineEdit&, QWidget& elsewhere) { QTest::mouseClick(&elsewhere, Qt::LeftButton); } },
+        };
+        for (const Input& input : inputs)
+        for (const bool deliveredInside : { false, true })
+        {
+            SCOPED_TRACE(input.m_name);
+            SCOPED_TRACE(deliveredInside ? "deleted inside the input" : "deleted later");
+            Named object;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Named*>{ &object });
+            InstanceDataNode* name = tree.Field("name");
+            QWidget host;
+            host.resize(200, 48);
+            QPointer<QWidget> control(m_handler.CreateGUI(&host));
+            control->setGeometry(0, 0, 200, 24);
+            QLineEdit elsewhere(&host);
+            elsewhere.setGeometry(0, 24, 200, 24);
+            // Taken only by a click: the focus that leaves a hidden control would otherwise end its edit once more.
+            elsewhere.setFocusPolicy(Qt::ClickFocus);
+            m_handler.ReadValuesIntoGUI_Internal(control, name);
+            ASSERT_TRUE(VqTest::ShowActive(host));
+            VqTest::HandlerOwningEditor editor(m_handler, control, name);
+            editor.m_destroyWhenFinished = true;
+            editor.m_deletesDeliveredInside = deliveredInside;
+            QLineEdit* text = static_cast<PropertyStringLineEditCtrl*>(control.data())->GetLineEdit();
+            text->setFocus();
+            QTest::keyClicks(text, "gam");
+            input.m_end(*text, elsewhere);
+            EXPECT_EQ(object.m_name, "gam");
+            VqTest::ExpectGivenUpOnceTheInputIsHandled(editor, control);
+            EXPECT_EQ(VqTest::OpenWindowsOf<QLineEdit>(), 0) << "the line edit of a control deleted during its input outlived it";
+        }
     }
 
     TEST_F(StringLineEditHandlerTest, ConfirmingAnUntouchedTextWritesBackEveryCharacter)

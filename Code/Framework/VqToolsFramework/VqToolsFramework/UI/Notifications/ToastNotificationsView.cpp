@@ -3,6 +3,8 @@
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Debug/Report.h>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 namespace VqToolsFramework
@@ -104,6 +106,11 @@ namespace VqToolsFramework
         hide();
         if (VqQtComponents::ToastNotification* active = FindToast(m_activeNotification))
         {
+            // The toast on screen is taken away only while the view is: it has not run its time, so it waits first
+            // in line for the next show, and nobody hears it gone.
+            m_queuedNotifications.insert(m_queuedNotifications.begin(), m_activeNotification);
+            m_activeNotification = ToastId();
+            const QSignalBlocker quiet(active);
             active->hide();
         }
     }

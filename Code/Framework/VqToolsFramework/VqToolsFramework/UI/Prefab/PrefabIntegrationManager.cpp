@@ -18,6 +18,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace VqToolsFramework::Prefab
 {
     namespace
@@ -34,6 +37,17 @@ namespace VqToolsFramework::Prefab
 
     VQ::Uuid PrefabIntegrationManager::s_editorEntityContextId;
 
+    namespace
+    {
+        //! Managers the registry refused because another held it, oldest first (user-interface thread only): a
+        //! host that replaces its manager by assignment makes the new one before the old one goes.
+        std::vector<PrefabIntegrationManager*>& WaitingManagers()
+        {
+            static std::vector<PrefabIntegrationManager*> waiting;
+            return waiting;
+        }
+    } // namespace
+
     ActionManagerInterface* PrefabIntegrationManager::Actions() { return VQ::Interface<ActionManagerInterface>::Get(); }
     MenuManagerInterface* PrefabIntegrationManager::Menus() { return VQ::Interface<MenuManagerInterface>::Get(); }
     HotKeyManagerInterface* PrefabIntegrationManager::HotKeys() { return VQ::Interface<HotKeyManagerInterface>::Get(); }
@@ -45,6 +59,16 @@ namespace VqToolsFramework::Prefab
     PrefabFocusInterface* PrefabIntegrationManager::FocusService() { return VQ::Interface<PrefabFocusInterface>::Get(); }
     PrefabFocusPublicInterface* PrefabIntegrationManager::FocusPublic() { return VQ::Interface<PrefabFocusPublicInterface>::Get(); }
     PrefabPublicInterface* PrefabIntegrationManager::PrefabPublic() { return VQ::Interface<PrefabPublicInterface>::Get(); }
+
+    PrefabPublicInterface* PrefabIntegrationManager::PrefabPublicAfterDialog(const char* request)
+    {
+        PrefabPublicInterface* prefabs = PrefabPublic();
+        if (prefabs == nullptr)
+        {
+            VQ_Error("Prefab", false, "%s was dropped: the prefab system went while its dialog was open.", request);
+        }
+        return prefabs;
+    }
 
     PrefabIntegrationManager::PrefabIntegrationManager()
     {
@@ -79,6 +103,10 @@ namespace VqToolsFramework::Prefab
         PrefabFocusNotificationBus::Handler::BusConnect(s_editorEntityContextId);
         PrefabInstanceContainerNotificationBus::Handler::BusConnect();
         m_registered = VQ::Interface<PrefabIntegrationInterface>::Register(this).IsSuccess();
+        if (!m_registered)
+        {
+            WaitingManagers().push_back(this);
+        }
         EntityPropertyEditorNotificationBus::Handler::BusConnect();
         EditorEntityContextNotificationBus::Handler::BusConnect();
         PrefabPublicNotificationBus::Handler::BusConnect();
@@ -90,9 +118,17 @@ namespace VqToolsFramework::Prefab
         PrefabPublicNotificationBus::Handler::BusDisconnect();
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
         EntityPropertyEditorNotificationBus::Handler::BusDisconnect();
+        std::vector<PrefabIntegrationManager*>& waiting = WaitingManagers();
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
         if (m_registered)
         {
             VQ::Interface<PrefabIntegrationInterface>::Unregister(this);
+            // The registry would stay empty for as long as a manager that waited for it lives.
+            if (!waiting.empty() && VQ::Interface<PrefabIntegrationInterface>::Register(waiting.front()).IsSuccess())
+            {
+                waiting.front()->m_registered = true;
+                waiting.erase(waiting.begin());
+            }
         }
         PrefabInstanceContainerNotificationBus::Handler::BusDisconnect();
         PrefabFocusNotificationBus::Handler::BusDisconnect();

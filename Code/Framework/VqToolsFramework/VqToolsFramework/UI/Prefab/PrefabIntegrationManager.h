@@ -195,5 +195,8 @@ namespace VqToolsFramework::Prefab
         static PrefabFocusInterface* FocusService();
         static PrefabFocusPublicInterface* FocusPublic();
         static PrefabPublicInterface* PrefabPublic();
+        //! The prefab service for a request the user made in a dialog, which ran an event loop in which the service
+        //! may have gone: the one there is now, or null with the request reported as dropped.
+        static PrefabPublicInterface* PrefabPublicAfterDialog(const char* request);
     };
 } // namespace VqToolsFramework::Prefab

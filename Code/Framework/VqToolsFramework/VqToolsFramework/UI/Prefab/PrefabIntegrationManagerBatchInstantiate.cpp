@@ -24,8 +24,7 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        // The dialog ran an event loop, in which the prefab service may have gone: the one there is now is asked.
-        PrefabPublicInterface* prefabs = PrefabPublic();
+        PrefabPublicInterface* prefabs = PrefabPublicAfterDialog("Prefab batch instantiation");
         if (prefabs == nullptr)
         {
             return;

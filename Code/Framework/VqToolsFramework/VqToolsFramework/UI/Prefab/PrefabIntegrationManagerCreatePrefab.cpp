@@ -216,8 +216,7 @@ namespace VqToolsFramework::Prefab
                 }
             }
         }
-        // The file dialog ran an event loop, in which the prefab service may have gone: the one there is now is asked.
-        PrefabPublicInterface* prefabs = PrefabPublic();
+        PrefabPublicInterface* prefabs = PrefabPublicAfterDialog("Prefab creation");
         if (prefabs == nullptr)
         {
             return;

@@ -157,8 +157,7 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
-        PrefabPublicInterface* prefabs = PrefabPublic();
+        PrefabPublicInterface* prefabs = PrefabPublicAfterDialog("Prefab instantiation");
         if (prefabs == nullptr)
         {
             return;
@@ -190,8 +189,7 @@ namespace VqToolsFramework::Prefab
         {
             EditorRequestBus::BroadcastResult(position, &EditorRequests::GetNewInstanceFallbackPosition);
         }
-        // The picker ran an event loop, in which the prefab service may have gone: the one there is now is asked.
-        PrefabPublicInterface* prefabs = PrefabPublic();
+        PrefabPublicInterface* prefabs = PrefabPublicAfterDialog("Procedural prefab instantiation");
         if (prefabs == nullptr)
         {
             return;

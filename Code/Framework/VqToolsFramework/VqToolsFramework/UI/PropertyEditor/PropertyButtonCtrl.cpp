@@ -43,6 +43,12 @@ namespace VqToolsFramework
             event->accept();
             return true;
         }
+        if (object == m_button && event->type() == QEvent::ContextMenu && !m_button->isDown())
+        {
+            // A press let go off the button with no move before it ends without `released`: the hold is over all
+            // the same, and the request goes on to the row.
+            setContextMenuPolicy(Qt::DefaultContextMenu);
+        }
         return QObject::eventFilter(object, event);
     }
 

@@ -26,13 +26,9 @@ namespace VqToolsFramework
         layout->addWidget(m_sliderCombo);
         setFocusProxy(m_sliderCombo);
         connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::valueChanged, this, &PropertyDoubleSliderCtrl::onValueChange);
-        connect(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::editingFinished, this,
-            [this]
-            {
-                // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the
-                // combo's key press or release is still being delivered: the combo outlives this control until it is.
-                VqQtComponents::ClosedInCall::run(this, m_sliderCombo, [this] { emit editingFinished(); });
-            });
+        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the combo's
+        // key press or release is still being delivered: the combo outlives this control until it is.
+        VqQtComponents::ClosedInCall::passOn(m_sliderCombo, &VqQtComponents::SliderDoubleCombo::editingFinished, this, &PropertyDoubleSliderCtrl::editingFinished);
     }
 
     PropertyDoubleSliderCtrl::~PropertyDoubleSliderCtrl()

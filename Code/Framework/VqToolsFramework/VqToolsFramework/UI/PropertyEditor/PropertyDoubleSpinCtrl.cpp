@@ -127,13 +127,9 @@ namespace VqToolsFramework
         setFocusProxy(m_spinBox);
         setFocusPolicy(m_spinBox->focusPolicy());
         connect(m_spinBox, SIGNAL(valueChanged(double)), this, SLOT(onChildSpinboxValueChange(double)));
-        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this,
-            [this]
-            {
-                // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the
-                // spin box's key press is still being delivered: the spin box outlives this control until it is.
-                VqQtComponents::ClosedInCall::run(this, m_spinBox, [this] { emit editingFinished(); });
-            });
+        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the spin
+        // box's key press is still being delivered: the spin box outlives this control until it is.
+        VqQtComponents::ClosedInCall::passOn(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyDoubleSpinCtrl::editingFinished);
         m_defaultDecimals = m_spinBox->decimals();
         m_defaultDisplayDecimals = m_spinBox->displayDecimals();
     }

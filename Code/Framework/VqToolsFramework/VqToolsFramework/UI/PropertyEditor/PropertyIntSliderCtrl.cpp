@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSliderCtrl.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/Slider.h>
 #include <VqQtComponents/Components/Widgets/SliderCombo.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
@@ -17,7 +18,9 @@ namespace VqToolsFramework
         layout->addWidget(m_sliderCombo);
         setFocusProxy(m_sliderCombo);
         connect(m_sliderCombo, &VqQtComponents::SliderCombo::valueChanged, this, &PropertyIntSliderCtrl::onValueChange);
-        connect(m_sliderCombo, &VqQtComponents::SliderCombo::editingFinished, this, &PropertyIntSliderCtrl::editingFinished);
+        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the combo's
+        // key press or release is still being delivered: the combo outlives this control until it is.
+        VqQtComponents::ClosedInCall::passOn(m_sliderCombo, &VqQtComponents::SliderCombo::editingFinished, this, &PropertyIntSliderCtrl::editingFinished);
     }
 
     PropertyIntSliderCtrl::~PropertyIntSliderCtrl()
@@ -25,6 +28,12 @@ namespace VqToolsFramework
         // The slider and its spin box go after this destructor, in QWidget's, and finish their edit as
         // the focus leaves them: that may not reach this control, whose own part is gone by then.
         m_sliderCombo->disconnect(this);
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_sliderCombo);
+    }
+
+    bool PropertyIntSliderCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void PropertyIntSliderCtrl::onValueChange()

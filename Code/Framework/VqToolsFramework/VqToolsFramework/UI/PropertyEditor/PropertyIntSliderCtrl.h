@@ -56,6 +56,9 @@ namespace VqToolsFramework
         void valueChanged(VQ::s64 newValue);
         void editingFinished();
 
+    protected:
+        bool event(QEvent* event) override;
+
     private slots:
         void onValueChange();
 

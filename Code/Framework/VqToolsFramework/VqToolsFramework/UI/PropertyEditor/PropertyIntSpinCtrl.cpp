@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyIntSpinCtrl.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/SpinBox.h>
 
 #include <QCoreApplication>
@@ -23,7 +24,9 @@ namespace VqToolsFramework
         m_spinBox->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(m_spinBox);
         connect(m_spinBox, SIGNAL(valueChanged(int)), this, SLOT(onChildSpinboxValueChange(int)));
-        connect(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyIntSpinCtrl::editingFinished);
+        // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the spin
+        // box's key press or loss of focus is still being delivered: the spin box outlives this control until it is.
+        VqQtComponents::ClosedInCall::passOn(m_spinBox, &QAbstractSpinBox::editingFinished, this, &PropertyIntSpinCtrl::editingFinished);
     }
 
     PropertyIntSpinCtrl::~PropertyIntSpinCtrl()
@@ -31,6 +34,12 @@ namespace VqToolsFramework
         // The spin box goes after this destructor, in QWidget's, and finishes its edit as it loses
         // the focus: that signal may not reach this control, whose own part is gone by then.
         m_spinBox->disconnect(this);
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_spinBox);
+    }
+
+    bool PropertyIntSpinCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     void PropertyIntSpinCtrl::onChildSpinboxValueChange(int value)

@@ -56,6 +56,7 @@ namespace VqToolsFramework
         void editingFinished();
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
 
     private slots:

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 
+#include <VqQtComponents/Components/Utilities/ClosedInCall.h>
 #include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
 
 #include <VqCore/Debug/Report.h>
@@ -54,6 +55,12 @@ namespace VqToolsFramework
         // Going, the control takes the focus from its field, which then ends its edit: the handlers of that end would
         // be handed a control of which only the widget is left, and nothing of a control being destroyed is written.
         m_lineEdit->blockSignals(true);
+        VqQtComponents::ClosedInCall::releaseWithOwner(this, m_lineEdit);
+    }
+
+    bool PropertyStringLineEditCtrl::event(QEvent* event)
+    {
+        return VqQtComponents::ClosedInCall::hold(this, event) || QWidget::event(event);
     }
 
     VQStd::string PropertyStringLineEditCtrl::value() const
@@ -120,11 +127,18 @@ namespace VqToolsFramework
                 QLineEdit* lineEdit = control->GetLineEdit();
                 const bool write = lineEdit->isModified() || lineEdit->hasFocus();
                 lineEdit->setModified(false);
-                if (write)
-                {
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
-                }
-                PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
+                // The editor may rebuild its rows as the edit ends, in the event loop of a question even, while the
+                // field's key press or loss of focus is still being delivered: the field outlives the control until
+                // it is.
+                VqQtComponents::ClosedInCall::run(control, lineEdit,
+                    [control, write]
+                    {
+                        if (write)
+                        {
+                            PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                        }
+                        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
+                    });
             });
         return control;
     }

@@ -40,6 +40,7 @@ namespace VqToolsFramework
         void setMaxLen(int maxLen);
 
     protected:
+        bool event(QEvent* event) override;
         void focusInEvent(QFocusEvent* event) override;
         bool eventFilter(QObject* watched, QEvent* event) override;
 
