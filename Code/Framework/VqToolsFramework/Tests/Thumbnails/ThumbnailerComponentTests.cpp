@@ -130,6 +130,14 @@ namespace
             return answer;
         }
 
+        //! Registers the cache and answers the thumbnail it holds for the key, the one the thumbnailer will load.
+        RedThumbnail* CachedRed(const std::shared_ptr<RedCache>& cache, const SharedThumbnailKey& key, SharedThumbnail& thumbnail)
+        {
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+            cache->GetThumbnail(key, thumbnail);
+            return static_cast<RedThumbnail*>(thumbnail.data());
+        }
+
         //! Runs the event loop until the key is ready (the load's completion has been handled).
         bool WaitReady(const SharedThumbnailKey& key)
         {
@@ -287,11 +295,9 @@ namespace
     TEST_F(ThumbnailerComponentTest, DeactivatedWhileALoadIsInFlightItLetsTheLoadEndUnheard)
     {
         auto cache = std::make_shared<RedCache>("Red", 0);
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
         auto key = std::make_shared<NumberedKey>(1);
         SharedThumbnail held;
-        cache->GetThumbnail(key, held);
-        auto* red = static_cast<RedThumbnail*>(held.data());
+        auto* red = CachedRed(cache, key, held);
         red->m_held = true;
         const QPointer<Thumbnail> watched(red);
         Ask(key);
@@ -319,11 +325,9 @@ namespace
         {
             SCOPED_TRACE(endsWhileInactive ? "the load ends while inactive" : "the load ends after the restart");
             auto cache = std::make_shared<RedCache>("Red", 0);
-            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
             auto key = std::make_shared<NumberedKey>(1);
             SharedThumbnail held;
-            cache->GetThumbnail(key, held);
-            auto* red = static_cast<RedThumbnail*>(held.data());
+            auto* red = CachedRed(cache, key, held);
             red->m_held = true;
             Ask(key);
             ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return red->GetState() == Thumbnail::State::Loading; }));
@@ -353,11 +357,9 @@ namespace
     {
         BusyBrowser browser;
         auto cache = std::make_shared<RedCache>("Red", 0);
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
         auto key = std::make_shared<NumberedKey>(1);
         SharedThumbnail thumbnail;
-        cache->GetThumbnail(key, thumbnail);
-        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        auto* red = CachedRed(cache, key, thumbnail);
         red->m_fail = true;
         Ask(key);
         ASSERT_TRUE(WaitReady(key));
