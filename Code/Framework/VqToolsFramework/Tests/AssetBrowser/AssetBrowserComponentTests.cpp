@@ -280,6 +280,29 @@ namespace
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
     }
 
+    TEST_F(AssetBrowserComponentTest, ARebuildCutOffByADeactivationEndsInOneResetOfTheNextModel)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        // Deactivated while the rebuild's worker pass gathers: the reset it began goes with the old model.
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_component.Deactivate();
+
+        m_component.Activate();
+        AssetBrowserModel* model = m_component.GetAssetBrowserModel();
+        ASSERT_NE(model, nullptr);
+        std::vector<std::string> heard;
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&heard] { heard.push_back("about to reset"); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [&heard] { heard.push_back("reset"); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&heard] { heard.push_back("rows inserted"); });
+        ASSERT_TRUE(TickUntil([&heard] { return !heard.empty() && heard.back() == "reset"; }));
+        // The tree arrives whole, as in a first rebuild: no row by row, and no end of a reset this model never began.
+        EXPECT_EQ(heard, std::vector<std::string>{ "reset" });
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+        m_component.Deactivate();
+    }
+
     //! The favourites manager and the views an activation makes wait for its readiness: every activation announces it.
     TEST_F(AssetBrowserComponentTest, EachActivationAnnouncesReadinessOnItsFirstTick)
     {

@@ -722,6 +722,35 @@ namespace
         EXPECT_EQ(Tabs().count(), 0);
     }
 
+    TEST_F(AssetEditorTabTest, SaveAllSavesEveryDirtyTabWhenAFailedSaveClosesItsTab)
+    {
+        // The first tab's file is a folder: its save fails, and a listener of the failure closes the tab, as a
+        // host may. The tabs after it move up while the walk goes on.
+        VqSliceTest::SourceControlStandIn sourceControl;
+        std::vector<std::filesystem::path> files;
+        std::vector<QPointer<AssetEditorTab>> tabs;
+        for (int i = 0; i < 3; ++i)
+        {
+            AssetEditorTab* tab = OpenReadyNote("kept");
+            const std::string relative = "notes/n" + std::to_string(i) + ".note";
+            files.push_back(m_folder.Path() / ("n" + std::to_string(i) + ".note"));
+            m_catalog.m_ids[relative] = m_ready.GetId();
+            m_processor.m_relativePaths[files.back().string()] = relative;
+            tab->DirtyAsset();
+            tabs.emplace_back(tab);
+        }
+        std::filesystem::create_directories(files[0]);
+        QObject::connect(tabs[0], &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string&) { m_window->CloseTab(tabs[0]); });
+        m_window->SaveAll();
+        EXPECT_TRUE(tabs[0].isNull());
+        for (int i = 1; i < 3; ++i)
+        {
+            EXPECT_TRUE(std::filesystem::is_regular_file(files[i])) << files[i];
+            ASSERT_FALSE(tabs[i].isNull());
+            EXPECT_FALSE(tabs[i]->IsDirty()) << i;
+        }
+    }
+
     TEST_F(AssetEditorTabTest, ABoundAssetWithoutCatalogPathStaysDirtyAndCanBeSavedLater)
     {
         VqSliceTest::SourceControlStandIn sourceControl;

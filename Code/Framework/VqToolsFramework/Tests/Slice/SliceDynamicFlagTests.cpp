@@ -20,6 +20,7 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -184,6 +185,46 @@ namespace
             files.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(files, std::vector<std::string>{ "door.slice" });
+    }
+
+    TEST_F(SliceDynamicFlagTest, ACheckoutThatEndsUnansweredLeavesOnlyTheSliceBehind)
+    {
+        // A provider may go away with its queued requests and let their callbacks go unanswered. The text written
+        // for the rewrite is named like a slice, so left behind it would be one more slice to the asset processor.
+        struct Case
+        {
+            const char* name;
+            std::function<void(VqSliceTest::SourceControlStandIn&)> end;
+            bool dynamicAfter;
+        };
+        const Case cases[] = {
+            { "answered", [](VqSliceTest::SourceControlStandIn& sc) { sc.ReleaseHeld(); }, true },
+            { "dropped unanswered", [](VqSliceTest::SourceControlStandIn& sc) { sc.m_held.clear(); }, false },
+            { "answered after a drop of an earlier one",
+                [](VqSliceTest::SourceControlStandIn& sc)
+                {
+                    sc.m_held.clear();
+                    sc.m_hold = false;
+                    SetIsDynamic(SliceId, true);
+                },
+                true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            WriteSlice(false);
+            m_sourceControl.m_hold = true;
+            SetIsDynamic(SliceId, true);
+            c.end(m_sourceControl);
+            m_sourceControl.m_hold = false;
+            EXPECT_EQ(IsDynamic(SliceId), c.dynamicAfter);
+            std::vector<std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+            {
+                files.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(files, std::vector<std::string>{ "door.slice" });
+        }
     }
 
     TEST_F(SliceDynamicFlagTest, TheRequestBusReadsAndSetsTheFlagWhileItsComponentIsActive)

@@ -9,6 +9,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Support/CallbackMatrix.h>
 #include <Support/LifecycleMatrix.h>
+#include <Support/WaitFor.h>
 
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
@@ -127,6 +128,14 @@ namespace
             SharedThumbnail answer;
             ThumbnailerRequestBus::BroadcastResult(answer, &ThumbnailerRequests::GetThumbnail, key);
             return answer;
+        }
+
+        //! Registers the cache and answers the thumbnail it holds for the key, the one the thumbnailer will load.
+        RedThumbnail* CachedRed(const std::shared_ptr<RedCache>& cache, const SharedThumbnailKey& key, SharedThumbnail& thumbnail)
+        {
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+            cache->GetThumbnail(key, thumbnail);
+            return static_cast<RedThumbnail*>(thumbnail.data());
         }
 
         //! Runs the event loop until the key is ready (the load's completion has been handled).
@@ -286,11 +295,9 @@ namespace
     TEST_F(ThumbnailerComponentTest, DeactivatedWhileALoadIsInFlightItLetsTheLoadEndUnheard)
     {
         auto cache = std::make_shared<RedCache>("Red", 0);
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
         auto key = std::make_shared<NumberedKey>(1);
         SharedThumbnail held;
-        cache->GetThumbnail(key, held);
-        auto* red = static_cast<RedThumbnail*>(held.data());
+        auto* red = CachedRed(cache, key, held);
         red->m_held = true;
         const QPointer<Thumbnail> watched(red);
         Ask(key);
@@ -310,15 +317,49 @@ namespace
         m_component.Activate();
     }
 
+    TEST_F(ThumbnailerComponentTest, ALoadCutOffByADeactivationIsHeardOnceActiveAgain)
+    {
+        // The thumbnail outlives the thumbnailer's round in its cache: asked for again in the next round, its key
+        // is told of the picture and follows its refreshes, whether the load ended before or after the restart.
+        for (const bool endsWhileInactive : { true, false })
+        {
+            SCOPED_TRACE(endsWhileInactive ? "the load ends while inactive" : "the load ends after the restart");
+            auto cache = std::make_shared<RedCache>("Red", 0);
+            auto key = std::make_shared<NumberedKey>(1);
+            SharedThumbnail held;
+            auto* red = CachedRed(cache, key, held);
+            red->m_held = true;
+            Ask(key);
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return red->GetState() == Thumbnail::State::Loading; }));
+            m_component.Deactivate();
+            if (endsWhileInactive)
+            {
+                red->m_held = false;
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return red->GetState() == Thumbnail::State::Ready; }));
+                QCoreApplication::processEvents();
+            }
+            m_component.Activate();
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
+            Ask(key);
+            red->m_held = false;
+            EXPECT_TRUE(WaitReady(key)) << "the key hears of the picture";
+            EXPECT_EQ(Ask(key), held);
+            EXPECT_EQ(s_loads, 1) << "the load that ran is not run again";
+            const int updates = red->m_updates;
+            EXPECT_TRUE(key->UpdateThumbnail());
+            EXPECT_EQ(red->m_updates, updates + 1) << "a refresh of the key reaches its thumbnail";
+            ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::UnregisterThumbnailProvider, "Red");
+            s_loads = 0;
+        }
+    }
+
     TEST_F(ThumbnailerComponentTest, AReloadAfterAFailureKeepsOneCompletionPerUpdate)
     {
         BusyBrowser browser;
         auto cache = std::make_shared<RedCache>("Red", 0);
-        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, cache);
         auto key = std::make_shared<NumberedKey>(1);
         SharedThumbnail thumbnail;
-        cache->GetThumbnail(key, thumbnail);
-        auto* red = static_cast<RedThumbnail*>(thumbnail.data());
+        auto* red = CachedRed(cache, key, thumbnail);
         red->m_fail = true;
         Ask(key);
         ASSERT_TRUE(WaitReady(key));

@@ -180,6 +180,18 @@ namespace
         EXPECT_TRUE(Tick().empty());
     }
 
+    TEST_F(SelectionAccentTest, ARefreshQueuedBeforeADeactivationIsDroppedAndTheNextActivationRefreshesAgain)
+    {
+        Select({ 4 });
+        m_component->Deactivate();
+        EXPECT_TRUE(Tick().empty()) << "an inactive component accents nothing";
+
+        m_component->Activate();
+        Select({ 1 });
+        EXPECT_EQ(Tick(), (std::vector<std::string>{ "1 Selected", "2 ParentSelected", "3 ParentSelected" }));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     TEST_F(SelectionAccentTest, ARefreshTheTickNeverRunsDoesNotStopTheLaterOnes)
     {
         // The tick refuses calls while queuing is off, and drops what waits when its queue is cleared.

@@ -162,12 +162,23 @@ namespace VqToolsFramework::AssetBrowser
             AssetBrowserFavoritesManager::CreateInstance();
             m_model = std::make_unique<AssetBrowserModel>();
             m_model->SetRootEntry(m_entryTreeRoot);
+            // A rebuild the last deactivation cut off still ends in this activation, with the model's reset: the
+            // new model begins it too, or its views would hear the end of a reset that never began.
+            if (m_rebuildPending)
+            {
+                m_model->BeginReset();
+            }
         }
         // The favourites manager and the views made for this activation wait for its own first tick's announcement.
         m_readyAnnounced = false;
         m_stopRequested.exchange(false);
         m_inCoalescingPause.exchange(false);
         m_workerThread = VQStd::thread([this] { UpdateAssets(); });
+        if (m_rebuildPending)
+        {
+            // The last worker may have stopped before its pass for that rebuild: this one makes the pass.
+            WakeWorker();
+        }
 
         AssetDatabaseLocationNotificationBus::Handler::BusConnect();
         AssetBrowserComponentRequestBus::Handler::BusConnect();

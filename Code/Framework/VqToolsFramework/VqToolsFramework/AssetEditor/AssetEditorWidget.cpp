@@ -390,10 +390,16 @@ namespace VqToolsFramework::AssetEditor
 
     void AssetEditorWidget::SaveAll()
     {
+        // A save may close tabs (a listener of its failure, or a wait for source control that runs queued work),
+        // moving the rest up: the walk goes over the tabs there were when it began, so that none is passed over.
+        QList<QPointer<AssetEditorTab>> saving;
         for (int i = 0; i < m_tabWidget->count(); ++i)
         {
-            AssetEditorTab* tab = TabAt(i);
-            if (tab && tab->IsDirty())
+            saving.append(TabAt(i));
+        }
+        for (const QPointer<AssetEditorTab>& tab : saving)
+        {
+            if (tab && m_tabWidget->indexOf(tab.data()) >= 0 && tab->IsDirty())
             {
                 tab->SaveAsset();
             }

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/Slice/SliceFileNaming.h>
 #include <VqToolsFramework/SourceControl/SourceControlAPI.h>
+#include <VqToolsFramework/SourceControl/UnansweredGuard.h>
 
 #include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/IO/FileOperations.h>
@@ -21,6 +22,8 @@
 
 #include <QMessageBox>
 #include <QObject>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -76,9 +79,12 @@ namespace VqToolsFramework::SliceUtilities
                     stream, GetSliceStreamFormat(), entity.get(), VQ::VqTypeInfo<VQ::Entity>::Uuid(), context);
             }
 
+            // A check-out the provider lets go of unanswered never moves the text: it goes as a refused one's does.
+            auto unanswered = std::make_shared<UnansweredGuard>([tempPath]() { VQ::IO::SystemFile::Delete(tempPath.c_str()); });
             SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, fullPath.c_str(), true,
-                [fullPath, tempPath, written](bool /*success*/, SourceControlFileInfo info)
+                [fullPath, tempPath, written, unanswered](bool /*success*/, SourceControlFileInfo info)
                 {
+                    unanswered->Answered();
                     if (!info.HasFlag(SourceControlFlags::Writeable))
                     {
                         WarnNotWritable(QObject::tr("File is not writable."));

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/SourceControl/PerforceSettings.h>
 
 #include <VqToolsFramework/SourceControl/PerforceMessages.h>
+#include <VqToolsFramework/SourceControl/UnansweredGuard.h>
 
 #include <VqQtComponents/Components/Widgets/CheckBox.h>
 
@@ -31,31 +32,6 @@ namespace VqToolsFramework
         {
             return info.m_status != SourceControlSettingStatus::Invalid && info.m_status != SourceControlSettingStatus::NotSet && !info.m_value.empty();
         }
-
-        //! Runs its action when the provider lets the answer's callback go without calling it (it stopped, or it
-        //! dropped the request): no answer will come, and a wait for one would spin until the time limit.
-        class UnansweredGuard
-        {
-        public:
-            explicit UnansweredGuard(std::function<void()> onDropped)
-                : m_onDropped(std::move(onDropped))
-            {
-            }
-            ~UnansweredGuard()
-            {
-                if (!m_answered)
-                {
-                    m_onDropped();
-                }
-            }
-            UnansweredGuard(const UnansweredGuard&) = delete;
-            UnansweredGuard& operator=(const UnansweredGuard&) = delete;
-            void Answered() { m_answered = true; }
-
-        private:
-            std::function<void()> m_onDropped;
-            bool m_answered = false;
-        };
 
         bool MayChange(const SourceControlSettingInfo& info)
         {

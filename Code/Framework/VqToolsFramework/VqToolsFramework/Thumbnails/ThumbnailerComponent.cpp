@@ -15,6 +15,7 @@
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -80,6 +81,10 @@ namespace VqToolsFramework::Thumbnailer
         m_loadingThumbnail.reset();
         delete m_signalContext;
         m_signalContext = nullptr;
+        for (const SharedThumbnail& thumbnail : m_thumbnailsInFlight)
+        {
+            m_interrupted.emplace_back(thumbnail.data());
+        }
         m_thumbnailsInFlight.clear();
     }
 
@@ -146,6 +151,7 @@ namespace VqToolsFramework::Thumbnailer
         {
             return m_missingThumbnail;
         }
+        ResumeInterrupted(thumbnailKey, thumbnail);
         switch (thumbnail->GetState())
         {
         case Thumbnail::State::Ready:
@@ -174,7 +180,57 @@ namespace VqToolsFramework::Thumbnailer
         return m_loadingThumbnail;
     }
 
+    void ThumbnailerComponent::ResumeInterrupted(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail)
+    {
+        m_interrupted.erase(std::remove_if(m_interrupted.begin(), m_interrupted.end(), [](const QPointer<Thumbnail>& gone) { return gone.isNull(); }),
+            m_interrupted.end());
+        const auto found = std::find(m_interrupted.begin(), m_interrupted.end(), thumbnail.data());
+        if (found == m_interrupted.end())
+        {
+            return;
+        }
+        m_interrupted.erase(found);
+        switch (thumbnail->GetState())
+        {
+        case Thumbnail::State::Unloaded:
+        case Thumbnail::State::Loading:
+            // The job still runs and its completion is still to come: a second load would double it.
+            AwaitCompletion(key, thumbnail);
+            break;
+        case Thumbnail::State::Ready:
+            // Ended unheard: without its completion the key never learns of the picture, nor passes its refreshes on.
+            AwaitCompletion(key, thumbnail);
+            QTimer::singleShot(0, thumbnail.data(), [held = thumbnail.data()] { emit held->ThumbnailUpdated(); });
+            break;
+        case Thumbnail::State::Failed:
+            // A failed load is tried again by the usual path, which connects its own completion.
+            break;
+        }
+    }
+
     void ThumbnailerComponent::StartLoad(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail)
+    {
+        AwaitCompletion(key, thumbnail);
+
+        auto load = [thumbnail]() mutable
+        {
+            thumbnail->Load();
+            // The browser may have let the thumbnail go meanwhile, leaving this the last reference: an object is
+            // destroyed on its own thread, after the update it has just posted there, never on a job worker.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [held = std::move(thumbnail)]() mutable { held.reset(); }, Qt::QueuedConnection);
+        };
+        if (!VQ::JobContext::IsGlobalContextSet())
+        {
+            // Without job workers the picture is loaded here; its completion is still queued.
+            load();
+            return;
+        }
+        auto* job = new VQ::JobFunction<decltype(load)>(std::move(load), true, nullptr);
+        job->Start();
+    }
+
+    void ThumbnailerComponent::AwaitCompletion(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail)
     {
         VqQtComponents::StyledBusyLabel* busyLabel = nullptr;
         AssetBrowser::AssetBrowserComponentRequestBus::BroadcastResult(
@@ -211,23 +267,6 @@ namespace VqToolsFramework::Thumbnailer
             });
 
         m_thumbnailsInFlight.insert(thumbnail);
-
-        auto load = [thumbnail]() mutable
-        {
-            thumbnail->Load();
-            // The browser may have let the thumbnail go meanwhile, leaving this the last reference: an object is
-            // destroyed on its own thread, after the update it has just posted there, never on a job worker.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [held = std::move(thumbnail)]() mutable { held.reset(); }, Qt::QueuedConnection);
-        };
-        if (!VQ::JobContext::IsGlobalContextSet())
-        {
-            // Without job workers the picture is loaded here; its completion is still queued.
-            load();
-            return;
-        }
-        auto* job = new VQ::JobFunction<decltype(load)>(std::move(load), true, nullptr);
-        job->Start();
     }
 
     bool ThumbnailerComponent::IsLoading(SharedThumbnailKey thumbnailKey)

@@ -13,7 +13,10 @@
 
 #include <VqCore/Component/Component.h>
 
+#include <QPointer>
+
 #include <set>
+#include <vector>
 
 namespace VqToolsFramework::Thumbnailer
 {
@@ -61,6 +64,10 @@ namespace VqToolsFramework::Thumbnailer
         //! The thumbnail of the first provider that pictures the key; null when none does.
         SharedThumbnail FindThumbnail(const SharedThumbnailKey& key);
         void StartLoad(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail);
+        //! Connects the completion of the thumbnail's load and counts the load as in flight.
+        void AwaitCompletion(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail);
+        //! A load that an earlier round started and whose completion went unheard gets its completion now.
+        void ResumeInterrupted(const SharedThumbnailKey& key, const SharedThumbnail& thumbnail);
 
         std::multiset<SharedThumbnailProvider, ProviderCompare> m_providers;
         SharedThumbnail m_missingThumbnail;
@@ -68,5 +75,8 @@ namespace VqToolsFramework::Thumbnailer
         //! Receiver of every connection the component makes, so that deleting it cuts them all.
         QObject* m_signalContext = nullptr;
         std::set<SharedThumbnail, ByPointer> m_thumbnailsInFlight;
+        //! Loads in flight when the component was deactivated: their thumbnails stay in the providers' caches, but
+        //! the completions went with that round's connections. Held weakly: the cache decides how long they live.
+        std::vector<QPointer<Thumbnail>> m_interrupted;
     };
 } // namespace VqToolsFramework::Thumbnailer

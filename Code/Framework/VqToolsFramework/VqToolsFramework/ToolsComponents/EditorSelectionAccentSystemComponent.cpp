@@ -39,6 +39,10 @@ namespace VqToolsFramework::Components
     {
         ToolsApplicationEventBus::Handler::BusDisconnect();
         EditorSelectionAccentingRequestBus::Handler::BusDisconnect();
+        // A refresh still queued belongs to this activation: run after it, it would accent entities for a
+        // component that hears no more changes and so never takes those accents back.
+        m_self = std::make_shared<EditorSelectionAccentSystemComponent*>(this);
+        m_accentRefreshQueued = false;
     }
 
     void EditorSelectionAccentSystemComponent::AfterEntitySelectionChanged(const EntityIdList&, const EntityIdList&)

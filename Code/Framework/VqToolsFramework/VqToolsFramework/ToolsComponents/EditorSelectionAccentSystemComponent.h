@@ -63,7 +63,7 @@ namespace VqToolsFramework::Components
 
         VQStd::unordered_set<VQ::EntityId> m_accentedEntities;
         bool m_accentRefreshQueued = false;
-        //! A queued refresh checks it, so that one queued before destruction does nothing.
+        //! A queued refresh checks it, so that one queued before destruction or deactivation does nothing.
         std::shared_ptr<EditorSelectionAccentSystemComponent*> m_self = std::make_shared<EditorSelectionAccentSystemComponent*>(this);
     };
 } // namespace VqToolsFramework::Components

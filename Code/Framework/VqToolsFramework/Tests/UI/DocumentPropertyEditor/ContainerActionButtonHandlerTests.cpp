@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,5 +182,42 @@ namespace
             EXPECT_EQ(activations, 0);
             EXPECT_EQ(otherActivations, 0);
         }
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ContainerActionButtonTest, ClicksQueuedBeforeTheQuestionShowsAskOnce)
+    {
+        // A second click before the question shows (a double click, an impatient user) is the same wish to clear:
+        // one question. Once it is answered, the next click asks again.
+        int activations = 0;
+        ContainerActionButtonHandler button;
+        button.SetValueFromDom(ButtonNode(3, &activations));
+        button.show();
+        int questions = 0;
+        // Every question is answered, a second one too, so that it shows in the count instead of waiting for good.
+        QMessageBox::StandardButton reply = QMessageBox::No;
+        std::function<void(QWidget*)> answer = [&](QWidget* window)
+        {
+            ++questions;
+            VqTest::AnswerNextModal(answer, 20);
+            qobject_cast<QMessageBox*>(window)->button(reply)->click();
+        };
+        VqTest::AnswerNextModal(answer, 20);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return questions > 0; }, 5000));
+        QTest::qWait(400);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(activations, 0) << "the one question was answered no";
+
+        reply = QMessageBox::Yes;
+        VqTest::AnswerNextModal(answer, 20);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return questions > 1; }, 5000)) << "a click after the answer asks again";
+        QTest::qWait(400);
+        EXPECT_EQ(questions, 2);
+        EXPECT_EQ(activations, 1);
     }
 } // namespace

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,6 +57,10 @@ namespace
         bool CheckOkayToQuit() override
         {
             m_events.push_back("CheckOkayToQuit");
+            if (m_whileAsked)
+            {
+                m_whileAsked();
+            }
             return m_okayToQuit;
         }
         bool IsReadyToQuit() override
@@ -85,6 +90,8 @@ namespace
         int m_readyAfter = 0;
         int m_openWindows = 1;
         VQ::Uuid m_shown;
+        //! Runs while the quit is being agreed to, as a question to the user would.
+        std::function<void()> m_whileAsked;
     };
 
     class UIFrameworkTest : public ::testing::Test
@@ -160,6 +167,60 @@ namespace
             EXPECT_EQ(std::count(listener.m_events.begin(), listener.m_events.end(), "OnQuitPhaseOne"), 1) << c.what;
             ASSERT_FALSE(listener.m_events.empty()) << c.what;
             EXPECT_EQ(listener.m_events.back(), "OnQuitPhaseOne") << c.what << ": nothing is asked once the quit is certain";
+            framework.Deactivate();
+        }
+    }
+
+    TEST_F(UIFrameworkTest, AQuitAskedForAgainBeforeTheFirstEndsAsksOnce)
+    {
+        // A second quit (a second click, a second window's close) while the first is being agreed to or waits for
+        // readiness is the same quit: the user is asked once and the settings are saved once. A quit that was
+        // refused asks again.
+        m_framework.Deactivate();
+        struct Case
+        {
+            const char* what;
+            bool againWhileAsked;
+            int readyAfter;
+            bool refuseFirst;
+            int asked;
+        };
+        const Case cases[] = {
+            { "again while the first is being agreed to", true, 0, false, 1 },
+            { "again while the first waits for readiness", false, 2, false, 1 },
+            { "again after the first was refused", false, 0, true, 2 },
+        };
+        const auto quit = [this]
+        {
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            TurnEventLoop();
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Framework framework;
+            framework.Init();
+            framework.Activate();
+            QuitListener listener;
+            listener.m_readyAfter = c.readyAfter;
+            listener.m_okayToQuit = !c.refuseFirst;
+            bool again = c.againWhileAsked;
+            // The question's own event loop runs the second request, as a modal question would.
+            listener.m_whileAsked = [&again, &quit] { if (std::exchange(again, false)) { quit(); } };
+            quit();
+            if (!c.againWhileAsked)
+            {
+                listener.m_okayToQuit = true;
+                quit();
+            }
+            for (int tick = 0; tick < 3; ++tick)
+            {
+                VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            }
+            const auto count = [&listener](const char* event) { return std::count(listener.m_events.begin(), listener.m_events.end(), event); };
+            EXPECT_EQ(count("CheckOkayToQuit"), c.asked) << ::testing::PrintToString(listener.m_events);
+            EXPECT_EQ(count("Save"), 1);
+            EXPECT_EQ(count("OnQuitPhaseOne"), 1);
             framework.Deactivate();
         }
     }

@@ -82,6 +82,11 @@ namespace VqToolsFramework
         {
             // Not inside the click: whatever closes the editor while the question waits would free this button in the
             // middle of its own mouse release.
+            if (m_questionFor == m_nodeGeneration)
+            {
+                return;
+            }
+            m_questionFor = m_nodeGeneration;
             QTimer::singleShot(0, this, [this, generation = m_nodeGeneration] { AskThenClear(generation); });
             return;
         }
@@ -99,8 +104,16 @@ namespace VqToolsFramework
         const QMessageBox::StandardButton answer = VqQtComponents::ShowPlainMessage(QMessageBox::Question, this,
             QObject::tr("Clear container?"), QObject::tr("Are you sure you want to remove all elements from this container?"),
             QMessageBox::Yes | QMessageBox::No);
+        if (!guard)
+        {
+            return;
+        }
+        if (m_questionFor == nodeGeneration)
+        {
+            m_questionFor.reset();
+        }
         // The editor may have closed, or reused the button for another node, while the question waited.
-        if (!guard || nodeGeneration != m_nodeGeneration || answer != QMessageBox::Yes)
+        if (nodeGeneration != m_nodeGeneration || answer != QMessageBox::Yes)
         {
             return;
         }

@@ -11,6 +11,8 @@
 
 #include <VqCore/base.h>
 
+#include <optional>
+
 namespace VqToolsFramework
 {
     class ContainerActionButtonHandler : public GenericButtonHandler
@@ -30,5 +32,7 @@ namespace VqToolsFramework
         VQ::s32 m_action = 0;
         //! Counts the nodes the button was given or reset from, so that a question outlived by its node is dropped.
         VQ::u64 m_nodeGeneration = 0;
+        //! The node a clear question is queued or open for: further clicks for it ask no second question.
+        std::optional<VQ::u64> m_questionFor;
     };
 } // namespace VqToolsFramework

@@ -258,12 +258,16 @@ namespace VqToolsFramework
 
     void Framework::UserWantsToQuitProcess()
     {
-        if (m_quitting)
+        // The question may run an event loop of its own, where a second request arrives; asked again, the user
+        // would answer twice, and the first request would save the settings after the second had ended the tool.
+        if (m_quitting || m_quitRequested)
         {
             return;
         }
+        m_quitRequested = true;
         if (!AllAgree(&LegacyFramework::CoreMessages::CheckOkayToQuit))
         {
+            m_quitRequested = false;
             return;
         }
         VQ::UserSettingsComponentRequestBus::Broadcast(&VQ::UserSettingsComponentRequests::Save);

@@ -126,5 +126,7 @@ namespace VqToolsFramework
         bool m_running = false;
         //! Set once the quit phases have begun: the tool is going, and a later request asks nobody again.
         bool m_quitting = false;
+        //! A quit being agreed to or waiting for readiness: a second request is that same quit.
+        bool m_quitRequested = false;
     };
 } // namespace VqToolsFramework
