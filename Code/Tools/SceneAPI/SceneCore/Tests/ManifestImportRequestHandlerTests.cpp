@@ -1,6 +1,7 @@
 #include "ManifestTestTypes.h"
 #include "ScriptHostFixture.h"
 
+#include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
 #include <SceneCore/Containers/Scene.h>
@@ -12,6 +13,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -167,6 +169,27 @@ namespace
             EXPECT_EQ(Load(scene, Project() + "/broken.fbx"), LoadingResult::ManifestFailure) << text;
             EXPECT_EQ(scene.GetManifest().GetEntryCount(), 0u) << text;
         }
+    }
+
+    // A manifest beside a source whose path, with the manifest's extension, is longer than the file IO takes
+    // cannot be looked for; the import is told, rather than going on as if the source had no manifest.
+    TEST_F(ManifestImportRequestHandlerTest, AManifestPathTheFileIOCannotTakeIsAFailureNotIgnored)
+    {
+        VqTest::RecordingTrace trace;
+        std::string folders = "project";
+        while ((m_folder.Path() / folders).string().size() < VQ::IO::MaxPathLength - 20)
+        {
+            folders += "/" + std::string(100, 'd');
+        }
+        const std::string relative = folders + "/chair.fbx";
+        m_folder.Write(relative + ".assetinfo", m_manifest);
+        const std::string source = (m_folder.Path() / relative).string();
+        ASSERT_GT(source.size() + std::strlen(".assetinfo"), std::size_t(VQ::IO::MaxPathLength));
+        Scene scene("chair");
+        EXPECT_EQ(Load(scene, source), LoadingResult::ManifestFailure);
+        EXPECT_EQ(scene.GetManifestFilename(), (source + ".assetinfo").c_str());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors().front().find("is longer than the file IO takes"), std::string::npos) << trace.Errors().front();
     }
 
     TEST_F(ManifestImportRequestHandlerTest, WhileActiveTheHandlerAnswersTheBus)

@@ -2,6 +2,7 @@
 
 #include <SceneCore/Containers/Scene.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -20,6 +21,15 @@ namespace VQ::SceneAPI::Import
         {
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             return fileIO && fileIO->Exists(path.c_str());
+        }
+
+        //! Whether the file IO can reach the path at all. One it cannot (longer than its paths) answers every
+        //! question as for a file that is not there, which would pass a manifest beside the source over in silence.
+        bool FileIOCanReach(const VQStd::string& path)
+        {
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            char resolved[VQ::IO::MaxPathLength];
+            return !fileIO || fileIO->ResolvePath(path.c_str(), resolved, sizeof(resolved));
         }
 
         //! Whether the relative folder stays inside the folder it is relative to.
@@ -113,6 +123,12 @@ namespace VQ::SceneAPI::Import
     {
         VQStd::string manifestPath = path + s_extension;
         scene.SetManifestFilename(manifestPath);
+        if (!FileIOCanReach(manifestPath))
+        {
+            VQ_Error("SceneManifest", false, "The manifest %s cannot be looked for: its path is longer than the file IO takes.",
+                manifestPath.c_str());
+            return Events::LoadingResult::ManifestFailure;
+        }
         if (!FileExists(manifestPath))
         {
             manifestPath = FindGeneratedManifest(path);
