@@ -21,6 +21,7 @@ namespace
 {
     using VqJobsTest::CountReaches;
     using VqJobsTest::Deadline;
+    using VqJobsTest::ForEachPairOfWorkerCounts;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
     using VqJobsTest::OrStop;
@@ -314,11 +315,9 @@ namespace
     TEST(JobManager, AThreadRunningAnotherManagersJobMayAssistASecondManager)
     {
         Deadline deadline;
-        for (const unsigned firstWorkers : { 1u, 0u })
-        {
-            for (const unsigned secondWorkers : { 1u, 0u })
+        ForEachPairOfWorkerCounts(
+            [](unsigned firstWorkers, unsigned secondWorkers)
             {
-                SCOPED_TRACE(std::to_string(firstWorkers) + " " + std::to_string(secondWorkers));
                 VqTest::RecordingTrace trace;
                 auto first = std::make_unique<ManagerWithContext>(firstWorkers);
                 auto second = std::make_unique<ManagerWithContext>(secondWorkers);
@@ -336,8 +335,7 @@ namespace
                 EXPECT_EQ(runs.load(), 1);
                 // The thread assists the second manager as one of its own user threads, worker of the first or not.
                 EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
-            }
-        }
+            });
     }
 
     //! A manager without workers whose subscribers each run as a job of their own, queued together by one job: the
@@ -511,11 +509,9 @@ namespace
     TEST(JobManager, AJobThatEndsItsManagerStillReleasesTheDependentOfAnotherManager)
     {
         Deadline deadline;
-        for (const unsigned endedWorkers : { 0u, 1u })
-        {
-            for (const unsigned otherWorkers : { 0u, 1u })
+        ForEachPairOfWorkerCounts(
+            [](unsigned endedWorkers, unsigned otherWorkers)
             {
-                SCOPED_TRACE(std::to_string(endedWorkers) + " " + std::to_string(otherWorkers));
                 VqTest::RecordingTrace trace;
                 ManagerWithContext other(otherWorkers);
                 auto jobs = std::make_unique<ManagerWithContext>(endedWorkers);
@@ -535,7 +531,6 @@ namespace
                 ASSERT_TRUE(CountReaches(ended, 1));
                 EXPECT_TRUE(CountReaches(dependentRan, 1, std::chrono::seconds(2))) << "the dependent was never released";
                 EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
-            }
-        }
+            });
     }
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <vector>
@@ -793,73 +794,6 @@ namespace SerializeEnumerateTests
         }
     }
 
-    template<class Map>
-    struct MapBag
-    {
-        VQ_TYPE_INFO(MapBag, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D06}")
-        Map m_values;
-    };
-
-    //! The keys an instance walk visits in the map, in order, with `change` run on the map at the first of them.
-    template<class Map>
-    std::vector<int> KeysVisitedWhileChanging(const std::function<void(Map&)>& change)
-    {
-        SerializeContext context{ true, false };
-        context.Class<MapBag<Map>>()->Field("values", &MapBag<Map>::m_values);
-        MapBag<Map> bag;
-        bag.m_values = { { 1, 10 }, { 2, 20 }, { 3, 30 } };
-        std::vector<int> visited;
-        context.EnumerateInstance(
-            &bag, VQ::VqTypeInfo<MapBag<Map>>::Uuid(),
-            [&](void* instance, const ClassData*, const ClassElement* element)
-            {
-                if (!element || std::string_view(element->m_name) != "element")
-                {
-                    return true;
-                }
-                visited.push_back(static_cast<const typename Map::value_type*>(instance)->first);
-                if (visited.size() == 1)
-                {
-                    change(bag.m_values);
-                }
-                return false; // the pair may be gone: its members are not walked
-            },
-            nullptr, 0, nullptr, nullptr, nullptr);
-        return visited;
-    }
-
-    // As for vectors: a callback may erase entries of the map it walks, or add enough to make it
-    // grow its table; the walk visits only the entries there when it began that are still there.
-    TEST(SerializeEnumerateContainerTest, ACallbackChangingTheWalkedMapVisitsWhatIsLeftOfIt)
-    {
-        using Ordered = VQStd::map<int, int>;
-        using Hashed = VQStd::unordered_map<int, int>;
-        struct Case
-        {
-            const char* m_name;
-            std::function<std::vector<int>()> m_walk;
-            std::vector<int> m_visited; // sorted; { 0 } stands for any one key: a hashed map may begin with any
-        };
-        const Case cases[] = {
-            { "ordered, cleared", [] { return KeysVisitedWhileChanging<Ordered>([](Ordered& map) { map.clear(); }); }, { 1 } },
-            { "ordered, the next erased", [] { return KeysVisitedWhileChanging<Ordered>([](Ordered& map) { map.erase(2); }); }, { 1, 3 } },
-            { "hashed, cleared", [] { return KeysVisitedWhileChanging<Hashed>([](Hashed& map) { map.clear(); }); }, { 0 } },
-            { "hashed, grown", [] { return KeysVisitedWhileChanging<Hashed>([](Hashed& map) { for (int key = 100; key < 1100; ++key) { map[key] = key; } }); },
-                { 1, 2, 3 } },
-        };
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(c.m_name);
-            std::vector<int> visited = c.m_walk();
-            std::sort(visited.begin(), visited.end());
-            if (c.m_visited == std::vector<int>{ 0 } && visited.size() == 1 && visited[0] >= 1 && visited[0] <= 3)
-            {
-                visited = { 0 };
-            }
-            EXPECT_EQ(visited, c.m_visited);
-        }
-    }
-
     //! A key whose copy is no plain value, as far as the walk can tell.
     struct NamedKey
     {
@@ -912,6 +846,52 @@ namespace SerializeEnumerateTests
             },
             nullptr, 0, nullptr, nullptr, nullptr);
         return visited;
+    }
+
+    //! The keys an instance walk visits in the map, in order, with `change` run on the map at the first of them.
+    template<class Map>
+    std::vector<int> KeysVisitedWhileChanging(const std::function<void(Map&)>& change)
+    {
+        std::vector<int> keys;
+        for (const std::string& name : ElementsVisitedWhileChanging<Map>({ { 1, 10 }, { 2, 20 }, { 3, 30 } }, change))
+        {
+            int key = 0;
+            std::from_chars(name.data(), name.data() + name.size(), key);
+            keys.push_back(key);
+        }
+        return keys;
+    }
+
+    // As for vectors: a callback may erase entries of the map it walks, or add enough to make it
+    // grow its table; the walk visits only the entries there when it began that are still there.
+    TEST(SerializeEnumerateContainerTest, ACallbackChangingTheWalkedMapVisitsWhatIsLeftOfIt)
+    {
+        using Ordered = VQStd::map<int, int>;
+        using Hashed = VQStd::unordered_map<int, int>;
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::vector<int>()> m_walk;
+            std::vector<int> m_visited; // sorted; { 0 } stands for any one key: a hashed map may begin with any
+        };
+        const Case cases[] = {
+            { "ordered, cleared", [] { return KeysVisitedWhileChanging<Ordered>([](Ordered& map) { map.clear(); }); }, { 1 } },
+            { "ordered, the next erased", [] { return KeysVisitedWhileChanging<Ordered>([](Ordered& map) { map.erase(2); }); }, { 1, 3 } },
+            { "hashed, cleared", [] { return KeysVisitedWhileChanging<Hashed>([](Hashed& map) { map.clear(); }); }, { 0 } },
+            { "hashed, grown", [] { return KeysVisitedWhileChanging<Hashed>([](Hashed& map) { for (int key = 100; key < 1100; ++key) { map[key] = key; } }); },
+                { 1, 2, 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::vector<int> visited = c.m_walk();
+            std::sort(visited.begin(), visited.end());
+            if (c.m_visited == std::vector<int>{ 0 } && visited.size() == 1 && visited[0] >= 1 && visited[0] <= 3)
+            {
+                visited = { 0 };
+            }
+            EXPECT_EQ(visited, c.m_visited);
+        }
     }
 
     // The same for lists, and for maps and sets whose keys are strings or of a class: the walk visits only the
