@@ -46,9 +46,9 @@ namespace VQ::SceneAPI::Import
             return !climbs;
         }
 
-        //! The generated manifest in the cache, empty when there is no cache root
-        //! folder or no such file.
-        VQStd::string FindGeneratedManifest(const VQStd::string& path)
+        //! Where the generated manifest would be in the cache, empty when there is no
+        //! cache root folder or the project does not hold the source.
+        VQStd::string GeneratedManifestPath(const VQStd::string& path)
         {
             VQ::SettingsRegistryInterface::FixedValueString cacheRoot;
             auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
@@ -77,7 +77,14 @@ namespace VQ::SceneAPI::Import
             VQ::StringFunc::Path::Join(cacheRoot.c_str(), relative.c_str(), folder, false, true);
             VQStd::string generated;
             VQ::StringFunc::Path::ConstructFull(folder.c_str(), generatedName.c_str(), generated, false);
-            return FileExists(generated) ? generated : VQStd::string();
+            return generated;
+        }
+
+        Events::LoadingResult ReportUnreachable(const VQStd::string& manifestPath)
+        {
+            VQ_Error("SceneManifest", false, "The manifest %s cannot be looked for: its path is longer than the file IO takes.",
+                manifestPath.c_str());
+            return Events::LoadingResult::ManifestFailure;
         }
     } // namespace
 
@@ -125,14 +132,16 @@ namespace VQ::SceneAPI::Import
         scene.SetManifestFilename(manifestPath);
         if (!FileIOCanReach(manifestPath))
         {
-            VQ_Error("SceneManifest", false, "The manifest %s cannot be looked for: its path is longer than the file IO takes.",
-                manifestPath.c_str());
-            return Events::LoadingResult::ManifestFailure;
+            return ReportUnreachable(manifestPath);
         }
         if (!FileExists(manifestPath))
         {
-            manifestPath = FindGeneratedManifest(path);
-            if (manifestPath.empty())
+            manifestPath = GeneratedManifestPath(path);
+            if (!manifestPath.empty() && !FileIOCanReach(manifestPath))
+            {
+                return ReportUnreachable(manifestPath);
+            }
+            if (manifestPath.empty() || !FileExists(manifestPath))
             {
                 return Events::LoadingResult::Ignored;
             }
