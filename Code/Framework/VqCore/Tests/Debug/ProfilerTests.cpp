@@ -109,6 +109,21 @@ namespace
         EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry).IsSuccess());
     }
 
+    // A location longer than a path can be holds no capture; the captures go to the default folder, and the
+    // setting passed over is reported rather than left to look as if it were used.
+    TEST_F(ProfilerCaptureTest, ACaptureLocationLongerThanAPathIsReportedAndTheDefaultUsed)
+    {
+        VQ::SettingsRegistryImpl registry;
+        ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry).IsSuccess());
+        VqTest::RecordingTrace trace;
+        const std::string location = "/tmp/" + std::string(VQ::IO::MaxPathLength, 'c');
+        registry.Set("/ZENO/VqCore/Debug/Profiler/CaptureLocation", location.c_str());
+        EXPECT_STREQ(VQ::Debug::GetProfilerCaptureLocation().c_str(), "@user@/Profiler");
+        EXPECT_EQ(trace.Warnings(),
+            std::vector<std::string>{ "Profiler: The capture location setting is longer than a path can be; captures go to @user@/Profiler." });
+        EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry).IsSuccess());
+    }
+
     TEST(BudgetTracker, BudgetsAreFoundByNameAndReferencesNulledAtReset)
     {
         BudgetTracker tracker;

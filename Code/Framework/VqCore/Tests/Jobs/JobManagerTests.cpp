@@ -21,6 +21,7 @@ namespace
 {
     using VqJobsTest::CountReaches;
     using VqJobsTest::Deadline;
+    using VqJobsTest::ForEachPairOfWorkerCounts;
     using VqJobsTest::MakeDesc;
     using VqJobsTest::ManagerWithContext;
     using VqJobsTest::OrStop;
@@ -314,11 +315,9 @@ namespace
     TEST(JobManager, AThreadRunningAnotherManagersJobMayAssistASecondManager)
     {
         Deadline deadline;
-        for (const unsigned firstWorkers : { 1u, 0u })
-        {
-            for (const unsigned secondWorkers : { 1u, 0u })
+        ForEachPairOfWorkerCounts(
+            [](unsigned firstWorkers, unsigned secondWorkers)
             {
-                SCOPED_TRACE(std::to_string(firstWorkers) + " " + std::to_string(secondWorkers));
                 VqTest::RecordingTrace trace;
                 auto first = std::make_unique<ManagerWithContext>(firstWorkers);
                 auto second = std::make_unique<ManagerWithContext>(secondWorkers);
@@ -336,8 +335,7 @@ namespace
                 EXPECT_EQ(runs.load(), 1);
                 // The thread assists the second manager as one of its own user threads, worker of the first or not.
                 EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
-            }
-        }
+            });
     }
 
     //! A manager without workers whose subscribers each run as a job of their own, queued together by one job: the
@@ -397,13 +395,16 @@ namespace
     }
 
     // A child its parent waits for ends the manager: the loop the wait runs and the parent's own stop there.
+    // What the parent does after its wait may use another manager.
     TEST(JobManager, AChildThatEndsTheManagerStopsTheWaitOfItsParent)
     {
+        ManagerWithContext other(0);
         auto jobs = std::make_unique<ManagerWithContext>(0);
         VQ::JobContext* const context = &jobs->m_context;
         int parentRan = 0;
         int childRan = 0;
         int laterRan = 0;
+        int afterWaitRan = 0;
         (new VQ::JobFunction(
              [&]
              {
@@ -417,11 +418,14 @@ namespace
                      },
                      true, context));
                  current->WaitForChildren();
+                 (new VQ::JobFunction([&] { ++afterWaitRan; }, true, &other.m_context))->Start();
              },
              true, context))
             ->Start();
         EXPECT_EQ(parentRan, 1);
         EXPECT_EQ(childRan, 1);
+        EXPECT_EQ(afterWaitRan, 1);
+        EXPECT_EQ(other.m_manager.GetCurrentJob(), nullptr);
         EXPECT_EQ(jobs, nullptr);
         // The thread that ran them goes on with another manager as new.
         ManagerWithContext next(0);
@@ -469,5 +473,64 @@ namespace
             EXPECT_EQ(jobs, nullptr);
             EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
         }
+    }
+
+    // A worker's job ends the manager the worker belongs to: the manager cannot wait for that worker, which
+    // lets itself go instead and, its job done, goes on with another manager's work and ends.
+    TEST(JobManager, AWorkerThatEndsItsOwnManagerLetsItselfGoAndGoesOnWithOtherWork)
+    {
+        Deadline deadline;
+        for (const unsigned workers : { 1u, 2u })
+        {
+            SCOPED_TRACE(workers);
+            VqTest::RecordingTrace trace;
+            ManagerWithContext next(0);
+            auto jobs = std::make_unique<ManagerWithContext>(workers);
+            std::atomic<int> laterRan{ 0 };
+            std::atomic<int> done{ 0 };
+            (new VQ::JobFunction(
+                 [&]
+                 {
+                     jobs.reset();
+                     (new VQ::JobFunction([&] { laterRan.fetch_add(1); }, true, &next.m_context))->Start();
+                     done.store(1);
+                 },
+                 true, &jobs->m_context))
+                ->Start();
+            ASSERT_TRUE(CountReaches(done, 1));
+            EXPECT_EQ(laterRan.load(), 1);
+            EXPECT_TRUE(ThreadCountSettlesAt("Test JobManager", 0)) << "a worker of the ended manager is still running";
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+
+    // A job that ends its own manager releases the job that waits for it when that one runs on another manager:
+    // only a dependent of the manager that is gone has nowhere to go.
+    TEST(JobManager, AJobThatEndsItsManagerStillReleasesTheDependentOfAnotherManager)
+    {
+        Deadline deadline;
+        ForEachPairOfWorkerCounts(
+            [](unsigned endedWorkers, unsigned otherWorkers)
+            {
+                VqTest::RecordingTrace trace;
+                ManagerWithContext other(otherWorkers);
+                auto jobs = std::make_unique<ManagerWithContext>(endedWorkers);
+                std::atomic<int> dependentRan{ 0 };
+                std::atomic<int> ended{ 0 };
+                auto* dependent = new VQ::JobFunction([&] { dependentRan.fetch_add(1); }, true, &other.m_context);
+                auto* ending = new VQ::JobFunction(
+                    [&]
+                    {
+                        jobs.reset();
+                        ended.store(1);
+                    },
+                    true, &jobs->m_context);
+                ending->SetDependent(dependent);
+                dependent->Start();
+                ending->Start();
+                ASSERT_TRUE(CountReaches(ended, 1));
+                EXPECT_TRUE(CountReaches(dependentRan, 1, std::chrono::seconds(2))) << "the dependent was never released";
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            });
     }
 } // namespace

@@ -93,6 +93,20 @@ namespace VqJobsTest
         return reached;
     }
 
+    //! Runs the body for each pair of worker counts of two managers (one worker or none each), traced by the pair.
+    template<class Body>
+    void ForEachPairOfWorkerCounts(const Body& body)
+    {
+        for (const unsigned firstWorkers : { 1u, 0u })
+        {
+            for (const unsigned secondWorkers : { 1u, 0u })
+            {
+                SCOPED_TRACE(std::to_string(firstWorkers) + " " + std::to_string(secondWorkers));
+                body(firstWorkers, secondWorkers);
+            }
+        }
+    }
+
     using VqTest::CountThreadsNamed;
     using VqTest::ThreadCountSettlesAt;
 } // namespace VqJobsTest

@@ -204,6 +204,25 @@ TEST_F(ScriptSystemComponentTest, DestroyedWhileActiveItClosesItsContextsAndLeav
     m_system.Activate();
 }
 
+// An application may end the asset manager before the script system: the component, which is its own
+// handler of script assets, outlives that manager, unregistered, and serves the next one.
+TEST_F(ScriptSystemComponentTest, AnAssetManagerDestroyedWhileActiveLeavesTheComponentUsable)
+{
+    const VQ::Uuid scriptType = VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid();
+    VqTest::RecordingTrace trace;
+    VQ::Data::AssetManager::Destroy();
+    EXPECT_EQ(m_system.GetHandledTypeCount(), 0);
+    m_system.Deactivate();
+
+    VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+    m_system.Activate();
+    EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(scriptType), &m_system);
+    VQ::Data::Asset<VQ::ScriptAsset> asset = Script("after", "return 5");
+    EXPECT_TRUE(m_system.Load(asset, "t", VQ::DefaultScriptContextId));
+    EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+}
+
 // Binding every reflected class to Lua is most of a tool's start-up: the
 // default context is bound when something first uses it, not on activation,
 // and what was reflected in between is bound with the rest.

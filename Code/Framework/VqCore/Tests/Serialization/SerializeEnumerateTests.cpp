@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <vector>
@@ -793,39 +794,72 @@ namespace SerializeEnumerateTests
         }
     }
 
-    template<class Map>
-    struct MapBag
+    //! A key whose copy is no plain value, as far as the walk can tell.
+    struct NamedKey
     {
-        VQ_TYPE_INFO(MapBag, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D06}")
-        Map m_values;
+        VQ_TYPE_INFO(NamedKey, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D07}")
+        VQStd::string m_name;
+        VQStd::vector<int> m_parts;
+        bool operator<(const NamedKey& other) const { return m_name < other.m_name; }
     };
 
-    //! The keys an instance walk visits in the map, in order, with `change` run on the map at the first of them.
-    template<class Map>
-    std::vector<int> KeysVisitedWhileChanging(const std::function<void(Map&)>& change)
+    template<class T>
+    struct ElementBag
+    {
+        VQ_TYPE_INFO(ElementBag, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D08}")
+        T m_values;
+    };
+
+    std::string NameOf(const int& value) { return std::to_string(value); }
+    std::string NameOf(const VQStd::string& value) { return value.c_str(); }
+    std::string NameOf(const NamedKey& value) { return value.m_name.c_str(); }
+    template<class First, class Second>
+    std::string NameOf(const std::pair<First, Second>& value)
+    {
+        return NameOf(value.first);
+    }
+
+    //! The elements an instance walk visits, in order, with `change` run on the container at the first of them.
+    template<class T>
+    std::vector<std::string> ElementsVisitedWhileChanging(T initial, const std::function<void(T&)>& change)
     {
         SerializeContext context{ true, false };
-        context.Class<MapBag<Map>>()->Field("values", &MapBag<Map>::m_values);
-        MapBag<Map> bag;
-        bag.m_values = { { 1, 10 }, { 2, 20 }, { 3, 30 } };
-        std::vector<int> visited;
+        context.Class<NamedKey>()->Field("name", &NamedKey::m_name)->Field("parts", &NamedKey::m_parts);
+        context.Class<ElementBag<T>>()->Field("values", &ElementBag<T>::m_values);
+        ElementBag<T> bag;
+        bag.m_values = std::move(initial);
+        std::vector<std::string> visited;
         context.EnumerateInstance(
-            &bag, VQ::VqTypeInfo<MapBag<Map>>::Uuid(),
+            &bag, VQ::VqTypeInfo<ElementBag<T>>::Uuid(),
             [&](void* instance, const ClassData*, const ClassElement* element)
             {
                 if (!element || std::string_view(element->m_name) != "element")
                 {
                     return true;
                 }
-                visited.push_back(static_cast<const typename Map::value_type*>(instance)->first);
+                visited.push_back(NameOf(*static_cast<const typename T::value_type*>(instance)));
                 if (visited.size() == 1)
                 {
                     change(bag.m_values);
                 }
-                return false; // the pair may be gone: its members are not walked
+                return false; // the element may be gone: its members are not walked
             },
             nullptr, 0, nullptr, nullptr, nullptr);
         return visited;
+    }
+
+    //! The keys an instance walk visits in the map, in order, with `change` run on the map at the first of them.
+    template<class Map>
+    std::vector<int> KeysVisitedWhileChanging(const std::function<void(Map&)>& change)
+    {
+        std::vector<int> keys;
+        for (const std::string& name : ElementsVisitedWhileChanging<Map>({ { 1, 10 }, { 2, 20 }, { 3, 30 } }, change))
+        {
+            int key = 0;
+            std::from_chars(name.data(), name.data() + name.size(), key);
+            keys.push_back(key);
+        }
+        return keys;
     }
 
     // As for vectors: a callback may erase entries of the map it walks, or add enough to make it
@@ -857,6 +891,53 @@ namespace SerializeEnumerateTests
                 visited = { 0 };
             }
             EXPECT_EQ(visited, c.m_visited);
+        }
+    }
+
+    // The same for lists, and for maps and sets whose keys are strings or of a class: the walk visits only the
+    // elements there when it began that are still there.
+    TEST(SerializeEnumerateContainerTest, ACallbackChangingAWalkedListOrMapOfClassKeysVisitsWhatIsLeftOfIt)
+    {
+        using List = VQStd::list<int>;
+        using Ordered = VQStd::map<VQStd::string, int>;
+        using Hashed = VQStd::unordered_map<VQStd::string, int>;
+        using Keys = VQStd::set<NamedKey>;
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::vector<std::string>()> m_walk;
+            std::size_t m_visited; // how many: a hashed map may begin with any key
+        };
+        const Case cases[] = {
+            { "list, cleared", [] { return ElementsVisitedWhileChanging<List>({ 1, 2, 3 }, [](List& list) { list.clear(); }); }, 1 },
+            { "list, the next erased",
+                [] { return ElementsVisitedWhileChanging<List>({ 1, 2, 3 }, [](List& list) { list.erase(std::next(list.begin())); }); }, 2 },
+            { "string map, cleared", [] { return ElementsVisitedWhileChanging<Ordered>({ { "a", 1 }, { "b", 2 }, { "c", 3 } }, [](Ordered& map) { map.clear(); }); },
+                1 },
+            { "string hashed map, grown",
+                []
+                {
+                    return ElementsVisitedWhileChanging<Hashed>({ { "a", 1 }, { "b", 2 }, { "c", 3 } },
+                        [](Hashed& map)
+                        {
+                            for (int key = 100; key < 1100; ++key)
+                            {
+                                map[std::to_string(key).c_str()] = key;
+                            }
+                        });
+                },
+                3 },
+            { "set of class keys, cleared",
+                [] { return ElementsVisitedWhileChanging<Keys>({ NamedKey{ "a", { 1 } }, NamedKey{ "b", {} }, NamedKey{ "c", {} } }, [](Keys& keys) { keys.clear(); }); },
+                1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::vector<std::string> visited = c.m_walk();
+            EXPECT_EQ(visited.size(), c.m_visited);
+            const auto added = std::find_if(visited.begin(), visited.end(), [](const std::string& name) { return name.size() > 1; });
+            EXPECT_TRUE(added == visited.end()) << *added << " was added during the walk";
         }
     }
 } // namespace SerializeEnumerateTests

@@ -34,7 +34,18 @@ namespace VQ::Data
             LoadComplete = 2,
         };
 
+        //! Marks a handler that is part of an object which ends it (a component that handles its own asset types).
+        struct HeldByItsOwner
+        {
+        };
+
         AssetHandler() = default;
+        //! A manager destroyed while this handler is registered lets it go instead of deleting it: the memory is
+        //! not the manager's to free, and the owner still uses the object.
+        explicit AssetHandler(HeldByItsOwner)
+            : m_heldByItsOwner(true)
+        {
+        }
         virtual ~AssetHandler();
 
         AssetHandler(const AssetHandler&) = delete;
@@ -83,5 +94,6 @@ namespace VQ::Data
     private:
         friend class AssetManager;
         std::atomic<s32> m_nHandledTypes{ 0 };
+        const bool m_heldByItsOwner = false;
     };
 } // namespace VQ::Data

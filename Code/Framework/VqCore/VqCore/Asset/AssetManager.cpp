@@ -129,7 +129,11 @@ namespace VQ::Data
         {
             AssetHandler* handler = m_handlers.begin()->second;
             UnregisterHandler(handler);
-            delete handler;
+            // Handlers handed over with `new` are the manager's to end; one inside its owner only leaves.
+            if (!handler->m_heldByItsOwner)
+            {
+                delete handler;
+            }
         }
         AssetManagerBus::Handler::BusDisconnect();
         // References kept past the manager (an announcement's arguments, a holder destroyed later)

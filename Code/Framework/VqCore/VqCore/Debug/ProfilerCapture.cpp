@@ -1,6 +1,7 @@
 #include <VqCore/Debug/ProfilerBus.h>
 
 #include <VqCore/Console/ConsoleFunctor.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Console/ILogger.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
@@ -65,9 +66,19 @@ namespace VQ::Debug
         if (SettingsRegistryInterface* registry = Interface<SettingsRegistryInterface>::Get())
         {
             SettingsRegistryInterface::FixedValueString location;
-            if (registry->Get(location, CaptureLocationKey) && !location.empty())
+            if (registry->Get(location, CaptureLocationKey))
             {
-                return IO::FixedMaxPath(VQStd::string_view(location));
+                if (!location.empty())
+                {
+                    return IO::FixedMaxPath(VQStd::string_view(location));
+                }
+            }
+            else if (registry->GetType(CaptureLocationKey).m_type == SettingsRegistryInterface::Type::String)
+            {
+                // Set, but longer than a path can be: no capture could be written there, and without a word the
+                // captures would turn up in the default folder as if that were the one asked for.
+                VQ_Warning("Profiler", false, "The capture location setting is longer than a path can be; captures go to %s.",
+                    DefaultCaptureLocation);
             }
         }
         return IO::FixedMaxPath(DefaultCaptureLocation);

@@ -12,8 +12,9 @@ namespace VQ
     public:
         //! Runs the job unless it is cancelled, deletes it when auto-delete, then
         //! releases its dependent. The job may delete or re-arm itself while it runs.
-        //! It may also end the manager that runs it, whose liveness flag is given: its
-        //! dependent would be queued there and is not released. False when it did.
+        //! It may also end the manager that runs it, whose liveness flag is given: a
+        //! dependent of that manager would be queued there and is not released, one
+        //! of another manager still is. False when it did.
         static bool Process(Job* job, const std::shared_ptr<bool>& managerAlive);
     };
 } // namespace VQ

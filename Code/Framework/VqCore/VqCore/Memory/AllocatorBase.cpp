@@ -76,7 +76,7 @@ namespace VQ
 
     void AllocatorBase::ProfileAllocation(void* address, size_type byteSize, align_type alignment, int suppressStackRecord)
     {
-        if (m_isProfilingActive && m_records)
+        if (m_isProfilingActive.load(std::memory_order_relaxed) && m_records)
         {
             m_records->RegisterAllocation(address, byteSize, alignment, static_cast<unsigned int>(suppressStackRecord + 1));
         }
@@ -84,7 +84,7 @@ namespace VQ
 
     void AllocatorBase::ProfileDeallocation(void* address, size_type byteSize, align_type alignment, Debug::AllocationInfo* info)
     {
-        if (m_isProfilingActive && m_records)
+        if (m_isProfilingActive.load(std::memory_order_relaxed) && m_records)
         {
             m_records->UnregisterAllocation(address, byteSize, alignment, info);
         }
@@ -92,7 +92,7 @@ namespace VQ
 
     void AllocatorBase::ProfileReallocation(void* address, void* newAddress, size_type newByteSize, align_type newAlignment)
     {
-        if (m_isProfilingActive && m_records && newByteSize != 0)
+        if (m_isProfilingActive.load(std::memory_order_relaxed) && m_records && newByteSize != 0)
         {
             m_records->RegisterReallocation(address, newAddress, newByteSize, newAlignment, 1);
         }
@@ -100,7 +100,7 @@ namespace VQ
 
     void AllocatorBase::ProfileResize(void* address, size_type newSize)
     {
-        if (m_isProfilingActive && m_records && newSize != 0)
+        if (m_isProfilingActive.load(std::memory_order_relaxed) && m_records && newSize != 0)
         {
             m_records->ResizeAllocation(address, newSize);
         }

@@ -6,6 +6,8 @@
 
 #include <VqCore/Memory/IAllocator.h>
 
+#include <atomic>
+
 namespace VQ
 {
     namespace Debug
@@ -27,8 +29,8 @@ namespace VQ
         Debug::AllocationRecords* GetRecords() override { return m_records; }
         void SetRecords(Debug::AllocationRecords* records) override;
         bool IsReady() const override { return m_isReady; }
-        void SetProfilingActive(bool active) override { m_isProfilingActive = active; }
-        bool IsProfilingActive() const override { return m_isProfilingActive; }
+        void SetProfilingActive(bool active) override { m_isProfilingActive.store(active, std::memory_order_relaxed); }
+        bool IsProfilingActive() const override { return m_isProfilingActive.load(std::memory_order_relaxed); }
         void PostCreate() override;
         //! Safe to call more than once.
         void PreDestroy() override;
@@ -55,7 +57,9 @@ namespace VQ
     private:
         Debug::AllocationRecords* m_records = nullptr;
         size_type m_memoryGuardSize = 0;
-        bool m_isProfilingActive = false;
+        //! Switched by the allocator manager on one thread while allocations on others read it; a hook racing
+        //! the switch records or does not, and nothing orders more than that.
+        std::atomic<bool> m_isProfilingActive{ false };
         bool m_isReady = false;
         bool m_registrationEnabled = true;
     };

@@ -84,7 +84,11 @@ namespace VQ
         m_assetsInUse.rehash(1);
     }
 
-    ScriptSystemComponent::ScriptSystemComponent() = default;
+    // The component is its own handler of script assets; an asset manager that goes first must not free it.
+    ScriptSystemComponent::ScriptSystemComponent()
+        : Data::AssetHandler(Data::AssetHandler::HeldByItsOwner{})
+    {
+    }
 
     ScriptSystemComponent::~ScriptSystemComponent()
     {

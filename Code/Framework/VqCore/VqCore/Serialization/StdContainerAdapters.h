@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -167,6 +168,68 @@ namespace VQ
             }
         }
 
+        //! Keys a walk may keep copies of: a copy is a plain value, independent of the entry it was taken from.
+        template<class T>
+        struct IsIndependentKeyCopy : std::bool_constant<std::is_trivially_copyable_v<T>>
+        {
+        };
+        template<class Element, class Traits, class Allocator>
+        struct IsIndependentKeyCopy<VQStd::basic_string<Element, Traits, Allocator>> : std::true_type
+        {
+        };
+        template<class Element, class Traits, class Allocator>
+        struct IsIndependentKeyCopy<std::basic_string<Element, Traits, Allocator>> : std::true_type
+        {
+        };
+
+        //! Walks a container whose elements stay where they are while others come and go (a list, or a map or set
+        //! whose keys cannot be copied safely), while the callback may erase or add elements. The walk remembers
+        //! the addresses there when it began and visits only those still there, never reading a remembered one
+        //! that is gone: after each callback the container's elements are compared with the ones last seen, and
+        //! looked up afresh only when they differ. An element added where a removed one was may be visited in its
+        //! place, as a vector's walk visits what is at the next index.
+        template<class C, class Visit>
+        void WalkStableElements(C& container, const Visit& visit)
+        {
+            std::vector<const void*> seen;
+            seen.reserve(container.size());
+            for (const auto& element : container)
+            {
+                seen.push_back(&element);
+            }
+            const std::vector<const void*> walked = seen;
+            std::vector<const void*> present; // sorted, filled once the container changed
+            bool changed = false;
+            for (const void* address : walked)
+            {
+                if (changed && !std::binary_search(present.begin(), present.end(), address))
+                {
+                    continue;
+                }
+                if (!visit(address))
+                {
+                    return;
+                }
+                std::size_t index = 0;
+                bool same = container.size() == seen.size();
+                for (auto it = container.begin(); same && it != container.end(); ++it, ++index)
+                {
+                    same = static_cast<const void*>(&*it) == seen[index];
+                }
+                if (!same)
+                {
+                    seen.clear();
+                    for (const auto& element : container)
+                    {
+                        seen.push_back(&element);
+                    }
+                    present = seen;
+                    std::sort(present.begin(), present.end());
+                    changed = true;
+                }
+            }
+        }
+
         //! Sequences appended at the end: list (Stable) and the common part of the vectors.
         template<class C, bool Stable>
         class VQStdBasicContainer : public SingleElementContainer
@@ -177,16 +240,13 @@ namespace VQ
 
             VQStdBasicContainer() { DescribeElement<ValueType>(m_classElement, "element", ContainerElementOffsetMarker); }
 
+            //! The callback may erase or add elements of the list it is handed an element of.
             void EnumElements(void* instance, const ElementCB& callback) override
             {
                 const Serialize::ClassData* classData = ElementClassData(m_classElement);
-                for (ValueType& element : Get(instance))
-                {
-                    if (!callback(&element, m_classElement.m_typeId, classData, &m_classElement))
-                    {
-                        return;
-                    }
-                }
+                WalkStableElements(Get(instance),
+                    [&](const void* element)
+                    { return callback(const_cast<void*>(element), m_classElement.m_typeId, classData, &m_classElement); });
             }
             std::size_t Size(void* instance) const override { return Get(instance).size(); }
             std::size_t Capacity(void*) const override { return 0; }
@@ -435,12 +495,12 @@ namespace VQ
             {
                 const Serialize::ClassData* classData = ElementClassData(m_classElement);
                 C& container = Get(instance);
-                if constexpr (std::is_trivially_copyable_v<KeyType>)
+                if constexpr (IsIndependentKeyCopy<KeyType>::value)
                 {
                     // The callback may erase entries or add enough to rehash the table, either of which ends an
                     // iterator held across it. Entries stay where they are while others come and go, so each is
                     // remembered by its key and address and visited only while its key still leads to it. Only
-                    // keys whose copy is a plain copy are remembered: a set's key may own what it points to (a
+                    // keys whose copy is a plain value are remembered: a set's key may own what it points to (a
                     // slice instance), and a copy of it let go would free what the original still holds.
                     std::vector<std::pair<KeyType, const void*>> walked;
                     walked.reserve(container.size());
@@ -460,13 +520,9 @@ namespace VQ
                 }
                 else
                 {
-                    for (auto& element : container)
-                    {
-                        if (!callback(const_cast<void*>(static_cast<const void*>(&element)), m_classElement.m_typeId, classData, &m_classElement))
-                        {
-                            return;
-                        }
-                    }
+                    WalkStableElements(container,
+                        [&](const void* element)
+                        { return callback(const_cast<void*>(element), m_classElement.m_typeId, classData, &m_classElement); });
                 }
             }
             std::size_t Size(void* instance) const override { return Get(instance).size(); }

@@ -146,4 +146,29 @@ namespace
         }
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Spawnables: Loaded asset data handed to the SpawnableAssetHandler didn't contain a Spawanble." }));
     }
+
+    // The object stream skips an entity of a class it does not know and leaves its place empty; the spawnable
+    // is not reported loaded without it.
+    TEST_F(SpawnableLoadTest, AnEntityThatDidNotLoadMakesTheLoadAnError)
+    {
+        Spawnable source;
+        for (int i = 0; i < 3; ++i)
+        {
+            source.GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(100 + i), "e"));
+        }
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream out(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &source, VQ::VqTypeInfo<Spawnable>::Uuid(), &m_application.Serialize()));
+        std::string text(bytes.begin(), bytes.end());
+        const std::string entityType = VQ::VqTypeInfo<VQ::Entity>::Uuid().ToString<std::string>();
+        const std::size_t second = text.find(entityType, text.find(entityType) + 1);
+        ASSERT_NE(second, std::string::npos);
+        text.replace(second, entityType.size(), "{75651658-0000-478D-9090-2432DFCAFA44}");
+
+        EXPECT_EQ(m_handler.LoadAssetData(m_asset, StreamOf(VQStd::vector<VQ::u8>(text.begin(), text.end())), {}),
+            VQ::Data::AssetHandler::LoadResult::Error);
+        const std::vector<std::string> errors = m_trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), "Spawnable: Failed to deserialize asset {6B4D2A10-0000-4000-8000-0000000000BB}:1f.");
+    }
 } // namespace

@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace VqFramework
@@ -43,7 +44,15 @@ namespace VqFramework
         VQ::SerializeContext* context = nullptr;
         VQ::ComponentApplicationBus::BroadcastResult(context, &VQ::ComponentApplicationRequests::GetSerializeContext);
         const VQ::ObjectStream::FilterDescriptor filter(assetLoadFilterCB, 0);
-        if (!context || !VQ::Utils::LoadObjectFromStreamInPlace(*stream, context, VQ::VqTypeInfo<Spawnable>::Uuid(), spawnable, filter))
+        // The object stream skips an entity whose class it does not know and leaves its place empty: reported
+        // loaded, the spawnable would be missing that entity for good.
+        const auto entityMissing = [spawnable]
+        {
+            const Spawnable::EntityList& entities = spawnable->GetEntities();
+            return std::any_of(entities.begin(), entities.end(), [](const auto& entity) { return entity == nullptr; });
+        };
+        if (!context || !VQ::Utils::LoadObjectFromStreamInPlace(*stream, context, VQ::VqTypeInfo<Spawnable>::Uuid(), spawnable, filter) ||
+            entityMissing())
         {
             VQ_Error("Spawnable", false, "Failed to deserialize asset %s.", spawnable->GetId().ToString().c_str());
             return LoadResult::Error;

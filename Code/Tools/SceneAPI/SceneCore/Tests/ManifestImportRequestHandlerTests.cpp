@@ -1,6 +1,7 @@
 #include "ManifestTestTypes.h"
 #include "ScriptHostFixture.h"
 
+#include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 
 #include <SceneCore/Containers/Scene.h>
@@ -12,6 +13,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -166,6 +168,55 @@ namespace
             Scene scene("broken");
             EXPECT_EQ(Load(scene, Project() + "/broken.fbx"), LoadingResult::ManifestFailure) << text;
             EXPECT_EQ(scene.GetManifest().GetEntryCount(), 0u) << text;
+        }
+    }
+
+    // A manifest whose path is longer than the file IO takes cannot be looked for, beside the source or in the
+    // cache; the import is told, rather than going on as if the source had no manifest.
+    TEST_F(ManifestImportRequestHandlerTest, AManifestPathTheFileIOCannotTakeIsAFailureNotIgnored)
+    {
+        // Folders under `root` whose full path is 1005 characters: short of the file IO's paths, which a file
+        // name and the manifest's extension then pass.
+        const auto deepFolders = [this](const std::string& root)
+        {
+            std::string folders = root;
+            const auto length = [&] { return (m_folder.Path() / folders).string().size(); };
+            while (length() + 101 < 1005)
+            {
+                folders += "/" + std::string(100, 'd');
+            }
+            folders += "/" + std::string(1005 - length() - 1, 'e');
+            return folders;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::string m_source; // relative to the test folder
+            std::string m_manifest; // relative to the test folder
+            bool m_cache;
+        };
+        const std::string deepSource = deepFolders("project") + "/chair.fbx";
+        const std::string deepCache = deepFolders("cache");
+        const Case cases[] = {
+            { "beside the source", deepSource, deepSource + ".assetinfo", false },
+            { "generated in the cache", "project/Objects/table.fbx", deepCache + "/Objects/table.fbx.assetinfo.generated", true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            const std::string manifest = m_folder.Write(c.m_manifest, m_manifest);
+            ASSERT_GT(manifest.size(), std::size_t(VQ::IO::MaxPathLength));
+            if (c.m_cache)
+            {
+                m_settings.Set("/ZENO/Runtime/FilePaths/CacheRootFolder", (m_folder.Path() / deepCache).string().c_str());
+            }
+            const std::string source = (m_folder.Path() / c.m_source).string();
+            Scene scene("chair");
+            EXPECT_EQ(Load(scene, source), LoadingResult::ManifestFailure);
+            EXPECT_EQ(scene.GetManifestFilename(), (source + ".assetinfo").c_str());
+            ASSERT_EQ(trace.Errors().size(), 1u);
+            EXPECT_NE(trace.Errors().front().find("is longer than the file IO takes"), std::string::npos) << trace.Errors().front();
         }
     }
 

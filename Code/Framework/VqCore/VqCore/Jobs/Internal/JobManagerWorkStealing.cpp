@@ -49,11 +49,23 @@ namespace VQ::Internal
                     info->m_wakeFlag = true;
                     info->m_wakeCondition.notify_one();
                 }
-                if (info->m_thread.joinable())
+                if (IsCallingThread(info))
+                {
+                    // A job on this worker ends the manager: the worker cannot wait for itself. It lets itself
+                    // go; once the job returns, its loop stops without touching the manager again.
+                    info->m_thread.detach();
+                }
+                else if (info->m_thread.joinable())
                 {
                     info->m_thread.join();
                 }
             }
+        }
+        // The calling thread's record goes with the others below, and the job that ended the manager may go on
+        // with another manager's work, which looks the record up.
+        if (m_currentThreadInfo != nullptr && m_currentThreadInfo->m_owningManager == this)
+        {
+            m_currentThreadInfo = nullptr;
         }
         // Lowered only now: a job a worker was finishing while this waited for it still released its dependent
         // into a manager that was whole. What runs on after this is the job, on this thread, that ended it.
@@ -332,6 +344,7 @@ namespace VQ::Internal
     {
         VQ_Assert(!m_isAsynchronous, "ProcessJobsSynchronous should not be used when we have worker threads");
         ThreadInfo* saved = m_currentThreadInfo;
+        const bool savedIsOwn = saved != nullptr && saved->m_owningManager == this;
         m_currentThreadInfo = info;
         const std::shared_ptr<bool> alive = m_alive;
         while (Job* job = PopGlobalJob())
@@ -348,15 +361,24 @@ namespace VQ::Internal
                 break;
             }
         }
-        m_currentThreadInfo = saved;
+        RestoreThreadInfo(saved, savedIsOwn, *alive);
     }
 
     void JobManagerWorkStealing::ProcessJobsAssist(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)
     {
         ThreadInfo* saved = m_currentThreadInfo;
+        const bool savedIsOwn = saved != nullptr && saved->m_owningManager == this;
+        const std::shared_ptr<bool> alive = m_alive;
         m_currentThreadInfo = info;
         ProcessJobsInternal(info, suspendedJob, notifyFlag);
-        m_currentThreadInfo = saved;
+        RestoreThreadInfo(saved, savedIsOwn, *alive);
+    }
+
+    void JobManagerWorkStealing::RestoreThreadInfo(ThreadInfo* saved, bool savedIsOwn, bool managerAlive)
+    {
+        // A wait inside one of this manager's jobs saved that job's record; a job run meanwhile may have ended
+        // the manager and the record with it, and the waiting job may go on with another manager's work.
+        m_currentThreadInfo = (savedIsOwn && !managerAlive) ? nullptr : saved;
     }
 
     void JobManagerWorkStealing::SuspendJobUntilReady(Job* job)

@@ -46,7 +46,7 @@ namespace VQ::Internal
         using ThreadList = VQStd::vector<ThreadInfo*>;
 
         explicit JobManagerWorkStealing(const JobManagerDesc& desc);
-        //! Stops and joins the workers; jobs still queued are neither run nor deleted.
+        //! Stops and joins the workers, but for one whose own job ends the manager; jobs still queued are not run.
         ~JobManagerWorkStealing();
 
         JobManagerWorkStealing(const JobManagerWorkStealing&) = delete;
@@ -77,6 +77,8 @@ namespace VQ::Internal
         void ProcessJobsAssist(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag);
         //! Runs 'job' and then, on a worker, its own queue; true when the wait is over.
         bool RunJobs(ThreadInfo* info, Job* job, Job* suspendedJob, std::atomic<bool>* notifyFlag);
+        //! Touches only the thread's own slot: the manager may be gone.
+        static void RestoreThreadInfo(ThreadInfo* saved, bool savedIsOwn, bool managerAlive);
         Job* PopGlobalJob();
         void WakeOneWorker();
 

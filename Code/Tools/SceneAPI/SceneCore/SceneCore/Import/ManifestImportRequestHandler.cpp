@@ -2,6 +2,7 @@
 
 #include <SceneCore/Containers/Scene.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -22,6 +23,15 @@ namespace VQ::SceneAPI::Import
             return fileIO && fileIO->Exists(path.c_str());
         }
 
+        //! Whether the file IO can reach the path at all. One it cannot (longer than its paths) answers every
+        //! question as for a file that is not there, which would pass a manifest beside the source over in silence.
+        bool FileIOCanReach(const VQStd::string& path)
+        {
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            char resolved[VQ::IO::MaxPathLength];
+            return !fileIO || fileIO->ResolvePath(path.c_str(), resolved, sizeof(resolved));
+        }
+
         //! Whether the relative folder stays inside the folder it is relative to.
         bool IsInsideTheFolder(const VQStd::string& relative)
         {
@@ -36,9 +46,9 @@ namespace VQ::SceneAPI::Import
             return !climbs;
         }
 
-        //! The generated manifest in the cache, empty when there is no cache root
-        //! folder or no such file.
-        VQStd::string FindGeneratedManifest(const VQStd::string& path)
+        //! Where the generated manifest would be in the cache, empty when there is no
+        //! cache root folder or the project does not hold the source.
+        VQStd::string GeneratedManifestPath(const VQStd::string& path)
         {
             VQ::SettingsRegistryInterface::FixedValueString cacheRoot;
             auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
@@ -67,7 +77,14 @@ namespace VQ::SceneAPI::Import
             VQ::StringFunc::Path::Join(cacheRoot.c_str(), relative.c_str(), folder, false, true);
             VQStd::string generated;
             VQ::StringFunc::Path::ConstructFull(folder.c_str(), generatedName.c_str(), generated, false);
-            return FileExists(generated) ? generated : VQStd::string();
+            return generated;
+        }
+
+        Events::LoadingResult ReportUnreachable(const VQStd::string& manifestPath)
+        {
+            VQ_Error("SceneManifest", false, "The manifest %s cannot be looked for: its path is longer than the file IO takes.",
+                manifestPath.c_str());
+            return Events::LoadingResult::ManifestFailure;
         }
     } // namespace
 
@@ -113,10 +130,18 @@ namespace VQ::SceneAPI::Import
     {
         VQStd::string manifestPath = path + s_extension;
         scene.SetManifestFilename(manifestPath);
+        if (!FileIOCanReach(manifestPath))
+        {
+            return ReportUnreachable(manifestPath);
+        }
         if (!FileExists(manifestPath))
         {
-            manifestPath = FindGeneratedManifest(path);
-            if (manifestPath.empty())
+            manifestPath = GeneratedManifestPath(path);
+            if (!manifestPath.empty() && !FileIOCanReach(manifestPath))
+            {
+                return ReportUnreachable(manifestPath);
+            }
+            if (manifestPath.empty() || !FileExists(manifestPath))
             {
                 return Events::LoadingResult::Ignored;
             }

@@ -101,6 +101,23 @@ namespace BuiltInAssetHandlerTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // The handler belongs to whoever made it; an application that ends the asset manager first leaves it
+    // unregistered and whole, and it registers with the next manager.
+    TEST_F(BuiltInAssetHandlerTest, AnAssetManagerDestroyedWhileItIsRegisteredLeavesItToItsOwner)
+    {
+        auto handler = std::make_unique<BuiltInAssetHandler>(MadeAsset::RTTI_Type(), [] { return new MadeAsset(); });
+        handler->Register();
+        ReplaceAssetManager();
+        EXPECT_EQ(handler->GetHandledTypeCount(), 0);
+        EXPECT_FALSE(handler->IsRegistered()) << "registered with a manager that is gone";
+        handler->Register();
+        EXPECT_TRUE(handler->IsRegistered());
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(MadeAsset::RTTI_Type()), handler.get());
+        handler.reset();
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(MadeAsset::RTTI_Type()), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(BuiltInAssetHandlerTest, ARegistrationTheManagerRefusedIsNotReportedAsMade)
     {
         BuiltInAssetHandler first(MadeAsset::RTTI_Type(), [] { return new MadeAsset(); });

@@ -10,8 +10,10 @@ namespace VQ::RPI
         delete asset;
     }
 
+    // Its maker holds it and ends it; an asset manager that goes first only lets it go.
     BuiltInAssetHandler::BuiltInAssetHandler(const VQ::Data::AssetType& assetType, const AssetHandlerFunctions& functions)
-        : m_assetType(assetType)
+        : VQ::Data::AssetHandler(VQ::Data::AssetHandler::HeldByItsOwner{})
+        , m_assetType(assetType)
         , m_functions(functions)
     {
     }

@@ -47,7 +47,8 @@ namespace VQ::RPI
         void Register();
         //! Leaves a running asset manager; the flag is cleared in every case.
         void Unregister();
-        bool IsRegistered() const { return m_isRegistered; }
+        //! False also once an asset manager destroyed while it was registered let it go.
+        bool IsRegistered() const { return m_isRegistered && GetHandledTypeCount() > 0; }
 
         // VQ::Data::AssetHandler
         VQ::Data::AssetData* CreateAsset(const VQ::Data::AssetId& id, const VQ::Data::AssetType& type) override;
