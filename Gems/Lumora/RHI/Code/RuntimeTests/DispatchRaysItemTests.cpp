@@ -3,6 +3,7 @@
 #include <Lumora/RHI/IndirectBufferSignature.h>
 #include <Lumora/RHI/IndirectBufferView.h>
 #include <Lumora/RHI/RayTracingBufferPools.h>
+#include <Lumora/RHI/RayTracingPipelineState.h>
 #include <Lumora/RHI/RayTracingShaderTable.h>
 
 #include <Common/RecordingTrace.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,5 +125,63 @@ namespace
         EXPECT_EQ(commandList.GetTotalSubmits(), 1u);
         ASSERT_EQ(commandList.m_dispatchRays.size(), 1u);
         EXPECT_EQ(commandList.m_dispatchRays[0].m_shaderResourceGroups[1], second->GetDeviceShaderResourceGroup(1).get());
+    }
+
+    // The owners remake their device objects when they start again and drop them when they stop or fail to start;
+    // a device item set before that still names them, and the command list binds what it names.
+    TEST_F(DispatchRaysItemTest, DeviceItemsNameLiveObjectsAfterTheirOwnersStartAgainOrStop)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(RayTracingPipelineState&, RayTracingShaderTable&, const RayTracingBufferPools&)> m_restart;
+        };
+        const Case cases[] = {
+            { "pipeline state started again",
+                [](RayTracingPipelineState& state, RayTracingShaderTable&, const RayTracingBufferPools&)
+                { EXPECT_EQ(state.Init(0b011, RayTracingPipelineStateDescriptor()), ResultCode::Success); } },
+            { "pipeline state shut down and started",
+                [](RayTracingPipelineState& state, RayTracingShaderTable&, const RayTracingBufferPools&)
+                {
+                    state.Shutdown();
+                    EXPECT_EQ(state.Init(0b011, RayTracingPipelineStateDescriptor()), ResultCode::Success);
+                } },
+            { "pipeline state failing to start again on device 1",
+                [this](RayTracingPipelineState& state, RayTracingShaderTable&, const RayTracingBufferPools&)
+                {
+                    m_rhi.Log().FailOn("PipelineState1.InitInternal", ResultCode::OutOfMemory);
+                    EXPECT_EQ(state.Init(0b011, RayTracingPipelineStateDescriptor()), ResultCode::OutOfMemory);
+                    m_rhi.Log().StopFailing("PipelineState1.InitInternal");
+                } },
+            { "shader table started again",
+                [](RayTracingPipelineState&, RayTracingShaderTable& table, const RayTracingBufferPools& pools) { table.Init(0b011, pools); } },
+            { "shader table shut down",
+                [](RayTracingPipelineState&, RayTracingShaderTable& table, const RayTracingBufferPools&) { table.Shutdown(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+            pools->Init(0b011);
+            Ptr<RayTracingPipelineState> state = new RayTracingPipelineState();
+            ASSERT_EQ(state->Init(0b011, RayTracingPipelineStateDescriptor()), ResultCode::Success);
+            Ptr<RayTracingShaderTable> table = new RayTracingShaderTable();
+            table->Init(0b011, *pools);
+            DispatchRaysItem item(0b011);
+            item.SetRayTracingPipelineState(state.get());
+            item.SetRayTracingShaderTable(table.get());
+
+            c.m_restart(*state, *table, *pools);
+            for (int device : { 0, 1 })
+            {
+                const DeviceDispatchRaysItem& deviceItem = *item.GetDeviceDispatchRaysItem(device);
+                ASSERT_TRUE(deviceItem.m_rayTracingPipelineState && deviceItem.m_rayTracingShaderTable);
+                EXPECT_GT(deviceItem.m_rayTracingPipelineState->GetUseCount(), 0) << "device " << device;
+                EXPECT_TRUE(deviceItem.m_rayTracingPipelineState->IsInitialized()) << "device " << device;
+                EXPECT_GT(deviceItem.m_rayTracingShaderTable->GetUseCount(), 0) << "device " << device;
+            }
+            pools->Shutdown();
+        }
     }
 } // namespace

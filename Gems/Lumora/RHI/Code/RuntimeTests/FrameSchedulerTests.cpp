@@ -346,9 +346,9 @@ namespace
         FrameScheduler scheduler;
         {
             VqTest::RecordingTrace trace;
-            EXPECT_EQ(scheduler.Init(0, {}), ResultCode::Success);
+            EXPECT_EQ(scheduler.Init(0, {}), ResultCode::InvalidArgument);
             EXPECT_FALSE(scheduler.IsInitialized());
-            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: A start on no device is refused: the device mask is 0." });
         }
         {
             // Never initialised: a frame is refused and nothing is reached through missing parts, validation or not.
@@ -370,6 +370,12 @@ namespace
         ASSERT_EQ(scheduler.Init(0b11, descriptor), ResultCode::Success);
         ASSERT_NE(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr);
         EXPECT_TRUE(scheduler.GetTransientAttachmentStatistics().empty()) << "statistics were not asked for";
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(scheduler.Init(0, descriptor), ResultCode::InvalidArgument);
+            EXPECT_TRUE(scheduler.IsInitialized()) << "a refused start stopped the running scheduler";
+            EXPECT_NE(scheduler.GetTransientAttachmentPoolDescriptor(), nullptr);
+        }
 
         rhi.Log().FailOn("Executer.InitInternal", ResultCode::OutOfMemory);
         EXPECT_EQ(scheduler.Init(0b11, descriptor), ResultCode::OutOfMemory);

@@ -1,3 +1,4 @@
+#include <Lumora/RHI/BufferPool.h>
 #include <Lumora/RHI/GeometryView.h>
 #include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/StreamBufferView.h>
@@ -307,6 +308,65 @@ namespace
         }
         EXPECT_EQ(device.GetStreamBufferViews().size(), positions);
         EXPECT_EQ(device.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+    }
+
+    // A pool moves a live buffer off a device by letting go of that device buffer, and starts it again with new
+    // ones: the device views this geometry handed out keep naming what they were given.
+    TEST_F(BufferViewsTest, DeviceViewsNameLiveBuffersAfterTheirBufferMovesOrStartsAgain)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(BufferPool&, Buffer&, const BufferInitRequest&)> m_change;
+        };
+        const Case cases[] = {
+            { "moved off device 1",
+                [](BufferPool& pool, Buffer& buffer, const BufferInitRequest&)
+                {
+                    BufferDeviceMaskRequest request;
+                    request.m_buffer = &buffer;
+                    request.m_deviceMask = 0b01;
+                    EXPECT_EQ(pool.UpdateBufferDeviceMask(request), ResultCode::Success);
+                } },
+            { "shut down and started again",
+                [](BufferPool& pool, Buffer& buffer, const BufferInitRequest& request)
+                {
+                    buffer.Shutdown();
+                    EXPECT_EQ(pool.InitBuffer(request), ResultCode::Success);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            Ptr<BufferPool> pool = new BufferPool();
+            BufferPoolDescriptor poolDescriptor;
+            poolDescriptor.m_deviceMask = 0b11;
+            ASSERT_EQ(pool->Init(poolDescriptor), ResultCode::Success);
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor.m_byteCount = 256;
+            ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+            GeometryView geometry(0b11);
+            geometry.SetIndexBufferView(IndexBufferView(*buffer, 0, 64, IndexFormat::Uint16));
+            geometry.AddStreamBufferView(StreamBufferView(*buffer, 64, 128, 16));
+
+            c.m_change(*pool, *buffer, request);
+            for (int device : { 0, 1 })
+            {
+                const DeviceGeometryView& deviceView = *geometry.GetDeviceGeometryView(device);
+                ASSERT_TRUE(deviceView.GetIndexBufferView() && deviceView.GetStreamBufferViews().size() == 1u);
+                for (const DeviceBuffer* named : { deviceView.GetIndexBufferView()->GetBuffer(), deviceView.GetStreamBufferViews()[0].GetBuffer() })
+                {
+                    ASSERT_TRUE(named);
+                    EXPECT_GT(named->GetUseCount(), 0) << "device " << device;
+                    EXPECT_TRUE(named->IsInitialized()) << "device " << device;
+                    EXPECT_EQ(named->GetDescriptor().m_byteCount, 256u) << "device " << device;
+                }
+            }
+            pool->Shutdown();
+        }
     }
 
     TEST(StreamBufferIndicesTest, PacksTwelveNibblesLowFirst)

@@ -100,7 +100,7 @@ namespace
                 [this](MultiDeviceObject& o, MultiDevice::DeviceMask mask)
                 {
                     As<RayTracingShaderTable>(o).Init(mask, *m_rayTracingPools);
-                    return true;
+                    return o.IsInitialized();
                 },
                 "" },
             { "RayTracingBufferPools", [] { return Ptr<MultiDeviceObject>(new RayTracingBufferPools()); },
@@ -166,6 +166,11 @@ namespace
         {
             VqTest::RecordingTrace trace;
             Ptr<MultiDeviceObject> object = row.m_make();
+            {
+                SCOPED_TRACE("started on no device: refused, never reported as started");
+                EXPECT_FALSE(row.m_start(*object, 0));
+                EXPECT_EQ(Held(*object), "mask 0:");
+            }
             ASSERT_TRUE(row.m_start(*object, 0b111));
             EXPECT_EQ(Held(*object), "mask 7: 0 1 2");
             object->Shutdown();
@@ -183,6 +188,10 @@ namespace
                 row.m_start(*object, 0b001);
                 const std::string live = Held(*object);
                 EXPECT_TRUE(live == "mask 3: 0 1" || live == "mask 1: 0") << live;
+                // Refused before anything changes: a start that let the live devices go first would leave the
+                // object stopped under its users with no failure to tell them.
+                row.m_start(*object, 0);
+                EXPECT_EQ(Held(*object), live);
                 object->Shutdown();
                 EXPECT_EQ(Held(*object), "mask 0:");
             }

@@ -273,6 +273,12 @@ namespace
             VqTest::RecordingTrace trace;
             EXPECT_FALSE(c.m_object->GetDeviceObject<DeviceObject>(1)) << "the device left behind";
             EXPECT_TRUE(c.m_object->GetDeviceObject<DeviceObject>(0));
+            {
+                SCOPED_TRACE("a creation on no device: refused, the live device kept");
+                EXPECT_EQ(c.m_create(0), ResultCode::InvalidArgument);
+                EXPECT_EQ(c.m_object->GetDeviceMask(), 0b01u);
+                EXPECT_TRUE(c.m_object->GetDeviceObject<DeviceObject>(0));
+            }
             c.m_object->Shutdown();
         }
         source->Shutdown();

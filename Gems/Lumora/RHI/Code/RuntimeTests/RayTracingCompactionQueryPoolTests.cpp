@@ -175,8 +175,8 @@ namespace
             (std::vector<std::string>{ "CompactionQueryPool0.InitInternal", "CompactionQueryPool1.InitInternal" }));
 
         VqTest::RecordingTrace trace;
-        EXPECT_EQ(pool->Init(Descriptor(0)), ResultCode::Success);
-        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
+        EXPECT_EQ(pool->Init(Descriptor(0)), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RayTracingCompactionQueryPool: A start on no device is refused: the device mask is 0." });
     }
 
     TEST(RayTracingCompactionQueryPool, AFailingDeviceQueryStopsAtItsDeviceKeepingTheBit)

@@ -27,6 +27,8 @@ namespace VQ::RHI
             });
     }
 
+    DispatchRaysItem::~DispatchRaysItem() = default;
+
     void DispatchRaysItem::SetArguments(const DispatchRaysArguments& arguments)
     {
         m_arguments = arguments;
@@ -57,8 +59,9 @@ namespace VQ::RHI
         m_rayTracingPipelineState = rayTracingPipelineState;
         for (auto& [deviceIndex, item] : m_deviceItems)
         {
-            item.m_rayTracingPipelineState =
-                rayTracingPipelineState ? rayTracingPipelineState->GetDeviceObject<DeviceRayTracingPipelineState>(deviceIndex).get() : nullptr;
+            Ptr<DeviceRayTracingPipelineState>& held = m_heldRayTracingPipelineStates[deviceIndex];
+            held = rayTracingPipelineState ? rayTracingPipelineState->GetDeviceObject<DeviceRayTracingPipelineState>(deviceIndex) : nullptr;
+            item.m_rayTracingPipelineState = held.get();
         }
     }
 
@@ -67,8 +70,9 @@ namespace VQ::RHI
         m_rayTracingShaderTable = rayTracingShaderTable;
         for (auto& [deviceIndex, item] : m_deviceItems)
         {
-            item.m_rayTracingShaderTable =
-                rayTracingShaderTable ? rayTracingShaderTable->GetDeviceObject<DeviceRayTracingShaderTable>(deviceIndex).get() : nullptr;
+            Ptr<DeviceRayTracingShaderTable>& held = m_heldRayTracingShaderTables[deviceIndex];
+            held = rayTracingShaderTable ? rayTracingShaderTable->GetDeviceObject<DeviceRayTracingShaderTable>(deviceIndex) : nullptr;
+            item.m_rayTracingShaderTable = held.get();
         }
     }
 

@@ -20,6 +20,10 @@ namespace VQ::RHI
     ResultCode Fence::Init(MultiDevice::DeviceMask deviceMask, FenceState initialState, bool usedForCrossDevice,
         std::optional<int> crossDeviceIndex)
     {
+        if (!ValidateDeviceMask(deviceMask, "Fence"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         // With validation on or off: new device fences would replace those that waits already run on, and dropping
         // the old ones would join wait threads that nothing signals any more.
         if (IsInitialized())

@@ -158,6 +158,12 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "The frame scheduler cannot be started again while a frame is in progress.");
             return ResultCode::InvalidOperation;
         }
+        // Asked before the running graph, executer and pool are replaced: on no device they would be rebuilt for
+        // nothing, the scheduler left stopped, and the start reported as a success.
+        if (!MultiDeviceObject::ValidateDeviceMask(deviceMask, "FrameScheduler"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         m_frameGraph = std::make_unique<FrameGraph>();
         m_attachmentDatabase = &m_frameGraph->GetAttachmentDatabase();
 

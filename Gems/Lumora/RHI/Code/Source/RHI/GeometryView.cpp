@@ -84,7 +84,9 @@ namespace VQ::RHI
         {
             // A view without a buffer replaces the devices' views as well: they would otherwise go on naming the buffer
             // this geometry let go of.
-            deviceView.SetIndexBufferView(view.GetBuffer() ? view.GetDeviceIndexBufferView(deviceIndex) : DeviceIndexBufferView{});
+            const DeviceIndexBufferView deviceIndexView = view.GetBuffer() ? view.GetDeviceIndexBufferView(deviceIndex) : DeviceIndexBufferView{};
+            m_heldDeviceBuffers[deviceIndex].m_index = deviceIndexView.GetBuffer();
+            deviceView.SetIndexBufferView(deviceIndexView);
         }
     }
 
@@ -100,7 +102,9 @@ namespace VQ::RHI
         for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
         {
             // A view without a buffer keeps its place so that positions agree on every device.
-            deviceView.AddStreamBufferView(view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{});
+            const DeviceStreamBufferView deviceStreamView = view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{};
+            m_heldDeviceBuffers[deviceIndex].m_streams.emplace_back(deviceStreamView.GetBuffer());
+            deviceView.AddStreamBufferView(deviceStreamView);
         }
         return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
     }
@@ -121,7 +125,9 @@ namespace VQ::RHI
         m_streamBufferViews.push_back(view);
         for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
         {
-            deviceView.AddDummyStreamBufferView(view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{});
+            const DeviceStreamBufferView deviceStreamView = view.GetBuffer() ? view.GetDeviceStreamBufferView(deviceIndex) : DeviceStreamBufferView{};
+            m_heldDeviceBuffers[deviceIndex].m_streams.emplace_back(deviceStreamView.GetBuffer());
+            deviceView.AddDummyStreamBufferView(deviceStreamView);
         }
     }
 

@@ -88,6 +88,11 @@ namespace VQ::RHI
 
     ResultCode IndirectBufferSignature::Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor)
     {
+        // Asked first: a live signature would let its device signatures go under the views and writers that use them.
+        if (!ValidateDeviceMask(deviceMask, "IndirectBufferSignature"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         MultiDeviceObject::Init(deviceMask);
         // A device signature left on a device this call leaves out was compiled from an earlier layout.
         for (auto entry = m_deviceObjects.begin(); entry != m_deviceObjects.end();)

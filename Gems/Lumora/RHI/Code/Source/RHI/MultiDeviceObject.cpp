@@ -17,6 +17,12 @@ namespace VQ::RHI
         return system != nullptr ? system->GetDeviceCount() : 0;
     }
 
+    bool MultiDeviceObject::ValidateDeviceMask(MultiDevice::DeviceMask deviceMask, const char* window)
+    {
+        VQ_Error(window, deviceMask != 0, "A start on no device is refused: the device mask is 0.");
+        return deviceMask != 0;
+    }
+
     void MultiDeviceObject::Init(MultiDevice::DeviceMask deviceMask)
     {
         m_deviceMask = deviceMask;

@@ -137,6 +137,10 @@ namespace VQ::RHI
     ResultCode RayTracingBlas::CreateBuffers(
         MultiDevice::DeviceMask deviceMask, const RayTracingBlasDescriptor* descriptor, const RayTracingBufferPools& bufferPools)
     {
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         if (descriptor == nullptr)
         {
             return ResultCode::InvalidArgument;
@@ -160,6 +164,10 @@ namespace VQ::RHI
     ResultCode RayTracingBlas::CreateCompactedBuffers(MultiDevice::DeviceMask deviceMask, const RayTracingBlas& sourceBlas,
         const VQStd::unordered_map<int, uint64_t>& compactedSizes, const RayTracingBufferPools& bufferPools)
     {
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBlas"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         m_descriptor = sourceBlas.m_descriptor;
         MultiDeviceObject::Init(deviceMask);
         DropDevicesOutside(deviceMask, m_deviceObjects);
@@ -259,6 +267,10 @@ namespace VQ::RHI
     ResultCode RayTracingClusterBlas::CreateBuffers(
         MultiDevice::DeviceMask deviceMask, const RayTracingClusterBlasDescriptor* descriptor, const RayTracingBufferPools& bufferPools)
     {
+        if (!ValidateDeviceMask(deviceMask, "RayTracingClusterBlas"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         if (descriptor == nullptr)
         {
             return ResultCode::InvalidArgument;
@@ -288,6 +300,10 @@ namespace VQ::RHI
     ResultCode RayTracingTlas::CreateBuffers(MultiDevice::DeviceMask deviceMask,
         const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor>& descriptors, const RayTracingBufferPools& bufferPools)
     {
+        if (!ValidateDeviceMask(deviceMask, "RayTracingTlas"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         MultiDeviceObject::Init(deviceMask);
         DropDevicesOutside(deviceMask, m_deviceObjects);
         const ResultCode result = CreateOnDevices(deviceMask,

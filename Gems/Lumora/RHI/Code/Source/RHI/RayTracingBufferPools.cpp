@@ -10,6 +10,11 @@ namespace VQ::RHI
         {
             return;
         }
+        // Pools started on no device would count as started, and every later start would be skipped.
+        if (!ValidateDeviceMask(deviceMask, "RayTracingBufferPools"))
+        {
+            return;
+        }
         MultiDeviceObject::Init(deviceMask);
         IterateDevices(deviceMask,
             [this](int deviceIndex)

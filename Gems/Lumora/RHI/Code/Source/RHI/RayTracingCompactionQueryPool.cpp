@@ -6,6 +6,10 @@ namespace VQ::RHI
 {
     ResultCode RayTracingCompactionQueryPool::Init(RayTracingCompactionQueryPoolDescriptor descriptor)
     {
+        if (!ValidateDeviceMask(descriptor.m_deviceMask, "RayTracingCompactionQueryPool"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         // A device pool kept for a device the new mask leaves out would still be told of every frame; the queries
         // made on it keep it alive for as long as they need it.
         MultiDeviceObject::Shutdown();

@@ -6,6 +6,11 @@ namespace VQ::RHI
 {
     ResultCode RayTracingPipelineState::Init(MultiDevice::DeviceMask deviceMask, const RayTracingPipelineStateDescriptor& descriptor)
     {
+        // Asked before the live device states are let go, so that a refused start leaves them as they were.
+        if (!ValidateDeviceMask(deviceMask, "RayTracingPipelineState"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         m_descriptor = descriptor;
         // Every device state is compiled again from the new descriptor: one kept for a device the new mask leaves
         // out would still be named and handed out, compiled from the old one.

@@ -7,6 +7,11 @@ namespace VQ::RHI
 {
     void RayTracingShaderTable::Init(MultiDevice::DeviceMask deviceMask, const RayTracingBufferPools& bufferPools)
     {
+        // Nothing to return the refusal through: the live device tables stay, and the report says why.
+        if (!ValidateDeviceMask(deviceMask, "RayTracingShaderTable"))
+        {
+            return;
+        }
         // A device table kept for a device the new mask leaves out would still be built for every frame.
         MultiDeviceObject::Shutdown();
         MultiDeviceObject::Init(deviceMask);

@@ -18,6 +18,10 @@ namespace VQ::RHI
 
     ResultCode ResourcePool::Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod)
     {
+        if (!ValidateDeviceMask(deviceMask, "ResourcePool"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         // With validation on or off: a second round of device pools would replace the live ones and shut the
         // device resources of every registered resource down under their owners.
         if (IsInitialized())

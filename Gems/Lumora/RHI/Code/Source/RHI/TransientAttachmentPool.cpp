@@ -9,6 +9,10 @@ namespace VQ::RHI
     ResultCode TransientAttachmentPool::Init(
         MultiDevice::DeviceMask deviceMask, const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>& descriptors)
     {
+        if (!ValidateDeviceMask(deviceMask, "TransientAttachmentPool"))
+        {
+            return ResultCode::InvalidArgument;
+        }
         // With validation on or off: new device pools would take the place of the live ones under the frame's
         // attachments and the cache of this pool.
         if (IsInitialized())

@@ -4,10 +4,14 @@
 // binds, per device. Direct arguments carry the ray grid (width, height,
 // depth); indirect ones point at a buffer the GPU reads the grid from, beside
 // the dispatch-rays indirect buffer that holds the shader table's records in
-// the form the device reads them indirectly. The item holds no references:
-// whoever fills it keeps the objects alive while it is submitted.
+// the form the device reads them indirectly. The item holds no references to
+// the objects it is given: whoever fills it keeps them alive while it is
+// submitted. It does hold the ray-tracing pipeline state's and shader table's
+// device objects it names, since those owners remake them on every start and
+// drop them when they stop or fail to start, under an item set earlier.
 
 #include <Lumora/RHI/MultiDeviceObject.h>
+#include <Lumora/RHI/Ptr.h>
 
 #include <VqCore/std/containers.h>
 
@@ -116,6 +120,7 @@ namespace VQ::RHI
     public:
         //! One device item per device of the mask; a zero mask makes none.
         explicit DispatchRaysItem(MultiDevice::DeviceMask deviceMask);
+        ~DispatchRaysItem();
 
         // Device items point into this item's own lists.
         DispatchRaysItem(const DispatchRaysItem&) = delete;
@@ -151,5 +156,8 @@ namespace VQ::RHI
         const PipelineState* m_globalPipelineState = nullptr;
         VQStd::unordered_map<int, DeviceDispatchRaysItem> m_deviceItems;
         VQStd::unordered_map<int, VQStd::vector<const DeviceShaderResourceGroup*>> m_deviceShaderResourceGroups;
+        //! What the device items name of the two owners that remake their device objects.
+        VQStd::unordered_map<int, Ptr<DeviceRayTracingPipelineState>> m_heldRayTracingPipelineStates;
+        VQStd::unordered_map<int, Ptr<DeviceRayTracingShaderTable>> m_heldRayTracingShaderTables;
     };
 } // namespace VQ::RHI

@@ -3,8 +3,13 @@
 // multi-device index and stream buffer views (with at most one dummy view for
 // optional inputs the geometry lacks) and, for every device of the mask given
 // at construction, a DeviceGeometryView made of the views' device buffers.
+// Those device buffers are held here: a pool lets go of a live buffer's device
+// buffer when it moves the buffer off a device, and makes new ones when the
+// buffer starts again, while the device views still name the ones they got.
 
+#include <Lumora/RHI/DeviceBuffer.h>
 #include <Lumora/RHI/DeviceGeometryView.h>
+#include <Lumora/RHI/Ptr.h>
 #include <Lumora/RHI.Reflect/ResourcePoolDescriptor.h>
 
 #include <VqCore/std/containers.h>
@@ -53,5 +58,12 @@ namespace VQ::RHI
         std::optional<IndexBufferView> m_indexBufferView;
         VQStd::vector<StreamBufferView> m_streamBufferViews;
         VQStd::unordered_map<int, DeviceGeometryView> m_deviceGeometryViews;
+
+        struct HeldDeviceBuffers
+        {
+            ConstPtr<DeviceBuffer> m_index;
+            VQStd::vector<ConstPtr<DeviceBuffer>> m_streams;
+        };
+        VQStd::unordered_map<int, HeldDeviceBuffers> m_heldDeviceBuffers;
     };
 } // namespace VQ::RHI

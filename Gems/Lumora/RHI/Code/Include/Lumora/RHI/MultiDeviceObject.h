@@ -68,6 +68,10 @@ namespace VQ::RHI
             return Ptr<T>(static_cast<T*>(found->second.get()));
         }
 
+        //! False, with an error naming the caller, for a mask of 0. A start on no device starts nothing, so the
+        //! starts ask this before they change anything: the object stays as it was and the caller is told.
+        static bool ValidateDeviceMask(MultiDevice::DeviceMask deviceMask, const char* window);
+
         //! Stores the mask; device objects are created by the derived class.
         //! Called by derived classes and, for their resources, by pools.
         void Init(MultiDevice::DeviceMask deviceMask);
