@@ -455,4 +455,22 @@ namespace
         EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::DoubleClick)));
         EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::Down))) << "no manipulator under the cursor";
     }
+    TEST_F(DefaultSelectionTest, ADoubleClickEntryListsEachComponentOnce)
+    {
+        // The delegate that takes the double click adds its mode, and is asked again with the others of the
+        // selection for the same type. Listed twice, its component would get every vertex action twice (one
+        // Ctrl+D making two copies of each selected vertex).
+        EditorHostActions host;
+        Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+        EXPECT_FALSE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::DoubleClick)));
+        ASSERT_TRUE(m_selection.InComponentMode());
+        std::vector<VQ::ComponentId> visited;
+        VQ::Interface<ComponentModeCollectionInterface>::Get()->EnumerateActiveComponents(
+            [&visited](const VQ::EntityComponentIdPair& pair, const VQ::Uuid&)
+            {
+                EXPECT_EQ(pair.GetEntityId(), VQ::EntityId(5));
+                visited.push_back(pair.GetComponentId());
+            });
+        EXPECT_EQ(visited, std::vector<VQ::ComponentId>{ 1 });
+    }
 } // namespace
