@@ -218,7 +218,7 @@ namespace ComponentModeCollectionTests
                 EXPECT_EQ(type, TypeA);
                 visited.push_back(pair.GetComponentId());
             });
-        EXPECT_EQ(visited, (std::vector<VQ::ComponentId>{ 11, 12, 11 }));
+        EXPECT_EQ(visited, (std::vector<VQ::ComponentId>{ 11, 12 })) << "the repeated pair is listed once";
 
         m_collection.Refresh(VQ::EntityComponentIdPair(VQ::EntityId(1), 12));
         EXPECT_EQ(ModeLog().back(), "refresh a2");

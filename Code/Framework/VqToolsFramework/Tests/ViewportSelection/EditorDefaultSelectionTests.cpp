@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +295,8 @@ namespace
             { "ended twice", { Step::Begin, Step::End, Step::End } },
             { "ended without a begin", { Step::End } },
             { "begun again after the end, then destroyed", { Step::Begin, Step::End, Step::Begin } },
+            { "begun twice, then destroyed", { Step::Begin, Step::Begin } },
+            { "begun twice, then ended", { Step::Begin, Step::Begin, Step::End } },
         };
         for (const Row& row : rows)
         {
@@ -314,12 +317,58 @@ namespace
                     selection->EndComponentMode();
                 }
             }
+            if (row.m_steps.back() == Step::End)
+            {
+                EXPECT_FALSE(selection->InComponentMode()) << row.m_what;
+                const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
+                EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what << ": one end hands back what the begins lent";
+            }
             selection.reset();
             const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
             // The host lends its actions out while the override widget is installed, and gets them back once.
             EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
             EXPECT_EQ(count("install"), count("remove")) << row.m_what;
             EXPECT_EQ(VQ::Interface<ComponentModeCollectionInterface>::Get(), nullptr) << row.m_what;
+        }
+    }
+
+    TEST_F(DefaultSelectionLifecycle, AnEntryThatFindsNothingToEditStaysOutAndTheNextOneWorks)
+    {
+        const VQ::Uuid otherType = VQ::Uuid::CreateString("{D0000000-0000-4000-8000-00000000000F}");
+        const struct Row
+        {
+            const char* m_what;
+            std::function<void(EditorDefaultSelection&)> m_enter;
+        } rows[] = {
+            { "a type no selected entity has", [](EditorDefaultSelection& selection) { selection.AddSelectedComponentModesOfType(ModeType); } },
+            { "a begin without builders", [](EditorDefaultSelection& selection) { selection.BeginComponentMode({}); } },
+            { "a change to a type no selected entity has",
+                [&otherType](EditorDefaultSelection& selection)
+                {
+                    BeginModes(selection, { { 1, false } });
+                    selection.ChangeComponentMode(otherType);
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            WorldServices services;
+            Tools tools;
+            ViewportEditorModeTracker tracker;
+            EditorHostActions host;
+            EditorDefaultSelection selection(nullptr, &tracker);
+            Log().clear();
+            row.m_enter(selection);
+            const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
+            EXPECT_FALSE(selection.InComponentMode()) << row.m_what << ": a component mode with no mode has no way out";
+            EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
+            EXPECT_EQ(count("install"), count("remove")) << row.m_what;
+
+            Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+            selection.AddSelectedComponentModesOfType(ModeType);
+            EXPECT_TRUE(selection.InComponentMode()) << row.m_what;
+            EXPECT_EQ(count("suspend"), count("reenable") + 1) << row.m_what;
+            selection.EndComponentMode();
+            EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
         }
     }
 
@@ -405,5 +454,23 @@ namespace
         EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::Move)));
         EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::DoubleClick)));
         EXPECT_FALSE(m_selection.InternalHandleMouseManipulatorInteraction(Event(MouseEvent::Down))) << "no manipulator under the cursor";
+    }
+    TEST_F(DefaultSelectionTest, ADoubleClickEntryListsEachComponentOnce)
+    {
+        // The delegate that takes the double click adds its mode, and is asked again with the others of the
+        // selection for the same type. Listed twice, its component would get every vertex action twice (one
+        // Ctrl+D making two copies of each selected vertex).
+        EditorHostActions host;
+        Delegate delegate(VQ::EntityComponentIdPair(VQ::EntityId(5), 1));
+        EXPECT_FALSE(m_selection.InternalHandleMouseViewportInteraction(Event(MouseEvent::DoubleClick)));
+        ASSERT_TRUE(m_selection.InComponentMode());
+        std::vector<VQ::ComponentId> visited;
+        VQ::Interface<ComponentModeCollectionInterface>::Get()->EnumerateActiveComponents(
+            [&visited](const VQ::EntityComponentIdPair& pair, const VQ::Uuid&)
+            {
+                EXPECT_EQ(pair.GetEntityId(), VQ::EntityId(5));
+                visited.push_back(pair.GetComponentId());
+            });
+        EXPECT_EQ(visited, std::vector<VQ::ComponentId>{ 1 });
     }
 } // namespace

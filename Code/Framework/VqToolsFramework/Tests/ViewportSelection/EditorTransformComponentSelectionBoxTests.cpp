@@ -212,7 +212,11 @@ namespace
         ASSERT_NE(selection, nullptr);
         ASSERT_TRUE(selection->GetEntityIdManipulators().m_manipulators);
         EXPECT_TRUE(selection->GetEntityIdManipulators().m_manipulators->Registered());
-        m_defaultSelection.BeginComponentMode({});
+        // One component to edit: a begin with none enters nothing.
+        const VQ::Uuid modeType = VQ::Uuid::CreateString("{D0000000-0000-4000-8000-00000000000E}");
+        m_defaultSelection.BeginComponentMode({ ComponentModeFramework::EntityAndComponentModeBuilders(
+            VQ::EntityId(1), { ComponentModeFramework::ComponentModeBuilder(1, modeType, {}) }) });
+        ASSERT_TRUE(m_defaultSelection.InComponentMode());
         EXPECT_FALSE(selection->GetEntityIdManipulators().m_manipulators->Registered());
         m_defaultSelection.EndComponentMode();
         EXPECT_TRUE(selection->GetEntityIdManipulators().m_manipulators->Registered());

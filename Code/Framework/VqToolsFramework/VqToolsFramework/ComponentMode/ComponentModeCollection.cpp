@@ -142,13 +142,6 @@ namespace VqToolsFramework::ComponentModeFramework
     void ComponentModeCollection::AddComponentMode(
         const VQ::EntityComponentIdPair& entityComponentIdPair, VQ::Uuid componentType, const ComponentModeFactoryFunction& componentModeBuilder)
     {
-        if (std::find(m_activeComponentTypes.begin(), m_activeComponentTypes.end(), componentType) == m_activeComponentTypes.end())
-        {
-            m_activeComponentTypes.push_back(componentType);
-            m_viewportUiHandlers.emplace_back(componentType);
-        }
-        m_activeComponents.push_back({ entityComponentIdPair, componentType });
-
         const VQ::EntityId entityId = entityComponentIdPair.GetEntityId();
         EntityAndComponentModeBuilders* builders = FindBuilders(entityId);
         if (builders &&
@@ -156,8 +149,17 @@ namespace VqToolsFramework::ComponentModeFramework
                 [&entityComponentIdPair](const ComponentModeBuilder& builder)
                 { return builder.m_componentId == entityComponentIdPair.GetComponentId(); }))
         {
+            // Known already (the delegate that took a double click is asked again with the rest of the
+            // selection): listed twice, the component would get every action applied to the active ones twice.
             return;
         }
+
+        if (std::find(m_activeComponentTypes.begin(), m_activeComponentTypes.end(), componentType) == m_activeComponentTypes.end())
+        {
+            m_activeComponentTypes.push_back(componentType);
+            m_viewportUiHandlers.emplace_back(componentType);
+        }
+        m_activeComponents.push_back({ entityComponentIdPair, componentType });
 
         const bool entityHasMode = std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
             [&entityId](const EntityAndComponentMode& entry) { return entry.m_entityId == entityId; });

@@ -52,6 +52,8 @@ namespace VqToolsFramework::ComponentModeFramework
         bool AddedToComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType);
         bool ComponentModeInstantiated(const VQ::EntityComponentIdPair& entityComponentIdPair) const;
         bool HasMultipleComponentTypes() const { return m_activeComponentTypes.size() > 1; }
+        //! Whether any component takes part: without one there is nothing to edit in component mode.
+        bool HasComponentTypes() const { return !m_activeComponentTypes.empty(); }
         bool InComponentMode() const { return m_state == State::ComponentModeActive; }
         bool ModesAdded() const { return m_modesAdded; }
         //! The null id, reported, when no type takes part.

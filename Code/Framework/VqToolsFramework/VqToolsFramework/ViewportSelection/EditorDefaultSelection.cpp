@@ -185,12 +185,23 @@ namespace VqToolsFramework
 
     void EditorDefaultSelection::TransitionToComponentMode()
     {
-        EditorActionRequestBus::Broadcast(&EditorActionRequests::SuspendDefaultActions);
-        EditorActionRequestBus::Broadcast(&EditorActionRequests::InstallActionOverrideWidget, &PhantomWidget());
-        if (m_transformComponentSelection)
+        if (!InComponentMode())
         {
-            // Component modes bring their own manipulators; the selection's would compete for the same clicks.
-            m_transformComponentSelection->UnregisterManipulator();
+            // A request that found no component to edit (a type no selected entity has) would leave the editor in
+            // a component mode with no mode, no manipulators and no "Done" action to leave it by.
+            if (!m_componentModeCollection.HasComponentTypes())
+            {
+                return;
+            }
+            // Lent once for the whole stay: a second entry while in component mode only adds modes, and the one
+            // leaving gives the host its actions and widget back once.
+            EditorActionRequestBus::Broadcast(&EditorActionRequests::SuspendDefaultActions);
+            EditorActionRequestBus::Broadcast(&EditorActionRequests::InstallActionOverrideWidget, &PhantomWidget());
+            if (m_transformComponentSelection)
+            {
+                // Component modes bring their own manipulators; the selection's would compete for the same clicks.
+                m_transformComponentSelection->UnregisterManipulator();
+            }
         }
         m_componentModeCollection.BeginComponentMode();
         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, PropertyModificationRefreshLevel::RefreshEntireTree);
