@@ -437,6 +437,58 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneTest, APipelineTakenOutWhileProcessorsContributeGetsTheRestOfThemWhenAddedAgain)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* trigger; // the mesh processor's call that takes the pipeline out; none: taken out after the addition
+            std::vector<std::string> addedAgain;
+        };
+        const Case cases[] = {
+            { "taken out while the first contributes", "ContributePipelinePasses Modifiable",
+                { "MeshProcessor.OnPipelinePassesContributed Modifiable", "SkyProcessor.ContributePipelinePasses Modifiable",
+                    "SkyProcessor.OnPipelinePassesContributed Modifiable" } },
+            { "taken out once the first has contributed", "OnPipelinePassesContributed Modifiable",
+                { "SkyProcessor.ContributePipelinePasses Modifiable", "SkyProcessor.OnPipelinePassesContributed Modifiable" } },
+            // Their passes are still in the tree: none contributes twice.
+            { "taken out once all have contributed", nullptr, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScenePtr scene = MakeScene({ "MeshProcessor", "SkyProcessor" });
+            scene->Activate();
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            ASSERT_NE(mesh, nullptr);
+            RenderPipelinePtr pipeline = MakePipeline("Modifiable", true);
+            bool acted = false;
+            mesh->m_onCall = [&](const std::string& call)
+            {
+                if (c.trigger && call == c.trigger && !std::exchange(acted, true))
+                {
+                    scene->RemoveRenderPipeline(pipeline->GetId());
+                }
+            };
+            scene->AddRenderPipeline(pipeline);
+            if (!c.trigger)
+            {
+                scene->RemoveRenderPipeline(pipeline->GetId());
+            }
+            ASSERT_EQ(pipeline->GetScene(), nullptr);
+            SceneLog().Take();
+
+            scene->AddRenderPipeline(pipeline);
+            EXPECT_EQ(SceneLog().Take(), c.addedAgain);
+            EXPECT_TRUE(pipeline->m_wasModifiedByScene);
+            // Once all have contributed, a further round trip asks none of them again.
+            scene->RemoveRenderPipeline(pipeline->GetId());
+            scene->AddRenderPipeline(pipeline);
+            EXPECT_EQ(SceneLog().Take(), std::vector<std::string>{});
+            mesh->m_onCall = nullptr;
+        }
+    }
+
     TEST_F(SceneTest, AProcessorThatDisablesItselfAsItIsEnabledIsNotHandedOut)
     {
         ScenePtr scene = MakeScene({ "MeshProcessor" });

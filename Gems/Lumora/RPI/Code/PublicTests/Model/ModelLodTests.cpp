@@ -293,7 +293,9 @@ namespace RpiTest
             m_trace.Clear();
             EXPECT_EQ(lod->UpdateModelLod(bad, model), c.m_result) << c.m_name;
             EXPECT_EQ(SawError("Failed to create stream buffer! Possibly out of memory!"), c.m_streamError) << c.m_name;
-            EXPECT_EQ(lod->GetMeshes().size(), 1u) << c.m_name << ": the mesh built before the failure stays";
+            // Kept, the mesh built before the failure would have the LOD's users draw part of the new model.
+            EXPECT_TRUE(lod->GetMeshes().empty()) << c.m_name << ": the mesh built before the failure is let go";
+            EXPECT_TRUE(lod->GetTrackedBuffers().empty()) << c.m_name;
             EXPECT_FALSE(ModelLod::FindOrCreate(bad, model)) << c.m_name;
         }
     }

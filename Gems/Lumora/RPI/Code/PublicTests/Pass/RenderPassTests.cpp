@@ -328,6 +328,27 @@ namespace RpiTest
         EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_renderAttachmentLayout.m_attachmentCount, 1u);
     }
 
+    TEST_F(RenderPassTest, ALayoutThatCouldNotBeMadeIsNotKept)
+    {
+        // Nine targets do not fit one subpass. Kept, what the layout held when it failed would have the pass's
+        // pipeline states draw into none of the targets it binds, with nothing reported past the first failure.
+        using VQ::RHI::ScopeAttachmentUsage;
+        std::vector<PassSlot> slots;
+        for (int i = 0; i < 9; ++i)
+        {
+            slots.push_back(Slot(("Target" + std::to_string(i)).c_str(), PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "NoBind"));
+        }
+        Ptr<OpenRenderPass> pass = MakePass(slots);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Subpass 0 asks for 9 render targets; a subpass holds at most 8",
+                                         "RenderPass [Root.Pipeline.Pass] failed to create render attachment configuration" }));
+        EXPECT_FALSE(pass->HasRenderAttachmentConfiguration());
+        m_trace.Clear();
+        // Asked for it, the pass says it has none rather than handing out a layout without targets.
+        EXPECT_EQ(pass->GetRenderAttachmentConfiguration().m_renderAttachmentLayout.m_subpassCount, 0u);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Null RenderAttachmentConfiguration for pass [Root.Pipeline.Pass]" }));
+        m_trace.Clear();
+    }
+
     TEST_F(RenderPassTest, TheMultisampleStateComesFromTheFirstWrittenTarget)
     {
         using VQ::RHI::ScopeAttachmentUsage;

@@ -773,6 +773,7 @@ namespace VQ::RPI
                 }
             }
             m_wasModifiedByScene = false;
+            m_partialContributions.clear();
             if (m_scene)
             {
                 // The feature processors put their passes into the new tree, as they did into the old one.

@@ -545,19 +545,48 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
+        // Numbers another scene added its processors under say nothing of this one's.
+        if (pipeline->m_partlyContributedBy != m_id)
+        {
+            pipeline->m_partialContributions.clear();
+        }
+        using Partial = RenderPipeline::PartialContribution;
+        VQStd::vector<Partial>& partial = pipeline->m_partialContributions;
         // A processor may take the pipeline out of the scene from inside: those after it, told of the removal,
-        // would be asked to build into a pipeline they believe gone.
-        ForEachFeatureProcessor(
-            [this, pipeline](FeatureProcessor& processor)
+        // would be asked to build into a pipeline they believe gone. What was done is kept, so that the pipeline,
+        // added again, is not left without the passes of the rest.
+        const bool whole = ForEachFeatureProcessor(
+            [this, pipeline, &partial](FeatureProcessor& processor)
             {
-                processor.ContributePipelinePasses(pipeline);
-                if (pipeline->GetScene() != this)
+                const uint64_t addedAs = processor.m_addedAs;
+                auto done = std::find_if(partial.begin(), partial.end(), [addedAs](const Partial& p) { return p.m_addedAs == addedAs; });
+                if (done == partial.end())
                 {
-                    return false;
+                    partial.push_back(Partial{ addedAs, false });
+                    processor.ContributePipelinePasses(pipeline);
+                    if (pipeline->GetScene() != this)
+                    {
+                        return false;
+                    }
+                    done = std::find_if(partial.begin(), partial.end(), [addedAs](const Partial& p) { return p.m_addedAs == addedAs; });
                 }
+                if (done->m_told)
+                {
+                    return true;
+                }
+                done->m_told = true;
                 processor.OnPipelinePassesContributed(pipeline);
                 return pipeline->GetScene() == this;
             });
+        if (whole && pipeline->GetScene() == this)
+        {
+            partial.clear();
+        }
+        else
+        {
+            pipeline->m_partlyContributedBy = m_id;
+            pipeline->m_wasModifiedByScene = false;
+        }
         pipeline->GetPassTree().ProcessQueuedChanges();
     }
 

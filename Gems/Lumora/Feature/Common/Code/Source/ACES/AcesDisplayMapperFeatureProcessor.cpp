@@ -328,16 +328,24 @@ namespace VQ::Render
             displayMapperAssetLut.m_lutStreamingImage = found->second.m_lutStreamingImage;
             return;
         }
+        bool reported = false;
         if (auto failed = m_failedAssetLuts.find(key); failed != m_failedAssetLuts.end())
         {
-            // Kept for good, one failure would leave the asset without its image for the processor's life. The same
-            // data is not tried again (it was reported already); once the asset is reloaded the new data is.
+            // Kept for good, one failure would leave the asset without its image for the processor's life. What kept
+            // it from being made (no image system yet, a pool that refused) can go at any time, so the same data is
+            // tried again on each use, but reported only once; once the asset is reloaded the new data is reported
+            // anew.
             const bool reloaded = !VQ::Data::AssetManager::IsReady() ||
                 VQ::Data::AssetManager::Instance().FindAsset(assetId, VQ::Data::AssetLoadBehavior::PreLoad).GetData() != failed->second.GetData();
             if (!reloaded)
             {
-                displayMapperAssetLut.m_lutStreamingImage = {};
-                return;
+                auto* imageSystem = VQ::RPI::ImageSystemInterface::Get();
+                if (!imageSystem || !imageSystem->GetSystemStreamingPool())
+                {
+                    displayMapperAssetLut.m_lutStreamingImage = {};
+                    return;
+                }
+                reported = true;
             }
             m_failedAssetLuts.erase(failed);
         }
@@ -374,7 +382,7 @@ namespace VQ::Render
         }
         if (!lut.m_lutStreamingImage)
         {
-            VQ_Error(Window, false, "Failed to initialize the lut assetId %s.", key.c_str());
+            VQ_Error(Window, reported, "Failed to initialize the lut assetId %s.", key.c_str());
             m_failedAssetLuts[key] = asset;
         }
         else

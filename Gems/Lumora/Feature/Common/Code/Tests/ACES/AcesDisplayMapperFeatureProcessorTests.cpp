@@ -7,6 +7,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <RHI/TestRhiEnvironment.h>
 
+#include <Lumora/RPI.Public/Image/ImageSystem.h>
 #include <Lumora/RPI.Reflect/System/AnyAsset.h>
 
 #include <VqCore/IO/ByteContainerStream.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace
@@ -218,5 +220,30 @@ namespace
         processor.GetLutFromAssetId(lut, id);
         EXPECT_EQ(Failures(), 2);
         EXPECT_FALSE(lut.m_lutStreamingImage);
+    }
+    TEST_F(AssetLutTest, AnImageThatCouldNotBeMadeIsMadeOnTheNextUseOnceAnImageSystemRuns)
+    {
+        const VQ::Data::AssetId id = AddTable("grading.vqasset");
+        auto processor = std::make_unique<AcesDisplayMapperFeatureProcessor>();
+        DisplayMapperAssetLut lut;
+        processor->GetLutFromAssetId(lut, id);
+        ASSERT_FALSE(lut.m_lutStreamingImage);
+        ASSERT_EQ(Failures(), 1);
+
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VQ::RPI::ImageSystem images;
+        images.Init({});
+        ASSERT_NE(VQ::RPI::ImageSystemInterface::Get(), nullptr);
+        processor->GetLutFromAssetId(lut, id);
+        EXPECT_TRUE(lut.m_lutStreamingImage) << "the asset is the same, but what kept its image from being made is gone";
+        EXPECT_EQ(Failures(), 1);
+        DisplayMapperAssetLut again;
+        processor->GetLutFromAssetId(again, id);
+        EXPECT_EQ(again.m_lutStreamingImage, lut.m_lutStreamingImage) << "made once, then cached";
+        lut = {};
+        again = {};
+        // Its cached image goes before the system that made it.
+        processor.reset();
+        images.Shutdown();
     }
 } // namespace

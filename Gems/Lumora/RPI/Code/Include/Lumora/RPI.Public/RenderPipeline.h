@@ -254,6 +254,16 @@ namespace VQ::RPI
         //! Set once the scene's feature processors have contributed their passes to the current tree; a rebuild of
         //! the tree from its assets clears it, and sets it again when it lets them contribute anew.
         bool m_wasModifiedByScene = false;
+        //! Of a contribution walk cut short by the pipeline's removal: the processors (by the number the scene added
+        //! them under) that contributed, and whether each was told so. Added again to that scene, the pipeline gets
+        //! the rest of the walk; their passes are still in its tree, so none contributes twice.
+        struct PartialContribution
+        {
+            uint64_t m_addedAs = 0;
+            bool m_told = false;
+        };
+        VQ::Uuid m_partlyContributedBy;
+        VQStd::vector<PartialContribution> m_partialContributions;
         DrawFilterTag m_drawFilterTagForPipelineName;
         DrawFilterTag m_drawFilterTagForMaterialPipeline;
         DrawFilterMask m_drawFilterMask = 0;

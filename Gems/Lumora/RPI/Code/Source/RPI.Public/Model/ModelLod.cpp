@@ -117,6 +117,20 @@ namespace VQ::RPI
         }
         // Built again, a LOD starts from nothing: appended to what it held, every mesh would be drawn twice.
         ResetData();
+        // A build that fails on a later mesh keeps none: the meshes before it would have the LOD's users draw part
+        // of the model, as if it had been built.
+        struct RefuseWhole
+        {
+            ModelLod& m_lod;
+            bool m_built = false;
+            ~RefuseWhole()
+            {
+                if (!m_built)
+                {
+                    m_lod.ResetData();
+                }
+            }
+        } refuseWhole{ *this };
 
         for (const ModelLodAsset::Mesh& assetMesh : lodAsset->GetMeshes())
         {
@@ -178,6 +192,7 @@ namespace VQ::RPI
             m_meshes.push_back(std::move(mesh));
         }
 
+        refuseWhole.m_built = true;
         m_isUploadPending = true;
         return VQ::RHI::ResultCode::Success;
     }

@@ -201,8 +201,13 @@ namespace VQ::RPI
         BuildSubpassLayout(*subpass);
         RHI::RenderAttachmentConfiguration configuration;
         const RHI::ResultCode result = builder.End(configuration.m_renderAttachmentLayout);
-        VQ_Assert(result == RHI::ResultCode::Success, "RenderPass [%s] failed to create render attachment configuration",
-            GetPathName().GetCStr());
+        if (result != RHI::ResultCode::Success)
+        {
+            // What End filled before it failed lacks attachments the pass binds: pipeline states made from it would
+            // draw into fewer targets, or none, with nothing more reported. The pass keeps no layout instead.
+            VQ_Assert(false, "RenderPass [%s] failed to create render attachment configuration", GetPathName().GetCStr());
+            return;
+        }
         configuration.m_subpassIndex = 0;
         m_renderAttachmentConfiguration = configuration;
     }

@@ -115,7 +115,8 @@ namespace VQ::RPI
 
         //! Builds one mesh per asset mesh, dropping what an earlier build left. Success; Fail when an index buffer
         //! cannot be made; InvalidOperation for an index element size other than 2 or 4 or a stream whose buffer
-        //! cannot be made. The meshes built before a failure stay; the upload-pending flag is set only on success.
+        //! cannot be made. A failure leaves no meshes and no tracked buffers; the upload-pending flag is set only on
+        //! success.
         VQ::RHI::ResultCode Init(const VQ::Data::Asset<ModelLodAsset>& lodAsset, const VQ::Data::Asset<ModelAsset>& modelAsset);
         //! Drops the meshes and tracked buffers, then builds them again as Init does.
         VQ::RHI::ResultCode UpdateModelLod(const VQ::Data::Asset<ModelLodAsset>& lodAsset, const VQ::Data::Asset<ModelAsset>& modelAsset);

@@ -44,7 +44,8 @@ namespace VQ::RPI
         // The pass's device; the scope's own device is ScopeProducer::GetDeviceIndex.
         using Pass::GetDeviceIndex;
 
-        //! Reported ("Null RenderAttachmentConfiguration for pass [path]") and answered empty before the pass built one.
+        //! Reported ("Null RenderAttachmentConfiguration for pass [path]") and answered empty before the pass built one,
+        //! and after its build failed.
         RHI::RenderAttachmentConfiguration GetRenderAttachmentConfiguration() const;
         bool HasRenderAttachmentConfiguration() const { return m_renderAttachmentConfiguration.has_value(); }
         //! The configuration a merging parent hands out, with the group its subpasses share.
@@ -100,7 +101,7 @@ namespace VQ::RPI
         //! Declares the pass's enabled queries on the scope, for passes that declare their own attachments.
         void AddScopeQueryToFrameGraph(VQ::RHI::FrameGraphInterface frameGraph);
 
-        //! Builds the configuration unless a parent set one or it was built before.
+        //! Builds the configuration unless a parent set one or it was built before; a layout that fails keeps none.
         void BuildRenderAttachmentConfiguration();
 
         //! Writes the pass's attachments into the pass resource group.
