@@ -376,6 +376,13 @@ namespace ProcessWatcherTests
         EXPECT_TRUE(cat->WaitForProcessToExit(30));
     }
 
+    //! A shell script as a child whose standard streams are piped to this process.
+    std::unique_ptr<ProcessWatcher> LaunchShellWithPipes(const char* script)
+    {
+        return std::unique_ptr<ProcessWatcher>(
+            ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", script }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+    }
+
     TEST(ProcessCommunicatorTracePrinter, PrintsOutputLinesAndReportsErrorLines)
     {
         VqTest::RecordingTrace trace;
@@ -424,8 +431,7 @@ namespace ProcessWatcherTests
         {
             SCOPED_TRACE(row.m_row);
             VqTest::RecordingTrace trace;
-            const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "read line; echo \"got $line\"" });
-            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("read line; echo \"got $line\"");
             ASSERT_TRUE(watcher);
             auto printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Waiting", Printer::TRACE_PROCESSING_THREAD);
             {
@@ -477,8 +483,7 @@ namespace ProcessWatcherTests
         {
             SCOPED_TRACE(row.m_row);
             VqTest::RecordingTrace trace;
-            const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "read line; printf 'first\\nsecond\\nthird\\n'" });
-            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("read line; printf 'first\\nsecond\\nthird\\n'");
             ASSERT_TRUE(watcher);
             auto printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Child", row.m_processing);
             std::atomic<bool> acted{ false };
