@@ -124,7 +124,14 @@ namespace VqTest
 
     void RecordingTrace::Add(const char* kind, const char* window, const char* text)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reports.push_back({kind, window ? window : "", text ? text : ""});
+        Report report{ kind, window ? window : "", text ? text : "" };
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reports.push_back(report);
+        }
+        if (m_onReport)
+        {
+            m_onReport(report);
+        }
     }
 } // namespace VqTest

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ namespace VqTest
         std::string Printed() const;
 
         void Clear();
+
+        //! Called after each report is recorded, outside the lock, on the thread that reported: a test's stand-in
+        //! for a listener that acts on what it is told (and may destroy the reporter).
+        std::function<void(const Report&)> m_onReport;
 
     private:
         std::vector<std::string> WithWindow(const std::string& kind) const;

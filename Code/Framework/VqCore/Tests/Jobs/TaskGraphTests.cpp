@@ -7,6 +7,7 @@
 #include <VqCore/std/parallel/thread.h>
 
 #include <Tests/Support/ResidentBytes.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
@@ -581,6 +582,45 @@ namespace
         }
         EXPECT_EQ(released.load(), 3);
         EXPECT_TRUE(done.Wait()) << "a wait after the others";
+    }
+
+    // A thread that sees the event signalled takes it as done with and lets go of it: the signalling worker may
+    // not touch it after the change it sees.
+    TEST(TaskGraphEvent, AnEventSeenSignalledMayBeDestroyedAtOnce)
+    {
+        // The window is a few instructions wide: several pollers for a while give the worker many chances to be
+        // caught in it.
+        Deadline deadline;
+        VQ::TaskExecutor executor(4);
+        const VqTest::StressClock clock;
+        std::atomic<int> refused{ 0 };
+        std::vector<std::thread> pollers;
+        for (int poller = 0; poller < 4; ++poller)
+        {
+            pollers.emplace_back([&]() {
+                while (clock.Running())
+                {
+                    VQ::TaskGraph graph("Polled");
+                    graph.AddTask(Descriptor, []() {});
+                    auto done = std::make_unique<VQ::TaskGraphEvent>("Polled done");
+                    if (!graph.SubmitOnExecutor(executor, done.get()))
+                    {
+                        ++refused;
+                        return;
+                    }
+                    while (!done->IsSignalled())
+                    {
+                        std::this_thread::yield();
+                    }
+                    done.reset();
+                }
+            });
+        }
+        for (std::thread& poller : pollers)
+        {
+            poller.join();
+        }
+        EXPECT_EQ(refused.load(), 0);
     }
 
     // A signal with no submission spends the event; a wait for it came back never.

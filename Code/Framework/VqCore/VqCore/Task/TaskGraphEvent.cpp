@@ -40,12 +40,15 @@ namespace VQ
                 VQ_Assert(false, "Called %s TaskGraphEvent::Signal when event is either signaled or unused", m_label.c_str());
                 // An unused event becomes signalled. It can count no submission from now on, so a waiter
                 // would wait for good: it is let through, told that nothing it waited for was done.
-                if (count == 0 && m_waitCount.compare_exchange_strong(count, -1, std::memory_order_acq_rel, std::memory_order_acquire))
+                if (count == 0)
                 {
-                    m_failed.store(true, std::memory_order_release);
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    m_signalled = true;
-                    m_condition.notify_all();
+                    if (m_waitCount.compare_exchange_strong(count, -1, std::memory_order_acq_rel, std::memory_order_acquire))
+                    {
+                        m_failed.store(true, std::memory_order_release);
+                        m_signalled = true;
+                        m_condition.notify_all();
+                    }
                 }
                 return;
             }
@@ -59,13 +62,19 @@ namespace VQ
             return;
         }
         // A submission counted in between makes this exchange fail; its completion signals instead.
+        std::lock_guard<std::mutex> lock(m_mutex);
         s32 expected = 0;
         if (m_waitCount.compare_exchange_strong(expected, -1, std::memory_order_acq_rel, std::memory_order_acquire))
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
             m_signalled = true;
             m_condition.notify_all();
         }
+    }
+
+    bool TaskGraphEvent::IsSignalled() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waitCount.load(std::memory_order_acquire) < 0;
     }
 
     void TaskGraphEvent::Fail()

@@ -31,13 +31,15 @@ namespace VQ
         //! Blocks until signalled, and returns at once ever after. False when a submission counted by the event was refused.
         bool Wait();
 
-        //! Whether the event has signalled: it counts no new submission.
-        bool IsSignalled() const { return m_waitCount.load(std::memory_order_acquire) < 0; }
+        //! Whether the event has signalled: it counts no new submission, and the caller may let go of it.
+        bool IsSignalled() const;
 
         void SetExecutor(TaskExecutor* executor) { m_executor.store(executor, std::memory_order_release); }
 
     private:
-        std::mutex m_mutex;
+        // The count becomes signalled only under the lock, and is read under it: a caller that sees it signalled
+        // and destroys the event never does so while the signalling thread is still releasing the waiters.
+        mutable std::mutex m_mutex;
         std::condition_variable m_condition;
         bool m_signalled = false;
         std::atomic<bool> m_failed{ false };

@@ -6,11 +6,13 @@
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/ChildProcesses.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ThreadCount.h>
 #include <Tests/Support/WaitFor.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -374,6 +376,13 @@ namespace ProcessWatcherTests
         EXPECT_TRUE(cat->WaitForProcessToExit(30));
     }
 
+    //! A shell script as a child whose standard streams are piped to this process.
+    std::unique_ptr<ProcessWatcher> LaunchShellWithPipes(const char* script)
+    {
+        return std::unique_ptr<ProcessWatcher>(
+            ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", script }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+    }
+
     TEST(ProcessCommunicatorTracePrinter, PrintsOutputLinesAndReportsErrorLines)
     {
         VqTest::RecordingTrace trace;
@@ -422,8 +431,7 @@ namespace ProcessWatcherTests
         {
             SCOPED_TRACE(row.m_row);
             VqTest::RecordingTrace trace;
-            const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "read line; echo \"got $line\"" });
-            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("read line; echo \"got $line\"");
             ASSERT_TRUE(watcher);
             auto printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Waiting", Printer::TRACE_PROCESSING_THREAD);
             {
@@ -453,6 +461,63 @@ namespace ProcessWatcherTests
         }
         EXPECT_TRUE(trace.Printfs().empty());
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, AListenerMayDestroyOrFlushThePrinterFromInsideALine)
+    {
+        // The listener acts on the first of three lines that arrive in one read: what is left of that read must
+        // still come out once, and nothing of a destroyed printer may be touched when the listener returns.
+        using Printer = VqFramework::ProcessCommunicatorTracePrinter;
+        const struct
+        {
+            const char* m_row;
+            Printer::TraceProcessing m_processing;
+            bool m_destroy;
+        } rows[] = {
+            { "destroyed on its pump thread", Printer::TRACE_PROCESSING_THREAD, true },
+            { "flushed on its pump thread", Printer::TRACE_PROCESSING_THREAD, false },
+            { "destroyed inside Pump", Printer::TRACE_PROCESSING_MANUAL, true },
+            { "flushed inside Pump", Printer::TRACE_PROCESSING_MANUAL, false },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            std::unique_ptr<ProcessWatcher> watcher = LaunchShellWithPipes("read line; printf 'first\\nsecond\\nthird\\n'");
+            ASSERT_TRUE(watcher);
+            auto printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Child", row.m_processing);
+            std::atomic<bool> acted{ false };
+            std::atomic<bool> done{ false };
+            trace.m_onReport = [&](const VqTest::RecordingTrace::Report& report)
+            {
+                if (report.m_message == "first\n" && !acted.exchange(true))
+                {
+                    if (row.m_destroy)
+                    {
+                        printer.reset();
+                    }
+                    else
+                    {
+                        printer->Flush();
+                    }
+                    done = true;
+                }
+            };
+            const char input[] = "go\n";
+            EXPECT_EQ(watcher->GetCommunicator()->WriteInput(input, sizeof(input) - 1), sizeof(input) - 1);
+            watcher->GetCommunicator()->CloseInput();
+            ASSERT_TRUE(watcher->WaitForProcessToExit(30));
+            if (row.m_processing == Printer::TRACE_PROCESSING_MANUAL)
+            {
+                Printer* const pumped = printer.get();
+                pumped->Pump();
+            }
+            ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return done.load(); }));
+            printer.reset();
+            EXPECT_TRUE(VqTest::ThreadCountSettlesAt("Process.er Pump", 0)) << "a pump thread outlived its printer";
+            trace.m_onReport = nullptr;
+            EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Child: first\n", "Child: second\n", "Child: third\n" }));
+        }
     }
 
     TEST(ProcessUtils, ProcessCountIsNotCountedHere)

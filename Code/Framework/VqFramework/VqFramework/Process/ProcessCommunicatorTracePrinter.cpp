@@ -7,6 +7,13 @@
 
 namespace VqFramework
 {
+    namespace
+    {
+        // Which printer this thread pumps for: set by the thread itself, so the answer never waits for Start
+        // to store the thread's handle.
+        thread_local const ProcessCommunicatorTracePrinter* t_pumpedPrinter = nullptr;
+    } // namespace
+
     ProcessCommunicatorTracePrinter::ProcessCommunicatorTracePrinter(ProcessCommunicator* communicator, const char* window, TraceProcessing processing)
         : m_window(window ? window : "")
         , m_communicator(communicator)
@@ -22,6 +29,17 @@ namespace VqFramework
     ProcessCommunicatorTracePrinter::~ProcessCommunicatorTracePrinter()
     {
         FlushInternal();
+        // Still joinable only when a listener on the pump thread destroys the printer: nobody is left to join it.
+        if (m_pumpThread.joinable())
+        {
+            m_pumpThread.detach();
+        }
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileWriting);
+    }
+
+    bool ProcessCommunicatorTracePrinter::OnPumpThread() const
+    {
+        return t_pumpedPrinter == this;
     }
 
     void ProcessCommunicatorTracePrinter::StartPumpThread()
@@ -32,6 +50,7 @@ namespace VqFramework
         m_pumpThread = VQStd::thread(desc,
             [this]()
             {
+                t_pumpedPrinter = this;
                 while (m_runThread.load())
                 {
                     if (!m_communicator || !m_communicator->IsValid())
@@ -45,19 +64,24 @@ namespace VqFramework
                     if (!status.outputDeviceReady && !status.errorDeviceReady)
                     {
                         WritePendingLines();
-                        return;
+                        return; // the last use of the printer either way
                     }
                     if (status.outputHasData || status.errorHasData)
                     {
-                        Pump();
-                        // Ready with nothing to peek is the end of the stream: one read marks it.
-                        if (status.outputHasData && m_communicator->PeekOutput() == 0)
+                        if (!PumpInternal())
                         {
-                            ParseDataBuffer(m_communicator->ReadOutput(m_streamBuffer, ReadBufferSize), false);
+                            return;
                         }
-                        if (status.errorHasData && m_communicator->PeekError() == 0)
+                        // Ready with nothing to peek is the end of the stream: one read marks it.
+                        if (status.outputHasData && m_communicator->PeekOutput() == 0 &&
+                            !ParseDataBuffer(m_communicator->ReadOutput(m_streamBuffer, ReadBufferSize), false))
                         {
-                            ParseDataBuffer(m_communicator->ReadError(m_streamBuffer, ReadBufferSize), true);
+                            return;
+                        }
+                        if (status.errorHasData && m_communicator->PeekError() == 0 &&
+                            !ParseDataBuffer(m_communicator->ReadError(m_streamBuffer, ReadBufferSize), true))
+                        {
+                            return;
                         }
                     }
                     else
@@ -68,94 +92,133 @@ namespace VqFramework
             });
     }
 
-    void ProcessCommunicatorTracePrinter::EndPumpThread()
+    bool ProcessCommunicatorTracePrinter::EndPumpThread()
     {
         m_runThread.exchange(false);
-        if (m_pumpThread.joinable() && m_pumpThread.get_id() != VQStd::this_thread::get_id())
+        if (m_pumpThread.joinable() && !OnPumpThread())
         {
             m_pumpThread.join();
         }
-        WritePendingLines();
+        return WritePendingLines();
     }
 
-    void ProcessCommunicatorTracePrinter::WritePendingLines()
+    bool ProcessCommunicatorTracePrinter::WritePendingLines()
     {
-        WriteCurrentString(true);
-        WriteCurrentString(false);
+        return WriteCurrentString(true) && WriteCurrentString(false);
     }
 
     void ProcessCommunicatorTracePrinter::Pump()
     {
+        PumpInternal();
+    }
+
+    bool ProcessCommunicatorTracePrinter::PumpInternal()
+    {
+        // What a listener's flush interrupted comes before anything read after it.
+        if (!ParseBufferedData())
+        {
+            return false;
+        }
         if (!m_communicator || !m_communicator->IsValid())
         {
-            return;
+            return true;
         }
         while (m_communicator->PeekOutput() > 0)
         {
-            ParseDataBuffer(m_communicator->ReadOutput(m_streamBuffer, ReadBufferSize), false);
+            if (!ParseDataBuffer(m_communicator->ReadOutput(m_streamBuffer, ReadBufferSize), false))
+            {
+                return false;
+            }
         }
         while (m_communicator->PeekError() > 0)
         {
-            ParseDataBuffer(m_communicator->ReadError(m_streamBuffer, ReadBufferSize), true);
+            if (!ParseDataBuffer(m_communicator->ReadError(m_streamBuffer, ReadBufferSize), true))
+            {
+                return false;
+            }
         }
+        return true;
     }
 
-    void ProcessCommunicatorTracePrinter::ParseDataBuffer(VQ::u32 length, bool isFromStdErr)
+    bool ProcessCommunicatorTracePrinter::ParseDataBuffer(VQ::u32 length, bool isFromStdErr)
     {
         if (length > ReadBufferSize)
         {
             static bool reported = false;
             VQ_Error("ERROR", reported, "Programmer bug:  Read size is overflowing in traceprintf communicator.");
             reported = true;
-            return;
+            return true;
         }
-        VQStd::string& pending = isFromStdErr ? m_errorData : m_stringData;
-        for (VQ::u32 index = 0; index < length; ++index)
+        m_bufferedLength = length;
+        m_parsedLength = 0;
+        m_bufferedFromStdErr = isFromStdErr;
+        return ParseBufferedData();
+    }
+
+    bool ProcessCommunicatorTracePrinter::ParseBufferedData()
+    {
+        while (m_parsedLength < m_bufferedLength)
         {
-            const char character = m_streamBuffer[index];
+            const char character = m_streamBuffer[m_parsedLength++];
             if (character == '\r' || character == '\n')
             {
-                WriteCurrentString(isFromStdErr);
+                if (!WriteCurrentString(m_bufferedFromStdErr))
+                {
+                    return false;
+                }
             }
             else
             {
-                pending.push_back(character);
+                (m_bufferedFromStdErr ? m_errorData : m_stringData).push_back(character);
             }
         }
+        return true;
     }
 
-    void ProcessCommunicatorTracePrinter::WriteCurrentString(bool isFromStdErr)
+    bool ProcessCommunicatorTracePrinter::WriteCurrentString(bool isFromStdErr)
     {
         VQStd::string& pending = isFromStdErr ? m_errorData : m_stringData;
         if (pending.empty())
         {
-            return;
+            return true;
         }
+        // Taken out before it is told: a listener that flushes must not meet the same line again.
+        const VQStd::string line = pending;
+        pending.clear();
+        VQ::DestroyedWhileCalling watch(m_destroyedWhileWriting);
         if (isFromStdErr)
         {
-            VQ_Error(m_window.c_str(), false, "%s", pending.c_str());
+            VQ_Error(m_window.c_str(), false, "%s", line.c_str());
         }
         else if (VQ::Debug::ITrace::Instance().GetTraceLogLevel() > 2)
         {
-            VQ_Printf(m_window.c_str(), "%s\n", pending.c_str());
+            VQ_Printf(m_window.c_str(), "%s\n", line.c_str());
         }
-        pending.clear();
+        return !watch.Destroyed();
     }
 
-    void ProcessCommunicatorTracePrinter::FlushInternal()
+    bool ProcessCommunicatorTracePrinter::FlushInternal()
     {
-        if (m_pumpThread.joinable())
+        if (m_pumpThread.joinable() && !EndPumpThread())
         {
-            EndPumpThread();
+            return false;
         }
-        Pump();
-        WritePendingLines();
+        return PumpInternal() && WritePendingLines();
     }
 
     void ProcessCommunicatorTracePrinter::Flush()
     {
-        FlushInternal();
-        if (m_processing == TRACE_PROCESSING_THREAD)
+        if (OnPumpThread())
+        {
+            // A listener on the pump thread: that thread goes on pumping once the listener returns. Ending it
+            // here cannot wait for it, and starting another would leave two threads reading the same streams.
+            if (PumpInternal())
+            {
+                WritePendingLines();
+            }
+            return;
+        }
+        if (FlushInternal() && m_processing == TRACE_PROCESSING_THREAD)
         {
             StartPumpThread();
         }

@@ -8,6 +8,7 @@
 
 #include <VqCore/std/parallel/thread.h>
 #include <VqCore/std/string/string.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <atomic>
 
@@ -39,11 +40,15 @@ namespace VqFramework
 
     private:
         void StartPumpThread();
-        void EndPumpThread();
-        void FlushInternal();
-        void ParseDataBuffer(VQ::u32 length, bool isFromStdErr);
-        void WriteCurrentString(bool isFromStdErr);
-        void WritePendingLines();
+        bool EndPumpThread();
+        bool FlushInternal();
+        bool PumpInternal();
+        //! False once a listener of a written line destroyed the printer: nothing of it may be touched then.
+        bool ParseDataBuffer(VQ::u32 length, bool isFromStdErr);
+        bool ParseBufferedData();
+        bool WriteCurrentString(bool isFromStdErr);
+        bool WritePendingLines();
+        bool OnPumpThread() const;
 
         VQStd::string m_window;
         ProcessCommunicator* m_communicator = nullptr;
@@ -53,5 +58,11 @@ namespace VqFramework
         VQStd::thread m_pumpThread;
         std::atomic<bool> m_runThread{ false };
         TraceProcessing m_processing = TRACE_PROCESSING_MANUAL;
+        // A listener of a line may flush or destroy the printer in the middle of a read: what is left of that
+        // read is kept here, so the nested flush writes it once and the outer walk finds nothing more to do.
+        VQ::u32 m_bufferedLength = 0;
+        VQ::u32 m_parsedLength = 0;
+        bool m_bufferedFromStdErr = false;
+        bool* m_destroyedWhileWriting = nullptr;
     };
 } // namespace VqFramework
