@@ -127,6 +127,10 @@ namespace
               "@/model.xml:2: mesh 'hand': refpos and refquat cannot be applied to a USD mesh, whose points stay in its file" },
             { "<mujoco><asset>\n<mesh name=\"hand\" file=\"parts/hand.usda\" refquat=\"0 0 0 1\"/></asset></mujoco>",
               "@/model.xml:2: mesh 'hand': refpos and refquat cannot be applied to a USD mesh, whose points stay in its file" },
+            { "<mujoco><option>\n<flag contact=\"disable\"/></option></mujoco>",
+              "@/model.xml:2: flag: contact is disabled, which the stage cannot hold: its collision shapes always collide" },
+            { "<mujoco><option/><option>\n<flag gravity=\"disable\" constraint=\"disable\"/></option></mujoco>",
+              "@/model.xml:2: flag: constraint is disabled, which the stage cannot hold: its collision shapes always collide" },
             { "<mujoco><asset>\n<mesh name=\"notch\" vertex=\"0 0 0 1 0 0 0 1 0 0 0 1 .2 .2 .2\" face=\"0 1 4 1 2 4 2 0 4 0 1 3 1 2 3 2 0 3\"/>"
               "</asset></mujoco>",
               "@/model.xml:2: mesh 'notch': faces given inline are not read; give the mesh as a file, or its points alone for their convex hull" },
