@@ -191,6 +191,31 @@ namespace
         ExpectNear(Vec3{}, model.importer.model().bodies[3]->inertial->pos, 1e-5f);
     }
 
+    // MuJoCo's figures: 0.001 0.002 0.0031 becomes 0.0020333 three times.
+    TEST(MjcfReaderCompile, AnInertiaNoBodyCanHaveIsBalancedWhenAsked)
+    {
+        const struct
+        {
+            const char* compiler;
+            const char* diaginertia;
+            Vec3 expected;
+        } cases[] = {
+            { R"(balanceinertia="true")", "0.001 0.002 0.0031", { 0.0020333f, 0.0020333f, 0.0020333f } },
+            { R"(balanceinertia="true")", "0.0031 0.001 0.002", { 0.0020333f, 0.0020333f, 0.0020333f } },
+            { R"(balanceinertia="true")", "0.001 0.002 0.0029", { 0.001f, 0.002f, 0.0029f } },
+            { "", "0.001 0.002 0.0031", { 0.001f, 0.002f, 0.0031f } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.compiler) + " " + c.diaginertia);
+            ParsedModel model(std::string("<mujoco><compiler ") + c.compiler + R"(/><worldbody><body name="b"><joint/><inertial pos="0 0 0" mass="1" diaginertia=")" +
+                              c.diaginertia + R"("/></body></worldbody></mujoco>)");
+            ASSERT_EQ(1u, model.importer.model().bodies.size());
+            ASSERT_TRUE(model.importer.model().bodies[0]->inertial);
+            ExpectNear(c.expected, model.importer.model().bodies[0]->inertial->diaginertia, 1e-7f);
+        }
+    }
+
     TEST(MjcfReaderCompile, TargetingCamerasLookAtTheirTargetAtTheInitialPose)
     {
         ParsedModel model(FreeBodies);

@@ -131,6 +131,12 @@ namespace
               "@/model.xml:2: flag: contact is disabled, which the stage cannot hold: its collision shapes always collide" },
             { "<mujoco><option/><option>\n<flag gravity=\"disable\" constraint=\"disable\"/></option></mujoco>",
               "@/model.xml:2: flag: constraint is disabled, which the stage cannot hold: its collision shapes always collide" },
+            { "<mujoco>\n<compiler settotalmass=\"10\"/></mujoco>",
+              "@/model.xml:2: compiler: settotalmass changes the masses or inertias the model gives, which the stage keeps as given" },
+            { "<mujoco>\n<compiler boundmass=\"0.5\" boundinertia=\"0\"/></mujoco>",
+              "@/model.xml:2: compiler: boundmass changes the masses or inertias the model gives, which the stage keeps as given" },
+            { "<mujoco>\n<compiler settotalmass=\"-1\" boundinertia=\"1e-3\"/></mujoco>",
+              "@/model.xml:2: compiler: boundinertia changes the masses or inertias the model gives, which the stage keeps as given" },
             { "<mujoco><asset>\n<mesh name=\"notch\" vertex=\"0 0 0 1 0 0 0 1 0 0 0 1 .2 .2 .2\" face=\"0 1 4 1 2 4 2 0 4 0 1 3 1 2 3 2 0 3\"/>"
               "</asset></mujoco>",
               "@/model.xml:2: mesh 'notch': faces given inline are not read; give the mesh as a file, or its points alone for their convex hull" },
