@@ -102,6 +102,27 @@ namespace
             }
         }
     }
+    // The masks part bodies and world geoms in every model; a contact section
+    // only adds to them. Here a (2/2) and b (2/0) meet each other and nothing
+    // else, and the floor meets c only.
+    TEST(MjcfConvertDriving, MasksPartBodiesWithOrWithoutAContactSection)
+    {
+        for (const char* contact : { "", "<contact/>" })
+        {
+            SCOPED_TRACE(contact);
+            const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
+                <body name="a"><geom name="ga" size="0.1" contype="2" conaffinity="2"/></body>
+                <body name="b" pos="1 0 0"><geom name="gb" size="0.1" contype="2" conaffinity="0"/></body>
+                <body name="c" pos="2 0 0"><geom name="gc" size="0.1"/></body></worldbody>)") + contact + "</mujoco>");
+            ASSERT_TRUE(model.converted);
+            const std::string root = MujocoTest::RootPrim;
+            const pxr::SdfPath floor(root + "/worldBody/floor");
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/c/c"), floor }), FilteredPairs(model, root + "/a/a"));
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/c/c"), floor }), FilteredPairs(model, root + "/b/b"));
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/a/a"), pxr::SdfPath(root + "/b/b") }), FilteredPairs(model, root + "/c/c"));
+        }
+    }
+
     // World geoms carry no filters of their own: a body's prim filters those
     // none of its geoms may touch, by masks or pairs, or by masks only where
     // no exclude parts the body from the world.

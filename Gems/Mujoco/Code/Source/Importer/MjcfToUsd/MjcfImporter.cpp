@@ -97,10 +97,7 @@ namespace mujoco
 
     bool MJCFImporter::buildCollisionPartners()
     {
-        if (m_model.contactPairs.empty())
-        {
-            return true;
-        }
+        // The masks part geoms whether or not the model has a contact section.
         m_indexes.collisionNodes.clear();
         m_indexes.collisionNodes.reserve(m_indexes.collisionGeoms.size());
         for (const MJCFGeom* geom : m_indexes.collisionGeoms)
