@@ -95,6 +95,13 @@ namespace mujoco
         return (a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0;
     }
 
+    bool MJCFModelIndexes::ArePaired(std::int32_t i, std::int32_t j) const
+    {
+        const std::map<std::int32_t, bool>& decided = collisionNodes[static_cast<std::size_t>(i)].decided;
+        const auto found = decided.find(j);
+        return found != decided.end() && found->second;
+    }
+
     bool MJCFImporter::buildCollisionPartners()
     {
         // The masks part geoms whether or not the model has a contact section.
