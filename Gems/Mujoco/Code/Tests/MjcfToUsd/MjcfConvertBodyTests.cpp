@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -230,6 +232,44 @@ namespace
             {
                 EXPECT_NEAR(c.lower, model.Get<float>(path, "physics:lowerLimit"), 1e-4f * std::max(1.0f, std::fabs(c.lower)));
                 EXPECT_NEAR(c.upper, model.Get<float>(path, "physics:upperLimit"), 1e-4f * std::max(1.0f, std::fabs(c.upper)));
+            }
+        }
+    }
+
+    // The stage's joint stands at zero where the model puts the joint at ref;
+    // the model's spring pulls it towards springref, so the drive's target is
+    // their difference (degrees for a hinge, stage units for a slide).
+    TEST(MjcfConvertBody, AJointsSpringPullsTowardsItsRestPosition)
+    {
+        struct Case
+        {
+            const char* compiler;
+            const char* joint;
+            std::optional<float> target; //!< none: not written, the drive pulls to zero
+        };
+        const Case cases[] = {
+            { "", R"(type="hinge" stiffness="10")", std::nullopt },
+            { "", R"(type="hinge" stiffness="10" springref="30")", 30.0f },
+            { "", R"(type="hinge" stiffness="10" ref="30")", -30.0f },
+            { "", R"(type="hinge" stiffness="10" ref="30" springref="30")", std::nullopt },
+            { R"(angle="radian")", R"(type="hinge" stiffness="10" springref="0.5")", 28.647890f },
+            { "", R"(type="slide" stiffness="5" springref="0.1")", 10.0f },
+            { "", R"(class="sprung" type="slide" stiffness="5")", 20.0f },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.joint);
+            const ConvertedModel model(std::string("<mujoco><compiler ") + c.compiler +
+                                           R"(/><default><default class="sprung"><joint springref="0.2"/></default></default><worldbody>)"
+                                           R"(<body name="torso"><geom size="1"/><body name="c"><geom size="1"/><joint name="j" )" +
+                                           c.joint + "/></body></body></worldbody></mujoco>",
+                                       UnitsPerMeter(100));
+            const std::string path = Torso + "/c/joints/j";
+            ASSERT_TRUE(model.Prim(path).IsValid());
+            EXPECT_EQ(c.target.has_value(), model.Has(path, "drive:X:physics:targetPosition"));
+            if (c.target)
+            {
+                EXPECT_NEAR(*c.target, model.Get<float>(path, "drive:X:physics:targetPosition"), 1e-4f);
             }
         }
     }

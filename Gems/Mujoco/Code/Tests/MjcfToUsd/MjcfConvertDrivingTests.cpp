@@ -84,9 +84,9 @@ namespace
         {
             SCOPED_TRACE(c.name);
             const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
-                <body name="a"><geom name="ga" size="0.1"/>)") + c.geomOfA + R"(</body>
-                <body name="b" pos="1 0 0"><geom name="gb" size="0.1"/></body>
-                <body name="c" pos="2 0 0"><geom name="gc" size="0.1"/></body></worldbody><contact>)" + c.contact + "</contact></mujoco>");
+                <body name="a"><freejoint/><geom name="ga" size="0.1"/>)") + c.geomOfA + R"(</body>
+                <body name="b" pos="1 0 0"><freejoint/><geom name="gb" size="0.1"/></body>
+                <body name="c" pos="2 0 0"><freejoint/><geom name="gc" size="0.1"/></body></worldbody><contact>)" + c.contact + "</contact></mujoco>");
             ASSERT_TRUE(model.converted);
             const char* bodies[] = { "a", "b", "c" };
             for (std::size_t i = 0; i < 3; ++i)
@@ -102,6 +102,91 @@ namespace
             }
         }
     }
+    // The masks part bodies and world geoms in every model; a contact section
+    // only adds to them. Here a (2/2) and b (2/0) meet each other and nothing
+    // else, and the floor meets c only.
+    TEST(MjcfConvertDriving, MasksPartBodiesWithOrWithoutAContactSection)
+    {
+        for (const char* contact : { "", "<contact/>" })
+        {
+            SCOPED_TRACE(contact);
+            const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
+                <body name="a"><freejoint/><geom name="ga" size="0.1" contype="2" conaffinity="2"/></body>
+                <body name="b" pos="1 0 0"><freejoint/><geom name="gb" size="0.1" contype="2" conaffinity="0"/></body>
+                <body name="c" pos="2 0 0"><freejoint/><geom name="gc" size="0.1"/></body></worldbody>)") + contact + "</mujoco>");
+            ASSERT_TRUE(model.converted);
+            const std::string root = MujocoTest::RootPrim;
+            const pxr::SdfPath floor(root + "/worldBody/floor");
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/c/c"), floor }), FilteredPairs(model, root + "/a/a"));
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/c/c"), floor }), FilteredPairs(model, root + "/b/b"));
+            EXPECT_EQ((pxr::SdfPathVector{ pxr::SdfPath(root + "/a/a"), pxr::SdfPath(root + "/b/b") }), FilteredPairs(model, root + "/c/c"));
+        }
+    }
+
+    // A body without a joint is welded to its parent, and MuJoCo keeps the
+    // bodies of one weld from colliding, and a weld from its parent's weld
+    // unless that is the world's; a pair brings two geoms together anyway.
+    // The stage's joints part only the two bodies they join, so the rest are
+    // filtered, and a joint to a body welded to the world lets the two collide.
+    // Each row's contacts are those MuJoCo finds in the model (overlapping geoms).
+    TEST(MjcfConvertDriving, BodiesCollideAsTheirWeldsAllow)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* bodies;
+            const char* contact;
+            std::vector<std::pair<std::string, std::vector<std::string>>> filtered; //!< below the root prim
+            std::vector<std::pair<std::string, bool>> collisionEnabled;           //!< joint prims, none: not written
+        };
+        const Case cases[] = {
+            { "siblings welded to their parent", R"(<body name="B" pos="0 0 1"><joint name="jb"/><geom name="gb" size=".1"/>
+                <body name="C1" pos=".05 0 0"><geom name="gc1" size=".1"/></body><body name="C2" pos="-.05 0 0"><geom name="gc2" size=".1"/></body></body>)",
+              "", { { "B/B", { "B/B/C1", "B/B/C2" } }, { "B/B/C1", { "B/B", "B/B/C2" } }, { "B/B/C2", { "B/B", "B/B/C1" } } },
+              { { "B/B/joints/jb", false } } },
+            { "a weld of two bodies", R"(<body name="B" pos="0 0 1"><joint name="jb"/><geom name="gb" size=".1"/>
+                <body name="C" pos=".05 0 0"><geom name="gc" size=".1" contype="0" conaffinity="0"/><body name="E" pos=".05 0 0"><geom name="ge" size=".1"/></body></body></body>)",
+              "", { { "B/B", { "B/B/C/E" } }, { "B/B/C/E", { "B/B" } } }, {} },
+            { "a child of a weld", R"(<body name="B" pos="0 0 1"><joint name="jb"/><geom name="gb" type="capsule" fromto="0 0 0 0 0 .3" size=".05"/>
+                <body name="C" pos="0 0 .3"><geom name="gc" size=".02" contype="0" conaffinity="0"/>
+                <body name="D"><joint name="jd" axis="0 1 0"/><geom name="gd" type="capsule" fromto="0 0 -.05 0 0 .3" size=".05"/></body></body></body>)",
+              "", { { "B/B", { "B/B/C/D" } }, { "B/B/C/D", { "B/B" } } }, { { "B/B/C/D/joints/jd", false } } },
+            { "a pair across a weld", R"(<body name="B" pos="0 0 1"><joint name="jb"/><geom name="gb" size=".1"/>
+                <body name="C1" pos=".05 0 0"><geom name="gc1" size=".1"/></body><body name="C2" pos="-.05 0 0"><geom name="gc2" size=".1"/></body></body>)",
+              R"(<contact><pair geom1="gc1" geom2="gc2"/></contact>)",
+              { { "B/B", { "B/B/C1", "B/B/C2" } }, { "B/B/C1", { "B/B" } }, { "B/B/C2", { "B/B" } } }, {} },
+            { "a base welded to the world", R"(<body name="T" pos="0 0 .05"><geom name="gt" size=".1"/>
+                <body name="J" pos=".05 0 0"><joint name="jj"/><geom name="gj" size=".1"/></body></body>)",
+              "", { { "T/T", { "worldBody/floor" } }, { "T/T/J", {} } }, { { "T/T/J/joints/jj", true } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>)") + c.bodies +
+                                       "</worldbody>" + c.contact + "</mujoco>");
+            ASSERT_TRUE(model.converted);
+            for (const auto& [body, others] : c.filtered)
+            {
+                pxr::SdfPathVector expected;
+                for (const std::string& other : others)
+                {
+                    expected.emplace_back(MujocoTest::RootPrim + "/" + other);
+                }
+                EXPECT_EQ(expected, FilteredPairs(model, MujocoTest::RootPrim + "/" + body)) << body;
+            }
+            for (const auto& [joint, enabled] : c.collisionEnabled)
+            {
+                const std::string path = MujocoTest::RootPrim + "/" + joint;
+                ASSERT_TRUE(model.Prim(path).IsValid()) << path;
+                EXPECT_EQ(enabled, model.Has(path, "physics:collisionEnabled")) << path;
+                if (enabled)
+                {
+                    EXPECT_TRUE(model.Get<bool>(path, "physics:collisionEnabled")) << path;
+                }
+            }
+        }
+    }
+
     // World geoms carry no filters of their own: a body's prim filters those
     // none of its geoms may touch, by masks or pairs, or by masks only where
     // no exclude parts the body from the world.
@@ -125,8 +210,8 @@ namespace
             SCOPED_TRACE(c.name);
             const ConvertedModel model(std::string(R"(<mujoco><worldbody><geom name="floor" type="plane" size="5 5 0.1"/>
                 <geom name="mat" contype="0" conaffinity="0" size="1"/><geom name="wall" contype="2" conaffinity="2" size="1" pos="4 0 0"/>
-                <body name="leg"><geom name="sole" contype="0" conaffinity="0" size="0.1"/></body>
-                <body name="arm" pos="1 0 0"><geom name="hand" size="0.1"/></body></worldbody><contact>)") + pairs +
+                <body name="leg"><freejoint/><geom name="sole" contype="0" conaffinity="0" size="0.1"/></body>
+                <body name="arm" pos="1 0 0"><freejoint/><geom name="hand" size="0.1"/></body></worldbody><contact>)") + pairs +
                                        (c.contact == pairs ? "" : c.contact) + "</contact></mujoco>");
             ASSERT_TRUE(model.converted);
             const auto paths = [](const std::vector<std::string>& names) {

@@ -52,6 +52,7 @@ namespace
             float unitsPerMeter;
             pxr::GfVec3f direction;
             double magnitude;
+            const char* flags = "";
         } cases[] = {
             { "0 0 -9.81", 100, { 0, 0, -1 }, 981.0000610351562 },
             // Zero-g: nothing pulls, whichever way the direction points.
@@ -59,13 +60,16 @@ namespace
             { "0 -9.81 0", 1, { 0, -1, 0 }, 9.8100004196166992 },
             { "3 0 4", 2, { 0.6f, 0, 0.8f }, 10 },
             { "0 0 1.62", 1, { 0, 0, 1 }, 1.6200000047683716 },
+            // A flag that turns gravity off outweighs the vector.
+            { "0 -9.81 0", 1, { 0, 0, -1 }, 0, R"(<flag gravity="disable"/>)" },
+            { "0 -9.81 0", 1, { 0, -1, 0 }, 9.8100004196166992, R"(<flag gravity="enable" contact="enable"/>)" },
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.gravity);
             ImportConfig config;
             config.units_per_meter = c.unitsPerMeter;
-            const ConvertedModel model(std::string(R"(<mujoco><option gravity=")") + c.gravity + R"("/></mujoco>)", config);
+            const ConvertedModel model(std::string(R"(<mujoco><option gravity=")") + c.gravity + R"(">)" + c.flags + "</option></mujoco>", config);
             EXPECT_EQ(c.direction, model.Get<pxr::GfVec3f>(Scene, "physics:gravityDirection"));
             EXPECT_EQ(c.magnitude, static_cast<double>(model.Get<float>(Scene, "physics:gravityMagnitude")));
         }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
     using mujoco::MJCFAttributeMap;
     using MujocoTest::ParsedModel;
+
+    //! What a general actuator gives to drive as its shortcut's class default would.
+    constexpr const char* OwnGain = R"(dyntype="none" dynprm="1" gaintype="fixed" gainprm="5" biastype="affine" biasprm="0 -5 0")";
 
     // A class holds one actuator default: what any of its actuator elements
     // sets for every actuator (gear, ranges, limits) reaches every kind of
@@ -21,7 +25,7 @@ namespace
         {
             const char* what;
             const char* defaults;
-            const char* actuator;
+            std::string actuator;
             MJCFAttributeMap expected;
         };
         const char* const pair = R"(<default class="c"><motor gear="2" ctrlrange="-1 1"/><position kp="5" ctrlrange="-2 2"/></default>)";
@@ -29,7 +33,9 @@ namespace
             { "the later range wins on a motor", pair, R"(<motor class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
             { "a motor's gear reaches a position", pair, R"(<position class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" }, { "kp", "5" } } },
             { "kp stays with position", pair, R"(<velocity class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
-            { "general", pair, R"(<general class="c"/>)", { { "ctrlrange", "-2 2" }, { "gear", "2" } } },
+            { "general", pair, R"(<general class="c" )" + std::string(OwnGain) + "/>",
+              { { "biasprm", "0 -5 0" }, { "biastype", "affine" }, { "ctrlrange", "-2 2" }, { "dynprm", "1" }, { "dyntype", "none" },
+                { "gainprm", "5" }, { "gaintype", "fixed" }, { "gear", "2" } } },
             { "the element's own wins", pair, R"(<position class="c" gear="7"/>)", { { "ctrlrange", "-2 2" }, { "gear", "7" }, { "kp", "5" } } },
             { "a child class overrides its parent's",
               R"(<default class="p"><motor gear="2" forcerange="-3 3"/><default class="q"><position gear="3"/></default></default>)",
@@ -64,7 +70,8 @@ namespace
         for (const Case& c : cases)
         {
             defaults += std::string("<") + c.tag + " ctrlrange=\"" + c.tag + "\" own=\"" + c.tag + "\"/>";
-            actuators += std::string("<") + c.tag + " joint=\"j\"/>";
+            // The shortcuts after general shape its gain, which it then gives itself.
+            actuators += std::string("<") + c.tag + " joint=\"j\"" + (c.type == 3 ? std::string(" ") + OwnGain : std::string()) + "/>";
         }
         ParsedModel model("<mujoco><default>" + defaults + "</default><actuator>" + actuators + "<plugin/></actuator></mujoco>");
         const auto& list = model.importer.model().actuators;
@@ -75,7 +82,68 @@ namespace
             EXPECT_EQ(cases[i].type, list[i]->type);
             // The range is one for the class, the last element's; what only that
             // kind of actuator reads stays its own.
-            EXPECT_EQ((MJCFAttributeMap{ { "ctrlrange", "adhesion" }, { "joint", "j" }, { "own", cases[i].tag } }), list[i]->attributes);
+            MJCFAttributeMap expected{ { "ctrlrange", "adhesion" }, { "joint", "j" }, { "own", cases[i].tag } };
+            if (cases[i].type == 3)
+            {
+                expected.insert({ { "biasprm", "0 -5 0" }, { "biastype", "affine" }, { "dynprm", "1" }, { "dyntype", "none" },
+                                  { "gainprm", "5" }, { "gaintype", "fixed" } });
+            }
+            EXPECT_EQ(expected, list[i]->attributes);
+        }
+    }
+
+    // In the model a class's one actuator default takes the gain, bias and
+    // dynamics each shortcut in it writes, in document order, and a general
+    // actuator of the class drives with them: kp 5 gives gain 5 and bias
+    // 0 -5 0. The stage keeps attributes as written, where such a general
+    // actuator would drive with gain 1, so it is refused unless it gives all
+    // six itself. A motor writes what a general actuator starts from anyway.
+    TEST(MjcfReaderActuator, AGeneralActuatorTakingAShortcutsGainFromItsClassIsRefused)
+    {
+        struct Case
+        {
+            const char* what;
+            std::string defaults;
+            std::string actuator;
+            const char* shortcut; // named in the refusal; null when read
+        };
+        const Case cases[] = {
+            { "position", R"(<default class="c"><position kp="5"/></default>)", R"(<general class="c" joint="j"/>)", "position" },
+            { "the last shortcut is named", R"(<default class="c"><velocity kv="3"/><damper kv="1"/></default>)",
+              R"(<general class="c" joint="j"/>)", "damper" },
+            { "through a child class", R"(<default class="c"><cylinder/><default class="d"><motor gear="2"/></default></default>)",
+              R"(<general class="d" joint="j"/>)", "cylinder" },
+            { "through the model's default class", R"(<muscle/>)", R"(<general joint="j"/>)", "muscle" },
+            { "a general default before the shortcut", R"(<default class="c"><general gainprm="7"/><adhesion gain="2"/></default>)",
+              R"(<general class="c" joint="j"/>)", "adhesion" },
+            { "only some of the six", R"(<default class="c"><intvelocity kp="5"/></default>)", R"(<general class="c" gainprm="5" biasprm="0 -5 0"/>)",
+              "intvelocity" },
+            { "a motor only", R"(<default class="c"><motor gear="2"/></default>)", R"(<general class="c" joint="j"/>)", nullptr },
+            { "another class", R"(<default class="c"><position kp="5"/></default><default class="e"/>)", R"(<general class="e"/>)", nullptr },
+            { "all six on the actuator", R"(<default class="c"><position kp="5"/></default>)", R"(<general class="c" )" + std::string(OwnGain) + "/>",
+              nullptr },
+            { "a general default giving all six after it", R"(<default class="c"><position kp="5"/><general )" + std::string(OwnGain) + "/></default>",
+              R"(<general class="c"/>)", nullptr },
+            { "a position actuator", R"(<default class="c"><position kp="5"/></default>)", R"(<position class="c"/>)", nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model;
+            const std::string refusal = MujocoTest::RefusalOf(
+                model, std::string("<mujoco><default>") + c.defaults + "</default><actuator>\n" + c.actuator + "</actuator></mujoco>");
+            if (c.shortcut == nullptr)
+            {
+                EXPECT_EQ("", refusal);
+                EXPECT_EQ(1u, model.importer.model().actuators.size());
+                continue;
+            }
+            const std::string className = std::string(c.actuator).find("class=") == std::string::npos ? "main" : c.actuator.substr(16, 1);
+            EXPECT_EQ(model.folder.Path().string() + "/model.xml:2: general: its class '" + className + "' holds a default of the shortcut " + c.shortcut +
+                          ", whose gain, bias and dynamics a general actuator takes; give it its own dyntype, dynprm, gaintype, gainprm, "
+                          "biastype and biasprm",
+                      refusal);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 

@@ -46,9 +46,9 @@ namespace
             std::vector<Partners> expected;
         };
         const Case cases[] = {
-            // No contact section: no table at all.
-            { "", {} },
-            { "<contact/>", {} },
+            // The masks decide without a contact section too.
+            { "", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
+            { "<contact/>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
             { "<contact><pair geom1=\"x\" geom2=\"y\"/></contact>", { { 1, 3 }, { 0, 3 }, {}, { 0, 1 } } },
             { "<contact><pair geom1=\"a\" geom2=\"c\"/><pair geom1=\"c\" geom2=\"c\"/></contact>", { { 1, 2, 3 }, { 0, 3 }, { 0, 2 }, { 0, 1 } } },
             // An exclude parts every geom of the one body from every geom of the other,

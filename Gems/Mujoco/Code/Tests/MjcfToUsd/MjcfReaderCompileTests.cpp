@@ -191,6 +191,31 @@ namespace
         ExpectNear(Vec3{}, model.importer.model().bodies[3]->inertial->pos, 1e-5f);
     }
 
+    // MuJoCo's figures: 0.001 0.002 0.0031 becomes 0.0020333 three times.
+    TEST(MjcfReaderCompile, AnInertiaNoBodyCanHaveIsBalancedWhenAsked)
+    {
+        const struct
+        {
+            const char* compiler;
+            const char* diaginertia;
+            Vec3 expected;
+        } cases[] = {
+            { R"(balanceinertia="true")", "0.001 0.002 0.0031", { 0.0020333f, 0.0020333f, 0.0020333f } },
+            { R"(balanceinertia="true")", "0.0031 0.001 0.002", { 0.0020333f, 0.0020333f, 0.0020333f } },
+            { R"(balanceinertia="true")", "0.001 0.002 0.0029", { 0.001f, 0.002f, 0.0029f } },
+            { "", "0.001 0.002 0.0031", { 0.001f, 0.002f, 0.0031f } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.compiler) + " " + c.diaginertia);
+            ParsedModel model(std::string("<mujoco><compiler ") + c.compiler + R"(/><worldbody><body name="b"><joint/><inertial pos="0 0 0" mass="1" diaginertia=")" +
+                              c.diaginertia + R"("/></body></worldbody></mujoco>)");
+            ASSERT_EQ(1u, model.importer.model().bodies.size());
+            ASSERT_TRUE(model.importer.model().bodies[0]->inertial);
+            ExpectNear(c.expected, model.importer.model().bodies[0]->inertial->diaginertia, 1e-7f);
+        }
+    }
+
     TEST(MjcfReaderCompile, TargetingCamerasLookAtTheirTargetAtTheInitialPose)
     {
         ParsedModel model(FreeBodies);
@@ -435,6 +460,36 @@ namespace
         std::string mjcf;
     };
 
+    //! Ten limbs of twenty bodies, each turned from its parent, with a class
+    //! for the limbs and excludes between neighbours.
+    std::string TwoHundredBodies()
+    {
+        std::string limbs;
+        std::string excludes;
+        for (int limb = 0; limb < 10; ++limb)
+        {
+            const std::string prefix = "l" + std::to_string(limb) + "_";
+            limbs += R"(<body name=")" + prefix + R"(base" pos=")" + std::to_string(limb) + R"( 0 1" childclass="limb"><freejoint/><geom type="sphere" size="0.05"/>)";
+            for (int link = 0; link < 19; ++link)
+            {
+                const std::string name = prefix + std::to_string(link);
+                limbs += R"(<body name=")" + name + R"(" pos="0 0 0.1" euler="0 )" + std::to_string(3 * link) + R"( 10"><joint name=")" + name +
+                    R"("/><geom name=")" + name + R"(" fromto="0 0 0 0 0 0.1"/><site name=")" + name + R"(" pos="0 0 0.05"/>)";
+                if (link > 0)
+                {
+                    excludes += R"(<exclude body1=")" + prefix + std::to_string(link - 1) + R"(" body2=")" + name + R"("/>)";
+                }
+            }
+            for (int link = 0; link < 20; ++link)
+            {
+                limbs += "</body>";
+            }
+        }
+        return R"(<mujoco><default><default class="limb"><joint axis="0 1 0" range="-1 1"/><geom type="capsule" size="0.02"/></default></default>)"
+               R"(<worldbody><geom name="floor" type="plane" size="9 9 0.1"/>)" +
+            limbs + "</worldbody><contact>" + excludes + "</contact></mujoco>";
+    }
+
     const CompiledCase CompiledCases[] = {
         { "primitives fitted to an open mesh: the box of the same inertia",
           { { "corner.obj", OpenCorner } },
@@ -509,6 +564,78 @@ namespace
   <body name="target" mocap="true" pos="1 2 3"><geom size="0.1" pos="0 0 0.2" contype="0" conaffinity="0"/></body>
   <body name="marker" pos="-1 -2 -3" euler="0 0 90"/>
 </worldbody></mujoco>)" },
+        // Each copy is offset and turned from the last; nested copies multiply.
+        { "replicates, turned and nested",
+          {},
+          R"(<mujoco><worldbody>
+  <replicate count="3" offset="0.5 0 0" euler="0 0 30">
+    <body name="leg" pos="0 1 0"><joint name="hip"/><geom name="thigh" size="0.1"/><site name="tip" pos="0 0 0.2"/></body>
+  </replicate>
+  <replicate count="2" offset="0 0 1" sep="-">
+    <replicate count="2" offset="0 2 0"><geom name="post" type="box" size="0.1 0.1 0.1"/></replicate>
+  </replicate>
+</worldbody></mujoco>)" },
+        // A frame passes on the class in effect, or its own childclass.
+        { "classes three deep through bodies and frames",
+          {},
+          R"(<mujoco><default>
+  <default class="a"><geom type="box" size="0.1 0.2 0.3" rgba="1 0 0 1"/><site type="box" size="0.01 0.02 0.03"/>
+    <default class="b"><geom type="capsule" size="0.05 0.1"/><joint type="slide"/>
+      <default class="c"><geom type="cylinder" rgba="0 0 1 1"/><site type="capsule" size="0.02 0.04"/></default>
+    </default>
+  </default>
+</default><worldbody>
+  <body name="p" childclass="a" pos="0 0 1"><joint name="ja"/><geom name="ga"/><site name="sa"/>
+    <frame pos="0 0.5 0" euler="0 0 90"><geom name="fa" pos="0.1 0 0"/><site name="fs" pos="0 0.1 0"/>
+      <body name="fb" pos="1 0 0"><joint name="jf"/><geom name="gf"/></body>
+    </frame>
+    <body name="q" childclass="b" pos="0 0 1"><joint name="jb"/><geom name="gb"/><geom name="gbc" class="c"/>
+      <frame childclass="c" pos="0 0 0.3"><geom name="fc"/><site name="fcs"/></frame>
+      <body name="r" childclass="c" pos="0 0 1" euler="30 0 0"><joint name="jc"/><geom name="gc"/><site name="sc"/>
+        <body name="s" pos="0 0 0.5"><geom name="gs" class="a"/></body>
+      </body>
+    </body>
+  </body>
+</worldbody></mujoco>)" },
+        { "fromto on every geom and site type that takes it",
+          {},
+          R"(<mujoco><default><default class="f"><site type="capsule" fromto="0 0 0 1 0 0" size="0.01"/></default></default><worldbody>
+  <geom name="wc" type="capsule" fromto="0 0 0 1 1 1" size="0.05"/>
+  <body name="b" pos="0 0 1" euler="0 45 0">
+    <geom name="cap" type="capsule" fromto="0 0 0 0 0 1" size="0.05"/>
+    <geom name="cyl" type="cylinder" fromto="0 0 0 1 0 0" size="0.05"/>
+    <geom name="box" type="box" fromto="0 0 0 0 1 1" size="0.05 0.07 9"/>
+    <geom name="ell" type="ellipsoid" fromto="1 2 3 0 0 0" size="0.05 0.08 9"/>
+    <geom name="capx" type="capsule" fromto="0 0 0 -1 0 0" size="0.05"/>
+    <site name="sc" type="capsule" fromto="0 0 0 1 1 0" size="0.02"/>
+    <site name="sy" type="cylinder" fromto="0 0 0 0 2 0" size="0.02"/>
+    <site name="sb" type="box" fromto="0 0 0 0 0 -1" size="0.02 0.03 1"/>
+    <site name="se" type="ellipsoid" fromto="1 0 0 0 1 0" size="0.02 0.03 1"/>
+    <site name="sd" class="f"/>
+  </body>
+</worldbody></mujoco>)" },
+        { "every orientation form under eulerseq zxz",
+          {},
+          R"(<mujoco><compiler eulerseq="zxz"/><worldbody>
+  <body name="a" pos="0 0 1" euler="10 20 30"><joint/><geom name="ga" type="box" size="0.1 0.1 0.1" euler="40 -50 60" pos="0.1 0.2 0.3"/>
+    <site name="sa" type="box" euler="5 15 25" size="0.1 0.2 0.3"/><camera name="ca" euler="15 25 35"/>
+    <body name="b" pos="0 1 0" xyaxes="0 1 0 -1 0 0"><joint/><geom name="gb" type="box" size="0.1 0.2 0.3" zaxis="1 1 0"/>
+      <body name="c" axisangle="1 1 1 45" pos="1 0 0"><joint/><geom name="gc" type="ellipsoid" size="0.1 0.2 0.3" quat="0.5 0.5 0.5 0.5"/>
+        <frame euler="30 0 90"><body name="d" pos="0.1 0 0" euler="0 90 10"><joint/><geom name="gd" type="cylinder" size="0.1 0.2"/></body></frame>
+      </body>
+    </body>
+  </body>
+</worldbody></mujoco>)" },
+        { "meshes mirrored and stretched by their scale, and keyframes moving mocap bodies",
+          { { "L.obj", LShape } },
+          R"(<mujoco><asset><mesh name="l" file="L.obj"/><mesh name="r" file="L.obj" scale="1 -1 1"/><mesh name="s" file="L.obj" scale="0.5 2 -1"/></asset>
+<worldbody>
+  <body name="a" pos="0 0 1"><joint/><geom name="gl" type="mesh" mesh="l"/><geom name="gr" type="mesh" mesh="r" pos="0 -3 0"/>
+    <geom name="gs" type="mesh" mesh="s" pos="3 0 0"/><geom name="box" type="box" mesh="r" pos="0 -6 0"/></body>
+  <body name="m" mocap="true" pos="1 0 0"><geom size="0.1" contype="0" conaffinity="0"/></body>
+</worldbody>
+<keyframe><key name="k0" time="1.5" qpos="0.5" mpos="1 2 3" mquat="0 0 0 1"/><key mpos="0 0 0"/></keyframe></mujoco>)" },
+        { "two hundred bodies", {}, TwoHundredBodies() },
         // The site keeps the name, written before the child bodies; the body is numbered.
         { "a site and a child body of one name",
           {},

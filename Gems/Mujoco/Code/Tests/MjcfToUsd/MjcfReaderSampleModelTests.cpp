@@ -44,7 +44,17 @@ namespace
         }
         EXPECT_TRUE(importer.model().tendons.empty());
         EXPECT_TRUE(importer.model().contactPairs.empty());
-        EXPECT_TRUE(importer.indexes().collisionNodes.empty());
+        // Every collision geom meets every other: the masks part none.
+        const auto& indexes = importer.indexes();
+        ASSERT_EQ(indexes.collisionGeoms.size(), indexes.collisionNodes.size());
+        EXPECT_GT(indexes.collisionNodes.size(), 10u);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(indexes.collisionNodes.size()); ++i)
+        {
+            for (std::int32_t j = 0; j < static_cast<std::int32_t>(indexes.collisionNodes.size()); ++j)
+            {
+                EXPECT_EQ(i != j, indexes.ArePartners(i, j)) << i << " " << j;
+            }
+        }
         for (const char* name : { "main", "body", "big_joint", "big_stiff_joint" })
         {
             EXPECT_EQ(1u, importer.model().classes.count(name)) << name;
@@ -107,8 +117,23 @@ namespace
             }
             SCOPED_TRACE(entry.path().string());
             const std::filesystem::path relative = std::filesystem::relative(entry.path(), SampleModels);
-            EXPECT_NO_THROW(EXPECT_TRUE(SampleModel(relative).importer.parsed()));
             ++count;
+            // Its constraints are off, which the stage cannot hold.
+            if (relative == "flag/flag.xml")
+            {
+                try
+                {
+                    SampleModel refused(relative);
+                    ADD_FAILURE() << "read";
+                }
+                catch (const mujoco::MJCFError& error)
+                {
+                    EXPECT_EQ(entry.path().string() + ":27: flag: constraint is disabled, which the stage cannot hold: its collision shapes always collide",
+                              error.what());
+                }
+                continue;
+            }
+            EXPECT_NO_THROW(EXPECT_TRUE(SampleModel(relative).importer.parsed()));
         }
         EXPECT_GT(count, 10u);
     }

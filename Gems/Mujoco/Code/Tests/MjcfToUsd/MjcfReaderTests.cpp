@@ -122,6 +122,24 @@ namespace
               "@/parts/bodies.xml:2: geom: user value 'wide' is not a number" },
             // The include element itself belongs to the including file.
             { "<mujoco>\n<include file=\"parts\"/></mujoco>", "@/model.xml:2: include: 'parts' is not a regular file" },
+            // What the stage could not show as the model has it.
+            { "<mujoco><asset>\n<mesh name=\"hand\" file=\"usd:parts/hand.usda\" refpos=\"0 0 1\"/></asset></mujoco>",
+              "@/model.xml:2: mesh 'hand': refpos and refquat cannot be applied to a USD mesh, whose points stay in its file" },
+            { "<mujoco><asset>\n<mesh name=\"hand\" file=\"parts/hand.usda\" refquat=\"0 0 0 1\"/></asset></mujoco>",
+              "@/model.xml:2: mesh 'hand': refpos and refquat cannot be applied to a USD mesh, whose points stay in its file" },
+            { "<mujoco><option>\n<flag contact=\"disable\"/></option></mujoco>",
+              "@/model.xml:2: flag: contact is disabled, which the stage cannot hold: its collision shapes always collide" },
+            { "<mujoco><option/><option>\n<flag gravity=\"disable\" constraint=\"disable\"/></option></mujoco>",
+              "@/model.xml:2: flag: constraint is disabled, which the stage cannot hold: its collision shapes always collide" },
+            { "<mujoco>\n<compiler settotalmass=\"10\"/></mujoco>",
+              "@/model.xml:2: compiler: settotalmass changes the masses or inertias the model gives, which the stage keeps as given" },
+            { "<mujoco>\n<compiler boundmass=\"0.5\" boundinertia=\"0\"/></mujoco>",
+              "@/model.xml:2: compiler: boundmass changes the masses or inertias the model gives, which the stage keeps as given" },
+            { "<mujoco>\n<compiler settotalmass=\"-1\" boundinertia=\"1e-3\"/></mujoco>",
+              "@/model.xml:2: compiler: boundinertia changes the masses or inertias the model gives, which the stage keeps as given" },
+            { "<mujoco><asset>\n<mesh name=\"notch\" vertex=\"0 0 0 1 0 0 0 1 0 0 0 1 .2 .2 .2\" face=\"0 1 4 1 2 4 2 0 4 0 1 3 1 2 3 2 0 3\"/>"
+              "</asset></mujoco>",
+              "@/model.xml:2: mesh 'notch': faces given inline are not read; give the mesh as a file, or its points alone for their convex hull" },
         };
         for (const Case& c : cases)
         {
@@ -129,6 +147,7 @@ namespace
             ParsedModel model;
             model.folder.Write("parts/classes.xml", "<mujoco>\n<default><default><joint/></default></default></mujoco>");
             model.folder.Write("parts/terrain.xml", "<mujoco>\n<hfield name=\"ground\" elevation=\"1 high\"/></mujoco>");
+            model.folder.Write("parts/hand.usda", "#usda 1.0\n");
             model.folder.Write("parts/bodies.xml",
                                "<mujoco><body name=\"b\">\n<geom class=\"SPH_MULTI_POINT_CONNECTOR\" user=\"wide\"/></body></mujoco>");
             std::string expected = c.expected;

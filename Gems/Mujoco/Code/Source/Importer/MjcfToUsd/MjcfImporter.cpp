@@ -95,12 +95,16 @@ namespace mujoco
         return (a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0;
     }
 
+    bool MJCFModelIndexes::ArePaired(std::int32_t i, std::int32_t j) const
+    {
+        const std::map<std::int32_t, bool>& decided = collisionNodes[static_cast<std::size_t>(i)].decided;
+        const auto found = decided.find(j);
+        return found != decided.end() && found->second;
+    }
+
     bool MJCFImporter::buildCollisionPartners()
     {
-        if (m_model.contactPairs.empty())
-        {
-            return true;
-        }
+        // The masks part geoms whether or not the model has a contact section.
         m_indexes.collisionNodes.clear();
         m_indexes.collisionNodes.reserve(m_indexes.collisionGeoms.size());
         for (const MJCFGeom* geom : m_indexes.collisionGeoms)

@@ -67,6 +67,8 @@ namespace mujoco
         //! one's contype meets the other's conaffinity; never a geom itself).
         //! Only while collisionNodes is not empty.
         bool ArePartners(std::int32_t i, std::int32_t j) const;
+        //! Whether a pair of the contact section names the two table entries.
+        bool ArePaired(std::int32_t i, std::int32_t j) const;
 
         //! The collision geoms of the body tree, in reading order.
         std::vector<const MJCFGeom*> collisionGeoms;
@@ -121,6 +123,12 @@ namespace mujoco
         CopyNames textureCopyNames;
         //! Geom name to the path of the prim its collision prim was written below.
         std::map<std::string, std::string> collisionPrimPaths;
+        //! Each body's weld, the nearest of itself and its ancestors that has a
+        //! joint (null: welded to the world), and its parent (null: the world).
+        //! MuJoCo keeps the bodies of one weld from colliding, and a weld from
+        //! the weld of its parent unless that is the world.
+        std::map<const MJCFBody*, const MJCFBody*> welds;
+        std::map<const MJCFBody*, const MJCFBody*> parents;
         //! The world geoms that got a collision shape, each with the path of
         //! its own prim, in reading order; unnamed ones too.
         std::vector<std::pair<const MJCFGeom*, std::string>> worldCollisionPrims;
@@ -261,8 +269,14 @@ namespace mujoco
         void addCollisionFilters(const pxr::UsdStageRefPtr& usdStage);
         //! Lists on each body's collision prim (paths, with the table positions
         //! of its geoms in members) the world geoms none of its geoms may touch.
+        //! Fills the welds and parents of the conversion state.
+        void findWelds();
+        //! Whether MuJoCo keeps the two bodies (null: the world) from colliding
+        //! for their welds, whatever their geoms' masks.
+        bool weldsPart(const MJCFBody* a, const MJCFBody* b) const;
         void addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
-                             const std::vector<std::vector<std::int32_t>>& members);
+                             const std::vector<std::vector<std::int32_t>>& members,
+                             const std::function<const MJCFBody*(const std::string&)>& bodyOf);
         //! "/tendons" with one typeless prim per fixed or spatial tendon, when there are any.
         void addTendons(const pxr::UsdStageRefPtr& usdStage);
         //! "/equalities" with one typeless prim per equality constraint, when there are any.

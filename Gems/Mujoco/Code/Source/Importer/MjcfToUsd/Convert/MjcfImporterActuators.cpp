@@ -227,12 +227,32 @@ namespace mujoco
             }
             members[known->second].push_back(static_cast<std::int32_t>(i));
         }
+        // The body of each prim: the welds part bodies whatever their masks say,
+        // and only a pair brings two geoms of such bodies together again.
+        std::map<std::string, const MJCFBody*> bodyOfPath;
+        for (const auto& [body, weld] : m_conversion.welds)
+        {
+            for (const auto& geom : body->geoms)
+            {
+                if (const auto found = m_conversion.collisionPrimPaths.find(geom->name); found != m_conversion.collisionPrimPaths.end())
+                {
+                    bodyOfPath.emplace(found->second, body);
+                }
+            }
+        }
+        const auto bodyOf = [&](const std::string& path) {
+            const auto found = bodyOfPath.find(path);
+            return found == bodyOfPath.end() ? nullptr : found->second;
+        };
         const auto mayTouch = [&](std::size_t a, std::size_t b) {
+            const MJCFBody* bodyA = bodyOf(paths[a]);
+            const MJCFBody* bodyB = bodyOf(paths[b]);
+            const bool parted = bodyA != nullptr && bodyB != nullptr && weldsPart(bodyA, bodyB);
             for (const std::int32_t i : members[a])
             {
                 for (const std::int32_t j : members[b])
                 {
-                    if (m_indexes.ArePartners(i, j))
+                    if (parted ? m_indexes.ArePaired(i, j) : m_indexes.ArePartners(i, j))
                     {
                         return true;
                     }
@@ -262,11 +282,12 @@ namespace mujoco
                 relationship.AddTarget(pxr::SdfPath(paths[b]));
             }
         }
-        addWorldFilters(usdStage, paths, members);
+        addWorldFilters(usdStage, paths, members, bodyOf);
     }
 
     void MJCFImporter::addWorldFilters(const pxr::UsdStageRefPtr& usdStage, const std::vector<std::string>& paths,
-                                       const std::vector<std::vector<std::int32_t>>& members)
+                                       const std::vector<std::vector<std::int32_t>>& members,
+                                       const std::function<const MJCFBody*(const std::string&)>& bodyOf)
     {
         // World geoms are outside the collision table and carry no filters of
         // their own, so the body prims filter them: a body parts from a world geom
@@ -294,12 +315,19 @@ namespace mujoco
             }
         }
         const auto mayTouch = [&](std::size_t group, const MJCFGeom& worldGeom) {
+            // A body welded to the world meets the world's geoms only by a pair.
+            const MJCFBody* body = bodyOf(paths[group]);
+            const bool parted = body != nullptr && weldsPart(body, nullptr);
             for (const std::int32_t i : members[group])
             {
                 const MJCFGeom& geom = *m_indexes.collisionGeoms[static_cast<std::size_t>(i)];
                 if (!worldGeom.name.empty() && pairs.count({ worldGeom.name, geom.name }) != 0)
                 {
                     return true;
+                }
+                if (parted)
+                {
+                    continue;
                 }
                 const bool masksMeet = (geom.contype & worldGeom.conaffinity) != 0 || (worldGeom.contype & geom.conaffinity) != 0;
                 if (masksMeet && excludedFromWorld.count(&geom) == 0)

@@ -9,6 +9,10 @@
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 #include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdPhysics/joint.h>
+
+#include <functional>
+#include <optional>
 
 namespace mujoco
 {
@@ -87,6 +91,16 @@ namespace mujoco
                              importConfig))
                 {
                     keepMjcfName(usdStage->GetPrimAtPath(jointPath), joint.name);
+                    // A joint keeps its two bodies apart, as MuJoCo does, except
+                    // from a parent welded to the world.
+                    if (const auto parent = m_conversion.parents.find(&body); parent != m_conversion.parents.end() && parent->second != nullptr)
+                    {
+                        const auto weld = m_conversion.welds.find(parent->second);
+                        if (weld != m_conversion.welds.end() && weld->second == nullptr)
+                        {
+                            pxr::UsdPhysicsJoint(usdStage->GetPrimAtPath(jointPath)).CreateCollisionEnabledAttr().Set(true);
+                        }
+                    }
                 }
             }
         }
@@ -101,6 +115,53 @@ namespace mujoco
             std::string childPath = bodyPath;
             addBody(usdStage, *body.children[i], childPath, false, bodyPath, importConfig, static_cast<std::int32_t>(i));
         }
+    }
+
+    void MJCFImporter::findWelds()
+    {
+        m_conversion.welds.clear();
+        m_conversion.parents.clear();
+        const std::function<void(const MJCFBody&, const MJCFBody*)> walk = [&](const MJCFBody& body, const MJCFBody* parent) {
+            const auto parentWeld = parent == nullptr ? nullptr : m_conversion.welds.at(parent);
+            m_conversion.parents[&body] = parent;
+            m_conversion.welds[&body] = body.joints.empty() ? parentWeld : &body;
+            for (const auto& child : body.children)
+            {
+                walk(*child, &body);
+            }
+        };
+        for (const auto& top : model().bodies)
+        {
+            walk(*top, nullptr);
+        }
+    }
+
+    bool MJCFImporter::weldsPart(const MJCFBody* a, const MJCFBody* b) const
+    {
+        const auto weldOf = [this](const MJCFBody* body) -> std::optional<const MJCFBody*> {
+            if (body == nullptr)
+            {
+                return nullptr;
+            }
+            const auto found = m_conversion.welds.find(body);
+            return found == m_conversion.welds.end() ? std::nullopt : std::optional<const MJCFBody*>(found->second);
+        };
+        const std::optional<const MJCFBody*> weldA = weldOf(a);
+        const std::optional<const MJCFBody*> weldB = weldOf(b);
+        if (!weldA || !weldB)
+        {
+            return false;
+        }
+        if (*weldA == *weldB)
+        {
+            return true;
+        }
+        if (*weldA == nullptr || *weldB == nullptr)
+        {
+            return false;
+        }
+        const auto parentWeld = [&](const MJCFBody* weld) { return weldOf(m_conversion.parents.at(weld)).value_or(nullptr); };
+        return parentWeld(*weldA) == *weldB || parentWeld(*weldB) == *weldA;
     }
 
     void MJCFImporter::addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, const MJCFBody& body,

@@ -72,6 +72,7 @@ namespace mujoco
             addFlexComps(usdStage, world.GetPrim(), model().worldBody, m_config);
         }
 
+        findWelds();
         for (std::size_t i = 0; i < model().bodies.size(); ++i)
         {
             // Each top-level body has an Xform of its own, whatever its name gives.

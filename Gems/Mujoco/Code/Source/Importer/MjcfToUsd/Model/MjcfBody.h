@@ -48,6 +48,8 @@ namespace mujoco
         float frictionloss = 0.0f;
         Vec3 axis{ 0.0f, 0.0f, 1.0f };
         float ref = 0.0f;
+        //! Where the joint's spring is at rest, in the units of ref.
+        float springref = 0.0f;
         Vec3 pos{};
         //! Radians for hinge and ball joints, model lengths for slide joints.
         std::array<float, 2> range{};

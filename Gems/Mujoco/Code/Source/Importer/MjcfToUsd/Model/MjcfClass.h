@@ -20,6 +20,10 @@ namespace mujoco
         MJCFGeom geom;
         //! One entry per actuator type code once a default element was read; their type starts at 0.
         std::map<std::int32_t, MJCFActuator> actuators;
+        //! The shortcut tag (position, velocity, ...) whose gain, bias and
+        //! dynamics the class's general actuators take, as the model's one
+        //! actuator default per class holds them; empty when none does.
+        std::string generalShapedBy;
         MJCFTendon tendon;
         MJCFMesh mesh;
         MJCFMaterial material;

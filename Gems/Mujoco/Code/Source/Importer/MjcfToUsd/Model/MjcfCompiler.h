@@ -19,6 +19,9 @@ namespace mujoco
         //! Geoms give every body its mass and inertia, over the body's own
         //! inertial element (inertiafromgeom="true"; "auto" and "false" keep it).
         bool inertiafromgeom = false;
+        //! An inertia that no body can have (one moment above the sum of the
+        //! other two) becomes three moments of their mean.
+        bool balanceinertia = false;
         std::string eulerseq = "xyz";
         std::string assetdir;
         std::string meshdir;

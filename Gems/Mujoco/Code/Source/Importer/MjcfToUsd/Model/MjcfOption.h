@@ -15,6 +15,8 @@ namespace mujoco
         float viscosity = 0.0f;
         //! In the model's own frame and units (m/s², Z up), as MuJoCo applies it.
         std::array<float, 3> gravity = { 0.0f, 0.0f, -9.81f };
+        //! False when a flag turns gravity off, whatever the gravity vector says.
+        bool gravityOn = true;
         std::string integrator = "Euler";
     };
 

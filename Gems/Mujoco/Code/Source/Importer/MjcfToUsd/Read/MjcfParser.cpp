@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +53,17 @@ namespace mujoco
         readBoolAttribute(element, "fitaabb", compiler.fitaabb);
         readBoolAttribute(element, "alignfree", compiler.alignfree);
         readBoolAttribute(element, "strippath", compiler.strippath);
+        readBoolAttribute(element, "balanceinertia", compiler.balanceinertia);
+        // These change masses and inertias that the stage takes from the geoms'
+        // densities as well as those it is given, so it would keep them unchanged.
+        for (const char* name : { "settotalmass", "boundmass", "boundinertia" })
+        {
+            float value = 0.0f;
+            if (readFloatAttribute(element, name, value) && value > 0.0f)
+            {
+                throw MJCFError(element, std::string(name) + " changes the masses or inertias the model gives, which the stage keeps as given");
+            }
+        }
         if (const char* fromGeoms = element->Attribute("inertiafromgeom"); fromGeoms != nullptr && *fromGeoms != '\0')
         {
             compiler.inertiafromgeom = std::string_view(fromGeoms) == "true";

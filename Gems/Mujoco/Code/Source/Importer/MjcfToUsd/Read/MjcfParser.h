@@ -81,7 +81,11 @@ namespace mujoco
     //! The element's class attribute, when present, replaces the scope's class
     //! for the element; the actuator's type is its tag's, the tendon's that of
     //! "fixed" or "spatial" (a class default's "tendon" has the class's type).
+    //! A general actuator of a class whose default a shortcut shaped, other
+    //! than through these attributes, throws MJCFError.
     void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, MJCFReader& reader);
+    //! Whether the element gives dyntype, dynprm, gaintype, gainprm, biastype and biasprm.
+    bool givesGainBiasAndDynamics(const tinyxml2::XMLElement* element);
     void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, MJCFReader& reader);
     void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, MJCFReader& reader);
     void LoadContact(const tinyxml2::XMLElement* element, MJCFContactPair& contact, std::int32_t type);

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 #include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Read/MjcfReader.h>
@@ -40,6 +41,18 @@ namespace mujoco
         }
     }
 
+    bool givesGainBiasAndDynamics(const tinyxml2::XMLElement* element)
+    {
+        for (const char* name : { "dyntype", "dynprm", "gaintype", "gainprm", "biastype", "biasprm" })
+        {
+            if (element->Attribute(name) == nullptr)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, MJCFReader& reader)
     {
         if (element == nullptr)
@@ -50,7 +63,17 @@ namespace mujoco
         // The class only chooses the defaults; it is not one of the actuator's attributes.
         std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        const MJCFActuator& defaults = lookupClass(reader.model().classes, className).actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
+        MJCFClass& actuatorClass = lookupClass(reader.model().classes, className);
+        if (type == ActuatorGeneral && reader.scope().place != ReadingScope::Place::Defaults && !actuatorClass.generalShapedBy.empty() &&
+            !givesGainBiasAndDynamics(element))
+        {
+            // The stage keeps attributes as written, so the shortcut's gain and
+            // bias would be lost and the actuator would drive with gain 1.
+            throw MJCFError(element, "its class '" + className + "' holds a default of the shortcut " + actuatorClass.generalShapedBy +
+                                         ", whose gain, bias and dynamics a general actuator takes; give it its own dyntype, "
+                                         "dynprm, gaintype, gainprm, biastype and biasprm");
+        }
+        const MJCFActuator& defaults = actuatorClass.actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
         if (&defaults != &actuator)
         {
             actuator = defaults;

@@ -84,9 +84,9 @@ namespace mujoco
             }
             if (!mesh.usdPath.empty())
             {
-                VQ_Warning("Mujoco Import", false, "mesh '%s': refpos and refquat are not applied to a USD mesh, whose points stay in its file",
-                           mesh.name.c_str());
-                return false;
+                // The stage only references the USD file, so its points cannot be
+                // moved; the mesh would stand where the model does not put it.
+                throw MJCFError(element, "refpos and refquat cannot be applied to a USD mesh, whose points stay in its file");
             }
             const Quat back{ -turn.x, -turn.y, -turn.z, turn.w };
             for (Vec3& vertex : mesh.vertices)
@@ -114,6 +114,12 @@ namespace mujoco
             PrintScale(mesh.scale);
             std::cout << std::endl;
 
+            if (const char* face = element->Attribute("face"); face != nullptr && *face != '\0')
+            {
+                // Only the hull of the points is written, which is the given
+                // surface only when it is convex.
+                throw MJCFError(element, "faces given inline are not read; give the mesh as a file, or its points alone for their convex hull");
+            }
             std::string file = mesh.file;
             if (file.size() > 3 && file.compare(0, 4, "usd:") == 0)
             {

@@ -102,6 +102,7 @@ namespace mujoco
         }
 
         readFloatAttribute(element, "ref", joint.ref);
+        readFloatAttribute(element, "springref", joint.springref);
         readFloatAttribute(element, "armature", joint.armature);
         readFloatAttribute(element, "damping", joint.damping);
         if (readBoolAttribute(element, "limited", joint.limited))
@@ -137,6 +138,7 @@ namespace mujoco
                 joint.range[0] = DegreesToRadians(joint.range[0]);
                 joint.range[1] = DegreesToRadians(joint.range[1]);
                 joint.ref = DegreesToRadians(joint.ref);
+                joint.springref = DegreesToRadians(joint.springref);
             }
             // Each can be a float while the limit, their difference (in degrees
             // for an angle), is not; the stage would hold an infinite limit.

@@ -124,6 +124,23 @@ namespace mujoco
             }
         }
 
+        void BalanceInertia(MJCFBody& body, const MJCFCompiler& compiler)
+        {
+            if (!compiler.balanceinertia || !body.inertial)
+            {
+                return;
+            }
+            Vec3& moments = body.inertial->diaginertia;
+            const float a = moments[0];
+            const float b = moments[1];
+            const float c = moments[2];
+            if (a + b < c || a + c < b || b + c < a)
+            {
+                const float mean = static_cast<float>((static_cast<double>(a) + b + c) / 3.0);
+                moments = Vec3{ mean, mean, mean };
+            }
+        }
+
         //! A free body without child bodies moves onto its inertial frame when
         //! asked; what it holds keeps its place in the world.
         void AlignFreeBody(MJCFBody& body, MeshFrames& meshes, const MJCFCompiler& compiler)
@@ -323,6 +340,7 @@ namespace mujoco
             ForEachBody(*top, [&](MJCFBody& body) {
                 FitGeoms(body, meshes, model.compiler);
                 InertiaFromGeoms(body, meshes, model.compiler);
+                BalanceInertia(body, model.compiler);
                 AlignFreeBody(body, meshes, model.compiler);
             });
         }

@@ -136,6 +136,20 @@ namespace mujoco
             {
                 continue;
             }
+            if (type == ActuatorGeneral)
+            {
+                if (givesGainBiasAndDynamics(child.element))
+                {
+                    defaultClass.generalShapedBy.clear();
+                }
+            }
+            else if (type != ActuatorMotor)
+            {
+                // A motor leaves what a general actuator starts from as it is
+                // built in; every other shortcut writes its gain, bias and
+                // dynamics into the class's one default.
+                defaultClass.generalShapedBy = child.element->Name();
+            }
             for (const tinyxml2::XMLAttribute* attribute = child.element->FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
             {
                 if (!IsSharedActuatorAttribute(attribute->Name()))

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace mujoco
 {
@@ -31,6 +33,22 @@ namespace mujoco
             }
         }
         readStringAttribute(element, "integrator", option.integrator);
+        for (const tinyxml2::XMLElement* flag = element->FirstChildElement("flag"); flag != nullptr; flag = flag->NextSiblingElement("flag"))
+        {
+            if (const char* gravity = flag->Attribute("gravity"); gravity != nullptr)
+            {
+                option.gravityOn = std::string_view(gravity) != "disable";
+            }
+            // The stage's collision shapes collide; it has no switch that turns
+            // every contact off, so the model would move as it does not.
+            for (const char* name : { "contact", "constraint" })
+            {
+                if (const char* value = flag->Attribute(name); value != nullptr && std::string_view(value) == "disable")
+                {
+                    throw MJCFError(flag, std::string(name) + " is disabled, which the stage cannot hold: its collision shapes always collide");
+                }
+            }
+        }
     }
 
     void LoadKeyframe(const tinyxml2::XMLElement& key, std::vector<MJCFKeyframe>& keyframes)

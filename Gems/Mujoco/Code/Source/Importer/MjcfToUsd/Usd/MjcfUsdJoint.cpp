@@ -152,6 +152,13 @@ namespace mujoco
         limit.CreateDampingAttr().Set(mjcfJoint.damping);
 
         applyJointDrive(joint, mjcfJoint, DriveInstance);
+        // The drive's target is the stage joint's zero, which stands at ref; the
+        // model's spring pulls towards springref instead.
+        if (const float rest = mjcfJoint.springref - mjcfJoint.ref; rest != 0.0f && (mjcfJoint.type == JointHinge || mjcfJoint.type == JointSlide))
+        {
+            const pxr::UsdPhysicsDriveAPI drive(prim, pxr::TfToken(DriveInstance));
+            drive.CreateTargetPositionAttr().Set(static_cast<float>(mjcfJoint.type == JointHinge ? RadiansToDegrees(rest) : rest * config.units_per_meter));
+        }
         setCustomAttribute(prim, "frictionloss", pxr::SdfValueTypeNames->Float, pxr::VtValue(mjcfJoint.frictionloss));
         return true;
     }

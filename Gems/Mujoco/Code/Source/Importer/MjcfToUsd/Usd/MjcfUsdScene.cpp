@@ -28,8 +28,9 @@ namespace mujoco
         if (config.add_physics_scene)
         {
             const pxr::UsdPhysicsScene scene = pxr::UsdPhysicsScene::Define(stage, pxr::SdfPath("/physicsScene"));
-            const double magnitude = std::hypot(static_cast<double>(option.gravity[0]), static_cast<double>(option.gravity[1]),
-                                                static_cast<double>(option.gravity[2]));
+            const double magnitude = option.gravityOn ? std::hypot(static_cast<double>(option.gravity[0]), static_cast<double>(option.gravity[1]),
+                                                                   static_cast<double>(option.gravity[2]))
+                                                      : 0.0;
             // Without gravity the direction means nothing; straight down keeps it a unit vector.
             const pxr::GfVec3f direction = magnitude > 0.0
                 ? pxr::GfVec3f(static_cast<float>(option.gravity[0] / magnitude), static_cast<float>(option.gravity[1] / magnitude),
