@@ -11,6 +11,7 @@
 #include <VqCore/std/containers.h>
 #include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
 
+#include <atomic>
 #include <functional>
 
 namespace VQ
@@ -37,8 +38,13 @@ namespace VqToolsFramework
     //! End of an asynchronous checkout: whether the file may now be written.
     using RequestEditResultCallback = std::function<void(bool)>;
 
-    //! A number no earlier host of this run was given, starting from 1.
-    VQ::u64 NextToolsApplicationHostSerial();
+    //! A number no earlier host of this run was given, starting from 1. Inline: the library these
+    //! headers belong to holds no code of its own.
+    inline VQ::u64 NextToolsApplicationHostSerial()
+    {
+        static std::atomic<VQ::u64> last{ 0 };
+        return ++last;
+    }
 
     class ToolsApplicationRequests : public VQ::EBusTraits
     {
