@@ -203,6 +203,15 @@ namespace
                     }
                 },
                 "Subpass 1 asks for 9 subpass inputs; a subpass holds at most 8" },
+            { "a fourteenth subpass",
+                [](Builder& b)
+                {
+                    for (int i = 0; i < 14; ++i)
+                    {
+                        b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Shared"));
+                    }
+                },
+                "A render attachment layout holds at most 13 subpasses: subpass 13 is one too many." },
         };
         for (const Case& c : cases)
         {
@@ -210,9 +219,12 @@ namespace
             Builder builder;
             c.m_describe(builder);
             std::array<VQ::Name, Limits::Pipeline::RenderAttachmentCountMax> names;
-            Build(builder, ResultCode::InvalidArgument, &names);
+            const auto layout = Build(builder, ResultCode::InvalidArgument, &names);
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ c.m_assert }) << c.m_what;
             EXPECT_TRUE(names[0].IsEmpty()) << c.m_what;
+            // Partly filled, but never counting a subpass or an attachment it has no slot for.
+            EXPECT_LE(layout->m_subpassCount, Limits::Pipeline::SubpassCountMax) << c.m_what;
+            EXPECT_LE(layout->m_attachmentCount, Limits::Pipeline::RenderAttachmentCountMax) << c.m_what;
         }
 
         m_trace.Clear();

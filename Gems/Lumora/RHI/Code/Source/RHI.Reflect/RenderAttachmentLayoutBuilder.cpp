@@ -288,12 +288,15 @@ namespace VQ::RHI
         Format depthStencilFormat = Format::Unknown;
         for (const SubpassAttachmentLayoutBuilder& builder : m_subpassLayoutBuilders)
         {
-            const uint32_t subpassIndex = layout.m_subpassCount++;
-            if (subpassIndex >= Limits::Pipeline::SubpassCountMax)
+            // Counted only once there is room: a layout counting a subpass it has no slot for would read past its
+            // subpasses wherever the count is trusted.
+            if (layout.m_subpassCount >= Limits::Pipeline::SubpassCountMax)
             {
-                VQ_Assert(false, "out of range");
+                VQ_Assert(false, "A render attachment layout holds at most %u subpasses: subpass %u is one too many.",
+                    static_cast<unsigned>(Limits::Pipeline::SubpassCountMax), builder.GetSubpassIndex());
                 return ResultCode::InvalidArgument;
             }
+            const uint32_t subpassIndex = layout.m_subpassCount++;
             // A layout without the attachments that did not fit would have the pass draw into fewer targets, or read
             // fewer inputs, than it binds.
             if (builder.m_renderTargetsAsked > Limits::Pipeline::RenderTargetCountMax)
