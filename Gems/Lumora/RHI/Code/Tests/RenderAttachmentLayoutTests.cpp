@@ -203,6 +203,23 @@ namespace
                     }
                 },
                 "Subpass 1 asks for 9 subpass inputs; a subpass holds at most 8" },
+            { "a target resolved into itself",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                        ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Colour"));
+                },
+                "Render target Colour resolves into Colour, an attachment its own subpass draws into" },
+            { "a target resolved into another target of its subpass",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Other"))
+                        ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Other"));
+                },
+                "Render target Colour resolves into Other, an attachment its own subpass draws into" },
             { "a fourteenth subpass",
                 [](Builder& b)
                 {

@@ -388,6 +388,29 @@ namespace VQ::RHI
                 subpass.m_depthStencilDescriptor = Describe(depthStencil, index, resolveIndex);
             }
 
+            // A resolve writes its target from the attachment it resolves after the subpass drew: into that same
+            // attachment, or into another one the subpass draws into, the back end would resolve an image into one
+            // it is rendering to.
+            for (std::size_t i = 0; i < builder.m_renderTargetAttachments.size(); ++i)
+            {
+                const uint32_t resolveIndex = subpass.m_rendertargetDescriptors[i].m_resolveAttachmentIndex;
+                if (resolveIndex == InvalidRenderAttachmentIndex)
+                {
+                    continue;
+                }
+                bool drawnInto = !depthStencil.m_name.IsEmpty() && subpass.m_depthStencilDescriptor.m_attachmentIndex == resolveIndex;
+                for (std::size_t j = 0; j < builder.m_renderTargetAttachments.size() && !drawnInto; ++j)
+                {
+                    drawnInto = subpass.m_rendertargetDescriptors[j].m_attachmentIndex == resolveIndex;
+                }
+                if (drawnInto)
+                {
+                    VQ_Assert(false, "Render target %s resolves into %s, an attachment its own subpass draws into",
+                        builder.m_renderTargetAttachments[i].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
+                    return ResultCode::InvalidArgument;
+                }
+            }
+
             for (std::size_t i = 0; i < builder.m_subpassInputAttachments.size(); ++i)
             {
                 const auto& entry = builder.m_subpassInputAttachments[i];
