@@ -113,6 +113,39 @@ namespace
         EXPECT_TRUE(PoolCalls().empty());
     }
 
+    TEST_F(FrameGraphCompilerTest, ACompilerThatIsNotStartedCompilesNothing)
+    {
+        AddScope("A");
+        m_graph.Begin();
+        CreateTransientImage("T");
+        Use("A", { "T" });
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+
+        // Stopped, and never started: the back end's part is not there to compile into, and no view may be cached
+        // where no stop will let go of it.
+        Ptr<FrameGraphCompiler> neverStarted = Factory::Get().CreateFrameGraphCompiler();
+        m_compiler->Shutdown();
+        for (FrameGraphCompiler* compiler : { m_compiler.get(), neverStarted.get() })
+        {
+            m_rhi.Log().Clear();
+            FrameGraphCompileRequest request;
+            request.m_frameGraph = &m_graph;
+            request.m_transientAttachmentPool = m_pool.get();
+            const FrameGraphCompiler::CompileOutcome outcome = compiler->Compile(request);
+            EXPECT_EQ(outcome.IsSuccess() ? std::string("success") : outcome.GetError(),
+                "The frame-graph compiler is not initialized. Skipping compilation...");
+            EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 1"), 0);
+            EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal A"), 0);
+            EXPECT_TRUE(PoolCalls().empty());
+            EXPECT_EQ(compiler->GetImageViewCacheSize(), 0u);
+        }
+
+        // Started again, it compiles the same graph.
+        ASSERT_EQ(m_compiler->Init(), ResultCode::Success);
+        EXPECT_TRUE(Compile().IsSuccess());
+        EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 1"), 1);
+    }
+
     TEST_F(FrameGraphCompilerTest, ScopesAreLinkedWithinAndAcrossQueues)
     {
         AddScope("A", 0, Q::Graphics);

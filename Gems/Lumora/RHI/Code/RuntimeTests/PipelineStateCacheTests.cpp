@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -286,17 +287,91 @@ namespace
         const PipelineState* compiled = reinterpret_cast<const PipelineState*>(this);
         VQStd::thread compiling([&] { compiled = m_cache->AcquirePipelineState(library, Dispatch(1)); });
         entered.get_future().wait();
-        EXPECT_NE(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "a state still compiling is handed out at once";
+        // Handed out while it compiles, the state would be drawn with before its compile failed.
+        const PipelineState* found = reinterpret_cast<const PipelineState*>(this);
+        std::promise<void> foundPromise;
+        std::future<void> foundFuture = foundPromise.get_future();
+        VQStd::thread finding([&] {
+            found = m_cache->AcquirePipelineState(library, Dispatch(1));
+            foundPromise.set_value();
+        });
+        EXPECT_EQ(foundFuture.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the finder waits for the compile in flight";
         release.set_value();
         compiling.join();
+        finding.join();
         m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
 
         EXPECT_EQ(compiled, nullptr);
+        EXPECT_EQ(found, nullptr) << "a state found while it compiles is answered with the compile's outcome";
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "this thread's cache learns of the failure";
         EXPECT_EQ(Compiles(), 1);
         m_cache->Compact();
         EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "compiled again, and refused again";
         EXPECT_EQ(Compiles(), 2);
+    }
+
+    TEST_F(PipelineStateCacheTest, AStateCompilingOnAnotherThreadIsHandedOutOnlyOnceCompiled)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&entered, released] {
+            entered.set_value();
+            released.wait();
+        });
+        const PipelineState* compiled = nullptr;
+        VQStd::thread compiling([&] { compiled = m_cache->AcquirePipelineState(library, Dispatch(1)); });
+        entered.get_future().wait();
+
+        // The finder would otherwise read the state's device mask and device states while the compiling thread
+        // writes them, and draw with a pipeline that is not compiled yet.
+        const PipelineState* found = nullptr;
+        bool initializedWhenFound = false;
+        std::promise<void> foundPromise;
+        std::future<void> foundFuture = foundPromise.get_future();
+        VQStd::thread finding([&] {
+            found = m_cache->AcquirePipelineState(library, Dispatch(1));
+            const Ptr<DevicePipelineState> deviceState = found != nullptr ? found->GetDevicePipelineState(0) : nullptr;
+            initializedWhenFound = deviceState != nullptr && deviceState->IsInitialized();
+            foundPromise.set_value();
+        });
+        EXPECT_EQ(foundFuture.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the finder waits for the compile in flight";
+        release.set_value();
+        compiling.join();
+        finding.join();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+
+        ASSERT_NE(compiled, nullptr);
+        EXPECT_EQ(found, compiled);
+        EXPECT_TRUE(initializedWhenFound);
+        EXPECT_EQ(Compiles(), 1);
+    }
+
+    TEST_F(PipelineStateCacheTest, ACompileThatAsksForItsOwnStateIsNotKeptWaiting)
+    {
+        // A back end that looks its own state up while compiling it must not wait for itself.
+        VqTest::RecordingTrace trace;
+        const PipelineLibraryHandle library = NewLibrary();
+        const PipelineState* inner = reinterpret_cast<const PipelineState*>(this);
+        bool asked = false;
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&] {
+            if (!asked)
+            {
+                asked = true;
+                inner = m_cache->AcquirePipelineState(library, Dispatch(1));
+            }
+        });
+        const PipelineState* outer = nullptr;
+        VQStd::thread compiling([&] { outer = m_cache->AcquirePipelineState(library, Dispatch(1)); });
+        compiling.join();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+        ASSERT_NE(outer, nullptr);
+        EXPECT_EQ(inner, outer);
+        EXPECT_EQ(Compiles(), 1);
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST_F(PipelineStateCacheTest, ThreadLibrariesThatFailCompileWithoutALibrary)

@@ -94,6 +94,28 @@ namespace
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
 
+    TEST_F(PlatformLimitsTest, AStrategyThatDoesNotExistIsRefusedAndTheOneBeforeKept)
+    {
+        // Kept, the number would reach the transient pool's heaps as a strategy no one implements.
+        for (const char* strategy : { "3", "7", "4294967295" })
+        {
+            SCOPED_TRACE(strategy);
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            Publish(registry);
+            const std::string settings = std::string(R"({"ZENO": {"Lumora": {"RHI": {"PlatformLimits": {"Vulkan": {"HeapAllocationStrategy": )") +
+                strategy + R"(, "PagingParameters": {"m_collectLatency": 4}}}}}}})";
+            ASSERT_TRUE(registry->MergeSettings(settings, VQ::SettingsRegistryInterface::Format::JsonMergePatch));
+            VQStd::intrusive_ptr<PlatformLimitsDescriptor> limits = PlatformLimitsDescriptor::Create();
+            limits->m_heapAllocationStrategy = HeapAllocationStrategy::Paging;
+            m_trace.Clear();
+            limits->LoadPlatformLimitsDescriptor("Vulkan");
+            EXPECT_EQ(limits->m_heapAllocationStrategy, HeapAllocationStrategy::Paging);
+            EXPECT_EQ(limits->m_pagingParameters.m_collectLatency, 4u) << "the other members still load";
+            EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ std::string("Device: Platform limits for Linux Vulkan name the heap allocation strategy ") +
+                strategy + ", which does not exist. The strategy stays Paging." });
+        }
+    }
+
     TEST_F(PlatformLimitsTest, TextsAndHeapParameters)
     {
         EXPECT_STREQ(ToString(HeapAllocationStrategy::MemoryHint), "MemoryHint");

@@ -203,6 +203,32 @@ namespace
                     }
                 },
                 "Subpass 1 asks for 9 subpass inputs; a subpass holds at most 8" },
+            { "a target resolved into itself",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                        ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Colour"));
+                },
+                "Render target Colour resolves into Colour, an attachment its own subpass draws into" },
+            { "a target resolved into another target of its subpass",
+                [](Builder& b)
+                {
+                    b.AddSubpass()
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Colour"))
+                        ->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Other"))
+                        ->ResolveAttachment(VQ::Name("Colour"), VQ::Name("Other"));
+                },
+                "Render target Colour resolves into Other, an attachment its own subpass draws into" },
+            { "a fourteenth subpass",
+                [](Builder& b)
+                {
+                    for (int i = 0; i < 14; ++i)
+                    {
+                        b.AddSubpass()->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Shared"));
+                    }
+                },
+                "A render attachment layout holds at most 13 subpasses: subpass 13 is one too many." },
         };
         for (const Case& c : cases)
         {
@@ -210,9 +236,12 @@ namespace
             Builder builder;
             c.m_describe(builder);
             std::array<VQ::Name, Limits::Pipeline::RenderAttachmentCountMax> names;
-            Build(builder, ResultCode::InvalidArgument, &names);
+            const auto layout = Build(builder, ResultCode::InvalidArgument, &names);
             EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ c.m_assert }) << c.m_what;
             EXPECT_TRUE(names[0].IsEmpty()) << c.m_what;
+            // Partly filled, but never counting a subpass or an attachment it has no slot for.
+            EXPECT_LE(layout->m_subpassCount, Limits::Pipeline::SubpassCountMax) << c.m_what;
+            EXPECT_LE(layout->m_attachmentCount, Limits::Pipeline::RenderAttachmentCountMax) << c.m_what;
         }
 
         m_trace.Clear();

@@ -56,6 +56,13 @@ namespace
             { "past the end", Range("wide", 120, 5, 0, 511), "ShaderOption: ShaderOptionBinding 'wide' exceeds size of mask." },
             { "same order", Bool("twin", 30, 0), "ShaderOption: ShaderOption 'twin' has the same order (0) as another shader option." },
             { "bad default", badDefault, "ShaderOption: ShaderOption 'badDefault' has invalid default value 'c'." },
+            // 4294967295 is the id of no value: such an option could never be set to it, and counts 0 values.
+            { "a range up to the null value", Range("full", 30, 5, 0, 4294967295u),
+                "ShaderOption: ShaderOption 'full' takes the value 4294967295, which stands for no value." },
+            { "a listed value with the null id",
+                ShaderOptionDescriptor(VQ::Name("listed"), ShaderOptionType::Enumeration, 30, 5,
+                    { { VQ::Name("a"), ShaderOptionValue(0u) }, { VQ::Name("b"), ShaderOptionValue(4294967295u) } }),
+                "ShaderOption: ShaderOption 'listed' takes the value 4294967295, which stands for no value." },
         };
         for (const Case& c : cases)
         {

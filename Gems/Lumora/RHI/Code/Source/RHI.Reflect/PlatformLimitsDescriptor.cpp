@@ -141,9 +141,20 @@ namespace VQ::RHI
         char key[256];
         std::snprintf(key, sizeof key, PlatformLimitsKeyFormat, apiName);
         VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+        const HeapAllocationStrategy strategyBefore = m_heapAllocationStrategy;
         const bool loaded = registry && registry->GetObject(this, RTTI_GetType(), key);
         VQ_Warning("Device", loaded, "Platform limits for %s %s is not loaded correctly. Will use default values.",
             VQ::GetPlatformName(VQ::PlatformID::PLATFORM_LINUX_64), apiName);
+        // The strategy is stored as a bare number: one that names no strategy would reach the transient pool's
+        // heaps, which implement only these three.
+        if (m_heapAllocationStrategy != HeapAllocationStrategy::Fixed && m_heapAllocationStrategy != HeapAllocationStrategy::Paging &&
+            m_heapAllocationStrategy != HeapAllocationStrategy::MemoryHint)
+        {
+            VQ_Warning("Device", false, "Platform limits for %s %s name the heap allocation strategy %u, which does not exist. The strategy stays %s.",
+                VQ::GetPlatformName(VQ::PlatformID::PLATFORM_LINUX_64), apiName, static_cast<unsigned>(m_heapAllocationStrategy),
+                ToString(strategyBefore));
+            m_heapAllocationStrategy = strategyBefore;
+        }
     }
 
     VQ::Uuid PlatformLimits::TYPEINFO_Uuid()

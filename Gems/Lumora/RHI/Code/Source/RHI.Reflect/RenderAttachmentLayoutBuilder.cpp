@@ -288,12 +288,15 @@ namespace VQ::RHI
         Format depthStencilFormat = Format::Unknown;
         for (const SubpassAttachmentLayoutBuilder& builder : m_subpassLayoutBuilders)
         {
-            const uint32_t subpassIndex = layout.m_subpassCount++;
-            if (subpassIndex >= Limits::Pipeline::SubpassCountMax)
+            // Counted only once there is room: a layout counting a subpass it has no slot for would read past its
+            // subpasses wherever the count is trusted.
+            if (layout.m_subpassCount >= Limits::Pipeline::SubpassCountMax)
             {
-                VQ_Assert(false, "out of range");
+                VQ_Assert(false, "A render attachment layout holds at most %u subpasses: subpass %u is one too many.",
+                    static_cast<unsigned>(Limits::Pipeline::SubpassCountMax), builder.GetSubpassIndex());
                 return ResultCode::InvalidArgument;
             }
+            const uint32_t subpassIndex = layout.m_subpassCount++;
             // A layout without the attachments that did not fit would have the pass draw into fewer targets, or read
             // fewer inputs, than it binds.
             if (builder.m_renderTargetsAsked > Limits::Pipeline::RenderTargetCountMax)
@@ -383,6 +386,29 @@ namespace VQ::RHI
                     return ResultCode::InvalidArgument;
                 }
                 subpass.m_depthStencilDescriptor = Describe(depthStencil, index, resolveIndex);
+            }
+
+            // A resolve writes its target from the attachment it resolves after the subpass drew: into that same
+            // attachment, or into another one the subpass draws into, the back end would resolve an image into one
+            // it is rendering to.
+            for (std::size_t i = 0; i < builder.m_renderTargetAttachments.size(); ++i)
+            {
+                const uint32_t resolveIndex = subpass.m_rendertargetDescriptors[i].m_resolveAttachmentIndex;
+                if (resolveIndex == InvalidRenderAttachmentIndex)
+                {
+                    continue;
+                }
+                bool drawnInto = !depthStencil.m_name.IsEmpty() && subpass.m_depthStencilDescriptor.m_attachmentIndex == resolveIndex;
+                for (std::size_t j = 0; j < builder.m_renderTargetAttachments.size() && !drawnInto; ++j)
+                {
+                    drawnInto = subpass.m_rendertargetDescriptors[j].m_attachmentIndex == resolveIndex;
+                }
+                if (drawnInto)
+                {
+                    VQ_Assert(false, "Render target %s resolves into %s, an attachment its own subpass draws into",
+                        builder.m_renderTargetAttachments[i].m_name.GetCStr(), builder.m_renderTargetAttachments[i].m_resolveName.GetCStr());
+                    return ResultCode::InvalidArgument;
+                }
             }
 
             for (std::size_t i = 0; i < builder.m_subpassInputAttachments.size(); ++i)

@@ -75,6 +75,12 @@ namespace VQ::RHI
         // With validation on or off: a null graph would be read through, a compiled one would have its scopes and
         // transient attachments compiled (and given memory) over again, and transients without a pool would reach the
         // view compile without memory.
+        // Stopped or never started, the back end has nothing to compile into, and views cached now would outlive
+        // the stop that should have let go of them.
+        if (!m_isInitialized)
+        {
+            return CompileOutcome::Failure("The frame-graph compiler is not initialized. Skipping compilation...");
+        }
         if (request.m_frameGraph == nullptr)
         {
             return CompileOutcome::Failure("FrameGraph is null. Skipping compilation...");

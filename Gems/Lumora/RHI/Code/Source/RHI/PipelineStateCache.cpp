@@ -295,9 +295,19 @@ namespace VQ::RHI
 
         PipelineStateEntry compiled = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
         const PipelineState* pipelineState = Usable(compiled);
+        const PipelineStateEntry::Compile outcome = compiled.m_compile;
         if (!InsertPipelineState(threadEntry.m_threadLocalCache, std::move(compiled)))
         {
-            VQ_Assert(false, "PipelineStateEntry already exists in the thread cache.");
+            // A compile that asked for its own state (a back end looking it up) cached it while it was in flight.
+            const PipelineStateEntry* cached = FindEntry(threadEntry.m_threadLocalCache, descriptor, hash);
+            if (cached != nullptr && cached->m_compile == PipelineStateEntry::Compile::InFlight)
+            {
+                cached->m_compile = outcome;
+            }
+            else
+            {
+                VQ_Assert(false, "PipelineStateEntry already exists in the thread cache.");
+            }
         }
         return pipelineState;
     }
@@ -307,9 +317,17 @@ namespace VQ::RHI
     {
         Ptr<PipelineState> pipelineState;
         {
-            std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
+            std::unique_lock pendingLock(globalEntry.m_pendingCacheMutex);
             if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
             {
+                // Another thread compiles it: handed out now, the state would be read while that thread writes it,
+                // and drawn with before its compile is done, or failed. The pending cache keeps the entry while
+                // this thread holds the cache lock: only a holder of the exclusive lock empties it.
+                if (pending->m_compilingThread != std::this_thread::get_id())
+                {
+                    globalEntry.m_compileFinished.wait(
+                        pendingLock, [pending] { return pending->m_compile != PipelineStateEntry::Compile::InFlight; });
+                }
                 PipelineStateEntry found(hash, pending->m_pipelineState, descriptor);
                 found.m_compile = pending->m_compile;
                 return found;
@@ -319,6 +337,7 @@ namespace VQ::RHI
             pipelineState->PreInitialize(m_deviceMask);
             PipelineStateEntry claimed(hash, pipelineState.get(), descriptor);
             claimed.m_compile = PipelineStateEntry::Compile::InFlight;
+            claimed.m_compilingThread = std::this_thread::get_id();
             if (!InsertPipelineState(globalEntry.m_pendingCache, std::move(claimed)))
             {
                 VQ_Assert(false, "PipelineStateEntry already exists in the pending cache.");
@@ -344,6 +363,7 @@ namespace VQ::RHI
             {
                 pending->m_compile = outcome;
             }
+            globalEntry.m_compileFinished.notify_all();
         }
         if (outcome == PipelineStateEntry::Compile::Failed)
         {

@@ -356,6 +356,45 @@ namespace
                                         "MaterialFunctor: Couldn't find metadata for material property: general.count." }));
     }
 
+    TEST_F(LuaContextTest, AVisibilityThatNamesNoVisibilityIsRefused)
+    {
+        MaterialFunctorAPI::EditorContext::PropertyMetadataMap metadata;
+        metadata[VQ::Name("general.flag")].m_visibility = MaterialPropertyVisibility::Disabled;
+        MaterialFunctorAPI::EditorContext::GroupMetadataMap groups;
+        groups[VQ::Name("general.details")].m_visibility = MaterialPropertyGroupVisibility::Hidden;
+        MaterialFunctorAPI::EditorContext::NameSet updated;
+        MaterialFunctorAPI::EditorContext::NameSet updatedGroups;
+        MaterialFunctorAPI::EditorContext editor(m_properties, metadata, groups, updated, updatedGroups, &m_dependencies);
+        LuaMaterialFunctorAPI::EditorContext context(editor, &m_nameContext);
+
+        // Stored, such a number would reach the editor as a visibility it cannot show; the group visibilities have
+        // no 1.
+        const struct
+        {
+            const char* m_call;
+            const char* m_error;
+        } cases[] = {
+            { "context:SetMaterialPropertyVisibility('flag', 3)", "SetMaterialPropertyVisibility() was given the visibility 3, which names no visibility." },
+            { "context:SetMaterialPropertyVisibility('flag', 4294967295)",
+                "SetMaterialPropertyVisibility() was given the visibility 4294967295, which names no visibility." },
+            { "context:SetMaterialPropertyGroupVisibility('details', 1)",
+                "SetMaterialPropertyGroupVisibility() was given the visibility 1, which names no visibility." },
+            { "context:SetMaterialPropertyGroupVisibility('details', 7)",
+                "SetMaterialPropertyGroupVisibility() was given the visibility 7, which names no visibility." },
+        };
+        for (const auto& c : cases)
+        {
+            m_trace.Clear();
+            Process(context, std::string("r_result = ") + c.m_call);
+            EXPECT_FALSE(Global<bool>("r_result")) << c.m_call;
+            EXPECT_EQ(m_trace.Errors(), Calls{ ScriptError + c.m_error }) << c.m_call;
+        }
+        EXPECT_EQ(metadata[VQ::Name("general.flag")].m_visibility, MaterialPropertyVisibility::Disabled);
+        EXPECT_EQ(groups[VQ::Name("general.details")].m_visibility, MaterialPropertyGroupVisibility::Hidden);
+        EXPECT_TRUE(updated.empty());
+        EXPECT_TRUE(updatedGroups.empty());
+    }
+
     TEST_F(LuaContextTest, TheEditorContextOffersReadsAndMetadataButNoShaders)
     {
         VQ::BehaviorClass* editorClass = m_behavior.FindClassByTypeId(VQ::VqTypeInfo<LuaMaterialFunctorAPI::EditorContext>::Uuid());

@@ -34,9 +34,11 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <variant>
 
 VQ_CVAR_EXTERNED(bool, r_enablePsoCaching);
@@ -70,6 +72,9 @@ namespace VQ::RHI
         ConstPtr<PipelineState> m_pipelineState;
         Descriptor m_descriptor;
         mutable Compile m_compile = Compile::Succeeded;
+        //! The thread compiling the state while it is in flight: that thread may find it again from inside its own
+        //! compile, and must not wait for itself.
+        std::thread::id m_compilingThread;
     };
 
     struct PipelineStateCacheHash
@@ -129,6 +134,8 @@ namespace VQ::RHI
             PipelineStateSet m_readOnlyCache;
             PipelineStateSet m_pendingCache;
             mutable std::mutex m_pendingCacheMutex;
+            //! Signalled, under the pending mutex, when a compile in flight has its outcome.
+            std::condition_variable m_compileFinished;
             std::atomic<int32_t> m_pendingCompileCount{ 0 };
             PipelineLibraryDescriptor m_pipelineLibraryDescriptor;
             //! Counts the slot's owners; the current owner's handle carries it.

@@ -15,6 +15,7 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <type_traits>
 
 namespace VQ::RPI::LuaMaterialFunctorAPI
@@ -422,10 +423,34 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     {
     }
 
+    namespace
+    {
+        //! False, with a report, for a number from the script that names none of the visibilities: stored, the
+        //! editor would be handed a visibility it cannot show.
+        bool IsVisibility(uint32_t visibility, std::initializer_list<uint32_t> members, const char* operation)
+        {
+            if (std::find(members.begin(), members.end(), visibility) != members.end())
+            {
+                return true;
+            }
+            LuaScriptUtilities::Error(
+                VQStd::string::format("%s() was given the visibility %u, which names no visibility.", operation, static_cast<unsigned>(visibility)));
+            return false;
+        }
+    } // namespace
+
     bool EditorContext::SetMaterialPropertyVisibility(const VQStd::string& name, uint32_t visibility)
     {
         return CallIfLive(this, "SetMaterialPropertyVisibility", false,
-            [&] { return m_editorContextImpl->SetMaterialPropertyVisibility( m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyVisibility>(visibility)); });
+            [&]
+            {
+                return IsVisibility(visibility,
+                           { uint32_t(MaterialPropertyVisibility::Enabled), uint32_t(MaterialPropertyVisibility::Disabled),
+                               uint32_t(MaterialPropertyVisibility::Hidden) },
+                           "SetMaterialPropertyVisibility") &&
+                    m_editorContextImpl->SetMaterialPropertyVisibility(
+                        m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyVisibility>(visibility));
+            });
     }
 
     bool EditorContext::SetMaterialPropertyDescription(const VQStd::string& name, const VQStd::string& description)
@@ -437,7 +462,14 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     bool EditorContext::SetMaterialPropertyGroupVisibility(const VQStd::string& name, uint32_t visibility)
     {
         return CallIfLive(this, "SetMaterialPropertyGroupVisibility", false,
-            [&] { return m_editorContextImpl->SetMaterialPropertyGroupVisibility( m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyGroupVisibility>(visibility)); });
+            [&]
+            {
+                return IsVisibility(visibility,
+                           { uint32_t(MaterialPropertyGroupVisibility::Enabled), uint32_t(MaterialPropertyGroupVisibility::Hidden) },
+                           "SetMaterialPropertyGroupVisibility") &&
+                    m_editorContextImpl->SetMaterialPropertyGroupVisibility(
+                        m_materialNameContext->GetContextualizedProperty(VQ::Name(name)), static_cast<MaterialPropertyGroupVisibility>(visibility));
+            });
     }
 
     namespace

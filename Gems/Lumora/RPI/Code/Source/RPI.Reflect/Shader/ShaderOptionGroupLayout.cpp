@@ -455,6 +455,14 @@ namespace VQ::RPI
             VQ_Error(OptionWindow, false, "ShaderOption '%s' has the same order (%d) as another shader option.", name, option.GetOrder());
             return false;
         }
+        // The largest id is the one of no value: an option taking it could never be set to it, and a range up to
+        // it would count no values at all (its count wraps to 0).
+        if (option.GetMinValue().IsNull() || option.GetMaxValue().IsNull() || !option.GetValueName(ShaderOptionValue()).IsEmpty())
+        {
+            VQ_Error(OptionWindow, false, "ShaderOption '%s' takes the value %u, which stands for no value.", name,
+                static_cast<unsigned>(ShaderOptionValue().GetIndex()));
+            return false;
+        }
         if (option.FindValue(option.GetDefaultValue()).IsNull())
         {
             VQ_Error(OptionWindow, false, "ShaderOption '%s' has invalid default value '%s'.", name, option.GetDefaultValue().GetCStr());
