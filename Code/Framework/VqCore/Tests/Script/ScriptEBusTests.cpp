@@ -8,6 +8,7 @@
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/TickBusBehaviorHandler.h>
 
@@ -504,6 +505,28 @@ TEST_F(ScriptEBusTest, ARemovedBusIsNoLongerCalledThroughWhatScriptsKept)
     EXPECT_FALSE(m_errors.empty()) << "a call through the removed bus's broadcast";
     ASSERT_TRUE(m_context.Execute("handler:Disconnect(); handler = nil; broadcast = nil; collectgarbage(); collectgarbage()"));
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
+// A removed bus walks the handlers its context lists: one the collector freed must no longer be among them.
+TEST_F(ScriptEBusTest, ACollectedHandlerIsNoLongerListedForItsBusesRemoval)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    const std::size_t before = m_context.GetImplementation()->m_busHandlers.size();
+    ASSERT_TRUE(m_context.Execute(R"(
+        for i = 1, 50 do TickBus.Connect({ OnTick = function(self) end }) end
+        kept = TickBus.Connect({ OnTick = function(self) Record('kept') end })
+        collectgarbage('collect') collectgarbage('collect')
+    )")) << m_errors.First();
+    EXPECT_EQ(m_context.GetImplementation()->m_busHandlers.size(), before + 1) << "only the handler a script still holds";
+    BroadcastTick(0.5f);
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "kept" }));
+
+    m_behavior.EnableRemoveReflection();
+    m_behavior.BuildBehaviorEBus("TickBus", nullptr, nullptr);
+    m_behavior.DisableRemoveReflection();
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u) << "the kept handler let go of the removed bus";
+    ASSERT_TRUE(m_context.Execute("kept = nil collectgarbage('collect')")) << m_errors.First();
+    EXPECT_EQ(m_context.GetImplementation()->m_busHandlers.size(), before);
 }
 
 TEST_F(ScriptEBusTest, AHandlerConnectedInsideACoroutineIsCalledWhateverBecameOfTheCoroutine)
