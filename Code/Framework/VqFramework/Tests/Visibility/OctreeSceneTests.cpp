@@ -267,6 +267,49 @@ namespace
         }
     }
 
+    // Each of two threads writes from inside its own enumeration: each write waits for the other thread's reader,
+    // which is itself waiting to write, and neither may wait for the other for good.
+    TEST_F(OctreeSceneTest, CallbacksOfTwoThreadsMayBothChangeTheScene)
+    {
+        Add(UpperBox(0));
+        std::deque<VisibilityEntry> added(2);
+        std::atomic<int> inside{ 0 };
+        {
+            VqTest::Deadline deadline("two enumerations whose callbacks both insert", std::chrono::seconds(10));
+            const auto enumerateAndInsert = [&](std::size_t thread)
+            {
+                bool acted = false;
+                m_scene->EnumerateNoCull(
+                    [&](const IVisibilityScene::NodeData&)
+                    {
+                        if (std::exchange(acted, true))
+                        {
+                            return;
+                        }
+                        // Both readers are in before either writes.
+                        ++inside;
+                        while (inside.load() < 2)
+                        {
+                            std::this_thread::yield();
+                        }
+                        added[thread].m_boundingBox = UpperBox(float(10 + thread));
+                        m_scene->InsertOrUpdateEntry(added[thread]);
+                    });
+            };
+            std::thread first(enumerateAndInsert, 0);
+            std::thread second(enumerateAndInsert, 1);
+            first.join();
+            second.join();
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 3u);
+        ExpectConsistent();
+        for (VisibilityEntry& entry : added)
+        {
+            m_scene->RemoveEntry(entry);
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 1u);
+    }
+
     TEST_F(OctreeSceneTest, EntriesOutsideTheWorldStayInTheRoot)
     {
         for (int i = 0; i < 65; ++i)

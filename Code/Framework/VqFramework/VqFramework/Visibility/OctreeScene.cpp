@@ -195,17 +195,32 @@ namespace VqFramework
     {
     public:
         //! Taken when no other thread reads or writes: the reads of this thread itself, if it writes from inside its
-        //! own enumeration, stay counted in the word and are given back by their own release.
-        WriteLock(std::atomic<VQ::u32>& lock, const OctreeScene* scene)
+        //! own enumeration, stay counted in the word and are given back by their own release. Readers of other
+        //! threads that wait to write from inside their own enumerations are not waited for either: they wait
+        //! for this one in turn, and neither would ever get the lock. Their walks go on over the tree as it is
+        //! after the write, as a walk does after its own callback's write.
+        WriteLock(std::atomic<VQ::u32>& lock, std::atomic<VQ::u32>& readsWaitingToWrite, const OctreeScene* scene)
             : m_lock(lock)
         {
             const VQ::u32 own = HeldReadsOf(scene);
-            Backoff backoff;
-            VQ::u32 expected = own;
-            while (!m_lock.compare_exchange_weak(expected, own | WriterBit))
+            if (own != 0)
             {
-                expected = own;
+                readsWaitingToWrite.fetch_add(own);
+            }
+            Backoff backoff;
+            for (;;)
+            {
+                // Every waiting read is in the word as well: the two are equal only when no other reader is in.
+                VQ::u32 expected = own != 0 ? readsWaitingToWrite.load() : 0;
+                if (m_lock.compare_exchange_weak(expected, expected | WriterBit))
+                {
+                    break;
+                }
                 backoff.Wait();
+            }
+            if (own != 0)
+            {
+                readsWaitingToWrite.fetch_sub(own);
             }
         }
         ~WriteLock() { m_lock.fetch_sub(WriterBit); }
@@ -580,7 +595,7 @@ namespace VqFramework
 
     void OctreeScene::InsertOrUpdateEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock, this);
+        WriteLock lock(m_lock, m_readsWaitingToWrite, this);
         if (entry.m_node)
         {
             if (IsBoundHere(entry))
@@ -597,7 +612,7 @@ namespace VqFramework
 
     void OctreeScene::RemoveEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock, this);
+        WriteLock lock(m_lock, m_readsWaitingToWrite, this);
         if (entry.m_node && IsBoundHere(entry))
         {
             entry.m_node->Remove(*this, &entry);
