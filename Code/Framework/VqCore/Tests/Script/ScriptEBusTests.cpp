@@ -529,6 +529,25 @@ TEST_F(ScriptEBusTest, ACollectedHandlerIsNoLongerListedForItsBusesRemoval)
     EXPECT_EQ(m_context.GetImplementation()->m_busHandlers.size(), before);
 }
 
+// A state the context borrowed outlives it with the handlers in it: collected later, they let go of their native
+// handlers without reaching back into the context that is gone.
+TEST_F(ScriptEBusTest, HandlersInABorrowedStateAreCollectedAfterTheirContext)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    lua_State* state = luaL_newstate();
+    ASSERT_NE(state, nullptr);
+    {
+        VQ::ScriptContext borrowing(0, nullptr, state);
+        borrowing.BindTo(&m_behavior);
+        ASSERT_TRUE(borrowing.Execute("kept = TickBus.Connect({ OnTick = function(self) end }) TickBus.Connect({})"));
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        EXPECT_EQ(borrowing.GetImplementation()->m_busHandlers.size(), 1u);
+    }
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u) << "the state still holds the handler";
+    lua_close(state);
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
 TEST_F(ScriptEBusTest, AHandlerConnectedInsideACoroutineIsCalledWhateverBecameOfTheCoroutine)
 {
     // The handler outlives the call that made it: its events come when the coroutine it was made in has
