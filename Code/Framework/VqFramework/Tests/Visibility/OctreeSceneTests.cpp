@@ -1,6 +1,7 @@
 #include <VqFramework/Visibility/OctreeScene.h>
 
 #include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/SmallStack.h>
 #include <Tests/Support/Deadline.h>
@@ -308,6 +309,54 @@ namespace
             m_scene->RemoveEntry(entry);
         }
         EXPECT_EQ(m_scene->GetEntryCount(), 1u);
+    }
+
+    // A callback that destroys the scene it is enumerating ends the walk: the nodes still to visit went with the
+    // scene. Another scene's walk around it goes on, and a scene made in its place starts with no reader.
+    TEST_F(OctreeSceneTest, ACallbackMayDestroyTheSceneItIsEnumerating)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const auto fill = [this]
+        {
+            for (int i = 0; i < 65; ++i)
+            {
+                Add(UpperBox(float(i)));
+            }
+            Add(StraddlingBox()); // held by the root, which is visited first
+        };
+        fill();
+        ASSERT_FALSE(m_scene->GetRoot().IsLeaf());
+        OctreeScene outer(VQ::Name("outer"));
+        VisibilityEntry outerEntry;
+        outerEntry.m_boundingBox = StraddlingBox();
+        outer.InsertOrUpdateEntry(outerEntry);
+
+        int outerCalls = 0;
+        int innerCalls = 0;
+        {
+            VqTest::Deadline deadline("a scene destroyed by its own enumeration's callback", std::chrono::seconds(10));
+            outer.EnumerateNoCull(
+                [&](const IVisibilityScene::NodeData&)
+                {
+                    ++outerCalls;
+                    m_scene->EnumerateNoCull(
+                        [&](const IVisibilityScene::NodeData&)
+                        {
+                            ++innerCalls;
+                            m_scene.reset();
+                            m_scene = std::make_unique<OctreeScene>(VQ::Name("test"));
+                            // The new scene may stand where the old one stood: writing to it waits for no reader.
+                            m_entries.clear();
+                            Add(UpperBox(1));
+                        });
+                });
+        }
+        EXPECT_EQ(outerCalls, 1);
+        EXPECT_EQ(innerCalls, 1);
+        EXPECT_EQ(m_scene->GetEntryCount(), 1u);
+        ExpectConsistent();
+        outer.RemoveEntry(outerEntry);
+        EXPECT_EQ(outer.GetEntryCount(), 0u);
     }
 
     TEST_F(OctreeSceneTest, EntriesOutsideTheWorldStayInTheRoot)
