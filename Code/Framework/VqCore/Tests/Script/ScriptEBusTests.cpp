@@ -8,6 +8,7 @@
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 #include <VqCore/RTTI/BehaviorMethodImpl.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/TickBusBehaviorHandler.h>
 
@@ -503,6 +504,47 @@ TEST_F(ScriptEBusTest, ARemovedBusIsNoLongerCalledThroughWhatScriptsKept)
     m_context.Execute("broadcast(0.5)");
     EXPECT_FALSE(m_errors.empty()) << "a call through the removed bus's broadcast";
     ASSERT_TRUE(m_context.Execute("handler:Disconnect(); handler = nil; broadcast = nil; collectgarbage(); collectgarbage()"));
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
+// A removed bus walks the handlers its context lists: one the collector freed must no longer be among them.
+TEST_F(ScriptEBusTest, ACollectedHandlerIsNoLongerListedForItsBusesRemoval)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    const std::size_t before = m_context.GetImplementation()->m_busHandlers.size();
+    ASSERT_TRUE(m_context.Execute(R"(
+        for i = 1, 50 do TickBus.Connect({ OnTick = function(self) end }) end
+        kept = TickBus.Connect({ OnTick = function(self) Record('kept') end })
+        collectgarbage('collect') collectgarbage('collect')
+    )")) << m_errors.First();
+    EXPECT_EQ(m_context.GetImplementation()->m_busHandlers.size(), before + 1) << "only the handler a script still holds";
+    BroadcastTick(0.5f);
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "kept" }));
+
+    m_behavior.EnableRemoveReflection();
+    m_behavior.BuildBehaviorEBus("TickBus", nullptr, nullptr);
+    m_behavior.DisableRemoveReflection();
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u) << "the kept handler let go of the removed bus";
+    ASSERT_TRUE(m_context.Execute("kept = nil collectgarbage('collect')")) << m_errors.First();
+    EXPECT_EQ(m_context.GetImplementation()->m_busHandlers.size(), before);
+}
+
+// A state the context borrowed outlives it with the handlers in it: collected later, they let go of their native
+// handlers without reaching back into the context that is gone.
+TEST_F(ScriptEBusTest, HandlersInABorrowedStateAreCollectedAfterTheirContext)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    lua_State* state = luaL_newstate();
+    ASSERT_NE(state, nullptr);
+    {
+        VQ::ScriptContext borrowing(0, nullptr, state);
+        borrowing.BindTo(&m_behavior);
+        ASSERT_TRUE(borrowing.Execute("kept = TickBus.Connect({ OnTick = function(self) end }) TickBus.Connect({})"));
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        EXPECT_EQ(borrowing.GetImplementation()->m_busHandlers.size(), 1u);
+    }
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u) << "the state still holds the handler";
+    lua_close(state);
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
 }
 

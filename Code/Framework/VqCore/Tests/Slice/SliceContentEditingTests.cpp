@@ -221,6 +221,38 @@ namespace SliceContentEditingTests
         }
     }
 
+    // A reference moved in beside one of the same asset is reported and kept: emptying either drops that one
+    // alone, and the asset stays listened to while a reference to it is left.
+    TEST_F(SliceContentEditingTest, TwoReferencesToOneAssetAreDroppedEachOnItsOwn)
+    {
+        for (const bool emptySecond : { true, false })
+        {
+            SCOPED_TRACE(emptySecond ? "the moved-in reference emptied" : "the first reference emptied");
+            Address first = m_owner.AddSlice(m_base);
+            SliceComponent::SliceReference loose;
+            loose.m_asset = m_base;
+            SliceComponent::SliceInstance* looseInstance = loose.CreateEmptyInstance();
+            VqTest::RecordingTrace trace;
+            SliceComponent::SliceReference* second = m_owner.AddSlice(loose);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            ASSERT_EQ(m_owner.GetSlices().size(), 2u);
+            Address moved(second, second->FindInstance(looseInstance->GetId()));
+            ASSERT_TRUE(moved.IsValid());
+
+            const Address emptied = emptySecond ? moved : first;
+            const Address left = emptySecond ? first : moved;
+            EXPECT_TRUE(m_owner.RemoveSliceInstance(emptied));
+            ASSERT_EQ(m_owner.GetSlices().size(), 1u);
+            EXPECT_EQ(&m_owner.GetSlices().front(), left.GetReference()) << "the emptied reference went, not the first of its asset";
+            EXPECT_EQ(m_owner.GetSlices().front().GetInstances().size(), 1u);
+            EXPECT_TRUE(m_owner.BusIsConnected()) << "a reference to the asset is left";
+
+            EXPECT_TRUE(m_owner.RemoveSlice(left.GetReference()));
+            EXPECT_TRUE(m_owner.GetSlices().empty());
+            EXPECT_FALSE(m_owner.BusIsConnected());
+        }
+    }
+
     TEST_F(SliceContentEditingTest, AnInstanceMovesWithItsEntitiesFromAnotherComponent)
     {
         SliceComponent source;

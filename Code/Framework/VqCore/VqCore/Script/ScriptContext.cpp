@@ -225,6 +225,7 @@ namespace VQ
             Locale::ScopedSerializationLocale locale;
             lua_close(m_lua);
         }
+        DetachEBusHandlers();
         m_lua = nullptr;
         // Only now: the finalizers that closing runs may still call bound methods and constructors.
         for (LuaCaller* caller : m_genericCallers)

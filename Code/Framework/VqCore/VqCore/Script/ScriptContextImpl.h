@@ -81,6 +81,9 @@ namespace VQ
         //! "Connect" of a class with an event-handler factory: (event object, function) -> the handler, owned by Lua.
         static int ConnectToExposedEvent(lua_State* l);
 
+        //! Unlists the script bus handlers, which a state the context does not own keeps after the context.
+        void DetachEBusHandlers();
+
         //! The name scripts see; a replaced name is kept for the context's life.
         const char* ScriptName(const char* name);
 

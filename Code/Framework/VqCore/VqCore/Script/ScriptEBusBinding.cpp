@@ -89,14 +89,7 @@ namespace VQ
             }
         }
 
-        ~LuaEBusHandler()
-        {
-            Release();
-            if (m_impl)
-            {
-                m_impl->m_busHandlers.erase(this);
-            }
-        }
+        ~LuaEBusHandler() { Release(); }
 
         //! Its bus is being removed from reflection: the handler is released while the bus's record still
         //! exists and stays behind inert, on a record of no bus.
@@ -130,6 +123,13 @@ namespace VQ
                 m_bus->m_destroyHandler->Call(VQStd::span<BehaviorArgument>(&argument, 1));
             }
             m_handler = nullptr;
+            // Nothing is left for a removed bus to release, and the collector frees the memory without running
+            // a destructor: a listed pointer would outlive the object.
+            if (m_impl)
+            {
+                m_impl->m_busHandlers.erase(this);
+                m_impl = nullptr;
+            }
         }
 
         //! Binds the metatable chain first, deepest first, so the script table's own functions win. A table met
@@ -717,6 +717,16 @@ namespace VQ
             lua_setfield(l, -2, "GetCurrentBusId");
         }
         Internal::vqlua_setglobal(l, ScriptName(name));
+    }
+
+    void ScriptContextImpl::DetachEBusHandlers()
+    {
+        // A state the context does not own outlives it with the handlers in it: they must not reach back.
+        for (LuaEBusHandler* handler : m_busHandlers)
+        {
+            handler->m_impl = nullptr;
+        }
+        m_busHandlers.clear();
     }
 
     void ScriptContextImpl::OnRemoveEBus(const char* name, BehaviorEBus* bus)

@@ -101,12 +101,30 @@ namespace VQ
 
     bool SliceComponent::RemoveSlice(const SliceReference* sliceReference)
     {
-        return sliceReference && RemoveSlice(sliceReference->m_asset);
+        if (!sliceReference)
+        {
+            return false;
+        }
+        // A reference moved in beside one of the same asset is its own: the first of the asset is another's.
+        const auto own = std::find_if(m_slices.begin(), m_slices.end(), [sliceReference](const SliceReference& r) { return &r == sliceReference; });
+        if (own != m_slices.end())
+        {
+            RemoveSliceReference(own);
+            return true;
+        }
+        return RemoveSlice(sliceReference->m_asset);
     }
 
     SliceComponent::SliceList::iterator SliceComponent::RemoveSliceReference(SliceList::iterator sliceReferenceIt)
     {
-        Data::AssetBus::MultiHandler::BusDisconnect(sliceReferenceIt->m_asset.GetId());
+        const Data::AssetId assetId = sliceReferenceIt->m_asset.GetId();
+        // One connection serves every reference of the asset; the others still need its notifications.
+        const bool another = std::any_of(m_slices.begin(), m_slices.end(),
+            [&](const SliceReference& r) { return &r != &*sliceReferenceIt && r.m_asset.GetId() == assetId; });
+        if (!another)
+        {
+            Data::AssetBus::MultiHandler::BusDisconnect(assetId);
+        }
         for (const SliceInstance& instance : sliceReferenceIt->m_instances)
         {
             sliceReferenceIt->RemoveInstanceFromEntityInfoMap(Mutable(instance));

@@ -195,6 +195,25 @@ namespace
         EXPECT_EQ(valid, (std::vector<bool>{ false, false, false }));
     }
 
+    // A retrieval hands its ticket to its callback and nowhere else: without one there is nothing to hand it to.
+    TEST_F(SpawnableManagerTest, RetrievingATicketWithoutACallbackIsReportedAndDropped)
+    {
+        EntitySpawnTicket& ticket = Ticket(Make({ { "a", 1 } }));
+        Process();
+        const EntitySpawnTicket::Id id = ticket.GetId();
+        m_manager->RetrieveTicket(id, {});
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "RetrieveTicket called on spawnable entities without a valid callback to use." });
+
+        // No reference was taken for it: the holder's release still destroys the ticket.
+        m_manager->SpawnAllEntities(ticket);
+        Process();
+        EXPECT_EQ(m_game.m_entities.size(), 1u);
+        m_tickets.clear();
+        Process();
+        EXPECT_TRUE(m_game.m_entities.empty());
+    }
+
     TEST_F(SpawnableManagerTest, ReleasingTheLastTicketDestroysItsEntitiesAfterItsEarlierCommands)
     {
         VQ::Data::Asset<Spawnable> loading = Make({ { "a", 1 }, { "b", 2 } }, VQ::Data::AssetStatus::Loading);

@@ -45,6 +45,16 @@ namespace
         EXPECT_EQ(Detect(Event::Up), Outcome::Click);
     }
 
+    // A press always reads a clock: an empty one given in its place would leave the next press nothing to call.
+    TEST_F(ClickDetection, AnEmptyClockLeavesTheDetectorOnTheMonotonicClock)
+    {
+        m_detector.OverrideTimeNowFn({});
+        EXPECT_EQ(Detect(Event::Down), Outcome::Nil);
+        EXPECT_EQ(Detect(Event::Up), Outcome::Click);
+        EXPECT_EQ(Detect(Event::Down), Outcome::Nil) << "a quick second press is ignored by the real clock";
+        EXPECT_EQ(Detect(Event::Up), Outcome::Nil);
+    }
+
     TEST_F(ClickDetection, TravelBeyondTheDeadZoneIsADragReportedOnce)
     {
         int presses = 0;

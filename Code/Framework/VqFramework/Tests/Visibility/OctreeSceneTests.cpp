@@ -1,6 +1,7 @@
 #include <VqFramework/Visibility/OctreeScene.h>
 
 #include <Tests/Common/NameDictionaryScope.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/SmallStack.h>
 #include <Tests/Support/Deadline.h>
@@ -265,6 +266,97 @@ namespace
             ExpectConsistent();
             EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
         }
+    }
+
+    // Each of two threads writes from inside its own enumeration: each write waits for the other thread's reader,
+    // which is itself waiting to write, and neither may wait for the other for good.
+    TEST_F(OctreeSceneTest, CallbacksOfTwoThreadsMayBothChangeTheScene)
+    {
+        Add(UpperBox(0));
+        std::deque<VisibilityEntry> added(2);
+        std::atomic<int> inside{ 0 };
+        {
+            VqTest::Deadline deadline("two enumerations whose callbacks both insert", std::chrono::seconds(10));
+            const auto enumerateAndInsert = [&](std::size_t thread)
+            {
+                bool acted = false;
+                m_scene->EnumerateNoCull(
+                    [&](const IVisibilityScene::NodeData&)
+                    {
+                        if (std::exchange(acted, true))
+                        {
+                            return;
+                        }
+                        // Both readers are in before either writes.
+                        ++inside;
+                        while (inside.load() < 2)
+                        {
+                            std::this_thread::yield();
+                        }
+                        added[thread].m_boundingBox = UpperBox(float(10 + thread));
+                        m_scene->InsertOrUpdateEntry(added[thread]);
+                    });
+            };
+            std::thread first(enumerateAndInsert, 0);
+            std::thread second(enumerateAndInsert, 1);
+            first.join();
+            second.join();
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 3u);
+        ExpectConsistent();
+        for (VisibilityEntry& entry : added)
+        {
+            m_scene->RemoveEntry(entry);
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 1u);
+    }
+
+    // A callback that destroys the scene it is enumerating ends the walk: the nodes still to visit went with the
+    // scene. Another scene's walk around it goes on, and a scene made in its place starts with no reader.
+    TEST_F(OctreeSceneTest, ACallbackMayDestroyTheSceneItIsEnumerating)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const auto fill = [this]
+        {
+            for (int i = 0; i < 65; ++i)
+            {
+                Add(UpperBox(float(i)));
+            }
+            Add(StraddlingBox()); // held by the root, which is visited first
+        };
+        fill();
+        ASSERT_FALSE(m_scene->GetRoot().IsLeaf());
+        OctreeScene outer(VQ::Name("outer"));
+        VisibilityEntry outerEntry;
+        outerEntry.m_boundingBox = StraddlingBox();
+        outer.InsertOrUpdateEntry(outerEntry);
+
+        int outerCalls = 0;
+        int innerCalls = 0;
+        {
+            VqTest::Deadline deadline("a scene destroyed by its own enumeration's callback", std::chrono::seconds(10));
+            outer.EnumerateNoCull(
+                [&](const IVisibilityScene::NodeData&)
+                {
+                    ++outerCalls;
+                    m_scene->EnumerateNoCull(
+                        [&](const IVisibilityScene::NodeData&)
+                        {
+                            ++innerCalls;
+                            m_scene.reset();
+                            m_scene = std::make_unique<OctreeScene>(VQ::Name("test"));
+                            // The new scene may stand where the old one stood: writing to it waits for no reader.
+                            m_entries.clear();
+                            Add(UpperBox(1));
+                        });
+                });
+        }
+        EXPECT_EQ(outerCalls, 1);
+        EXPECT_EQ(innerCalls, 1);
+        EXPECT_EQ(m_scene->GetEntryCount(), 1u);
+        ExpectConsistent();
+        outer.RemoveEntry(outerEntry);
+        EXPECT_EQ(outer.GetEntryCount(), 0u);
     }
 
     TEST_F(OctreeSceneTest, EntriesOutsideTheWorldStayInTheRoot)

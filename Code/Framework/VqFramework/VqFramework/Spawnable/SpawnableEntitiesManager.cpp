@@ -171,7 +171,10 @@ namespace VqFramework
         EntitySpawnTicket::Id ticketId, RetrieveEntitySpawnTicketCallback callback, RetrieveTicketOptionalArgs optionalArgs)
     {
         VQ_Assert(ticketId != 0, "Ticket id provided to RetrieveEntitySpawnTicket is invalid.");
-        if (ticketId == 0)
+        // The callback is the only one the ticket is handed to: run without one, the retrieval would throw in the
+        // middle of a pass.
+        VQ_Assert(callback, "RetrieveTicket called on spawnable entities without a valid callback to use.");
+        if (ticketId == 0 || !callback)
         {
             return;
         }

@@ -4,10 +4,23 @@
 
 namespace VqFramework
 {
-    ClickDetector::ClickDetector()
-        : m_timeNowFn(
-              [] { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()); })
+    namespace
     {
+        std::chrono::milliseconds MonotonicNow()
+        {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        }
+    } // namespace
+
+    ClickDetector::ClickDetector()
+        : m_timeNowFn(&MonotonicNow)
+    {
+    }
+
+    void ClickDetector::OverrideTimeNowFn(TimeNowFn timeNowFn)
+    {
+        // Every press reads the clock: without one the next press would have nothing to call.
+        m_timeNowFn = timeNowFn ? std::move(timeNowFn) : TimeNowFn(&MonotonicNow);
     }
 
     ClickDetector::ClickOutcome ClickDetector::DetectClick(ClickEvent clickEvent, const ScreenVector& cursorDelta)

@@ -38,7 +38,8 @@ namespace VqFramework
         ClickDetector();
 
         ClickOutcome DetectClick(ClickEvent clickEvent, const ScreenVector& cursorDelta);
-        void OverrideTimeNowFn(TimeNowFn timeNowFn) { m_timeNowFn = std::move(timeNowFn); }
+        //! An empty function puts the detector back on the monotonic clock.
+        void OverrideTimeNowFn(TimeNowFn timeNowFn);
         //! Seconds within which a second press without travel is no new press; 0 makes every press count.
         void SetDoubleClickInterval(float seconds) { m_doubleClickInterval = seconds; }
         //! Runs on every accepted press.

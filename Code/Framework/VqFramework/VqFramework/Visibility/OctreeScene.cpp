@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/ShapeIntersection.h>
 
+#include <algorithm>
 #include <thread>
 
 VQ_CVAR(bool, bg_octreeUseQuadtree, false, nullptr, VQ::ConsoleFunctorFlags::IsReadOnly,
@@ -133,6 +134,25 @@ namespace VqFramework
         };
         thread_local std::vector<HeldReads> t_heldReads;
 
+        //! The enumerations under way on this thread, innermost first. A callback may destroy the scene it is
+        //! enumerating: the walk then ends as soon as the callback returns, for the nodes it would visit next
+        //! went with the scene.
+        struct Walk
+        {
+            const void* m_scene;
+            Walk* m_outer;
+            bool m_sceneDestroyed = false;
+        };
+        thread_local Walk* t_walk = nullptr;
+
+        bool WalkEnded() { return t_walk && t_walk->m_sceneDestroyed; }
+
+        void ForgetHeldReads(const void* scene)
+        {
+            t_heldReads.erase(std::remove_if(t_heldReads.begin(), t_heldReads.end(), [scene](const HeldReads& held) { return held.m_scene == scene; }),
+                t_heldReads.end());
+        }
+
         VQ::u32 HeldReadsOf(const void* scene)
         {
             for (const HeldReads& held : t_heldReads)
@@ -168,7 +188,7 @@ namespace VqFramework
     public:
         ReadLock(std::atomic<VQ::u32>& lock, const OctreeScene* scene)
             : m_lock(lock)
-            , m_scene(scene)
+            , m_walk{ scene, t_walk }
         {
             if (m_lock.fetch_add(1) & WriterBit)
             {
@@ -178,34 +198,69 @@ namespace VqFramework
                     backoff.Wait();
                 }
             }
-            ChangeHeldReads(m_scene, 1);
+            ChangeHeldReads(scene, 1);
+            t_walk = &m_walk;
         }
         ~ReadLock()
         {
-            ChangeHeldReads(m_scene, -1);
-            m_lock.fetch_sub(1);
+            t_walk = m_walk.m_outer;
+            // A scene destroyed under the walk took its lock word and this thread's count of reads with it.
+            if (!m_walk.m_sceneDestroyed)
+            {
+                ChangeHeldReads(m_walk.m_scene, -1);
+                m_lock.fetch_sub(1);
+            }
+        }
+
+        //! Called by the scene's destructor: ends every walk of the scene on this thread.
+        static void SceneDestroyed(const OctreeScene* scene)
+        {
+            for (Walk* walk = t_walk; walk; walk = walk->m_outer)
+            {
+                if (walk->m_scene == scene)
+                {
+                    walk->m_sceneDestroyed = true;
+                }
+            }
+            // A scene made later at the same address starts without readers.
+            ForgetHeldReads(scene);
         }
 
     private:
         std::atomic<VQ::u32>& m_lock;
-        const OctreeScene* m_scene;
+        Walk m_walk;
     };
 
     class OctreeScene::WriteLock
     {
     public:
         //! Taken when no other thread reads or writes: the reads of this thread itself, if it writes from inside its
-        //! own enumeration, stay counted in the word and are given back by their own release.
-        WriteLock(std::atomic<VQ::u32>& lock, const OctreeScene* scene)
+        //! own enumeration, stay counted in the word and are given back by their own release. Readers of other
+        //! threads that wait to write from inside their own enumerations are not waited for either: they wait
+        //! for this one in turn, and neither would ever get the lock. Their walks go on over the tree as it is
+        //! after the write, as a walk does after its own callback's write.
+        WriteLock(std::atomic<VQ::u32>& lock, std::atomic<VQ::u32>& readsWaitingToWrite, const OctreeScene* scene)
             : m_lock(lock)
         {
             const VQ::u32 own = HeldReadsOf(scene);
-            Backoff backoff;
-            VQ::u32 expected = own;
-            while (!m_lock.compare_exchange_weak(expected, own | WriterBit))
+            if (own != 0)
             {
-                expected = own;
+                readsWaitingToWrite.fetch_add(own);
+            }
+            Backoff backoff;
+            for (;;)
+            {
+                // Every waiting read is in the word as well: the two are equal only when no other reader is in.
+                VQ::u32 expected = own != 0 ? readsWaitingToWrite.load() : 0;
+                if (m_lock.compare_exchange_weak(expected, expected | WriterBit))
+                {
+                    break;
+                }
                 backoff.Wait();
+            }
+            if (own != 0)
+            {
+                readsWaitingToWrite.fetch_sub(own);
             }
         }
         ~WriteLock() { m_lock.fetch_sub(WriterBit); }
@@ -467,6 +522,10 @@ namespace VqFramework
         if (!m_entries.empty())
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
+            if (WalkEnded())
+            {
+                return;
+            }
         }
         // The block of children as it was before the callback: a callback may merge it away (the block stays in
         // its page, emptied) or split this leaf; the walk goes on with what it began with.
@@ -477,6 +536,10 @@ namespace VqFramework
                 if (Overlaps(children[i].m_bounds, shape))
                 {
                     children[i].EnumerateHelper(shape, callback, childCount);
+                    if (WalkEnded())
+                    {
+                        return;
+                    }
                 }
             }
         }
@@ -507,12 +570,20 @@ namespace VqFramework
         if (!m_entries.empty())
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
+            if (WalkEnded())
+            {
+                return;
+            }
         }
         if (const OctreeNode* children = m_children) // as it was before the callback, as in EnumerateHelper
         {
             for (VQ::u32 i = 0; i < childCount; ++i)
             {
                 children[i].Enumerate(includeFrustum, excludeFrustum, callback, childCount);
+                if (WalkEnded())
+                {
+                    return;
+                }
             }
         }
     }
@@ -522,12 +593,20 @@ namespace VqFramework
         if (!m_entries.empty())
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
+            if (WalkEnded())
+            {
+                return;
+            }
         }
         if (const OctreeNode* children = m_children) // as it was before the callback, as in EnumerateHelper
         {
             for (VQ::u32 i = 0; i < childCount; ++i)
             {
                 children[i].EnumerateNoCull(callback, childCount);
+                if (WalkEnded())
+                {
+                    return;
+                }
             }
         }
     }
@@ -544,6 +623,7 @@ namespace VqFramework
 
     OctreeScene::~OctreeScene()
     {
+        ReadLock::SceneDestroyed(this);
         // The entries are the registrants'. One still held when the scene goes would keep naming a freed
         // node: the next scene it is handed to would walk that node and refuse it. Every node is visited
         // through the pages, whatever child count its block was made with.
@@ -580,7 +660,7 @@ namespace VqFramework
 
     void OctreeScene::InsertOrUpdateEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock, this);
+        WriteLock lock(m_lock, m_readsWaitingToWrite, this);
         if (entry.m_node)
         {
             if (IsBoundHere(entry))
@@ -597,7 +677,7 @@ namespace VqFramework
 
     void OctreeScene::RemoveEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock, this);
+        WriteLock lock(m_lock, m_readsWaitingToWrite, this);
         if (entry.m_node && IsBoundHere(entry))
         {
             entry.m_node->Remove(*this, &entry);

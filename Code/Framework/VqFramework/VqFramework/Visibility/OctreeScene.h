@@ -141,6 +141,9 @@ namespace VqFramework
         bool IsBoundHere(const VisibilityEntry& entry) const;
 
         mutable std::atomic<VQ::u32> m_lock{ 0 };
+        //! The reads held by threads waiting to write from inside their own enumeration; every one of them is
+        //! counted in m_lock too.
+        std::atomic<VQ::u32> m_readsWaitingToWrite{ 0 };
         VQ::Name m_name;
         VQ::u32 m_childCount;
         OctreeNode m_root;

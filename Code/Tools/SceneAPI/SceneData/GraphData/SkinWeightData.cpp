@@ -40,7 +40,9 @@ namespace VQ::SceneData::GraphData
 
     const SkinWeightData::Link& SkinWeightData::GetLink(std::size_t vertexIndex, std::size_t linkIndex) const
     {
-        return IsValidLink(vertexIndex, linkIndex) ? m_vertexLinks[vertexIndex][linkIndex] : m_emptyLink;
+        // Not the member the changeable form hands out: a caller may have written through that one.
+        static const Link s_emptyLink{};
+        return IsValidLink(vertexIndex, linkIndex) ? m_vertexLinks[vertexIndex][linkIndex] : s_emptyLink;
     }
 
     SkinWeightData::Link& SkinWeightData::GetLink(std::size_t vertexIndex, std::size_t linkIndex)

@@ -7,6 +7,8 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <utility>
+
 namespace
 {
     using VQ::SceneData::GraphData::BoneData;
@@ -143,6 +145,25 @@ namespace
         EXPECT_EQ(skin.GetVertexCount(), 1u);
         EXPECT_EQ(Weights(skin, 0), std::vector<float>{ 0.5f });
         EXPECT_EQ(skin.GetBoneCount(), 0u);
+    }
+
+    // Whichever form a failed lookup goes through, its answer is the empty link: a caller that wrote through the
+    // changeable form must not change what a read-only caller is told next.
+    TEST(SkinWeightData, AWriteThroughAFailedLookupIsNotWhatAReadOnlyFailureAnswers)
+    {
+        VqTest::RecordingTrace trace;
+        SkinWeightData skin;
+        skin.ResizeContainerSpace(1);
+        skin.GetLink(0, 0) = { 7, 0.75f };
+        skin.GetLink(3, 0).weight = 0.25f;
+        const VQ::SceneAPI::DataTypes::ISkinWeightData& readOnly = skin;
+        for (const auto& [vertex, link] : { std::pair<std::size_t, std::size_t>{ 0, 0 }, { 0, 4 }, { 5, 0 } })
+        {
+            EXPECT_EQ(readOnly.GetLink(vertex, link).boneId, 0) << vertex << ", " << link;
+            EXPECT_EQ(readOnly.GetLink(vertex, link).weight, 0.0f) << vertex << ", " << link;
+        }
+        EXPECT_EQ(trace.Asserts().size(), 8u);
+        EXPECT_EQ(skin.GetLinkCount(0), 0u);
     }
 
     TEST(TransformBoneReflection, OnlyTheMatricesAreStoredAndScriptsSeeThem)
