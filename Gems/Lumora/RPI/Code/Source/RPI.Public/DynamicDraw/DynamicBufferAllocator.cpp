@@ -156,6 +156,7 @@ namespace VQ::RPI
         }
         allocation->Initialize(addresses, size);
         allocation->m_source = m_source;
+        allocation->m_frame = m_source->m_frame.load(std::memory_order_relaxed);
         m_currentPosition += size;
         return allocation;
     }
@@ -163,7 +164,7 @@ namespace VQ::RPI
     uint32_t DynamicBufferAllocator::GetBufferAddressOffset(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer) const
     {
         const DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
-        if (!dynamicBuffer || starts.empty())
+        if (!dynamicBuffer || starts.empty() || !IsCurrent(*dynamicBuffer))
         {
             return 0;
         }
@@ -181,7 +182,7 @@ namespace VQ::RPI
         const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, VQ::RHI::IndexFormat format) const
     {
         const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
-        if (!buffer || !dynamicBuffer)
+        if (!buffer || !dynamicBuffer || !IsCurrent(*dynamicBuffer))
         {
             return {};
         }
@@ -192,16 +193,24 @@ namespace VQ::RPI
         const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, uint32_t strideByteCount) const
     {
         const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
-        if (!buffer || !dynamicBuffer)
+        if (!buffer || !dynamicBuffer || !IsCurrent(*dynamicBuffer))
         {
             return {};
         }
         return VQ::RHI::StreamBufferView(*buffer->GetRHIBuffer(), GetBufferAddressOffset(dynamicBuffer), dynamicBuffer->GetSize(), strideByteCount);
     }
 
+    bool DynamicBufferAllocator::IsCurrent(const DynamicBuffer& dynamicBuffer) const
+    {
+        // One of another allocator, of an earlier start, or of an earlier frame lies outside the current buffer.
+        return dynamicBuffer.m_source == m_source && dynamicBuffer.LiveAllocator() == this;
+    }
+
     void DynamicBufferAllocator::FrameEnd()
     {
         Advance();
         m_currentPosition = 0;
+        // The allocations of the frame that ended are cut off: the buffer they lie in is no longer the current one.
+        m_source->m_frame.fetch_add(1, std::memory_order_acq_rel);
     }
 } // namespace VQ::RPI
