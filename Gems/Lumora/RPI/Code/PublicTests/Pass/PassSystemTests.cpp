@@ -753,4 +753,76 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
         scene->RemoveRenderPipeline(VQ::Name("Pipeline"));
     }
+
+    // Beyond its siblings, a pass's bindings are reached by its parent's connections into its children, and by any
+    // pass that changed a connection to it at run time; none of them may go on reading its bindings once it is freed.
+    TEST_F(PassSystemTest, APassThatGoesLeavesNoPassAnywhereConnectedToItsBindings)
+    {
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> groupTemplate = MakeTemplate("GroupT", "ParentPass");
+        groupTemplate->m_slots = { MakeSlot("GroupOut", PassSlotType::Output) };
+        groupTemplate->m_connections = { MakeConnection("GroupOut", "Producer", "Out") };
+
+        struct Case
+        {
+            const char* m_name;
+            //! Builds a tree under the pipeline-less parent with the producer in it; answers the pass that connects to it.
+            std::function<Ptr<Pass>(PassSystem&, const Ptr<Pass>& producer)> m_build;
+            const char* m_slot;
+        };
+        const Case cases[] = {
+            { "the parent's output, on its only child",
+                [&](PassSystem& passSystem, const Ptr<Pass>& producer)
+                {
+                    Ptr<TestParentPass> group = TestParentPass::Create(MakeDescriptor("Group", groupTemplate));
+                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(group.get()));
+                    group->AddChild(producer, true);
+                    return Ptr<Pass>(group.get());
+                },
+                "GroupOut" },
+            { "a pass under another parent, connected at run time",
+                [&](PassSystem& passSystem, const Ptr<Pass>& producer)
+                {
+                    Ptr<TestParentPass> left = TestParentPass::Create("Left");
+                    Ptr<TestParentPass> right = TestParentPass::Create("Right");
+                    Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate)).get());
+                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
+                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
+                    left->AddChild(producer, true);
+                    right->AddChild(consumer, true);
+                    passSystem.ProcessQueuedChanges();
+                    consumer->ChangeConnection(VQ::Name("In"), producer.get(), VQ::Name("Out"));
+                    return consumer;
+                },
+                "In" },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<Pass> producer(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+            const Ptr<Pass> connected = c.m_build(m_passSystem, producer);
+            m_passSystem.ProcessQueuedChanges();
+            const PassAttachmentBinding* binding = connected->FindAttachmentBinding(VQ::Name(c.m_slot));
+            ASSERT_NE(binding, nullptr) << c.m_name;
+            ASSERT_EQ(binding->m_connectedBinding, producer->FindAttachmentBinding(VQ::Name("Out"))) << c.m_name;
+            ASSERT_NE(binding->m_attachment, nullptr) << c.m_name;
+
+            producer->QueueForRemoval();
+            producer = nullptr;
+            m_passSystem.ProcessQueuedChanges(); // the producer and its bindings are gone now
+            binding = connected->FindAttachmentBinding(VQ::Name(c.m_slot));
+            ASSERT_NE(binding, nullptr) << c.m_name;
+            EXPECT_EQ(binding->m_connectedBinding, nullptr) << c.m_name << ": still pointing into the freed pass";
+            NullFrameGraphBuilder builder;
+            m_passSystem.FrameUpdate(builder); // re-resolves every binding of the tree
+            m_passSystem.FrameEnd();
+            EXPECT_EQ(connected->FindAttachmentBinding(VQ::Name(c.m_slot))->m_connectedBinding, nullptr) << c.m_name;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_name;
+            m_trace.Clear();
+        }
+    }
 } // namespace RpiTest

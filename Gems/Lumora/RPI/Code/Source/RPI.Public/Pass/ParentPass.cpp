@@ -12,6 +12,7 @@
 #include <VqCore/Name/NameDictionary.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace VQ::RPI
 {
@@ -41,6 +42,70 @@ namespace VQ::RPI
                 {
                     index = next->GetChildIndex();
                 }
+            }
+        }
+
+        //! Calls visit on the pass and on every pass below it, parents before their children.
+        template<class Visit>
+        void ForEachPassBelow(Pass& pass, const Visit& visit)
+        {
+            visit(pass);
+            if (const ParentPass* parent = pass.AsParent())
+            {
+                for (const Ptr<Pass>& child : parent->GetChildren())
+                {
+                    ForEachPassBelow(*child, visit);
+                }
+            }
+        }
+
+        //! A pass that left the tree takes its bindings with it when it goes; passes left in the tree may still point
+        //! at them: its parent through a connection to a child, and any pass connected to it at run time. Their
+        //! links are cut at once (each keeps its counted attachment until it is built again) and they are built again,
+        //! so that no frame re-resolves them through the freed bindings.
+        void CutConnectionsInto(Pass& gone, Pass& top)
+        {
+            std::unordered_set<const PassAttachmentBinding*> goneBindings;
+            ForEachPassBelow(gone,
+                [&goneBindings](Pass& pass)
+                {
+                    for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+                    {
+                        goneBindings.insert(&pass.GetAttachmentBinding(index));
+                    }
+                });
+            if (goneBindings.empty())
+            {
+                return;
+            }
+            VQStd::vector<Ptr<Pass>> cut;
+            ForEachPassBelow(top,
+                [&goneBindings, &cut](Pass& pass)
+                {
+                    bool connected = false;
+                    for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+                    {
+                        PassAttachmentBinding& binding = pass.GetAttachmentBinding(index);
+                        if (binding.m_connectedBinding && goneBindings.contains(binding.m_connectedBinding))
+                        {
+                            binding.m_connectedBinding = nullptr;
+                            connected = true;
+                        }
+                        if (binding.m_fallbackBinding && goneBindings.contains(binding.m_fallbackBinding))
+                        {
+                            binding.m_fallbackBinding = nullptr;
+                            connected = true;
+                        }
+                    }
+                    if (connected)
+                    {
+                        cut.emplace_back(&pass);
+                    }
+                });
+            // Queued after the walk: queuing may reach out of the tree, which the walk must not see change.
+            for (const Ptr<Pass>& pass : cut)
+            {
+                pass->QueueForBuildAndInitialization();
             }
         }
 
@@ -298,6 +363,15 @@ namespace VQ::RPI
             RenderPipeline* publishedFor = child->HasGlobalConnections() ? child->GetRenderPipeline() : nullptr;
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
+            if (state != PassState::Resetting && state != PassState::Building)
+            {
+                Pass* top = this;
+                while (top->GetParent())
+                {
+                    top = top->GetParent();
+                }
+                CutConnectionsInto(*child, *top);
+            }
             if (publishedFor && publishedFor->GetRootPass() && state != PassState::Resetting && state != PassState::Building)
             {
                 publishedFor->GetRootPass()->QueueForBuildAndInitialization();
