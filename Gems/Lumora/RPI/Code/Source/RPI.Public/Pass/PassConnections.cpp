@@ -492,10 +492,8 @@ namespace VQ::RPI
 
     void Pass::SetupInputsFromRequest()
     {
-        if (!m_flags.m_createdFromRequest)
-        {
-            return;
-        }
+        // Not only a request's: ChangeConnection records its changes here for any pass, so that they outlive a
+        // rebuild. A pass made without a request has none of its own.
         for (const PassConnection& connection : m_request.m_connections)
         {
             ProcessConnection(connection, InputSlotMask);
@@ -520,10 +518,7 @@ namespace VQ::RPI
 
     void Pass::SetupOutputsFromRequest()
     {
-        if (!m_flags.m_createdFromRequest)
-        {
-            return;
-        }
+        // As for the inputs: the connections changed at run time are kept here whatever made the pass.
         for (const PassConnection& connection : m_request.m_connections)
         {
             ProcessConnection(connection, OutputSlotMask);
