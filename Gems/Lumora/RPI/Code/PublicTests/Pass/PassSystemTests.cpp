@@ -825,4 +825,46 @@ namespace RpiTest
             m_trace.Clear();
         }
     }
+
+    // A connection changed at run time is made again by name at the next build, where only this pass, its parent,
+    // its siblings and its children are looked for: a pass under another parent is found there by its name alone.
+    TEST_F(PassSystemTest, AConnectionToAPassUnderAnotherParentIsNotTakenOverByASiblingOfTheSameName)
+    {
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
+
+        // Left > Producer; Right > Producer (another one) and Consumer.
+        Ptr<TestParentPass> left = TestParentPass::Create("Left");
+        Ptr<TestParentPass> right = TestParentPass::Create("Right");
+        Ptr<Pass> wanted(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<Pass> namesake(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate, &consumerRequest)).get());
+        m_passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
+        m_passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
+        left->AddChild(wanted, true);
+        right->AddChild(namesake, true);
+        right->AddChild(consumer, true);
+        m_passSystem.ProcessQueuedChanges();
+        m_trace.Clear(); // the children were added by hand, outside a build
+        const auto connectedTo = [&consumer]() { return consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding; };
+
+        consumer->ChangeConnection(VQ::Name("In"), wanted.get(), VQ::Name("Out"));
+        EXPECT_EQ(connectedTo(), wanted->FindAttachmentBinding(VQ::Name("Out")));
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "Pass System: Pass::ChangeConnection - Root.PassesWithoutPipeline.Right.Consumer:In is connected to "
+                                      "Root.PassesWithoutPipeline.Left.Producer:Out until its next build only: a connection to a pass "
+                                      "other than itself, its parent, a sibling or a child is not kept" });
+
+        consumer->QueueForBuildAndInitialization();
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_NE(connectedTo(), namesake->FindAttachmentBinding(VQ::Name("Out"))) << "the sibling of that name took the connection over";
+        EXPECT_EQ(connectedTo(), nullptr) << "back to what its request connects";
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace RpiTest
