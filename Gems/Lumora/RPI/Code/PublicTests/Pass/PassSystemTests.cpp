@@ -774,6 +774,21 @@ namespace RpiTest
             //! Builds a tree under the pipeline-less parent with the producer in it; answers the pass that connects to it.
             std::function<Ptr<Pass>(PassSystem&, const Ptr<Pass>& producer)> m_build;
             const char* m_slot;
+            //! The producer's parent lets all its children go at once, as a parent that remakes them does.
+            bool m_allChildren = false;
+        };
+        const auto underAnotherParent = [&](PassSystem& passSystem, const Ptr<Pass>& producer)
+        {
+            Ptr<TestParentPass> left = TestParentPass::Create("Left");
+            Ptr<TestParentPass> right = TestParentPass::Create("Right");
+            Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate)).get());
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
+            left->AddChild(producer, true);
+            right->AddChild(consumer, true);
+            passSystem.ProcessQueuedChanges();
+            consumer->ChangeConnection(VQ::Name("In"), producer.get(), VQ::Name("Out"));
+            return consumer;
         };
         const Case cases[] = {
             { "the parent's output, on its only child",
@@ -785,21 +800,8 @@ namespace RpiTest
                     return Ptr<Pass>(group.get());
                 },
                 "GroupOut" },
-            { "a pass under another parent, connected at run time",
-                [&](PassSystem& passSystem, const Ptr<Pass>& producer)
-                {
-                    Ptr<TestParentPass> left = TestParentPass::Create("Left");
-                    Ptr<TestParentPass> right = TestParentPass::Create("Right");
-                    Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate)).get());
-                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
-                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
-                    left->AddChild(producer, true);
-                    right->AddChild(consumer, true);
-                    passSystem.ProcessQueuedChanges();
-                    consumer->ChangeConnection(VQ::Name("In"), producer.get(), VQ::Name("Out"));
-                    return consumer;
-                },
-                "In" },
+            { "a pass under another parent, connected at run time", underAnotherParent, "In" },
+            { "a pass connected at run time to a child its parent lets go with all the others", underAnotherParent, "In", true },
         };
         for (const Case& c : cases)
         {
@@ -811,7 +813,14 @@ namespace RpiTest
             ASSERT_EQ(binding->m_connectedBinding, producer->FindAttachmentBinding(VQ::Name("Out"))) << c.m_name;
             ASSERT_NE(binding->m_attachment, nullptr) << c.m_name;
 
-            producer->QueueForRemoval();
+            if (c.m_allChildren)
+            {
+                producer->GetParent()->RemoveChildren();
+            }
+            else
+            {
+                producer->QueueForRemoval();
+            }
             producer = nullptr;
             m_passSystem.ProcessQueuedChanges(); // the producer and its bindings are gone now
             binding = connected->FindAttachmentBinding(VQ::Name(c.m_slot));

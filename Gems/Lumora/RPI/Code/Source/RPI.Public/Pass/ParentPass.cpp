@@ -102,10 +102,15 @@ namespace VQ::RPI
                         cut.emplace_back(&pass);
                     }
                 });
-            // Queued after the walk: queuing may reach out of the tree, which the walk must not see change.
+            // Queued after the walk: queuing may reach out of the tree, which the walk must not see change. A pass
+            // being reset or built is on its way to a build that connects it again.
             for (const Ptr<Pass>& pass : cut)
             {
-                pass->QueueForBuildAndInitialization();
+                const PassState state = pass->GetPassState();
+                if (state != PassState::Resetting && state != PassState::Reset && state != PassState::Building)
+                {
+                    pass->QueueForBuildAndInitialization();
+                }
             }
         }
 
@@ -363,15 +368,7 @@ namespace VQ::RPI
             RenderPipeline* publishedFor = child->HasGlobalConnections() ? child->GetRenderPipeline() : nullptr;
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
-            if (state != PassState::Resetting && state != PassState::Building)
-            {
-                Pass* top = this;
-                while (top->GetParent())
-                {
-                    top = top->GetParent();
-                }
-                CutConnectionsInto(*child, *top);
-            }
+            CutConnectionsInto(*child, HierarchyTop());
             if (publishedFor && publishedFor->GetRootPass() && state != PassState::Resetting && state != PassState::Building)
             {
                 publishedFor->GetRootPass()->QueueForBuildAndInitialization();
@@ -405,11 +402,29 @@ namespace VQ::RPI
         {
             child->OnOrphan();
         }
+        const VQStd::vector<Ptr<Pass>> children = std::move(m_children);
         m_children.clear();
+        // A parent that remakes its children lets the old ones go here: what was connected to them must not read
+        // them once they are freed.
+        Pass& top = HierarchyTop();
+        for (const Ptr<Pass>& child : children)
+        {
+            CutConnectionsInto(*child, top);
+        }
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
             pipeline->MarkPipelinePassChanges(PassesRemoved);
         }
+    }
+
+    Pass& ParentPass::HierarchyTop()
+    {
+        Pass* top = this;
+        while (top->GetParent())
+        {
+            top = top->GetParent();
+        }
+        return *top;
     }
 
     void ParentPass::ReleaseChildrenOfDestroyedPass()
