@@ -66,6 +66,23 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Warnings().empty()) << "warnings are off by default";
     }
 
+    // An alignment that points past the end of the buffer leaves no position to keep: the allocations after it
+    // still get the room that is left.
+    TEST_F(DynamicBufferAllocatorTest, AnAlignmentPastTheBufferLeavesTheRestOfTheFrameItsRoom)
+    {
+        const uint32_t alignments[] = { 128u, 0x80000000u };
+        for (const uint32_t alignment : alignments)
+        {
+            DynamicBufferAllocator allocator;
+            allocator.Init(64);
+            ASSERT_TRUE(allocator.Allocate(1, 1)) << alignment;
+            EXPECT_FALSE(allocator.Allocate(8, alignment)) << alignment << ": aligned past the end of 64";
+            VQ::RHI::Ptr<DynamicBuffer> next = allocator.Allocate(8, 4);
+            ASSERT_TRUE(next) << alignment << ": the frame lost its last 63 bytes to the refused alignment";
+            EXPECT_EQ(allocator.GetBufferAddressOffset(next), 4u) << alignment;
+        }
+    }
+
     TEST_F(DynamicBufferAllocatorTest, FrameEndRotatesOverThreeBuffersAndViewsUseTheCurrentOne)
     {
         DynamicBufferAllocator allocator;

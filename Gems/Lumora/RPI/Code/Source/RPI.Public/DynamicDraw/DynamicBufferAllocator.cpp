@@ -128,8 +128,14 @@ namespace VQ::RPI
             VQ_Assert(false, "DynamicBufferAllocator::Allocate: the alignment %u is not a power of two", alignment);
             return nullptr;
         }
-        // The aligned position stays even when the allocation then fails.
-        m_currentPosition = (m_currentPosition + alignment - 1) & ~(alignment - 1);
+        // The aligned position stays even when the allocation then fails, but only inside the buffer: one past its
+        // end would refuse every allocation after it until the frame ends. Computed wide, so that a large alignment
+        // cannot wrap the position back to the start of memory already handed out.
+        const uint64_t aligned = (uint64_t{ m_currentPosition } + alignment - 1) & ~(uint64_t{ alignment } - 1);
+        if (aligned <= m_bufferSize)
+        {
+            m_currentPosition = static_cast<uint32_t>(aligned);
+        }
         if (size > m_bufferSize)
         {
             if (m_enableAllocationWarning)
@@ -140,7 +146,7 @@ namespace VQ::RPI
             return nullptr;
         }
         // Compared without adding, so that a position near the top of the range cannot wrap past the test.
-        if (m_currentPosition > m_bufferSize || size > m_bufferSize - m_currentPosition)
+        if (aligned > m_bufferSize || size > m_bufferSize - m_currentPosition)
         {
             if (m_enableAllocationWarning)
             {
