@@ -12,6 +12,7 @@
 #include <VqCore/Name/NameDictionary.h>
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 namespace VQ::RPI
@@ -63,17 +64,20 @@ namespace VQ::RPI
         //! at them: its parent through a connection to a child, and any pass connected to it at run time. Their
         //! links are cut at once (each keeps its counted attachment until it is built again) and they are built again,
         //! so that no frame re-resolves them through the freed bindings.
-        void CutConnectionsInto(Pass& gone, Pass& top)
+        void CutConnectionsInto(std::span<const Ptr<Pass>> gone, Pass& top)
         {
             std::unordered_set<const PassAttachmentBinding*> goneBindings;
-            ForEachPassBelow(gone,
-                [&goneBindings](Pass& pass)
-                {
-                    for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+            for (const Ptr<Pass>& leaving : gone)
+            {
+                ForEachPassBelow(*leaving,
+                    [&goneBindings](Pass& pass)
                     {
-                        goneBindings.insert(&pass.GetAttachmentBinding(index));
-                    }
-                });
+                        for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+                        {
+                            goneBindings.insert(&pass.GetAttachmentBinding(index));
+                        }
+                    });
+            }
             if (goneBindings.empty())
             {
                 return;
@@ -368,7 +372,7 @@ namespace VQ::RPI
             RenderPipeline* publishedFor = child->HasGlobalConnections() ? child->GetRenderPipeline() : nullptr;
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
-            CutConnectionsInto(*child, HierarchyTop());
+            CutConnectionsInto(std::span<const Ptr<Pass>>(&child, 1), HierarchyTop());
             if (publishedFor && publishedFor->GetRootPass() && state != PassState::Resetting && state != PassState::Building)
             {
                 publishedFor->GetRootPass()->QueueForBuildAndInitialization();
@@ -406,11 +410,7 @@ namespace VQ::RPI
         m_children.clear();
         // A parent that remakes its children lets the old ones go here: what was connected to them must not read
         // them once they are freed.
-        Pass& top = HierarchyTop();
-        for (const Ptr<Pass>& child : children)
-        {
-            CutConnectionsInto(*child, top);
-        }
+        CutConnectionsInto(children, HierarchyTop());
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
             pipeline->MarkPipelinePassChanges(PassesRemoved);
