@@ -66,6 +66,23 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Warnings().empty()) << "warnings are off by default";
     }
 
+    // An alignment that points past the end of the buffer leaves no position to keep: the allocations after it
+    // still get the room that is left.
+    TEST_F(DynamicBufferAllocatorTest, AnAlignmentPastTheBufferLeavesTheRestOfTheFrameItsRoom)
+    {
+        const uint32_t alignments[] = { 128u, 0x80000000u };
+        for (const uint32_t alignment : alignments)
+        {
+            DynamicBufferAllocator allocator;
+            allocator.Init(64);
+            ASSERT_TRUE(allocator.Allocate(1, 1)) << alignment;
+            EXPECT_FALSE(allocator.Allocate(8, alignment)) << alignment << ": aligned past the end of 64";
+            VQ::RHI::Ptr<DynamicBuffer> next = allocator.Allocate(8, 4);
+            ASSERT_TRUE(next) << alignment << ": the frame lost its last 63 bytes to the refused alignment";
+            EXPECT_EQ(allocator.GetBufferAddressOffset(next), 4u) << alignment;
+        }
+    }
+
     TEST_F(DynamicBufferAllocatorTest, FrameEndRotatesOverThreeBuffersAndViewsUseTheCurrentOne)
     {
         DynamicBufferAllocator allocator;
@@ -155,6 +172,40 @@ namespace RpiTest
             EXPECT_EQ(kept->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16).GetBuffer(), nullptr) << c.m_name;
             EXPECT_EQ(kept->GetStreamBufferView(4).GetBuffer(), nullptr) << c.m_name;
             EXPECT_EQ(kept->GetSize(), 8u) << c.m_name;
+        }
+    }
+
+    // An allocation is the frame's: after three frame ends its memory is handed out again, and after one its offset
+    // would be measured against another frame's buffer.
+    TEST_F(DynamicBufferAllocatorTest, BuffersKeptPastTheirFrameRefuseToWriteOrDescribeMemory)
+    {
+        const uint8_t bytes[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        for (const int frameEnds : { 1, 2, 3, 4 })
+        {
+            DynamicBufferAllocator allocator;
+            allocator.Init(64);
+            ASSERT_TRUE(allocator.Allocate(16, 4)) << frameEnds;
+            VQ::RHI::Ptr<DynamicBuffer> kept = allocator.Allocate(8, 4);
+            ASSERT_TRUE(kept) << frameEnds;
+            for (int frame = 0; frame < frameEnds; ++frame)
+            {
+                allocator.FrameEnd();
+            }
+            VQ::RHI::Ptr<DynamicBuffer> current = allocator.Allocate(32, 4);
+            ASSERT_TRUE(current) << frameEnds;
+            std::memset(Address(current), 0xAA, 32);
+            m_trace.Clear();
+            EXPECT_FALSE(kept->Write(bytes, 8)) << frameEnds;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RPI: The dynamic buffer outlived its frame; nothing was written" })
+                << frameEnds;
+            EXPECT_EQ(std::vector<uint8_t>(Address(current), Address(current) + 32), std::vector<uint8_t>(32, 0xAA))
+                << frameEnds << ": the current frame's allocation was overwritten";
+            EXPECT_TRUE(kept->GetBufferAddress().empty()) << frameEnds;
+            EXPECT_EQ(kept->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16).GetBuffer(), nullptr) << frameEnds;
+            EXPECT_EQ(kept->GetStreamBufferView(4).GetBuffer(), nullptr) << frameEnds;
+            EXPECT_EQ(allocator.GetStreamBufferView(kept, 4).GetBuffer(), nullptr) << frameEnds;
+            EXPECT_TRUE(current->Write(bytes, 8)) << frameEnds << ": the frame's own allocation still writes";
+            EXPECT_EQ(current->GetStreamBufferView(4).GetByteOffset(), 0u) << frameEnds;
         }
     }
 

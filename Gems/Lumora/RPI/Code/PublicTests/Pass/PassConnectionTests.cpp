@@ -306,6 +306,28 @@ namespace RpiTest
         EXPECT_EQ(m_consumer->GetPassState(), PassState::Queued);
     }
 
+    // The producer is made from its template alone: a change of its connections has no request to come from, and
+    // must survive a rebuild all the same.
+    TEST_F(PassConnectionTest, AChangedConnectionOfAPassMadeWithoutARequestSurvivesARebuild)
+    {
+        BuildTree();
+        ASSERT_FALSE(m_producer->IsCreatedFromRequest());
+        ASSERT_EQ(AttachmentOf(*m_producer, "In"), AttachmentOf(*m_parent, "ParentIn"));
+        m_producer->ChangeConnection(VQ::Name("In"), VQ::Name("This"), VQ::Name("Out"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_producer, "In"), AttachmentOf(*m_producer, "Out"));
+
+        for (int rebuild = 1; rebuild <= 2; ++rebuild)
+        {
+            m_root->Reset();
+            BuildAndInitialize(*m_root);
+            ASSERT_NE(AttachmentOf(*m_producer, "In"), nullptr) << rebuild;
+            EXPECT_EQ(AttachmentOf(*m_producer, "In"), AttachmentOf(*m_producer, "Out")) << rebuild << ": the change was lost";
+        }
+        EXPECT_FALSE(m_producer->IsCreatedFromRequest()) << "the pass still has no request of its own";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(PassConnectionTest, MovingAPassToAnotherPipelineIsReportedAndTaken)
     {
         RenderPipelineDescriptor descriptor;

@@ -753,4 +753,127 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
         scene->RemoveRenderPipeline(VQ::Name("Pipeline"));
     }
+
+    // Beyond its siblings, a pass's bindings are reached by its parent's connections into its children, and by any
+    // pass that changed a connection to it at run time; none of them may go on reading its bindings once it is freed.
+    TEST_F(PassSystemTest, APassThatGoesLeavesNoPassAnywhereConnectedToItsBindings)
+    {
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> groupTemplate = MakeTemplate("GroupT", "ParentPass");
+        groupTemplate->m_slots = { MakeSlot("GroupOut", PassSlotType::Output) };
+        groupTemplate->m_connections = { MakeConnection("GroupOut", "Producer", "Out") };
+
+        struct Case
+        {
+            const char* m_name;
+            //! Builds a tree under the pipeline-less parent with the producer in it; answers the pass that connects to it.
+            std::function<Ptr<Pass>(PassSystem&, const Ptr<Pass>& producer)> m_build;
+            const char* m_slot;
+            //! The producer's parent lets all its children go at once, as a parent that remakes them does.
+            bool m_allChildren = false;
+        };
+        const auto underAnotherParent = [&](PassSystem& passSystem, const Ptr<Pass>& producer)
+        {
+            Ptr<TestParentPass> left = TestParentPass::Create("Left");
+            Ptr<TestParentPass> right = TestParentPass::Create("Right");
+            Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate)).get());
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
+            passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
+            left->AddChild(producer, true);
+            right->AddChild(consumer, true);
+            passSystem.ProcessQueuedChanges();
+            consumer->ChangeConnection(VQ::Name("In"), producer.get(), VQ::Name("Out"));
+            return consumer;
+        };
+        const Case cases[] = {
+            { "the parent's output, on its only child",
+                [&](PassSystem& passSystem, const Ptr<Pass>& producer)
+                {
+                    Ptr<TestParentPass> group = TestParentPass::Create(MakeDescriptor("Group", groupTemplate));
+                    passSystem.AddPassWithoutPipeline(Ptr<Pass>(group.get()));
+                    group->AddChild(producer, true);
+                    return Ptr<Pass>(group.get());
+                },
+                "GroupOut" },
+            { "a pass under another parent, connected at run time", underAnotherParent, "In" },
+            { "a pass connected at run time to a child its parent lets go with all the others", underAnotherParent, "In", true },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<Pass> producer(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+            const Ptr<Pass> connected = c.m_build(m_passSystem, producer);
+            m_passSystem.ProcessQueuedChanges();
+            const PassAttachmentBinding* binding = connected->FindAttachmentBinding(VQ::Name(c.m_slot));
+            ASSERT_NE(binding, nullptr) << c.m_name;
+            ASSERT_EQ(binding->m_connectedBinding, producer->FindAttachmentBinding(VQ::Name("Out"))) << c.m_name;
+            ASSERT_NE(binding->m_attachment, nullptr) << c.m_name;
+
+            if (c.m_allChildren)
+            {
+                producer->GetParent()->RemoveChildren();
+            }
+            else
+            {
+                producer->QueueForRemoval();
+            }
+            producer = nullptr;
+            m_passSystem.ProcessQueuedChanges(); // the producer and its bindings are gone now
+            binding = connected->FindAttachmentBinding(VQ::Name(c.m_slot));
+            ASSERT_NE(binding, nullptr) << c.m_name;
+            EXPECT_EQ(binding->m_connectedBinding, nullptr) << c.m_name << ": still pointing into the freed pass";
+            NullFrameGraphBuilder builder;
+            m_passSystem.FrameUpdate(builder); // re-resolves every binding of the tree
+            m_passSystem.FrameEnd();
+            EXPECT_EQ(connected->FindAttachmentBinding(VQ::Name(c.m_slot))->m_connectedBinding, nullptr) << c.m_name;
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_name;
+            m_trace.Clear();
+        }
+    }
+
+    // A connection changed at run time is made again by name at the next build, where only this pass, its parent,
+    // its siblings and its children are looked for: a pass under another parent is found there by its name alone.
+    TEST_F(PassSystemTest, AConnectionToAPassUnderAnotherParentIsNotTakenOverByASiblingOfTheSameName)
+    {
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
+
+        // Left > Producer; Right > Producer (another one) and Consumer.
+        Ptr<TestParentPass> left = TestParentPass::Create("Left");
+        Ptr<TestParentPass> right = TestParentPass::Create("Right");
+        Ptr<Pass> wanted(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<Pass> namesake(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<Pass> consumer(TestPass::Create(MakeDescriptor("Consumer", consumerTemplate, &consumerRequest)).get());
+        m_passSystem.AddPassWithoutPipeline(Ptr<Pass>(left.get()));
+        m_passSystem.AddPassWithoutPipeline(Ptr<Pass>(right.get()));
+        left->AddChild(wanted, true);
+        right->AddChild(namesake, true);
+        right->AddChild(consumer, true);
+        m_passSystem.ProcessQueuedChanges();
+        m_trace.Clear(); // the children were added by hand, outside a build
+        const auto connectedTo = [&consumer]() { return consumer->FindAttachmentBinding(VQ::Name("In"))->m_connectedBinding; };
+
+        consumer->ChangeConnection(VQ::Name("In"), wanted.get(), VQ::Name("Out"));
+        EXPECT_EQ(connectedTo(), wanted->FindAttachmentBinding(VQ::Name("Out")));
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "Pass System: Pass::ChangeConnection - Root.PassesWithoutPipeline.Right.Consumer:In is connected to "
+                                      "Root.PassesWithoutPipeline.Left.Producer:Out until its next build only: a connection to a pass "
+                                      "other than itself, its parent, a sibling or a child is not kept" });
+
+        consumer->QueueForBuildAndInitialization();
+        m_passSystem.ProcessQueuedChanges();
+        EXPECT_NE(connectedTo(), namesake->FindAttachmentBinding(VQ::Name("Out"))) << "the sibling of that name took the connection over";
+        EXPECT_EQ(connectedTo(), nullptr) << "back to what its request connects";
+        EXPECT_TRUE(m_trace.Errors().empty());
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace RpiTest

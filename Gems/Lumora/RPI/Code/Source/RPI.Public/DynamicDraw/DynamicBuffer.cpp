@@ -20,6 +20,11 @@ namespace VQ::RPI
             VQ_Error("RPI", false, "The dynamic buffer outlived its allocator; nothing was written");
             return false;
         }
+        if (!InItsFrame())
+        {
+            VQ_Error("RPI", false, "The dynamic buffer outlived its frame; nothing was written");
+            return false;
+        }
         for (const auto& [deviceIndex, address] : m_address)
         {
             std::memcpy(address, data, byteCount);
@@ -30,18 +35,18 @@ namespace VQ::RPI
     const DynamicBuffer::AddressMap& DynamicBuffer::GetBufferAddress() const
     {
         static const AddressMap none;
-        return Allocator() != nullptr ? m_address : none;
+        return LiveAllocator() != nullptr ? m_address : none;
     }
 
     VQ::RHI::IndexBufferView DynamicBuffer::GetIndexBufferView(VQ::RHI::IndexFormat format)
     {
-        DynamicBufferAllocator* allocator = Allocator();
+        DynamicBufferAllocator* allocator = LiveAllocator();
         return allocator != nullptr ? allocator->GetIndexBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), format) : VQ::RHI::IndexBufferView();
     }
 
     VQ::RHI::StreamBufferView DynamicBuffer::GetStreamBufferView(uint32_t strideByteCount)
     {
-        DynamicBufferAllocator* allocator = Allocator();
+        DynamicBufferAllocator* allocator = LiveAllocator();
         return allocator != nullptr ? allocator->GetStreamBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), strideByteCount)
                                     : VQ::RHI::StreamBufferView();
     }

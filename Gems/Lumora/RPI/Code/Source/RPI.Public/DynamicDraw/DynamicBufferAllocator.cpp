@@ -128,8 +128,14 @@ namespace VQ::RPI
             VQ_Assert(false, "DynamicBufferAllocator::Allocate: the alignment %u is not a power of two", alignment);
             return nullptr;
         }
-        // The aligned position stays even when the allocation then fails.
-        m_currentPosition = (m_currentPosition + alignment - 1) & ~(alignment - 1);
+        // The aligned position stays even when the allocation then fails, but only inside the buffer: one past its
+        // end would refuse every allocation after it until the frame ends. Computed wide, so that a large alignment
+        // cannot wrap the position back to the start of memory already handed out.
+        const uint64_t aligned = (uint64_t{ m_currentPosition } + alignment - 1) & ~(uint64_t{ alignment } - 1);
+        if (aligned <= m_bufferSize)
+        {
+            m_currentPosition = static_cast<uint32_t>(aligned);
+        }
         if (size > m_bufferSize)
         {
             if (m_enableAllocationWarning)
@@ -140,7 +146,7 @@ namespace VQ::RPI
             return nullptr;
         }
         // Compared without adding, so that a position near the top of the range cannot wrap past the test.
-        if (m_currentPosition > m_bufferSize || size > m_bufferSize - m_currentPosition)
+        if (aligned > m_bufferSize || size > m_bufferSize - m_currentPosition)
         {
             if (m_enableAllocationWarning)
             {
@@ -156,6 +162,7 @@ namespace VQ::RPI
         }
         allocation->Initialize(addresses, size);
         allocation->m_source = m_source;
+        allocation->m_frame = m_source->m_frame.load(std::memory_order_relaxed);
         m_currentPosition += size;
         return allocation;
     }
@@ -163,7 +170,7 @@ namespace VQ::RPI
     uint32_t DynamicBufferAllocator::GetBufferAddressOffset(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer) const
     {
         const DynamicBuffer::AddressMap& starts = m_bufferStartAddresses[m_currentStartAddressIndex];
-        if (!dynamicBuffer || starts.empty())
+        if (!dynamicBuffer || starts.empty() || !IsCurrent(*dynamicBuffer))
         {
             return 0;
         }
@@ -181,7 +188,7 @@ namespace VQ::RPI
         const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, VQ::RHI::IndexFormat format) const
     {
         const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
-        if (!buffer || !dynamicBuffer)
+        if (!buffer || !dynamicBuffer || !IsCurrent(*dynamicBuffer))
         {
             return {};
         }
@@ -192,16 +199,24 @@ namespace VQ::RPI
         const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, uint32_t strideByteCount) const
     {
         const VQ::Data::Instance<Buffer>& buffer = m_ringBuffer.GetCurrentBuffer();
-        if (!buffer || !dynamicBuffer)
+        if (!buffer || !dynamicBuffer || !IsCurrent(*dynamicBuffer))
         {
             return {};
         }
         return VQ::RHI::StreamBufferView(*buffer->GetRHIBuffer(), GetBufferAddressOffset(dynamicBuffer), dynamicBuffer->GetSize(), strideByteCount);
     }
 
+    bool DynamicBufferAllocator::IsCurrent(const DynamicBuffer& dynamicBuffer) const
+    {
+        // One of another allocator, of an earlier start, or of an earlier frame lies outside the current buffer.
+        return dynamicBuffer.m_source == m_source && dynamicBuffer.LiveAllocator() == this;
+    }
+
     void DynamicBufferAllocator::FrameEnd()
     {
         Advance();
         m_currentPosition = 0;
+        // The allocations of the frame that ended are cut off: the buffer they lie in is no longer the current one.
+        m_source->m_frame.fetch_add(1, std::memory_order_acq_rel);
     }
 } // namespace VQ::RPI

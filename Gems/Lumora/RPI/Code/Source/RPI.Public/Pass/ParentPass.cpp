@@ -12,6 +12,8 @@
 #include <VqCore/Name/NameDictionary.h>
 
 #include <algorithm>
+#include <span>
+#include <unordered_set>
 
 namespace VQ::RPI
 {
@@ -40,6 +42,78 @@ namespace VQ::RPI
                 else if (next && next->GetParent() == &parent)
                 {
                     index = next->GetChildIndex();
+                }
+            }
+        }
+
+        //! Calls visit on the pass and on every pass below it, parents before their children.
+        template<class Visit>
+        void ForEachPassBelow(Pass& pass, const Visit& visit)
+        {
+            visit(pass);
+            if (const ParentPass* parent = pass.AsParent())
+            {
+                for (const Ptr<Pass>& child : parent->GetChildren())
+                {
+                    ForEachPassBelow(*child, visit);
+                }
+            }
+        }
+
+        //! A pass that left the tree takes its bindings with it when it goes; passes left in the tree may still point
+        //! at them: its parent through a connection to a child, and any pass connected to it at run time. Their
+        //! links are cut at once (each keeps its counted attachment until it is built again) and they are built again,
+        //! so that no frame re-resolves them through the freed bindings.
+        void CutConnectionsInto(std::span<const Ptr<Pass>> gone, Pass& top)
+        {
+            std::unordered_set<const PassAttachmentBinding*> goneBindings;
+            for (const Ptr<Pass>& leaving : gone)
+            {
+                ForEachPassBelow(*leaving,
+                    [&goneBindings](Pass& pass)
+                    {
+                        for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+                        {
+                            goneBindings.insert(&pass.GetAttachmentBinding(index));
+                        }
+                    });
+            }
+            if (goneBindings.empty())
+            {
+                return;
+            }
+            VQStd::vector<Ptr<Pass>> cut;
+            ForEachPassBelow(top,
+                [&goneBindings, &cut](Pass& pass)
+                {
+                    bool connected = false;
+                    for (uint32_t index = 0; index < pass.GetAttachmentBindingCount(); ++index)
+                    {
+                        PassAttachmentBinding& binding = pass.GetAttachmentBinding(index);
+                        if (binding.m_connectedBinding && goneBindings.contains(binding.m_connectedBinding))
+                        {
+                            binding.m_connectedBinding = nullptr;
+                            connected = true;
+                        }
+                        if (binding.m_fallbackBinding && goneBindings.contains(binding.m_fallbackBinding))
+                        {
+                            binding.m_fallbackBinding = nullptr;
+                            connected = true;
+                        }
+                    }
+                    if (connected)
+                    {
+                        cut.emplace_back(&pass);
+                    }
+                });
+            // Queued after the walk: queuing may reach out of the tree, which the walk must not see change. A pass
+            // being reset or built is on its way to a build that connects it again.
+            for (const Ptr<Pass>& pass : cut)
+            {
+                const PassState state = pass->GetPassState();
+                if (state != PassState::Resetting && state != PassState::Reset && state != PassState::Building)
+                {
+                    pass->QueueForBuildAndInitialization();
                 }
             }
         }
@@ -298,6 +372,7 @@ namespace VQ::RPI
             RenderPipeline* publishedFor = child->HasGlobalConnections() ? child->GetRenderPipeline() : nullptr;
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
+            CutConnectionsInto(std::span<const Ptr<Pass>>(&child, 1), HierarchyTop());
             if (publishedFor && publishedFor->GetRootPass() && state != PassState::Resetting && state != PassState::Building)
             {
                 publishedFor->GetRootPass()->QueueForBuildAndInitialization();
@@ -331,11 +406,25 @@ namespace VQ::RPI
         {
             child->OnOrphan();
         }
+        const VQStd::vector<Ptr<Pass>> children = std::move(m_children);
         m_children.clear();
+        // A parent that remakes its children lets the old ones go here: what was connected to them must not read
+        // them once they are freed.
+        CutConnectionsInto(children, HierarchyTop());
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
             pipeline->MarkPipelinePassChanges(PassesRemoved);
         }
+    }
+
+    Pass& ParentPass::HierarchyTop()
+    {
+        Pass* top = this;
+        while (top->GetParent())
+        {
+            top = top->GetParent();
+        }
+        return *top;
     }
 
     void ParentPass::ReleaseChildrenOfDestroyedPass()

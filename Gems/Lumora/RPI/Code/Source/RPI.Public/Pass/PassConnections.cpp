@@ -492,10 +492,8 @@ namespace VQ::RPI
 
     void Pass::SetupInputsFromRequest()
     {
-        if (!m_flags.m_createdFromRequest)
-        {
-            return;
-        }
+        // Not only a request's: ChangeConnection records its changes here for any pass, so that they outlive a
+        // rebuild. A pass made without a request has none of its own.
         for (const PassConnection& connection : m_request.m_connections)
         {
             ProcessConnection(connection, InputSlotMask);
@@ -520,10 +518,7 @@ namespace VQ::RPI
 
     void Pass::SetupOutputsFromRequest()
     {
-        if (!m_flags.m_createdFromRequest)
-        {
-            return;
-        }
+        // As for the inputs: the connections changed at run time are kept here whatever made the pass.
         for (const PassConnection& connection : m_request.m_connections)
         {
             ProcessConnection(connection, OutputSlotMask);
@@ -807,7 +802,7 @@ namespace VQ::RPI
                 VQ_Assert(false, "Pass %s not found.", passName.GetCStr());
                 return;
             }
-            ChangeConnection(localSlot, global->m_pass, global->m_binding ? global->m_binding->m_name : attachmentName);
+            ConnectSlot(localSlot, *global->m_pass, global->m_binding ? global->m_binding->m_name : attachmentName);
             RecordConnection(m_request.m_connections, localSlot, m_keywordPipelineGlobal, attachmentName);
             return;
         }
@@ -833,16 +828,35 @@ namespace VQ::RPI
         {
             return;
         }
-        // The parent is not found by its name at the next build (only siblings and children are): it is recorded
-        // under its keyword.
-        RecordConnection(m_request.m_connections, localSlot, pass == m_parent ? m_keywordParent : pass->GetName(), attachmentName);
+        // The next build finds the pass again only by what it is to this one: itself, the parent (under its
+        // keyword), a sibling, or a child no sibling's name hides. Recorded by name, any other pass would be looked
+        // for among those, and a sibling or child of that name would take the connection over unannounced.
+        const bool sibling = pass != this && m_parent && m_parent->FindChildPass(pass->GetName()).get() == pass;
+        const bool siblingNamed = m_parent && m_parent->FindChildPass(pass->GetName());
+        const ParentPass* asParent = AsParent();
+        const bool child = !siblingNamed && asParent && asParent->FindChildPass(pass->GetName()).get() == pass;
+        if (pass == this || pass == m_parent || sibling || child)
+        {
+            RecordConnection(m_request.m_connections, localSlot, pass == m_parent ? m_keywordParent : pass->GetName(), attachmentName);
+        }
+        else
+        {
+            VQ_Warning("Pass System", false,
+                "Pass::ChangeConnection - %s:%s is connected to %s:%s until its next build only: a connection to a pass other than "
+                "itself, its parent, a sibling or a child is not kept",
+                GetPathName().GetCStr(), localSlot.GetCStr(), pass->GetPathName().GetCStr(), attachmentName.GetCStr());
+        }
+        ConnectSlot(localSlot, *pass, attachmentName);
+    }
 
+    void Pass::ConnectSlot(const VQ::Name& localSlot, Pass& pass, const VQ::Name& attachmentName)
+    {
         PassAttachmentBinding* localBinding = FindAttachmentBinding(localSlot);
         if (!localBinding)
         {
             return;
         }
-        if (PassAttachmentBinding* targetBinding = pass->FindAttachmentBinding(attachmentName))
+        if (PassAttachmentBinding* targetBinding = pass.FindAttachmentBinding(attachmentName))
         {
             localBinding->m_connectedBinding = targetBinding;
             localBinding->UpdateConnection(false);

@@ -1,11 +1,12 @@
 #pragma once
 // One allocation of one-frame scratch memory from the dynamic buffer
 // allocator: where it starts in the mapped buffer of every device, and its
-// size. Valid only until the allocator's next FrameEnd; its views describe it
-// against the buffer that is current when they are asked for. Writing
-// copies without a lock: distinct allocations never overlap. One kept past
-// its allocator's Shutdown or destruction refuses to write and describes no
-// memory, since its buffers are unmapped or gone.
+// size. Valid only until the allocator's next FrameEnd: after it, the offset
+// would be measured against another frame's buffer, and three frame ends on
+// its memory belongs to allocations of a later frame. So one kept past its
+// frame, or past its allocator's Shutdown or destruction (its buffers
+// unmapped or gone), refuses to write and describes no memory. Writing
+// copies without a lock: distinct allocations never overlap.
 
 #include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/Ptr.h>
@@ -29,6 +30,8 @@ namespace VQ::RPI
     struct DynamicBufferSource
     {
         std::atomic<DynamicBufferAllocator*> m_allocator{ nullptr };
+        //! Counts the allocator's frame ends: an allocation is live only in the frame it was made in.
+        std::atomic<uint64_t> m_frame{ 0 };
     };
 
     class DynamicBuffer final : public VQStd::intrusive_base
@@ -62,9 +65,14 @@ namespace VQ::RPI
 
         //! The allocator while it lives; null once it is shut down or destroyed.
         DynamicBufferAllocator* Allocator() const { return m_source ? m_source->m_allocator.load(std::memory_order_acquire) : nullptr; }
+        //! Whether the allocator's frame is still the one this allocation was made in.
+        bool InItsFrame() const { return m_source && m_source->m_frame.load(std::memory_order_acquire) == m_frame; }
+        //! The allocator while it lives and this allocation's frame lasts; null otherwise.
+        DynamicBufferAllocator* LiveAllocator() const { return InItsFrame() ? Allocator() : nullptr; }
 
         AddressMap m_address;
         uint32_t m_size = 0;
+        uint64_t m_frame = 0;
         std::shared_ptr<const DynamicBufferSource> m_source;
     };
 } // namespace VQ::RPI

@@ -48,7 +48,8 @@ namespace VQ::RPI
         //! this frame (each warned about once per run, when warnings are enabled).
         VQ::RHI::Ptr<DynamicBuffer> Allocate(uint32_t size, uint32_t alignment);
 
-        //! The byte offset of the allocation inside the current frame's buffer.
+        //! The byte offset of the allocation inside the current frame's buffer; 0, and empty views, for one that is
+        //! not of the current frame.
         uint32_t GetBufferAddressOffset(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer) const;
         VQ::RHI::IndexBufferView GetIndexBufferView(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, VQ::RHI::IndexFormat format) const;
         VQ::RHI::StreamBufferView GetStreamBufferView(const VQ::RHI::Ptr<DynamicBuffer>& dynamicBuffer, uint32_t strideByteCount) const;
@@ -60,6 +61,8 @@ namespace VQ::RPI
 
     private:
         void Advance();
+        //! Whether the allocation was made by this allocator, since its last start, in the current frame.
+        bool IsCurrent(const DynamicBuffer& dynamicBuffer) const;
 
         uint32_t m_currentPosition = 0;
         uint32_t m_bufferSize = 0;

@@ -115,6 +115,8 @@ namespace VQ::RPI
         void CreateClearPassFromBinding(PassAttachmentBinding& binding, PassRequest& clearRequest);
 
     private:
+        //! The pass at the top of the hierarchy this one is in (this one when it has no parent).
+        Pass& HierarchyTop();
         //! Whether the request names the template of this pass or of one of its parents, directly or
         //! through a chain of templates: the new pass would make the same request again, without end.
         //! Such a request is reported and refused.

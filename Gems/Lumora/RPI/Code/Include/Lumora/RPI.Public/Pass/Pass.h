@@ -280,7 +280,9 @@ namespace VQ::RPI
         //! Re-points the slot at a pass found by name ("Parent", "PipelineGlobal", "This" or a sibling).
         void ChangeConnection(const VQ::Name& localSlot, const VQ::Name& passName, const VQ::Name& attachmentName,
             RenderPipeline* pipeline);
-        //! Re-points the slot at the pass's binding, and records the change so it survives a rebuild.
+        //! Re-points the slot at the pass's binding, and records the change so it survives a rebuild; a pass the
+        //! next build cannot find by name (neither this one, its parent, a sibling nor a child) is warned about and
+        //! kept until that build only.
         void ChangeConnection(const VQ::Name& localSlot, Pass* pass, const VQ::Name& attachmentName);
 
         virtual void UpdateConnectedBindings();
@@ -429,6 +431,8 @@ namespace VQ::RPI
     private:
         //! Reports, and answers false for, a binding whose slot type, usage or load and store actions name no value.
         bool NamesOnlyValues(const PassAttachmentBinding& binding) const;
+        //! Points the slot at the pass's binding now, or queues a rebuild when the pass has none yet; records nothing.
+        void ConnectSlot(const VQ::Name& localSlot, Pass& pass, const VQ::Name& attachmentName);
         //! Joins the path again after a change above the pass, and the paths of the ancestors that changed with it.
         void JoinPath() const;
         //! Whether the path still reads as the parent's joined with the name, so that it need not be joined again.
