@@ -192,6 +192,22 @@ namespace
         EXPECT_TRUE(m_propagator->GenerateEntityPathFromFocusedPrefab(Bulb()).IsEmpty());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Focused prefab instance is null." });
     }
+    // An entity above or beside the focused prefab has no place in its DOM: its own alias path, read there,
+    // would name another entity (the focused prefab's container, for the container of an ancestor).
+    TEST_F(InstanceToTemplateTest, EntitiesOutsideTheFocusedPrefabHaveNoPathFromIt)
+    {
+        m_focus.m_focused = m_lamp;
+        for (const VQ::EntityId outside : { Wheel(), m_car->GetContainerEntityId(), m_street->GetContainerEntityId() })
+        {
+            m_trace.Clear();
+            EXPECT_TRUE(m_propagator->GenerateEntityPathFromFocusedPrefab(outside).IsEmpty())
+                << m_propagator->GenerateEntityPathFromFocusedPrefab(outside).ToString();
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Entity with id " + std::to_string(static_cast<VQ::u64>(outside)) +
+                                                                  " is outside the focused prefab instance." });
+        }
+        EXPECT_EQ(m_propagator->GenerateEntityPathFromFocusedPrefab(m_lamp->GetContainerEntityId()).ToString(), "/ContainerEntity");
+    }
+
     TEST_F(InstanceToTemplateTest, AliasesHoldingSlashesOrTildesAddressTheirOwnEntityAndInstance)
     {
         // Aliases come from files; the decoy "Wheel" is what an unescaped "/Entities/Wheel/Front" would reach.

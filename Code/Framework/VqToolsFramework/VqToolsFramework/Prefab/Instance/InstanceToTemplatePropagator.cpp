@@ -156,6 +156,13 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false, "Focused prefab instance is null.");
             return {};
         }
+        // Above or beside the focus the entity has no place in the focused DOM; its alias path read there would
+        // name another entity, the focused prefab's own container for the container of an ancestor.
+        if (!PrefabInstanceUtils::IsDescendantInstance(owner->get(), focused->get()))
+        {
+            VQ_Error("Prefab", false, "Entity with id %llu is outside the focused prefab instance.", EntityIdForPrint(entityId));
+            return {};
+        }
         VQ::Dom::Path path(PrefabInstanceUtils::GetRelativePathBetweenInstances(focused->get(), owner->get()));
         path /= VQ::Dom::Path(GenerateEntityAliasPath(entityId));
         return path;
