@@ -123,7 +123,7 @@ namespace
         const Value empty = list.ValueToDom({});
         EXPECT_TRUE(empty.IsArray());
         EXPECT_TRUE(empty.IsArrayEmpty());
-        EXPECT_FALSE(list.DomToValue(empty).has_value());
+        EXPECT_EQ(list.DomToValue(empty), VQStd::vector<GenericValuePair<int>>{}) << "an empty list is a list";
 
         const Value one = Nodes::PropertyEditor::InternalEnumValueKey.ValueToDom({ 9u, "nine" });
         EXPECT_EQ(one["value"].GetType(), VQ::Dom::Type::Uint64);

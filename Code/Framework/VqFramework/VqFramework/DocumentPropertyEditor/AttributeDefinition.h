@@ -412,7 +412,9 @@ namespace VQ::DocumentPropertyEditor
                         list.push_back(std::move(*pair));
                     }
                 }
-                return list.empty() ? std::nullopt : std::optional<T>(std::move(list));
+                // An empty array is an empty list: a row whose values all went must lose them. Only an
+                // array of which nothing converts is no list.
+                return list.empty() && !value.IsArrayEmpty() ? std::nullopt : std::optional<T>(std::move(list));
             }
             else
             {

@@ -138,6 +138,25 @@ namespace
         EXPECT_EQ(TemplateText("Car.prefab", "/Instances/Instance_[3]/ContainerEntity/Name"), R"("Lamp")");
     }
 
+    // A move or a copy reads from a second pointer: left as it was, it would read outside the entity, from the
+    // template's root or the link's source template, while it writes into the entity.
+    TEST_F(InstanceToTemplateTest, MovesAndCopiesReadFromTheSameEntityTheyWriteTo)
+    {
+        PrefabDom prefixed = ParsePrefabDom(R"([{"op":"move","from":"/Name","path":"/Label"}])");
+        m_propagator->PrependPathToPatchPaths(prefixed, "/P");
+        EXPECT_EQ(WriteJson(prefixed), R"([{"op":"move","from":"/P/Name","path":"/P/Label"}])");
+
+        PrefabDom copy = ParsePrefabDom(R"([{"op":"copy","from":"/Name","path":"/Label"}])");
+        ASSERT_TRUE(m_propagator->PatchEntityInTemplate(copy, Wheel()));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Label"), TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"));
+
+        PrefabDom override = ParsePrefabDom(R"([{"op":"copy","from":"/Name","path":"/Label"}])");
+        m_propagator->ApplyPatchesToInstance(Bulb(), override, *m_street);
+        EXPECT_EQ(WriteJson(override), R"([{"op":"copy","from":"/Instances/Instance_[3]/Entities/Entity_[1]/Name",)"
+                                       R"("path":"/Instances/Instance_[3]/Entities/Entity_[1]/Label"}])");
+        EXPECT_EQ(TemplateText("Street.prefab", "/Instances/Instance_[7]/Instances/Instance_[3]/Entities/Entity_[1]/Label"), R"("Bulb")");
+    }
+
     TEST_F(InstanceToTemplateTest, OverridesForAnInstanceOutsideTheEntitysHierarchyChangeNothing)
     {
         const std::string before = TemplateText("Car.prefab", "");
@@ -192,6 +211,22 @@ namespace
         EXPECT_TRUE(m_propagator->GenerateEntityPathFromFocusedPrefab(Bulb()).IsEmpty());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Focused prefab instance is null." });
     }
+    // An entity above or beside the focused prefab has no place in its DOM: its own alias path, read there,
+    // would name another entity (the focused prefab's container, for the container of an ancestor).
+    TEST_F(InstanceToTemplateTest, EntitiesOutsideTheFocusedPrefabHaveNoPathFromIt)
+    {
+        m_focus.m_focused = m_lamp;
+        for (const VQ::EntityId outside : { Wheel(), m_car->GetContainerEntityId(), m_street->GetContainerEntityId() })
+        {
+            m_trace.Clear();
+            EXPECT_TRUE(m_propagator->GenerateEntityPathFromFocusedPrefab(outside).IsEmpty())
+                << m_propagator->GenerateEntityPathFromFocusedPrefab(outside).ToString();
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Entity with id " + std::to_string(static_cast<VQ::u64>(outside)) +
+                                                                  " is outside the focused prefab instance." });
+        }
+        EXPECT_EQ(m_propagator->GenerateEntityPathFromFocusedPrefab(m_lamp->GetContainerEntityId()).ToString(), "/ContainerEntity");
+    }
+
     TEST_F(InstanceToTemplateTest, AliasesHoldingSlashesOrTildesAddressTheirOwnEntityAndInstance)
     {
         // Aliases come from files; the decoy "Wheel" is what an unescaped "/Entities/Wheel/Front" would reach.

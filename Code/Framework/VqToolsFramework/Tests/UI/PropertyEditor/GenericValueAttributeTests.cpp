@@ -33,7 +33,11 @@ namespace
         const auto entries = Nodes::PropertyEditor::GenericValueList<int>.DomToValue(list);
         ASSERT_TRUE(entries.has_value());
         EXPECT_EQ(*entries, (VQStd::vector<VQStd::pair<int, VQStd::string>>{ { 1, "one" } }));
-        EXPECT_FALSE(Nodes::PropertyEditor::GenericValueList<int>.DomToValue(Value(VQ::Dom::Type::Array)).has_value());
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValueList<int>.DomToValue(Value(VQ::Dom::Type::Array)),
+            (VQStd::vector<VQStd::pair<int, VQStd::string>>{})) << "an empty list is a list";
+        Value nothingConverts(VQ::Dom::Type::Array);
+        nothingConverts.ArrayPushBack(Value(int64_t(3)));
+        EXPECT_FALSE(Nodes::PropertyEditor::GenericValueList<int>.DomToValue(nothingConverts).has_value());
 
         // A value the type holds keeps its number; one it cannot hold is no value, never cut to its width.
         const auto fitting = Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(Pair(Value(int64_t(200)), "fits"));

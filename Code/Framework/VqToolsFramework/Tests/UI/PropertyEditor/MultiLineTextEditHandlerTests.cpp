@@ -222,6 +222,36 @@ namespace
         }
     }
 
+    // The editor re-reads every row after a write that asks for a refresh, the field being typed into among
+    // them: a value that did not change leaves the user's selection, scroll position and undo steps alone.
+    TEST_F(MultiLineTextEditHandlerTest, ReReadingAnUnchangedTextKeepsSelectionScrollAndUndo)
+    {
+        Notes object;
+        for (int i = 0; i < 40; ++i)
+        {
+            object.m_text += "line " + std::to_string(i) + "\n";
+        }
+        const VQStd::string untyped = object.m_text;
+        InstanceDataNode* node = Build({ &object });
+        Show();
+        Recorder recorder(m_handler, node);
+        m_edit->setFocus();
+        m_edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_edit, "tail");
+        ASSERT_EQ(object.m_text, m_edit->GetText());
+        QTextCursor selection = m_edit->textCursor();
+        selection.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+        m_edit->setTextCursor(selection);
+        const int scroll = m_edit->verticalScrollBar()->value();
+        ASSERT_GT(scroll, 0);
+
+        m_handler.ReadValuesIntoGUI_Internal(m_edit, node);
+        EXPECT_EQ(m_edit->textCursor().selectedText().toStdString(), "il");
+        EXPECT_EQ(m_edit->verticalScrollBar()->value(), scroll);
+        QTest::keyClick(m_edit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(m_edit->GetText(), untyped) << "the typing is undone";
+    }
+
     // A text property may hold any bytes, a zero among them: what the field shows and writes back is all of it.
     TEST_F(MultiLineTextEditHandlerTest, ATextWithAZeroCharacterComesBackWhole)
     {

@@ -1,6 +1,7 @@
 #include "HandlerTestSupport.h"
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
+#include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
 #include <Common/RecordingTrace.h>
@@ -463,5 +464,27 @@ namespace
         ASSERT_TRUE(log[0].first.IsNumber());
         EXPECT_EQ(log[0].first.GetInt64(), 6) << "an enumeration row takes the wrapped integer";
         EXPECT_EQ(notified, 2);
+    }
+
+    // A row keeps its wrapper and widget when its node changes: a list of values that became empty must
+    // empty the box, or it goes on offering values the data no longer has.
+    TEST_F(WrapperTest, AGenericValueListThatBecameEmptyEmptiesTheComboBox)
+    {
+        GenericComboBoxHandler<int> handler;
+        handler.RegisterWithPropertySystem(&m_system);
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        const auto& list = Nodes::PropertyEditor::GenericValueList<int>;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(1)));
+        node[VQ::Name("GenericValueList")] = list.ValueToDom({ { 1, "one" }, { 2, "two" } });
+        wrapper.SetValueFromDom(node);
+        auto* control = VQ::RttiCast<GenericComboBoxCtrl<int>>(static_cast<GenericComboBoxCtrlBase*>(wrapper.GetWidget()));
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->GetComboBox()->count(), 2);
+
+        node[VQ::Name("GenericValueList")] = list.ValueToDom({});
+        wrapper.SetValueFromDom(node);
+        EXPECT_EQ(control->GetComboBox()->count(), 0);
+        EXPECT_TRUE(control->GetElements().empty());
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
     }
 } // namespace

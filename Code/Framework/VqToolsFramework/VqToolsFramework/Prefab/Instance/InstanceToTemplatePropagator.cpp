@@ -42,6 +42,18 @@ namespace VqToolsFramework::Prefab
             joined.append(path.GetString(), path.GetStringLength());
             path.SetString(joined.c_str(), static_cast<rapidjson::SizeType>(joined.size()), allocator);
         }
+
+        //! The operation's "path" and, for a move or a copy, the "from" it reads: left as it was, the read would
+        //! land outside the place the write now addresses.
+        void PrependToPointers(PrefabDomValue& operation, PrefabDomValue& path, const VQStd::string& prefix, PrefabDomAllocator& allocator)
+        {
+            PrependToPath(path, prefix, allocator);
+            auto from = operation.FindMember("from");
+            if (from != operation.MemberEnd() && from->value.IsString())
+            {
+                PrependToPath(from->value, prefix, allocator);
+            }
+        }
     } // namespace
 
     InstanceToTemplatePropagator::~InstanceToTemplatePropagator()
@@ -156,6 +168,13 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false, "Focused prefab instance is null.");
             return {};
         }
+        // Above or beside the focus the entity has no place in the focused DOM; its alias path read there would
+        // name another entity, the focused prefab's own container for the container of an ancestor.
+        if (!PrefabInstanceUtils::IsDescendantInstance(owner->get(), focused->get()))
+        {
+            VQ_Error("Prefab", false, "Entity with id %llu is outside the focused prefab instance.", EntityIdForPrint(entityId));
+            return {};
+        }
         VQ::Dom::Path path(PrefabInstanceUtils::GetRelativePathBetweenInstances(focused->get(), owner->get()));
         path /= VQ::Dom::Path(GenerateEntityAliasPath(entityId));
         return path;
@@ -180,7 +199,7 @@ namespace VqToolsFramework::Prefab
                 VQ_Error("Prefab", false, "Was not able to find path member within patch dom. A non prefab dom patch may have been passed in.");
                 continue;
             }
-            PrependToPath(*path, prefix, providedPatch.GetAllocator());
+            PrependToPointers(operation, *path, prefix, providedPatch.GetAllocator());
         }
     }
 
@@ -279,7 +298,7 @@ namespace VqToolsFramework::Prefab
             {
                 if (PrefabDomValue* path = FindPathMember(operation))
                 {
-                    PrependToPath(*path, prefix, patches.GetAllocator());
+                    PrependToPointers(operation, *path, prefix, patches.GetAllocator());
                 }
             }
         }

@@ -57,8 +57,16 @@ namespace VqToolsFramework
 
     void GrowTextEdit::SetText(const VQStd::string& text)
     {
+        const QString replacement = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+        // The editor re-reads every row after a refreshing write, this one while the user types in it: the
+        // same text put in again would drop the selection and every undo step of the edit.
+        if (replacement == toPlainText())
+        {
+            updateGeometry();
+            return;
+        }
         const int position = textCursor().position();
-        setPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+        setPlainText(replacement);
         // The position counts units of the text, as a cursor step does not: a character outside the basic
         // plane or one with a combining mark is one step, so stepping would put the cursor further on.
         QTextCursor cursor(document());
