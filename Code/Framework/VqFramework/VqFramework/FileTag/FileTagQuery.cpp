@@ -182,12 +182,13 @@ namespace VqFramework::FileTag
     {
         TagSet tags;
         const VQStd::string resolved = ResolveTagFilePath(filePath);
+        // Loads merge by key text, so a tag file and a dependency file that name one file in their own words (an
+        // alias, an absolute path, backslashes) leave two entries for it: the file carries the tags of both.
         for (const auto& [key, data] : m_fileTagsMap)
         {
             if (ResolveTagFilePath(key) == resolved)
             {
                 tags.insert(data.m_fileTags.begin(), data.m_fileTags.end());
-                break;
             }
         }
         for (const auto& [key, data] : m_patternTagsMap)
