@@ -321,6 +321,12 @@ namespace VQ
             storeTypeId = (actualType != actualDefaultType || context.ShouldKeepDefaults()) ? StoreTypeId::Yes : StoreTypeId::No;
             object = rtti.Cast(object, actualType);
         }
+        else if (actualType != actualDefaultType)
+        {
+            // The pointer's own class where the default holds a derived object: unnamed, the value would be
+            // read back into the default's object and come out as the derived class.
+            storeTypeId = StoreTypeId::Yes;
+        }
 
         if (actualDefaultType == actualType && defaultObject)
         {
