@@ -131,7 +131,7 @@ namespace StoreTests
     // A pointee of the pointer's own class where the default holds a derived one: without "$type" the
     // document reads back into the default's derived object, and with nothing else to say the field was left
     // out altogether, so the loaded object held a Square where a Shape was stored.
-    TEST_F(JsonStoreTest, APointeeOfTheStaticClassNamesItsTypeWhenTheDefaultHoldsADerivedOne)
+    TEST_F(JsonStoreTest, APointeeIsWrittenWheneverTheDefaultCouldNotStandForIt)
     {
         Square squareDefault;
         Holder defaults;
@@ -150,6 +150,23 @@ namespace StoreTests
             holder.m_shape = const_cast<Shape*>(c.shape);
             Store(holder, &defaults);
             EXPECT_EQ(c.json, Text(m_output));
+        }
+
+        // Where the default holds no object, an object with default fields is still an object: left out, the
+        // field read back as the default's null pointer.
+        const Holder empty;
+        const Case againstNull[] = {
+            {&plain, "{\"shape\":{}}"},
+            {&sided, "{\"shape\":{\"sides\":3}}"},
+        };
+        for (const Case& c : againstNull)
+        {
+            Holder holder;
+            holder.m_shape = const_cast<Shape*>(c.shape);
+            EXPECT_NE(Outcomes::DefaultsUsed, Store(holder, &empty).GetOutcome()) << c.json;
+            EXPECT_EQ(c.json, Text(m_output));
+            Store(holder);
+            EXPECT_EQ(c.json, Text(m_output)) << "against a fresh instance";
         }
     }
 
