@@ -642,6 +642,44 @@ namespace
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             listener.BusDisconnect();
         }
+
+        // The same for a refused negotiation, told on the connect thread from inside the attempt.
+        struct Refused : AssetSystemConnectionNotificationsBus::Handler
+        {
+            void NegotiationFailed() override
+            {
+                if (m_armed && m_calls++ == 0)
+                {
+                    m_connection.reset();
+                    m_destroyed = true;
+                }
+            }
+            std::unique_ptr<DazazIredizireConnection> m_connection;
+            std::atomic<bool> m_armed{ false };
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<bool> m_destroyed{ false };
+        };
+        LoopbackPeer refusing(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+            {
+                NegotiationMessage own;
+                own.m_identifier = "DAZAZIREDIZIRE";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xabcdef01";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = "Other";
+                VQStd::vector<VQ::u8> bytes;
+                PackMessage(own, bytes);
+                self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+            });
+        VqTest::Deadline deadline("a negotiation listener destroying its connection", std::chrono::seconds(20));
+        Refused refused;
+        refused.m_connection = std::make_unique<DazazIredizireConnection>();
+        Configure(*refused.m_connection);
+        refused.BusConnect();
+        refused.m_connection->Connect("127.0.0.1", refusing.Port());
+        refused.m_armed = true;
+        EXPECT_TRUE(WaitFor([&]() { return refused.m_destroyed.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        refused.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 

@@ -704,7 +704,13 @@ namespace VqFramework::AssetSystem
         SetLastFailure(0, VQStd::string());
         StartSendRecvThreads();
 
-        if (NegotiateWithServer())
+        const bool negotiated = NegotiateWithServer();
+        // A refusal is told to listeners from inside the negotiation.
+        if (guard.Destroyed())
+        {
+            return;
+        }
+        if (negotiated)
         {
             SetState(ConnectionState::Connected);
             return;
@@ -791,7 +797,12 @@ namespace VqFramework::AssetSystem
             return;
         }
 
-        if (!NegotiateWithClient())
+        const bool negotiated = NegotiateWithClient();
+        if (guard.Destroyed())
+        {
+            return;
+        }
+        if (!negotiated)
         {
             if (!self.m_stop)
             {
