@@ -536,6 +536,13 @@ namespace
             { "binary nesting too deep", DeepChain(1000), "nest deeper than" },
             { "json syntax", FromText("{\"name\": \"ObjectStream\", \"version\": 3, \"Objects\": [ {"), "" },
             { "json newer version", FromText("{\"name\":\"ObjectStream\",\"version\":9,\"Objects\":[]}"), "ObjectStream JSON load error: Stream is a newer version" },
+            // Read as version 3 these loaded, where the XML form of the same version is refused as newer.
+            { "json version as a fraction", FromText("{\"version\":4.0,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}"),
+                "ObjectStream JSON load error: \"version\" must be an unsigned integer" },
+            { "json version as text", FromText("{\"version\":\"4\",\"Objects\":[{\"typeId\":\"" + idText + "\"}]}"),
+                "ObjectStream JSON load error: \"version\" must be an unsigned integer" },
+            { "json negative version", FromText("{\"version\":-1,\"Objects\":[{\"typeId\":\"" + idText + "\"}]}"),
+                "ObjectStream JSON load error: \"version\" must be an unsigned integer" },
             { "json element without typeId", FromText("{\"version\":3,\"Objects\":[{\"typeName\":\"Inner\"}]}"), "" },
             { "json objects not an array", FromText("{\"version\":3,\"Objects\":{\"a\":1}}"), "\"Objects\" must be an array" },
             { "json element not an object", FromText("{\"version\":3,\"Objects\":[5]}"), "every element must be an object" },

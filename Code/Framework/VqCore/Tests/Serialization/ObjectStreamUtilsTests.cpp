@@ -263,6 +263,29 @@ namespace
         EXPECT_FALSE(VQ::Utils::LoadObjectFromStreamInPlace(unknown, &m_context, Uuid::CreateName("nothing"), &target));
     }
 
+    // The class data form is the one for types the context does not know (a generic container never reflected
+    // into it): the class data handed in is what the root is read with, or the load fails; never a true for a
+    // target left untouched.
+    TEST_F(ObjectStreamUtilsTest, InPlaceLoadReadsARootTheContextDoesNotKnowWithTheGivenClassData)
+    {
+        using Ints = VQStd::vector<int>;
+        const VQ::Serialize::ClassData* ints = VQ::SerializeGenericTypeInfo<Ints>::GetGenericInfo()->GetClassData();
+        ASSERT_NE(ints, nullptr);
+        for (auto type : { DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson })
+        {
+            SerializeContext bare{ true, false };
+            ASSERT_EQ(bare.FindClassData(ints->m_typeId), nullptr);
+            const Ints source{ 4, 5, 6 };
+            Bytes bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, type, &source, ints->m_typeId, &bare, ints));
+            Ints target;
+            VQ::IO::ByteContainerStream in(&bytes);
+            EXPECT_TRUE(VQ::Utils::LoadObjectFromStreamInPlace(in, &bare, ints, &target)) << type;
+            EXPECT_EQ(target, source) << type;
+        }
+    }
+
     // Callers that leave the context out mean the one the application reflected into.
     TEST_F(ObjectStreamUtilsTest, WithoutAContextTheApplicationsIsUsed)
     {

@@ -210,6 +210,13 @@ namespace VQ
                     // Past 32 bits: newer than any version, as in the other encodings.
                     m_version = std::numeric_limits<u32>::max();
                 }
+                else if (version != m_jsonDocument.MemberEnd())
+                {
+                    // Taken as the default version, 4.0 or "4" loaded as a stream of version 3, while the XML form of
+                    // the same version is refused as newer.
+                    ReportError("ObjectStream JSON load error: \"version\" must be an unsigned integer. Load aborted!");
+                    return false;
+                }
                 if (!m_jsonDocument.HasMember("Objects"))
                 {
                     return true;

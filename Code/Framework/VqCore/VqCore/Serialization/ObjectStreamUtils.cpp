@@ -183,6 +183,13 @@ namespace VQ::Utils
                     *rootAddress = targetPointer;
                     ++placed;
                 }
+                // Asked for the class data, the context does not know the type (a generic container never
+                // reflected into it): the class data handed in is what the root is read with. Left unanswered,
+                // the root was skipped as unknown while the load answered true for a target left untouched.
+                if (classData)
+                {
+                    *classData = objectClassData;
+                }
                 return;
             }
             if (!objectClassData->m_dataConverter)

@@ -688,6 +688,31 @@ namespace
             << "closing x.pak dropped its files from the index, so y.pak opens";
     }
 
+    // A refreshed pack is bound at its own folder: packs in two folders that hold the same pack path put their
+    // files at two different places, and neither shadows the other.
+    TEST_F(ArchiveTests, PacksRefreshedInDifferentFoldersDoNotConflict)
+    {
+        m_temp.Write("drop1/a.pak", BuildZip({ { "shared/x.txt", "one" } }));
+        m_temp.Write("drop2/b.pak", BuildZip({ { "shared/x.txt", "two" } }));
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("drop1/*.pak").c_str());
+        m_archive.RefreshPacks(m_temp.Path("drop2/*.pak").c_str());
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+        for (const auto& [path, content] : { std::pair{ "drop1/shared/x.txt", "one" }, std::pair{ "drop2/shared/x.txt", "two" } })
+        {
+            const HandleType handle = m_archive.FOpen(m_temp.Path(path).c_str(), "rb");
+            EXPECT_EQ(ReadAll(handle), content) << path;
+            m_archive.FClose(handle);
+        }
+
+        // In one folder the same path still conflicts.
+        m_temp.Write("drop2/c.pak", BuildZip({ { "shared/x.txt", "three" } }));
+        m_archive.RefreshPacks(m_temp.Path("drop2/*.pak").c_str());
+        ASSERT_EQ(trace.Errors().size(), 2u);
+        EXPECT_EQ(trace.Errors()[0], "Archive: RefreshPacks: file 'shared/x.txt' already exists in '" + m_temp.Path("drop2/b.pak") + "', skipping '" +
+                                         m_temp.Path("drop2/c.pak") + "'");
+    }
+
     TEST_F(ArchiveTests, APatchThatGoesHandsItsFilesBackToItsBase)
     {
         // The patch took over the base's files in the index; once it is closed, or fails to open after it

@@ -227,6 +227,63 @@ namespace
         }
     }
 
+    // Tag files and dependency files name the same file in their own words (an alias, an absolute path, a
+    // backslash): a file carries the tags of every exact entry that names it, not just those of the key that
+    // sorts first.
+    TEST_F(FileTagTest, EveryExactEntryNamingAFileGivesItsTags)
+    {
+        const std::string stone = m_temp.Path("textures/stone.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Exclude, { "shader" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">
+            <Dependency path="@root@/textures/stone.dds" optional="true"/>
+            <Dependency path="@root@\textures\stone.dds" optional="true"/>
+        </EngineDependencies>)");
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        ASSERT_TRUE(query.LoadEngineDependencies(m_temp.Path("engine_dependencies.xml").c_str()));
+        EXPECT_EQ(Tags(query.GetTags(stone.c_str())), (std::vector<std::string>{ "ignore", "productdependency", "shader" }));
+        EXPECT_TRUE(query.Match(stone.c_str(), { "ignore", "productdependency" }));
+        EXPECT_TRUE(query.Match("@root@/textures/stone.dds", { "shader", "ignore" }));
+        EXPECT_EQ(Tags(query.GetTags(m_temp.Path("textures/other.dds").c_str())), std::vector<std::string>{});
+    }
+
+    // A key loaded again replaces what an earlier load stored under it, also when the new file gives it another
+    // pattern type: the old entry must not stay behind in the other table and keep its tags.
+    TEST_F(FileTagTest, AKeyLoadedAgainWithAnotherPatternTypeReplacesItsEntry)
+    {
+        const char* key = "@root@/textures/stone.dds";
+        const struct
+        {
+            FilePatternType m_first;
+            FilePatternType m_second;
+        } cases[] = {
+            { FilePatternType::Exact, FilePatternType::Wildcard },
+            { FilePatternType::Wildcard, FilePatternType::Exact },
+        };
+        for (const auto& c : cases)
+        {
+            const auto save = [&](FilePatternType type, const char* tag, const char* name)
+            {
+                FileTagManager manager;
+                const TagOutcome added = type == FilePatternType::Exact ? manager.AddFileTags(key, FileTagType::Exclude, { tag })
+                                                                        : manager.AddFilePatternTags(key, type, FileTagType::Exclude, { tag });
+                ASSERT_TRUE(added.IsSuccess());
+                ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path(name).c_str()));
+            };
+            save(c.m_first, "old", "first.filetag");
+            save(c.m_second, "new", "second.filetag");
+            FileTagQueryManager query(FileTagType::Exclude);
+            ASSERT_TRUE(query.Load(m_temp.Path("first.filetag").c_str()));
+            ASSERT_TRUE(query.Load(m_temp.Path("second.filetag").c_str()));
+            EXPECT_EQ(Tags(query.GetTags(m_temp.Path("textures/stone.dds").c_str())), std::vector<std::string>{ "new" })
+                << static_cast<int>(c.m_first) << " then " << static_cast<int>(c.m_second);
+        }
+    }
+
     // Tag and dependency files are named by settings and the catalog: one that is a pipe is not read, where
     // opening it waited for a writer that never came.
     TEST_F(FileTagTest, APipeNamedAsATagOrDependencyFileIsNotWaitedFor)

@@ -600,6 +600,89 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // The connection's events are raised on its own threads: a listener that lets go of the connection there (an
+    // owner tearing down once it drops) destroys it on the very thread that raised the event, which can join
+    // neither itself nor leave the routine it is in to touch what is gone.
+    TEST_F(ConnectionTest, AListenerThatDestroysTheConnectionFromItsEventEndsItCleanly)
+    {
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { Act(State::Connecting); }
+            void Disconnecting(SocketConnection*) override { Act(State::Disconnecting); }
+            void Disconnected(SocketConnection*) override { Act(State::Disconnected); }
+            void Act(State state)
+            {
+                // Armed once Connect has returned: the owner's own call is not under way when it lets go.
+                if (state == m_on && m_armed && m_calls++ == 0)
+                {
+                    m_connection.reset();
+                    m_destroyed = true;
+                }
+            }
+            State m_on = State::Connecting;
+            std::atomic<bool> m_armed{ false };
+            std::unique_ptr<DazazIredizireConnection> m_connection;
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<bool> m_destroyed{ false };
+        };
+        for (State on : { State::Connecting, State::Disconnecting, State::Disconnected })
+        {
+            SCOPED_TRACE(static_cast<int>(on));
+            VqTest::Deadline deadline("a listener destroying its connection", std::chrono::seconds(20));
+            Listener listener;
+            listener.m_on = on;
+            listener.m_connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*listener.m_connection);
+            DazazIredizireConnection* connection = listener.m_connection.get();
+            listener.BusConnect();
+            connection->Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+            listener.m_armed = true;
+            EXPECT_TRUE(WaitFor([&]() { return listener.m_destroyed.load(); }));
+            // Whatever the routine that raised the event still had to do must not run on the freed connection.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            listener.BusDisconnect();
+        }
+
+        // The same for a refused negotiation, told on the connect thread from inside the attempt.
+        struct Refused : AssetSystemConnectionNotificationsBus::Handler
+        {
+            void NegotiationFailed() override
+            {
+                if (m_armed && m_calls++ == 0)
+                {
+                    m_connection.reset();
+                    m_destroyed = true;
+                }
+            }
+            std::unique_ptr<DazazIredizireConnection> m_connection;
+            std::atomic<bool> m_armed{ false };
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<bool> m_destroyed{ false };
+        };
+        LoopbackPeer refusing(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>&)
+            {
+                NegotiationMessage own;
+                own.m_identifier = "DAZAZIREDIZIRE";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyBranchToken] = "0xabcdef01";
+                own.m_negotiationInfoMap[NegotiationMessage::InfoKeyProjectName] = "Other";
+                VQStd::vector<VQ::u8> bytes;
+                PackMessage(own, bytes);
+                self.Send(header.m_type, header.m_serial, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+            });
+        VqTest::Deadline deadline("a negotiation listener destroying its connection", std::chrono::seconds(20));
+        Refused refused;
+        refused.m_connection = std::make_unique<DazazIredizireConnection>();
+        Configure(*refused.m_connection);
+        refused.BusConnect();
+        refused.m_connection->Connect("127.0.0.1", refusing.Port());
+        refused.m_armed = true;
+        EXPECT_TRUE(WaitFor([&]() { return refused.m_destroyed.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        refused.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     // Disconnecting and Disconnected are raised by the disconnect routine while it still runs; a listener
     // that ends the connection there (an owner giving up once it drops) must end it, not wait for the
     // routine it is called from.

@@ -242,8 +242,9 @@ namespace VQ::IO
         VQStd::vector<INestedArchive*> m_arrArchives;
         mutable RWSpinLock m_csZips;
         VQStd::vector<PackEntry> m_arrZips;
-        //! File path inside its pack to the pack files that hold it, for the packs opened by RefreshPacks: the
-        //! owner is the last; the earlier ones (a patch's base) own the path again once the later ones go.
+        //! Where a file of a pack opened by RefreshPacks lies (its path inside the pack under the pack's folder,
+        //! where the pack is bound) to the pack files that hold it: the owner is the last; the earlier ones (a
+        //! patch's base) own the path again once the later ones go.
         VQStd::unordered_map<FixedMaxPath, VQStd::vector<FixedMaxPath>> m_pathIndex;
         VQStd::vector<PendingBundleOpen> m_pendingBundleOpens;
         SettingsRegistryInterface::NotifyEventHandler m_componentApplicationLifecycleHandler;

@@ -38,6 +38,19 @@ namespace VQ::IO
             return a.size() < b.size();
         }
 
+        //! Where a refreshed pack puts one of its files. Each is bound at its own folder, so two packs in different
+        //! folders that hold the same pack path put the file at two places and shadow nothing; none for a path
+        //! longer than a path may be, which names nothing that can be opened.
+        std::optional<FixedMaxPath> BoundPath(const FixedMaxPath& pakPath, const FixedMaxPath& file)
+        {
+            const FixedMaxPath root(pakPath.ParentPath());
+            if (root.Native().size() + 1 + file.Native().size() > MaxPathLength)
+            {
+                return std::nullopt;
+            }
+            return (root / PathView(file)).NormalizedCopy();
+        }
+
         void RefreshPacksConsoleCommand(const ConsoleCommandContainer& arguments)
         {
             IArchive* archive = VQ::Interface<IArchive>::Get();
@@ -160,7 +173,8 @@ namespace VQ::IO
             {
                 continue;
             }
-            const auto indexed = m_pathIndex.find(file);
+            const std::optional<FixedMaxPath> bound = BoundPath(pakPath, file);
+            const auto indexed = bound ? m_pathIndex.find(*bound) : m_pathIndex.end();
             if (indexed == m_pathIndex.end() || indexed->second.empty())
             {
                 continue;
@@ -183,7 +197,12 @@ namespace VQ::IO
         CollectFilePaths(*zip.GetRoot(), FixedMaxPath(), files);
         for (const FixedMaxPath& file : files)
         {
-            VQStd::vector<FixedMaxPath>& owners = m_pathIndex[file];
+            const std::optional<FixedMaxPath> bound = BoundPath(pakPath, file);
+            if (!bound)
+            {
+                continue;
+            }
+            VQStd::vector<FixedMaxPath>& owners = m_pathIndex[*bound];
             if (owners.empty() || owners.back().Compare(pakPath) != 0)
             {
                 owners.push_back(pakPath);

@@ -171,6 +171,9 @@ namespace VqFramework::FileTag
         TagSet GetTags(const VQStd::string& filePath) override;
 
     protected:
+        //! Puts the entry under its key in the table of its pattern type, replacing what either table held for it.
+        void Store(const VQStd::string& key, const FileTagData& data);
+
         FileTagMap m_fileTagsMap;
         FileTagMap m_patternTagsMap;
         FileTagType m_fileTagType;

@@ -110,8 +110,7 @@ namespace VqFramework::FileTag
         for (auto& [key, data] : asset.m_fileTagMap)
         {
             LowerCaseTagSet(data.m_fileTags);
-            FileTagMap& target = data.m_filePatternType == FilePatternType::Exact ? m_fileTagsMap : m_patternTagsMap;
-            target[key] = data;
+            Store(key, data);
         }
         return true;
     }
@@ -172,22 +171,31 @@ namespace VqFramework::FileTag
             }
             const VQStd::string path(pathAttribute->value(), pathAttribute->value_size());
             const bool isPattern = path.find('*') != VQStd::string::npos;
-            FileTagMap& target = isPattern ? m_patternTagsMap : m_fileTagsMap;
-            target[path] = FileTagData(TagSet{ FileTags[0], FileTags[2] }, isPattern ? FilePatternType::Wildcard : FilePatternType::Exact);
+            Store(path, FileTagData(TagSet{ FileTags[0], FileTags[2] }, isPattern ? FilePatternType::Wildcard : FilePatternType::Exact));
         }
         return true;
+    }
+
+    void FileTagQueryManager::Store(const VQStd::string& key, const FileTagData& data)
+    {
+        // One entry per key: a key that comes back with another pattern type leaves the table it was in, or its
+        // old tags would still be given there.
+        const bool exact = data.m_filePatternType == FilePatternType::Exact;
+        (exact ? m_patternTagsMap : m_fileTagsMap).erase(key);
+        (exact ? m_fileTagsMap : m_patternTagsMap)[key] = data;
     }
 
     TagSet FileTagQueryManager::GetTags(const VQStd::string& filePath)
     {
         TagSet tags;
         const VQStd::string resolved = ResolveTagFilePath(filePath);
+        // Loads merge by key text, so a tag file and a dependency file that name one file in their own words (an
+        // alias, an absolute path, backslashes) leave two entries for it: the file carries the tags of both.
         for (const auto& [key, data] : m_fileTagsMap)
         {
             if (ResolveTagFilePath(key) == resolved)
             {
                 tags.insert(data.m_fileTags.begin(), data.m_fileTags.end());
-                break;
             }
         }
         for (const auto& [key, data] : m_patternTagsMap)

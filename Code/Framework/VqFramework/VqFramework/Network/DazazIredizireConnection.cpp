@@ -70,6 +70,36 @@ namespace VqFramework::AssetSystem
             bool* m_destroyed;
         };
 
+        //! A connect, listen or disconnect routine of a connection under way on this thread. Its events reach
+        //! listeners on this thread, and a listener may destroy the connection there (an owner letting go once it
+        //! drops): the destructor marks the watch, and the routine then stops where it stands.
+        struct RoutineWatch
+        {
+            const DazazIredizireConnection* m_connection;
+            bool m_destroyed = false;
+            RoutineWatch* m_outer;
+        };
+        thread_local RoutineWatch* t_routines = nullptr;
+
+        class RoutineGuard
+        {
+        public:
+            explicit RoutineGuard(const DazazIredizireConnection* connection)
+                : m_watch{ connection, false, t_routines }
+            {
+                t_routines = &m_watch;
+            }
+            ~RoutineGuard() { t_routines = m_watch.m_outer; }
+            RoutineGuard(const RoutineGuard&) = delete;
+            RoutineGuard& operator=(const RoutineGuard&) = delete;
+
+            //! Whether a listener destroyed the connection: nothing of it may be touched any more.
+            bool Destroyed() const { return m_watch.m_destroyed; }
+
+        private:
+            RoutineWatch m_watch;
+        };
+
         int SendRecvCpu()
         {
             return static_cast<int>(std::min(VQStd::thread::hardware_concurrency(), 5u)) - 1;
@@ -98,6 +128,28 @@ namespace VqFramework::AssetSystem
     DazazIredizireConnection::~DazazIredizireConnection()
     {
         Disconnect(true);
+        if (t_disconnectingFor == this)
+        {
+            // Destroyed by a listener of the disconnect routine on its own thread: the routine cannot go on, so
+            // what it had left to end is ended here.
+            StopWorkers();
+        }
+        for (RoutineWatch* watch = t_routines; watch != nullptr; watch = watch->m_outer)
+        {
+            if (watch->m_connection == this)
+            {
+                watch->m_destroyed = true;
+            }
+        }
+        for (ThreadState* state : { &m_connectThread, &m_listenThread, &m_disconnectThread })
+        {
+            // One of the connection's own threads, destroying it from a listener, cannot join itself: it is let go,
+            // and its routine returns as soon as the listener does.
+            if (state->m_thread.joinable() && state->m_thread.get_id() == VQStd::this_thread::get_id())
+            {
+                state->m_thread.detach();
+            }
+        }
         for (DispatchWatch* watch = t_dispatchWatches; watch != nullptr; watch = watch->m_outer)
         {
             if (watch->m_connection == this)
@@ -595,7 +647,12 @@ namespace VqFramework::AssetSystem
             return;
         }
         VQ_Assert(GetConnectionState() != ConnectionState::Listening, "Connect started while listening");
+        const RoutineGuard guard(this);
         SetState(ConnectionState::Connecting);
+        if (guard.Destroyed())
+        {
+            return;
+        }
 
         VQ::VqSock::VqSocketAddress socketAddress;
         if (!socketAddress.SetAddress(VQStd::string_view(m_address), m_port))
@@ -647,7 +704,13 @@ namespace VqFramework::AssetSystem
         SetLastFailure(0, VQStd::string());
         StartSendRecvThreads();
 
-        if (NegotiateWithServer())
+        const bool negotiated = NegotiateWithServer();
+        // A refusal is told to listeners from inside the negotiation.
+        if (guard.Destroyed())
+        {
+            return;
+        }
+        if (negotiated)
         {
             SetState(ConnectionState::Connected);
             return;
@@ -691,7 +754,12 @@ namespace VqFramework::AssetSystem
             StartDisconnecting();
             return;
         }
+        const RoutineGuard guard(this);
         SetState(ConnectionState::Listening);
+        if (guard.Destroyed())
+        {
+            return;
+        }
         if (VQ::VqSock::Listen(listenSocket, 1) < 0)
         {
             StartDisconnecting();
@@ -724,8 +792,17 @@ namespace VqFramework::AssetSystem
         m_socket = peer;
         VQ::VqSock::CloseSocket(listenSocket);
         SetState(ConnectionState::Connecting);
+        if (guard.Destroyed())
+        {
+            return;
+        }
 
-        if (!NegotiateWithClient())
+        const bool negotiated = NegotiateWithClient();
+        if (guard.Destroyed())
+        {
+            return;
+        }
+        if (!negotiated)
         {
             if (!self.m_stop)
             {
@@ -736,20 +813,8 @@ namespace VqFramework::AssetSystem
         SetState(ConnectionState::Connected);
     }
 
-    void DazazIredizireConnection::DisconnectThread()
+    void DazazIredizireConnection::StopWorkers()
     {
-        const DazazIredizireConnection* const outer = std::exchange(t_disconnectingFor, this);
-        struct Leaving
-        {
-            const DazazIredizireConnection* m_outer;
-            ~Leaving() { t_disconnectingFor = m_outer; }
-        } leaving{ outer };
-        m_recvThread.m_stop = true;
-        m_sendThread.m_stop = true;
-        m_listenThread.m_stop = true;
-        m_connectThread.m_stop = true;
-
-        SetState(ConnectionState::Disconnecting);
         FlushResponseHandlers();
 
         // Shut down first and close only after the threads that use the socket
@@ -785,7 +850,33 @@ namespace VqFramework::AssetSystem
             std::lock_guard<std::mutex> lock(m_sendQueueMutex);
             m_sendQueue.clear();
         }
+    }
+
+    void DazazIredizireConnection::DisconnectThread()
+    {
+        const DazazIredizireConnection* const outer = std::exchange(t_disconnectingFor, this);
+        struct Leaving
+        {
+            const DazazIredizireConnection* m_outer;
+            ~Leaving() { t_disconnectingFor = m_outer; }
+        } leaving{ outer };
+        m_recvThread.m_stop = true;
+        m_sendThread.m_stop = true;
+        m_listenThread.m_stop = true;
+        m_connectThread.m_stop = true;
+
+        const RoutineGuard guard(this);
+        SetState(ConnectionState::Disconnecting);
+        if (guard.Destroyed())
+        {
+            return;
+        }
+        StopWorkers();
         SetState(ConnectionState::Disconnected);
+        if (guard.Destroyed())
+        {
+            return;
+        }
         std::lock_guard<std::mutex> tail(m_retryMutex);
         m_disconnecting = false;
 

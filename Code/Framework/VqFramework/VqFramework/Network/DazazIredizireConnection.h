@@ -94,6 +94,9 @@ namespace VqFramework::AssetSystem
         void ConnectThread();
         void ListenThread();
         void DisconnectThread();
+        //! The disconnect routine's work between its two events: ends the workers and the socket, releases the
+        //! waiting requests and drops the queued frames.
+        void StopWorkers();
         void SendThread();
         void RecvThread();
 

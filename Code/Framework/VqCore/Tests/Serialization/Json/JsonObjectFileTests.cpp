@@ -17,6 +17,23 @@
 
 namespace ObjectFileTests
 {
+    namespace First
+    {
+        struct Twin
+        {
+            VQ_TYPE_INFO(Twin, "{6A0D3E21-4C55-4E8B-9F0A-1B2C3D4E5F61}")
+            int m_value = 0;
+        };
+    } // namespace First
+    namespace Second
+    {
+        struct Twin
+        {
+            VQ_TYPE_INFO(Twin, "{6A0D3E21-4C55-4E8B-9F0A-1B2C3D4E5F62}")
+            int m_value = 0;
+        };
+    } // namespace Second
+
     using namespace VQ::JsonSerializationUtils;
     using JsonTestTypes::Holder;
     using JsonTestTypes::IntSerializer;
@@ -188,5 +205,22 @@ namespace ObjectFileTests
         // This module has no file IO instance of its own, so any file fails to open here.
         const std::string missing = (m_folder / "missing.json").string();
         EXPECT_EQ("Error opening file '" + missing + "' for reading", std::string(LoadAnyObjectFromFile(missing, &m_load).GetError().c_str()));
+    }
+
+    TEST_F(JsonObjectFileTest, AClassNameSharedByTwoClassesIsNoClassToMake)
+    {
+        // Two classes under one name: the file names only the name, and which of them was saved cannot be told;
+        // the one looked up first was made and loaded as if it had been the one saved.
+        m_context.Class<Second::Twin>()->Field("value", &Second::Twin::m_value);
+        m_context.Class<First::Twin>()->Field("value", &First::Twin::m_value);
+        Second::Twin twin;
+        twin.m_value = 5;
+        VQ::IO::ByteContainerStream::Container twinBytes;
+        VQ::IO::ByteContainerStream twinOut(&twinBytes);
+        ASSERT_TRUE(SaveObjectToStreamByType(&twin, VQ::VqTypeInfo<Second::Twin>::Uuid(), twinOut, nullptr, &m_store).IsSuccess());
+        VQ::IO::ByteContainerStream twinIn(&twinBytes);
+        const LoadAnyOutcome twinLoaded = LoadAnyObjectFromStream(twinIn, &m_load);
+        ASSERT_FALSE(twinLoaded.IsSuccess()) << (VQStd::any_cast<Second::Twin>(&twinLoaded.GetValue()) ? "Second::Twin" : "First::Twin");
+        EXPECT_EQ("Can't tell which class to make for Twin: more than one class has that name", std::string(twinLoaded.GetError().c_str()));
     }
 } // namespace ObjectFileTests

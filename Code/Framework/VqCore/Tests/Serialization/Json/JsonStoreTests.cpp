@@ -128,6 +128,48 @@ namespace StoreTests
         EXPECT_EQ("{\"shape\":{\"$type\":\"Square\",\"length\":6}}", Text(m_output));
     }
 
+    // A pointee of the pointer's own class where the default holds a derived one: without "$type" the
+    // document reads back into the default's derived object, and with nothing else to say the field was left
+    // out altogether, so the loaded object held a Square where a Shape was stored.
+    TEST_F(JsonStoreTest, APointeeIsWrittenWheneverTheDefaultCouldNotStandForIt)
+    {
+        Square squareDefault;
+        Holder defaults;
+        defaults.m_shape = &squareDefault;
+        Shape plain;
+        Shape sided;
+        sided.m_sides = 3;
+        struct Case { const Shape* shape; const char* json; };
+        const Case cases[] = {
+            {&plain, "{\"shape\":{\"$type\":\"Shape\"}}"},
+            {&sided, "{\"shape\":{\"$type\":\"Shape\",\"sides\":3}}"},
+        };
+        for (const Case& c : cases)
+        {
+            Holder holder;
+            holder.m_shape = const_cast<Shape*>(c.shape);
+            Store(holder, &defaults);
+            EXPECT_EQ(c.json, Text(m_output));
+        }
+
+        // Where the default holds no object, an object with default fields is still an object: left out, the
+        // field read back as the default's null pointer.
+        const Holder empty;
+        const Case againstNull[] = {
+            {&plain, "{\"shape\":{}}"},
+            {&sided, "{\"shape\":{\"sides\":3}}"},
+        };
+        for (const Case& c : againstNull)
+        {
+            Holder holder;
+            holder.m_shape = const_cast<Shape*>(c.shape);
+            EXPECT_NE(Outcomes::DefaultsUsed, Store(holder, &empty).GetOutcome()) << c.json;
+            EXPECT_EQ(c.json, Text(m_output));
+            Store(holder);
+            EXPECT_EQ(c.json, Text(m_output)) << "against a fresh instance";
+        }
+    }
+
     TEST_F(JsonStoreTest, NullPointers)
     {
         Shape shape;

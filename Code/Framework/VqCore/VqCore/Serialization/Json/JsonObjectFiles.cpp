@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Utils/WholeFile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -232,6 +233,11 @@ namespace VQ::JsonSerializationUtils
         if (classIds.empty())
         {
             return LoadAnyOutcome::Failure(Format("Can't find serialize context for class %s", className));
+        }
+        if (std::any_of(classIds.begin(), classIds.end(), [&classIds](const Uuid& id) { return id != classIds.front(); }))
+        {
+            // The file names its class by name alone: any one of them made would be loaded as if it had been saved.
+            return LoadAnyOutcome::Failure(Format("Can't tell which class to make for %s: more than one class has that name", className));
         }
         VQStd::any object = prepared.m_serializeContext->CreateAny(classIds.front());
         void* instance = Serialize::GetAnyValueAddress(object);

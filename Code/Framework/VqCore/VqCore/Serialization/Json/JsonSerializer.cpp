@@ -205,6 +205,7 @@ namespace VQ
         const ClassData* resolvedClass = &classData;
         const JsonInternal::DeclaredTypeRtti declaredOnly(classData);
         const IRttiHelper& rtti = classData.m_azRtti ? *classData.m_azRtti : declaredOnly;
+        const bool defaultHoldsNothing = !defaultObject || !*static_cast<const void* const*>(defaultObject);
         switch (ResolvePointer(status, storeTypeId, object, defaultObject, defaultStorage, resolvedClass, rtti, context))
         {
         case PointerResolution::StoreNull:
@@ -213,8 +214,17 @@ namespace VQ
         case PointerResolution::Handled:
             return status;
         default:
-            return StoreWithClassData(output, object, defaultObject, *resolvedClass, storeTypeId, custom, context);
+            break;
         }
+        ResultCode result = StoreWithClassData(output, object, defaultObject, *resolvedClass, storeTypeId, custom, context);
+        // Compared with a fresh instance, an object with default fields leaves nothing to write; but where the
+        // default holds no object, left out it would read back as the default's null pointer. Written, even
+        // as {}, it reads back as an object.
+        if (defaultHoldsNothing && result.GetOutcome() == Outcomes::DefaultsUsed)
+        {
+            result.Combine(ResultCode(Tasks::WriteValue, Outcomes::Success));
+        }
+        return result;
     }
 
     ResultCode JsonSerializer::StoreWithClassElement(rapidjson::Value& parentValue, const void* object, const void* defaultObject,
@@ -320,6 +330,12 @@ namespace VQ
             classData = actualClass;
             storeTypeId = (actualType != actualDefaultType || context.ShouldKeepDefaults()) ? StoreTypeId::Yes : StoreTypeId::No;
             object = rtti.Cast(object, actualType);
+        }
+        else if (actualType != actualDefaultType)
+        {
+            // The pointer's own class where the default holds a derived object: unnamed, the value would be
+            // read back into the default's object and come out as the derived class.
+            storeTypeId = StoreTypeId::Yes;
         }
 
         if (actualDefaultType == actualType && defaultObject)
