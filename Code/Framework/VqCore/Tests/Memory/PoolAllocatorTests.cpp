@@ -195,6 +195,30 @@ namespace
         }
     }
 
+    // Creation reports a bucket count past the index size and goes on; a count whose table size does not
+    // even fit in a size must then leave the pool without buckets, refusing every request, instead of
+    // allocating a table a few bytes long and writing all the buckets past it.
+    TEST(PoolSchema, ABucketTableTooLargeToSizeRefusesEveryRequest)
+    {
+        // 8 × 768614336404564651 buckets of 24 bytes: the table size wraps round to 8 bytes.
+        constexpr VQ::u64 maxAllocationSize = 6148914691236517208ull;
+        using Helper = VQ::ThreadPoolSchemaHelper<SmallPageTag>;
+        VqTest::RecordingTrace trace;
+        VQ::PoolSchema pool;
+        VQ::ThreadPoolSchema threadPool(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        pool.Create(4096, 8, maxAllocationSize);
+        threadPool.Create(4096, 8, maxAllocationSize);
+        for (VQ::IAllocator* schema : { static_cast<VQ::IAllocator*>(&pool), static_cast<VQ::IAllocator*>(&threadPool) })
+        {
+            trace.Clear();
+            const VQ::AllocateAddress block = schema->allocate(8, 8);
+            EXPECT_EQ(block.GetAddress(), nullptr);
+            EXPECT_EQ(block.GetAllocatedBytes(), 0u);
+            EXPECT_FALSE(trace.Asserts().empty());
+            EXPECT_EQ(schema->NumAllocatedBytes(), 0u);
+        }
+    }
+
     // A minimum that is not a power of two is reported at creation and the pool still serves: every block must
     // then be at least its request, aligned, and apart from every other block.
     TEST(PoolSchema, AMinimumThatIsNotAPowerOfTwoStillServesDisjointBlocks)

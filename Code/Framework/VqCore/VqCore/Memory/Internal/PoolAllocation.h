@@ -266,6 +266,13 @@ namespace VQ::Internal
 
         bool CreateBuckets()
         {
+            // Creation only reports too many buckets; a table whose size does not fit in a size would be
+            // allocated a few bytes long and every bucket written past it.
+            if (m_numBuckets > SIZE_MAX / sizeof(Bucket))
+            {
+                VQ_Assert(false, "A pool of %llu buckets cannot hold its bucket table!", static_cast<unsigned long long>(m_numBuckets));
+                return false;
+            }
             m_buckets = static_cast<Bucket*>(static_cast<void*>(m_impl->PageAllocator()->allocate(sizeof(Bucket) * m_numBuckets, 8)));
             for (u64 i = 0; m_buckets && i < m_numBuckets; ++i)
             {
