@@ -196,6 +196,26 @@ namespace
         EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 100), 0);
     }
 
+    // The slot buffer's size comes from the settings: one the system cannot give must leave the splitter without
+    // slots, passing unaligned reads on as aligned ones, instead of handing out slots at a null buffer for the
+    // stages below to read into and the completion to copy from.
+    TEST_F(ReadSplitterTest, ASlotBufferThatCannotBeAllocatedPassesUnalignedReadsOn)
+    {
+        VqTest::RecordingTrace trace;
+        Build(4096, 16, 512, u64(1) << 56, true, true);
+        VqStreamerTest::UnalignedBuffer output(100);
+        QueueRead(output.data(), 1000, 100);
+        EXPECT_FALSE(trace.Asserts().empty()) << "the failed allocation is reported";
+        ASSERT_EQ(m_recorder->m_queued.size(), 1u);
+        ASSERT_EQ(ReadOf(m_recorder->m_queued[0]).m_output, output.data()) << "a slot of the buffer that was never allocated";
+        Complete(m_recorder->m_queued[0]);
+        EXPECT_EQ(m_finished, (std::vector<Status>{ Status::Completed }));
+        EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 100), 0);
+        VQ::IO::StreamStackEntry::Status status;
+        m_splitter->UpdateStatus(status);
+        EXPECT_GT(status.m_numAvailableSlots, 0) << "the stage reports itself full for good";
+    }
+
     TEST_F(ReadSplitterTest, WithoutANextStageEverythingFailsAndReportsListTheSettings)
     {
         VqTest::RecordingTrace trace;

@@ -85,7 +85,8 @@ namespace VQ::IO
         //! Makes the pending read's wait request, once; answers false.
         bool Stall(PendingRead& pending);
         void CompleteWait(PendingRead& pending);
-        void InitializeBuffer();
+        //! False when there is no buffer to put slots in: the splitter then has no slots from now on.
+        bool InitializeBuffer();
         u8* GetBufferSlot(std::size_t index);
         void QueuePendingRequest();
         static PendingRead MakePendingRead(FileRequest* request, const Requests::ReadData& read, bool buffered);
