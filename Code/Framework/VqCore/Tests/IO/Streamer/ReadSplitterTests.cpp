@@ -216,6 +216,29 @@ namespace
         EXPECT_GT(status.m_numAvailableSlots, 0) << "the stage reports itself full for good";
     }
 
+    // With as many slots as a request may have dependencies (65280, the most a splitter makes), one unaligned
+    // read larger than all of them together would take every dependency of its parent with sub-reads and then
+    // add the wait request past the limit. It must stall one sub-read earlier, as the aligned path does.
+    TEST_F(ReadSplitterTest, ABufferedReadLeavesItsParentRoomForTheWaitRequest)
+    {
+        constexpr u64 split = 512;
+        constexpr u64 slots = FileRequest::MaxDependencies;
+        Build(split, 16, 512, slots * split, false, true);
+        VqTest::RecordingTrace trace;
+        VqStreamerTest::UnalignedBuffer output((slots + 1) * split);
+        FileRequest* read = QueueRead(output.data(), 0, (slots + 1) * split);
+        EXPECT_EQ(read->GetNumDependencies(), FileRequest::MaxDependencies) << "the sub-reads and the wait request";
+        EXPECT_TRUE(trace.Asserts().empty());
+        for (std::size_t i = 0; i < m_recorder->m_queued.size(); ++i)
+        {
+            EXPECT_EQ(ReadOf(m_recorder->m_queued[i]).m_offset, i * split);
+            Finish(m_recorder->m_queued[i]);
+        }
+        EXPECT_EQ(m_recorder->m_queued.size(), slots + 1);
+        EXPECT_EQ(m_finished, (std::vector<Status>{ Status::Completed }));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(ReadSplitterTest, WithoutANextStageEverythingFailsAndReportsListTheSettings)
     {
         VqTest::RecordingTrace trace;

@@ -237,7 +237,8 @@ namespace VQ::IO
         }
         while (pending.m_sizeRemaining != 0)
         {
-            if (m_availableBufferSlots.empty())
+            // There may be as many slots as the parent may have dependencies: one stays free for the wait request.
+            if (m_availableBufferSlots.empty() || pending.m_parentRequest->GetNumDependencies() >= FileRequest::MaxDependencies - 1)
             {
                 return Stall(pending);
             }

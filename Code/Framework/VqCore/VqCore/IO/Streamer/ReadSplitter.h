@@ -74,7 +74,7 @@ namespace VQ::IO
             bool m_buffered = false;
         };
 
-        //! The largest slot count, which also keeps the slot's index inside the parent's dependency limit.
+        //! The largest slot count: the parent's dependency limit.
         static constexpr u32 MaxBufferSlots = 0xFF00;
 
         void Report(const Requests::ReportData& data) const;
