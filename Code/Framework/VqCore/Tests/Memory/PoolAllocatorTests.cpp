@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -192,6 +193,67 @@ namespace
                 }
                 EXPECT_EQ(schema->NumAllocatedBytes(), 0u) << c.m_pageSize;
             }
+        }
+    }
+
+    struct ForeignSchemaTag
+    {
+    };
+
+    // Every page carries the same kind of header, so a block of one schema looks like a page of any other:
+    // freed into the wrong one it would be linked into both, and both would hand out its elements. The
+    // schema that did not hand the block out must refuse it, and the owner must still take it back.
+    TEST(PoolSchema, ABlockOfAnotherSchemaIsRefused)
+    {
+        using Helper = VQ::ThreadPoolSchemaHelper<ForeignSchemaTag>;
+        VQ::PoolSchema poolA;
+        VQ::PoolSchema poolB;
+        VQ::ThreadPoolSchema threadA(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        VQ::ThreadPoolSchema threadB(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        poolA.Create();
+        poolB.Create();
+        threadA.Create();
+        threadB.Create();
+        const std::pair<VQ::IAllocator*, VQ::IAllocator*> pairs[] = { { &poolA, &poolB }, { &threadA, &threadB }, { &poolA, &threadB } };
+        for (const auto& [owner, other] : pairs)
+        {
+            VqTest::RecordingTrace trace;
+            void* block = owner->allocate(8, 8);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(other->get_allocated_size(block), 0u);
+            EXPECT_EQ(other->deallocate(block), 0u);
+            char expected[64];
+            std::snprintf(expected, sizeof(expected), "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(block)));
+            EXPECT_EQ(trace.Messages("error"), std::vector<std::string>{ expected });
+            EXPECT_EQ(other->NumAllocatedBytes(), 0u);
+            EXPECT_EQ(owner->NumAllocatedBytes(), 8u);
+            EXPECT_EQ(owner->get_allocated_size(block), 8u);
+            EXPECT_EQ(owner->deallocate(block), 8u);
+            EXPECT_EQ(owner->NumAllocatedBytes(), 0u);
+        }
+    }
+
+    // Creation reports a bucket count past the index size and goes on; a count whose table size does not
+    // even fit in a size must then leave the pool without buckets, refusing every request, instead of
+    // allocating a table a few bytes long and writing all the buckets past it.
+    TEST(PoolSchema, ABucketTableTooLargeToSizeRefusesEveryRequest)
+    {
+        // 8 × 768614336404564651 buckets of 24 bytes: the table size wraps round to 8 bytes.
+        constexpr VQ::u64 maxAllocationSize = 6148914691236517208ull;
+        using Helper = VQ::ThreadPoolSchemaHelper<SmallPageTag>;
+        VqTest::RecordingTrace trace;
+        VQ::PoolSchema pool;
+        VQ::ThreadPoolSchema threadPool(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        pool.Create(4096, 8, maxAllocationSize);
+        threadPool.Create(4096, 8, maxAllocationSize);
+        for (VQ::IAllocator* schema : { static_cast<VQ::IAllocator*>(&pool), static_cast<VQ::IAllocator*>(&threadPool) })
+        {
+            trace.Clear();
+            const VQ::AllocateAddress block = schema->allocate(8, 8);
+            EXPECT_EQ(block.GetAddress(), nullptr);
+            EXPECT_EQ(block.GetAllocatedBytes(), 0u);
+            EXPECT_FALSE(trace.Asserts().empty());
+            EXPECT_EQ(schema->NumAllocatedBytes(), 0u);
         }
     }
 

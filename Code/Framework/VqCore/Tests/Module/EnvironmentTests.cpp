@@ -3,6 +3,7 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,54 @@ namespace
         for (VQ::u32 offset = 0; offset < 3; ++offset)
         {
             EXPECT_EQ(VQ::Internal::GetVariable(firstId + offset).m_result, EnvironmentVariableResult::NotFound);
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A value's constructor runs inside the creation of its variable. Code it calls may look the variable up or
+    // create it again (a singleton whose members reach the singleton): that must neither wait for the creation
+    // it runs in nor build the value a second time, and the handle it got must not free the holder under the
+    // value being built.
+    struct SelfAwareValue
+    {
+        static constexpr const char* Name = "EnvironmentTest.SelfAware";
+        explicit SelfAwareValue(bool create)
+        {
+            ++s_constructed;
+            VQ::EnvironmentVariable<SelfAwareValue> self = create ? VQ::Environment::CreateVariable<SelfAwareValue>(Name, false)
+                                                                  : VQ::Environment::FindVariable<SelfAwareValue>(Name);
+            s_innerValid = self.IsValid();
+            s_innerConstructed = self.IsConstructed();
+        }
+        ~SelfAwareValue() { ++s_destroyed; }
+        int m_marker = 7;
+        static inline int s_constructed = 0;
+        static inline int s_destroyed = 0;
+        static inline bool s_innerValid = false;
+        static inline bool s_innerConstructed = true;
+    };
+
+    TEST(EnvironmentReentrance, AValueWhoseConstructorReachesItsOwnVariableIsBuiltOnce)
+    {
+        for (const bool create : { false, true })
+        {
+            SelfAwareValue::s_constructed = SelfAwareValue::s_destroyed = 0;
+            {
+                VqTest::Deadline deadline(create ? "a creation from inside the value's constructor" : "a look-up from inside the value's constructor");
+                VQ::EnvironmentVariable<SelfAwareValue> variable = VQ::Environment::CreateVariable<SelfAwareValue>(SelfAwareValue::Name, create);
+                ASSERT_TRUE(variable.IsConstructed()) << create;
+                EXPECT_EQ(variable->m_marker, 7) << create;
+                EXPECT_EQ(SelfAwareValue::s_constructed, 1) << create;
+                EXPECT_TRUE(SelfAwareValue::s_innerValid) << create;
+                EXPECT_FALSE(SelfAwareValue::s_innerConstructed) << create << ": the value was not built yet";
+                EXPECT_TRUE(variable.IsSoleUse()) << create;
+            }
+            EXPECT_EQ(SelfAwareValue::s_destroyed, 1) << create;
+            EXPECT_EQ(VQ::Internal::GetVariable(VQ::Internal::EnvironmentVariableNameToId(SelfAwareValue::Name)).m_result,
+                EnvironmentVariableResult::NotFound)
+                << create;
         }
     }
 } // namespace

@@ -34,6 +34,26 @@ namespace
         EXPECT_EQ(all.size(), 1u);
     }
 
+    // Replacing a statistic must not free the one callers already hold: the pointer from the first
+    // AddStatistic (or any GetStatistic) stays valid and sees the fresh name, units and counts.
+    TEST(StatisticsManager, ReplacingAStatisticKeepsHandedOutPointersValid)
+    {
+        StatisticsManager<> manager;
+        NamedRunningStatistic* held = manager.AddStatistic("frame", "Frame", "us");
+        ASSERT_NE(held, nullptr);
+        held->PushSample(5.0);
+        held->PushSample(7.0);
+
+        NamedRunningStatistic* replaced = manager.AddStatistic("frame", "Other", "ms", false);
+        ASSERT_EQ(replaced, held);
+        EXPECT_EQ(manager.GetStatistic("frame"), held);
+        EXPECT_EQ(held->GetName(), "Other");
+        EXPECT_EQ(held->GetUnits(), "ms");
+        EXPECT_EQ(held->GetNumSamples(), 0u);
+        EXPECT_EQ(held->GetAverage(), 0.0);
+        EXPECT_EQ(held->GetVariance(VarianceType::Sample), 0.0);
+    }
+
     TEST(StatisticsManager, LookupComparesWholeNames)
     {
         StatisticsManager<> manager;

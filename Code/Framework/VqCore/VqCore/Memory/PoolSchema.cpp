@@ -27,7 +27,8 @@ namespace VQ
         using Allocation = Internal::PoolAllocation<PoolPage, PoolSchemaImpl>;
 
         PoolSchemaImpl(u64 pageSize, u64 minAllocationSize, u64 maxAllocationSize)
-            : m_pageAllocator(&AllocatorInstance<SystemAllocator>::Get())
+            : m_pageKey(Internal::NextPoolPageKey())
+            , m_pageAllocator(&AllocatorInstance<SystemAllocator>::Get())
             , m_allocation(this, pageSize, minAllocationSize, maxAllocationSize)
             , m_pageSize(pageSize)
         {
@@ -39,6 +40,7 @@ namespace VQ
         }
 
         IAllocator* PageAllocator() const { return m_pageAllocator; }
+        u32 PageKey() const { return m_pageKey; }
 
         PoolPage* PopFreePage()
         {
@@ -75,7 +77,7 @@ namespace VQ
         PoolPage* ValidPage(const void* address) const
         {
             PoolPage* page = m_allocation.PageOf(address);
-            if (!Allocation::IsValid(page))
+            if (!Allocation::IsValid(page, m_pageKey))
             {
                 Internal::ReportForeignAddress(address);
                 return nullptr;
@@ -83,6 +85,7 @@ namespace VQ
             return page;
         }
 
+        u32 m_pageKey;
         IAllocator* m_pageAllocator;
         Allocation m_allocation;
         u64 m_pageSize;
@@ -141,7 +144,7 @@ namespace VQ
             return 0;
         }
         const PoolPage* page = m_impl->m_allocation.PageOf(ptr);
-        return PoolSchemaImpl::Allocation::IsValid(page) ? page->m_elementSize : 0;
+        return PoolSchemaImpl::Allocation::IsValid(page, m_impl->PageKey()) ? page->m_elementSize : 0;
     }
 
     void PoolSchema::GarbageCollect()

@@ -175,6 +175,7 @@ namespace VQ
             , m_minAllocationSize(minAllocationSize)
             , m_maxAllocationSize(maxAllocationSize)
             , m_serial(s_nextSerial.fetch_add(1, std::memory_order_relaxed))
+            , m_pageKey(Internal::NextPoolPageKey())
         {
             LiveSchemas& live = Live();
             std::lock_guard lock(live.m_mutex);
@@ -213,6 +214,7 @@ namespace VQ
         }
 
         IAllocator* PageAllocator() const { return m_pageAllocator; }
+        u32 PageKey() const { return m_pageKey; }
 
         ThreadPoolPage* PopFreePage()
         {
@@ -308,7 +310,7 @@ namespace VQ
         ThreadPoolPage* OwnedPage(const void* address) const
         {
             ThreadPoolPage* page = PageOf(address);
-            if (!ThreadPoolAllocation::IsValid(page))
+            if (!ThreadPoolAllocation::IsValid(page, m_pageKey))
             {
                 Internal::ReportForeignAddress(address);
                 return nullptr;
@@ -330,6 +332,7 @@ namespace VQ
         u64 m_minAllocationSize;
         u64 m_maxAllocationSize;
         u64 m_serial;
+        u32 m_pageKey;
         mutable std::recursive_mutex m_mutex;
     };
 
@@ -422,7 +425,7 @@ namespace VQ
             return 0;
         }
         const ThreadPoolPage* page = m_impl->PageOf(ptr);
-        if (!ThreadPoolAllocation::IsValid(page))
+        if (!ThreadPoolAllocation::IsValid(page, m_impl->PageKey()))
         {
             return 0;
         }

@@ -370,6 +370,35 @@ namespace VQ
                 name != nullptr ? name : "", static_cast<unsigned>(id), typeName);
         }
 
+        bool EnvironmentVariableHolderBase::BeginConstruction()
+        {
+            const std::thread::id self = std::this_thread::get_id();
+            m_mutex.lock();
+            while (!m_isConstructed && m_constructingThread != std::thread::id() && m_constructingThread != self)
+            {
+                // Built by a thread of another environment, whose lock does not keep this one out.
+                m_mutex.unlock();
+                std::this_thread::yield();
+                m_mutex.lock();
+            }
+            const bool build = !m_isConstructed && m_constructingThread == std::thread::id();
+            if (build)
+            {
+                m_constructingThread = self;
+            }
+            m_mutex.unlock();
+            return build;
+        }
+
+        void EnvironmentVariableHolderBase::EndConstruction()
+        {
+            m_mutex.lock();
+            m_isConstructed = true;
+            m_moduleOwner = GetModuleTag();
+            m_constructingThread = std::thread::id();
+            m_mutex.unlock();
+        }
+
         void EnvironmentVariableHolderBase::UnregisterAndDestroy(
             DestructFunction destruct, bool moduleRelease, std::recursive_mutex* environmentLock)
         {

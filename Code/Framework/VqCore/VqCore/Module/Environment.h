@@ -15,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 
@@ -115,6 +116,13 @@ namespace VQ
             //! have a name, for this name (letters A-Z in either case, as in the id).
             bool IsFor(const char* typeName, const char* name) const;
 
+            //! Whether the caller is to build the value: false when it is built, or being built by the calling
+            //! thread (code the value's constructor runs reaches its own variable). Another thread's building is
+            //! waited for. Called without m_mutex; a true answer must be followed by EndConstruction.
+            bool BeginConstruction();
+            //! Marks the value built by this module.
+            void EndConstruction();
+
             //! Called with m_mutex held, and with 'environmentLock' (when given) taken before it;
             //! releases both, the environment's lock as soon as the holder has left the table.
             //! Drops one use and removes or destroys the value and the holder as their owners let go.
@@ -133,6 +141,8 @@ namespace VQ
             //! the module that made it as long as any other module holds a handle.
             const char* m_typeName = nullptr;
             const char* m_name = nullptr;
+            //! The thread building the value, while it does; guarded by m_mutex.
+            std::thread::id m_constructingThread;
         };
 
         //! Bytes a holder's block needs past the holder for its type name and name.
@@ -163,6 +173,14 @@ namespace VQ
                 new (m_value) T(std::forward<Args>(args)...);
                 m_isConstructed = true;
                 m_moduleOwner = GetModuleTag();
+            }
+
+            //! Builds the value between BeginConstruction and EndConstruction, which keep anyone else from
+            //! building it as well, without the holder's lock: the constructor's own code may need it.
+            template<class... Args>
+            void ConstructUnmarked(Args&&... args)
+            {
+                new (m_value) T(std::forward<Args>(args)...);
             }
 
             static void DestructDispatchNoLock(EnvironmentVariableHolderBase* base, DestroyTarget target)
@@ -347,20 +365,18 @@ namespace VQ
                         outcome = EnvironmentVariableResult::Mismatched;
                     }
                 }
-                if (holder != nullptr && constructIfMissing)
+                // The use is taken before the value is built: a handle that code in its constructor takes and
+                // drops again would otherwise be the last one and free the holder under it.
+                variable = EnvironmentVariable<T>(holder);
+                if (holder != nullptr && constructIfMissing && holder->BeginConstruction())
                 {
-                    holder->m_mutex.lock();
-                    if (!holder->IsConstructed())
-                    {
-                        holder->Construct(std::forward<Args>(args)...);
-                    }
-                    holder->m_mutex.unlock();
+                    holder->ConstructUnmarked(std::forward<Args>(args)...);
+                    holder->EndConstruction();
                 }
                 if (addedLock != nullptr)
                 {
                     addedLock->unlock();
                 }
-                variable = EnvironmentVariable<T>(holder);
             }
             FinishVariableLookUp(outcome, result, id, name, typeName);
             return variable;

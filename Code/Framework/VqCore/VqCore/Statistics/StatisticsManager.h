@@ -34,7 +34,8 @@ namespace VQ::Statistics
         StatisticsManager& operator=(const StatisticsManager&) = delete;
 
         //! Null when failIfExisting is set and the id is taken; otherwise a fresh
-        //! statistic, replacing (and deleting) one already stored under the id.
+        //! statistic. One already stored under the id is started afresh in place with
+        //! the new name and units, so that the pointers handed out for it stay valid.
         NamedRunningStatistic* AddStatistic(const StatIdType& statId, const VQStd::string& name, const VQStd::string& units,
             bool failIfExisting = true)
         {
@@ -45,7 +46,7 @@ namespace VQ::Statistics
                 {
                     return nullptr;
                 }
-                found->second = std::make_unique<NamedRunningStatistic>(name, units);
+                *found->second = NamedRunningStatistic(name, units);
                 return found->second.get();
             }
             auto inserted = m_statistics.emplace(statId, std::make_unique<NamedRunningStatistic>(name, units));

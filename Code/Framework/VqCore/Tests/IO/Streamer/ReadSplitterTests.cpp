@@ -196,6 +196,49 @@ namespace
         EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 100), 0);
     }
 
+    // The slot buffer's size comes from the settings: one the system cannot give must leave the splitter without
+    // slots, passing unaligned reads on as aligned ones, instead of handing out slots at a null buffer for the
+    // stages below to read into and the completion to copy from.
+    TEST_F(ReadSplitterTest, ASlotBufferThatCannotBeAllocatedPassesUnalignedReadsOn)
+    {
+        VqTest::RecordingTrace trace;
+        Build(4096, 16, 512, u64(1) << 56, true, true);
+        VqStreamerTest::UnalignedBuffer output(100);
+        QueueRead(output.data(), 1000, 100);
+        EXPECT_FALSE(trace.Asserts().empty()) << "the failed allocation is reported";
+        ASSERT_EQ(m_recorder->m_queued.size(), 1u);
+        ASSERT_EQ(ReadOf(m_recorder->m_queued[0]).m_output, output.data()) << "a slot of the buffer that was never allocated";
+        Complete(m_recorder->m_queued[0]);
+        EXPECT_EQ(m_finished, (std::vector<Status>{ Status::Completed }));
+        EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 100), 0);
+        VQ::IO::StreamStackEntry::Status status;
+        m_splitter->UpdateStatus(status);
+        EXPECT_GT(status.m_numAvailableSlots, 0) << "the stage reports itself full for good";
+    }
+
+    // With as many slots as a request may have dependencies (65280, the most a splitter makes), one unaligned
+    // read larger than all of them together would take every dependency of its parent with sub-reads and then
+    // add the wait request past the limit. It must stall one sub-read earlier, as the aligned path does.
+    TEST_F(ReadSplitterTest, ABufferedReadLeavesItsParentRoomForTheWaitRequest)
+    {
+        constexpr u64 split = 512;
+        constexpr u64 slots = FileRequest::MaxDependencies;
+        Build(split, 16, 512, slots * split, false, true);
+        VqTest::RecordingTrace trace;
+        VqStreamerTest::UnalignedBuffer output((slots + 1) * split);
+        FileRequest* read = QueueRead(output.data(), 0, (slots + 1) * split);
+        EXPECT_EQ(read->GetNumDependencies(), FileRequest::MaxDependencies) << "the sub-reads and the wait request";
+        EXPECT_TRUE(trace.Asserts().empty());
+        for (std::size_t i = 0; i < m_recorder->m_queued.size(); ++i)
+        {
+            EXPECT_EQ(ReadOf(m_recorder->m_queued[i]).m_offset, i * split);
+            Finish(m_recorder->m_queued[i]);
+        }
+        EXPECT_EQ(m_recorder->m_queued.size(), slots + 1);
+        EXPECT_EQ(m_finished, (std::vector<Status>{ Status::Completed }));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(ReadSplitterTest, WithoutANextStageEverythingFailsAndReportsListTheSettings)
     {
         VqTest::RecordingTrace trace;

@@ -124,9 +124,8 @@ namespace VQ::IO
         {
             m_alignedReads.PushSample(0.0);
             // A buffer smaller than one read has no slot: buffered, the read would wait for one for good.
-            if (!m_bufferSlotCopies.empty())
+            if (!m_bufferSlotCopies.empty() && InitializeBuffer())
             {
-                InitializeBuffer();
                 QueueBufferedRead(request);
                 return;
             }
@@ -238,7 +237,8 @@ namespace VQ::IO
         }
         while (pending.m_sizeRemaining != 0)
         {
-            if (m_availableBufferSlots.empty())
+            // There may be as many slots as the parent may have dependencies: one stays free for the wait request.
+            if (m_availableBufferSlots.empty() || pending.m_parentRequest->GetNumDependencies() >= FileRequest::MaxDependencies - 1)
             {
                 return Stall(pending);
             }
@@ -309,12 +309,23 @@ namespace VQ::IO
         }
     }
 
-    void ReadSplitter::InitializeBuffer()
+    bool ReadSplitter::InitializeBuffer()
     {
         if (m_bufferSize != 0 && m_buffer == nullptr)
         {
             m_buffer = static_cast<u8*>(AllocatorInstance<SystemAllocator>::Get().allocate(m_bufferSize, m_memoryAlignment).GetAddress());
+            if (m_buffer == nullptr)
+            {
+                // The size comes from the settings. Slots at a null buffer would have the stages below read
+                // into it and the completions copy out of it: the splitter goes on as one without a buffer.
+                VQ_Warning("Streamer", false, "The Read Splitter could not allocate its buffer of %llu bytes; unaligned reads are passed on.",
+                           static_cast<unsigned long long>(m_bufferSize));
+                m_bufferSize = 0;
+                m_bufferSlotCopies.clear();
+                m_availableBufferSlots.clear();
+            }
         }
+        return m_buffer != nullptr;
     }
 
     u8* ReadSplitter::GetBufferSlot(std::size_t index)

@@ -74,7 +74,7 @@ namespace VQ::IO
             bool m_buffered = false;
         };
 
-        //! The largest slot count, which also keeps the slot's index inside the parent's dependency limit.
+        //! The largest slot count: the parent's dependency limit.
         static constexpr u32 MaxBufferSlots = 0xFF00;
 
         void Report(const Requests::ReportData& data) const;
@@ -85,7 +85,8 @@ namespace VQ::IO
         //! Makes the pending read's wait request, once; answers false.
         bool Stall(PendingRead& pending);
         void CompleteWait(PendingRead& pending);
-        void InitializeBuffer();
+        //! False when there is no buffer to put slots in: the splitter then has no slots from now on.
+        bool InitializeBuffer();
         u8* GetBufferSlot(std::size_t index);
         void QueuePendingRequest();
         static PendingRead MakePendingRead(FileRequest* request, const Requests::ReadData& read, bool buffered);

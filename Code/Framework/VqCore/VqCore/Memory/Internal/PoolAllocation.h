@@ -33,13 +33,22 @@ namespace VQ::Internal
 
     constexpr u32 PoolCheckXor = 0xFEEDF00D;
 
+    //! Each schema marks its pages with a key of its own: every page has the same header at the same place,
+    //! so a check word made from the address alone would take a block of another schema for one of its own,
+    //! link that page into two pools and have both hand out its elements.
+    inline u32 NextPoolPageKey()
+    {
+        static std::atomic<u32> s_nextKey{ 1 };
+        return s_nextKey.fetch_add(1, std::memory_order_relaxed);
+    }
+
     //! Both schemas report a block that is not theirs with the same text.
     inline void ReportForeignAddress(const void* address)
     {
         VQ_Error("Memory", false, "Address 0x%08x is not in the ThreadPool!", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
     }
 
-    //! Impl provides: PageAllocator(), PopFreePage(), PushFreePage(page), OnPageTaken(page).
+    //! Impl provides: PageAllocator(), PageKey(), PopFreePage(), PushFreePage(page), OnPageTaken(page).
     template<class Page, class Impl>
     class PoolAllocation
     {
@@ -115,10 +124,13 @@ namespace VQ::Internal
             return reinterpret_cast<Page*>(start + pageSize - sizeof(Page));
         }
 
-        static bool IsValid(const Page* page)
+        static u32 CheckWord(const Page* page, u32 pageKey)
         {
-            return page && page->m_check == (static_cast<u32>(reinterpret_cast<uintptr_t>(page)) ^ PoolCheckXor);
+            return static_cast<u32>(reinterpret_cast<uintptr_t>(page)) ^ PoolCheckXor ^ pageKey;
         }
+
+        //! Whether the page is one of the schema's whose pages carry the key.
+        static bool IsValid(const Page* page, u32 pageKey) { return page && page->m_check == CheckWord(page, pageKey); }
 
         static void* PageStart(Page* page, u64 pageSize) { return reinterpret_cast<char*>(page) + sizeof(Page) - pageSize; }
 
@@ -266,6 +278,13 @@ namespace VQ::Internal
 
         bool CreateBuckets()
         {
+            // Creation only reports too many buckets; a table whose size does not fit in a size would be
+            // allocated a few bytes long and every bucket written past it.
+            if (m_numBuckets > SIZE_MAX / sizeof(Bucket))
+            {
+                VQ_Assert(false, "A pool of %llu buckets cannot hold its bucket table!", static_cast<unsigned long long>(m_numBuckets));
+                return false;
+            }
             m_buckets = static_cast<Bucket*>(static_cast<void*>(m_impl->PageAllocator()->allocate(sizeof(Bucket) * m_numBuckets, 8)));
             for (u64 i = 0; m_buckets && i < m_numBuckets; ++i)
             {
@@ -292,7 +311,7 @@ namespace VQ::Internal
                     return nullptr;
                 }
                 page = new (static_cast<char*>(start) + m_pageSize - sizeof(Page)) Page();
-                page->m_check = static_cast<u32>(reinterpret_cast<uintptr_t>(page)) ^ PoolCheckXor;
+                page->m_check = CheckWord(page, m_impl->PageKey());
                 ThreadElements(page, bucketIndex, elementSize);
             }
             m_impl->OnPageTaken(page);
