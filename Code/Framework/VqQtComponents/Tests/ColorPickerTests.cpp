@@ -514,3 +514,27 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A picker shown before any colour was given to it still starts from the colour it shows: the first
+    // change of the user's is a step back to that colour, never to the mark of "nothing recorded yet".
+    TEST_F(ColorPickerTest, AChangeBeforeAnyColourWasGivenUndoesToTheColourShown)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGBA);
+        QUndoStack* stack = picker.undoStack();
+        const int start = stack->count();
+        const VQ::Color shown = picker.currentColor();
+        GradientSlider* alpha = sliders(picker)[0];
+        alpha->setValue(100);
+        ASSERT_EQ(stack->count(), start + 1);
+        const VQ::Color changed = picker.currentColor();
+        stack->undo();
+        EXPECT_TRUE(near(picker.currentColor(), shown)) << picker.currentColor().GetR() << " " << picker.currentColor().GetA();
+        stack->redo();
+        EXPECT_TRUE(near(picker.currentColor(), changed));
+        // The colour given afterwards is recorded as a step of its own, from the colour shown.
+        picker.setCurrentColor(VQ::Color(0.1f, 0.2f, 0.3f, 1.0f));
+        EXPECT_EQ(stack->count(), start + 2);
+    }
+} // namespace

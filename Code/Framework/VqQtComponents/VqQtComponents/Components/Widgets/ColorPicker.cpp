@@ -207,6 +207,7 @@ namespace VqQtComponents
 
         m_currentColorController = new Internal::ColorController(this);
         connect(m_currentColorController, &Internal::ColorController::colorChanged, this, &ColorPicker::currentColorChanged);
+        m_shownColor = m_currentColorController->color();
         connect(m_currentColorController, &Internal::ColorController::colorChanged, this, [this]() {
             if (!m_dynamicColorChange)
             {
@@ -582,10 +583,13 @@ namespace VqQtComponents
     void ColorPicker::recordColorChange()
     {
         const VQ::Color color = m_currentColorController->color();
-        if (differsFrom(color, m_previousColor))
+        // Before the first colour is committed the mark of "none yet" is no colour to go back to.
+        const VQ::Color previous = differsFrom(m_previousColor, NoCommittedColor) ? m_previousColor : m_shownColor;
+        if (differsFrom(color, previous))
         {
-            m_undoStack->push(new CurrentColorChangedCommand(this, m_previousColor, color));
+            m_undoStack->push(new CurrentColorChangedCommand(this, previous, color));
         }
+        m_shownColor = m_currentColorController->color();
     }
 
     void ColorPicker::beginDynamicColorChange()

@@ -230,6 +230,9 @@ namespace VqQtComponents
         QActionGroup* m_swatchSizeGroup = nullptr;
         bool m_dynamicColorChange = false;
         VQ::Color m_previousColor;
+        // The colour last shown outside a drag or an editing pass: what a change undoes to while no colour
+        // has been committed yet.
+        VQ::Color m_shownColor;
         QAction* m_undoAction = nullptr;
         QAction* m_redoAction = nullptr;
         QAction* m_importPaletteAction = nullptr;
