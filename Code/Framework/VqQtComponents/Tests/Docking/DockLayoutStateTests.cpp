@@ -426,3 +426,38 @@ namespace
         EXPECT_TRUE(states.contains(floatingName));
     }
 } // namespace
+
+#include <Common/PoisonFreedMemory.h>
+
+namespace
+{
+    // A host may answer a dock's visibility by restoring a layout: the restore that shows the dock is then
+    // entered again while it holds the windows it has just built.
+    TEST_F(DockLayoutStateTest, ARestoreStartedFromInsideARestoreLeavesAWholeLayout)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        buildLayout();
+        const QString floatingName = floatingOf(docks["Console"])->objectName();
+        const QByteArray state = docking->saveState();
+        DockTabWidget::ParentTabWidget(docks["Scene"])->removeTab(docks["Scene"]);
+        docks["Console"]->close();
+        settle();
+
+        int nested = 0;
+        bool nestedResult = true;
+        QObject::connect(docks["Console"], &QDockWidget::visibilityChanged, mainWindow, [&](bool visible) {
+            if (visible && nested++ == 0)
+            {
+                nestedResult = docking->restoreState(state);
+            }
+        });
+        docking->restoreState(state);
+        settle();
+        EXPECT_GE(nested, 1);
+        QDockWidget* rebuilt = floatingOf(docks["Console"]);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->objectName(), floatingName);
+        EXPECT_EQ(DockTabWidget::ParentTabWidget(docks["Scene"])->count(), 2);
+        EXPECT_FALSE(nestedResult) << "the restore inside is refused";
+    }
+} // namespace

@@ -175,10 +175,11 @@ namespace VqQtComponents
 
     bool FancyDocking::restoreState(const QByteArray& data)
     {
-        if (data.isEmpty())
+        if (data.isEmpty() || m_restoringState)
         {
             return false;
         }
+        const ScopedFlag restoring(m_restoringState);
         const QByteArray copy = data;
         QDataStream in(copy);
         qint32 marker = 0;
