@@ -538,3 +538,29 @@ namespace
         EXPECT_EQ(stack->count(), start + 2);
     }
 } // namespace
+
+#include <Common/PoisonFreedMemory.h>
+
+namespace
+{
+    // A host may close a picker as soon as it tells of a colour (a one-shot pick); the picker is then gone
+    // in the middle of taking the colour.
+    TEST_F(ColorPickerTest, APickerDestroyedWhenItTellsOfANewColourIsGoneSafely)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool first : { true, false })
+        {
+            SCOPED_TRACE(first ? "the first colour" : "a later colour");
+            auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA);
+            const QPointer<ColorPicker> watched(picker);
+            if (!first)
+            {
+                picker->setCurrentColor(VQ::Color(0.1f, 0.2f, 0.3f, 1.0f));
+            }
+            QObject listener;
+            QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&] { delete picker; });
+            picker->setCurrentColor(VQ::Color(0.7f, 0.6f, 0.5f, 0.5f));
+            EXPECT_TRUE(watched.isNull());
+        }
+    }
+} // namespace

@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VqQtComponents
 {
@@ -532,20 +533,34 @@ namespace VqQtComponents
 
     void ColorPicker::setCurrentColor(const VQ::Color& color)
     {
+        // Each change is told through currentColorChanged, whose listener may close the picker (a one-shot pick):
+        // nothing of the picker is touched once it is gone.
+        const QPointer<ColorPicker> alive(this);
+        Internal::ColorController* controller = m_currentColorController;
         if (!differsFrom(m_previousColor, NoCommittedColor))
         {
             // The first colour is adopted as the controller holds it: a validator may adjust it on the way in
             // (opaque without alpha), and the adjustment is no step of the user's to undo.
+            const bool dynamic = std::exchange(m_dynamicColorChange, true);
+            controller->setColor(color);
+            if (alive)
             {
-                const QScopedValueRollback<bool> adopting(m_dynamicColorChange, true);
-                m_currentColorController->setColor(color);
-                m_currentColorController->setAlpha(color.GetA());
+                controller->setAlpha(color.GetA());
             }
-            m_previousColor = m_currentColorController->color();
+            if (!alive)
+            {
+                return;
+            }
+            m_dynamicColorChange = dynamic;
+            m_previousColor = controller->color();
+            m_shownColor = m_previousColor;
             return;
         }
-        m_currentColorController->setColor(color);
-        m_currentColorController->setAlpha(color.GetA());
+        controller->setColor(color);
+        if (alive)
+        {
+            controller->setAlpha(color.GetA());
+        }
     }
 
     VQ::Color ColorPicker::selectedColor() const
