@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,38 @@ namespace
             QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&] { delete picker; });
             picker->setCurrentColor(VQ::Color(0.7f, 0.6f, 0.5f, 0.5f));
             EXPECT_TRUE(watched.isNull());
+        }
+    }
+
+    // The same listener met by an undo or a redo: the undo stack, a part of the picker, is still at work then.
+    TEST_F(ColorPickerTest, APickerDestroyedWhenAnUndoTellsOfItsColourIsGoneSafely)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool undo : { true, false })
+        {
+            SCOPED_TRACE(undo ? "undo" : "redo");
+            auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA);
+            const QPointer<ColorPicker> watched(picker);
+            const VQ::Color a(0.1f, 0.2f, 0.3f, 1.0f);
+            picker->setCurrentColor(a);
+            picker->setCurrentColor(VQ::Color(0.7f, 0.6f, 0.5f, 1.0f));
+            QUndoStack* stack = picker->undoStack();
+            if (!undo)
+            {
+                stack->undo();
+                QCoreApplication::processEvents();
+            }
+            QObject listener;
+            std::vector<VQ::Color> told;
+            QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&](const VQ::Color& color) {
+                told.push_back(color);
+                delete picker;
+            });
+            undo ? stack->undo() : stack->redo();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(watched.isNull());
+            ASSERT_EQ(told.size(), 1u) << "the change is still told";
+            EXPECT_TRUE(near(told[0], undo ? a : VQ::Color(0.7f, 0.6f, 0.5f, 1.0f)));
         }
     }
 } // namespace

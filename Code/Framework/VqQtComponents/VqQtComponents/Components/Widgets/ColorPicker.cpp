@@ -94,12 +94,14 @@ namespace VqQtComponents
         void undo() override
         {
             m_picker->m_previousColor = m_previous;
+            const QScopedValueRollback<bool> running(m_picker->m_runningColorCommand, true);
             m_picker->m_currentColorController->setColor(m_previous);
         }
 
         void redo() override
         {
             m_picker->m_previousColor = m_next;
+            const QScopedValueRollback<bool> running(m_picker->m_runningColorCommand, true);
             m_picker->m_currentColorController->setColor(m_next);
         }
 
@@ -207,7 +209,16 @@ namespace VqQtComponents
         setFocusPolicy(Qt::NoFocus);
 
         m_currentColorController = new Internal::ColorController(this);
-        connect(m_currentColorController, &Internal::ColorController::colorChanged, this, &ColorPicker::currentColorChanged);
+        connect(m_currentColorController, &Internal::ColorController::colorChanged, this, [this](VQ::Color color) {
+            if (m_runningColorCommand)
+            {
+                // An undo or a redo runs inside the undo stack, which goes on with itself once the command is done: a
+                // listener that closes the picker would free the stack under it. The change is told right after.
+                QTimer::singleShot(0, this, [this, color] { Q_EMIT currentColorChanged(color); });
+                return;
+            }
+            Q_EMIT currentColorChanged(color);
+        });
         m_shownColor = m_currentColorController->color();
         connect(m_currentColorController, &Internal::ColorController::colorChanged, this, [this]() {
             if (!m_dynamicColorChange)
