@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
 #include <Editor/AnswerModal.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -266,8 +267,6 @@ namespace
         EXPECT_FALSE(help.icon().isNull());
     }
 } // namespace
-
-#include <Common/PoisonFreedMemory.h>
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <Common/TempFolder.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -539,8 +540,6 @@ namespace
         EXPECT_EQ(stack->count(), start + 2);
     }
 } // namespace
-
-#include <Common/PoisonFreedMemory.h>
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QCoreApplication>
@@ -426,8 +427,6 @@ namespace
         EXPECT_TRUE(states.contains(floatingName));
     }
 } // namespace
-
-#include <Common/PoisonFreedMemory.h>
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Common/ReflectionApplicationStub.h>
+#include <Common/PoisonFreedMemory.h>
 
 #include <QTest>
 
@@ -205,8 +206,6 @@ namespace
         EXPECT_EQ(calls, (std::vector<int>{ 1, 2 })) << "another signature and a reset button call nothing";
     }
 } // namespace
-
-#include <Common/PoisonFreedMemory.h>
 
 namespace
 {
