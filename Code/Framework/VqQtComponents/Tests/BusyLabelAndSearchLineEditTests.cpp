@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Widgets/StyledBusyLabel.h>
 
 #include <Editor/AnswerModal.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -264,5 +265,67 @@ namespace
         HelpButton help;
         EXPECT_EQ(help.property("class").toString(), "rounded");
         EXPECT_FALSE(help.icon().isNull());
+    }
+} // namespace
+
+namespace
+{
+    // The owner of a search box may answer the choice by giving the box a menu rebuilt after it, or by closing
+    // the box: the icon that opened the menu is still in its click then.
+    TEST_F(SearchLineEditTest, AListenerMayReplaceTheMenuOrDeleteTheLineEditWhenTold)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool replace : { true, false })
+        {
+            SCOPED_TRACE(replace ? "a new menu" : "the line edit deleted");
+            auto* edit = new SearchLineEdit;
+            const QPointer<SearchLineEdit> watched(edit);
+            QMenu first;
+            QAction* recent = first.addAction("Recent");
+            QMenu second;
+            second.addAction("Other");
+            edit->setMenu(&first);
+            edit->resize(160, 24);
+            edit->show();
+            QToolButton* icon = nullptr;
+            for (QToolButton* button : edit->findChildren<QToolButton*>())
+            {
+                icon = button->defaultAction() == edit->searchAction() ? button : icon;
+            }
+            ASSERT_NE(icon, nullptr);
+            QObject listener;
+            int reports = 0;
+            QObject::connect(edit, &SearchLineEdit::menuEntryClicked, &listener, [&](QAction* chosen) {
+                ++reports;
+                if (chosen == recent && replace)
+                {
+                    edit->setMenu(&second);
+                }
+                else if (chosen == recent)
+                {
+                    delete edit;
+                }
+            });
+            VqTest::AnswerNextPopup([&](QWidget* window) {
+                auto* popup = qobject_cast<QMenu*>(window);
+                popup->setActiveAction(recent);
+                QTest::keyClick(popup, Qt::Key_Return);
+            });
+            QTest::mouseClick(icon, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(reports, 1);
+            EXPECT_EQ(watched.isNull(), !replace);
+            if (replace)
+            {
+                int shownIcons = 0;
+                for (QToolButton* button : edit->findChildren<QToolButton*>())
+                {
+                    shownIcons += button->isVisibleTo(edit) ? 1 : 0;
+                }
+                EXPECT_EQ(shownIcons, 1) << "the old icon is gone once its click is over";
+                delete edit;
+            }
+        }
     }
 } // namespace

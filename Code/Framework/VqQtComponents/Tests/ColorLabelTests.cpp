@@ -187,3 +187,42 @@ namespace
         EXPECT_TRUE(watched.isNull());
     }
 } // namespace
+
+namespace
+{
+    // An inspector row may be rebuilt as soon as its colour changes, the label with it, while the code field
+    // that finished the edit is still inside its own key or focus handling.
+    TEST_F(ColorLabelTest, ALabelDestroyedWhenATypedCodeChangesItsColourIsGoneSafely)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool byReturn : { true, false })
+        {
+            QWidget window;
+            auto* label = new ColorLabel(VQ::Color(0.0f, 1.0f, 0.0f, 1.0f), &window);
+            auto* other = new QLineEdit(&window);
+            other->move(0, 40);
+            ASSERT_TRUE(VqTest::ShowActive(window));
+            const QPointer<ColorLabel> watched(label);
+            VQ::Color taken;
+            QObject::connect(label, &ColorLabel::colorChanged, &window, [&](const VQ::Color& color) {
+                taken = color;
+                delete label;
+            });
+            QLineEdit* code = codeField(*label);
+            code->setFocus();
+            code->selectAll();
+            QTest::keyClicks(code, "336699");
+            if (byReturn)
+            {
+                QTest::keyClick(code, Qt::Key_Return);
+            }
+            else
+            {
+                other->setFocus();
+            }
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(watched.isNull()) << byReturn;
+            EXPECT_EQ(toQColor(taken), QColor(0x33, 0x66, 0x99)) << byReturn;
+        }
+    }
+} // namespace

@@ -9,6 +9,7 @@
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
 #include <Common/TempFolder.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +513,86 @@ namespace
                 });
             picker.importPalette();
             EXPECT_EQ(shown.toStdString(), "Failed to import \"" + path + "\"");
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A picker shown before any colour was given to it still starts from the colour it shows: the first
+    // change of the user's is a step back to that colour, never to the mark of "nothing recorded yet".
+    TEST_F(ColorPickerTest, AChangeBeforeAnyColourWasGivenUndoesToTheColourShown)
+    {
+        ColorPicker picker(ColorPicker::ConfigurationRGBA);
+        QUndoStack* stack = picker.undoStack();
+        const int start = stack->count();
+        const VQ::Color shown = picker.currentColor();
+        GradientSlider* alpha = sliders(picker)[0];
+        alpha->setValue(100);
+        ASSERT_EQ(stack->count(), start + 1);
+        const VQ::Color changed = picker.currentColor();
+        stack->undo();
+        EXPECT_TRUE(near(picker.currentColor(), shown)) << picker.currentColor().GetR() << " " << picker.currentColor().GetA();
+        stack->redo();
+        EXPECT_TRUE(near(picker.currentColor(), changed));
+        // The colour given afterwards is recorded as a step of its own, from the colour shown.
+        picker.setCurrentColor(VQ::Color(0.1f, 0.2f, 0.3f, 1.0f));
+        EXPECT_EQ(stack->count(), start + 2);
+    }
+} // namespace
+
+namespace
+{
+    // A host may close a picker as soon as it tells of a colour (a one-shot pick); the picker is then gone
+    // in the middle of taking the colour.
+    TEST_F(ColorPickerTest, APickerDestroyedWhenItTellsOfANewColourIsGoneSafely)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool first : { true, false })
+        {
+            SCOPED_TRACE(first ? "the first colour" : "a later colour");
+            auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA);
+            const QPointer<ColorPicker> watched(picker);
+            if (!first)
+            {
+                picker->setCurrentColor(VQ::Color(0.1f, 0.2f, 0.3f, 1.0f));
+            }
+            QObject listener;
+            QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&] { delete picker; });
+            picker->setCurrentColor(VQ::Color(0.7f, 0.6f, 0.5f, 0.5f));
+            EXPECT_TRUE(watched.isNull());
+        }
+    }
+
+    // The same listener met by an undo or a redo: the undo stack, a part of the picker, is still at work then.
+    TEST_F(ColorPickerTest, APickerDestroyedWhenAnUndoTellsOfItsColourIsGoneSafely)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool undo : { true, false })
+        {
+            SCOPED_TRACE(undo ? "undo" : "redo");
+            auto* picker = new ColorPicker(ColorPicker::ConfigurationRGBA);
+            const QPointer<ColorPicker> watched(picker);
+            const VQ::Color a(0.1f, 0.2f, 0.3f, 1.0f);
+            picker->setCurrentColor(a);
+            picker->setCurrentColor(VQ::Color(0.7f, 0.6f, 0.5f, 1.0f));
+            QUndoStack* stack = picker->undoStack();
+            if (!undo)
+            {
+                stack->undo();
+                QCoreApplication::processEvents();
+            }
+            QObject listener;
+            std::vector<VQ::Color> told;
+            QObject::connect(picker, &ColorPicker::currentColorChanged, &listener, [&](const VQ::Color& color) {
+                told.push_back(color);
+                delete picker;
+            });
+            undo ? stack->undo() : stack->redo();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(watched.isNull());
+            ASSERT_EQ(told.size(), 1u) << "the change is still told";
+            EXPECT_TRUE(near(told[0], undo ? a : VQ::Color(0.7f, 0.6f, 0.5f, 1.0f)));
         }
     }
 } // namespace

@@ -6,10 +6,12 @@
 
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include <memory>
@@ -197,5 +199,40 @@ namespace
         ASSERT_EQ(dragged.colors().size(), 2);
         EXPECT_TRUE(same(dragged.colors()[0], Blue));
         EXPECT_TRUE(same(dragged.colors()[1], Red));
+    }
+} // namespace
+
+namespace
+{
+    // The model is an ordinary item model: any view or caller may hand it a row that is not
+    // there (Qt's views pass -1 for a drop onto the empty area). Such a change is refused
+    // and leaves the palette and the stack as they were.
+    TEST_F(PaletteModelTest, ChangesAtRowsThePaletteDoesNotHaveAreRefused)
+    {
+        use({ Red, Green });
+        const auto one = mimeOf({ Blue });
+        QStringListModel other(QStringList{ "a", "b", "c", "d" });
+        struct Case
+        {
+            const char* what;
+            std::function<bool()> change;
+        };
+        const Case cases[] = {
+            { "drop before the first row", [&] { return model->dropMimeData(one.get(), Qt::CopyAction, -1, -1, QModelIndex()); } },
+            { "drop past the end", [&] { return model->dropMimeData(one.get(), Qt::CopyAction, 3, -1, QModelIndex()); } },
+            { "drop onto an item of another model",
+                [&] { return model->dropMimeData(one.get(), Qt::CopyAction, -1, -1, other.index(3)); } },
+            { "undoable set past the end", [&] { return model->setColor(2, Blue); } },
+            { "direct set past the end", [&] { return model->setColor(2, Blue, true); } },
+            { "set before the first row", [&] { return model->setColor(-1, Blue); } },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_FALSE(c.change()) << c.what;
+            EXPECT_EQ(palette.colors().size(), 2) << c.what;
+            EXPECT_EQ(stack.count(), 0) << c.what;
+        }
+        EXPECT_TRUE(same(colorAt(0), Red));
+        EXPECT_TRUE(same(colorAt(1), Green));
     }
 } // namespace

@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
 #include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QCoreApplication>
@@ -386,5 +387,76 @@ namespace
             EXPECT_TRUE(docking->restoreState(docking->saveState())) << c.what;
             settle();
         }
+    }
+} // namespace
+
+namespace
+{
+    // A floating window that held only a tab group names the group, which always qualifies; when none of the
+    // group's pages exist at restore time the group is not rebuilt, and the window must not come back empty.
+    TEST_F(DockLayoutStateTest, AFloatingTabGroupWhosePagesAreAllMissingLeavesNoEmptyWindow)
+    {
+        docking->makeDockWidgetFloating(docks["Console"], QRect(200, 150, 260, 180));
+        settle();
+        QDockWidget* floating = floatingOf(docks["Console"]);
+        ASSERT_NE(floating, nullptr);
+        auto* inner = qobject_cast<QMainWindow*>(floating->widget());
+        DockTabWidget* tabs = docking->createTabWidget(inner, docks["Console"], "_testtabcontainer_floating");
+        tabs->addTab(docks["Inspector"]);
+        settle();
+        const QString floatingName = floating->objectName();
+        const QByteArray state = docking->saveState();
+        ASSERT_EQ(floatingField(state).value(floatingName).first, QStringList{ "_testtabcontainer_floating" });
+
+        delete docks.take("Console");
+        delete docks.take("Inspector");
+        settle();
+        EXPECT_TRUE(docking->restoreState(state));
+        settle();
+        QDockWidget* rebuilt = mainWindow->findChild<QDockWidget*>(floatingName);
+        EXPECT_TRUE(rebuilt == nullptr || !rebuilt->isVisible()) << "an empty floating window is shown";
+        // Its remembered place stays, for the pages made later.
+        QDataStream in(docking->saveState());
+        qint32 marker = 0;
+        QByteArray mainState;
+        FloatingMap floatingWindows;
+        QMap<QString, QString> byDock;
+        QMap<QString, QPair<QByteArray, QRect>> states;
+        in >> marker >> mainState >> floatingWindows >> byDock >> states;
+        EXPECT_TRUE(floatingWindows.isEmpty());
+        EXPECT_TRUE(states.contains(floatingName));
+    }
+} // namespace
+
+namespace
+{
+    // A host may answer a dock's visibility by restoring a layout: the restore that shows the dock is then
+    // entered again while it holds the windows it has just built.
+    TEST_F(DockLayoutStateTest, ARestoreStartedFromInsideARestoreLeavesAWholeLayout)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        buildLayout();
+        const QString floatingName = floatingOf(docks["Console"])->objectName();
+        const QByteArray state = docking->saveState();
+        DockTabWidget::ParentTabWidget(docks["Scene"])->removeTab(docks["Scene"]);
+        docks["Console"]->close();
+        settle();
+
+        int nested = 0;
+        bool nestedResult = true;
+        QObject::connect(docks["Console"], &QDockWidget::visibilityChanged, mainWindow, [&](bool visible) {
+            if (visible && nested++ == 0)
+            {
+                nestedResult = docking->restoreState(state);
+            }
+        });
+        docking->restoreState(state);
+        settle();
+        EXPECT_GE(nested, 1);
+        QDockWidget* rebuilt = floatingOf(docks["Console"]);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(rebuilt->objectName(), floatingName);
+        EXPECT_EQ(DockTabWidget::ParentTabWidget(docks["Scene"])->count(), 2);
+        EXPECT_FALSE(nestedResult) << "the restore inside is refused";
     }
 } // namespace

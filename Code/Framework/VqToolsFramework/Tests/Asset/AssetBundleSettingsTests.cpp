@@ -41,6 +41,10 @@ namespace
             { "lists/levels_unix.assetlist", "kept", "kept", "lists/levels_unix.assetlist" },
             { "lists/levelspc.assetlist", "kept", "kept", "lists/levelspc.assetlist" },
             { "lists/pc_levels.assetlist", "kept", "kept", "lists/pc_levels.assetlist" },
+            { "lists\\levels_pc.assetlist", "levels", "pc", "lists\\levels.assetlist" },
+            // Separators after the name leave it the name: that name loses the identifier, not one added after it.
+            { "lists/levels_pc/", "levels", "pc", "lists/levels/" },
+            { "lists/levels_pc.assetlist//", "levels", "pc", "lists/levels.assetlist//" },
         };
         for (const Case& c : cases)
         {

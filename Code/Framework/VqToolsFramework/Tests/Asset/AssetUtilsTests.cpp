@@ -164,3 +164,23 @@ namespace
         }
     }
 } // namespace
+
+namespace
+{
+    // A folder the fixed-length search path cannot name is no folder that was searched: the
+    // spelling of a file one level up is no spelling of the file asked for.
+    TEST_F(AssetUtilsTest, APathBeyondTheLongestSearchFolderIsNotFound)
+    {
+        m_temp.Write("aa/Target.txt", "");
+        const std::string tooLong(1100, 'x');
+        // With the whole path checked the middle part is missing on disk; without, it is not searched
+        // and the search folder cannot take it.
+        const std::string asked = "aa/" + tooLong + "/target.txt";
+        for (const bool wholePath : { false, true })
+        {
+            VQStd::string path = asked.c_str();
+            EXPECT_FALSE(UpdateFilePathToCorrectCase(Root(), path, wholePath)) << wholePath;
+            EXPECT_EQ(path.c_str(), asked) << wholePath;
+        }
+    }
+} // namespace

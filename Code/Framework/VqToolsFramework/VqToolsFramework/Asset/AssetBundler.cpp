@@ -50,9 +50,12 @@ namespace VqToolsFramework
         VQ::StringFunc::Path::GetExtension(filePath.c_str(), extension, true);
         // The file name is replaced as a whole: a dot inside the base name ("my.list") is part of
         // the name, and read as an extension it would be cut away with the identifier.
-        const std::size_t separator = filePath.find_last_of("/\\");
+        // The name read is the last one the path holds, also when separators trail it ("lists/levels_pc/"): the
+        // same one is replaced, and the separators after it stay.
+        const std::size_t nameEnd = filePath.find_last_not_of("/\\") + 1;
+        const std::size_t separator = filePath.find_last_of("/\\", nameEnd == 0 ? 0 : nameEnd - 1);
         const std::size_t nameStart = separator == VQStd::string::npos ? 0 : separator + 1;
-        filePath.replace(nameStart, VQStd::string::npos, fileName + extension);
+        filePath.replace(nameStart, nameEnd - nameStart, fileName + extension);
     }
 
     VQStd::string GetPlatformIdentifier(const VQStd::string& filePath)

@@ -181,7 +181,15 @@ namespace VqToolsFramework::AssetUtils
         {
             return false;
         }
-        VQ::IO::FixedMaxPath searchFolder = rootPath.empty() ? VQ::IO::FixedMaxPath(VQ::Utils::GetEnginePath().c_str()) : VQ::IO::FixedMaxPath(rootPath);
+        const VQStd::string engineRoot = rootPath.empty() ? VQStd::string(VQ::Utils::GetEnginePath().c_str()) : VQStd::string();
+        const VQStd::string_view root = rootPath.empty() ? VQStd::string_view(engineRoot) : rootPath;
+        // The fixed path refuses what does not fit and stays as it was: a search would then list the
+        // folder above, and the spelling of a file there is no spelling of the file asked for.
+        if (root.size() > VQ::IO::MaxPathLength)
+        {
+            return false;
+        }
+        VQ::IO::FixedMaxPath searchFolder(root);
         for (std::size_t i = 0; i < parts.size(); ++i)
         {
             const bool last = i + 1 == parts.size();
@@ -217,6 +225,14 @@ namespace VqToolsFramework::AssetUtils
                     return false;
                 }
                 parts[i] = *found;
+            }
+            if (last)
+            {
+                break;
+            }
+            if (searchFolder.Native().size() + 1 + parts[i].size() > VQ::IO::MaxPathLength)
+            {
+                return false;
             }
             searchFolder /= VQStd::string_view(parts[i]);
         }

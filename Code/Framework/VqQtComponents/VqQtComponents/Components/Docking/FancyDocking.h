@@ -168,7 +168,8 @@ namespace VqQtComponents
         QByteArray saveState();
         //! Rebuilds the layout from saveState's bytes. False, with nothing changed, for empty
         //! data, a wrong marker or a start that does not read; false also when a main window's
-        //! own restore fails. Damage later in the data leaves the affected parts empty.
+        //! own restore fails, and for a restore asked for while one is running. Damage later in
+        //! the data leaves the affected parts empty.
         bool restoreState(const QByteArray& data);
         //! Whether any name is a tab container's or a dock widget's of the main window.
         bool AnyDockWidgetsExist(const QStringList& names) const;
@@ -241,6 +242,9 @@ namespace VqQtComponents
         QMap<QScreen*, FancyDockingDropZoneWidget*> m_dropZoneWidgets;
         QList<FancyDockingDropZoneWidget*> m_activeDropZoneWidgets;
         QStringList m_orderedFloatingDockWidgetNames;
+        // Set while restoreState rebuilds the layout: a restore asked for from inside it (a host answering a dock's
+        // visibility) would delete the windows the outer one is still filling, and is refused.
+        bool m_restoringState = false;
         QString m_floatingWindowIdentifierPrefix;
         QString m_tabContainerIdentifierPrefix;
         QCursor m_dragCursor;

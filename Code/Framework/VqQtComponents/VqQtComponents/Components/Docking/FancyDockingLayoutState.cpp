@@ -175,10 +175,11 @@ namespace VqQtComponents
 
     bool FancyDocking::restoreState(const QByteArray& data)
     {
-        if (data.isEmpty())
+        if (data.isEmpty() || m_restoringState)
         {
             return false;
         }
+        const ScopedFlag restoring(m_restoringState);
         const QByteArray copy = data;
         QDataStream in(copy);
         qint32 marker = 0;
@@ -252,6 +253,7 @@ namespace VqQtComponents
         }
 
         QList<QPair<QMainWindow*, QByteArray>> innerWindows;
+        QMap<QString, QPair<QByteArray, QRect>> takenStates;
         for (auto entry = floating.cbegin(); entry != floating.cend(); ++entry)
         {
             const QStringList& names = entry.value().first;
@@ -277,7 +279,9 @@ namespace VqQtComponents
             QRect geometry;
             if (m_floatingWindowStates.contains(entry.key()))
             {
-                geometry = m_floatingWindowStates.take(entry.key()).second;
+                const QPair<QByteArray, QRect> remembered = m_floatingWindowStates.take(entry.key());
+                takenStates.insert(entry.key(), remembered);
+                geometry = remembered.second;
             }
             QMainWindow* inner = createFloatingMainWindow(entry.key(), geometry, skipOverdraw);
             for (QDockWidget* dock : found)
@@ -324,6 +328,27 @@ namespace VqQtComponents
                 }
             }
             tabs->setCurrentIndex(record.currentIndex);
+        }
+
+        // A window listed only a tab group, which always qualifies, and the group was not rebuilt because none of its
+        // pages exist: the window would stay on screen empty. It goes again, and its memory stays for the pages.
+        for (auto inner = innerWindows.begin(); inner != innerWindows.end();)
+        {
+            if (!directDockWidgets(inner->first).isEmpty())
+            {
+                ++inner;
+                continue;
+            }
+            auto* container = qobject_cast<QDockWidget*>(inner->first->parentWidget());
+            const QString name = container->objectName();
+            if (takenStates.contains(name))
+            {
+                m_floatingWindowStates.insert(name, takenStates.value(name));
+            }
+            inner->first->removeEventFilter(this);
+            m_orderedFloatingDockWidgetNames.removeAll(name);
+            delete container;
+            inner = innerWindows.erase(inner);
         }
 
         bool restored = true;

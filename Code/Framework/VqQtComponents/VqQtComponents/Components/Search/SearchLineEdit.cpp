@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace VqQtComponents
@@ -48,7 +49,25 @@ namespace VqQtComponents
             return;
         }
         m_menu = menu;
-        removeAction(m_searchAction);
+        QAction* previous = m_searchAction;
+        auto* iconInClick = qobject_cast<QToolButton*>(m_buttonInClick.data());
+        if (iconInClick && iconInClick->defaultAction() == previous)
+        {
+            // The line edit deletes an action's icon as the action is removed. The owner may give a new menu in answer
+            // to a choice, while the icon that opened the old one is still in its click: that icon is hidden now and
+            // removed once its click is over.
+            previous->setVisible(false);
+            QTimer::singleShot(0, this, [this, previous = QPointer<QAction>(previous)] {
+                if (previous)
+                {
+                    removeAction(previous);
+                }
+            });
+        }
+        else
+        {
+            removeAction(previous);
+        }
         m_searchAction = new QAction(QIcon(QStringLiteral(":/stylesheet/img/16x16/Search_more.png")), QString(), this);
         m_searchAction->setEnabled(true);
         addAction(m_searchAction, QLineEdit::LeadingPosition);
@@ -68,13 +87,15 @@ namespace VqQtComponents
         {
             icon = button->defaultAction() == m_searchAction ? button : icon;
         }
+        // The choice is reported inside the click as well: a listener may delete the line edit or give it a new menu.
         const QPointer<SearchLineEdit> self(this);
-        QAction* chosen = nullptr;
-        ButtonInClick::run(m_buttonInClick, icon, this, [this, &chosen] { chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1))); });
-        if (self)
-        {
-            Q_EMIT menuEntryClicked(chosen);
-        }
+        ButtonInClick::run(m_buttonInClick, icon, this, [this, &self] {
+            QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1)));
+            if (self)
+            {
+                Q_EMIT menuEntryClicked(chosen);
+            }
+        });
     }
 
     void SearchLineEdit::setIconToolTip(const QString& toolTip)

@@ -4,7 +4,9 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QPointer>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
@@ -71,6 +73,24 @@ namespace VqQtComponents
         // and making that opaque would take the alpha from a colour the user only clicked into. The digits are
         // compared, not the colour: they hold only the nearest bytes of a colour between two of them or brighter
         // than white, which would be lost as well.
+        if (m_hexEdit->red() == m_shownRed && m_hexEdit->green() == m_shownGreen && m_hexEdit->blue() == m_shownBlue)
+        {
+            return;
+        }
+        // An edit ended by the focus leaving is announced from inside the code field's focus-out handling, which
+        // goes on with the field once it returns: a listener that rebuilds its row on the change would destroy
+        // the field under it. The colour is taken once that handling is over, from the digits as they then stand.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !m_hexEdit->isAncestorOf(focus))
+        {
+            QTimer::singleShot(0, this, &ColorLabel::takeTypedColor);
+            return;
+        }
+        takeTypedColor();
+    }
+
+    void ColorLabel::takeTypedColor()
+    {
         if (m_hexEdit->red() == m_shownRed && m_hexEdit->green() == m_shownGreen && m_hexEdit->blue() == m_shownBlue)
         {
             return;

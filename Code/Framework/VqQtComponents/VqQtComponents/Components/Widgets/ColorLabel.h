@@ -39,6 +39,9 @@ namespace VqQtComponents
         void updateHexColor();
 
     private:
+        //! Sets the colour from the code's digits, opaque, unless they still read as shown.
+        void takeTypedColor();
+
         Swatch* m_swatch;
         ColorHexEdit* m_hexEdit;
         VQ::Color m_color;

@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace VqQtComponents
 {
@@ -93,12 +94,14 @@ namespace VqQtComponents
         void undo() override
         {
             m_picker->m_previousColor = m_previous;
+            const QScopedValueRollback<bool> running(m_picker->m_runningColorCommand, true);
             m_picker->m_currentColorController->setColor(m_previous);
         }
 
         void redo() override
         {
             m_picker->m_previousColor = m_next;
+            const QScopedValueRollback<bool> running(m_picker->m_runningColorCommand, true);
             m_picker->m_currentColorController->setColor(m_next);
         }
 
@@ -206,7 +209,17 @@ namespace VqQtComponents
         setFocusPolicy(Qt::NoFocus);
 
         m_currentColorController = new Internal::ColorController(this);
-        connect(m_currentColorController, &Internal::ColorController::colorChanged, this, &ColorPicker::currentColorChanged);
+        connect(m_currentColorController, &Internal::ColorController::colorChanged, this, [this](VQ::Color color) {
+            if (m_runningColorCommand)
+            {
+                // An undo or a redo runs inside the undo stack, which goes on with itself once the command is done: a
+                // listener that closes the picker would free the stack under it. The change is told right after.
+                QTimer::singleShot(0, this, [this, color] { Q_EMIT currentColorChanged(color); });
+                return;
+            }
+            Q_EMIT currentColorChanged(color);
+        });
+        m_shownColor = m_currentColorController->color();
         connect(m_currentColorController, &Internal::ColorController::colorChanged, this, [this]() {
             if (!m_dynamicColorChange)
             {
@@ -531,20 +544,34 @@ namespace VqQtComponents
 
     void ColorPicker::setCurrentColor(const VQ::Color& color)
     {
+        // Each change is told through currentColorChanged, whose listener may close the picker (a one-shot pick):
+        // nothing of the picker is touched once it is gone.
+        const QPointer<ColorPicker> alive(this);
+        Internal::ColorController* controller = m_currentColorController;
         if (!differsFrom(m_previousColor, NoCommittedColor))
         {
             // The first colour is adopted as the controller holds it: a validator may adjust it on the way in
             // (opaque without alpha), and the adjustment is no step of the user's to undo.
+            const bool dynamic = std::exchange(m_dynamicColorChange, true);
+            controller->setColor(color);
+            if (alive)
             {
-                const QScopedValueRollback<bool> adopting(m_dynamicColorChange, true);
-                m_currentColorController->setColor(color);
-                m_currentColorController->setAlpha(color.GetA());
+                controller->setAlpha(color.GetA());
             }
-            m_previousColor = m_currentColorController->color();
+            if (!alive)
+            {
+                return;
+            }
+            m_dynamicColorChange = dynamic;
+            m_previousColor = controller->color();
+            m_shownColor = m_previousColor;
             return;
         }
-        m_currentColorController->setColor(color);
-        m_currentColorController->setAlpha(color.GetA());
+        controller->setColor(color);
+        if (alive)
+        {
+            controller->setAlpha(color.GetA());
+        }
     }
 
     VQ::Color ColorPicker::selectedColor() const
@@ -582,10 +609,13 @@ namespace VqQtComponents
     void ColorPicker::recordColorChange()
     {
         const VQ::Color color = m_currentColorController->color();
-        if (differsFrom(color, m_previousColor))
+        // Before the first colour is committed the mark of "none yet" is no colour to go back to.
+        const VQ::Color previous = differsFrom(m_previousColor, NoCommittedColor) ? m_previousColor : m_shownColor;
+        if (differsFrom(color, previous))
         {
-            m_undoStack->push(new CurrentColorChangedCommand(this, m_previousColor, color));
+            m_undoStack->push(new CurrentColorChangedCommand(this, previous, color));
         }
+        m_shownColor = m_currentColorController->color();
     }
 
     void ColorPicker::beginDynamicColorChange()

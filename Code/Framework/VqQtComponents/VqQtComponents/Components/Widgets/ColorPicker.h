@@ -229,7 +229,12 @@ namespace VqQtComponents
         QAction* m_showHexAction = nullptr;
         QActionGroup* m_swatchSizeGroup = nullptr;
         bool m_dynamicColorChange = false;
+        // Set while an undo or redo of a colour step changes the colour (see the controller's connection).
+        bool m_runningColorCommand = false;
         VQ::Color m_previousColor;
+        // The colour last shown outside a drag or an editing pass: what a change undoes to while no colour
+        // has been committed yet.
+        VQ::Color m_shownColor;
         QAction* m_undoAction = nullptr;
         QAction* m_redoAction = nullptr;
         QAction* m_importPaletteAction = nullptr;

@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <Common/ReflectionApplicationStub.h>
+#include <Common/PoisonFreedMemory.h>
 
 #include <QTest>
 
@@ -203,5 +204,32 @@ namespace
         EXPECT_TRUE(button.ResetToDefaults());
         QTest::mouseClick(&button, Qt::LeftButton);
         EXPECT_EQ(calls, (std::vector<int>{ 1, 2 })) << "another signature and a reset button call nothing";
+    }
+} // namespace
+
+namespace
+{
+    // A callback may close the view, and the button goes with it while its click is still being handled.
+    TEST_F(PropertyHandlerRegistryTest, AGenericButtonDestroyedByItsCallbackFinishesTheClick)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        std::vector<int> calls;
+        auto* button = new VqToolsFramework::GenericButtonHandler();
+        button->resize(60, 24);
+        button->show();
+        const auto callback = [](std::function<void()> body) { return Value::FromOpaqueValue(VQStd::any(VQStd::function<void()>(std::move(body)))); };
+        {
+            Value callbacks(VQ::Dom::Type::Array);
+            callbacks.ArrayPushBack(callback([&] {
+                calls.push_back(1);
+                delete button;
+            }));
+            callbacks.ArrayPushBack(callback([&] { calls.push_back(2); }));
+            Value node = Value::CreateNode(Nodes::PropertyEditor::Name);
+            node[VQ::Name("OnActivate")] = callbacks;
+            button->SetValueFromDom(node);
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(calls, (std::vector<int>{ 1, 2 }));
     }
 } // namespace

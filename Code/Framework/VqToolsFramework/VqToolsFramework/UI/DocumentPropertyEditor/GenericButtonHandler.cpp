@@ -3,6 +3,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 namespace VqToolsFramework
@@ -12,7 +13,29 @@ namespace VqToolsFramework
     GenericButtonHandler::GenericButtonHandler()
     {
         setAutoRaise(true);
-        connect(this, &QToolButton::clicked, this, [this]() { OnClicked(); });
+        connect(this, &QToolButton::clicked, this, [this]() {
+            if (m_inMouseRelease)
+            {
+                m_clickPending = true;
+                return;
+            }
+            OnClicked();
+        });
+    }
+
+    void GenericButtonHandler::mouseReleaseEvent(QMouseEvent* event)
+    {
+        // The tool button signals the click from inside its release and goes on with its own state afterwards. A
+        // callback that closes the editor frees this button, so the click is handled once the release is over,
+        // and nothing here is touched after it.
+        m_inMouseRelease = true;
+        m_clickPending = false;
+        QToolButton::mouseReleaseEvent(event);
+        m_inMouseRelease = false;
+        if (std::exchange(m_clickPending, false))
+        {
+            OnClicked();
+        }
     }
 
     void GenericButtonHandler::SetValueFromDom(const VQ::Dom::Value& node)
@@ -33,7 +56,9 @@ namespace VqToolsFramework
 
     void GenericButtonHandler::OnClicked()
     {
-        // The outcome is not shown: a node without a callback simply does nothing.
-        (void)Nodes::GenericButton::OnActivate.InvokeOnDomNode(m_node);
+        // The outcome is not shown: a node without a callback simply does nothing. The callbacks are walked in a
+        // copy: one of them may reset this button, show it another node or destroy it.
+        const VQ::Dom::Value node = m_node;
+        (void)Nodes::GenericButton::OnActivate.InvokeOnDomNode(node);
     }
 } // namespace VqToolsFramework

@@ -25,6 +25,13 @@ namespace VqToolsFramework
         virtual void OnClicked();
 
     protected:
+        //! Holds a click back until the tool button is done with its release.
+        void mouseReleaseEvent(QMouseEvent* event) override;
+
         VQ::Dom::Value m_node;
+
+    private:
+        bool m_inMouseRelease = false;
+        bool m_clickPending = false;
     };
 } // namespace VqToolsFramework

@@ -103,12 +103,22 @@ namespace VqQtComponents
         {
             return true;
         }
+        // Qt's own views hand over -1 for a drop onto the empty area, and any view may pass an item of another
+        // model: a row the palette does not have is refused here, or it would be written outside the list.
         if (parent.isValid())
         {
+            if (parent.model() != this || parent.row() >= rowCount())
+            {
+                return false;
+            }
             setColor(parent.row(), colors.front());
         }
         else
         {
+            if (row < 0 || row > rowCount())
+            {
+                return false;
+            }
             insertColors(row, colors.cbegin(), colors.cend());
         }
         return true;
@@ -146,7 +156,7 @@ namespace VqQtComponents
     void PaletteModel::insertColors(int row, const VQ::Color* first, const VQ::Color* last, bool direct)
     {
         const int count = static_cast<int>(last - first);
-        if (count <= 0)
+        if (count <= 0 || row < 0 || row > rowCount())
         {
             return;
         }
@@ -179,7 +189,7 @@ namespace VqQtComponents
 
     bool PaletteModel::setColor(int row, const VQ::Color& color, bool direct)
     {
-        if (m_palette->containsColor(color))
+        if (row < 0 || row >= rowCount() || m_palette->containsColor(color))
         {
             return false;
         }

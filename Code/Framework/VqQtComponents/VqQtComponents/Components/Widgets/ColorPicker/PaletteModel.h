@@ -46,10 +46,11 @@ namespace VqQtComponents
         bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
         Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+        //! Nothing for a row outside 0 to rowCount().
         void insertColors(int row, const VQ::Color* first, const VQ::Color* last, bool direct = false);
         //! False when the rows do not all exist.
         bool removeColors(int row, int count, bool direct = false);
-        //! False, with nothing pushed, when the palette holds a colour close to the new one.
+        //! False, with nothing pushed, for a row the palette does not have or when it holds a colour close to the new one.
         bool setColor(int row, const VQ::Color& color, bool direct = false);
         //! The undoable insert of the colour after the last row; no duplicate test.
         bool appendColor(const VQ::Color& color);
