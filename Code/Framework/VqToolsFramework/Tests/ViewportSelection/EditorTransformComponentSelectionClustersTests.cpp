@@ -303,6 +303,30 @@ namespace
         EXPECT_EQ(m_ui.m_log, removals);
     }
 
+    // A host that builds the clusters again (a second call, or after its overlay came back) must not leave the first
+    // ones on the overlay with buttons that no longer answer and that nothing ever removes.
+    TEST_F(TransformSelectionClustersTest, ClustersBuiltAgainReplaceTheFirstOnesOnTheOverlay)
+    {
+        const std::vector<ClusterId> first = CreateAllClusters();
+        const std::vector<ClusterId> second = CreateAllClusters();
+        EXPECT_EQ(m_ui.ClusterCount(), 3u) << "the first clusters stay on the overlay";
+        for (const ClusterId clusterId : first)
+        {
+            EXPECT_EQ(std::count(second.begin(), second.end(), clusterId), 0) << "a first cluster still in use: " << clusterId.Value();
+        }
+
+        // Built last, so that its button ids (each cluster numbers its own) are the ones the overlay clicks.
+        Selection().CreateTransformModeSelectionCluster();
+        EXPECT_EQ(m_ui.ClusterCount(), 3u);
+        const RecordingViewportUi::Cluster& modes = m_ui.ClusterOf(Selection().GetTransformModeClusterId());
+        ASSERT_EQ(modes.m_buttons.size(), 3u);
+        m_ui.Click(modes.m_buttons[2]);
+        EXPECT_EQ(Selection().GetTransformMode(), Mode::Scale) << "the cluster built again answers its buttons";
+
+        m_selection.reset();
+        EXPECT_EQ(m_ui.ClusterCount(), 0u) << "clusters outlive the selection";
+    }
+
     TEST_F(TransformSelectionClustersTest, TrySetVisibleShowsTheSnappingClusterOnlyWhileGridSnappingIsOn)
     {
         SnappingCluster snapping;
