@@ -327,6 +327,20 @@ namespace
         EXPECT_EQ(m_ui.ClusterCount(), 0u) << "clusters outlive the selection";
     }
 
+    // The lock outlives the space cluster it was pressed on: one built again shows it, or no button would show the
+    // frame the manipulators are locked to.
+    TEST_F(TransformSelectionClustersTest, ASpaceClusterBuiltAgainShowsTheLockThatIsHeld)
+    {
+        EditorTransformComponentSelection& selection = Selection();
+        selection.CreateSpaceSelectionCluster();
+        m_ui.Click(selection.GetSpaceCluster().m_localButtonId);
+        ASSERT_EQ(selection.GetSpaceCluster().m_spaceLock, ReferenceFrame::Local);
+        m_ui.m_log.clear();
+        selection.CreateSpaceSelectionCluster();
+        EXPECT_EQ(selection.GetSpaceCluster().m_spaceLock, ReferenceFrame::Local);
+        EXPECT_EQ(m_ui.m_log.back(), "locked " + std::to_string(selection.GetSpaceCluster().m_localButtonId.Value()) + " on");
+    }
+
     TEST_F(TransformSelectionClustersTest, TrySetVisibleShowsTheSnappingClusterOnlyWhileGridSnappingIsOn)
     {
         SnappingCluster snapping;

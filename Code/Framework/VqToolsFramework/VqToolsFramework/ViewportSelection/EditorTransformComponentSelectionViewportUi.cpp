@@ -212,6 +212,15 @@ namespace VqToolsFramework
 
         ViewportUiRequest(
             &ViewportUi::ViewportUiRequests::RegisterClusterEventHandler, m_spaceCluster.m_spaceSelectionClusterId, m_spaceCluster.m_spaceHandler);
+        // A cluster built again finds the lock pressed on the one before still held.
+        if (m_spaceCluster.m_spaceLock)
+        {
+            const ViewportUi::ButtonId lockedButtonId = *m_spaceCluster.m_spaceLock == ReferenceFrame::Local
+                ? m_spaceCluster.m_localButtonId
+                : (*m_spaceCluster.m_spaceLock == ReferenceFrame::World ? m_spaceCluster.m_worldButtonId : m_spaceCluster.m_parentButtonId);
+            ViewportUiRequest(
+                &ViewportUi::ViewportUiRequests::SetClusterButtonLocked, m_spaceCluster.m_spaceSelectionClusterId, lockedButtonId, true);
+        }
     }
 
     void EditorTransformComponentSelection::CreateComponentModeSwitcher()
