@@ -330,6 +330,26 @@ namespace
         }
     }
 
+    // A host that holds the module itself may let the application go first: the module's descriptors must still be
+    // released exactly once, whichever of the two goes first.
+    TEST(VqToolsFrameworkModuleTest, AModuleAHostHoldsOutlivesTheApplicationItRegisteredWith)
+    {
+        VqTest::RecordingTrace trace;
+        auto module = std::make_unique<VqToolsFrameworkModule>();
+        {
+            VQ::ComponentApplication application;
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            parameters.m_withDynamicModules = false;
+            ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+            module->RegisterComponentDescriptors();
+            EXPECT_NE(VQ::FindComponentDescriptor(TransformComponent::RTTI_Type()), nullptr);
+            application.Destroy();
+        }
+        module.reset();
+        EXPECT_EQ(VQ::FindComponentDescriptor(TransformComponent::RTTI_Type()), nullptr);
+    }
+
     //! The matrix over a component whose activation is the connection of its buses: one handler on each while
     //! it is active, none once it is not, and none left by one destroyed while active.
     template<class Component, class... Buses>

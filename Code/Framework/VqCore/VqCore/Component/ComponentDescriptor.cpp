@@ -1,6 +1,7 @@
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Interface/Interface.h>
+#include <VqCore/Module/Module.h>
 
 namespace VQ
 {
@@ -26,6 +27,11 @@ namespace VQ
     {
         VQ_UNUSED(incompatible);
         VQ_UNUSED(instance);
+    }
+
+    ComponentDescriptor::~ComponentDescriptor()
+    {
+        Internal::ForgetDescriptorInModules(this);
     }
 
     void ComponentDescriptor::ReleaseDescriptor()

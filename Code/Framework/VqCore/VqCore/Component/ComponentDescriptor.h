@@ -32,7 +32,8 @@ namespace VQ
         using DependencyArrayType = VQStd::vector<ComponentServiceType>;
         using StringWarningArray = VQStd::vector<VQStd::string>;
 
-        virtual ~ComponentDescriptor() = default;
+        //! Leaves no module holding the descriptor once it is gone (see Module).
+        virtual ~ComponentDescriptor();
 
         virtual Component* CreateComponent() = 0;
         virtual const char* GetName() const = 0;

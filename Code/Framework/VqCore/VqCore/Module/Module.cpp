@@ -3,10 +3,55 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+#include <mutex>
+
 namespace VQ
 {
+    namespace
+    {
+        // The application's teardown ends every use of the descriptors still registered, also of those a module
+        // that a host holds lists. Such a module is told, so that its own destruction later releases nothing twice.
+        std::mutex& LiveModulesMutex()
+        {
+            static std::mutex mutex;
+            return mutex;
+        }
+
+        VQStd::vector<Module*>& LiveModules()
+        {
+            static VQStd::vector<Module*> modules;
+            return modules;
+        }
+    } // namespace
+
+    Module::Module()
+    {
+        const std::lock_guard lock(LiveModulesMutex());
+        LiveModules().push_back(this);
+    }
+
+    void Internal::ForgetDescriptorInModules(const ComponentDescriptor* descriptor)
+    {
+        const std::lock_guard lock(LiveModulesMutex());
+        for (Module* module : LiveModules())
+        {
+            module->ForgetDescriptor(descriptor);
+        }
+    }
+
+    void Module::ForgetDescriptor(const ComponentDescriptor* descriptor)
+    {
+        std::replace(m_descriptors.begin(), m_descriptors.end(), const_cast<ComponentDescriptor*>(descriptor), static_cast<ComponentDescriptor*>(nullptr));
+    }
+
     Module::~Module()
     {
+        {
+            const std::lock_guard lock(LiveModulesMutex());
+            VQStd::vector<Module*>& modules = LiveModules();
+            modules.erase(std::remove(modules.begin(), modules.end(), this), modules.end());
+        }
         for (ComponentDescriptor* descriptor : m_descriptors)
         {
             if (descriptor != nullptr)

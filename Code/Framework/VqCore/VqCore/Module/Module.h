@@ -11,6 +11,12 @@
 
 namespace VQ
 {
+    namespace Internal
+    {
+        //! Called as a descriptor is destroyed: every live module that lists it holds a null entry in its place.
+        void ForgetDescriptorInModules(const ComponentDescriptor* descriptor);
+    } // namespace Internal
+
     //! How far a module has come, or how far a load request is to bring it.
     enum class ModuleInitializationSteps : u8
     {
@@ -26,7 +32,7 @@ namespace VQ
     public:
         VQ_RTTI(Module, "{59682E0E-731F-4361-BC0B-039BC5376CA1}")
 
-        Module() = default;
+        Module();
         Module(const Module&) = delete;
         Module& operator=(const Module&) = delete;
         //! Releases every descriptor of the list.
@@ -41,6 +47,10 @@ namespace VQ
 
     protected:
         VQStd::vector<ComponentDescriptor*> m_descriptors;
+
+    private:
+        friend void Internal::ForgetDescriptorInModules(const ComponentDescriptor* descriptor);
+        void ForgetDescriptor(const ComponentDescriptor* descriptor);
     };
 
     //! Names one dynamic module: the path or bare name of its shared library.

@@ -63,6 +63,7 @@ namespace
             if (m_sourcePath == path)
             {
                 info.m_assetId = m_source;
+                info.m_relativePath = m_sourceRelativePath;
             }
             return true;
         }
@@ -76,6 +77,7 @@ namespace
             return true;
         }
         std::string m_sourcePath;
+        std::string m_sourceRelativePath; //!< the source's path in its scan folder, as the asset system reports it
         std::string m_askedSource;
         AssetId m_source;
         VQStd::vector<AssetInfo> m_products;
@@ -188,6 +190,33 @@ namespace
 
         m_sources.m_products = { Product("zzz.model", Model, 5, m_source) };
         EXPECT_FALSE(FindAssetIdFromFileName("art/hero.fbx", Model).IsValid()) << "a product that shares nothing is never chosen";
+    }
+
+    // Products are named relative to their scan folder; a source named by its full path shares no start with them.
+    TEST_F(AssetIdFromFileNameTest, ASourceNamedByItsFullPathPicksItsProductAsByItsRelativePath)
+    {
+        m_sources.m_sourcePath = "/work/project/Assets/Art/Hero.fbx";
+        m_sources.m_sourceRelativePath = "Art/Hero.fbx";
+        m_sources.m_source = m_source;
+        m_sources.m_products = {
+            Product("art/hero.fbx_lod.model", Model, 3, m_source),
+            Product("art/hero.fbx_anim.model", Model, 4, m_source),
+        };
+        EXPECT_EQ(FindAssetIdFromFileName("/work/project/Assets/Art/Hero.fbx", Model), AssetId(m_source.m_guid, 3));
+    }
+
+    // A name is text from scripts and users: one that holds a NUL character names no file, not the file its first part names.
+    TEST_F(AssetIdFromFileNameTest, ANameHoldingANulCharacterFindsNothingAndCompilesNothing)
+    {
+        m_catalog.m_byPath["textures/wall.tex"] = Product("textures/wall.tex", Texture, 1, m_source);
+        m_sources.m_sourcePath = "textures/wall.tex";
+        m_sources.m_source = m_source;
+        m_sources.m_products = { Product("textures/wall.tex", Texture, 1, m_source) };
+        const std::string name("textures/wall.tex\0.other", 24);
+        EXPECT_FALSE(FindAssetIdFromFileName(VQStd::string_view(name.data(), name.size()), Texture).IsValid());
+        EXPECT_TRUE(m_catalog.m_asked.empty());
+        EXPECT_TRUE(m_processor.m_compiledPaths.empty());
+        EXPECT_TRUE(m_processor.m_compiledIds.empty());
     }
 
     TEST(JobInfoTest, StatusNamesAndTheHashOfTheJobsIdentity)

@@ -62,6 +62,18 @@ namespace
         EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "/elsewhere");
     }
 
+    // An asset opened by reference that has no source file hands over an empty path: it names no file to list, and
+    // must not take the place of the folder remembered for its type.
+    TEST(AssetEditorUserSettingsTest, AnEmptyPathRecordsNothing)
+    {
+        const VQ::Uuid type = VQ::Uuid::CreateName("note");
+        AssetEditorWidgetUserSettings settings;
+        settings.AddRecentPath(type, "/Assets/Notes/a.note");
+        settings.AddRecentPath(type, "");
+        EXPECT_EQ(Files(settings), std::vector<std::string>{ "/Assets/Notes/a.note" });
+        EXPECT_EQ(std::string(settings.GetRecentPathForAssetType(type).c_str()), "/Assets/Notes");
+    }
+
     TEST(AssetEditorUserSettingsTest, ARelativePathIsListedUnderTheProjectRoot)
     {
         const VQ::Uuid type = VQ::Uuid::CreateName("note");

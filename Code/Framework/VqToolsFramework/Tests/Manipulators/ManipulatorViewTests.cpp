@@ -24,7 +24,11 @@ namespace ManipulatorViewTests
     class RecordingManager : public ManipulatorManagerRequestBus::Handler
     {
     public:
-        RecordingManager() { BusConnect(TestManagerId); }
+        explicit RecordingManager(ManipulatorManagerId id = TestManagerId, VQ::u64 firstId = 40)
+            : m_nextId(firstId)
+        {
+            BusConnect(id);
+        }
         ~RecordingManager() override { BusDisconnect(); }
 
         void RegisterManipulator(VQStd::shared_ptr<BaseManipulator>) override {}
@@ -56,7 +60,7 @@ namespace ManipulatorViewTests
         Picking::BoundShapeQuad m_lastQuad;
         Picking::BoundShapeLineSegment m_lastLine;
         Picking::BoundShapeBox m_lastBox;
-        VQ::u64 m_nextId = 40;
+        VQ::u64 m_nextId;
     };
 
     //! A camera at the given depth in front of the origin, looking along +y.
@@ -146,6 +150,43 @@ namespace ManipulatorViewTests
             view.Draw(TestManagerId, {}, TestManipulatorId, {}, display, CameraAt(-10.0f), Mouse());
         }
         EXPECT_EQ(manager.m_log, (std::vector<std::string>{ "update 0", "delete 40" }));
+    }
+
+    // Bound ids are a manager's own: the id a view holds means nothing to another manager, where it may be the bound
+    // of some other manipulator. A view that moves to another manager leaves its old bound behind in no manager,
+    // and it marks, updates or deletes in a manager only a bound that manager gave it.
+    TEST(ManipulatorView, ABoundIsOnlyEverAskedOfTheManagerThatGaveIt)
+    {
+        const ManipulatorManagerId otherManagerId(78);
+        RecordingManager first;
+        RecordingManager second(otherManagerId, 40); // hands out the same numbers: 40 there is another bound
+        RecordingDebugDisplay display;
+        {
+            ScreenSizedView view(true);
+            view.Draw(TestManagerId, {}, TestManipulatorId, {}, display, CameraAt(-10.0f), Mouse());
+            ASSERT_EQ(view.GetBoundId(), Picking::RegisteredBoundId(40));
+            second.m_nextId = 41;
+
+            view.SetBoundDirty(otherManagerId);
+            view.Invalidate(otherManagerId);
+            EXPECT_TRUE(second.m_log.empty()) << "bound 40 of the second manager is not this view's: " << second.m_log.front();
+
+            view.Draw(otherManagerId, {}, TestManipulatorId, {}, display, CameraAt(-10.0f), Mouse());
+            EXPECT_EQ(view.GetBoundId(), Picking::RegisteredBoundId(41));
+        }
+        EXPECT_EQ(first.m_log, (std::vector<std::string>{ "update 0", "dirty 40", "delete 40" }));
+        EXPECT_EQ(second.m_log, (std::vector<std::string>{ "update 0", "delete 41" }));
+
+        // Drawn for another manager straight away, without an invalidate first.
+        first.m_log.clear();
+        second.m_log.clear();
+        {
+            ScreenSizedView view(true);
+            view.Draw(TestManagerId, {}, TestManipulatorId, {}, display, CameraAt(-10.0f), Mouse());
+            view.Draw(otherManagerId, {}, TestManipulatorId, {}, display, CameraAt(-10.0f), Mouse());
+        }
+        EXPECT_EQ(first.m_log, (std::vector<std::string>{ "update 0", "delete 41" }));
+        EXPECT_EQ(second.m_log, (std::vector<std::string>{ "update 0", "delete 42" }));
     }
 
     TEST(ManipulatorView, AxesPointingAwayFromTheCameraAreFlippedUnlessTheEditorTurnedThatOff)

@@ -402,6 +402,36 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero());
     }
 
+    // The file is the whole truth about its bookmarks: what an earlier read of it held and the file no longer does
+    // (deleted, replaced, edited by hand) must neither load nor be written back by the next save.
+    TEST_F(LocalViewBookmarkLoaderTest, WhatTheFileNoLongerHoldsIsNeitherLoadedNorWrittenBack)
+    {
+        OpenLevel();
+        ASSERT_TRUE(Bookmarks().SaveLastKnownLocation(At(7.0f)));
+        ASSERT_TRUE(Bookmarks().LoadLastKnownLocation().has_value());
+
+        struct Case
+        {
+            const char* label;
+            std::function<void(std::string&)> change;
+        };
+        const Case cases[] = {
+            { "the file deleted", [](std::string& file) { file.clear(); } },
+            { "the location taken out by hand",
+              [](std::string& file) { file = R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1.0,0.0,0.0]}]}})"; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            ASSERT_TRUE(Bookmarks().SaveLastKnownLocation(At(7.0f)));
+            c.change(m_files[FileName]);
+            EXPECT_FALSE(Bookmarks().LoadLastKnownLocation().has_value());
+            ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(2.0f), 1));
+            EXPECT_EQ(m_files.at(FileName).find("LastKnownLocation"), std::string::npos) << m_files.at(FileName);
+            EXPECT_FALSE(Bookmarks().LoadLastKnownLocation().has_value());
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, AFileHoldsOnlyItsOwnDataNotThatOfNamesItBegins)
     {
         // A working copy whose name begins with this file's name, and a root setting that is a prefix of it.

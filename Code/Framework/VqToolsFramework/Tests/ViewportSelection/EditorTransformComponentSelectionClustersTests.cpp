@@ -303,6 +303,44 @@ namespace
         EXPECT_EQ(m_ui.m_log, removals);
     }
 
+    // A host that builds the clusters again (a second call, or after its overlay came back) must not leave the first
+    // ones on the overlay with buttons that no longer answer and that nothing ever removes.
+    TEST_F(TransformSelectionClustersTest, ClustersBuiltAgainReplaceTheFirstOnesOnTheOverlay)
+    {
+        const std::vector<ClusterId> first = CreateAllClusters();
+        const std::vector<ClusterId> second = CreateAllClusters();
+        EXPECT_EQ(m_ui.ClusterCount(), 3u) << "the first clusters stay on the overlay";
+        for (const ClusterId clusterId : first)
+        {
+            EXPECT_EQ(std::count(second.begin(), second.end(), clusterId), 0) << "a first cluster still in use: " << clusterId.Value();
+        }
+
+        // Built last, so that its button ids (each cluster numbers its own) are the ones the overlay clicks.
+        Selection().CreateTransformModeSelectionCluster();
+        EXPECT_EQ(m_ui.ClusterCount(), 3u);
+        const RecordingViewportUi::Cluster& modes = m_ui.ClusterOf(Selection().GetTransformModeClusterId());
+        ASSERT_EQ(modes.m_buttons.size(), 3u);
+        m_ui.Click(modes.m_buttons[2]);
+        EXPECT_EQ(Selection().GetTransformMode(), Mode::Scale) << "the cluster built again answers its buttons";
+
+        m_selection.reset();
+        EXPECT_EQ(m_ui.ClusterCount(), 0u) << "clusters outlive the selection";
+    }
+
+    // The lock outlives the space cluster it was pressed on: one built again shows it, or no button would show the
+    // frame the manipulators are locked to.
+    TEST_F(TransformSelectionClustersTest, ASpaceClusterBuiltAgainShowsTheLockThatIsHeld)
+    {
+        EditorTransformComponentSelection& selection = Selection();
+        selection.CreateSpaceSelectionCluster();
+        m_ui.Click(selection.GetSpaceCluster().m_localButtonId);
+        ASSERT_EQ(selection.GetSpaceCluster().m_spaceLock, ReferenceFrame::Local);
+        m_ui.m_log.clear();
+        selection.CreateSpaceSelectionCluster();
+        EXPECT_EQ(selection.GetSpaceCluster().m_spaceLock, ReferenceFrame::Local);
+        EXPECT_EQ(m_ui.m_log.back(), "locked " + std::to_string(selection.GetSpaceCluster().m_localButtonId.Value()) + " on");
+    }
+
     TEST_F(TransformSelectionClustersTest, TrySetVisibleShowsTheSnappingClusterOnlyWhileGridSnappingIsOn)
     {
         SnappingCluster snapping;

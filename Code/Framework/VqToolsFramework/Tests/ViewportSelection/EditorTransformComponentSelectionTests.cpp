@@ -5,10 +5,13 @@
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
+#include <VqFramework/Render/IntersectorInterface.h>
+
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace
@@ -376,6 +379,57 @@ namespace
         const VQ::Vector3 target = VQ::Vector3(0.0f, -10.0f, 0.0f) + VQ::Vector3(0.0f, 10.0f, 4.0f).GetNormalized() * 10.0f;
         EXPECT_TRUE(Near(m_world[1].m_transform.WorldTM().GetTranslation(), target, 0.05f));
         EXPECT_EQ(m_world.m_host.m_selection, Ids({ 1 })) << "a middle click never changes the selection";
+    }
+
+    //! The editor entities' surfaces as the pick ray meets them: each entity is a plane facing the camera (-y) half a unit
+    //! in front of its place; entities the request leaves out are not met.
+    class EntitySurfaces : public VqFramework::RenderGeometry::IntersectorBus::Handler
+    {
+    public:
+        EntitySurfaces() { BusConnect(VqToolsFramework::GetEntityContextId()); }
+        ~EntitySurfaces() override { BusDisconnect(); }
+        void OnEntityConnected(VQ::EntityId) override {}
+        void OnEntityDisconnected(VQ::EntityId) override {}
+        void OnGeometryChanged(VQ::EntityId) override {}
+        VqFramework::RenderGeometry::RayResult RayIntersect(const VqFramework::RenderGeometry::RayRequest& ray) override
+        {
+            VqFramework::RenderGeometry::RayResult best;
+            for (const auto& [id, faceY] : m_faces)
+            {
+                const VQ::Vector3 along = ray.m_rayEnd - ray.m_rayStart;
+                if (ray.m_excludedEntities.count(id) != 0 || along.GetY() <= 0.0f)
+                {
+                    continue;
+                }
+                const float t = (faceY - ray.m_rayStart.GetY()) / along.GetY();
+                const float distance = along.GetLength() * t;
+                if (t >= 0.0f && t <= 1.0f && distance < best.m_hitDistance)
+                {
+                    best.m_hitDistance = distance;
+                    best.m_hitPosition = ray.m_rayStart + along * t;
+                    best.m_hitEntityComponent = VQ::EntityComponentIdPair(id, 1);
+                }
+            }
+            return best;
+        }
+        std::map<VQ::EntityId, float> m_faces;
+    };
+
+    // Snapping to the surface under the cursor means what lies there besides the entities being moved: met by the ray,
+    // their own front faces would pull them half a unit towards the camera on every click, never settling.
+    TEST_F(TransformSelectionTest, SnapToSurfaceLandsOnWhatLiesBehindTheSelectionNotOnTheSelectionItself)
+    {
+        EntitySurfaces surfaces;
+        m_world.Add(6, VQ::Vector3(0.0f, 6.0f, 0.0f)); // a wall behind entity 1, as the camera sees it
+        surfaces.m_faces = { { VQ::EntityId(1), -0.5f }, { VQ::EntityId(6), 5.5f } };
+        m_world.m_host.m_selection = Ids({ 1 });
+        EditorTransformComponentSelection& selection = Selection();
+        for (int click = 0; click < 2; ++click)
+        {
+            m_world.Frame();
+            selection.HandleMouseInteraction(m_world.At(MouseEvent::Down, -2.0f, 0.0f, Middle, Ctrl | Shift));
+            EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetTranslation().GetY(), 5.5f, 0.05f) << "click " << click;
+        }
     }
 
     TEST_F(TransformSelectionTest, WithoutTheEditorsInputClockClicksAreTimedByTheSteadyClock)

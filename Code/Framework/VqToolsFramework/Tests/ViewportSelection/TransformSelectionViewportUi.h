@@ -131,6 +131,8 @@ namespace TransformSelectionWorld
         }
 
         const Cluster& ClusterOf(ClusterId clusterId) const { return m_clusters.at(clusterId); }
+        //! The clusters made and not removed.
+        std::size_t ClusterCount() const { return m_clusters.size(); }
         const ButtonRecord& ButtonOf(ButtonId buttonId) const { return m_buttons.at(buttonId); }
 
         //! A left click on the button's widget, as the user makes it.

@@ -55,7 +55,9 @@ namespace VqToolsFramework::AssetSystem
 
     VQ::Data::AssetId FindAssetIdFromFileName(VQStd::string_view fileName, const VQ::Uuid& assetType)
     {
-        if (fileName.empty())
+        // Every request below carries the name as C text: one holding a NUL character would be cut there and find
+        // the file its first part names.
+        if (fileName.empty() || fileName.find('\0') != VQStd::string_view::npos)
         {
             return {};
         }
@@ -82,6 +84,9 @@ namespace VqToolsFramework::AssetSystem
         VQStd::vector<VQ::Data::AssetInfo> products;
         AssetSystemRequestBus::Broadcast(&AssetSystemRequest::GetAssetsProducedBySourceUUID, source.m_assetId.m_guid, products);
 
+        // Products are named relative to their scan folder: a source given by its full path is matched by the path
+        // the asset system knows it by there, or no product would share a single character with it.
+        const VQStd::string matched = source.m_relativePath.empty() ? lowered : Lowered(Normalized(source.m_relativePath));
         VQ::Data::AssetId best;
         std::size_t bestShared = 0;
         for (const VQ::Data::AssetInfo& product : products)
@@ -90,7 +95,7 @@ namespace VqToolsFramework::AssetSystem
             {
                 continue;
             }
-            const std::size_t shared = SharedStart(Lowered(Normalized(product.m_relativePath)), lowered);
+            const std::size_t shared = SharedStart(Lowered(Normalized(product.m_relativePath)), matched);
             if (shared > bestShared)
             {
                 bestShared = shared;

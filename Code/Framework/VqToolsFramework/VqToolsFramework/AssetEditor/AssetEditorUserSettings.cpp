@@ -49,6 +49,12 @@ namespace VqToolsFramework::AssetEditor
 
     void AssetEditorWidgetUserSettings::AddRecentPath(const VQ::Data::AssetType& assetType, const VQStd::string& path)
     {
+        // An asset without a source file comes with no path: there is no file to list, and the folder remembered for
+        // its type stays.
+        if (path.empty())
+        {
+            return;
+        }
         VQStd::string folder;
         VQ::StringFunc::Path::GetFolderPath(path.c_str(), folder);
         const VQStd::string fullPath = FullPathOf(path);

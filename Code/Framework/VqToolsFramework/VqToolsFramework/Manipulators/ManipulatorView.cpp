@@ -32,8 +32,15 @@ namespace VqToolsFramework
         Invalidate(m_managerId);
     }
 
+    // A bound id is the manager's own number: another manager may hold another manipulator's bound under it. So the
+    // bound is only ever asked of the manager that gave it, and a view drawn for another manager first gives its
+    // bound back to the old one, which would otherwise go on picking it for good.
     void ManipulatorView::RefreshBound(ManipulatorManagerId managerId, ManipulatorId manipulatorId, const Picking::BoundRequestShapeBase& bound)
     {
+        if (managerId != m_managerId)
+        {
+            Invalidate(m_managerId);
+        }
         ManipulatorManagerRequestBus::EventResult(m_boundId, managerId, &ManipulatorManagerRequests::UpdateBound, manipulatorId, m_boundId, bound);
         m_managerId = managerId;
         m_boundDirty = false;
@@ -50,7 +57,7 @@ namespace VqToolsFramework
 
     void ManipulatorView::SetBoundDirty(ManipulatorManagerId managerId)
     {
-        ManipulatorManagerRequestBus::Event(managerId, &ManipulatorManagerRequests::SetBoundDirty, m_boundId);
+        ManipulatorManagerRequestBus::Event(HolderOfBound(managerId), &ManipulatorManagerRequests::SetBoundDirty, m_boundId);
         m_boundDirty = true;
     }
 
@@ -58,9 +65,14 @@ namespace VqToolsFramework
     {
         if (m_boundId != Picking::RegisteredBoundId())
         {
-            ManipulatorManagerRequestBus::Event(managerId, &ManipulatorManagerRequests::DeleteManipulatorBound, m_boundId);
+            ManipulatorManagerRequestBus::Event(HolderOfBound(managerId), &ManipulatorManagerRequests::DeleteManipulatorBound, m_boundId);
             m_boundId = Picking::RegisteredBoundId();
         }
+    }
+
+    ManipulatorManagerId ManipulatorView::HolderOfBound(ManipulatorManagerId managerId) const
+    {
+        return m_boundId != Picking::RegisteredBoundId() ? m_managerId : managerId;
     }
 
     float ManipulatorView::ManipulatorViewScaleMultiplier(const VQ::Vector3& worldPosition, const VqFramework::CameraState& cameraState) const

@@ -67,6 +67,9 @@ namespace VqToolsFramework
         void RefreshBoundInternal(ManipulatorManagerId managerId, ManipulatorId manipulatorId, const Picking::BoundRequestShapeBase& bound);
 
     private:
+        //! The manager that gave the bound held; the given one while no bound is held.
+        ManipulatorManagerId HolderOfBound(ManipulatorManagerId managerId) const;
+
         Picking::RegisteredBoundId m_boundId;
         ManipulatorManagerId m_managerId;
         bool m_screenSizeFixed = true;

@@ -523,6 +523,12 @@ namespace VqToolsFramework
         }
         const VQStd::vector<char> bytes = m_streamReadFn ? m_streamReadFn(fileName) : VQStd::vector<char>();
         const VQStd::string_view text(bytes.data(), bytes.empty() ? 0 : strnlen(bytes.data(), bytes.size()));
+        // The file is the whole truth about its bookmarks. Merged over what an earlier read left at the anchor, a
+        // location the file no longer holds (deleted, replaced, edited by hand) would load and be written back.
+        if (Key merged; MakeKey(merged, fileName, ""))
+        {
+            registry->Remove(VQStd::string(MergeRoot) + merged.c_str());
+        }
         if (!registry->MergeSettings(text, Registry::Format::JsonMergePatch, MergeRoot))
         {
             m_localBookmarks.clear();

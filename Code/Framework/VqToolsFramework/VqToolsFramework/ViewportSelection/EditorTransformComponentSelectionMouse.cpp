@@ -263,8 +263,14 @@ namespace VqToolsFramework
         }
         else if (m_mode == Mode::Translation)
         {
-            const VQ::Vector3 target = FindClosestPickIntersection(interaction.m_interactionId.m_viewportId,
-                interaction.m_mousePick.m_screenCoordinates, SnapToSurfaceRayLength, GetDefaultEntityPlacementDistance());
+            // The surface is what lies under the cursor besides the entities being moved: met by the ray, their own
+            // faces would pull them towards the camera on every snap.
+            VqFramework::RenderGeometry::RayRequest ray;
+            RefreshRayRequest(ray,
+                ViewportInteraction::ViewportScreenToWorldRay(interaction.m_interactionId.m_viewportId, interaction.m_mousePick.m_screenCoordinates),
+                SnapToSurfaceRayLength);
+            ray.m_excludedEntities.insert(m_selectedEntityIds.begin(), m_selectedEntityIds.end());
+            const VQ::Vector3 target = FindClosestPickIntersection(ray, GetDefaultEntityPlacementDistance());
             if (middleDown && modifiers.Ctrl() && modifiers.Alt())
             {
                 CopyTranslationToSelectedEntitiesIndividual(target);

@@ -100,8 +100,11 @@ namespace VqToolsFramework
         }
     }
 
+    // Built again (a second call, or an overlay that came back), a cluster replaces the one made before: left on the
+    // overlay, that one would keep buttons nobody answers any more, and nothing would ever remove it.
     void EditorTransformComponentSelection::CreateTransformModeSelectionCluster()
     {
+        ViewportUiRequest(&ViewportUi::ViewportUiRequests::RemoveCluster, m_transformModeClusterId);
         m_transformModeClusterId = CreateCluster(ViewportUi::Alignment::TopLeft);
         m_translateButtonId = CreateClusterButton(m_transformModeClusterId, "Move", "Switch to translate mode (1)");
         m_rotateButtonId = CreateClusterButton(m_transformModeClusterId, "Rotate", "Switch to rotate mode (2)");
@@ -130,6 +133,7 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CreateSnappingCluster()
     {
+        ViewportUiRequest(&ViewportUi::ViewportUiRequests::RemoveCluster, m_snappingCluster.m_clusterId);
         m_snappingCluster.m_clusterId = CreateCluster(ViewportUi::Alignment::TopRight);
         m_snappingCluster.m_snapToWorldButtonId =
             CreateClusterButton(m_snappingCluster.m_clusterId, "Grid", "Snap selected entities to the world space grid");
@@ -153,6 +157,7 @@ namespace VqToolsFramework
 
     void EditorTransformComponentSelection::CreateSpaceSelectionCluster()
     {
+        ViewportUiRequest(&ViewportUi::ViewportUiRequests::RemoveCluster, m_spaceCluster.m_spaceSelectionClusterId);
         m_spaceCluster.m_spaceSelectionClusterId = CreateCluster(ViewportUi::Alignment::TopRight);
         m_spaceCluster.m_worldButtonId = CreateClusterButton(m_spaceCluster.m_spaceSelectionClusterId, "World", "Toggle world space lock");
         m_spaceCluster.m_parentButtonId = CreateClusterButton(m_spaceCluster.m_spaceSelectionClusterId, "Parent", "Toggle parent space lock");
@@ -207,6 +212,15 @@ namespace VqToolsFramework
 
         ViewportUiRequest(
             &ViewportUi::ViewportUiRequests::RegisterClusterEventHandler, m_spaceCluster.m_spaceSelectionClusterId, m_spaceCluster.m_spaceHandler);
+        // A cluster built again finds the lock pressed on the one before still held.
+        if (m_spaceCluster.m_spaceLock)
+        {
+            const ViewportUi::ButtonId lockedButtonId = *m_spaceCluster.m_spaceLock == ReferenceFrame::Local
+                ? m_spaceCluster.m_localButtonId
+                : (*m_spaceCluster.m_spaceLock == ReferenceFrame::World ? m_spaceCluster.m_worldButtonId : m_spaceCluster.m_parentButtonId);
+            ViewportUiRequest(
+                &ViewportUi::ViewportUiRequests::SetClusterButtonLocked, m_spaceCluster.m_spaceSelectionClusterId, lockedButtonId, true);
+        }
     }
 
     void EditorTransformComponentSelection::CreateComponentModeSwitcher()

@@ -74,9 +74,10 @@ namespace
         const Case cases[] = {
             { "", false, 0, 0 },
             { "\n\r\n", true, 0, 0 },
-            { "C: no brackets\nfirst\nC: [k] = v\nsecond", false, 2, 2 },
-            { "C: [\nline", false, 1, 1 },
-            { "C: [open only\nline", false, 1, 1 },
+            // A bad context line fails the parse, yet every line keeps what it says.
+            { "C: no brackets\nfirst\nC: [k] = v\nsecond", false, 2, 0 },
+            { "C: [\nline", false, 1, 0 },
+            { "C: [open only\nline", false, 1, 0 },
             { "C: []  = empty key\nline", true, 1, 0 },
             { "~~~~~~~~~~~~", true, 1, 0 },
             { "~~1~~1~~zz~~" + std::string(200, 'w') + "~~m", true, 1, 0 },
@@ -94,6 +95,19 @@ namespace
             EXPECT_EQ(defaults, c.defaultEntries) << c.text;
         }
         EXPECT_FALSE(LogEntry::ParseLog("x", 1, VQStd::function<void(LogEntry&)>()));
+    }
+
+    // One line of a log that cannot be read must not cost the lines after it their message, window, time and fields.
+    TEST(LogEntryTest, ABadContextLineLosesOnlyItselfNotTheLinesAfterIt)
+    {
+        const auto entries = Parse("C: no brackets\n~~7~~3~~0~~Asset~~broken\nC: [k] = v\n~~9~~2~~0~~Net~~slow", false);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(Value(entries[0], "message"), "broken");
+        EXPECT_EQ(entries[0].GetSeverity(), LogEntry::Severity::Error);
+        EXPECT_EQ(entries[0].GetRecordedTime(), 7u);
+        EXPECT_EQ(Value(entries[1], "k"), "v");
+        EXPECT_EQ(Value(entries[1], "window"), "Net");
+        EXPECT_EQ(entries[1].GetSeverity(), LogEntry::Severity::Warning);
     }
 
     TEST(LogEntryTest, FieldsAndLineCopies)

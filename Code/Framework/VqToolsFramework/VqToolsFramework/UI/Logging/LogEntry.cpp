@@ -68,18 +68,20 @@ namespace VqToolsFramework::Logging
         }
         LogEntry entry;
         bool ok = true;
+        // A line that cannot be read fails the parse and is dropped; the lines after it keep what they say, where
+        // handing each of them out empty would lose a whole log to one damaged line.
         const bool parsed = LogLine::ParseLog(buffer, length, [&](LogLine& line) {
             if (line.GetLogType() == LogLine::LogType::Context)
             {
-                if (ok)
+                if (!ParseContext(entry.m_fields, line.GetLogMessage()))
                 {
-                    ok = ParseContext(entry.m_fields, line.GetLogMessage());
+                    ok = false;
                 }
                 return;
             }
-            if (ok)
+            if (!CopyLineInformation(entry, line))
             {
-                ok = CopyLineInformation(entry, line);
+                ok = false;
             }
             callback(entry);
             entry.Clear();
