@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -167,5 +168,56 @@ namespace
         op.SetAppendedItems({ c });
         EXPECT_FALSE(op.IsExplicit());
         EXPECT_TRUE(op.GetExplicitItems().empty());
+    }
+
+    // An item that counts its copies: additions one at a time must edit the list in place, not copy it.
+    struct CountedItem
+    {
+        static inline std::size_t copies = 0;
+        int value = 0;
+
+        explicit CountedItem(int v)
+            : value(v)
+        {
+        }
+        CountedItem(const CountedItem& other)
+            : value(other.value)
+        {
+            ++copies;
+        }
+        CountedItem(CountedItem&&) noexcept = default;
+        CountedItem& operator=(const CountedItem& other)
+        {
+            value = other.value;
+            ++copies;
+            return *this;
+        }
+        CountedItem& operator=(CountedItem&&) noexcept = default;
+        friend bool operator==(const CountedItem& a, const CountedItem& b) { return a.value == b.value; }
+    };
+
+    // A relationship given a target per body of a large scene, one at a time. With a copy of the list per
+    // addition, a scene of 4,000 geoms took minutes to convert.
+    TEST(SdfListOp, AdditionsOneAtATimeEditTheListInPlaceAndKeepTheirOrder)
+    {
+        constexpr int count = 2000;
+        for (const bool explicitOp : { false, true })
+        {
+            SdfListOp<CountedItem> op = explicitOp ? SdfListOp<CountedItem>::CreateExplicit() : SdfListOp<CountedItem>();
+            std::vector<CountedItem> expected;
+            CountedItem::copies = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                op.AddItem(CountedItem(i));
+            }
+            op.AddItem(CountedItem(0));
+            EXPECT_LE(CountedItem::copies, std::size_t{ count + 1 }) << (explicitOp ? "explicit" : "prepended");
+            for (int i = 1; i < count; ++i)
+            {
+                expected.emplace_back(i);
+            }
+            expected.emplace_back(0);
+            EXPECT_EQ(explicitOp ? op.GetExplicitItems() : op.GetPrependedItems(), expected);
+        }
     }
 } // namespace

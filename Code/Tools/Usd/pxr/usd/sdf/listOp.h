@@ -135,17 +135,18 @@ namespace pxr
         // Adds the item as authoring tools do: to the explicit list when the op
         // is explicit, else to the prepended (or appended) items, at their
         // front or back; an earlier occurrence there moves, a deletion of it goes.
+        // Edits the list in place: an importer adds thousands of targets to one
+        // relationship, and a copy of the list per item made that quadratic in
+        // allocations.
         void AddItem(const T& item, bool prepend = true, bool front = false)
         {
-            const SdfListOpType type =
-                _isExplicit ? SdfListOpType::Explicit : prepend ? SdfListOpType::Prepended : SdfListOpType::Appended;
-            ItemVector items = _Without(GetItems(type), item);
+            ItemVector& items = _isExplicit ? _explicit : prepend ? _prepended : _OthersForWriting().appended;
+            _Remove(items, item);
             items.insert(front ? items.begin() : items.end(), item);
             if (!_isExplicit && _others)
             {
-                _others->deleted = _Without(_others->deleted, item);
+                _Remove(_others->deleted, item);
             }
-            SetItems(type, items);
         }
         // Removes the item from every list; a non-explicit op also deletes it
         // from weaker opinions.
@@ -268,9 +269,10 @@ namespace pxr
             return type == SdfListOpType::Prepended ? _prepended : _OthersForWriting().Items(type);
         }
         static bool _Contains(const ItemVector& v, const T& item) { return std::find(v.begin(), v.end(), item) != v.end(); }
+        static void _Remove(ItemVector& v, const T& item) { v.erase(std::remove(v.begin(), v.end(), item), v.end()); }
         static ItemVector _Without(ItemVector v, const T& item)
         {
-            v.erase(std::remove(v.begin(), v.end(), item), v.end());
+            _Remove(v, item);
             return v;
         }
         static ItemVector _Unique(const ItemVector& v)
