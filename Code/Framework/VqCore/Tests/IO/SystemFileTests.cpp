@@ -7,18 +7,44 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+namespace
+{
+    //! While set, the listing plays a file system that gives no entry types (as network and FUSE ones may).
+    std::atomic<bool> g_untypedListing{ false };
+    std::atomic<int> g_untypedEntries{ 0 };
+} // namespace
+
+// Every listing of this program passes through here, so a test can take the entry types away.
+extern "C" dirent* readdir(DIR* dir)
+{
+    static const auto next = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+    dirent* entry = next(dir);
+    if (entry && g_untypedListing)
+    {
+        entry->d_type = DT_UNKNOWN;
+        ++g_untypedEntries;
+    }
+    return entry;
+}
 
 namespace
 {
@@ -413,5 +439,43 @@ namespace
         EXPECT_TRUE(find("/" + std::string(1100, 'd') + "/*").empty());
         ASSERT_EQ(trace.Asserts().size(), 1u);
         EXPECT_EQ(trace.Asserts()[0], "New string size of 1101 cannot fit in a fixed_string of size 1024");
+    }
+
+    // A link and an entry of a file system that gives no types were reported as files, so a folder reached through
+    // a link, or any folder there, was never searched; a socket was reported as a folder.
+    TEST_F(SystemFileTest, FindFilesAsksTheFileSystemWhatALinkOrAnUntypedEntryIs)
+    {
+        WriteText("file", "");
+        std::filesystem::create_directory(PathOf("folder"));
+        std::filesystem::create_directory_symlink(PathOf("folder"), PathOf("linkToFolder"));
+        std::filesystem::create_symlink(PathOf("file"), PathOf("linkToFile"));
+        std::filesystem::create_symlink(PathOf("missing"), PathOf("dangling"));
+        std::filesystem::create_symlink(PathOf("loop"), PathOf("loop"));
+        const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listening, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = PathOf("socket");
+        ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        close(listening);
+
+        const std::map<std::string, bool> expected{ { ".", false }, { "..", false }, { "file", true }, { "folder", false },
+            { "linkToFolder", false }, { "linkToFile", true }, { "dangling", true }, { "loop", true }, { "socket", true } };
+        for (const bool untyped : { false, true })
+        {
+            g_untypedEntries = 0;
+            g_untypedListing = untyped;
+            std::map<std::string, bool> found;
+            SystemFile::FindFiles(PathOf("*").c_str(), [&found](const char* name, bool isFile)
+            {
+                found.emplace(name, isFile);
+                return true;
+            });
+            g_untypedListing = false;
+            EXPECT_EQ(found, expected) << (untyped ? "with no entry types" : "with the types the file system gives");
+            EXPECT_EQ(g_untypedEntries, untyped ? int(expected.size()) : 0) << "the listing was not the one asked for";
+        }
     }
 } // namespace

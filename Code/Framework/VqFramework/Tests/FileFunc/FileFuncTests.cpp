@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Common/SmallStack.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/ReadBesideFifo.h>
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
@@ -57,6 +58,22 @@ namespace
             (std::vector<std::string>{ "B.TXT", "a.txt", "dir.txt/e.txt" }));
         EXPECT_EQ(Sorted(FileFunc::FindFilesInPath(m_temp.Path().c_str(), "*.txt", false), m_temp.Path()),
             (std::vector<std::string>{ "B.TXT", "a.txt" }));
+    }
+
+    // A link to a folder was listed as a file; followed, the links back up the tree must not walk it round for good.
+    TEST_F(FileFuncFiles, FindFilesInPathSearchesLinkedFoldersOnce)
+    {
+        VqTest::SettingsTempFolder elsewhere;
+        elsewhere.Write("f.txt", "");
+        std::filesystem::create_directory_symlink(elsewhere.Path(), m_temp.Path("sub/linked"));
+        std::filesystem::create_directory_symlink(m_temp.Path(), m_temp.Path("sub/up"));
+        std::filesystem::create_directory_symlink(m_temp.Path("sub"), m_temp.Path("sub/here"));
+
+        const VqTest::Deadline deadline("the walk of linked folders");
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(Sorted(FileFunc::FindFilesInPath(m_temp.Path().c_str(), "", true), m_temp.Path()),
+            (std::vector<std::string>{ "B.TXT", "a.txt", "c.log", "dir.txt/e.txt", "sub/d.txt", "sub/linked/f.txt" }));
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().size() << " paths grew past what a listing takes";
     }
 
     TEST_F(FileFuncFiles, FindFileListWalksThroughTheFileIO)

@@ -155,8 +155,19 @@ namespace VqFramework::FileFunc
             return nullptr;
         }
 
-        void FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders, VQStd::list<VQStd::string>& found)
+        //! The folders already searched, by device and inode.
+        using SearchedFolders = std::set<std::pair<dev_t, ino_t>>;
+
+        void FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders, VQStd::list<VQStd::string>& found,
+            SearchedFolders& searched)
         {
+            // Links to folders are followed, and one back up the tree would lead the search round for good: each
+            // folder on disk is searched once, through the first path that reaches it.
+            struct stat status;
+            if (stat(folder.c_str(), &status) == 0 && !searched.emplace(status.st_dev, status.st_ino).second)
+            {
+                return;
+            }
             VQStd::string pattern = folder;
             pattern.push_back('/');
             pattern.append(filter.empty() ? VQStd::string_view("*") : VQStd::string_view(filter));
@@ -182,7 +193,7 @@ namespace VqFramework::FileFunc
                     }
                     else if (recurseSubFolders)
                     {
-                        FindFilesInPath(fullPath, filter, recurseSubFolders, found);
+                        FindFilesInPath(fullPath, filter, recurseSubFolders, found, searched);
                     }
                     return true;
                 });
@@ -192,7 +203,8 @@ namespace VqFramework::FileFunc
     VQStd::list<VQStd::string> FindFilesInPath(const VQStd::string& folder, const VQStd::string& filter, bool recurseSubFolders)
     {
         VQStd::list<VQStd::string> found;
-        FindFilesInPath(folder, filter, recurseSubFolders, found);
+        SearchedFolders searched;
+        FindFilesInPath(folder, filter, recurseSubFolders, found, searched);
         return found;
     }
 

@@ -2,6 +2,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,30 @@ namespace
         EXPECT_TRUE(none.empty());
         EXPECT_TRUE(FindFilesInTree(Root(), "").empty());
         EXPECT_EQ(Strings(FindFilesInTree(File("DazazIredizireConfig"), "*.ini")).size(), 3u);
+    }
+
+    // A configuration folder that is a link was taken for a file and never searched. Followed, a link back up
+    // the tree must not walk it round for good (two of them double the queue at every level).
+    TEST_F(AssetUtilsTest, ConfigFoldersReachedThroughLinksAreSearchedOnce)
+    {
+        VqTest::SettingsTempFolder elsewhere;
+        elsewhere.Write("config/DazazIredizirePlatformConfig.ini", "");
+        elsewhere.Write("config/deeper/DazazIredizirePlatformConfig.setreg", "{}");
+        elsewhere.Write("salem/DazazIredizireConfig/DazazIredizirePlatformConfig.setreg", "{}");
+        std::filesystem::create_directory_symlink(elsewhere.Path("config"), elsewhere.Path("config/deeper/up"));
+        std::filesystem::create_directory_symlink(elsewhere.Path("config/deeper"), elsewhere.Path("config/deeper/here"));
+        std::filesystem::create_directory_symlink(elsewhere.Path("config"), File("DazazIredizireConfig"));
+        std::filesystem::create_directories(File("restricted"));
+        std::filesystem::create_directory_symlink(elsewhere.Path("salem"), File("restricted/salem"));
+
+        const VqTest::Deadline deadline("the walk of linked configuration folders");
+        VQStd::vector<VQ::IO::Path> found;
+        ASSERT_TRUE(AddPlatformConfigFilePaths(Root(), found));
+        EXPECT_EQ(Strings(found),
+            (std::vector<std::string>{ File("DazazIredizireConfig/DazazIredizirePlatformConfig.ini"),
+                File("DazazIredizireConfig/deeper/DazazIredizirePlatformConfig.setreg"),
+                File("restricted/salem/DazazIredizireConfig/DazazIredizirePlatformConfig.setreg") }));
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().size() << " paths grew past what a listing takes";
     }
 
     TEST_F(AssetUtilsTest, EnabledPlatformsFollowTheLastFileThatSetsThem)

@@ -15,6 +15,10 @@
 
 #include <deque>
 #include <optional>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace VqToolsFramework::AssetUtils
 {
@@ -54,10 +58,18 @@ namespace VqToolsFramework::AssetUtils
             return found;
         }
         std::deque<VQ::IO::Path> folders{ VQ::IO::Path(folder) };
+        // Links to folders are followed, and one back up the tree would lead the walk round for good: each folder on
+        // disk is searched once, through the first path that reaches it.
+        std::set<std::pair<dev_t, ino_t>> searched;
         while (!folders.empty())
         {
             const VQ::IO::Path current = folders.front();
             folders.pop_front();
+            struct stat status;
+            if (stat(current.c_str(), &status) == 0 && !searched.emplace(status.st_dev, status.st_ino).second)
+            {
+                continue;
+            }
             VQ::IO::SystemFile::FindFiles((current / "*").c_str(),
                 [&](const char* name, bool isFile)
                 {

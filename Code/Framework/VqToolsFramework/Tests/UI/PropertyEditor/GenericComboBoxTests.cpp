@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,12 @@ namespace
         VQ::Crc32 m_pick = VQ::Crc32(1u);
         VQ::Crc32 m_cleared = VQ::Crc32(1u);
         std::vector<VQ::u32> m_previous;
+        std::vector<VQ::u32> m_editedFrom;
         bool m_editSucceeds = true;
         void OnPicked(const VQ::Crc32& previous) { m_previous.push_back(previous); }
-        EditOutcome EditPick(VQ::Crc32)
+        EditOutcome EditPick(VQ::Crc32 current)
         {
+            m_editedFrom.push_back(current);
             return m_editSucceeds ? EditOutcome::Success(VQ::Crc32(3u)) : EditOutcome::Failure("nope");
         }
     };
@@ -232,6 +235,69 @@ namespace
         EXPECT_EQ(VQ::u32(object.m_pick), 3u);
         EXPECT_EQ(m_control->GetComboBox()->currentText(), "Three");
     }
+
+    //! The values of the selected objects, and a name for the state they leave the box in.
+    struct NoCurrentValueCase
+    {
+        const char* name;
+        std::vector<VQ::u32> picks;
+        friend void PrintTo(const NoCurrentValueCase& state, std::ostream* out) { *out << state.name; }
+    };
+
+    class GenericComboBoxNoCurrentValueTest
+        : public GenericComboBoxTest
+        , public ::testing::WithParamInterface<NoCurrentValueCase>
+    {
+    };
+
+    // Without a current entry there is no value to start an edit from: the button must not make one up, nor
+    // report an error for a state the box reached on its own, and must work again once a row is chosen.
+    TEST_P(GenericComboBoxNoCurrentValueTest, TheEditButtonStartsNoEditUntilARowIsChosen)
+    {
+        std::vector<Choice> objects(GetParam().picks.size());
+        std::vector<Choice*> selected;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+        {
+            objects[i].m_pick = VQ::Crc32(GetParam().picks[i]);
+            selected.push_back(&objects[i]);
+        }
+        InstanceDataNode* node = Build(selected);
+        OwningEditor editor(m_handler, m_control.get(), node);
+        m_control->resize(200, 24);
+        ASSERT_TRUE(VqTest::ShowActive(*m_control));
+        ASSERT_EQ(m_control->GetComboBox()->currentIndex(), -1);
+        const QString header = m_control->GetComboBox()->GetHeaderOverride();
+
+        for (int click = 0; click < 2; ++click)
+        {
+            QTest::mouseClick(m_control->GetEditButton(), Qt::LeftButton);
+        }
+        EXPECT_TRUE(objects[0].m_editedFrom.empty()) << "the callback was handed a value no row shows";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(editor.m_writes, 0);
+        EXPECT_EQ(m_control->GetComboBox()->currentIndex(), -1);
+        EXPECT_EQ(m_control->GetComboBox()->GetHeaderOverride(), header);
+        for (std::size_t i = 0; i < objects.size(); ++i)
+        {
+            EXPECT_EQ(VQ::u32(objects[i].m_pick), GetParam().picks[i]);
+        }
+
+        m_control->GetComboBox()->setFocus();
+        QTest::keyClick(m_control->GetComboBox(), Qt::Key_Down);
+        ASSERT_EQ(editor.m_writes, 1);
+        QTest::mouseClick(m_control->GetEditButton(), Qt::LeftButton);
+        EXPECT_EQ(objects[0].m_editedFrom, (std::vector<VQ::u32>{ 1u }));
+        EXPECT_EQ(editor.m_writes, 2);
+        EXPECT_EQ(m_control->GetComboBox()->currentText(), "Three");
+        for (const Choice& object : objects)
+        {
+            EXPECT_EQ(VQ::u32(object.m_pick), 3u);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(States, GenericComboBoxNoCurrentValueTest,
+        ::testing::Values(NoCurrentValueCase{ "ObjectsThatDisagree", { 1u, 1u, 2u } }, NoCurrentValueCase{ "AValueOutsideTheList", { 9u } }),
+        [](const ::testing::TestParamInfo<NoCurrentValueCase>& info) { return std::string(info.param.name); });
 
     // An edit callback may open a dialog whose event loop rebuilds the row, destroying the control it was called from.
     TEST_F(GenericComboBoxTest, AnEditCallbackThatDestroysItsControlEndsCleanly)

@@ -226,11 +226,18 @@ namespace VqToolsFramework
             {
                 return;
             }
+            // With no entry current (selected objects that disagree, a value outside the list, typed text) there is
+            // no value to start the edit from, and a made-up one would be written back as if the user had chosen it.
+            const int current = EntryOfRow(m_pComboBox->currentIndex());
+            if (current < 0)
+            {
+                return;
+            }
             // The callback may destroy this control (a dialog whose event loop rebuilds the row): it runs from a
             // copy, and nothing of the control is touched once it is gone.
             const EditCallback callback = m_editButtonCallback;
             const QPointer<QObject> self(this);
-            const EditOutcome outcome = callback(T(value()));
+            const EditOutcome outcome = callback(T(m_values[static_cast<std::size_t>(current)].first));
             if (!self || !outcome.IsSuccess())
             {
                 return;

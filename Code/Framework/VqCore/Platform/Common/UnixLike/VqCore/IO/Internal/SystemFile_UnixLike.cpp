@@ -47,13 +47,29 @@ namespace VQ::IO
 
         constexpr mode_t CreatedFilePermissions = 0744;
         constexpr mode_t CreatedDirectoryPermissions = 0775;
-        constexpr unsigned char DirectoryEntryType = 4;
 
         // '*' matches any run (also none), '?' any one character, the rest
         // compare without case. An empty pattern matches only an empty name.
         bool WildcardMatch(const char* pattern, const char* name)
         {
             return NameMatchesFilter(name, pattern);
+        }
+
+        //! Whether a listed entry is a folder. A link names only itself in the listing, and some file systems (network
+        //! and FUSE ones, older XFS) give no type at all: those are asked of the file system, so that a link to a
+        //! folder is a folder and a folder there is not taken for a file. A link that leads nowhere is no folder.
+        bool IsFolderEntry(DIR* dir, const dirent& entry)
+        {
+            if (entry.d_type == DT_DIR)
+            {
+                return true;
+            }
+            if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+            {
+                return false;
+            }
+            struct stat info;
+            return fstatat(dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
 
         bool IsExistingDirectory(const char* path)
@@ -437,7 +453,7 @@ namespace VQ::IO
         {
             if (WildcardMatch(pattern.c_str(), entry->d_name))
             {
-                callback(entry->d_name, (entry->d_type & DirectoryEntryType) == 0);
+                callback(entry->d_name, !IsFolderEntry(dir, *entry));
             }
         }
         closedir(dir);
