@@ -1,6 +1,7 @@
 // The editor entity model component: the model lives exactly while the
-// component is active, one component excludes a second, and scripts reach the
-// entries through the two reflected buses and the start-status constants.
+// component is active and holds the editor entities already there when it
+// starts, one component excludes a second, and scripts reach the entries
+// through the two reflected buses and the start-status constants.
 
 #include "EditorEntityModelTestWorld.h"
 
@@ -39,6 +40,42 @@ namespace VqTest
         {
             return VqToolsFramework::EditorEntityInfoRequestBus::HasHandlers(VQ::EntityId());
         }
+        static VqToolsFramework::EntityIdList Sorted(VqToolsFramework::EntityIdList ids)
+        {
+            std::sort(ids.begin(), ids.end(), [](VQ::EntityId a, VQ::EntityId b) { return VQ::u64(a) < VQ::u64(b); });
+            return ids;
+        }
+        //! What the entity info requests answer for the root and the entities 1 to 7, one line each.
+        std::vector<std::string> Answers()
+        {
+            namespace Tf = VqToolsFramework;
+            std::vector<std::string> lines;
+            for (VQ::u64 id = 0; id <= 7; ++id)
+            {
+                const VQ::EntityId entityId(id ? VQ::EntityId(id) : VQ::EntityId());
+                std::string line = InfoLog::Id(entityId) + ":";
+                if (!Tf::EditorEntityInfoRequestBus::HasHandlers(entityId))
+                {
+                    lines.push_back(line + " no answer");
+                    continue;
+                }
+                const VQ::EntityId parent = id ? ParentOf(id) : VQ::EntityId();
+                line += " parent " + InfoLog::Id(parent) + " children";
+                for (const VQ::EntityId& child : Sorted(ChildrenOf(entityId)))
+                {
+                    line += " " + InfoLog::Id(child);
+                }
+                VQ::u64 index = 0;
+                if (id)
+                {
+                    Tf::EditorEntityInfoRequestBus::EventResult(index, parent, &Tf::EditorEntityInfoRequests::GetChildIndex, entityId);
+                }
+                VQStd::string name;
+                Tf::EditorEntityInfoRequestBus::EventResult(name, entityId, &Tf::EditorEntityInfoRequests::GetName);
+                lines.push_back(line + " index " + std::to_string(index) + " name " + name.c_str());
+            }
+            return lines;
+        }
 
         EditorEntityModelComponent m_component;
     };
@@ -59,16 +96,16 @@ namespace VqTest
         EXPECT_EQ(ChildrenOf(1), Ids({})) << "no entry answers once the model is gone";
 
         m_component.Activate();
-        EXPECT_TRUE(ChildrenOf(VQ::EntityId()).empty()) << "a new model starts empty";
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 1 })) << "a new model holds the entities still there";
     }
 
-    TEST_F(EditorEntityModelComponentTest, ActivationsInEveryOrderKeepTheEntitiesOfAnActiveModel)
+    TEST_F(EditorEntityModelComponentTest, ActivationsInEveryOrderLeaveAModelHoldingTheEntities)
     {
         struct Case
         {
             const char* m_name;
             std::vector<const char*> m_calls; // after two entities joined the model
-            bool m_kept;
+            bool m_sameModel;
         };
         const Case cases[] = {
             { "activate again", { "activate" }, true },
@@ -77,26 +114,115 @@ namespace VqTest
             { "deactivate twice, activate", { "deactivate", "deactivate", "activate" }, false },
         };
         VQ::u64 parent = 0;
+        VqToolsFramework::EntityIdList roots;
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            m_component.Deactivate(); // a deactivation without an activation is harmless; later ones start a new model
+            m_component.Deactivate(); // a deactivation without an activation is harmless
             m_component.Activate();
             parent += 10;
+            roots.push_back(VQ::EntityId(parent));
             AddAll({ { parent, 0 }, { parent + 1, parent } });
-            const auto* model = m_component.GetModel();
+            m_log.m_log.clear();
             for (const char* call : c.m_calls)
             {
                 std::string(call) == "activate" ? m_component.Activate() : m_component.Deactivate();
             }
             ASSERT_NE(m_component.GetModel(), nullptr);
             EXPECT_TRUE(RootAnswers());
-            EXPECT_EQ(ChildrenOf(VQ::EntityId()), c.m_kept ? Ids({ parent }) : Ids({}));
-            EXPECT_EQ(ChildrenOf(parent), c.m_kept ? Ids({ parent + 1 }) : Ids({}));
-            if (c.m_kept)
+            EXPECT_EQ(Sorted(ChildrenOf(VQ::EntityId())), roots);
+            EXPECT_EQ(ChildrenOf(parent), Ids({ parent + 1 }));
+            EXPECT_EQ(ParentOf(parent + 1), VQ::EntityId(parent));
+            EXPECT_EQ(m_log.Only("reset").empty(), c.m_sameModel) << "a new model announces its reset";
+        }
+    }
+
+    TEST_F(EditorEntityModelComponentTest, AReactivatedModelAnswersAsOneThatNeverWentAway)
+    {
+        m_component.Activate();
+        AddAll({ { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 0 }, { 5, 2 } });
+        VqToolsFramework::EditorEntitySortRequestBus::Event(
+            VQ::EntityId(1), &VqToolsFramework::EditorEntitySortRequests::SetChildEntityOrderArray, Ids({ 3, 2 }));
+        m_context.m_notEditor.insert(6);
+        AddAll({ { 6, 0 } });
+        Make(7, 1);
+        Register(7); // on its way: registered, not active yet
+        const std::vector<std::string> before = Answers();
+        ASSERT_EQ(before[1], "1: parent - children 2 3 index 0 name e1");
+
+        m_component.Deactivate();
+        m_log.m_log.clear();
+        m_component.Activate();
+        EXPECT_EQ(Answers(), before);
+        EXPECT_EQ(m_log.Only("add "), (std::vector<std::string>{ "add - 1", "add - 4", "add 1 3", "add 1 2", "add 2 5" }))
+            << "listeners hear the level: parents first, siblings in their order";
+        EXPECT_EQ(OrderOf(1), Ids({ 3, 2 })) << "the child order is read, not rewritten";
+
+        Activate(7);
+        EXPECT_EQ(Sorted(ChildrenOf(1)), Ids({ 2, 3, 7 })) << "the entity on its way joins when it activates";
+    }
+
+    TEST_F(EditorEntityModelComponentTest, AListenerOfTheRebuildMayDeactivateOrDestroyTheComponent)
+    {
+        struct Listener : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        {
+            void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId) override
             {
-                EXPECT_EQ(m_component.GetModel(), model);
+                std::vector<std::string> calls;
+                calls.swap(m_calls); // the first announcement only
+                for (const std::string& call : calls)
+                {
+                    if (call == "destroy")
+                    {
+                        delete m_component;
+                        m_component = nullptr;
+                    }
+                    else
+                    {
+                        call == "activate" ? m_component->Activate() : m_component->Deactivate();
+                    }
+                }
             }
+            EditorEntityModelComponent* m_component = nullptr;
+            std::vector<std::string> m_calls;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_calls;
+            bool m_active;
+        };
+        const Case cases[] = {
+            { "deactivate", { "deactivate" }, false },
+            { "deactivate, activate", { "deactivate", "activate" }, true },
+            { "activate", { "activate" }, true },
+            { "destroy", { "destroy" }, false },
+            { "deactivate, destroy", { "deactivate", "destroy" }, false },
+        };
+        AddAll({ { 1, 0 }, { 2, 1 }, { 3, 0 } });
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* component = new EditorEntityModelComponent();
+            Listener listener;
+            listener.m_component = component;
+            listener.m_calls = c.m_calls;
+            listener.BusConnect();
+            component->Activate();
+            listener.BusDisconnect();
+            EXPECT_TRUE(listener.m_calls.empty()) << "the rebuild announced the level";
+            EXPECT_EQ(RootAnswers(), c.m_active);
+            if (listener.m_component)
+            {
+                EXPECT_EQ(component->GetModel() != nullptr, c.m_active);
+                if (c.m_active)
+                {
+                    EXPECT_EQ(Sorted(ChildrenOf(VQ::EntityId())), Ids({ 1, 3 }));
+                    EXPECT_EQ(ChildrenOf(1), Ids({ 2 }));
+                }
+                delete component;
+            }
+            EXPECT_FALSE(RootAnswers());
         }
     }
 

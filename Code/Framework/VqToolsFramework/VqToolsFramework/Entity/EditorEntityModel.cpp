@@ -3,6 +3,8 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
@@ -135,6 +137,43 @@ namespace VqToolsFramework
         if (!VQ::TickBus::Handler::BusIsConnected())
         {
             VQ::TickBus::Handler::BusConnect();
+        }
+    }
+
+    void EditorEntityModel::AddRegisteredEditorEntities()
+    {
+        // The entities are listed first and taken in once the application's bus is let go, so its lock is
+        // never held while the editor entity context is asked about them.
+        VQStd::vector<std::pair<VQ::EntityId, bool>> registered;
+        VQ::ComponentApplicationBus::Broadcast(&VQ::ComponentApplicationRequests::EnumerateEntities,
+            [&registered](VQ::Entity* entity)
+            {
+                if (entity)
+                {
+                    registered.emplace_back(entity->GetId(), entity->GetState() == VQ::Entity::State::Active);
+                }
+            });
+        // The active ones never announce their activation again: they form a batch of their own, so that
+        // an entity still on its way to activation does not hold them back until the next tick.
+        for (const auto& [entityId, active] : registered)
+        {
+            if (active)
+            {
+                EntityRegistered(entityId);
+                VQ::EntityBus::MultiHandler::BusDisconnect(entityId);
+                m_queuedAddsAwaitingActivation.erase(entityId);
+            }
+        }
+        if (!m_queuedAdds.empty() && m_queuedAddsAwaitingActivation.empty())
+        {
+            ProcessQueuedEntityAdds();
+        }
+        for (const auto& [entityId, active] : registered)
+        {
+            if (!active)
+            {
+                EntityRegistered(entityId);
+            }
         }
     }
 

@@ -87,6 +87,10 @@ namespace VqToolsFramework
         void AddChildToParent(VQ::EntityId parentId, VQ::EntityId childId);
         void RemoveChildFromParent(VQ::EntityId parentId, VQ::EntityId childId);
         void ReparentChild(VQ::EntityId entityId, VQ::EntityId newParentId, VQ::EntityId oldParentId);
+        //! Takes in every editor entity already registered, as if each had just been registered: the
+        //! active ones are added in one batch at once, the others when they activate (or at the next tick).
+        //! A model made while a level is open thereby holds the level as one that was there all along.
+        void AddRegisteredEditorEntities();
         //! Adds every queued entity in one pass, parents first.
         void ProcessQueuedEntityAdds();
         void ClearQueuedEntityAdds();

@@ -13,7 +13,25 @@ namespace VqToolsFramework::Components
         constexpr VQ::u32 EditorEntityContextService = 0x28D93A43;
     } // namespace
 
-    EditorEntityModelComponent::~EditorEntityModelComponent() = default;
+    //! The model being filled in by Activate outlives a deactivation or destruction of the component
+    //! that a listener of its announcements asks for: it is destroyed once its batch has returned.
+    struct EditorEntityModelComponent::Rebuild
+    {
+        std::unique_ptr<EditorEntityModel> m_retired;
+        bool m_componentDestroyed = false;
+    };
+
+    EditorEntityModelComponent::~EditorEntityModelComponent()
+    {
+        if (m_rebuild)
+        {
+            m_rebuild->m_componentDestroyed = true;
+            if (m_entityModel)
+            {
+                m_rebuild->m_retired = std::move(m_entityModel);
+            }
+        }
+    }
 
     void EditorEntityModelComponent::Reflect(VQ::ReflectContext* context)
     {
@@ -75,17 +93,37 @@ namespace VqToolsFramework::Components
 
     void EditorEntityModelComponent::Activate()
     {
-        // A new model starts empty: replacing the one an active component holds would drop every
-        // entity of the open level from the model until the level is loaded again.
+        // Replacing the model an active component holds would drop its state for nothing.
         if (m_entityModel)
         {
             return;
         }
+        if (m_rebuild && m_rebuild->m_retired)
+        {
+            // Deactivated and activated again while the new model was still being filled: it goes on.
+            m_entityModel = std::move(m_rebuild->m_retired);
+            return;
+        }
         m_entityModel = std::make_unique<EditorEntityModel>();
+        // The editor entity context may hold a level already (the component was deactivated and activated
+        // while it was open): nothing announces those entities again, so the model takes them in now.
+        Rebuild rebuild;
+        m_rebuild = &rebuild;
+        EditorEntityModel* model = m_entityModel.get();
+        model->AddRegisteredEditorEntities();
+        if (!rebuild.m_componentDestroyed)
+        {
+            m_rebuild = nullptr;
+        }
     }
 
     void EditorEntityModelComponent::Deactivate()
     {
+        if (m_rebuild && m_entityModel)
+        {
+            m_rebuild->m_retired = std::move(m_entityModel);
+            return;
+        }
         m_entityModel.reset();
     }
 } // namespace VqToolsFramework::Components

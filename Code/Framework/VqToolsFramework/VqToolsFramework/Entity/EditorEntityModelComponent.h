@@ -25,7 +25,7 @@ namespace VqToolsFramework::Components
 
         ~EditorEntityModelComponent() override;
 
-        //! A new, empty model that learns the entities from the editor's events.
+        //! A new model that holds the editor entities already there and learns the rest from the editor's events.
         void Activate() override;
         void Deactivate() override;
 
@@ -33,6 +33,10 @@ namespace VqToolsFramework::Components
         EditorEntityModel* GetModel() const { return m_entityModel.get(); }
 
     private:
+        struct Rebuild;
+
         std::unique_ptr<EditorEntityModel> m_entityModel;
+        //! Set while Activate adds the existing entities to a new model, whose listeners may deactivate or destroy this component.
+        Rebuild* m_rebuild = nullptr;
     };
 } // namespace VqToolsFramework::Components
