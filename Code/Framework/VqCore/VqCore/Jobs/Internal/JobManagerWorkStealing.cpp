@@ -12,6 +12,7 @@
 namespace VQ::Internal
 {
     thread_local JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::m_currentThreadInfo = nullptr;
+    thread_local JobManagerWorkStealing::SynchronousLoopFrame* JobManagerWorkStealing::m_synchronousLoopFrames = nullptr;
 
     namespace
     {
@@ -39,9 +40,9 @@ namespace VQ::Internal
 
     JobManagerWorkStealing::~JobManagerWorkStealing()
     {
+        m_quitRequest.store(true, std::memory_order_release);
         if (!m_workerThreads.empty())
         {
-            m_quitRequest.store(true, std::memory_order_release);
             for (ThreadInfo* info : m_workerThreads)
             {
                 {
@@ -60,6 +61,18 @@ namespace VQ::Internal
                     info->m_thread.join();
                 }
             }
+        }
+        // Another thread may be inside the synchronous loop, running a job another manager released here; it
+        // stops before its next job. The calling thread's own loops, if a job of theirs ends the manager, are not
+        // waited for: they stop without touching it once the job returns.
+        int ownLoops = 0;
+        for (const SynchronousLoopFrame* frame = m_synchronousLoopFrames; frame != nullptr; frame = frame->m_outer)
+        {
+            ownLoops += frame->m_manager == this ? 1 : 0;
+        }
+        while (m_synchronousLoops.load(std::memory_order_acquire) > ownLoops)
+        {
+            std::this_thread::yield();
         }
         // The calling thread's record goes with the others below, and the job that ended the manager may go on
         // with another manager's work, which looks the record up.
@@ -347,8 +360,16 @@ namespace VQ::Internal
         const bool savedIsOwn = saved != nullptr && saved->m_owningManager == this;
         m_currentThreadInfo = info;
         const std::shared_ptr<bool> alive = m_alive;
-        while (Job* job = PopGlobalJob())
+        SynchronousLoopFrame frame{ this, m_synchronousLoopFrames };
+        m_synchronousLoopFrames = &frame;
+        m_synchronousLoops.fetch_add(1, std::memory_order_acq_rel);
+        while (!m_quitRequest.load(std::memory_order_acquire))
         {
+            Job* job = PopGlobalJob();
+            if (job == nullptr)
+            {
+                break;
+            }
             info->m_currentJob = job;
             if (!Process(job, alive))
             {
@@ -361,7 +382,14 @@ namespace VQ::Internal
                 break;
             }
         }
-        RestoreThreadInfo(saved, savedIsOwn, *alive);
+        m_synchronousLoopFrames = frame.m_outer;
+        const bool managerAlive = *alive;
+        if (managerAlive)
+        {
+            // The last touch of the manager: a destructor on another thread goes on once this is down.
+            m_synchronousLoops.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        RestoreThreadInfo(saved, savedIsOwn, managerAlive);
     }
 
     void JobManagerWorkStealing::ProcessJobsAssist(ThreadInfo* info, Job* suspendedJob, std::atomic<bool>* notifyFlag)

@@ -103,7 +103,20 @@ namespace VQ::Internal
         //! without touching it again.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
+        //! Threads inside this manager's synchronous loop. Without workers, a job of another manager may release a
+        //! dependent here and run it on its own thread: the destructor waits for such loops to leave.
+        std::atomic<int> m_synchronousLoops{ 0 };
+
         //! The record of the calling thread while it runs this module's processing loops.
         static thread_local ThreadInfo* m_currentThreadInfo;
+
+        //! The synchronous loops the calling thread is inside, innermost first: a destructor called from a job
+        //! of one of them cannot wait for its own thread.
+        struct SynchronousLoopFrame
+        {
+            const JobManagerWorkStealing* m_manager;
+            SynchronousLoopFrame* m_outer;
+        };
+        static thread_local SynchronousLoopFrame* m_synchronousLoopFrames;
     };
 } // namespace VQ::Internal
