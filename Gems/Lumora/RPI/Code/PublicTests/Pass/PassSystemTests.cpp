@@ -30,6 +30,24 @@ namespace RpiTest
             return RenderPipeline::CreateRenderPipeline(descriptor);
         }
 
+        //! "ProducerT": a pass whose output "Out" is an 8 x 8 image of its own.
+        std::shared_ptr<PassTemplate> MakeProducerTemplate()
+        {
+            std::shared_ptr<PassTemplate> producer = MakeTemplate("ProducerT", "TestPass");
+            producer->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+            producer->m_imageAttachments = { MakeImage("Image", 8, 8) };
+            producer->m_connections = { MakeConnection("Out", "This", "Image") };
+            return producer;
+        }
+
+        //! "ConsumerT": a pass with one input, "In".
+        std::shared_ptr<PassTemplate> MakeConsumerTemplate()
+        {
+            std::shared_ptr<PassTemplate> consumer = MakeTemplate("ConsumerT", "TestPass");
+            consumer->m_slots = { MakeSlot("In", PassSlotType::Input) };
+            return consumer;
+        }
+
         //! A pass that runs a function of the test when it begins its frame.
         class FrameHookPass : public TestPass
         {
@@ -665,12 +683,8 @@ namespace RpiTest
     TEST_F(PassSystemTest, APassThatGoesLeavesNoSiblingConnectedToItsBindings)
     {
         // Group > Producer(Out) and Consumer(In <- Producer.Out); the tree alone holds the producer.
-        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
-        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
-        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
-        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
-        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
-        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> producerTemplate = MakeProducerTemplate();
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeConsumerTemplate();
         PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
         consumerRequest.m_connections = { MakeConnection("In", "Producer", "Out") };
 
@@ -704,18 +718,14 @@ namespace RpiTest
     TEST_F(PassSystemTest, APassThatGoesLeavesNoPassConnectedToWhatItPublishedForThePipeline)
     {
         // Pipeline root > Lighting > Producer (publishes Out as "SharedImage"), and Post > Consumer (In <- the global).
-        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
-        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
-        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
-        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> producerTemplate = MakeProducerTemplate();
         auto publishData = std::make_shared<PassData>();
         PipelineGlobalConnection global;
         global.m_globalName = VQ::Name("SharedImage");
         global.m_slot = VQ::Name("Out");
         publishData->m_pipelineGlobalConnections = { global };
         producerTemplate->m_passData = publishData;
-        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
-        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeConsumerTemplate();
         PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
         consumerRequest.m_connections = { MakeConnection("In", "PipelineGlobal", "SharedImage") };
 
@@ -758,12 +768,8 @@ namespace RpiTest
     // pass that changed a connection to it at run time; none of them may go on reading its bindings once it is freed.
     TEST_F(PassSystemTest, APassThatGoesLeavesNoPassAnywhereConnectedToItsBindings)
     {
-        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
-        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
-        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
-        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
-        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
-        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> producerTemplate = MakeProducerTemplate();
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeConsumerTemplate();
         std::shared_ptr<PassTemplate> groupTemplate = MakeTemplate("GroupT", "ParentPass");
         groupTemplate->m_slots = { MakeSlot("GroupOut", PassSlotType::Output) };
         groupTemplate->m_connections = { MakeConnection("GroupOut", "Producer", "Out") };
@@ -839,12 +845,8 @@ namespace RpiTest
     // its siblings and its children are looked for: a pass under another parent is found there by its name alone.
     TEST_F(PassSystemTest, AConnectionToAPassUnderAnotherParentIsNotTakenOverByASiblingOfTheSameName)
     {
-        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
-        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
-        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
-        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
-        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
-        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        std::shared_ptr<PassTemplate> producerTemplate = MakeProducerTemplate();
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeConsumerTemplate();
         PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
 
         // Left > Producer; Right > Producer (another one) and Consumer.
