@@ -129,6 +129,17 @@ namespace
     {
     };
 
+    //! The tool button that shows the box's search action, the icon a user clicks for its menu.
+    QToolButton* SearchIconOf(SearchLineEdit& edit)
+    {
+        QToolButton* icon = nullptr;
+        for (QToolButton* button : edit.findChildren<QToolButton*>())
+        {
+            icon = button->defaultAction() == edit.searchAction() ? button : icon;
+        }
+        return icon;
+    }
+
     TEST_F(SearchLineEditTest, TheEditorStyleShowsTheErrorStateAsTheErrorBorder)
     {
         const QColor errorBorder(QStringLiteral("#E25243"));
@@ -224,11 +235,7 @@ namespace
         edit->setMenu(&menu);
         edit->resize(160, 24);
         edit->show();
-        QToolButton* icon = nullptr;
-        for (QToolButton* button : edit->findChildren<QToolButton*>())
-        {
-            icon = button->defaultAction() == edit->searchAction() ? button : icon;
-        }
+        QToolButton* icon = SearchIconOf(*edit);
         ASSERT_NE(icon, nullptr);
 
         QObject listener;
@@ -266,10 +273,7 @@ namespace
         EXPECT_EQ(help.property("class").toString(), "rounded");
         EXPECT_FALSE(help.icon().isNull());
     }
-} // namespace
 
-namespace
-{
     // The owner of a search box may answer the choice by giving the box a menu rebuilt after it, or by closing
     // the box: the icon that opened the menu is still in its click then.
     TEST_F(SearchLineEditTest, AListenerMayReplaceTheMenuOrDeleteTheLineEditWhenTold)
@@ -287,11 +291,7 @@ namespace
             edit->setMenu(&first);
             edit->resize(160, 24);
             edit->show();
-            QToolButton* icon = nullptr;
-            for (QToolButton* button : edit->findChildren<QToolButton*>())
-            {
-                icon = button->defaultAction() == edit->searchAction() ? button : icon;
-            }
+            QToolButton* icon = SearchIconOf(*edit);
             ASSERT_NE(icon, nullptr);
             QObject listener;
             int reports = 0;
