@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -638,6 +639,207 @@ namespace
             }
             spawned.BusDisconnect();
         }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+#include <Tests/Support/CallbackMatrix.h>
+
+#include <map>
+
+namespace
+{
+    // The callback matrix over each kind of dispatch: what a handler (or router) may do from inside its own call.
+    // The object is the set of connected nodes; destroying it destroys every node, each leaving the bus.
+    template<class Node>
+    struct BusNodes
+    {
+        ~BusNodes() { *m_alive = false; }
+        std::map<int, std::unique_ptr<Node>> m_nodes;
+        int m_next = 0;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    struct CallbackHandler : ActionBus::Handler
+    {
+        ~CallbackHandler() override { BusDisconnect(); }
+        void Run(std::vector<std::string>&) override { m_callback(); }
+        int Value() override { return 1; }
+        void Join(int) { BusConnect(); }
+        void Leave() { BusDisconnect(); }
+        std::function<void()> m_callback;
+    };
+
+    template<class Bus>
+    struct CallbackIdHandler : Bus::Handler
+    {
+        ~CallbackIdHandler() override { Bus::Handler::BusDisconnect(); }
+        void Run(std::vector<std::string>&) override { m_callback(); }
+        void Join(int key) { Bus::Handler::BusConnect(m_spread ? key % 3 : 3); }
+        void Leave() { Bus::Handler::BusDisconnect(); }
+        std::function<void()> m_callback;
+        bool m_spread = true;
+    };
+
+    struct CallbackRouter : RoutedBus::Router
+    {
+        ~CallbackRouter() override { BusRouterDisconnect(); }
+        void Run(std::vector<std::string>&) override { m_callback(); }
+        void Join(int) { BusRouterConnect(); }
+        void Leave() { BusRouterDisconnect(); }
+        std::function<void()> m_callback;
+    };
+
+    template<class Node>
+    VqTest::CallbackCalls<BusNodes<Node>> BusNodeCalls(std::function<void()> dispatch, std::function<void()> ask, bool spread = true)
+    {
+        using Nodes = BusNodes<Node>;
+        VqTest::CallbackCalls<Nodes> calls;
+        calls.make = [] { return std::make_unique<Nodes>(); };
+        calls.subscribe = [spread](Nodes& nodes, std::function<void()> callback)
+        {
+            const int key = nodes.m_next++;
+            auto node = std::make_unique<Node>();
+            node->m_callback = std::move(callback);
+            if constexpr (std::is_same_v<Node, CallbackIdHandler<HashedIdBus>> || std::is_same_v<Node, CallbackIdHandler<OrderedIdBus>>)
+            {
+                node->m_spread = spread;
+            }
+            node->Join(key);
+            nodes.m_nodes[key] = std::move(node);
+            Nodes* const owner = &nodes;
+            return VqTest::UnsubscribingToken(nodes.m_alive, [owner, key] { owner->m_nodes.erase(key); });
+        };
+        calls.trigger = [dispatch](Nodes&) { dispatch(); };
+        calls.ask = [ask](Nodes&) { ask(); };
+        calls.clear = [](Nodes& nodes)
+        {
+            for (auto& [key, node] : nodes.m_nodes)
+            {
+                node->Leave();
+            }
+        };
+        return calls;
+    }
+
+    TEST_F(EBusFixture, EveryDispatchSurvivesWhatItsHandlersDoFromInside)
+    {
+        std::vector<std::string> log;
+        {
+            SCOPED_TRACE("a broadcast");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackHandler>(
+                [&log] { ActionBus::Broadcast(&ActionEvents::Run, log); },
+                [] { EXPECT_TRUE(ActionBus::HasHandlers()); }));
+            EXPECT_FALSE(ActionBus::HasHandlers());
+        }
+        {
+            SCOPED_TRACE("a broadcast over hashed addresses");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackIdHandler<HashedIdBus>>(
+                [&log] { HashedIdBus::Broadcast(&HashedIdEvents::Run, log); },
+                [] { EXPECT_GT(HashedIdBus::GetTotalNumOfEventHandlers(), 0u); }));
+            EXPECT_FALSE(HashedIdBus::HasHandlers());
+        }
+        {
+            SCOPED_TRACE("a broadcast over ordered addresses");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackIdHandler<OrderedIdBus>>(
+                [&log] { OrderedIdBus::Broadcast(&OrderedIdEvents::Run, log); },
+                [] { EXPECT_GT(OrderedIdBus::GetTotalNumOfEventHandlers(), 0u); }));
+            EXPECT_FALSE(OrderedIdBus::HasHandlers());
+        }
+        {
+            SCOPED_TRACE("an event at one address");
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackIdHandler<HashedIdBus>>(
+                [&log] { HashedIdBus::Event(3, &HashedIdEvents::Run, log); },
+                [] { EXPECT_TRUE(HashedIdBus::HasHandlers(3)); }, false));
+            EXPECT_FALSE(HashedIdBus::HasHandlers());
+        }
+        // Handlers leave and are destroyed inside their own dispatch of an unlocked bus as they may: nothing is reported.
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? std::string() : m_trace.Asserts().front());
+        {
+            SCOPED_TRACE("routers");
+            RoutedHandler handler; // routers run in front of a call that reaches a handler
+            handler.BusConnect();
+            VqTest::RunCallbackMatrix(BusNodeCalls<CallbackRouter>(
+                [&log] { RoutedBus::Broadcast(&RoutedEvents::Run, log); },
+                [] { EXPECT_TRUE(RoutedBus::HasHandlers()); }));
+            handler.BusDisconnect();
+        }
+        // A router leaving while routing is reported, and carried out (the rows above check that it is not called
+        // again); nothing else is.
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        EXPECT_FALSE(asserts.empty());
+        for (const std::string& message : asserts)
+        {
+            EXPECT_EQ(message, "Current we don't allow router disconnect while in a message on the bus!");
+        }
+    }
+} // namespace
+
+#include <Tests/Support/LifecycleMatrix.h>
+
+namespace
+{
+    // A handler's connect and disconnect in every order: one connection or none, and a destroyed handler with a
+    // queued call for it still waiting is not reached by that call.
+    TEST_F(EBusFixture, ConnectAndDisconnectInEveryOrderLeaveOneConnectionOrNone)
+    {
+        VqTest::LifecycleCalls<Summer> calls;
+        calls.make = [] { return std::make_unique<Summer>(); };
+        calls.start = [](Summer& summer)
+        {
+            summer.BusConnect();
+            return summer.BusIsConnected();
+        };
+        calls.stop = [](Summer& summer) { summer.BusDisconnect(); };
+        calls.state = [](Summer& summer)
+        {
+            // Whether a broadcast reaches the handler, and how often; the probe's values are taken back.
+            const std::size_t before = summer.m_values.size();
+            QueuedBus::Broadcast(&QueuedEvents::Add, 0);
+            const std::size_t heard = summer.m_values.size() - before;
+            summer.m_values.resize(before);
+            return std::string(summer.BusIsConnected() ? "connected" : "not connected") + ", " +
+                std::to_string(QueuedBus::GetTotalNumOfEventHandlers()) + " handlers, heard " + std::to_string(heard);
+        };
+        calls.launchWork = [](Summer&) { QueuedBus::QueueBroadcast(&QueuedEvents::Add, 5); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(QueuedBus::HasHandlers());
+
+        // The call queued for the destroyed handler reaches only the handlers connected when it runs.
+        Summer later;
+        later.BusConnect();
+        QueuedBus::ExecuteQueuedEvents();
+        EXPECT_EQ(later.m_values, (std::vector<int>{ 5 }));
+        later.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The same for a router: routed once while connected, not at all after.
+    TEST_F(EBusFixture, RouterConnectAndDisconnectInEveryOrderLeaveOneRouterOrNone)
+    {
+        RoutedHandler handler; // a call is routed only on its way to a handler
+        handler.BusConnect();
+        VqTest::LifecycleCalls<LoggingRouter> calls;
+        calls.make = [] { return std::make_unique<LoggingRouter>("router", State::Continue); };
+        calls.start = [](LoggingRouter& router)
+        {
+            router.BusRouterConnect();
+            return router.BusRouterIsConnected();
+        };
+        calls.stop = [](LoggingRouter& router) { router.BusRouterDisconnect(); };
+        calls.state = [](LoggingRouter& router)
+        {
+            std::vector<std::string> log;
+            RoutedBus::Broadcast(&RoutedEvents::Run, log);
+            return std::string(router.BusRouterIsConnected() ? "connected" : "not connected") + ", routed " +
+                std::to_string(std::count(log.begin(), log.end(), "router")) + " times, handled " +
+                std::to_string(std::count(log.begin(), log.end(), "handler")) + " times";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        std::vector<std::string> log;
+        RoutedBus::Broadcast(&RoutedEvents::Run, log);
+        EXPECT_EQ(log, (std::vector<std::string>{ "handler" })) << "a destroyed router is still routed to";
+        handler.BusDisconnect();
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

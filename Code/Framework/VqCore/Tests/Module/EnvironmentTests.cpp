@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -454,5 +457,154 @@ namespace
                 EnvironmentVariableResult::NotFound)
                 << create;
         }
+    }
+} // namespace
+
+namespace
+{
+    // One handle on a variable, created and released in every order. What a caller sees: whether the handle holds
+    // the value, what a look-up of the name finds, and how many values are alive.
+    struct OneHandle
+    {
+        static constexpr const char* Name = "EnvironmentTest.Lifecycle";
+        VQ::EnvironmentVariable<Probe> m_handle;
+    };
+
+    TEST_F(EnvironmentTest, CreateAndReleaseInEveryOrderLeaveOneValueOrNone)
+    {
+        VqTest::LifecycleCalls<OneHandle> calls;
+        calls.make = [] { return std::make_unique<OneHandle>(); };
+        calls.start = [](OneHandle& one)
+        {
+            one.m_handle = VQ::Environment::CreateVariable<Probe>(OneHandle::Name, 7);
+            return one.m_handle.IsConstructed();
+        };
+        calls.stop = [](OneHandle& one) { one.m_handle.Reset(); };
+        calls.state = [](OneHandle& one)
+        {
+            const VQ::EnvironmentVariable<Probe> found = VQ::Environment::FindVariable<Probe>(OneHandle::Name);
+            return std::string("handle ") + (one.m_handle.IsConstructed() ? std::to_string(one.m_handle->m_value) : "empty") +
+                ", look-up " + (found.IsConstructed() ? std::to_string(found->m_value) : "empty") + ", " +
+                std::to_string(Probe::s_constructed - Probe::s_destroyed) + " alive";
+        };
+        // A create refused because another type holds the name; the blocker goes again, so the table is as fresh.
+        calls.failingStart = [](OneHandle& one)
+        {
+            const u32 id = VQ::Internal::EnvironmentVariableNameToId(OneHandle::Name);
+            EnvironmentVariableResult result = EnvironmentVariableResult::NotFound;
+            // On a started object the blocker is the one refused, and the create finds the value it has.
+            VQ::EnvironmentVariable<std::string> blocker =
+                VQ::Internal::CreateVariableChecked<std::string>(id, OneHandle::Name, true, true, &result, "x");
+            one.m_handle = VQ::Internal::CreateVariableChecked<Probe>(id, OneHandle::Name, true, true, &result, 7);
+            EXPECT_EQ(result, blocker.IsValid() ? EnvironmentVariableResult::Mismatched : EnvironmentVariableResult::Found);
+            return one.m_handle.IsValid();
+        };
+        // Real use: a second handle found by name and dropped again.
+        calls.use = [](OneHandle& one)
+        {
+            VQ::EnvironmentVariable<Probe> other = VQ::Environment::FindVariable<Probe>(OneHandle::Name);
+            ++other->m_value;
+            EXPECT_FALSE(one.m_handle.IsSoleUse());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(Probe::s_constructed, Probe::s_destroyed) << "a value outlived every handle";
+        EXPECT_EQ(VQ::Internal::GetVariable(VQ::Internal::EnvironmentVariableNameToId(OneHandle::Name)).m_result,
+            EnvironmentVariableResult::NotFound);
+    }
+
+    // A value's constructor and destructor are code the environment calls out to while it creates or releases the
+    // variable. From inside each: a look-up of the same variable, its creation again, and the release of another
+    // variable's last handle. None may hang, build or free a value twice, or leave the table holding a freed value.
+    struct ReachingValue
+    {
+        static constexpr const char* Name = "EnvironmentTest.Reaching";
+        static constexpr const char* OtherName = "EnvironmentTest.ReachingOther";
+        explicit ReachingValue(int value)
+            : m_value(value)
+        {
+            ++s_constructed;
+            RunOnce(s_onConstruct);
+        }
+        ~ReachingValue()
+        {
+            ++s_destroyed;
+            RunOnce(s_onDestroy);
+        }
+        static void RunOnce(std::function<void()>& action)
+        {
+            std::function<void()> taken = std::exchange(action, nullptr);
+            if (taken)
+            {
+                taken();
+            }
+        }
+        int m_value;
+        static inline int s_constructed = 0;
+        static inline int s_destroyed = 0;
+        static inline std::function<void()> s_onConstruct;
+        static inline std::function<void()> s_onDestroy;
+    };
+
+    TEST_F(EnvironmentTest, AValuesConstructorAndDestructorMayReachTheEnvironment)
+    {
+        struct Row
+        {
+            const char* name;
+            bool inDestructor;
+            enum { FindSelf, CreateSelf, ReleaseOther } action;
+            int constructed; // values built over the row
+            int innerValue; // what the inner handle read, -1 for none
+        };
+        const Row rows[] = {
+            { "a look-up of itself from its destructor", true, Row::FindSelf, 1, -1 },
+            { "a creation of itself from its destructor", true, Row::CreateSelf, 2, 9 },
+            { "the release of another variable from its destructor", true, Row::ReleaseOther, 2, -1 },
+            { "the release of another variable from its constructor", false, Row::ReleaseOther, 2, -1 },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::Deadline deadline(row.name, std::chrono::seconds(60));
+            ReachingValue::s_constructed = ReachingValue::s_destroyed = 0;
+            int innerValue = -1;
+            VQ::EnvironmentVariable<ReachingValue> inner;
+            VQ::EnvironmentVariable<ReachingValue> other;
+            if (row.action == Row::ReleaseOther)
+            {
+                other = VQ::Environment::CreateVariable<ReachingValue>(ReachingValue::OtherName, 5);
+                ASSERT_TRUE(other.IsConstructed());
+            }
+            std::function<void()> action = [&]
+            {
+                switch (row.action)
+                {
+                case Row::FindSelf: inner = VQ::Environment::FindVariable<ReachingValue>(ReachingValue::Name); break;
+                case Row::CreateSelf: inner = VQ::Environment::CreateVariable<ReachingValue>(ReachingValue::Name, 9); break;
+                case Row::ReleaseOther:
+                    other.Reset();
+                    EXPECT_EQ(VQ::Internal::GetVariable(VQ::Internal::EnvironmentVariableNameToId(ReachingValue::OtherName)).m_result,
+                        EnvironmentVariableResult::NotFound);
+                    break;
+                }
+                innerValue = inner.IsConstructed() ? inner->m_value : -1;
+            };
+            (row.inDestructor ? ReachingValue::s_onDestroy : ReachingValue::s_onConstruct) = action;
+            {
+                VQ::EnvironmentVariable<ReachingValue> outer = VQ::Environment::CreateVariable<ReachingValue>(ReachingValue::Name, 1);
+                ASSERT_TRUE(outer.IsConstructed());
+                EXPECT_EQ(outer->m_value, 1);
+            }
+            EXPECT_FALSE(ReachingValue::s_onConstruct || ReachingValue::s_onDestroy) << "the action did not run";
+            EXPECT_EQ(innerValue, row.innerValue);
+            // What the inner creation made is a variable of its own, found by name until its handle goes.
+            const VQ::EnvironmentVariable<ReachingValue> found = VQ::Environment::FindVariable<ReachingValue>(ReachingValue::Name);
+            EXPECT_EQ(found.IsConstructed() ? found->m_value : -1, row.innerValue);
+            inner.Reset();
+            EXPECT_EQ(ReachingValue::s_constructed, row.constructed);
+            EXPECT_EQ(ReachingValue::s_destroyed, row.constructed - (found.IsValid() ? 1 : 0));
+            ReachingValue::s_onConstruct = ReachingValue::s_onDestroy = nullptr;
+        }
+        EXPECT_EQ(VQ::Internal::GetVariable(VQ::Internal::EnvironmentVariableNameToId(ReachingValue::Name)).m_result,
+            EnvironmentVariableResult::NotFound);
     }
 } // namespace
