@@ -7,7 +7,9 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ReadBesideFifo.h>
 #include <VqFramework/Archive/ArchiveNotifications.h>
 
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <filesystem>
@@ -855,5 +858,101 @@ namespace
             const char* first = list.GetFirst();
             EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt")) << name;
         }
+    }
+
+    // What a caller sees of an archive's packs: the packs open, and which of their files it serves.
+    std::string PackState(VQ::IO::Archive& archive, const VqTest::SettingsTempFolder& temp)
+    {
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        archive.GetOpenedPacks(opened);
+        std::string text;
+        for (const VQ::IO::FixedMaxPath& pack : opened)
+        {
+            text += std::string(pack.Filename().Native()) + ";";
+        }
+        for (const char* file : { "textures/t.png", "models/mesh.obj" })
+        {
+            text += std::string(file) + "=" +
+                (archive.IsFileExist(temp.Path(std::string("other/") + file).c_str(), VQ::IO::eFileLocation_InPak) ? "in" : "out") + ";";
+        }
+        return text;
+    }
+
+    // OpenPack is the start and ClosePack its inverse, on archives of their own that already hold
+    // b.pak, so that a close that wiped the pack list would show. The work in flight at the
+    // destructor is a pack entry opened and half read.
+    TEST_F(ArchiveTests, OpeningAndClosingAPackHoldThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        VqTest::LifecycleCalls<VQ::IO::Archive> calls;
+        calls.make = [&]
+        {
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            return archive;
+        };
+        calls.start = [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), pack.c_str()); };
+        calls.stop = [&](VQ::IO::Archive& archive) { archive.ClosePack(pack.c_str()); };
+        calls.state = [&](VQ::IO::Archive& archive) { return PackState(archive, m_temp); };
+        calls.failingStart = [&](VQ::IO::Archive& archive)
+        {
+            VqTest::RecordingTrace trace;
+            return archive.OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str());
+        };
+        calls.launchWork = [&](VQ::IO::Archive& archive)
+        {
+            const HandleType handle = archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
+            ASSERT_NE(handle, 0u);
+            char head[16] = {};
+            EXPECT_EQ(archive.FRead(head, sizeof(head), handle), sizeof(head));
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // The close notice as a callback: from inside it a handler closes and opens the pack again,
+    // asks the archive, disconnects itself or another handler, closes every pack, or destroys the
+    // archive that announces it.
+    TEST_F(ArchiveTests, HandlersOfTheCloseNoticeHoldThroughEveryRowOfTheCallbackMatrix)
+    {
+        struct Handler : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            explicit Handler(std::function<void()> callback)
+                : m_callback(std::move(callback))
+            {
+                BusConnect();
+            }
+            ~Handler() override { BusDisconnect(); }
+            void OnBundleClosed(const VQ::IO::FixedMaxPath&) override
+            {
+                const std::function<void()> callback = m_callback; // the call may destroy this handler
+                callback();
+            }
+            std::function<void()> m_callback;
+        };
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        VqTest::CallbackCalls<VQ::IO::Archive> calls;
+        calls.make = [&]
+        {
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            return archive;
+        };
+        calls.subscribe = [](VQ::IO::Archive&, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<Handler>(std::move(callback)); };
+        calls.trigger = [&](VQ::IO::Archive& archive)
+        {
+            ASSERT_TRUE(archive.OpenPack(root.c_str(), pack.c_str()));
+            EXPECT_TRUE(archive.ClosePack(pack.c_str()));
+        };
+        calls.ask = [&](VQ::IO::Archive& archive)
+        {
+            VQStd::vector<VQ::IO::FixedMaxPath> opened;
+            archive.GetOpenedPacks(opened);
+            EXPECT_EQ(opened.size(), 1u) << "the closed pack is gone when its close is announced";
+        };
+        calls.clear = [&](VQ::IO::Archive& archive) { EXPECT_TRUE(archive.ClosePacks(m_temp.Path("packs/*.pak").c_str())); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace
