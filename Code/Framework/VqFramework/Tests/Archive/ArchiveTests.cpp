@@ -878,36 +878,78 @@ namespace
         return text;
     }
 
-    // OpenPack is the start and ClosePack its inverse, on archives of their own that already hold
-    // b.pak, so that a close that wiped the pack list would show. The work in flight at the
-    // destructor is a pack entry opened and half read.
+    // OpenPack is the start and ClosePack its inverse, and so are OpenPacks and ClosePacks by a
+    // pattern, on archives of their own that already hold b.pak, so that a close that wiped the
+    // pack list would show. The work in flight at the destructor is a pack entry opened and half read.
     TEST_F(ArchiveTests, OpeningAndClosingAPackHoldThroughEveryOrderOfTheLifecycleMatrix)
     {
         const std::string root = m_temp.Path("other");
         const std::string pack = m_temp.Path("packs/a.pak");
-        VqTest::LifecycleCalls<VQ::IO::Archive> calls;
-        calls.make = [&]
+        const std::string pattern = m_temp.Path("packs/a*.pak");
+        const struct
         {
-            auto archive = std::make_unique<VQ::IO::Archive>();
-            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
-            return archive;
+            const char* m_name;
+            std::function<bool(VQ::IO::Archive&)> m_open;
+            std::function<void(VQ::IO::Archive&)> m_close;
+            std::function<bool(VQ::IO::Archive&)> m_failingOpen;
+        } rows[] = {
+            { "one pack by its path", [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), pack.c_str()); },
+                [&](VQ::IO::Archive& archive) { archive.ClosePack(pack.c_str()); },
+                [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str()); } },
+            { "the packs a pattern names", [&](VQ::IO::Archive& archive) { return archive.OpenPacks(root.c_str(), pattern.c_str()); },
+                [&](VQ::IO::Archive& archive) { archive.ClosePacks(pattern.c_str()); },
+                [&](VQ::IO::Archive& archive) { return archive.OpenPacks(root.c_str(), m_temp.Path("packs/missing*.pak").c_str()); } },
         };
-        calls.start = [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), pack.c_str()); };
-        calls.stop = [&](VQ::IO::Archive& archive) { archive.ClosePack(pack.c_str()); };
-        calls.state = [&](VQ::IO::Archive& archive) { return PackState(archive, m_temp); };
-        calls.failingStart = [&](VQ::IO::Archive& archive)
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::LifecycleCalls<VQ::IO::Archive> calls;
+            calls.make = [&]
+            {
+                auto archive = std::make_unique<VQ::IO::Archive>();
+                EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+                return archive;
+            };
+            calls.start = row.m_open;
+            calls.stop = row.m_close;
+            calls.state = [&](VQ::IO::Archive& archive) { return PackState(archive, m_temp); };
+            calls.failingStart = [&](VQ::IO::Archive& archive)
+            {
+                VqTest::RecordingTrace trace;
+                return row.m_failingOpen(archive);
+            };
+            calls.launchWork = [&](VQ::IO::Archive& archive)
+            {
+                const HandleType handle = archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
+                ASSERT_NE(handle, 0u);
+                char head[16] = {};
+                EXPECT_EQ(archive.FRead(head, sizeof(head), handle), sizeof(head));
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+    }
+
+    // A file access sink registered twice is refused with an assert, unregistered twice or before
+    // it was registered changes nothing, and registers again after it was unregistered.
+    TEST_F(ArchiveTests, AFileAccessSinkRegistersOnceAndAgainAfterItsRemoval)
+    {
+        struct Sink : VQ::IO::IArchiveFileAccessSink
+        {
+        } sink;
+        const auto asserts = [&](const std::function<void()>& calls)
         {
             VqTest::RecordingTrace trace;
-            return archive.OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str());
+            calls();
+            return trace.Asserts().size();
         };
-        calls.launchWork = [&](VQ::IO::Archive& archive)
-        {
-            const HandleType handle = archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
-            ASSERT_NE(handle, 0u);
-            char head[16] = {};
-            EXPECT_EQ(archive.FRead(head, sizeof(head), handle), sizeof(head));
-        };
-        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(asserts([&] { m_archive.UnregisterFileAccessSink(&sink); }), 0u) << "the removal without the registration";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 0u);
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 1u) << "the registration twice";
+        EXPECT_EQ(asserts([&] { m_archive.UnregisterFileAccessSink(&sink); m_archive.UnregisterFileAccessSink(&sink); }), 0u)
+            << "the removal twice";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 0u) << "the registration after the removal";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 1u) << "the removals left it registered twice";
+        m_archive.UnregisterFileAccessSink(&sink);
     }
 
     // The close notice as a callback: from inside it a handler closes and opens the pack again,
