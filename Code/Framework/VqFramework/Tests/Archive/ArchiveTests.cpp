@@ -929,6 +929,64 @@ namespace
         }
     }
 
+    // RefreshPacks is the start and ClosePacks over the same pattern its inverse: a refresh again,
+    // after the close or after a refresh that found nothing opens no pack twice and reports none of
+    // the packs it opened itself as a conflict.
+    TEST_F(ArchiveTests, RefreshingAndClosingPacksHoldThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        m_temp.Write("drop/world.pak", BuildZip({ { "world.txt", "base" } }));
+        m_temp.Write("drop/world_patch_1.pak", BuildZip({ { "world.txt", "patched" } }));
+        m_temp.Write("drop/x.pak", BuildZip({ { "shared.txt", "x" } }));
+        const std::string pattern = m_temp.Path("drop/*.pak");
+        size_t errors = 0;
+        VqTest::LifecycleCalls<VQ::IO::Archive> calls;
+        calls.make = [&]
+        {
+            errors = 0;
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(m_temp.Path("other").c_str(), m_temp.Path("packs/b.pak").c_str()));
+            return archive;
+        };
+        calls.start = [&](VQ::IO::Archive& archive)
+        {
+            VqTest::RecordingTrace trace;
+            archive.RefreshPacks(pattern.c_str());
+            errors += trace.Errors().size();
+            return trace.Errors().empty();
+        };
+        calls.stop = [&](VQ::IO::Archive& archive) { archive.ClosePacks(pattern.c_str()); };
+        calls.state = [&](VQ::IO::Archive& archive)
+        {
+            std::string text = PackState(archive, m_temp) + "errors=" + std::to_string(errors) + ";world=";
+            const HandleType handle = archive.FOpen(m_temp.Path("drop/world.txt").c_str(), "rb");
+            if (handle != 0)
+            {
+                std::string content(archive.FGetSize(handle), '\0');
+                content.resize(archive.FRead(content.data(), content.size(), handle));
+                archive.FClose(handle);
+                text += content;
+            }
+            return text;
+        };
+        calls.failingStart = [&](VQ::IO::Archive& archive)
+        {
+            VQStd::vector<VQ::IO::FixedMaxPath> before;
+            VQStd::vector<VQ::IO::FixedMaxPath> after;
+            archive.GetOpenedPacks(before);
+            archive.RefreshPacks(m_temp.Path("drop/none*.pak").c_str());
+            archive.GetOpenedPacks(after);
+            return after.size() > before.size();
+        };
+        calls.launchWork = [&](VQ::IO::Archive& archive)
+        {
+            const HandleType handle = archive.FOpen(m_temp.Path("drop/shared.txt").c_str(), "rb");
+            ASSERT_NE(handle, 0u);
+            char first = 0;
+            EXPECT_EQ(archive.FRead(&first, 1, handle), 1u);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
     // A file access sink registered twice is refused with an assert, unregistered twice or before
     // it was registered changes nothing, and registers again after it was unregistered.
     TEST_F(ArchiveTests, AFileAccessSinkRegistersOnceAndAgainAfterItsRemoval)
