@@ -7,7 +7,9 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ReadBesideFifo.h>
 #include <VqFramework/Archive/ArchiveNotifications.h>
 
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <filesystem>
@@ -855,5 +858,201 @@ namespace
             const char* first = list.GetFirst();
             EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt")) << name;
         }
+    }
+
+    // What a caller sees of an archive's packs: the packs open, and which of their files it serves.
+    std::string PackState(VQ::IO::Archive& archive, const VqTest::SettingsTempFolder& temp)
+    {
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        archive.GetOpenedPacks(opened);
+        std::string text;
+        for (const VQ::IO::FixedMaxPath& pack : opened)
+        {
+            text += std::string(pack.Filename().Native()) + ";";
+        }
+        for (const char* file : { "textures/t.png", "models/mesh.obj" })
+        {
+            text += std::string(file) + "=" +
+                (archive.IsFileExist(temp.Path(std::string("other/") + file).c_str(), VQ::IO::eFileLocation_InPak) ? "in" : "out") + ";";
+        }
+        return text;
+    }
+
+    // OpenPack is the start and ClosePack its inverse, and so are OpenPacks and ClosePacks by a
+    // pattern, on archives of their own that already hold b.pak, so that a close that wiped the
+    // pack list would show. The work in flight at the destructor is a pack entry opened and half read.
+    TEST_F(ArchiveTests, OpeningAndClosingAPackHoldThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        const std::string pattern = m_temp.Path("packs/a*.pak");
+        const struct
+        {
+            const char* m_name;
+            std::function<bool(VQ::IO::Archive&)> m_open;
+            std::function<void(VQ::IO::Archive&)> m_close;
+            std::function<bool(VQ::IO::Archive&)> m_failingOpen;
+        } rows[] = {
+            { "one pack by its path", [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), pack.c_str()); },
+                [&](VQ::IO::Archive& archive) { archive.ClosePack(pack.c_str()); },
+                [&](VQ::IO::Archive& archive) { return archive.OpenPack(root.c_str(), m_temp.Path("packs/missing.pak").c_str()); } },
+            { "the packs a pattern names", [&](VQ::IO::Archive& archive) { return archive.OpenPacks(root.c_str(), pattern.c_str()); },
+                [&](VQ::IO::Archive& archive) { archive.ClosePacks(pattern.c_str()); },
+                [&](VQ::IO::Archive& archive) { return archive.OpenPacks(root.c_str(), m_temp.Path("packs/missing*.pak").c_str()); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::LifecycleCalls<VQ::IO::Archive> calls;
+            calls.make = [&]
+            {
+                auto archive = std::make_unique<VQ::IO::Archive>();
+                EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+                return archive;
+            };
+            calls.start = row.m_open;
+            calls.stop = row.m_close;
+            calls.state = [&](VQ::IO::Archive& archive) { return PackState(archive, m_temp); };
+            calls.failingStart = [&](VQ::IO::Archive& archive)
+            {
+                VqTest::RecordingTrace trace;
+                return row.m_failingOpen(archive);
+            };
+            calls.launchWork = [&](VQ::IO::Archive& archive)
+            {
+                const HandleType handle = archive.FOpen((root + "/models/robot.xml").c_str(), "rb");
+                ASSERT_NE(handle, 0u);
+                char head[16] = {};
+                EXPECT_EQ(archive.FRead(head, sizeof(head), handle), sizeof(head));
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+    }
+
+    // RefreshPacks is the start and ClosePacks over the same pattern its inverse: a refresh again,
+    // after the close or after a refresh that found nothing opens no pack twice and reports none of
+    // the packs it opened itself as a conflict.
+    TEST_F(ArchiveTests, RefreshingAndClosingPacksHoldThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        m_temp.Write("drop/world.pak", BuildZip({ { "world.txt", "base" } }));
+        m_temp.Write("drop/world_patch_1.pak", BuildZip({ { "world.txt", "patched" } }));
+        m_temp.Write("drop/x.pak", BuildZip({ { "shared.txt", "x" } }));
+        const std::string pattern = m_temp.Path("drop/*.pak");
+        size_t errors = 0;
+        VqTest::LifecycleCalls<VQ::IO::Archive> calls;
+        calls.make = [&]
+        {
+            errors = 0;
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(m_temp.Path("other").c_str(), m_temp.Path("packs/b.pak").c_str()));
+            return archive;
+        };
+        calls.start = [&](VQ::IO::Archive& archive)
+        {
+            VqTest::RecordingTrace trace;
+            archive.RefreshPacks(pattern.c_str());
+            errors += trace.Errors().size();
+            return trace.Errors().empty();
+        };
+        calls.stop = [&](VQ::IO::Archive& archive) { archive.ClosePacks(pattern.c_str()); };
+        calls.state = [&](VQ::IO::Archive& archive)
+        {
+            std::string text = PackState(archive, m_temp) + "errors=" + std::to_string(errors) + ";world=";
+            const HandleType handle = archive.FOpen(m_temp.Path("drop/world.txt").c_str(), "rb");
+            if (handle != 0)
+            {
+                std::string content(archive.FGetSize(handle), '\0');
+                content.resize(archive.FRead(content.data(), content.size(), handle));
+                archive.FClose(handle);
+                text += content;
+            }
+            return text;
+        };
+        calls.failingStart = [&](VQ::IO::Archive& archive)
+        {
+            VQStd::vector<VQ::IO::FixedMaxPath> before;
+            VQStd::vector<VQ::IO::FixedMaxPath> after;
+            archive.GetOpenedPacks(before);
+            archive.RefreshPacks(m_temp.Path("drop/none*.pak").c_str());
+            archive.GetOpenedPacks(after);
+            return after.size() > before.size();
+        };
+        calls.launchWork = [&](VQ::IO::Archive& archive)
+        {
+            const HandleType handle = archive.FOpen(m_temp.Path("drop/shared.txt").c_str(), "rb");
+            ASSERT_NE(handle, 0u);
+            char first = 0;
+            EXPECT_EQ(archive.FRead(&first, 1, handle), 1u);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // A file access sink registered twice is refused with an assert, unregistered twice or before
+    // it was registered changes nothing, and registers again after it was unregistered.
+    TEST_F(ArchiveTests, AFileAccessSinkRegistersOnceAndAgainAfterItsRemoval)
+    {
+        struct Sink : VQ::IO::IArchiveFileAccessSink
+        {
+        } sink;
+        const auto asserts = [&](const std::function<void()>& calls)
+        {
+            VqTest::RecordingTrace trace;
+            calls();
+            return trace.Asserts().size();
+        };
+        EXPECT_EQ(asserts([&] { m_archive.UnregisterFileAccessSink(&sink); }), 0u) << "the removal without the registration";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 0u);
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 1u) << "the registration twice";
+        EXPECT_EQ(asserts([&] { m_archive.UnregisterFileAccessSink(&sink); m_archive.UnregisterFileAccessSink(&sink); }), 0u)
+            << "the removal twice";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 0u) << "the registration after the removal";
+        EXPECT_EQ(asserts([&] { m_archive.RegisterFileAccessSink(&sink); }), 1u) << "the removals left it registered twice";
+        m_archive.UnregisterFileAccessSink(&sink);
+    }
+
+    // The close notice as a callback: from inside it a handler closes and opens the pack again,
+    // asks the archive, disconnects itself or another handler, closes every pack, or destroys the
+    // archive that announces it.
+    TEST_F(ArchiveTests, HandlersOfTheCloseNoticeHoldThroughEveryRowOfTheCallbackMatrix)
+    {
+        struct Handler : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            explicit Handler(std::function<void()> callback)
+                : m_callback(std::move(callback))
+            {
+                BusConnect();
+            }
+            ~Handler() override { BusDisconnect(); }
+            void OnBundleClosed(const VQ::IO::FixedMaxPath&) override
+            {
+                const std::function<void()> callback = m_callback; // the call may destroy this handler
+                callback();
+            }
+            std::function<void()> m_callback;
+        };
+        const std::string root = m_temp.Path("other");
+        const std::string pack = m_temp.Path("packs/a.pak");
+        VqTest::CallbackCalls<VQ::IO::Archive> calls;
+        calls.make = [&]
+        {
+            auto archive = std::make_unique<VQ::IO::Archive>();
+            EXPECT_TRUE(archive->OpenPack(root.c_str(), m_temp.Path("packs/b.pak").c_str()));
+            return archive;
+        };
+        calls.subscribe = [](VQ::IO::Archive&, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<Handler>(std::move(callback)); };
+        calls.trigger = [&](VQ::IO::Archive& archive)
+        {
+            ASSERT_TRUE(archive.OpenPack(root.c_str(), pack.c_str()));
+            EXPECT_TRUE(archive.ClosePack(pack.c_str()));
+        };
+        calls.ask = [&](VQ::IO::Archive& archive)
+        {
+            VQStd::vector<VQ::IO::FixedMaxPath> opened;
+            archive.GetOpenedPacks(opened);
+            EXPECT_EQ(opened.size(), 1u) << "the closed pack is gone when its close is announced";
+        };
+        calls.clear = [&](VQ::IO::Archive& archive) { EXPECT_TRUE(archive.ClosePacks(m_temp.Path("packs/*.pak").c_str())); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/MessageContext.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -480,5 +483,119 @@ namespace
         component.Deactivate();
         EXPECT_FALSE(VqFramework::AssetCatalogEventBus::HasHandlers()) << "a component that is not active hears no catalog";
         catalog.BusDisconnect();
+    }
+
+    // What the manager's exclude set shows: every entry's key, pattern type and tags.
+    std::string ExcludeSet(FileTagManager& manager)
+    {
+        std::string text;
+        for (const auto& [key, data] : manager.GetFileTagAsset(FileTagType::Exclude)->m_fileTagMap)
+        {
+            text += std::string(key.c_str()) + "(" + std::to_string(static_cast<int>(data.m_filePatternType)) + "):";
+            for (const VQStd::string& tag : data.m_fileTags)
+            {
+                text += std::string(tag.c_str()) + ",";
+            }
+            text += ";";
+        }
+        return text;
+    }
+
+    // Adding a pattern's tags is the start and removing them its inverse. Every manager already holds
+    // "*.png", so that the add that fails (the key under another pattern type) has an entry to be
+    // refused on, and a removal that wiped the set would show.
+    TEST_F(FileTagTest, AddingAndRemovingPatternTagsHoldThroughEveryOrderOfTheLifecycleMatrix)
+    {
+        VqTest::LifecycleCalls<FileTagManager> calls;
+        calls.make = []
+        {
+            auto manager = std::make_unique<FileTagManager>();
+            EXPECT_TRUE(manager->AddFilePatternTags("*.png", FilePatternType::Wildcard, FileTagType::Exclude, { "image" }).IsSuccess());
+            return manager;
+        };
+        calls.start = [](FileTagManager& manager)
+        { return manager.AddFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "Texture" }).IsSuccess(); };
+        calls.stop = [](FileTagManager& manager)
+        { manager.RemoveFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }); };
+        calls.state = [](FileTagManager& manager) { return ExcludeSet(manager); };
+        calls.failingStart = [](FileTagManager& manager)
+        { return manager.AddFilePatternTags("*.png", FilePatternType::Regex, FileTagType::Exclude, { "texture" }).IsSuccess(); };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // What the matrix's state cannot show: the second add and the second removal say what they found,
+    // the removal without the add is a refusal, and the manager still answers its bus afterwards.
+    TEST_F(FileTagTest, TheRepeatedAddAndRemovalOfTagsSayWhatTheyFound)
+    {
+        FileTagManager manager;
+        const TagOutcome removedFirst = manager.RemoveFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" });
+        EXPECT_FALSE(removedFirst.IsSuccess()) << "a removal without the add";
+
+        ASSERT_TRUE(manager.AddFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }).IsSuccess());
+        const TagOutcome addedAgain = manager.AddFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" });
+        ASSERT_TRUE(addedAgain.IsSuccess());
+        EXPECT_NE(std::string(addedAgain.GetValue().c_str()).find("already present"), std::string::npos) << addedAgain.GetValue().c_str();
+        EXPECT_EQ(ExcludeSet(manager), "*.dds(1):texture,;");
+
+        ASSERT_TRUE(manager.RemoveFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }).IsSuccess());
+        EXPECT_FALSE(manager.RemoveFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }).IsSuccess())
+            << "the second removal finds the entry gone";
+        EXPECT_EQ(ExcludeSet(manager), "");
+
+        TagOutcome viaBus = TagOutcome::Failure("no handler");
+        FileTagsEventBus::BroadcastResult(viaBus, &FileTagsEvent::AddFileTags, VQStd::string(m_temp.Path("a.txt").c_str()), FileTagType::Exclude,
+            VQStd::vector<VQStd::string>{ "ignore" });
+        EXPECT_TRUE(viaBus.IsSuccess()) << "the manager no longer answers its bus";
+    }
+
+    // Load, its repeat and its failures, in every order: a failed load changes nothing, a second load of
+    // the same file leaves one load's tags, a load after a failure works, and the destroyed query no
+    // longer answers its bus.
+    TEST_F(FileTagTest, LoadsRepeatedAndAfterTheirOwnFailureLeaveOneLoadsTags)
+    {
+        const std::string stone = m_temp.Path("textures/stone.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Exclude, { "Ignore" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags("*.dds", FilePatternType::Wildcard, FileTagType::Exclude, { "texture" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("good.filetag").c_str()));
+        }
+        std::ofstream(m_temp.Path("bad.filetag")) << "<ObjectStream version=\"3\"><Class name=";
+
+        const std::vector<std::string> loaded{ "ignore", "texture" };
+        const struct
+        {
+            const char* m_name;
+            std::vector<std::string> m_files;
+            std::vector<bool> m_results;
+            std::vector<std::string> m_tags;
+        } rows[] = {
+            { "the load twice", { "good", "good" }, { true, true }, loaded },
+            { "the load after a missing file", { "missing", "good" }, { false, true }, loaded },
+            { "the load after a file that does not parse", { "bad", "good" }, { false, true }, loaded },
+            { "a missing file after the load", { "good", "missing" }, { true, false }, loaded },
+            { "a file that does not parse after the load", { "good", "bad" }, { true, false }, loaded },
+            { "a failed load alone", { "bad" }, { false }, {} },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            VqTest::RecordingTrace trace;
+            auto query = std::make_unique<FileTagQueryManager>(FileTagType::Exclude);
+            for (size_t i = 0; i < row.m_files.size(); ++i)
+            {
+                EXPECT_EQ(query->Load(m_temp.Path(row.m_files[i] + ".filetag").c_str()), row.m_results[i]) << row.m_files[i];
+            }
+            EXPECT_EQ(Tags(query->GetTags(stone.c_str())), row.m_tags);
+            TagSet viaBus;
+            QueryFileTagsEventBus::EventResult(viaBus, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::GetTags, VQStd::string(stone.c_str()));
+            EXPECT_EQ(Tags(viaBus), row.m_tags);
+
+            query.reset(); // the destructor while loaded
+            TagSet afterwards{ "untouched" };
+            QueryFileTagsEventBus::EventResult(
+                afterwards, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::GetTags, VQStd::string(stone.c_str()));
+            EXPECT_EQ(Tags(afterwards), std::vector<std::string>{ "untouched" }) << "a destroyed query still answered";
+        }
     }
 } // namespace
