@@ -1149,3 +1149,37 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 } // namespace
+
+namespace
+{
+    // What the callback of an outstanding request may do from inside the release of every request (the end of the
+    // connection releases them so): release them again, ask, remove itself or another, destroy the connection.
+    TEST_F(ConnectionTest, WhatAResponseHandlerDoesFromInsideTheReleaseOfEveryRequestIsSound)
+    {
+        constexpr VQ::u32 type = 0x63u;
+        auto serial = std::make_shared<VQ::u32>(1u);
+        VqTest::CallbackCalls<WatchedConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<WatchedConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        calls.subscribe = [serial](WatchedConnection& connection, std::function<void()> callback)
+        {
+            const VQ::u32 own = (*serial)++;
+            connection.AddResponseHandler(type, own, [callback = std::move(callback)](VQ::u32, VQ::u32, const void*, VQ::u32) { callback(); });
+            return VqTest::UnsubscribingToken(connection.m_alive, [&connection, own] { connection.RemoveResponseHandler(type, own); });
+        };
+        calls.trigger = [](WatchedConnection& connection) { connection.FlushResponseHandlers(); };
+        calls.ask = [](WatchedConnection& connection)
+        {
+            EXPECT_TRUE(connection.IsDisconnected());
+            EXPECT_EQ(connection.GetLastResult(), 0);
+        };
+        // Each request is released once: the release takes the whole table first, so a release from inside finds
+        // nothing left and calls nobody a second time.
+        calls.sameOperationRefusedFromInside = true;
+        VqTest::RunCallbackMatrix(calls);
+    }
+} // namespace
