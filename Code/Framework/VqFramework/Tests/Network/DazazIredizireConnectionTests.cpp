@@ -1021,3 +1021,165 @@ namespace
         EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(port));
     }
 } // namespace
+
+namespace
+{
+    TEST_F(ConnectionTest, ConnectingAndDisconnectingInEveryOrderHoldOneConnectionOrNone)
+    {
+        VqTest::Deadline deadline("connecting and disconnecting in every order", std::chrono::seconds(120));
+        // A peer serves one connection: each start, and each failing start, gets its own, kept until the end.
+        std::vector<std::unique_ptr<LoopbackPeer>> peers;
+        const auto newPeer = [&peers]
+        {
+            peers.push_back(std::make_unique<LoopbackPeer>(&CompilingPeer));
+            return peers.back()->Port();
+        };
+        // A processor of another project: the negotiation is refused and the connection stops trying.
+        const auto newRefusingPeer = [&peers]
+        {
+            peers.push_back(std::make_unique<LoopbackPeer>(
+                [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+                {
+                    if (header.m_type == NegotiationMessage::MessageType)
+                    {
+                        self.AnswerNegotiation(header, payload, "SOMEONE ELSE");
+                    }
+                }));
+            return peers.back()->Port();
+        };
+        VqTest::LifecycleCalls<DazazIredizireConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        // A start on a connected connection ends the old attempt on its own thread after the call returns: a
+        // connection counts as up once it has stayed connected for longer than that routine takes.
+        const auto connected = [](DazazIredizireConnection& connection)
+        {
+            auto upSince = std::chrono::steady_clock::now();
+            bool wasUp = false;
+            return WaitFor(
+                [&]
+                {
+                    const bool up = connection.IsConnected();
+                    const auto now = std::chrono::steady_clock::now();
+                    if (up && !wasUp)
+                    {
+                        upSince = now;
+                    }
+                    wasUp = up;
+                    return up && now - upSince > std::chrono::milliseconds(300);
+                },
+                std::chrono::milliseconds(2000));
+        };
+        calls.start = [newPeer, connected](DazazIredizireConnection& connection)
+        { return connection.Connect("127.0.0.1", newPeer()) && connected(connection); };
+        calls.stop = [](DazazIredizireConnection& connection) { connection.Disconnect(true); };
+        // The state, and whether a request is answered: a connection that is up but lost its socket or its
+        // receive thread shows as unanswered.
+        calls.state = [](DazazIredizireConnection& connection)
+        {
+            ResponseAssetStatus response;
+            const bool answered = SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection);
+            return std::to_string(static_cast<int>(connection.GetConnectionState())) + " answered: " +
+                (answered ? std::to_string(response.m_assetStatus) : std::string("no"));
+        };
+        calls.failingStart = [newRefusingPeer](DazazIredizireConnection& connection)
+        {
+            connection.Connect("127.0.0.1", newRefusingPeer());
+            EXPECT_TRUE(WaitFor([&] { return connection.NegotiationFailed() && connection.IsDisconnected(); }));
+            // A refusal leaves the connection down and trying no more; the next start clears it.
+            return connection.IsConnected() || !connection.NegotiationFailed();
+        };
+        // Another attempt begun, with its routine and its connect thread under way, when the connection goes.
+        calls.launchWork = [newPeer](DazazIredizireConnection& connection) { connection.Connect("127.0.0.1", newPeer()); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    // What a listener of the connection's events may do from inside its Disconnected event, told on the thread that
+    // ends the connection: end it again, ask it, disconnect itself or another listener from the bus, destroy it.
+    TEST_F(ConnectionTest, WhatAListenerDoesFromInsideItsEventLeavesTheConnectionWorking)
+    {
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Disconnected(SocketConnection* connection) override
+            {
+                if (connection == m_connection)
+                {
+                    m_callback();
+                }
+            }
+            SocketConnection* m_connection = nullptr;
+            std::function<void()> m_callback;
+        };
+        VqTest::CallbackCalls<WatchedConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<WatchedConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        calls.subscribe = [](WatchedConnection& connection, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto listener = std::make_shared<Listener>();
+            listener->m_connection = &connection;
+            listener->m_callback = std::move(callback);
+            listener->BusConnect();
+            return std::shared_ptr<void>(nullptr,
+                [listener](void*) mutable
+                {
+                    listener->BusDisconnect();
+                    listener.reset();
+                });
+        };
+        // Ending the connection runs its routine on the caller's thread, which tells Disconnected there.
+        calls.trigger = [](WatchedConnection& connection) { connection.Disconnect(true); };
+        calls.ask = [](WatchedConnection& connection)
+        {
+            EXPECT_FALSE(connection.IsConnected());
+            EXPECT_FALSE(connection.NegotiationFailed());
+            EXPECT_EQ(connection.GetLastResult(), 0);
+        };
+        // Ending it again from inside the routine that ends it is a no-op: nobody is told a second time.
+        calls.sameOperationRefusedFromInside = true;
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+} // namespace
+
+namespace
+{
+    // What the callback of an outstanding request may do from inside the release of every request (the end of the
+    // connection releases them so): release them again, ask, remove itself or another, destroy the connection.
+    TEST_F(ConnectionTest, WhatAResponseHandlerDoesFromInsideTheReleaseOfEveryRequestIsSound)
+    {
+        constexpr VQ::u32 type = 0x63u;
+        auto serial = std::make_shared<VQ::u32>(1u);
+        VqTest::CallbackCalls<WatchedConnection> calls;
+        calls.make = [this]
+        {
+            auto connection = std::make_unique<WatchedConnection>();
+            Configure(*connection);
+            return connection;
+        };
+        calls.subscribe = [serial](WatchedConnection& connection, std::function<void()> callback)
+        {
+            const VQ::u32 own = (*serial)++;
+            connection.AddResponseHandler(type, own, [callback = std::move(callback)](VQ::u32, VQ::u32, const void*, VQ::u32) { callback(); });
+            return VqTest::UnsubscribingToken(connection.m_alive, [&connection, own] { connection.RemoveResponseHandler(type, own); });
+        };
+        calls.trigger = [](WatchedConnection& connection) { connection.FlushResponseHandlers(); };
+        calls.ask = [](WatchedConnection& connection)
+        {
+            EXPECT_TRUE(connection.IsDisconnected());
+            EXPECT_EQ(connection.GetLastResult(), 0);
+        };
+        // Each request is released once: the release takes the whole table first, so a release from inside finds
+        // nothing left and calls nobody a second time.
+        calls.sameOperationRefusedFromInside = true;
+        VqTest::RunCallbackMatrix(calls);
+    }
+} // namespace

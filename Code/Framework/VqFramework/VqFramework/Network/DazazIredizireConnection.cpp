@@ -226,7 +226,14 @@ namespace VqFramework::AssetSystem
             // disconnect thread's lock. Winning the flag above keeps any other routine from starting meanwhile.
             { std::lock_guard<std::mutex> tail(m_retryMutex); }
             JoinThread(m_disconnectThread);
+            // The routine tells its listeners on this thread, and one may destroy the connection there: then
+            // nothing of it is left to wait for or to touch.
+            const RoutineGuard guard(this);
             DisconnectThread();
+            if (guard.Destroyed())
+            {
+                return true;
+            }
         }
         // From inside the routine there is nothing to wait for (it is this thread, or it runs on it), and its
         // thread's lock must not be taken here: the routine's own caller may hold it while it notifies, and this
