@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,26 @@ namespace
             return *this;
         }
         CountedItem& operator=(CountedItem&&) noexcept = default;
-        friend bool operator==(const CountedItem& a, const CountedItem& b) { return a.value == b.value; }
+        static inline std::size_t comparisons = 0;
+        friend bool operator==(const CountedItem& a, const CountedItem& b)
+        {
+            ++comparisons;
+            return a.value == b.value;
+        }
     };
+} // namespace
+
+// Items 0 and 1 hash alike, so that the scan a shared hash calls for is taken
+// too.
+template <>
+struct std::hash<CountedItem>
+{
+    std::size_t operator()(const CountedItem& item) const { return static_cast<std::size_t>(item.value <= 1 ? 0 : item.value); }
+};
+
+namespace
+{
+    using namespace pxr;
 
     // A relationship given a target per body of a large scene, one at a time. With a copy of the list per
     // addition, a scene of 4,000 geoms took minutes to convert.
@@ -219,5 +238,87 @@ namespace
             expected.emplace_back(0);
             EXPECT_EQ(explicitOp ? op.GetExplicitItems() : op.GetPrependedItems(), expected);
         }
+    }
+
+    // Thousands of distinct targets added one at a time to each of thousands of relationships made the
+    // conversion of a large scene cubic: each addition scanned the list for an earlier occurrence.
+    TEST(SdfListOp, DistinctAdditionsDoNotScanTheList)
+    {
+        constexpr int count = 4000;
+        for (const bool explicitOp : { false, true })
+        {
+            SdfListOp<CountedItem> op = explicitOp ? SdfListOp<CountedItem>::CreateExplicit() : SdfListOp<CountedItem>();
+            CountedItem::comparisons = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                op.AddItem(CountedItem(i));
+            }
+            // A scan of the list per addition makes count * (count - 1) / 2 comparisons.
+            EXPECT_LT(CountedItem::comparisons, std::size_t{ 2 * count }) << (explicitOp ? "explicit" : "prepended");
+            EXPECT_EQ((explicitOp ? op.GetExplicitItems() : op.GetPrependedItems()).size(), std::size_t{ count });
+        }
+    }
+
+    // Whatever other edit comes between additions, an addition afterwards still finds an item that
+    // edit put there and moves it, never leaves it twice.
+    TEST(SdfListOp, AnAdditionAfterAnyOtherEditStillMovesAnEarlierOccurrence)
+    {
+        using Op = SdfListOp<CountedItem>;
+        const auto values = [](const std::vector<CountedItem>& items) {
+            std::vector<int> out;
+            for (const CountedItem& item : items)
+            {
+                out.push_back(item.value);
+            }
+            return out;
+        };
+        struct Case
+        {
+            const char* edit;
+            std::function<void(Op&)> between;
+            std::function<const std::vector<CountedItem>&(const Op&)> list;
+            std::vector<int> expected;
+        };
+        const auto prepended = [](const Op& op) -> const std::vector<CountedItem>& { return op.GetPrependedItems(); };
+        const auto appended = [](const Op& op) -> const std::vector<CountedItem>& { return op.GetAppendedItems(); };
+        const auto explicitItems = [](const Op& op) -> const std::vector<CountedItem>& { return op.GetExplicitItems(); };
+        const Case cases[] = {
+            { "set prepended", [](Op& op) { op.SetPrependedItems({ CountedItem(10), CountedItem(20) }); }, prepended, { 10, 1, 20 } },
+            { "remove, then set", [](Op& op) {
+                  op.RemoveItem(CountedItem(1));
+                  op.SetPrependedItems({ CountedItem(20), CountedItem(10) });
+              },
+              prepended, { 10, 1, 20 } },
+            { "made explicit", [](Op& op) { op.SetExplicitItems({ CountedItem(20) }); }, explicitItems, { 1, 20 } },
+            { "appended in between", [](Op& op) { op.AddItem(CountedItem(20), false); }, prepended, { 10, 1, 20 } },
+            { "cleared", [](Op& op) {
+                  op.Clear();
+                  op.SetPrependedItems({ CountedItem(20) });
+              },
+              prepended, { 1, 20 } },
+            { "copied", [](Op& op) {
+                  Op copy;
+                  copy.SetPrependedItems({ CountedItem(20), CountedItem(7) });
+                  op = copy;
+              },
+              prepended, { 7, 1, 20 } },
+        };
+        for (const Case& c : cases)
+        {
+            Op op;
+            op.AddItem(CountedItem(1));
+            op.AddItem(CountedItem(10));
+            c.between(op);
+            op.AddItem(CountedItem(1));
+            op.AddItem(CountedItem(20));
+            EXPECT_EQ(values(c.list(op)), c.expected) << c.edit;
+        }
+        // The appended list, edited in turn with the prepended one.
+        Op op;
+        op.AddItem(CountedItem(3), false);
+        op.AddItem(CountedItem(4));
+        op.AddItem(CountedItem(3), false);
+        op.AddItem(CountedItem(5), false, true);
+        EXPECT_EQ(values(appended(op)), (std::vector<int>{ 5, 3 }));
     }
 } // namespace

@@ -9,8 +9,12 @@
 #include <pxr/usd/sdf/reference.h>
 
 #include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pxr
@@ -105,6 +109,7 @@ namespace pxr
         // Setting explicit items makes the op explicit and drops the edits.
         void SetExplicitItems(const ItemVector& items)
         {
+            _addIndex.reset();
             _isExplicit = true;
             _explicit = items;
             _prepended.clear();
@@ -118,6 +123,7 @@ namespace pxr
                 SetExplicitItems(items);
                 return;
             }
+            _addIndex.reset();
             if (_isExplicit)
             {
                 _isExplicit = false;
@@ -140,8 +146,12 @@ namespace pxr
         // allocations.
         void AddItem(const T& item, bool prepend = true, bool front = false)
         {
-            ItemVector& items = _isExplicit ? _explicit : prepend ? _prepended : _OthersForWriting().appended;
-            _Remove(items, item);
+            const SdfListOpType list = _isExplicit ? SdfListOpType::Explicit : prepend ? SdfListOpType::Prepended : SdfListOpType::Appended;
+            ItemVector& items = list == SdfListOpType::Appended ? _OthersForWriting().appended : _Edit(list);
+            if (!_IsSurelyAbsent(list, items, item))
+            {
+                _Remove(items, item);
+            }
             items.insert(front ? items.begin() : items.end(), item);
             if (!_isExplicit && _others)
             {
@@ -152,6 +162,7 @@ namespace pxr
         // from weaker opinions.
         void RemoveItem(const T& item)
         {
+            _addIndex.reset();
             if (_isExplicit)
             {
                 _explicit = _Without(_explicit, item);
@@ -266,7 +277,38 @@ namespace pxr
         }
         ItemVector& _Edit(SdfListOpType type)
         {
+            if (type == SdfListOpType::Explicit)
+            {
+                return _explicit;
+            }
             return type == SdfListOpType::Prepended ? _prepended : _OthersForWriting().Items(type);
+        }
+        static constexpr bool _hashable = requires(const T& item) {
+            { std::hash<T>{}(item) } -> std::convertible_to<std::size_t>;
+        };
+        // Whether the item is surely not in the list AddItem is about to edit,
+        // told from the hashes of that list's items: an importer adds a target
+        // per body of a large scene to each of thousands of relationships, and
+        // a scan of the list per addition made the whole conversion cubic.
+        bool _IsSurelyAbsent(SdfListOpType list, const ItemVector& items, const T& item)
+        {
+            if constexpr (_hashable)
+            {
+                if (!_addIndex || _addIndex->list != list)
+                {
+                    _addIndex = std::make_unique<AddIndex>();
+                    _addIndex->list = list;
+                    for (const T& present : items)
+                    {
+                        _addIndex->hashes.insert(std::hash<T>{}(present));
+                    }
+                }
+                return _addIndex->hashes.insert(std::hash<T>{}(item)).second;
+            }
+            else
+            {
+                return false;
+            }
         }
         static bool _Contains(const ItemVector& v, const T& item) { return std::find(v.begin(), v.end(), item) != v.end(); }
         static void _Remove(ItemVector& v, const T& item) { v.erase(std::remove(v.begin(), v.end(), item), v.end()); }
@@ -288,10 +330,19 @@ namespace pxr
             return out;
         }
 
+        // The hashes of the items of the one list AddItem edits in turn; any
+        // other edit drops them, and a copy starts without.
+        struct AddIndex
+        {
+            SdfListOpType list = SdfListOpType::Explicit;
+            std::unordered_set<std::size_t> hashes;
+        };
+
         bool _isExplicit = false;
         ItemVector _explicit;
         ItemVector _prepended;
         std::unique_ptr<Others> _others;
+        std::unique_ptr<AddIndex> _addIndex;
     };
 
     using SdfTokenListOp = SdfListOp<TfToken>;
