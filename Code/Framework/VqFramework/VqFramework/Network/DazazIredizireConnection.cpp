@@ -28,16 +28,29 @@ namespace VqFramework::AssetSystem
         //! The connection whose disconnect routine the calling thread runs, if any.
         thread_local const DazazIredizireConnection* t_disconnectingFor = nullptr;
 
-        //! A dispatch of a connection on a thread other than its receive thread (a caller handing a frame on itself):
-        //! a handler may destroy the connection there as well, and the dispatch must then stop where it stands. Only
-        //! the destroying thread's own dispatches can be under way inside that handler, so the watches are per thread.
-        struct DispatchWatch
+        //! Work of a connection under way on this thread, which code it calls may end by destroying the connection:
+        //! the destructor marks every watch of it on the destroying thread, and the work stops where it stands. Only
+        //! the destroying thread's own work can be under way inside that call, so the watches are per thread.
+        struct DestructionWatch
         {
             const DazazIredizireConnection* m_connection;
             bool m_destroyed = false;
-            DispatchWatch* m_outer;
+            DestructionWatch* m_outer;
         };
-        thread_local DispatchWatch* t_dispatchWatches = nullptr;
+
+        void MarkDestroyed(DestructionWatch* innermost, const DazazIredizireConnection* connection)
+        {
+            for (DestructionWatch* watch = innermost; watch != nullptr; watch = watch->m_outer)
+            {
+                if (watch->m_connection == connection)
+                {
+                    watch->m_destroyed = true;
+                }
+            }
+        }
+
+        //! Dispatches on a thread other than the receive thread (a caller handing a frame on itself).
+        thread_local DestructionWatch* t_dispatchWatches = nullptr;
 
         //! The flag a dispatch reads after each handler: the receive thread's own, or one of this thread's watches.
         class DispatchGuard
@@ -66,20 +79,13 @@ namespace VqFramework::AssetSystem
             bool Destroyed() const { return *m_destroyed; }
 
         private:
-            DispatchWatch m_watch;
+            DestructionWatch m_watch;
             bool* m_destroyed;
         };
 
-        //! A connect, listen or disconnect routine of a connection under way on this thread. Its events reach
-        //! listeners on this thread, and a listener may destroy the connection there (an owner letting go once it
-        //! drops): the destructor marks the watch, and the routine then stops where it stands.
-        struct RoutineWatch
-        {
-            const DazazIredizireConnection* m_connection;
-            bool m_destroyed = false;
-            RoutineWatch* m_outer;
-        };
-        thread_local RoutineWatch* t_routines = nullptr;
+        //! Connect, listen and disconnect routines under way on this thread: their events reach listeners here, and
+        //! a listener may destroy the connection (an owner letting go once it drops).
+        thread_local DestructionWatch* t_routines = nullptr;
 
         class RoutineGuard
         {
@@ -97,7 +103,7 @@ namespace VqFramework::AssetSystem
             bool Destroyed() const { return m_watch.m_destroyed; }
 
         private:
-            RoutineWatch m_watch;
+            DestructionWatch m_watch;
         };
 
         int SendRecvCpu()
@@ -134,13 +140,7 @@ namespace VqFramework::AssetSystem
             // what it had left to end is ended here.
             StopWorkers();
         }
-        for (RoutineWatch* watch = t_routines; watch != nullptr; watch = watch->m_outer)
-        {
-            if (watch->m_connection == this)
-            {
-                watch->m_destroyed = true;
-            }
-        }
+        MarkDestroyed(t_routines, this);
         for (ThreadState* state : { &m_connectThread, &m_listenThread, &m_disconnectThread })
         {
             // One of the connection's own threads, destroying it from a listener, cannot join itself: it is let go,
@@ -150,13 +150,7 @@ namespace VqFramework::AssetSystem
                 state->m_thread.detach();
             }
         }
-        for (DispatchWatch* watch = t_dispatchWatches; watch != nullptr; watch = watch->m_outer)
-        {
-            if (watch->m_connection == this)
-            {
-                watch->m_destroyed = true;
-            }
-        }
+        MarkDestroyed(t_dispatchWatches, this);
         if (t_receivingFor == this && m_recvThread.m_thread.joinable() && m_recvThread.m_thread.get_id() == VQStd::this_thread::get_id())
         {
             // Destroyed by a handler, on the receive thread, which cannot join itself: it is let go (the thread
