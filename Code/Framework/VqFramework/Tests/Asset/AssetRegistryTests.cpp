@@ -1,5 +1,6 @@
 #include <Tests/Support/CatalogFixture.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <fstream>
@@ -22,6 +23,22 @@ namespace
         EXPECT_FALSE(registry.GetAssetIdByPath("").IsValid());
         EXPECT_FALSE(registry.GetAssetIdByPath(nullptr).IsValid());
         EXPECT_TRUE(AssetRegistry::CreateUuidForName("").IsNull());
+    }
+
+    // The keys are stored in the catalog file by the asset processor: a process whose locale folds letters its own
+    // way (a host that adopted a Turkish user's locale, where 'I' stays 'I') must reach the same keys.
+    TEST(AssetRegistry, PathKeysFoldOnlyAToZWhateverTheProcessLocale)
+    {
+        const VQ::Uuid icon = AssetRegistry::CreateUuidForName("images/icon.png");
+        const VQ::Uuid latin = AssetRegistry::CreateUuidForName("b\xc4r.png");
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        AssetRegistry registry;
+        const VQ::Data::AssetInfo info = ProductInfo("images/icon.png");
+        registry.RegisterAsset(info.m_assetId, info);
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("Images\\ICON.png"), icon);
+        EXPECT_EQ(registry.GetAssetIdByPath("IMAGES/Icon.PNG"), info.m_assetId);
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("b\xc4r.png"), latin) << "bytes beyond ASCII are kept";
     }
 
     TEST(AssetRegistry, TheLastRegistrationOfAPathOwnsItsEntryAndOnlyItsUnregisteringRemovesIt)
