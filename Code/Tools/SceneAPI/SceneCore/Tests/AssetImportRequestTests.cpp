@@ -10,6 +10,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <Common/RecordingTraceContext.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -320,6 +321,49 @@ namespace AssetImportRequestTests
         release.set_value();
         other.join();
         EXPECT_EQ(runs, 1);
+    }
+
+    // A loading runs on its caller's thread: what is queued on a thread while it loads waits for that loading's end,
+    // even when a loading on another thread ends first. A call from a thread that is not loading (a loader's worker)
+    // has no loading of its own and runs when the next one ends.
+    TEST_F(SceneLoadingTest, ACallQueuedWhileAThreadLoadsWaitsForThatLoadingsEnd)
+    {
+        std::promise<void> queued;
+        std::promise<void> release;
+        std::atomic<bool> otherEnded{ false };
+        std::atomic<int> otherRuns{ 0 };
+        std::thread::id ranOn;
+        std::thread other(
+            [&]
+            {
+                {
+                    VQ::SceneAPI::Events::ImportScope scope;
+                    AssetPostImportRequestBus::QueueFunction(
+                        [&]
+                        {
+                            otherRuns += otherEnded ? 1 : 100;
+                            ranOn = std::this_thread::get_id();
+                        });
+                    queued.set_value();
+                    release.get_future().wait();
+                    otherEnded = true;
+                }
+            });
+        queued.get_future().wait();
+        bool workerRan = false;
+        std::thread([&] { AssetPostImportRequestBus::QueueFunction([&] { workerRan = true; }); }).join();
+
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        EXPECT_TRUE(Load());
+        EXPECT_TRUE(workerRan) << "a call from a thread that is not loading runs at the end of this loading";
+        EXPECT_EQ(otherRuns.load(), 0) << "the other thread's call ran at the end of this thread's loading";
+        release.set_value();
+        const std::thread::id otherId = other.get_id();
+        other.join();
+        EXPECT_EQ(otherRuns.load(), 1);
+        EXPECT_EQ(ranOn, otherId);
+        EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
     }
 
     TEST_F(SceneLoadingTest, ExtensionsAreTheOnesTheHandlersDeclare)
