@@ -452,6 +452,26 @@ namespace AssetImportRequestTests
         EXPECT_EQ(AssetImportRequestBus::GetTotalNumOfEventHandlers(), 2u);
     }
 
+    // The reporter is registered for the whole process, but what it traces is the manifest update of its own loading:
+    // a loading on another thread meanwhile is neither counted nor compared against this loading's scene.
+    TEST_F(SceneLoadingTest, InDebugAScopeTracesOnlyTheCallsOfItsOwnThread)
+    {
+        VqTest::RecordingTraceContext context;
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        auto scene = std::make_shared<VQ::SceneAPI::Containers::Scene>("s");
+        VQ::SceneAPI::Events::UpdateManifestScope scope(scene);
+        ScriptedLoader adds(m_log, "adds");
+        adds.m_load = LoadingResult::AssetLoaded;
+        adds.m_onUpdate = [](VQ::SceneAPI::Containers::Scene& loaded) { loaded.GetManifest().AddEntry(std::make_shared<NamedGroup>()); };
+        std::thread([&] { EXPECT_TRUE(Load()); }).join();
+        EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>()) << "another thread's calls were traced against this scene";
+        EXPECT_TRUE(context.m_events.empty());
+
+        AssetImportRequest::Dispatch(&AssetImportRequest::UpdateManifest, *scene, AssetImportRequest::ManifestAction::CreateNew,
+            AssetImportRequest::RequestingApplication::Generic);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "SceneAPI: UpdateManifest(1): Updated \n" }));
+    }
+
     TEST_F(SceneLoadingTest, ASecondScopeLeavesTheFirstRegistered)
     {
         m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
