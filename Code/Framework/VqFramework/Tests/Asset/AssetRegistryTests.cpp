@@ -182,6 +182,33 @@ namespace
         EXPECT_EQ(trace.Errors().front(), "AssetCatalog: Failed to load catalog " + File("empty.xml"));
     }
 
+    // The size comes from the file IO, across the network when the asset processor serves the files: an answer no
+    // buffer can hold is a catalog that cannot be read, not the end of the program.
+    TEST_F(CatalogFileTest, ACatalogWhoseSizeNoBufferHoldsIsNotLoaded)
+    {
+        class AbsurdSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(const char*, VQ::u64& size) override
+            {
+                size = VQ::u64(1) << 62;
+                return VQ::IO::ResultCode::Success;
+            }
+        };
+        VqTest::RecordingTrace trace;
+        m_temp.Write("assetcatalog.xml", std::string(16, 'x'));
+        AbsurdSizeFileIO absurd;
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&absurd);
+        VQStd::shared_ptr<AssetRegistry> loaded;
+        EXPECT_NO_THROW(loaded = AssetCatalog::LoadCatalogFromFile(File("assetcatalog.xml").c_str()));
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(trace.Errors().empty());
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+    }
+
     TEST_F(CatalogFileTest, ASaveThatCannotBeWrittenIsReportedAndFails)
     {
         VqTest::RecordingTrace trace;
