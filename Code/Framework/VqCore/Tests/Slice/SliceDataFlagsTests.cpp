@@ -2,6 +2,10 @@
 
 #include <VqCore/Math/Crc.h>
 
+#include "Common/PoisonFreedMemory.h"
+
+#include <string>
+
 namespace SliceDataFlagsTests
 {
     using VQ::EntityId;
@@ -71,6 +75,24 @@ namespace SliceDataFlagsTests
         EXPECT_TRUE(flags.IsValidEntity(B));
         EXPECT_TRUE(flags.ClearEntityDataFlags(B));
         EXPECT_TRUE(flags.GetAllEntityDataFlags().empty());
+    }
+
+    // A validity function built lazily: its first call installs the cheaper one it has worked out, then answers
+    // from its own captures.
+    TEST(SliceDataFlags, AValidityFunctionMayReplaceItselfWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Flags flags;
+        const std::string accepted(64, 'a');
+        flags.SetIsValidEntityFunction(
+            [&flags, name = accepted](EntityId id)
+            {
+                flags.SetIsValidEntityFunction(&OnlyA);
+                return id == A && name == std::string(64, 'a');
+            });
+        EXPECT_TRUE(flags.SetEntityDataFlagsAtAddress(A, X, 0x01));
+        EXPECT_EQ(flags.GetEntityDataFlagsAtAddress(A, X), 0x01);
+        EXPECT_FALSE(flags.IsValidEntity(B)) << "the replacement answers from now on";
     }
 
     TEST(SliceDataFlags, CopyingTakesTheFlagsButKeepsTheValidityFunction)

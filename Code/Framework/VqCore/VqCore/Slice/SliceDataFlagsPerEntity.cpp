@@ -34,7 +34,14 @@ namespace VQ
 
     bool DataFlagsPerEntity::IsValidEntity(EntityId entityId) const
     {
-        return !m_isValidEntityFunction || m_isValidEntityFunction(entityId);
+        if (!m_isValidEntityFunction)
+        {
+            return true;
+        }
+        // Asked through a copy: a function that installs its successor from inside its own call (one that works
+        // out a cheaper test on first use) would otherwise free the closure it is running in.
+        const IsValidEntityFunction isValid = m_isValidEntityFunction;
+        return isValid(entityId);
     }
 
     void DataFlagsPerEntity::CopyDataFlagsFrom(const DataFlagsPerEntity& rhs)

@@ -1,5 +1,6 @@
 #include <Tests/Support/CatalogFixture.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <fstream>
@@ -22,6 +23,22 @@ namespace
         EXPECT_FALSE(registry.GetAssetIdByPath("").IsValid());
         EXPECT_FALSE(registry.GetAssetIdByPath(nullptr).IsValid());
         EXPECT_TRUE(AssetRegistry::CreateUuidForName("").IsNull());
+    }
+
+    // The keys are stored in the catalog file by the asset processor: a process whose locale folds letters its own
+    // way (a host that adopted a Turkish user's locale, where 'I' stays 'I') must reach the same keys.
+    TEST(AssetRegistry, PathKeysFoldOnlyAToZWhateverTheProcessLocale)
+    {
+        const VQ::Uuid icon = AssetRegistry::CreateUuidForName("images/icon.png");
+        const VQ::Uuid latin = AssetRegistry::CreateUuidForName("b\xc4r.png");
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        AssetRegistry registry;
+        const VQ::Data::AssetInfo info = ProductInfo("images/icon.png");
+        registry.RegisterAsset(info.m_assetId, info);
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("Images\\ICON.png"), icon);
+        EXPECT_EQ(registry.GetAssetIdByPath("IMAGES/Icon.PNG"), info.m_assetId);
+        EXPECT_EQ(AssetRegistry::CreateUuidForName("b\xc4r.png"), latin) << "bytes beyond ASCII are kept";
     }
 
     TEST(AssetRegistry, TheLastRegistrationOfAPathOwnsItsEntryAndOnlyItsUnregisteringRemovesIt)
@@ -163,6 +180,33 @@ namespace
         EXPECT_FALSE(AssetCatalog::LoadCatalogFromFile(File("missing.xml").c_str()));
         EXPECT_EQ(trace.Errors().size(), 2u);
         EXPECT_EQ(trace.Errors().front(), "AssetCatalog: Failed to load catalog " + File("empty.xml"));
+    }
+
+    // The size comes from the file IO, across the network when the asset processor serves the files: an answer no
+    // buffer can hold is a catalog that cannot be read, not the end of the program.
+    TEST_F(CatalogFileTest, ACatalogWhoseSizeNoBufferHoldsIsNotLoaded)
+    {
+        class AbsurdSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(const char*, VQ::u64& size) override
+            {
+                size = VQ::u64(1) << 62;
+                return VQ::IO::ResultCode::Success;
+            }
+        };
+        VqTest::RecordingTrace trace;
+        m_temp.Write("assetcatalog.xml", std::string(16, 'x'));
+        AbsurdSizeFileIO absurd;
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&absurd);
+        VQStd::shared_ptr<AssetRegistry> loaded;
+        EXPECT_NO_THROW(loaded = AssetCatalog::LoadCatalogFromFile(File("assetcatalog.xml").c_str()));
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(trace.Errors().empty());
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&m_fileIO);
     }
 
     TEST_F(CatalogFileTest, ASaveThatCannotBeWrittenIsReportedAndFails)

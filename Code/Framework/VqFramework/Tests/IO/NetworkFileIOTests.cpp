@@ -68,6 +68,52 @@ namespace NetworkFileIOTests
         EXPECT_EQ(opens[0].m_mode, 1u);
     }
 
+    // Handle 0 names no file: a success carrying it would hand the caller a handle every later call refuses.
+    TEST_F(NetworkFileIOTest, AnOpenAnsweredWithHandleZeroFails)
+    {
+        m_peer.SetOverride(
+            [](VqFrameworkTest::LoopbackPeer& peer, const FileServingPeer::Header& header, const Bytes&)
+            {
+                if (header.m_type != FileOpenRequest::MessageType)
+                {
+                    return false;
+                }
+                peer.Answer(header, FileOpenResponse(0, 0));
+                return true;
+            });
+        NetworkFileIO fileIO;
+        VQ::IO::HandleType handle = 77;
+        EXPECT_EQ(fileIO.Open("a.bin", OpenMode::Read, handle), ResultCode::Error);
+        EXPECT_EQ(handle, 77u);
+        char name[16];
+        EXPECT_FALSE(fileIO.GetFilename(0, name, sizeof(name)));
+    }
+
+    // A close that could not be sent keeps its handle; an asset processor met again hands the number out anew,
+    // and the table must then name the file opened now, not the one before.
+    TEST_F(NetworkFileIOTest, AHandleHandedOutAgainNamesTheFileOpenedUnderIt)
+    {
+        m_peer.AddFile("old.bin", Pattern(3));
+        NetworkFileIO fileIO;
+        const VQ::IO::HandleType stale = OpenForRead(fileIO, "old.bin");
+        m_peer.Drop();
+        EXPECT_EQ(fileIO.Close(stale), ResultCode::Error);
+
+        FileServingPeer restarted;
+        ASSERT_TRUE(restarted.Connected());
+        restarted.AddFile("new.bin", Pattern(40));
+        VQ::IO::HandleType handle = 0;
+        ASSERT_EQ(fileIO.Open("new.bin", OpenMode::Read, handle), ResultCode::Success);
+        ASSERT_EQ(handle, stale) << "the fixture hands out handles from 1 on every connection";
+        char name[16] = {};
+        ASSERT_TRUE(fileIO.GetFilename(handle, name, sizeof(name) - 1));
+        EXPECT_STREQ(name, "new.bin");
+        VQ::u64 size = 0;
+        EXPECT_EQ(fileIO.Size(handle, size), ResultCode::Success);
+        EXPECT_EQ(size, 40u);
+        EXPECT_EQ(fileIO.Close(handle), ResultCode::Success);
+    }
+
     TEST_F(NetworkFileIOTest, ReadsAreSplitIntoChunksOfAtMost256KiB)
     {
         const Bytes content = Pattern(600000);

@@ -131,6 +131,27 @@ namespace
         }
     }
 
+    // An owner that hands the detector over to another clock from inside the clock's own call (its first reading
+    // starts the switch): the clock answers from its captures after the replacement.
+    TEST_F(ClickDetection, TheClockMayReplaceItselfWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ClickDetector detector;
+        const std::string start(64, '7');
+        detector.OverrideTimeNowFn(
+            [&, text = start]
+            {
+                detector.OverrideTimeNowFn([this] { return m_now; });
+                return std::chrono::milliseconds(text == start ? 5000 : -1);
+            });
+        EXPECT_EQ(detector.DetectClick(Event::Down, {}), Outcome::Nil);
+        EXPECT_EQ(detector.DetectClick(Event::Up, {}), Outcome::Click);
+        // The first press read 5000 ms from the replaced clock; a freed closure would have answered something else.
+        m_now = std::chrono::milliseconds(5100);
+        EXPECT_EQ(detector.DetectClick(Event::Down, {}), Outcome::Nil);
+        EXPECT_EQ(detector.DetectClick(Event::Up, {}), Outcome::Nil) << "a press 100 ms after the first is ignored";
+    }
+
     TEST_F(ClickDetection, AQuickSecondPressWithoutTravelIsIgnored)
     {
         struct Case

@@ -21,6 +21,9 @@
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <atomic>
+#include <limits>
+#include <memory>
+#include <new>
 
 namespace VqFramework
 {
@@ -40,13 +43,34 @@ namespace VqFramework
             return context;
         }
 
-        //! The whole file through the installed file IO; empty when it cannot be sized, opened or fully read.
-        VQStd::vector<VQ::u8> ReadCatalogFile(VQ::IO::FileIOBase& fileIO, const char* path)
+        //! The bytes of a catalog file, or none.
+        struct CatalogBytes
         {
-            VQStd::vector<VQ::u8> bytes;
+            std::unique_ptr<VQ::u8[]> m_data;
+            VQ::u64 m_size = 0;
+
+            bool empty() const { return m_size == 0; }
+            const VQ::u8* data() const { return m_data.get(); }
+            VQ::u64 size() const { return m_size; }
+        };
+
+        //! The whole file through the installed file IO; empty when it cannot be sized, opened or fully read.
+        CatalogBytes ReadCatalogFile(VQ::IO::FileIOBase& fileIO, const char* path)
+        {
+            CatalogBytes bytes;
             VQ::u64 size = 0;
             if (!fileIO.Size(path, size) || size == 0)
             {
+                return bytes;
+            }
+            // The size is the file IO's answer, the asset processor's when it serves the files: a buffer it
+            // claims that cannot be had is a file that cannot be read, where the container would end the program.
+            std::unique_ptr<VQ::u8[]> buffer(size <= std::numeric_limits<std::size_t>::max()
+                    ? new (std::nothrow) VQ::u8[static_cast<std::size_t>(size)]
+                    : nullptr);
+            if (!buffer)
+            {
+                VQ_Error(s_window, false, "File %s failed read - %llu bytes cannot be held", path, static_cast<unsigned long long>(size));
                 return bytes;
             }
             VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
@@ -54,11 +78,14 @@ namespace VqFramework
             {
                 return bytes;
             }
-            bytes.resize(size);
-            if (!fileIO.Read(handle, bytes.data(), size, true))
+            if (fileIO.Read(handle, buffer.get(), size, true))
+            {
+                bytes.m_data = std::move(buffer);
+                bytes.m_size = size;
+            }
+            else
             {
                 VQ_Error(s_window, false, "File %s failed read - read was truncated!", path);
-                bytes.clear();
             }
             fileIO.Close(handle);
             return bytes;
@@ -441,7 +468,7 @@ namespace VqFramework
                 VQ_Printf(s_window, "Initializing asset catalog with root \"%s\"", cacheRoot.c_str());
             }
 
-            VQStd::vector<VQ::u8> bytes;
+            CatalogBytes bytes;
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             if (catalogRegistryFile != nullptr && fileIO != nullptr)
             {
@@ -543,7 +570,7 @@ namespace VqFramework
         VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
         if (catalogFile != nullptr && fileIO != nullptr)
         {
-            const VQStd::vector<VQ::u8> bytes = ReadCatalogFile(*fileIO, catalogFile);
+            const CatalogBytes bytes = ReadCatalogFile(*fileIO, catalogFile);
             if (!bytes.empty())
             {
                 VQ::IO::MemoryStream stream(bytes.data(), bytes.size());

@@ -5,8 +5,6 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
-#include <cctype>
-
 namespace VqFramework
 {
     VQ::Uuid AssetRegistry::CreateUuidForName(const char* path)
@@ -16,9 +14,11 @@ namespace VqFramework
             return VQ::Uuid::CreateNull();
         }
         VQStd::string key(path);
+        // A to Z only, whatever locale the process selected: the keys in the catalog file were made by the asset
+        // processor, and a host that adopted a Turkish user's locale would keep 'I' as 'I' and miss them.
         for (char& c : key)
         {
-            c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
         return VQ::Uuid::CreateName(std::string_view(key.data(), key.size()));
     }

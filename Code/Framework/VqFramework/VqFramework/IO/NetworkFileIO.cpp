@@ -107,9 +107,16 @@ namespace VQ::IO
         {
             return static_cast<ResultCode>(response.m_resultCode);
         }
+        if (response.m_fileHandle == InvalidHandle)
+        {
+            // Handle 0 names no file: every later call on it would be refused, so the open did not happen.
+            return ResultCode::Error;
+        }
         fileHandle = response.m_fileHandle;
         std::lock_guard<std::recursive_mutex> lock(m_handleLock);
-        m_handles.emplace(fileHandle, VQStd::string(filePath));
+        // A handle still listed is one whose close never reached the asset processor (the connection was
+        // gone); handed out again, it names the file opened now.
+        m_handles.insert_or_assign(fileHandle, VQStd::string(filePath));
         return ResultCode::Success;
     }
 

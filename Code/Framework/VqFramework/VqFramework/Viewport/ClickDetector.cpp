@@ -47,7 +47,9 @@ namespace VqFramework
         }
         case ClickEvent::Down:
         {
-            const std::chrono::milliseconds now = m_timeNowFn();
+            // Read through a copy, as the callback below: a clock that hands the detector to another clock from
+            // inside its own call would otherwise free the closure it is running in.
+            const std::chrono::milliseconds now = TimeNowFn(m_timeNowFn)();
             // A press read before the last one (the clock was set back, or replaced by one that started later) is no
             // quick second press: ignored, every press would be until the clock caught up again.
             if (m_tryBeginTime && now >= *m_tryBeginTime)

@@ -10,6 +10,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <Common/RecordingTraceContext.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -322,6 +323,49 @@ namespace AssetImportRequestTests
         EXPECT_EQ(runs, 1);
     }
 
+    // A loading runs on its caller's thread: what is queued on a thread while it loads waits for that loading's end,
+    // even when a loading on another thread ends first. A call from a thread that is not loading (a loader's worker)
+    // has no loading of its own and runs when the next one ends.
+    TEST_F(SceneLoadingTest, ACallQueuedWhileAThreadLoadsWaitsForThatLoadingsEnd)
+    {
+        std::promise<void> queued;
+        std::promise<void> release;
+        std::atomic<bool> otherEnded{ false };
+        std::atomic<int> otherRuns{ 0 };
+        std::thread::id ranOn;
+        std::thread other(
+            [&]
+            {
+                {
+                    VQ::SceneAPI::Events::ImportScope scope;
+                    AssetPostImportRequestBus::QueueFunction(
+                        [&]
+                        {
+                            otherRuns += otherEnded ? 1 : 100;
+                            ranOn = std::this_thread::get_id();
+                        });
+                    queued.set_value();
+                    release.get_future().wait();
+                    otherEnded = true;
+                }
+            });
+        queued.get_future().wait();
+        bool workerRan = false;
+        std::thread([&] { AssetPostImportRequestBus::QueueFunction([&] { workerRan = true; }); }).join();
+
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        EXPECT_TRUE(Load());
+        EXPECT_TRUE(workerRan) << "a call from a thread that is not loading runs at the end of this loading";
+        EXPECT_EQ(otherRuns.load(), 0) << "the other thread's call ran at the end of this thread's loading";
+        release.set_value();
+        const std::thread::id otherId = other.get_id();
+        other.join();
+        EXPECT_EQ(otherRuns.load(), 1);
+        EXPECT_EQ(ranOn, otherId);
+        EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
+    }
+
     TEST_F(SceneLoadingTest, ExtensionsAreTheOnesTheHandlersDeclare)
     {
         struct Case
@@ -406,6 +450,26 @@ namespace AssetImportRequestTests
         EXPECT_EQ(context.m_events, (std::vector<std::string>{ "PolicyName=loads", "pop", "PolicyName=leaves", "Old manifest rule count=0",
                                         "New manifest rule count=1", "pop", "pop", "pop", "PolicyName=after", "pop" }));
         EXPECT_EQ(AssetImportRequestBus::GetTotalNumOfEventHandlers(), 2u);
+    }
+
+    // The reporter is registered for the whole process, but what it traces is the manifest update of its own loading:
+    // a loading on another thread meanwhile is neither counted nor compared against this loading's scene.
+    TEST_F(SceneLoadingTest, InDebugAScopeTracesOnlyTheCallsOfItsOwnThread)
+    {
+        VqTest::RecordingTraceContext context;
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        auto scene = std::make_shared<VQ::SceneAPI::Containers::Scene>("s");
+        VQ::SceneAPI::Events::UpdateManifestScope scope(scene);
+        ScriptedLoader adds(m_log, "adds");
+        adds.m_load = LoadingResult::AssetLoaded;
+        adds.m_onUpdate = [](VQ::SceneAPI::Containers::Scene& loaded) { loaded.GetManifest().AddEntry(std::make_shared<NamedGroup>()); };
+        std::thread([&] { EXPECT_TRUE(Load()); }).join();
+        EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>()) << "another thread's calls were traced against this scene";
+        EXPECT_TRUE(context.m_events.empty());
+
+        AssetImportRequest::Dispatch(&AssetImportRequest::UpdateManifest, *scene, AssetImportRequest::ManifestAction::CreateNew,
+            AssetImportRequest::RequestingApplication::Generic);
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "SceneAPI: UpdateManifest(1): Updated \n" }));
     }
 
     TEST_F(SceneLoadingTest, ASecondScopeLeavesTheFirstRegistered)

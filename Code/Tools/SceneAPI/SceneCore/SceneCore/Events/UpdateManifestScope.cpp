@@ -24,6 +24,7 @@ namespace VQ::SceneAPI::Events
 
     UpdateManifestScope::UpdateManifestScope(VQStd::shared_ptr<Containers::Scene> scene)
         : m_scene(std::move(scene))
+        , m_thread(std::this_thread::get_id())
     {
         if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
         {
@@ -53,6 +54,12 @@ namespace VQ::SceneAPI::Events
 
     void UpdateManifestScope::OnHandlerCallStart(AssetImportRequest* handler)
     {
+        // A loading on another thread goes through the registered reporter too; its calls are neither this
+        // loading's nor about this scene.
+        if (std::this_thread::get_id() != m_thread)
+        {
+            return;
+        }
         // Asked now: a handler may leave the bus, or delete itself, during its call.
         VQStd::string policyName;
         if (handler)
@@ -69,6 +76,10 @@ namespace VQ::SceneAPI::Events
 
     void UpdateManifestScope::OnHandlerCallEnd(AssetImportRequest*)
     {
+        if (std::this_thread::get_id() != m_thread)
+        {
+            return;
+        }
         VQStd::string policyName;
         if (!m_policyNames.empty())
         {

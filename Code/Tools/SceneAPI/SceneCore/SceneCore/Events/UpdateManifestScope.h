@@ -10,6 +10,8 @@
 #include <SceneCore/Containers/SceneManifest.h>
 #include <SceneCore/Events/AssetImportRequest.h>
 
+#include <thread>
+
 namespace VQ::SceneAPI::Containers
 {
     class Scene;
@@ -39,5 +41,7 @@ namespace VQ::SceneAPI::Events
         VQ::s32 m_handlerCallCount = 0;
         bool m_inDebug = false;
         Containers::SceneManifest m_lastManifest;
+        //! The thread of the loading the scope belongs to; the registration is process-wide, the trace is not.
+        std::thread::id m_thread;
     };
 } // namespace VQ::SceneAPI::Events
