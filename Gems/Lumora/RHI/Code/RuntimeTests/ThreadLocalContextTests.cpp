@@ -110,6 +110,37 @@ namespace
         EXPECT_NE(&first.GetThreadStorage(), &second.GetThreadStorage());
     }
 
+    // The storage under construction was found only through the one a thread remembers: an init function that
+    // used another context of the same type in between made its context start a second storage, whose init did
+    // the same, until the stack ran out.
+    TEST(ThreadLocalContext, AnInitFunctionMayUseAnotherContextOfItsTypeBeforeAskingItsOwn)
+    {
+        VqTest::Deadline deadline("an init function using two contexts");
+        ThreadLocalContext<Counter> other([](Counter& counter) { counter.m_value = 5; });
+        ThreadLocalContext<Counter>* self = nullptr;
+        int inits = 0;
+        std::vector<const Counter*> fromInside;
+        ThreadLocalContext<Counter> context(
+            [&](Counter& counter)
+            {
+                if (++inits > 3)
+                {
+                    return;
+                }
+                counter.m_value = 7;
+                EXPECT_EQ(other.GetThreadStorage().m_value, 5);
+                fromInside.push_back(&self->GetThreadStorage());
+            });
+        self = &context;
+        Counter& mine = context.GetThreadStorage();
+        EXPECT_EQ(inits, 1);
+        EXPECT_EQ(fromInside, std::vector<const Counter*>{ &mine });
+        EXPECT_EQ(&context.GetThreadStorage(), &mine);
+        int listed = 0;
+        context.ForEachStorage([&listed](Counter&) { ++listed; });
+        EXPECT_EQ(listed, 1);
+    }
+
     TEST(ThreadLocalContext, IdsStayUniqueAndValidPastThe32BitRange)
     {
         using Id = decltype(std::declval<const ThreadLocalContext<Counter>&>().GetContextId());

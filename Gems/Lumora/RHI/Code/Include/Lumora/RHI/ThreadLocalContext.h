@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace VQ::RHI
 {
@@ -78,6 +79,16 @@ namespace VQ::RHI
             {
                 return *s_lastStorage;
             }
+            // An init function that used another context of this type in between no longer finds its storage
+            // remembered; not listed yet, it would otherwise be started again, and its init again.
+            for (const auto& [context, building] : s_building)
+            {
+                if (context == this)
+                {
+                    Remember(building);
+                    return *building;
+                }
+            }
             const VQStd::thread_id threadId = VQStd::this_thread::get_id();
             {
                 std::shared_lock lock(m_mutex);
@@ -105,6 +116,7 @@ namespace VQ::RHI
             auto created = std::make_unique<T>();
             T* storage = created.get();
             Remember(storage);
+            s_building.emplace_back(this, storage);
             try
             {
                 m_initFunction(*storage);
@@ -112,9 +124,11 @@ namespace VQ::RHI
             catch (...)
             {
                 // The storage dies with the refused init: the thread must not find it remembered next time.
+                s_building.pop_back();
                 Forget(storage);
                 throw;
             }
+            s_building.pop_back();
             if (IsWalkedByThisThread())
             {
                 // The walk holds the lock shared, and its lists must not change under it: the storage waits
@@ -290,6 +304,8 @@ namespace VQ::RHI
 
         static thread_local uint64_t s_lastContextId;
         static thread_local T* s_lastStorage;
+        //! The storages the thread is initialising, innermost last, with their contexts.
+        static thread_local VQStd::vector<std::pair<const ThreadLocalContext*, T*>> s_building;
         //! The contexts the thread is walking, innermost last.
         static thread_local VQStd::vector<const ThreadLocalContext*> s_walked;
 
@@ -313,6 +329,9 @@ namespace VQ::RHI
 
     template<class T>
     thread_local T* ThreadLocalContext<T>::s_lastStorage = nullptr;
+
+    template<class T>
+    thread_local VQStd::vector<std::pair<const ThreadLocalContext<T>*, T*>> ThreadLocalContext<T>::s_building;
 
     template<class T>
     thread_local VQStd::vector<const ThreadLocalContext<T>*> ThreadLocalContext<T>::s_walked;
