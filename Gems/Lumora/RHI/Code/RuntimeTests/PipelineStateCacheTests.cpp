@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -409,5 +410,46 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.MergeIntoInternal"), 1);
         merged->Shutdown();
         fromSaved->Shutdown();
+    }
+    // The libraries to merge were collected as plain pointers, with only the thread-local context's lock held for
+    // the collection: a thread that ended before the merge took its library with it, and the merge read it freed.
+    TEST_F(PipelineStateCacheTest, AThreadEndingDuringAMergeKeepsItsLibraryForTheMerge)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        std::promise<void> acquired;
+        std::promise<void> end;
+        VQStd::thread worker(
+            [&]
+            {
+                m_cache->AcquirePipelineState(library, Dispatch(1));
+                acquired.set_value();
+                end.get_future().wait();
+            });
+        acquired.get_future().wait();
+        m_rhi.Log().Clear();
+        bool ended = false;
+        // The merged library starts after the collection: the worker ends then.
+        m_rhi.Log().RunOn("PipelineLibrary0.InitInternal",
+            [&]
+            {
+                if (!ended)
+                {
+                    ended = true;
+                    end.set_value();
+                    worker.join();
+                }
+            });
+        const Ptr<PipelineLibrary> merged = m_cache->GetMergedLibrary(library);
+        m_rhi.Log().RunOn("PipelineLibrary0.InitInternal", {});
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(merged);
+        const auto& device = static_cast<const TestDevicePipelineLibrary&>(*merged->GetDevicePipelineLibrary(0));
+        EXPECT_EQ(device.Merged().size(), 1u);
+        const std::vector<std::string> calls = m_rhi.Log().Calls();
+        const auto mergedAt = std::find(calls.begin(), calls.end(), "PipelineLibrary0.MergeIntoInternal");
+        const auto shutAt = std::find(calls.begin(), calls.end(), "PipelineLibrary0.ShutdownInternal");
+        ASSERT_NE(mergedAt, calls.end());
+        EXPECT_LT(mergedAt, shutAt) << "the ended thread's library lives until the merge is done";
+        merged->Shutdown();
     }
 } // namespace

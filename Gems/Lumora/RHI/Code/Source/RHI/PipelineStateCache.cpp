@@ -464,16 +464,23 @@ namespace VQ::RHI
         {
             return nullptr;
         }
-        VQStd::vector<const PipelineLibrary*> threadLibraries;
+        // Counted: a thread may end once the walk is over, taking its storage and, with it, its library.
+        VQStd::vector<ConstPtr<PipelineLibrary>> heldLibraries;
         m_threadLibrarySet.ForEachStorage(
-            [index, &threadLibraries](const ThreadLibrarySet& threadSet)
+            [index, &heldLibraries](const ThreadLibrarySet& threadSet)
             {
                 const Ptr<PipelineLibrary>& library = threadSet[index].m_library;
                 if (library && library->IsInitialized())
                 {
-                    threadLibraries.push_back(library.get());
+                    heldLibraries.emplace_back(library.get());
                 }
             });
+        VQStd::vector<const PipelineLibrary*> threadLibraries;
+        threadLibraries.reserve(heldLibraries.size());
+        for (const ConstPtr<PipelineLibrary>& library : heldLibraries)
+        {
+            threadLibraries.push_back(library.get());
+        }
 
         const GlobalLibraryEntry& entry = m_globalLibrarySet[index];
         bool mergeRequired = std::any_of(entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor.begin(),
