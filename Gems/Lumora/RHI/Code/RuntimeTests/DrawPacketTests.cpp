@@ -668,6 +668,30 @@ namespace
         }
     }
 
+    // A second Begin started an empty packet while the requests added before it stayed in the builder: the packet
+    // ended with their items but without their lists in its mask, so those lists never drew them.
+    TEST_F(MultiDeviceDrawPacketTest, ASecondBeginKeepsTheMaskOfTheRequestsItKeeps)
+    {
+        DrawPacketBuilder builder(0b11);
+        DrawPacketBuilder::DrawRequest request;
+        builder.Begin(nullptr);
+        request.m_listTag = DrawListTag(3);
+        builder.AddDrawItem(request);
+        builder.Begin(nullptr);
+        request.m_listTag = DrawListTag(5);
+        builder.AddDrawItem(request);
+        const VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        ASSERT_EQ(packet->GetDrawItemCount(), 2u);
+        const DrawListMask both((1ull << 3) | (1ull << 5));
+        EXPECT_EQ(packet->GetDrawListMask(), both);
+        for (int device = 0; device < 2; ++device)
+        {
+            EXPECT_EQ(packet->GetDeviceDrawPacket(device)->GetDrawListMask(), both) << device;
+        }
+        EXPECT_NE(packet->GetDrawItem(DrawListTag(3), DrawFilterMaskDefaultValue), nullptr);
+    }
+
     TEST_F(MultiDeviceDrawPacketTest, ARequestPastTheCapacityLeavesTheMaskAsTheItemsAre)
     {
         DrawPacketBuilder builder(0b11);

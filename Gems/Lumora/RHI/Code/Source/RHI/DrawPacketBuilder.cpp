@@ -73,6 +73,12 @@ namespace VQ::RHI
     {
         VQ_Error("DrawPacketBuilder", m_deviceMask != 0, "DrawPacketBuilder not initialized");
         m_drawPacket = new DrawPacket();
+        // Like the device builders, which keep what was added, the new packet keeps the lists of the requests this
+        // builder still holds: their items would otherwise end in a packet whose mask leaves them out.
+        for (const DrawRequest& request : m_drawRequests)
+        {
+            m_drawPacket->m_drawListMask.set(request.m_listTag.GetIndex());
+        }
         for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {
             builder.Begin(allocator);
