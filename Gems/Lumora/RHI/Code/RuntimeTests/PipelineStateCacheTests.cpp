@@ -4,6 +4,7 @@
 #include <RHI/TestPipelineState.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqCore/std/parallel/thread.h>
 
@@ -373,6 +374,48 @@ namespace
         EXPECT_EQ(inner, outer);
         EXPECT_EQ(Compiles(), 1);
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // An acquire holds the cache's lock shared through the compile: a back end that, from inside it, released,
+    // reset or compacted the cache, or made or merged a library, waited for ever on the lock its own thread held.
+    TEST_F(PipelineStateCacheTest, ACompileThatChangesTheCacheIsRefusedNotLeftWaitingOnItself)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(PipelineStateCache&, PipelineLibraryHandle)> act;
+        };
+        const Row rows[] = {
+            { "releases its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { cache.ReleaseLibrary(handle); } },
+            { "resets its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { cache.ResetLibrary(handle); } },
+            { "resets the cache", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Reset(); } },
+            { "compacts the cache", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Compact(); } },
+            { "makes a library", [](PipelineStateCache& cache, PipelineLibraryHandle) { EXPECT_TRUE(cache.CreateLibrary({}, {}).IsNull()); } },
+            { "merges its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { EXPECT_EQ(cache.GetMergedLibrary(handle), nullptr); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::Deadline deadline(row.name);
+            const PipelineLibraryHandle library = NewLibrary();
+            bool acted = false;
+            m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&] {
+                if (!acted)
+                {
+                    acted = true;
+                    row.act(*m_cache, library);
+                }
+            });
+            VqTest::RecordingTrace trace;
+            const PipelineState* state = m_cache->AcquirePipelineState(library, Dispatch(1));
+            m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_NE(state, nullptr) << "the compile goes on";
+            EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), state) << "the library is as it was";
+            m_cache->Compact();
+            m_cache->ReleaseLibrary(library);
+        }
     }
 
     TEST_F(PipelineStateCacheTest, ThreadLibrariesThatFailCompileWithoutALibrary)
