@@ -624,6 +624,74 @@ namespace
         }
     }
 
+    // A clone taken while a build was under way went through the device builders holding that build: its device
+    // items were the pending requests', under the source's tags, and the next End read the packet the clone took.
+    TEST_F(MultiDeviceDrawPacketTest, ACloneTakenDuringABuildLeavesTheBuildAsItWas)
+    {
+        const auto request = [](uint8_t tag, uint8_t stencil)
+        {
+            DrawPacketBuilder::DrawRequest made;
+            made.m_listTag = DrawListTag(tag);
+            made.m_stencilRef = stencil;
+            return made;
+        };
+        DrawPacketBuilder source(0b11);
+        source.Begin(nullptr);
+        source.AddDrawItem(request(5, 9));
+        const VQStd::intrusive_ptr<DrawPacket> original = source.End();
+        ASSERT_TRUE(original);
+
+        DrawPacketBuilder builder(0b11);
+        builder.Begin(nullptr);
+        builder.AddDrawItem(request(3, 7));
+        const VQStd::intrusive_ptr<DrawPacket> clone = builder.Clone(original.get());
+        ASSERT_TRUE(clone);
+        ASSERT_EQ(clone->GetDrawItemCount(), 1u);
+        for (int device = 0; device < 2; ++device)
+        {
+            const DeviceDrawPacket* devicePacket = clone->GetDeviceDrawPacket(device);
+            ASSERT_NE(devicePacket, nullptr);
+            EXPECT_EQ(devicePacket->GetDrawItemCount(), 1u) << "device " << device;
+            EXPECT_EQ(devicePacket->GetDrawListTag(0), DrawListTag(5)) << "device " << device;
+            EXPECT_EQ(clone->GetDrawItem(size_t(0))->GetDeviceDrawItem(device)->m_stencilRef, 9) << "device " << device;
+        }
+
+        const VQStd::intrusive_ptr<DrawPacket> built = builder.End();
+        ASSERT_TRUE(built);
+        ASSERT_EQ(built->GetDrawItemCount(), 1u);
+        EXPECT_EQ(built->GetDrawListMask(), DrawListMask(1ull << 3));
+        for (int device = 0; device < 2; ++device)
+        {
+            ASSERT_NE(built->GetDeviceDrawPacket(device), nullptr);
+            EXPECT_EQ(built->GetDeviceDrawPacket(device)->GetDrawListTag(0), DrawListTag(3)) << "device " << device;
+            EXPECT_EQ(built->GetDrawItem(size_t(0))->GetDeviceDrawItem(device)->m_stencilRef, 7) << "device " << device;
+        }
+    }
+
+    // A second Begin started an empty packet while the requests added before it stayed in the builder: the packet
+    // ended with their items but without their lists in its mask, so those lists never drew them.
+    TEST_F(MultiDeviceDrawPacketTest, ASecondBeginKeepsTheMaskOfTheRequestsItKeeps)
+    {
+        DrawPacketBuilder builder(0b11);
+        DrawPacketBuilder::DrawRequest request;
+        builder.Begin(nullptr);
+        request.m_listTag = DrawListTag(3);
+        builder.AddDrawItem(request);
+        builder.Begin(nullptr);
+        request.m_listTag = DrawListTag(5);
+        builder.AddDrawItem(request);
+        const VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        ASSERT_EQ(packet->GetDrawItemCount(), 2u);
+        const DrawListMask both((1ull << 3) | (1ull << 5));
+        EXPECT_EQ(packet->GetDrawListMask(), both);
+        for (int device = 0; device < 2; ++device)
+        {
+            EXPECT_EQ(packet->GetDeviceDrawPacket(device)->GetDrawListMask(), both) << device;
+        }
+        EXPECT_NE(packet->GetDrawItem(DrawListTag(3), DrawFilterMaskDefaultValue), nullptr);
+    }
+
     TEST_F(MultiDeviceDrawPacketTest, ARequestPastTheCapacityLeavesTheMaskAsTheItemsAre)
     {
         DrawPacketBuilder builder(0b11);

@@ -4,11 +4,13 @@
 #include <RHI/TestPipelineState.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqCore/std/parallel/thread.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -374,6 +376,48 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // An acquire holds the cache's lock shared through the compile: a back end that, from inside it, released,
+    // reset or compacted the cache, or made or merged a library, waited for ever on the lock its own thread held.
+    TEST_F(PipelineStateCacheTest, ACompileThatChangesTheCacheIsRefusedNotLeftWaitingOnItself)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(PipelineStateCache&, PipelineLibraryHandle)> act;
+        };
+        const Row rows[] = {
+            { "releases its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { cache.ReleaseLibrary(handle); } },
+            { "resets its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { cache.ResetLibrary(handle); } },
+            { "resets the cache", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Reset(); } },
+            { "compacts the cache", [](PipelineStateCache& cache, PipelineLibraryHandle) { cache.Compact(); } },
+            { "makes a library", [](PipelineStateCache& cache, PipelineLibraryHandle) { EXPECT_TRUE(cache.CreateLibrary({}, {}).IsNull()); } },
+            { "merges its library", [](PipelineStateCache& cache, PipelineLibraryHandle handle) { EXPECT_EQ(cache.GetMergedLibrary(handle), nullptr); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::Deadline deadline(row.name);
+            const PipelineLibraryHandle library = NewLibrary();
+            bool acted = false;
+            m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&] {
+                if (!acted)
+                {
+                    acted = true;
+                    row.act(*m_cache, library);
+                }
+            });
+            VqTest::RecordingTrace trace;
+            const PipelineState* state = m_cache->AcquirePipelineState(library, Dispatch(1));
+            m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_NE(state, nullptr) << "the compile goes on";
+            EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), state) << "the library is as it was";
+            m_cache->Compact();
+            m_cache->ReleaseLibrary(library);
+        }
+    }
+
     TEST_F(PipelineStateCacheTest, ThreadLibrariesThatFailCompileWithoutALibrary)
     {
         const PipelineLibraryHandle library = NewLibrary();
@@ -409,5 +453,46 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.MergeIntoInternal"), 1);
         merged->Shutdown();
         fromSaved->Shutdown();
+    }
+    // The libraries to merge were collected as plain pointers, with only the thread-local context's lock held for
+    // the collection: a thread that ended before the merge took its library with it, and the merge read it freed.
+    TEST_F(PipelineStateCacheTest, AThreadEndingDuringAMergeKeepsItsLibraryForTheMerge)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        std::promise<void> acquired;
+        std::promise<void> end;
+        VQStd::thread worker(
+            [&]
+            {
+                m_cache->AcquirePipelineState(library, Dispatch(1));
+                acquired.set_value();
+                end.get_future().wait();
+            });
+        acquired.get_future().wait();
+        m_rhi.Log().Clear();
+        bool ended = false;
+        // The merged library starts after the collection: the worker ends then.
+        m_rhi.Log().RunOn("PipelineLibrary0.InitInternal",
+            [&]
+            {
+                if (!ended)
+                {
+                    ended = true;
+                    end.set_value();
+                    worker.join();
+                }
+            });
+        const Ptr<PipelineLibrary> merged = m_cache->GetMergedLibrary(library);
+        m_rhi.Log().RunOn("PipelineLibrary0.InitInternal", {});
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(merged);
+        const auto& device = static_cast<const TestDevicePipelineLibrary&>(*merged->GetDevicePipelineLibrary(0));
+        EXPECT_EQ(device.Merged().size(), 1u);
+        const std::vector<std::string> calls = m_rhi.Log().Calls();
+        const auto mergedAt = std::find(calls.begin(), calls.end(), "PipelineLibrary0.MergeIntoInternal");
+        const auto shutAt = std::find(calls.begin(), calls.end(), "PipelineLibrary0.ShutdownInternal");
+        ASSERT_NE(mergedAt, calls.end());
+        EXPECT_LT(mergedAt, shutAt) << "the ended thread's library lives until the merge is done";
+        merged->Shutdown();
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <VqCore/std/parallel/thread.h>
 
+#include <Common/RecordingTrace.h>
 #include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,37 @@ namespace
         EXPECT_NE(&first.GetThreadStorage(), &second.GetThreadStorage());
     }
 
+    // The storage under construction was found only through the one a thread remembers: an init function that
+    // used another context of the same type in between made its context start a second storage, whose init did
+    // the same, until the stack ran out.
+    TEST(ThreadLocalContext, AnInitFunctionMayUseAnotherContextOfItsTypeBeforeAskingItsOwn)
+    {
+        VqTest::Deadline deadline("an init function using two contexts");
+        ThreadLocalContext<Counter> other([](Counter& counter) { counter.m_value = 5; });
+        ThreadLocalContext<Counter>* self = nullptr;
+        int inits = 0;
+        std::vector<const Counter*> fromInside;
+        ThreadLocalContext<Counter> context(
+            [&](Counter& counter)
+            {
+                if (++inits > 3)
+                {
+                    return;
+                }
+                counter.m_value = 7;
+                EXPECT_EQ(other.GetThreadStorage().m_value, 5);
+                fromInside.push_back(&self->GetThreadStorage());
+            });
+        self = &context;
+        Counter& mine = context.GetThreadStorage();
+        EXPECT_EQ(inits, 1);
+        EXPECT_EQ(fromInside, std::vector<const Counter*>{ &mine });
+        EXPECT_EQ(&context.GetThreadStorage(), &mine);
+        int listed = 0;
+        context.ForEachStorage([&listed](Counter&) { ++listed; });
+        EXPECT_EQ(listed, 1);
+    }
+
     TEST(ThreadLocalContext, IdsStayUniqueAndValidPastThe32BitRange)
     {
         using Id = decltype(std::declval<const ThreadLocalContext<Counter>&>().GetContextId());
@@ -195,6 +227,45 @@ namespace
         EXPECT_EQ(values, (std::vector<int>{ 1, 3 }));
         releaseStaying = true;
         staying.join();
+    }
+
+    // A walk holds the context's lock shared: a thread without a storage that asked for one from inside it, or a
+    // clear from inside it, waited for ever on the exclusive lock its own walk held.
+    TEST(ThreadLocalContext, AWalkMayAskForTheWalkingThreadsStorageAndRefusesAClear)
+    {
+        VqTest::Deadline deadline("a walk asking its own context");
+        ThreadLocalContext<Counter> context([](Counter& counter) { counter.m_value = 1; });
+        std::atomic<bool> ready{ false };
+        std::atomic<bool> release{ false };
+        VQStd::thread other([&] { context.GetThreadStorage().m_value = 2; ready = true; while (!release) {} });
+        while (!ready) {}
+
+        Counter* mine = nullptr;
+        std::vector<int> walked;
+        context.ForEachStorage(
+            [&](Counter& counter)
+            {
+                walked.push_back(counter.m_value);
+                mine = &context.GetThreadStorage();
+                EXPECT_EQ(&context.GetThreadStorage(), mine) << "asked twice, one storage";
+            });
+        EXPECT_EQ(walked, std::vector<int>{ 2 }) << "the storage made during the walk is not walked";
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->m_value, 1) << "initialised";
+        EXPECT_EQ(&context.GetThreadStorage(), mine) << "it is the thread's storage after the walk";
+        std::vector<const Counter*> listed;
+        context.ForEachStorage([&listed](const Counter& counter) { listed.push_back(&counter); });
+        EXPECT_EQ(listed.size(), 2u);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), mine), listed.end()) << "listed once the walk is over";
+
+        VqTest::RecordingTrace trace;
+        const auto idBefore = context.GetContextId();
+        context.ForEachStorage([&](Counter&) { context.ClearStorage(); });
+        EXPECT_EQ(trace.Asserts().size(), 2u) << "one refusal per storage walked";
+        EXPECT_EQ(context.GetContextId(), idBefore);
+        EXPECT_EQ(&context.GetThreadStorage(), mine) << "nothing was destroyed under the walk";
+        release = true;
+        other.join();
     }
 
     // What the stop function may do to its context on the ending thread: the storage it is given is already out of

@@ -73,6 +73,12 @@ namespace VQ::RHI
     {
         VQ_Error("DrawPacketBuilder", m_deviceMask != 0, "DrawPacketBuilder not initialized");
         m_drawPacket = new DrawPacket();
+        // Like the device builders, which keep what was added, the new packet keeps the lists of the requests this
+        // builder still holds: their items would otherwise end in a packet whose mask leaves them out.
+        for (const DrawRequest& request : m_drawRequests)
+        {
+            m_drawPacket->m_drawListMask.set(request.m_listTag.GetIndex());
+        }
         for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {
             builder.Begin(allocator);
@@ -238,14 +244,17 @@ namespace VQ::RHI
 
     VQStd::intrusive_ptr<DrawPacket> DrawPacketBuilder::Clone(const DrawPacket* original)
     {
-        m_drawPacket = new DrawPacket();
-        DrawPacket& packet = *m_drawPacket;
+        // A clone is built beside any build under way: through the device builders holding that build, the pending
+        // requests would become the clone's first device items, under the source's tags, and the build would lose
+        // its packet.
+        VQStd::intrusive_ptr<DrawPacket> clone = new DrawPacket();
+        DrawPacket& packet = *clone;
         packet.m_drawListMask = original->m_drawListMask;
         packet.m_drawListTags = original->m_drawListTags;
         packet.m_drawFilterMasks = original->m_drawFilterMasks;
         packet.m_sortKeys = original->m_sortKeys;
 
-        for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
+        for (const auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {
             const DeviceDrawPacket* source = original->GetDeviceDrawPacket(deviceIndex);
             if (!source)
@@ -253,12 +262,10 @@ namespace VQ::RHI
                 VQ_Assert(false, "Element with key is not present");
                 continue;
             }
-            DeviceDrawPacket* devicePacket = builder.Clone(source);
+            DeviceDrawPacketBuilder cloner;
+            DeviceDrawPacket* devicePacket = cloner.Clone(source);
             if (!devicePacket)
             {
-                // As in End: the requests the device builder kept would otherwise join its next packet.
-                builder.ClearData();
-                m_drawPacket = nullptr;
                 return nullptr;
             }
             packet.m_deviceDrawPackets[deviceIndex] = devicePacket;
@@ -275,7 +282,7 @@ namespace VQ::RHI
             }
             packet.m_drawItems.emplace_back(m_deviceMask, std::move(deviceItems));
         }
-        return std::move(m_drawPacket);
+        return clone;
     }
 
     const DeviceDrawPacketBuilder* DrawPacketBuilder::GetDeviceDrawPacketBuilder(int deviceIndex) const

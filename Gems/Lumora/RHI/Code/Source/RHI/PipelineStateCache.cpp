@@ -18,6 +18,37 @@ namespace VQ::RHI
     {
         constexpr const char* Window = "PipelineStateCache";
 
+        //! The caches the thread is acquiring from, innermost last. Their lock is held shared through the compile,
+        //! so an operation that takes it exclusively from inside (a back end's compile hook) would wait on itself.
+        thread_local VQStd::vector<const PipelineStateCache*> t_acquiringFrom;
+
+        class AcquireScope
+        {
+        public:
+            explicit AcquireScope(const PipelineStateCache* cache)
+                : m_cache(cache)
+            {
+                t_acquiringFrom.push_back(cache);
+            }
+            ~AcquireScope() { t_acquiringFrom.erase(std::find(t_acquiringFrom.begin(), t_acquiringFrom.end(), m_cache)); }
+            AcquireScope(const AcquireScope&) = delete;
+            AcquireScope& operator=(const AcquireScope&) = delete;
+
+        private:
+            const PipelineStateCache* m_cache;
+        };
+
+        //! True, after the assertion, when the thread is inside an acquire from the cache.
+        bool RefusedInsideAcquire(const PipelineStateCache* cache, const char* operation)
+        {
+            if (std::find(t_acquiringFrom.begin(), t_acquiringFrom.end(), cache) == t_acquiringFrom.end())
+            {
+                return false;
+            }
+            VQ_Assert(false, "%s is refused while the thread acquires a pipeline state from the cache.", operation);
+            return true;
+        }
+
         //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
         const PipelineState* Usable(const PipelineStateEntry& entry)
         {
@@ -122,6 +153,10 @@ namespace VQ::RHI
         const VQStd::unordered_map<int, VQStd::intrusive_ptr<const PipelineLibraryData>>& serializedData,
         const VQStd::unordered_map<int, std::string>& filePaths)
     {
+        if (RefusedInsideAcquire(this, "CreateLibrary"))
+        {
+            return {};
+        }
         std::unique_lock lock(m_mutex);
         uint32_t index = 0;
         if (!m_libraryFreeList.empty())
@@ -163,7 +198,7 @@ namespace VQ::RHI
 
     void PipelineStateCache::ReleaseLibrary(PipelineLibraryHandle handle)
     {
-        if (handle.IsNull())
+        if (handle.IsNull() || RefusedInsideAcquire(this, "ReleaseLibrary"))
         {
             return;
         }
@@ -208,7 +243,7 @@ namespace VQ::RHI
 
     void PipelineStateCache::ResetLibrary(PipelineLibraryHandle handle)
     {
-        if (handle.IsNull())
+        if (handle.IsNull() || RefusedInsideAcquire(this, "ResetLibrary"))
         {
             return;
         }
@@ -229,6 +264,10 @@ namespace VQ::RHI
 
     void PipelineStateCache::Reset()
     {
+        if (RefusedInsideAcquire(this, "Reset"))
+        {
+            return;
+        }
         std::unique_lock lock(m_mutex);
         for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
         {
@@ -247,6 +286,7 @@ namespace VQ::RHI
             return nullptr;
         }
         std::shared_lock lock(m_mutex);
+        const AcquireScope acquiring(this);
         const uint32_t index = SlotOf(handle);
         if (index >= m_globalLibrarySet.size())
         {
@@ -377,6 +417,10 @@ namespace VQ::RHI
     void PipelineStateCache::Compact()
     {
         VQ_PROFILE_SCOPE(RHI, "PipelineStateCache: Compact");
+        if (RefusedInsideAcquire(this, "Compact"))
+        {
+            return;
+        }
         std::unique_lock lock(m_mutex);
         bool compacted = false;
         for (size_t index = 0; index < m_globalLibrarySet.size(); ++index)
@@ -448,7 +492,7 @@ namespace VQ::RHI
 
     Ptr<PipelineLibrary> PipelineStateCache::GetMergedLibrary(PipelineLibraryHandle handle) const
     {
-        if (handle.IsNull())
+        if (handle.IsNull() || RefusedInsideAcquire(this, "GetMergedLibrary"))
         {
             return nullptr;
         }
@@ -464,16 +508,23 @@ namespace VQ::RHI
         {
             return nullptr;
         }
-        VQStd::vector<const PipelineLibrary*> threadLibraries;
+        // Counted: a thread may end once the walk is over, taking its storage and, with it, its library.
+        VQStd::vector<ConstPtr<PipelineLibrary>> heldLibraries;
         m_threadLibrarySet.ForEachStorage(
-            [index, &threadLibraries](const ThreadLibrarySet& threadSet)
+            [index, &heldLibraries](const ThreadLibrarySet& threadSet)
             {
                 const Ptr<PipelineLibrary>& library = threadSet[index].m_library;
                 if (library && library->IsInitialized())
                 {
-                    threadLibraries.push_back(library.get());
+                    heldLibraries.emplace_back(library.get());
                 }
             });
+        VQStd::vector<const PipelineLibrary*> threadLibraries;
+        threadLibraries.reserve(heldLibraries.size());
+        for (const ConstPtr<PipelineLibrary>& library : heldLibraries)
+        {
+            threadLibraries.push_back(library.get());
+        }
 
         const GlobalLibraryEntry& entry = m_globalLibrarySet[index];
         bool mergeRequired = std::any_of(entry.m_pipelineLibraryDescriptor.m_devicePipelineLibraryDescriptor.begin(),

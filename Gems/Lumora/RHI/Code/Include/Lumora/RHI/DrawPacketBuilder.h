@@ -56,7 +56,8 @@ namespace VQ::RHI
 
         //! The finished packet, null (and the builder as it was) when no request was added.
         VQStd::intrusive_ptr<DrawPacket> End();
-        //! A new packet with the source's contents, rebuilt on every device builder.
+        //! A new packet with the source's contents, rebuilt for every device of the builder; a build under way is
+        //! left as it was.
         VQStd::intrusive_ptr<DrawPacket> Clone(const DrawPacket* original);
 
         MultiDevice::DeviceMask GetDeviceMask() const { return m_deviceMask; }

@@ -10,20 +10,24 @@
 // so a new context at a dead one's address cannot be mistaken for it. A
 // storage's contents are not guarded: its thread uses it freely, and others
 // touch it (through ForEachStorage) only when the data's owner guarantees the thread
-// is not using it. ForEachStorage must not create or destroy storages.
+// is not using it. A storage the walking thread asks for from inside a walk is made
+// at once but listed when its walk is over; a clear from inside a walk is refused.
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/shared_spin_mutex.h>
 #include <VqCore/std/parallel/thread.h>
 #include <VqCore/std/parallel/threadbus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace VQ::RHI
 {
@@ -59,6 +63,9 @@ namespace VQ::RHI
             std::unique_lock lock(m_mutex);
             m_threadIds.clear();
             m_storages.clear();
+            std::lock_guard unlisted(m_unlistedMutex);
+            m_unlistedIds.clear();
+            m_unlistedStorages.clear();
         }
 
         ThreadLocalContext(const ThreadLocalContext&) = delete;
@@ -72,6 +79,16 @@ namespace VQ::RHI
             {
                 return *s_lastStorage;
             }
+            // An init function that used another context of this type in between no longer finds its storage
+            // remembered; not listed yet, it would otherwise be started again, and its init again.
+            for (const auto& [context, building] : s_building)
+            {
+                if (context == this)
+                {
+                    Remember(building);
+                    return *building;
+                }
+            }
             const VQStd::thread_id threadId = VQStd::this_thread::get_id();
             {
                 std::shared_lock lock(m_mutex);
@@ -83,6 +100,15 @@ namespace VQ::RHI
                         return *m_storages[i];
                     }
                 }
+                std::lock_guard unlisted(m_unlistedMutex);
+                for (size_t i = 0; i < m_unlistedIds.size(); ++i)
+                {
+                    if (m_unlistedIds[i] == threadId)
+                    {
+                        Remember(m_unlistedStorages[i].get());
+                        return *m_unlistedStorages[i];
+                    }
+                }
             }
             // The init function runs outside the lock, as the thread's storage already: one that asks the context
             // for the thread's storage or walks the storages would otherwise wait on the lock its own thread holds.
@@ -90,6 +116,7 @@ namespace VQ::RHI
             auto created = std::make_unique<T>();
             T* storage = created.get();
             Remember(storage);
+            s_building.emplace_back(this, storage);
             try
             {
                 m_initFunction(*storage);
@@ -97,9 +124,20 @@ namespace VQ::RHI
             catch (...)
             {
                 // The storage dies with the refused init: the thread must not find it remembered next time.
+                s_building.pop_back();
                 Forget(storage);
                 throw;
             }
+            s_building.pop_back();
+            if (IsWalkedByThisThread())
+            {
+                // The walk holds the lock shared, and its lists must not change under it: the storage waits
+                // until the walk is over.
+                std::lock_guard unlisted(m_unlistedMutex);
+                m_unlistedIds.push_back(threadId);
+                m_unlistedStorages.push_back(std::move(created));
+            }
+            else
             {
                 std::unique_lock lock(m_mutex);
                 m_threadIds.push_back(threadId);
@@ -113,15 +151,27 @@ namespace VQ::RHI
         //! storage matches any more; the next GetThreadStorage of each thread creates a new one.
         void ClearStorage()
         {
+            if (IsWalkedByThisThread())
+            {
+                // The walk's own lock would never be given up, and what it walks would be destroyed under it.
+                VQ_Assert(false, "The storages cannot be cleared from inside a walk of them; nothing is cleared.");
+                return;
+            }
             std::unique_lock lock(m_mutex);
             m_threadIds.clear();
             m_storages.clear();
+            {
+                std::lock_guard unlisted(m_unlistedMutex);
+                m_unlistedIds.clear();
+                m_unlistedStorages.clear();
+            }
             m_contextId = Internal::NextThreadLocalContextId();
         }
 
         template<class Function>
         void ForEachStorage(Function&& function)
         {
+            const Walk walk(*this);
             std::shared_lock lock(m_mutex);
             for (const std::unique_ptr<T>& storage : m_storages)
             {
@@ -132,6 +182,7 @@ namespace VQ::RHI
         template<class Function>
         void ForEachStorage(Function&& function) const
         {
+            const Walk walk(*this);
             std::shared_lock lock(m_mutex);
             for (const std::unique_ptr<T>& storage : m_storages)
             {
@@ -140,6 +191,56 @@ namespace VQ::RHI
         }
 
     private:
+        //! Marks the walks of the calling thread for their duration; the outermost one, once its lock is given up,
+        //! lists the storages asked for meanwhile.
+        class Walk
+        {
+        public:
+            explicit Walk(const ThreadLocalContext& context)
+                : m_context(context)
+            {
+                s_walked.push_back(&m_context);
+            }
+            ~Walk()
+            {
+                s_walked.erase(std::find(s_walked.begin(), s_walked.end(), &m_context));
+                if (!m_context.IsWalkedByThisThread())
+                {
+                    m_context.ListUnlisted();
+                }
+            }
+            Walk(const Walk&) = delete;
+            Walk& operator=(const Walk&) = delete;
+
+        private:
+            const ThreadLocalContext& m_context;
+        };
+
+        bool IsWalkedByThisThread() const
+        {
+            return std::find(s_walked.begin(), s_walked.end(), this) != s_walked.end();
+        }
+
+        void ListUnlisted() const
+        {
+            {
+                std::lock_guard unlisted(m_unlistedMutex);
+                if (m_unlistedIds.empty())
+                {
+                    return;
+                }
+            }
+            std::unique_lock lock(m_mutex);
+            std::lock_guard unlisted(m_unlistedMutex);
+            for (size_t i = 0; i < m_unlistedIds.size(); ++i)
+            {
+                m_threadIds.push_back(m_unlistedIds[i]);
+                m_storages.push_back(std::move(m_unlistedStorages[i]));
+            }
+            m_unlistedIds.clear();
+            m_unlistedStorages.clear();
+        }
+
         // VQStd::ThreadEvents
         void OnThreadStarted(const VQStd::thread_id&, const VQStd::thread_desc*) override {}
         void OnThreadStopped(const VQStd::thread_id& threadId) override
@@ -203,13 +304,22 @@ namespace VQ::RHI
 
         static thread_local uint64_t s_lastContextId;
         static thread_local T* s_lastStorage;
+        //! The storages the thread is initialising, innermost last, with their contexts.
+        static thread_local VQStd::vector<std::pair<const ThreadLocalContext*, T*>> s_building;
+        //! The contexts the thread is walking, innermost last.
+        static thread_local VQStd::vector<const ThreadLocalContext*> s_walked;
 
         uint64_t m_contextId;
         InitFunction m_initFunction;
         StopFunction m_stopFunction;
         mutable VQStd::shared_spin_mutex m_mutex;
-        VQStd::vector<VQStd::thread_id> m_threadIds;
-        VQStd::vector<std::unique_ptr<T>> m_storages;
+        // Mutable so that a walk of a const context may list what was asked for during it.
+        mutable VQStd::vector<VQStd::thread_id> m_threadIds;
+        mutable VQStd::vector<std::unique_ptr<T>> m_storages;
+        //! Storages made while their thread walked the context, not yet listed; taken after m_mutex when both are.
+        mutable std::mutex m_unlistedMutex;
+        mutable VQStd::vector<VQStd::thread_id> m_unlistedIds;
+        mutable VQStd::vector<std::unique_ptr<T>> m_unlistedStorages;
         //! False once the context is being destroyed; held by a thread-end call across its stop function.
         std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
@@ -219,4 +329,10 @@ namespace VQ::RHI
 
     template<class T>
     thread_local T* ThreadLocalContext<T>::s_lastStorage = nullptr;
+
+    template<class T>
+    thread_local VQStd::vector<std::pair<const ThreadLocalContext<T>*, T*>> ThreadLocalContext<T>::s_building;
+
+    template<class T>
+    thread_local VQStd::vector<const ThreadLocalContext<T>*> ThreadLocalContext<T>::s_walked;
 } // namespace VQ::RHI
