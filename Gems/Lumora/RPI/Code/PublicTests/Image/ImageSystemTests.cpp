@@ -186,6 +186,24 @@ namespace
         EXPECT_EQ(m_rhi->Log().Count("ImagePool0.InitInternal"), 0) << "a start with nothing missing makes the pool again";
     }
 
+    // Asked for before the pool exists, a system attachment image is not remembered as missing: once the next Init
+    // has made the pool, the format gets its image.
+    TEST_F(ImageSystemTest, ASystemAttachmentImageAskedForWithoutAPoolIsMadeOnceThePoolIs)
+    {
+        m_rhi->Log().FailOn("ImagePool0.InitInternal", VQ::RHI::ResultCode::OutOfMemory);
+        ImageSystem& system = Started();
+        m_rhi->Log().StopFailing("ImagePool0.InitInternal");
+        ASSERT_FALSE(system.GetSystemAttachmentPool());
+        EXPECT_FALSE(system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT));
+
+        system.Init({});
+        ASSERT_TRUE(system.GetSystemAttachmentPool());
+        const VQ::Data::Instance<AttachmentImage> image = system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT);
+        ASSERT_TRUE(image) << "the format stays without its image for as long as the system runs";
+        EXPECT_EQ(image->GetDescriptor().m_format, VQ::RHI::Format::R16G16B16A16_FLOAT);
+        EXPECT_EQ(system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT), image);
+    }
+
     TEST_F(ImageSystemTest, LifecycleMatrixOfTheSystem)
     {
         VqTest::LifecycleCalls<ImageSystem> calls;

@@ -407,15 +407,18 @@ namespace VQ::RPI
         {
             return *image;
         }
-        Data::Instance<AttachmentImage> image;
-        if (m_systemAttachmentPool)
+        if (!m_systemAttachmentPool)
         {
-            CreateAttachmentImageRequest request;
-            request.m_imageName = VQ::Name("SystemAttachmentImage");
-            request.m_imagePool = m_systemAttachmentPool.get();
-            request.m_imageDescriptor = RHI::ImageDescriptor::Create2D(SystemAttachmentBindFlags(format), 1, 1, format);
-            image = AttachmentImage::Create(request);
+            // Nothing was tried: remembered as null, the format would stay without its image after the next Init
+            // has made the pool.
+            static const Data::Instance<AttachmentImage> none;
+            return none;
         }
+        CreateAttachmentImageRequest request;
+        request.m_imageName = VQ::Name("SystemAttachmentImage");
+        request.m_imagePool = m_systemAttachmentPool.get();
+        request.m_imageDescriptor = RHI::ImageDescriptor::Create2D(SystemAttachmentBindFlags(format), 1, 1, format);
+        const Data::Instance<AttachmentImage> image = AttachmentImage::Create(request);
         // A failed creation is remembered as null, so it is not tried again.
         return m_systemAttachmentImages.emplace(format, image).first->second;
     }
