@@ -4,6 +4,8 @@
 
 #include <ImGui/ImGuiContextScope.h>
 
+#include <imgui_internal.h>
+
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 #include <Lumora/RPI.Public/Image/StreamingImagePool.h>
 
@@ -397,6 +399,20 @@ namespace ImGuiTest
             ASSERT_EQ(item.m_scissorsCount, 1u);
             EXPECT_EQ(item.m_scissors, &info.m_scissor);
         }
+    }
+
+    // ImGui refuses to begin a frame whose smallest window is under one pixel; a small size scale must not get it there.
+    TEST_F(ImGuiDrawTest, ASmallSizeScaleStillLetsEveryFrameBegin)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        Tick(0.016f);
+        m_system.SetGlobalSizeScale(0.5f);
+        m_system.SetGlobalSizeScale(0.01f);
+        Tick(0.016f);
+        VQ::Render::ImGuiContextScope scope(pass->GetContext());
+        EXPECT_GE(ImGui::GetStyle().WindowMinSize.x, 1.0f);
+        EXPECT_GE(ImGui::GetStyle().WindowMinSize.y, 1.0f);
+        EXPECT_TRUE(pass->GetContext()->WithinFrameScope) << "the tick began no frame";
     }
 
     // 16-bit indices reach 65536 vertices of a list; a window drawing more must still draw every one of them.
