@@ -186,6 +186,26 @@ namespace
         EXPECT_EQ(m_rhi->Log().Count("ImagePool0.InitInternal"), 0) << "a start with nothing missing makes the pool again";
     }
 
+    // The same for the system images: those the device refused at the first start are made by the next one, and those
+    // it made are kept.
+    TEST_F(ImageSystemTest, AnInitAfterOneWhoseSystemImagesWereRefusedMakesThem)
+    {
+        m_rhi->Log().FailOn("StreamingPool0.InitImageInternal 1", VQ::RHI::ResultCode::OutOfMemory);
+        ImageSystem& system = Started();
+        m_rhi->Log().StopFailing("StreamingPool0.InitImageInternal 1");
+        ASSERT_TRUE(system.GetSystemStreamingPool());
+        ASSERT_FALSE(system.GetSystemImage(SystemImage::Grey));
+
+        system.Init({});
+        for (const SystemImage image : { SystemImage::White, SystemImage::Black, SystemImage::Grey, SystemImage::Magenta })
+        {
+            EXPECT_TRUE(system.GetSystemImage(image)) << static_cast<int>(image) << " stays missing for as long as the system runs";
+        }
+        const VQ::Data::Instance<Image> grey = system.GetSystemImage(SystemImage::Grey);
+        system.Init({});
+        EXPECT_EQ(system.GetSystemImage(SystemImage::Grey), grey) << "what a start made is kept";
+    }
+
     // Asked for before the pool exists, a system attachment image is not remembered as missing: once the next Init
     // has made the pool, the format gets its image.
     TEST_F(ImageSystemTest, ASystemAttachmentImageAskedForWithoutAPoolIsMadeOnceThePoolIs)

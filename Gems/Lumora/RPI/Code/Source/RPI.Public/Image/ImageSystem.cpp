@@ -280,6 +280,7 @@ namespace VQ::RPI
             {
                 CreateSystemAttachmentPool(descriptor);
             }
+            CreateMissingSystemImages();
             return;
         }
         if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
@@ -317,6 +318,11 @@ namespace VQ::RPI
         }
 
         m_systemImages.clear();
+        CreateMissingSystemImages();
+    }
+
+    void ImageSystem::CreateMissingSystemImages()
+    {
         m_systemImages.resize(static_cast<std::size_t>(SystemImage::Count));
         if (!m_systemStreamingPool)
         {
@@ -324,6 +330,11 @@ namespace VQ::RPI
         }
         for (std::size_t index = 0; index < m_systemImages.size(); ++index)
         {
+            // One the device refused is made again at the next Init; one that exists is kept by those who took it.
+            if (m_systemImages[index])
+            {
+                continue;
+            }
             const uint32_t pixel = PackPixel(SystemImageColors[index]);
             const Data::Instance<StreamingImage> image = StreamingImage::CreateFromCpuData(*m_systemStreamingPool, RHI::ImageDimension::Image2D,
                 RHI::Size(1, 1, 1), RHI::Format::R8G8B8A8_UNORM_SRGB, &pixel, sizeof(pixel), VQ::Uuid::CreateRandom());
