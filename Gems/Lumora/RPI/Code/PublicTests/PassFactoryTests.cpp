@@ -140,6 +140,23 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [Lost]." });
     }
 
+    // A module may hand in a creator that holds no function; called, it would throw out of the pass build.
+    TEST_F(PassFactoryTest, AnEmptyCreatorIsRefusedAndItsClassCreatesNothing)
+    {
+        m_factory.Init(m_library);
+        m_factory.AddPassCreator(VQ::Name("EmptyPass"), PassCreator());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "The Pass Factory was given an empty creator for the class name EmptyPass" });
+        EXPECT_FALSE(m_factory.HasCreatorForClass(VQ::Name("EmptyPass")));
+        EXPECT_EQ(m_factory.GetCreatorCount(), CorePasses().size());
+        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("EmptyPass"), VQ::Name("Lost")), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassFactory: FAILED TO CREATE PASS [Lost]." });
+
+        // The name stays free for a creator that works.
+        m_factory.AddPassCreator(VQ::Name("EmptyPass"), MakePassCreator<CopyPass>());
+        ASSERT_TRUE(m_factory.HasCreatorForClass(VQ::Name("EmptyPass")));
+        EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("EmptyPass"), VQ::Name())->RTTI_GetType(), CopyPass::RTTI_Type());
+    }
+
     // The pass system initialises its factory at start-up and shuts it down with itself, and a renderer that
     // restarts goes round again: the core classes are registered once per round, and a class registered in one
     // round is not left for the next.

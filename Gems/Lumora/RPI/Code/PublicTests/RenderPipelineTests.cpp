@@ -237,6 +237,21 @@ namespace RpiTest
         EXPECT_TRUE(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass"));
     }
 
+    // Without a pipeline the pass filter is restricted to none, and would find the passes of every pipeline.
+    TEST_F(RenderPipelineTest, NoPipelineSwitchesNoPass)
+    {
+        AddParentTemplate("Root", AAPasses);
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "Root"));
+        ASSERT_TRUE(pipeline);
+        ASSERT_TRUE(pipeline->SetActiveAAMethod("SMAA"));
+        EXPECT_FALSE(RenderPipeline::SetAAMethod(nullptr, AntiAliasingMode::TAA));
+        EXPECT_FALSE(RenderPipeline::SetAAMethod(nullptr, "TAA"));
+        EXPECT_FALSE(RenderPipeline::EnablePass(nullptr, VQ::Name("TaaPass"), true));
+        EXPECT_TRUE(ChildEnabled(pipeline, "SMAA1xApplyLinearHDRColorPass")) << "the pipeline's method was switched from outside it";
+        EXPECT_FALSE(ChildEnabled(pipeline, "TaaPass"));
+        EXPECT_FALSE(ChildEnabled(pipeline, "ContrastAdaptiveSharpeningPass"));
+    }
+
     TEST_F(RenderPipelineTest, TAAWithoutAnSMAAPassStillEnablesTheTAAPasses)
     {
         AddParentTemplate("TaaOnly", { "TaaPass", "ContrastAdaptiveSharpeningPass" });

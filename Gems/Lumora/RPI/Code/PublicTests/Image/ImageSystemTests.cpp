@@ -186,6 +186,44 @@ namespace
         EXPECT_EQ(m_rhi->Log().Count("ImagePool0.InitInternal"), 0) << "a start with nothing missing makes the pool again";
     }
 
+    // The same for the system images: those the device refused at the first start are made by the next one, and those
+    // it made are kept.
+    TEST_F(ImageSystemTest, AnInitAfterOneWhoseSystemImagesWereRefusedMakesThem)
+    {
+        m_rhi->Log().FailOn("StreamingPool0.InitImageInternal 1", VQ::RHI::ResultCode::OutOfMemory);
+        ImageSystem& system = Started();
+        m_rhi->Log().StopFailing("StreamingPool0.InitImageInternal 1");
+        ASSERT_TRUE(system.GetSystemStreamingPool());
+        ASSERT_FALSE(system.GetSystemImage(SystemImage::Grey));
+
+        system.Init({});
+        for (const SystemImage image : { SystemImage::White, SystemImage::Black, SystemImage::Grey, SystemImage::Magenta })
+        {
+            EXPECT_TRUE(system.GetSystemImage(image)) << static_cast<int>(image) << " stays missing for as long as the system runs";
+        }
+        const VQ::Data::Instance<Image> grey = system.GetSystemImage(SystemImage::Grey);
+        system.Init({});
+        EXPECT_EQ(system.GetSystemImage(SystemImage::Grey), grey) << "what a start made is kept";
+    }
+
+    // Asked for before the pool exists, a system attachment image is not remembered as missing: once the next Init
+    // has made the pool, the format gets its image.
+    TEST_F(ImageSystemTest, ASystemAttachmentImageAskedForWithoutAPoolIsMadeOnceThePoolIs)
+    {
+        m_rhi->Log().FailOn("ImagePool0.InitInternal", VQ::RHI::ResultCode::OutOfMemory);
+        ImageSystem& system = Started();
+        m_rhi->Log().StopFailing("ImagePool0.InitInternal");
+        ASSERT_FALSE(system.GetSystemAttachmentPool());
+        EXPECT_FALSE(system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT));
+
+        system.Init({});
+        ASSERT_TRUE(system.GetSystemAttachmentPool());
+        const VQ::Data::Instance<AttachmentImage> image = system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT);
+        ASSERT_TRUE(image) << "the format stays without its image for as long as the system runs";
+        EXPECT_EQ(image->GetDescriptor().m_format, VQ::RHI::Format::R16G16B16A16_FLOAT);
+        EXPECT_EQ(system.GetSystemAttachmentImage(VQ::RHI::Format::R16G16B16A16_FLOAT), image);
+    }
+
     TEST_F(ImageSystemTest, LifecycleMatrixOfTheSystem)
     {
         VqTest::LifecycleCalls<ImageSystem> calls;

@@ -204,6 +204,38 @@ namespace RpiTest
         EXPECT_EQ(buffer->m_descriptor.m_bufferDescriptor.m_byteCount, 16u);
     }
 
+    // The image updates are public, each reachable on its own: on a buffer they would write the image's
+    // properties into the buffer descriptor, which shares the image descriptor's bytes.
+    TEST_F(PassAttachmentTest, NoImageUpdateChangesABuffer)
+    {
+        const std::pair<const char*, void (PassAttachment::*)()> updates[] = {
+            { "format", &PassAttachment::UpdateImageFormat },
+            { "multisample state", &PassAttachment::UpdateImageMultisampleState },
+            { "size", &PassAttachment::UpdateImageSize },
+            { "array size", &PassAttachment::UpdateImageArraySize },
+        };
+        Ptr<PassAttachment> source = Image(64, 32);
+        source->m_descriptor.m_imageDescriptor.m_format = VQ::RHI::Format::R16G16B16A16_FLOAT;
+        source->m_descriptor.m_imageDescriptor.m_arraySize = 6;
+        source->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples = 4;
+        for (const auto& [label, update] : updates)
+        {
+            PassBufferAttachmentDesc desc;
+            desc.m_name = VQ::Name("Buffer");
+            desc.m_bufferDescriptor.m_byteCount = 16;
+            desc.m_bufferDescriptor.m_alignment = 8;
+            desc.m_bufferDescriptor.m_bindFlags = VQ::RHI::BufferBindFlags::ShaderRead;
+            Ptr<PassAttachment> buffer = new PassAttachment(desc);
+            buffer->m_formatSource = buffer->m_multisampleSource = buffer->m_sizeSource = buffer->m_arraySizeSource = &Holding(source);
+            (buffer.get()->*update)();
+            const VQ::RHI::BufferDescriptor& after = buffer->m_descriptor.m_bufferDescriptor;
+            EXPECT_EQ(after.m_byteCount, 16u) << label;
+            EXPECT_EQ(after.m_alignment, 8u) << label;
+            EXPECT_EQ(after.m_bindFlags, VQ::RHI::BufferBindFlags::ShaderRead) << label;
+            EXPECT_EQ(after.m_ownerDeviceIndex, std::nullopt) << label;
+        }
+    }
+
     TEST_F(PassAttachmentTest, AttachingWidensBindFlagsButLeavesFixedUseBuffersAlone)
     {
         Ptr<PassAttachment> image = Image(4, 4);

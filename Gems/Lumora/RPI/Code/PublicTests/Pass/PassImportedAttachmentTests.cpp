@@ -158,3 +158,28 @@ namespace RpiTest
         }
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // A buffer attachment holds no image descriptor: its buffer descriptor shares those bytes, and read as an image
+    // it would be given bind flags and a resource of an image.
+    TEST_F(PassImportedAttachmentTest, ABufferAttachmentIsNoImageToRemake)
+    {
+        PassBufferAttachmentDesc desc;
+        desc.m_name = VQ::Name("Imported");
+        desc.m_lifetime = VQ::RHI::AttachmentLifetimeType::Imported;
+        desc.m_bufferDescriptor.m_byteCount = 64;
+        desc.m_bufferDescriptor.m_alignment = 16;
+        desc.m_bufferDescriptor.m_ownerDeviceIndex = 1;
+        Ptr<PassAttachment> attachment = new PassAttachment(desc);
+        attachment->m_path = VQ::Name("Imported");
+        attachment->m_ownerPass = m_pass.get();
+
+        EXPECT_FALSE(m_pass->UpdateImportedAttachmentImage(attachment, VQ::RHI::ImageBindFlags::Color, VQ::RHI::ImageAspectFlags::Color));
+        EXPECT_EQ(attachment->GetAttachmentType(), VQ::RHI::AttachmentType::Buffer);
+        EXPECT_EQ(attachment->m_descriptor.m_bufferDescriptor.m_byteCount, 64u) << "the buffer's size was taken for image bind flags";
+        EXPECT_EQ(attachment->m_descriptor.m_bufferDescriptor.m_alignment, 16u);
+        EXPECT_EQ(attachment->m_importedResource.get(), nullptr);
+        EXPECT_EQ(attachment->GetAttachmentId(), VQ::Name("Imported"));
+    }
+} // namespace RpiTest

@@ -868,7 +868,8 @@ namespace VQ::RPI
 
     bool RenderPipeline::SetAAMethod(RenderPipeline* pipeline, AntiAliasingMode aaMethod)
     {
-        if (aaMethod == AntiAliasingMode::Invalid)
+        // Without a pipeline the passes would be looked for in every pipeline, and switched there.
+        if (aaMethod == AntiAliasingMode::Invalid || !pipeline)
         {
             return false;
         }
@@ -895,7 +896,8 @@ namespace VQ::RPI
     bool RenderPipeline::EnablePass(RenderPipeline* pipeline, const VQ::Name& passName, bool enable)
     {
         PassSystemInterface* passSystem = PassSystemInterface::Get();
-        if (!passSystem)
+        // A filter without a pipeline is restricted to none: it would find the first pass of that name anywhere.
+        if (!passSystem || !pipeline)
         {
             return false;
         }

@@ -381,6 +381,37 @@ namespace
         EXPECT_EQ(creator.Building().GetRawPropertyValues().front().first, VQ::Name("a"));
     }
 
+    TEST_F(MaterialAssetTest, AnUpgradeThatLeavesEveryNameAsItWasReportsNoChange)
+    {
+        // Both actions match the material's property and count as renames, yet neither changes its name.
+        const std::vector<std::pair<const char*, Action>> cases = {
+            { "rename to itself", Rename("f", "f") },
+            { "empty prefix", Action({ { "op", Text("renamePrefix") }, { "from", Text("") }, { "to", Text("x_") } }) },
+        };
+        for (const auto& [label, action] : cases)
+        {
+            m_trace.Clear();
+            const Asset<MaterialTypeAsset> type = MakeType(2, { Update(2, { action }) });
+            ASSERT_TRUE(type.Get()) << label;
+            OpenCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), type);
+            creator.SetMaterialTypeVersion(1);
+            creator.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.2f));
+            EXPECT_FALSE(type->GetMaterialVersionUpdates().ApplyVersionUpdates(creator.Building(), {})) << label;
+            EXPECT_EQ(creator.Building().GetMaterialTypeVersion(), 2u) << label;
+
+            // Built whole, the material is not told that automatic updates were applied to it.
+            MaterialAssetCreator builder;
+            builder.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), type);
+            builder.SetMaterialTypeVersion(1);
+            builder.SetPropertyValue(VQ::Name("f"), MaterialPropertyValue(0.2f));
+            Asset<MaterialAsset> material;
+            ASSERT_TRUE(builder.End(material)) << label << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(ValueOf(*material.Get(), "f"), MaterialPropertyValue(0.2f)) << label;
+            EXPECT_EQ(m_trace.Warnings(), Calls{}) << label;
+        }
+    }
+
     TEST_F(MaterialAssetTest, AStoredMaterialLoadsItsValuesAndFinishesOnTheInitTick)
     {
         MaterialAssetCreator creator;

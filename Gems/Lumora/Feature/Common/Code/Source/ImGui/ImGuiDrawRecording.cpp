@@ -66,7 +66,8 @@ namespace VQ::Render
                     ImGuiDrawCommand draw;
                     draw.m_indexCount = command.ElemCount;
                     draw.m_indexOffset = indexOffset;
-                    draw.m_vertexOffset = vertexBase;
+                    // A list past the reach of 16-bit indices counts them from its command's first vertex.
+                    draw.m_vertexOffset = vertexBase + command.VtxOffset;
                     draw.m_textureSlot = textureSlots.SlotFor(command.TextureId, fontTexture);
                     draw.m_scissor = ImGuiScissorFromClipRect(command.ClipRect, viewportWidth, viewportHeight);
                     commands.push_back(draw);

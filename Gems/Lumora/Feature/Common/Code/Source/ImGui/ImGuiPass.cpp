@@ -261,6 +261,9 @@ namespace VQ::Render
             io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
         }
         io.DisplaySize = ImVec2(1920.0f, 1080.0f);
+        // Every draw is offset by its command's first vertex: with 16-bit indices ImGui can then split a list of
+        // more than 65536 vertices instead of aborting when it renders one.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
         m_pipelineState = new VQ::RPI::PipelineStateForDraw;
         VQ::RHI::InputStreamLayoutBuilder layoutBuilder;

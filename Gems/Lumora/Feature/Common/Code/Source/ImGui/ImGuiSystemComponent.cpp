@@ -134,7 +134,12 @@ namespace VQ::Render
                 {
                     if (pass->GetContext())
                     {
-                        ImGui::GetStyle().ScaleAllSizes(scale);
+                        ImGuiStyle& style = ImGui::GetStyle();
+                        style.ScaleAllSizes(scale);
+                        // Scaled and floored, the smallest window can fall under a pixel, and ImGui aborts the
+                        // next frame of a style with one.
+                        style.WindowMinSize.x = std::max(style.WindowMinSize.x, 1.0f);
+                        style.WindowMinSize.y = std::max(style.WindowMinSize.y, 1.0f);
                     }
                 });
         }

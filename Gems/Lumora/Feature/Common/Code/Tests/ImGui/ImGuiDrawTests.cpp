@@ -4,6 +4,8 @@
 
 #include <ImGui/ImGuiContextScope.h>
 
+#include <imgui_internal.h>
+
 #include <Lumora/RPI.Public/Image/ImageSystemInterface.h>
 #include <Lumora/RPI.Public/Image/StreamingImagePool.h>
 
@@ -14,6 +16,7 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -396,6 +399,71 @@ namespace ImGuiTest
             ASSERT_EQ(item.m_scissorsCount, 1u);
             EXPECT_EQ(item.m_scissors, &info.m_scissor);
         }
+    }
+
+    // ImGui refuses to begin a frame whose smallest window is under one pixel; a small size scale must not get it there.
+    TEST_F(ImGuiDrawTest, ASmallSizeScaleStillLetsEveryFrameBegin)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        Tick(0.016f);
+        m_system.SetGlobalSizeScale(0.5f);
+        m_system.SetGlobalSizeScale(0.01f);
+        Tick(0.016f);
+        VQ::Render::ImGuiContextScope scope(pass->GetContext());
+        EXPECT_GE(ImGui::GetStyle().WindowMinSize.x, 1.0f);
+        EXPECT_GE(ImGui::GetStyle().WindowMinSize.y, 1.0f);
+        EXPECT_TRUE(pass->GetContext()->WithinFrameScope) << "the tick began no frame";
+    }
+
+    // 16-bit indices reach 65536 vertices of a list; a window drawing more must still draw every one of them.
+    TEST_F(ImGuiDrawTest, AWindowOfMoreVerticesThanSixteenBitIndicesReachDrawsEveryVertex)
+    {
+        m_dynamicDraw.Shutdown();
+        VQ::RPI::DynamicDrawSystemDescriptor bigger;
+        bigger.m_dynamicBufferPoolSize = 1 << 22;
+        m_dynamicDraw.Init(bigger);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        uint32_t estimate = 0;
+        // A new window shows from its second frame.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            Tick(0.016f);
+            {
+                VQ::Render::ImGuiContextScope scope(pass->GetContext());
+                ImGui::Begin("Window");
+                ImDrawList* list = ImGui::GetWindowDrawList();
+                // 17000 rectangles of four vertices each, every one at its own place.
+                for (int i = 0; i < 17000; ++i)
+                {
+                    const ImVec2 corner(static_cast<float>(i % 100), static_cast<float>(i / 100));
+                    list->AddRectFilled(corner, ImVec2(corner.x + 0.5f, corner.y + 0.5f), IM_COL32_WHITE);
+                }
+                ImGui::End();
+            }
+            estimate = SetUpFrame(*pass, VQ::RHI::Viewport(0, 640, 0, 480));
+            Compile(*pass);
+        }
+        ASSERT_GT(estimate, 0u);
+        const auto& draws = pass->GetDrawInfos();
+        ASSERT_FALSE(draws.empty());
+        const std::vector<uint8_t> indexBytes = Bytes(*draws[0].m_geometryView.GetIndexBufferView());
+        const std::vector<uint8_t> vertexBytes = Bytes(draws[0].m_geometryView.GetStreamBufferViews()[0]);
+        const size_t vertexCount = vertexBytes.size() / sizeof(ImDrawVert);
+        ASSERT_GT(vertexCount, 68000u);
+        std::vector<bool> drawn(vertexCount, false);
+        for (const auto& info : draws)
+        {
+            const VQ::RHI::DrawIndexed& indexed = Indexed(info);
+            for (uint32_t k = indexed.m_indexOffset; k < indexed.m_indexOffset + indexed.m_indexCount; ++k)
+            {
+                ImDrawIdx index = 0;
+                std::memcpy(&index, indexBytes.data() + k * sizeof(ImDrawIdx), sizeof(index));
+                const size_t vertex = static_cast<size_t>(indexed.m_vertexOffset) + index;
+                ASSERT_LT(vertex, vertexCount);
+                drawn[vertex] = true;
+            }
+        }
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), false), 0) << "vertices past the 16-bit range are never drawn";
     }
 
     TEST_F(ImGuiDrawTest, AFrameWithoutImGuiWindowsDrawsNothingAndOneWithAWindowDrawsIt)

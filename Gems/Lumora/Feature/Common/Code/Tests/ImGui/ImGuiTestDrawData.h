@@ -23,7 +23,8 @@ namespace ImGuiTest
         ImDrawList* Add(int vertexCount, const std::vector<Command>& commands)
         {
             auto list = std::make_unique<ImDrawList>(nullptr);
-            list->VtxBuffer.resize(vertexCount);
+            // Whole vertices, so that the bytes a test compares are all set.
+            list->VtxBuffer.resize(vertexCount, ImDrawVert{});
             int indices = 0;
             for (const Command& command : commands)
             {

@@ -280,6 +280,7 @@ namespace VQ::RPI
             {
                 CreateSystemAttachmentPool(descriptor);
             }
+            CreateMissingSystemImages();
             return;
         }
         if (VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get())
@@ -317,6 +318,11 @@ namespace VQ::RPI
         }
 
         m_systemImages.clear();
+        CreateMissingSystemImages();
+    }
+
+    void ImageSystem::CreateMissingSystemImages()
+    {
         m_systemImages.resize(static_cast<std::size_t>(SystemImage::Count));
         if (!m_systemStreamingPool)
         {
@@ -324,6 +330,11 @@ namespace VQ::RPI
         }
         for (std::size_t index = 0; index < m_systemImages.size(); ++index)
         {
+            // One the device refused is made again at the next Init; one that exists is kept by those who took it.
+            if (m_systemImages[index])
+            {
+                continue;
+            }
             const uint32_t pixel = PackPixel(SystemImageColors[index]);
             const Data::Instance<StreamingImage> image = StreamingImage::CreateFromCpuData(*m_systemStreamingPool, RHI::ImageDimension::Image2D,
                 RHI::Size(1, 1, 1), RHI::Format::R8G8B8A8_UNORM_SRGB, &pixel, sizeof(pixel), VQ::Uuid::CreateRandom());
@@ -407,15 +418,18 @@ namespace VQ::RPI
         {
             return *image;
         }
-        Data::Instance<AttachmentImage> image;
-        if (m_systemAttachmentPool)
+        if (!m_systemAttachmentPool)
         {
-            CreateAttachmentImageRequest request;
-            request.m_imageName = VQ::Name("SystemAttachmentImage");
-            request.m_imagePool = m_systemAttachmentPool.get();
-            request.m_imageDescriptor = RHI::ImageDescriptor::Create2D(SystemAttachmentBindFlags(format), 1, 1, format);
-            image = AttachmentImage::Create(request);
+            // Nothing was tried: remembered as null, the format would stay without its image after the next Init
+            // has made the pool.
+            static const Data::Instance<AttachmentImage> none;
+            return none;
         }
+        CreateAttachmentImageRequest request;
+        request.m_imageName = VQ::Name("SystemAttachmentImage");
+        request.m_imagePool = m_systemAttachmentPool.get();
+        request.m_imageDescriptor = RHI::ImageDescriptor::Create2D(SystemAttachmentBindFlags(format), 1, 1, format);
+        const Data::Instance<AttachmentImage> image = AttachmentImage::Create(request);
         // A failed creation is remembered as null, so it is not tried again.
         return m_systemAttachmentImages.emplace(format, image).first->second;
     }

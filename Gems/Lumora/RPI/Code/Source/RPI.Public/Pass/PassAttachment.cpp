@@ -105,6 +105,12 @@ namespace VQ::RPI
         return nullptr;
     }
 
+    bool PassAttachment::IsImage() const
+    {
+        // The buffer descriptor shares the image descriptor's bytes: an image update of a buffer would rewrite it.
+        return GetAttachmentType() == VQ::RHI::AttachmentType::Image;
+    }
+
     void PassAttachment::Update(bool updateImportedAttachments)
     {
         if (GetAttachmentType() != VQ::RHI::AttachmentType::Image)
@@ -137,6 +143,10 @@ namespace VQ::RPI
 
     void PassAttachment::UpdateImageFormat()
     {
+        if (!IsImage())
+        {
+            return;
+        }
         if (m_settingFlags.m_updatingFormat)
         {
             VQ_Assert(false, "PassAttachment::UpdateImageFormat: Error: Circular reference detected");
@@ -157,6 +167,10 @@ namespace VQ::RPI
 
     void PassAttachment::UpdateImageMultisampleState()
     {
+        if (!IsImage())
+        {
+            return;
+        }
         if (m_settingFlags.m_updatingMultisampleState)
         {
             VQ_Assert(false, "PassAttachment::UpdateMultisampleState: Error: Circular reference detected");
@@ -177,6 +191,10 @@ namespace VQ::RPI
 
     void PassAttachment::UpdateImageSize()
     {
+        if (!IsImage())
+        {
+            return;
+        }
         if (m_settingFlags.m_updatingSize)
         {
             VQ_Assert(false, "PassAttachment::UpdateImageSize: Error: Circular reference detected");
@@ -197,6 +215,10 @@ namespace VQ::RPI
 
     void PassAttachment::UpdateImageArraySize()
     {
+        if (!IsImage())
+        {
+            return;
+        }
         if (m_settingFlags.m_updatingArraySize)
         {
             VQ_Assert(false, "PassAttachment::UpdateImageArraySize: Error: Circular reference detected");

@@ -1001,14 +1001,13 @@ namespace VQ::RPI
 
     bool Pass::UpdateImportedAttachmentImage(Ptr<PassAttachment>& attachment, VQ::RHI::ImageBindFlags bindFlags, VQ::RHI::ImageAspectFlags aspectFlags)
     {
-        if (!attachment)
+        // Only an image attachment has an image descriptor: a buffer's descriptor shares its bytes, and read as
+        // one its size would take image bind flags and its resource would become an image.
+        if (!attachment || attachment->GetAttachmentType() != VQ::RHI::AttachmentType::Image)
         {
             return false;
         }
-        if (attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image)
-        {
-            attachment->Update(true);
-        }
+        attachment->Update(true);
         VQ::RHI::ImageDescriptor& imageDescriptor = attachment->m_descriptor.m_imageDescriptor;
         if (imageDescriptor.m_format == VQ::RHI::Format::Unknown)
         {

@@ -60,6 +60,12 @@ namespace VQ::RPI
 
     void PassFactory::AddPassCreator(const VQ::Name& passClassName, PassCreator passCreator)
     {
+        // Kept, a creator without a function would throw out of whichever pass build first names its class.
+        if (!passCreator)
+        {
+            VQ_Assert(false, "The Pass Factory was given an empty creator for the class name %s", passClassName.GetCStr());
+            return;
+        }
         // The first registration is the one found; a second entry under the name could never be reached.
         if (FindCreatorIndex(passClassName).IsValid())
         {

@@ -491,12 +491,16 @@ namespace VQ::RPI
             return false;
         }
         bool changed = false;
-        // Old names may appear in a material of any version, so every update renames.
+        // Old names may appear in a material of any version, so every update renames. Only a name that differs
+        // afterwards is a change: a rename to the same name, or an empty prefix, matches without changing anything,
+        // and counting it would tell the user of upgrades that never happened.
         for (const MaterialVersionUpdate& update : m_versionUpdates)
         {
             for (auto& [name, value] : materialAsset.m_namedPropertyValues)
             {
-                changed = update.ApplyPropertyRenames(name) || changed;
+                const VQ::Name before = name;
+                update.ApplyPropertyRenames(name);
+                changed = changed || name != before;
             }
         }
         // Without a version nothing tells which values the material already has, so none is set.

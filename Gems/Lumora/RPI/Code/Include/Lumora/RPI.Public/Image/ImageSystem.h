@@ -60,6 +60,8 @@ namespace VQ::RPI
     private:
         void CreateDefaultResources(const ImageSystemDescriptor& descriptor);
         void CreateSystemAttachmentPool(const ImageSystemDescriptor& descriptor);
+        //! Fills the system image slots that hold no image, when there is a system streaming pool.
+        void CreateMissingSystemImages();
 
         mutable std::mutex m_activeStreamingPoolMutex;
         std::vector<StreamingImagePool*> m_activeStreamingPools;

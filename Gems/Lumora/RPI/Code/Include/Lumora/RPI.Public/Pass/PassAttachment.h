@@ -118,6 +118,7 @@ namespace VQ::RPI
         static PassAttachment* GetSourceImage(const PassAttachmentBinding* binding);
         //! Full mip chain: floor(log2(max(width, height))) + 1 levels.
         void UpdateMipLevels();
+        bool IsImage() const;
     };
 
     using PassAttachmentList = VQStd::vector<Ptr<PassAttachment>>;
