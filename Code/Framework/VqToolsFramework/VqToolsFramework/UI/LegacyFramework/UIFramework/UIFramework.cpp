@@ -156,6 +156,13 @@ namespace VqToolsFramework
 
     void Framework::Run()
     {
+        // The tool has one loop. Asked from inside it, Qt would refuse a second one at once, and this run's ending would
+        // take the ticker and the quit of the loop still running with it; after the quit, the tool's parts are torn
+        // down and a new loop could never be quit again.
+        if (m_running || m_quitting)
+        {
+            return;
+        }
         QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
         QCoreApplication::setApplicationName(QStringLiteral("Morva Studio"));
         if (LegacyFramework::IsGUIMode())
