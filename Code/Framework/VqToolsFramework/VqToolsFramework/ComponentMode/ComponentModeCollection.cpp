@@ -221,6 +221,12 @@ namespace VqToolsFramework::ComponentModeFramework
         {
             m_viewportEditorModeTracker->ActivateMode(EditorViewport(), ViewportEditorMode::Component);
         }
+        // A listener of the tracker ended component mode again, and recorded that as the last step: an entering
+        // step after it would leave a history whose redo enters a component mode with nothing to edit.
+        if (m_state != State::ComponentModeActive)
+        {
+            return;
+        }
 
         if (!m_entitiesAndComponentModes.empty())
         {
@@ -233,10 +239,22 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeCollection::EndComponentMode()
     {
-        RecordTransition(StoppedEditingComponent, false);
+        // Asked again from inside an end (a listener of the tracker's deactivation), the end under way finishes it; a
+        // second leaving step would be one more undo that re-enters component mode.
+        if (m_state == State::ComponentModeEnding)
+        {
+            return;
+        }
+        // Only leaving component mode is a step and news for the tracker: without a beginning, the modes and builders
+        // gathered so far are dropped and nothing else happens.
+        const bool leaving = m_state == State::ComponentModeActive;
+        if (leaving)
+        {
+            RecordTransition(StoppedEditingComponent, false);
+        }
 
         m_state = State::ComponentModeEnding;
-        if (m_viewportEditorModeTracker)
+        if (leaving && m_viewportEditorModeTracker)
         {
             m_viewportEditorModeTracker->DeactivateMode(EditorViewport(), ViewportEditorMode::Component);
         }
