@@ -376,6 +376,43 @@ namespace ComponentModeCollectionTests
         }
     }
 
+    TEST_F(ComponentModeCollectionTest, AModeMadeInPlaceOfOneDroppedWhileCyclingIsNotTakenForIt)
+    {
+        // A builder that ends component mode and starts editing another entity drops the modes the cycle still has to
+        // visit; the mode it makes may be given the memory of one of them, and is still a mode of its own.
+        const VQ::EntityComponentIdPair late(VQ::EntityId(5), 50);
+        bool armed = false;
+        for (VQ::u64 entity : { 1, 2 })
+        {
+            Add(entity, VQ::ComponentId(entity * 10 + 1), TypeA, entity == 1 ? "a1" : "a2");
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(entity), VQ::ComponentId(entity * 10 + 2));
+            m_collection.AddComponentMode(pair, TypeB,
+                [this, &armed, pair, late]() -> std::unique_ptr<ComponentMode>
+                {
+                    auto built = std::make_unique<TestMode>(pair, TypeB, "b", VQStd::vector<ActionOverride>{});
+                    if (std::exchange(armed, false))
+                    {
+                        m_collection.EndComponentMode();
+                        m_collection.AddComponentMode(late, TypeA, [late]() -> std::unique_ptr<ComponentMode>
+                            { return std::make_unique<TestMode>(late, TypeA, "late", VQStd::vector<ActionOverride>{}); });
+                    }
+                    return built;
+                });
+        }
+        m_collection.BeginComponentMode();
+        ModeLog().clear();
+        m_host.m_actions.clear();
+        armed = true;
+        EXPECT_FALSE(m_collection.SelectNextActiveComponentMode()) << "component mode ended while cycling";
+        EXPECT_TRUE(m_host.m_actions.empty()) << "no actions for a component mode that ended";
+        EXPECT_TRUE(m_host.m_activeTypes.empty()) << "no change of type is announced";
+        EXPECT_TRUE(m_collection.ComponentModeInstantiated(late)) << ::testing::PrintToString(ModeLog());
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 12)));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(2), 22)));
+        EXPECT_EQ(std::count(ModeLog().begin(), ModeLog().end(), "drop late"), 0) << ::testing::PrintToString(ModeLog());
+        m_collection.EndComponentMode();
+    }
+
     TEST_F(ComponentModeCollectionTest, BeginAndEndInEveryOrderLeaveOneModeOrNone)
     {
         const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
