@@ -5,6 +5,7 @@
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Component/ComponentTestTypes.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -64,6 +65,32 @@ namespace
             "Transaction cannot be committed because it was never started.");
         EXPECT_EQ(Error(transaction->AddEntity(m_root.FindEntity(liveFrame))),
             "AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+    }
+
+    TEST_F(SliceCommitTest, ACommitTriedAgainAfterAFailureTakesTheInstanceAlong)
+    {
+        // A refused checkout leaves the transaction open for another try: the instances it takes along have been moved
+        // out of the editor's root slice and back in the meantime.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const Address door = Instantiate(m_door);
+        const VQ::EntityId livePanel = LiveId(door, PanelId);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        ASSERT_TRUE(transaction->AddEntity(Live(door, PanelId)));
+        const std::string path = m_temp.Path("project/room.slice");
+        m_host.m_allowCheckout = false;
+        EXPECT_NE(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+        m_host.m_allowCheckout = true;
+        EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+
+        auto saved = Load(path);
+        ASSERT_TRUE(saved);
+        auto* component = saved->FindComponent<VQ::SliceComponent>();
+        ASSERT_NE(component, nullptr);
+        ASSERT_EQ(component->GetSlices().size(), 1u);
+        EXPECT_EQ(component->GetSlices().front().GetInstances().size(), 1u) << "the panel went in with its instance";
+        EXPECT_NE(m_root.FindEntity(livePanel), nullptr);
+        EXPECT_TRUE(m_root.FindSlice(livePanel).IsValid());
     }
 
     TEST_F(SliceCommitTest, APushWritesTheLiveFieldsAndRemovals)
