@@ -214,6 +214,26 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 
+    TEST_F(SliceCommitTest, UndoingANewSliceSavedOverAFileGivesThatFileBack)
+    {
+        // A new slice saved where a file already was (the save dialog's "replace"): undo puts the file back as it was,
+        // and redo saves the new slice again.
+        const std::string path = m_temp.Path("project/room.slice");
+        std::ofstream(path, std::ios::binary) << "the room the user had";
+        auto created = SliceTransaction::BeginNewSlice("Room");
+        {
+            VqToolsFramework::ScopedUndoBatch outer("create");
+            ASSERT_EQ(Error(created->Commit(path.c_str(), nullptr, nullptr, 0)), "success");
+        }
+        ASSERT_TRUE(Load(path));
+        m_host.Undo();
+        EXPECT_EQ(Contents(path), "the room the user had");
+        m_host.Redo();
+        const auto saved = Load(path);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->GetName(), "Room");
+    }
+
     TEST_F(SliceCommitTest, ASaveWithoutAnUndoBatchIsStillWrittenAndHandsNoRecordToIt)
     {
         m_host.m_opensNoBatch = true;
