@@ -41,4 +41,40 @@ namespace VqTest
         }
         return outcome.get();
     }
+
+    //! The same for a call that must run on this thread (Qt's event loop and what it runs must): a watcher
+    //! thread fails the test and comes as the other end when the call has not ended after two seconds.
+    template<class Read>
+    auto ReadBesideFifoOnThisThread(const std::filesystem::path& fifo, Read read) -> decltype(read())
+    {
+        EXPECT_EQ(0, ::mkfifo(fifo.c_str(), 0600)) << fifo;
+        std::promise<void> ended;
+        auto watcher = std::async(std::launch::async,
+            [&fifo, callEnded = ended.get_future()]()
+            {
+                if (callEnded.wait_for(std::chrono::seconds(2)) != std::future_status::timeout)
+                {
+                    return;
+                }
+                ADD_FAILURE() << "the call waited on the FIFO " << fifo;
+                const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                {
+                    ::close(writer);
+                }
+                callEnded.wait();
+                if (reader >= 0)
+                {
+                    ::close(reader);
+                }
+            });
+        // Declared after the watcher, so ended before the watcher is waited for.
+        struct EndOnReturn
+        {
+            std::promise<void>& m_ended;
+            ~EndOnReturn() { m_ended.set_value(); }
+        } endOnReturn{ ended };
+        return read();
+    }
 } // namespace VqTest

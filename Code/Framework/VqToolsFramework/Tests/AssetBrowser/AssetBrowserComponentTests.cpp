@@ -303,6 +303,42 @@ namespace
         m_component.Deactivate();
     }
 
+    TEST_F(AssetBrowserComponentTest, ARebuildAskedForWhileOneIsUnderWayJoinsItsReset)
+    {
+        // The model's listeners pair every begun reset with its end: a second rebuild before the first one's pass is
+        // read is the same reset, ended once, and the tree it ends with is whole.
+        for (const bool fromFileInfo : { true, false })
+        {
+            SCOPED_TRACE(fromFileInfo ? "a file-info rebuild" : "the database announced again");
+            m_component.Activate();
+            m_component.OnSystemTick();
+            AssetBrowserModel* model = m_component.GetAssetBrowserModel();
+            ASSERT_NE(model, nullptr);
+            std::vector<std::string> heard;
+            QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&heard] { heard.push_back("about to reset"); });
+            QObject::connect(model, &QAbstractItemModel::modelReset, [&heard] { heard.push_back("reset"); });
+            AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+            if (fromFileInfo)
+            {
+                Push(FileInfosNotificationMessage::Synchronize, 0);
+            }
+            else
+            {
+                AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+            }
+            m_component.OnSystemTick(); // within the first pass's gathering pause
+            ASSERT_TRUE(TickUntil([&heard] { return !heard.empty() && heard.back() == "reset"; }));
+            for (int tick = 0; tick < 30; ++tick)
+            {
+                m_component.OnSystemTick();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(heard, (std::vector<std::string>{ "about to reset", "reset" }));
+            EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+            m_component.Deactivate();
+        }
+    }
+
     //! The favourites manager and the views an activation makes wait for its readiness: every activation announces it.
     TEST_F(AssetBrowserComponentTest, EachActivationAnnouncesReadinessOnItsFirstTick)
     {

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,43 @@ namespace ComponentModeCollectionTests
         }
     }
 
+    TEST_F(ComponentModeCollectionTest, AModeMadeInPlaceOfOneDroppedWhileCyclingIsNotTakenForIt)
+    {
+        // A builder that ends component mode and starts editing another entity drops the modes the cycle still has to
+        // visit; the mode it makes may be given the memory of one of them, and is still a mode of its own.
+        const VQ::EntityComponentIdPair late(VQ::EntityId(5), 50);
+        bool armed = false;
+        for (VQ::u64 entity : { 1, 2 })
+        {
+            Add(entity, VQ::ComponentId(entity * 10 + 1), TypeA, entity == 1 ? "a1" : "a2");
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(entity), VQ::ComponentId(entity * 10 + 2));
+            m_collection.AddComponentMode(pair, TypeB,
+                [this, &armed, pair, late]() -> std::unique_ptr<ComponentMode>
+                {
+                    auto built = std::make_unique<TestMode>(pair, TypeB, "b", VQStd::vector<ActionOverride>{});
+                    if (std::exchange(armed, false))
+                    {
+                        m_collection.EndComponentMode();
+                        m_collection.AddComponentMode(late, TypeA, [late]() -> std::unique_ptr<ComponentMode>
+                            { return std::make_unique<TestMode>(late, TypeA, "late", VQStd::vector<ActionOverride>{}); });
+                    }
+                    return built;
+                });
+        }
+        m_collection.BeginComponentMode();
+        ModeLog().clear();
+        m_host.m_actions.clear();
+        armed = true;
+        EXPECT_FALSE(m_collection.SelectNextActiveComponentMode()) << "component mode ended while cycling";
+        EXPECT_TRUE(m_host.m_actions.empty()) << "no actions for a component mode that ended";
+        EXPECT_TRUE(m_host.m_activeTypes.empty()) << "no change of type is announced";
+        EXPECT_TRUE(m_collection.ComponentModeInstantiated(late)) << ::testing::PrintToString(ModeLog());
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 12)));
+        EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(2), 22)));
+        EXPECT_EQ(std::count(ModeLog().begin(), ModeLog().end(), "drop late"), 0) << ::testing::PrintToString(ModeLog());
+        m_collection.EndComponentMode();
+    }
+
     TEST_F(ComponentModeCollectionTest, BeginAndEndInEveryOrderLeaveOneModeOrNone)
     {
         const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
@@ -558,6 +596,84 @@ namespace ComponentModeCollectionTests
         EXPECT_EQ(ModeLog(), std::vector<std::string>{ "drop a" });
         EXPECT_FALSE(m_collection.InComponentMode());
         EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 11)));
+    }
+
+    //! Ends component mode from inside the tracker's announcement that it went on, or off.
+    class EndingListener : public ViewportEditorModeNotificationsBus::Handler
+    {
+    public:
+        EndingListener(ComponentModeCollection& collection, bool onActivation)
+            : m_collection(collection), m_onActivation(onActivation)
+        {
+            BusConnect(ContextId);
+        }
+        ~EndingListener() override { BusDisconnect(); }
+        void OnEditorModeActivated(const ViewportEditorModesInterface&, ViewportEditorMode) override
+        {
+            if (m_onActivation)
+            {
+                m_collection.EndComponentMode();
+            }
+        }
+        void OnEditorModeDeactivated(const ViewportEditorModesInterface&, ViewportEditorMode) override
+        {
+            if (!m_onActivation)
+            {
+                m_collection.EndComponentMode();
+            }
+        }
+        ComponentModeCollection& m_collection;
+        bool m_onActivation;
+    };
+
+    TEST_F(ComponentModeCollectionTest, TheUndoHistoryEndsAsComponentModeDidWhateverEndsIt)
+    {
+        // The last step in the history says where component mode is: its undo and redo must not take the editor into a
+        // component mode with nothing to edit and no "Done" to leave it.
+        const std::vector<std::string> left{ "begin Stopped Editing Component", "end" };
+        struct Case
+        {
+            const char* what;
+            bool begin;
+            std::optional<bool> endFromListenerOnActivation;
+            std::vector<std::string> history;
+        };
+        const Case cases[] = {
+            { "ended from inside its beginning", true, true, left },
+            { "ended again from inside its end", true, false, left },
+            { "ended without a beginning", false, std::nullopt, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ComponentModeCollection collection(&m_tracker);
+            std::optional<EndingListener> listener;
+            if (c.endFromListenerOnActivation)
+            {
+                listener.emplace(collection, *c.endFromListenerOnActivation);
+            }
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
+            collection.AddComponentMode(pair, TypeA, [pair]() -> std::unique_ptr<ComponentMode>
+                { return std::make_unique<TestMode>(pair, TypeA, "a", VQStd::vector<ActionOverride>{}); });
+            m_tools.m_log.clear();
+            if (c.begin)
+            {
+                collection.BeginComponentMode();
+                if (!c.endFromListenerOnActivation || !*c.endFromListenerOnActivation)
+                {
+                    m_tools.m_log.clear();
+                    collection.EndComponentMode();
+                }
+            }
+            else
+            {
+                collection.EndComponentMode();
+            }
+            EXPECT_EQ(m_tools.m_log, c.history);
+            EXPECT_FALSE(collection.InComponentMode());
+            EXPECT_FALSE(collection.ComponentModeInstantiated(pair));
+            EXPECT_FALSE(m_tracker.GetViewportEditorModes({ ContextId })->IsModeActive(ViewportEditorMode::Component));
+        }
     }
 
     TEST_F(ComponentModeCollectionTest, EnteringAndLeavingAreUndoStepsExceptDuringUndo)

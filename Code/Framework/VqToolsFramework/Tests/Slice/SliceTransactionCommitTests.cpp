@@ -5,6 +5,7 @@
 #include <VqToolsFramework/Slice/SliceTransaction.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Component/ComponentTestTypes.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -64,6 +65,32 @@ namespace
             "Transaction cannot be committed because it was never started.");
         EXPECT_EQ(Error(transaction->AddEntity(m_root.FindEntity(liveFrame))),
             "AddEntity() is only valid during during a transaction. This transaction may've already been committed.");
+    }
+
+    TEST_F(SliceCommitTest, ACommitTriedAgainAfterAFailureTakesTheInstanceAlong)
+    {
+        // A refused checkout leaves the transaction open for another try: the instances it takes along have been moved
+        // out of the editor's root slice and back in the meantime.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const Address door = Instantiate(m_door);
+        const VQ::EntityId livePanel = LiveId(door, PanelId);
+        auto transaction = SliceTransaction::BeginNewSlice("Room");
+        ASSERT_TRUE(transaction->AddEntity(Live(door, PanelId)));
+        const std::string path = m_temp.Path("project/room.slice");
+        m_host.m_allowCheckout = false;
+        EXPECT_NE(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+        m_host.m_allowCheckout = true;
+        EXPECT_EQ(Error(transaction->Commit(path.c_str(), nullptr, nullptr, SliceTransaction::CommitWithoutUndo)), "success");
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+
+        auto saved = Load(path);
+        ASSERT_TRUE(saved);
+        auto* component = saved->FindComponent<VQ::SliceComponent>();
+        ASSERT_NE(component, nullptr);
+        ASSERT_EQ(component->GetSlices().size(), 1u);
+        EXPECT_EQ(component->GetSlices().front().GetInstances().size(), 1u) << "the panel went in with its instance";
+        EXPECT_NE(m_root.FindEntity(livePanel), nullptr);
+        EXPECT_TRUE(m_root.FindSlice(livePanel).IsValid());
     }
 
     TEST_F(SliceCommitTest, APushWritesTheLiveFieldsAndRemovals)
@@ -185,6 +212,26 @@ namespace
         EXPECT_TRUE(std::filesystem::exists(path));
         m_host.Undo();
         EXPECT_FALSE(std::filesystem::exists(path));
+    }
+
+    TEST_F(SliceCommitTest, UndoingANewSliceSavedOverAFileGivesThatFileBack)
+    {
+        // A new slice saved where a file already was (the save dialog's "replace"): undo puts the file back as it was,
+        // and redo saves the new slice again.
+        const std::string path = m_temp.Path("project/room.slice");
+        std::ofstream(path, std::ios::binary) << "the room the user had";
+        auto created = SliceTransaction::BeginNewSlice("Room");
+        {
+            VqToolsFramework::ScopedUndoBatch outer("create");
+            ASSERT_EQ(Error(created->Commit(path.c_str(), nullptr, nullptr, 0)), "success");
+        }
+        ASSERT_TRUE(Load(path));
+        m_host.Undo();
+        EXPECT_EQ(Contents(path), "the room the user had");
+        m_host.Redo();
+        const auto saved = Load(path);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->GetName(), "Room");
     }
 
     TEST_F(SliceCommitTest, ASaveWithoutAnUndoBatchIsStillWrittenAndHandsNoRecordToIt)

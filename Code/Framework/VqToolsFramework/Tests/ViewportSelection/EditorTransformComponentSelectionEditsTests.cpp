@@ -539,6 +539,35 @@ namespace EditorTransformComponentSelectionEditsTests
         }
     }
 
+    TEST_F(TransformEditsTest, ATranslationCopyToAPointThatIsNotANumberChangesNothingAndSaysSo)
+    {
+        // Scripts hand over any vector: one with a non-number would put every selected entity and the
+        // manipulators nowhere.
+        using Copy = void (Requests::*)(const VQ::Vector3&);
+        const std::pair<Copy, const char*> copies[] = {
+            { &Requests::CopyTranslationToSelectedEntitiesGroup, "Ditto translation group" },
+            { &Requests::CopyTranslationToSelectedEntitiesIndividual, "Ditto translation individual" },
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        for (const auto& [copy, name] : copies)
+        {
+            for (const VQ::Vector3& nowhere : { VQ::Vector3(nan, 0.0f, 0.0f), VQ::Vector3(0.0f, -inf, 0.0f) })
+            {
+                Select(Ids({ 1, 2 }));
+                const VQ::Vector3 manipulators = ManipulatorPosition();
+                m_trace.Clear();
+                Request(copy, nowhere);
+                EXPECT_TRUE(Near(Position(1), VQ::Vector3(-2.0f, 0.0f, 0.0f))) << name;
+                EXPECT_TRUE(Near(Position(2), VQ::Vector3(2.0f, 0.0f, 0.0f))) << name;
+                EXPECT_TRUE(Near(ManipulatorPosition(), manipulators)) << name;
+                EXPECT_TRUE(m_world.m_host.m_undoSteps.empty()) << name;
+                ASSERT_EQ(m_trace.Warnings().size(), 1u) << name;
+                EXPECT_NE(m_trace.Warnings().front().find(std::string(name) + " needs a finite point"), std::string::npos);
+            }
+        }
+    }
+
     TEST(TransformEditSnapping, ASelectedParentAndChildBothLandOnTheGridWhicheverComesFirstInTheSelection)
     {
         // Swapping the roles of the two ids lets the selection's own order meet the child first at least once.

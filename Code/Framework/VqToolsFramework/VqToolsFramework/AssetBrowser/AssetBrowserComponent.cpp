@@ -308,9 +308,13 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserComponent::PopulateAssets()
     {
-        m_rebuildPending.exchange(true);
+        // A rebuild asked for while one is under way joins its reset: the views hear one beginning and one end.
+        const bool resetBegun = m_rebuildPending.exchange(true);
         m_workerPassDone.exchange(false);
-        m_model->BeginReset();
+        if (!resetBegun)
+        {
+            m_model->BeginReset();
+        }
         m_entryTreeRoot->PrepareForReset();
         m_entryChangeset->PopulateEntries();
         NotifyUpdateThread();

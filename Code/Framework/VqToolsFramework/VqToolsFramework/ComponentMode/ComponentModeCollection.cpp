@@ -221,6 +221,12 @@ namespace VqToolsFramework::ComponentModeFramework
         {
             m_viewportEditorModeTracker->ActivateMode(EditorViewport(), ViewportEditorMode::Component);
         }
+        // A listener of the tracker ended component mode again, and recorded that as the last step: an entering
+        // step after it would leave a history whose redo enters a component mode with nothing to edit.
+        if (m_state != State::ComponentModeActive)
+        {
+            return;
+        }
 
         if (!m_entitiesAndComponentModes.empty())
         {
@@ -233,10 +239,23 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeCollection::EndComponentMode()
     {
-        RecordTransition(StoppedEditingComponent, false);
+        // Asked again from inside an end (a listener of the tracker's deactivation), the end under way finishes it; a
+        // second leaving step would be one more undo that re-enters component mode.
+        if (m_state == State::ComponentModeEnding)
+        {
+            return;
+        }
+        // Only leaving component mode is a step and news for the tracker: without a beginning, the modes and builders
+        // gathered so far are dropped and nothing else happens.
+        const bool leaving = m_state == State::ComponentModeActive;
+        if (leaving)
+        {
+            RecordTransition(StoppedEditingComponent, false);
+        }
 
         m_state = State::ComponentModeEnding;
-        if (m_viewportEditorModeTracker)
+        ++m_endings;
+        if (leaving && m_viewportEditorModeTracker)
         {
             m_viewportEditorModeTracker->DeactivateMode(EditorViewport(), ViewportEditorMode::Component);
         }
@@ -428,10 +447,17 @@ namespace VqToolsFramework::ComponentModeFramework
         const VQ::Uuid activeType = m_activeComponentTypes[m_selectedComponentModeIndex];
 
         // The builders, the viewport controls and the border may add modes or end component mode: the walk goes over
-        // the modes there when it began and skips those dropped meanwhile, as the other walks over the modes do.
+        // the modes there when it began and skips those dropped meanwhile, as the other walks over the modes do. An end
+        // drops every mode the walk began with, and a mode made after it may have the address of one of them: the walk
+        // stops there rather than take the new mode for the old.
+        const VQ::u64 endings = m_endings;
         const VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes = ModesNow();
         for (const auto& [entityId, mode] : modes)
         {
+            if (m_endings != endings)
+            {
+                break;
+            }
             if (!Holds(mode))
             {
                 continue;
@@ -455,6 +481,10 @@ namespace VqToolsFramework::ComponentModeFramework
             // A copy: a builder that adds modes moves the stored builders while it runs.
             const ComponentModeFactoryFunction build = builder->m_componentModeBuilder;
             std::unique_ptr<ComponentMode> built = build();
+            if (m_endings != endings)
+            {
+                break; // ended while the new mode was built: the new one goes with it
+            }
             const auto entry = std::find_if(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
                 [mode = mode](const EntityAndComponentMode& candidate) { return candidate.m_componentMode.get() == mode; });
             if (entry == m_entitiesAndComponentModes.end())
@@ -478,6 +508,12 @@ namespace VqToolsFramework::ComponentModeFramework
                     VQStd::optional<VQStd::function<void()>>(
                         []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); }));
             }
+        }
+        if (m_endings != endings)
+        {
+            // Component mode ended on the way: there is no change of type to offer actions for or to announce, whatever
+            // was gathered for a component mode to come.
+            return false;
         }
 
         RefreshActions();

@@ -106,6 +106,8 @@ namespace VqToolsFramework::ComponentModeFramework
         //! Last, so that it goes first: its connections last exactly as long as the collection.
         ComponentModeActionHandler m_actionHandler;
         int m_modeWalks = 0;
+        //! Counts the ends: a walk that sees it change knows every mode it began with is gone.
+        VQ::u64 m_endings = 0;
         VQStd::vector<std::unique_ptr<ComponentMode>> m_retiredModes;
     };
 } // namespace VqToolsFramework::ComponentModeFramework

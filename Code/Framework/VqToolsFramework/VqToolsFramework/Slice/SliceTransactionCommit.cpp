@@ -307,14 +307,15 @@ namespace VqToolsFramework::SliceUtilities
             }
         }
 
-        // The live instances go back to the editor's root slice they came from.
-        for (auto& [liveAddress, toPush] : m_addedSliceInstances)
+        // The live instances go back to the editor's root slice they came from. Each entry is then keyed by where its
+        // instance lives now: a commit tried again after a failure takes it from there, not from the address it had
+        // before this one moved it out and back (which names no instance any more).
+        const auto giveBack = [](VQ::SliceComponent::SliceInstanceAddress inWorking) -> VQ::SliceComponent::SliceInstanceAddress
         {
-            VQ::SliceComponent::SliceInstanceAddress inWorking = toPush.m_instanceAddress;
             if (!inWorking.GetInstance() || !inWorking.GetInstance()->GetInstantiated() ||
                 inWorking.GetInstance()->GetInstantiated()->m_entities.empty())
             {
-                continue;
+                return inWorking;
             }
             const VQ::EntityId firstId = inWorking.GetInstance()->GetInstantiated()->m_entities.front()->GetId();
             VqFramework::EntityContextId contextId = VqFramework::EntityContextId::CreateNull();
@@ -322,7 +323,7 @@ namespace VqToolsFramework::SliceUtilities
             if (contextId.IsNull())
             {
                 VQ_Error("SliceTransaction", false, "Failed to get owning context id for entity being added, slice instance will be lost.");
-                continue;
+                return inWorking;
             }
             VQ::SliceComponent* rootSlice = nullptr;
             VqFramework::SliceEntityOwnershipServiceRequestBus::EventResult(
@@ -330,10 +331,19 @@ namespace VqToolsFramework::SliceUtilities
             if (!rootSlice)
             {
                 VQ_Error("SliceTransaction", false, "Failed to get root slice of context for entity being added, slice instance will be lost.");
-                continue;
+                return inWorking;
             }
-            rootSlice->AddSliceInstance(inWorking.GetReference(), inWorking.GetInstance());
+            const VQ::SliceComponent::SliceInstanceAddress home = rootSlice->AddSliceInstance(inWorking.GetReference(), inWorking.GetInstance());
+            return home.GetInstance() ? home : inWorking;
+        };
+        SliceInstanceToPushMap rekeyed;
+        for (auto& [liveAddress, toPush] : m_addedSliceInstances)
+        {
+            // An instance that never left keeps its address.
+            const VQ::SliceComponent::SliceInstanceAddress home = toPush.m_instanceAddress.GetInstance() ? giveBack(toPush.m_instanceAddress) : liveAddress;
+            rekeyed.emplace(home, std::move(toPush));
         }
+        m_addedSliceInstances = std::move(rekeyed);
         return asset;
     }
 

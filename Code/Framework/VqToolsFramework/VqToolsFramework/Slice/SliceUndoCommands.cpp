@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Utils/WholeFile.h>
 
 namespace VqToolsFramework
 {
@@ -138,6 +139,19 @@ namespace VqToolsFramework
             {
                 VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveBefore");
                 SerializeSliceRoot(before, m_sliceAssetBeforeData, context);
+            }
+            else if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+                     fileIO && fileIO->Exists(m_filePath.c_str()) && !fileIO->IsDirectory(m_filePath.c_str()) &&
+                     !VQ::Utils::NamesAPipe(m_filePath.c_str()))
+            {
+                // A new slice saved where a file already was (the save dialog's "replace"): undoing the save gives that
+                // file back as it was, rather than deleting what the user had there.
+                const VQ::Utils::FileReadOutcome<VQStd::string> existing = VQ::Utils::ReadFile<VQStd::string>(VQ::IO::PathView(m_filePath));
+                if (existing.IsSuccess())
+                {
+                    m_sliceAssetBeforeData.assign(existing.GetValue().begin(), existing.GetValue().end());
+                    m_sliceIsNew = false;
+                }
             }
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDiskCommand::Capture:SaveAfter");
             SerializeSliceRoot(after, m_sliceAssetAfterData, context);

@@ -110,6 +110,15 @@ namespace VqToolsFramework
             return accepted ? std::optional<VQ::Quaternion>(orientation.GetNormalized()) : std::nullopt;
         }
 
+        //! A point with a non-number or an infinity in it would put every selected entity, and the manipulators that
+        //! follow them, nowhere: such a request is refused with a warning.
+        bool AcceptedPoint(const char* edit, const VQ::Vector3& point)
+        {
+            const bool accepted = point.IsFinite();
+            VQ_Warning("EditorTransformComponentSelection", accepted, "%s needs a finite point; nothing was changed.", edit);
+            return accepted;
+        }
+
         void AnnounceTransformsChanged(const EntityIdList& entityIds)
         {
             EditorTransformChangeNotificationBus::Broadcast(&EditorTransformChangeNotifications::OnEntityTransformChanged, entityIds);
@@ -137,6 +146,10 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (!AcceptedPoint("Ditto translation group", translation))
+        {
+            return;
+        }
         ScopedUndoBatch undoBatch("Ditto translation group");
         const VQ::Vector3 start = m_entityIdManipulators.m_manipulators->GetLocalTransform().GetTranslation();
         RecordTranslationCopy(translation, undoBatch);
@@ -157,6 +170,10 @@ namespace VqToolsFramework
     void EditorTransformComponentSelection::CopyTranslationToSelectedEntitiesIndividual(const VQ::Vector3& translation)
     {
         if (m_mode != Mode::Translation || !m_entityIdManipulators.m_manipulators)
+        {
+            return;
+        }
+        if (!AcceptedPoint("Ditto translation individual", translation))
         {
             return;
         }

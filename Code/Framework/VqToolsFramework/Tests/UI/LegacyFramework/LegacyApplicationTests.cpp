@@ -14,6 +14,7 @@
 #include <Component/ComponentTestTypes.h>
 #include "Common/TempFolder.h"
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/ReadBesideFifo.h>
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -401,11 +402,14 @@ namespace
             const char* m_switch;
             QString m_styleSheet;
             bool m_defaultChosen;
+            //! The named style is a FIFO: no style sheet, and never waited on.
+            bool m_fifo = false;
         };
         const Case cases[] = {
             { "--nostyle", QString(), false },
             { "--forcestyle=mine", QStringLiteral("QLabel { color: red; }"), false },
             { "--forcestyle=missing", QString(), true },
+            { "--forcestyle=pipe", QString(), true, true },
         };
         for (const Case& c : cases)
         {
@@ -416,9 +420,18 @@ namespace
             char program[] = "tool";
             std::string option = c.m_switch;
             char* argv[] = { program, option.data(), nullptr };
+            const auto run = [this, &argv]
             {
                 TestApplication application(2, argv);
                 RunTool(application, ToolName("LegacyStyle"));
+            };
+            if (c.m_fifo)
+            {
+                VqTest::ReadBesideFifoOnThisThread(styles + "/pipe.css", run);
+            }
+            else
+            {
+                run();
             }
             if (c.m_defaultChosen)
             {

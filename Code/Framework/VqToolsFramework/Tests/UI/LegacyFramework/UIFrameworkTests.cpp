@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
@@ -260,6 +261,44 @@ namespace
         action.setData(QStringLiteral("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
         m_framework.OnShowWindowTriggered(&action);
         EXPECT_EQ(listener.m_shown, VQ::Uuid::CreateString("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
+    }
+
+    TEST_F(UIFrameworkTest, ARunAskedForWhileRunningOrAfterTheQuitLeavesAToolThatQuits)
+    {
+        // A second Run is the same run: the quit asked for afterwards still ends the loop that is running, and a
+        // run after the tool has quit does not start a loop that no quit can end.
+        m_framework.Deactivate();
+        const auto run = [] { LegacyFramework::CoreMessagesBus::Broadcast(&LegacyFramework::CoreMessages::Run); };
+        const auto quit = [] { FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit); };
+        for (const bool nested : { true, false })
+        {
+            SCOPED_TRACE(nested ? "Run from inside the running loop" : "Run again after the tool quit");
+            Framework framework;
+            framework.Init();
+            framework.Activate();
+            QuitListener listener;
+            bool forcedOut = false;
+            // Ends a loop that the quit protocol failed to end, so that the failure is seen rather than hung on.
+            QTimer safety;
+            safety.setSingleShot(true);
+            QObject::connect(&safety, &QTimer::timeout, [&forcedOut] { forcedOut = true; QCoreApplication::exit(1); });
+
+            QTimer::singleShot(0, [&] { if (nested) { run(); } quit(); });
+            safety.start(3000);
+            run();
+            safety.stop();
+            EXPECT_FALSE(forcedOut) << "the first run's loop did not end on the quit";
+            if (!nested)
+            {
+                QTimer::singleShot(0, quit);
+                safety.start(3000);
+                run();
+                safety.stop();
+                EXPECT_FALSE(forcedOut) << "a run after the quit started a loop no quit ends";
+            }
+            EXPECT_EQ(std::count(listener.m_events.begin(), listener.m_events.end(), "OnQuitPhaseOne"), 1);
+            framework.Deactivate();
+        }
     }
 
     //! A running ticker whose ticks are counted on the main thread; stopped, drained and freed at the end.

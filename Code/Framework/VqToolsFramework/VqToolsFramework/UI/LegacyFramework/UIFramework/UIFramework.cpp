@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <functional>
@@ -129,7 +130,9 @@ namespace VqToolsFramework
                 const QString forced = QStringLiteral("UI:%1.css").arg(QString::fromUtf8(commandLine->GetSwitchValue("forcestyle", 0).c_str()));
                 QString styleSheet;
                 QString error;
-                if (QFile::exists(forced) && ReadStyleSheet(forced, styleSheet, error))
+                // Only a plain file is a style: opening a FIFO of that name would wait for a writer before the tool
+                // ever showed, and a device would be read without end.
+                if (QFileInfo(forced).isFile() && ReadStyleSheet(forced, styleSheet, error))
                 {
                     application->setStyleSheet(styleSheet);
                     useDefault = false;
@@ -156,6 +159,13 @@ namespace VqToolsFramework
 
     void Framework::Run()
     {
+        // The tool has one loop. Asked from inside it, Qt would refuse a second one at once, and this run's ending would
+        // take the ticker and the quit of the loop still running with it; after the quit, the tool's parts are torn
+        // down and a new loop could never be quit again.
+        if (m_running || m_quitting)
+        {
+            return;
+        }
         QCoreApplication::setOrganizationName(QStringLiteral("Morva"));
         QCoreApplication::setApplicationName(QStringLiteral("Morva Studio"));
         if (LegacyFramework::IsGUIMode())
