@@ -516,3 +516,83 @@ namespace VqTest
         EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
     }
 } // namespace VqTest
+
+namespace VqTest
+{
+    //! What a listener of the game mode does when it hears of the end of a game.
+    struct OnStoppedCase
+    {
+        const char* m_name;
+        bool m_startAgain; //!< a "play again" listener; otherwise one that stops once more
+    };
+
+    class PlayInEditorOnStoppedTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<OnStoppedCase>
+    {
+    };
+
+    TEST_P(PlayInEditorOnStoppedTest, AGameModeListenerMayStartOrStopAgainFromTheStoppedSignal)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_trace.Clear();
+        m_recorder.m_log.clear();
+
+        bool acted = false;
+        VqToolsFramework::GameModeEvent::Handler listener(
+            [&](GameModeState state)
+            {
+                if (state != GameModeState::Stopped || acted)
+                {
+                    return;
+                }
+                acted = true;
+                if (GetParam().m_startAgain)
+                {
+                    m_service->StartPlayInEditor();
+                }
+                else
+                {
+                    m_service->StopPlayInEditor();
+                }
+            });
+        m_service->ConnectGameModeEventHandler(listener);
+        m_service->StopPlayInEditor();
+        ASSERT_TRUE(acted);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+
+        if (GetParam().m_startAgain)
+        {
+            // The game started from the listener runs: its level is converted and the editor entities rest again.
+            const std::vector<std::string> modes = m_recorder.Only("St");
+            EXPECT_EQ(modes.back(), "Started");
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                if (entity->GetName() != "resting" && m_recorder.m_registered.count(entity->GetId()) != 0)
+                {
+                    EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str();
+                }
+            }
+            // And it can be stopped like any other.
+            listener.Disconnect();
+            m_recorder.m_log.clear();
+            m_service->StopPlayInEditor();
+            EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+            EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+            EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        }
+        else
+        {
+            EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+            EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnStoppedTest,
+        ::testing::Values(OnStoppedCase{ "StartAgain", true }, OnStoppedCase{ "StopAgain", false }),
+        [](const ::testing::TestParamInfo<OnStoppedCase>& info) { return std::string(info.param.m_name); });
+} // namespace VqTest

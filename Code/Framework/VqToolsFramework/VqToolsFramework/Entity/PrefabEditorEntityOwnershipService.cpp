@@ -722,7 +722,11 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::StopPlayInEditor()
     {
-        if (m_rootInstance && m_playInEditorData.m_isEnabled)
+        // Cleared before anything is told of the end: the stop callback's listeners may stop again, which must find
+        // nothing left to stop, or play again, which must start a game this stop does not then mark as over.
+        const bool wasPlaying = m_playInEditorData.m_isEnabled;
+        m_playInEditorData.m_isEnabled = false;
+        if (m_rootInstance && wasPlaying)
         {
             auto& container = m_playInEditorData.m_entities;
             VQ_Assert(container.IsSet(),
@@ -757,7 +761,6 @@ namespace VqToolsFramework
                 VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
             }
         }
-        m_playInEditorData.m_isEnabled = false;
     }
 
     void PrefabEditorEntityOwnershipService::PendingStop::Finish()
