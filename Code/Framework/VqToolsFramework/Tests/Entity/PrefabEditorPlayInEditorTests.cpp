@@ -74,7 +74,14 @@ namespace VqTest
 
         void OnPreGameEntitiesStarted() override { m_log.push_back("pre-game"); }
         void OnGameEntitiesStarted() override { m_log.push_back("game started"); }
-        void OnGameEntitiesReset() override { m_log.push_back("game reset"); }
+        void OnGameEntitiesReset() override
+        {
+            m_log.push_back("game reset");
+            if (m_onGameReset)
+            {
+                m_onGameReset();
+            }
+        }
         void OnRootSpawnableReady(VQ::Data::Asset<VqFramework::Spawnable> root, VQ::u32 generation) override
         {
             m_log.push_back("ready " + std::to_string(generation));
@@ -138,6 +145,8 @@ namespace VqTest
         std::map<VQ::EntityId, VQ::Entity*> m_registered;
         //! Runs after each activation is logged, as a listener of the entity would.
         std::function<void(const VQ::EntityId&)> m_onActivated;
+        //! Runs after the reset notice is logged, as a listener of the game context would.
+        std::function<void()> m_onGameReset;
     };
 
     class PlayInEditorTest : public SpawnableConversionFixture
@@ -595,4 +604,31 @@ namespace VqTest
     INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnStoppedTest,
         ::testing::Values(OnStoppedCase{ "StartAgain", true }, OnStoppedCase{ "StopAgain", false }),
         [](const ::testing::TestParamInfo<OnStoppedCase>& info) { return std::string(info.param.m_name); });
+} // namespace VqTest
+
+namespace VqTest
+{
+    TEST_F(PlayInEditorTest, AListenerOfTheGameResetMayDestroyTheServiceThatIsStopping)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        // The editor closes the level's owner the moment the game is reset, from inside the stop.
+        m_recorder.m_onGameReset = [this]()
+        {
+            m_recorder.m_onGameReset = nullptr;
+            m_service->Destroy();
+            m_service.reset();
+        };
+        PrefabEditorEntityOwnershipService* stopping = m_service.get();
+        stopping->StopPlayInEditor();
+
+        EXPECT_EQ(m_service, nullptr);
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("game reset").size(), 1u);
+        // Its game-mode event went with it: nobody is left to hear the end.
+        EXPECT_TRUE(m_recorder.Only("Stopped").empty());
+        m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+    }
 } // namespace VqTest

@@ -740,6 +740,7 @@ namespace VqToolsFramework
             pending->m_assets = m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets();
             pending->m_deactivatedEntities = std::move(m_playInEditorData.m_deactivatedEntities);
             pending->m_gameModeEvent = &m_gameModeEvent;
+            pending->m_serviceAlive = m_alive;
             m_playInEditorData.m_deactivatedEntities.clear();
             std::erase_if(m_pendingStops, [](const std::shared_ptr<PendingStop>& stop) { return stop->m_finished; });
             m_pendingStops.push_back(pending);
@@ -797,7 +798,11 @@ namespace VqToolsFramework
         }
         VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
-        m_gameModeEvent->Signal(GameModeState::Stopped);
+        // A listener of the reset may have destroyed the service, and its game-mode event and listeners with it.
+        if (!m_serviceAlive.expired())
+        {
+            m_gameModeEvent->Signal(GameModeState::Stopped);
+        }
     }
 
     void PrefabEditorEntityOwnershipService::FinishPendingStops()

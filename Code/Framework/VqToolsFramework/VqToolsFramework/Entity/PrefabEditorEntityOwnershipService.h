@@ -151,6 +151,8 @@ namespace VqToolsFramework
             //! In deactivation order, each with its id to find it again by.
             VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> m_deactivatedEntities;
             GameModeEvent* m_gameModeEvent = nullptr;
+            //! Expires with the service, whose event the record signals: a listener of the stop may destroy it.
+            std::weak_ptr<const bool> m_serviceAlive;
             bool m_finished = false;
 
             //! Reactivates, releases and unregisters, notifies; once.
@@ -160,6 +162,7 @@ namespace VqToolsFramework
 
         PlayInEditorData m_playInEditorData;
         VQStd::vector<std::shared_ptr<PendingStop>> m_pendingStops;
+        std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
         std::unique_ptr<Prefab::Instance> m_rootInstance;
         Prefab::PrefabOverridePublicHandler m_prefabOverridePublicHandler;
         Prefab::PrefabFocusInterface* m_prefabFocusInterface = nullptr;
