@@ -632,3 +632,39 @@ namespace VqTest
         m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
     }
 } // namespace VqTest
+
+namespace VqTest
+{
+    TEST_F(PlayInEditorTest, AStartAskedForWhileTheEditorEntitiesComeBackPlaysOnceTheStopHasEnded)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        // The first editor entity back asks for another game ("play again" bound to the entity waking up).
+        m_recorder.m_onActivated = [this](const VQ::EntityId&)
+        {
+            m_recorder.m_onActivated = nullptr;
+            m_service->StartPlayInEditor();
+        };
+        m_service->StopPlayInEditor();
+
+        // The stop ends completely, then the new game starts: it is the last word, and every editor entity rests in it.
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), "Started");
+        EXPECT_LT(m_recorder.IndexOf("game reset"), m_recorder.IndexOf("pre-game"));
+        EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+        for (VQ::Entity* entity : m_editorEntities)
+        {
+            if (m_recorder.m_registered.count(entity->GetId()) != 0)
+            {
+                EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str() << " is awake during the game";
+            }
+        }
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+    }
+} // namespace VqTest

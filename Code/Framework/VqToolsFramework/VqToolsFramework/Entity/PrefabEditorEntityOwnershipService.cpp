@@ -29,6 +29,8 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -655,6 +657,14 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::StartPlayInEditor()
     {
+        // Asked for by a listener of a stop still under way (an editor entity waking up, the reset or the
+        // Stopped notice): played once that stop has ended, or the game would run beside editor entities still
+        // to come back and be announced as stopped after it started.
+        if (m_finishingStops > 0)
+        {
+            m_startAfterStops = true;
+            return;
+        }
         // A stop still waiting for the spawn queue ends before the next game begins; finished later, it would wake
         // the editor entities that this game puts to rest and announce the end of the game still running.
         FinishPendingStops();
@@ -726,6 +736,7 @@ namespace VqToolsFramework
         // nothing left to stop, or play again, which must start a game this stop does not then mark as over.
         const bool wasPlaying = m_playInEditorData.m_isEnabled;
         m_playInEditorData.m_isEnabled = false;
+        m_startAfterStops = false;
         if (m_rootInstance && wasPlaying)
         {
             auto& container = m_playInEditorData.m_entities;
@@ -739,6 +750,7 @@ namespace VqToolsFramework
             auto pending = std::make_shared<PendingStop>();
             pending->m_assets = m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets();
             pending->m_deactivatedEntities = std::move(m_playInEditorData.m_deactivatedEntities);
+            pending->m_service = this;
             pending->m_gameModeEvent = &m_gameModeEvent;
             pending->m_serviceAlive = m_alive;
             m_playInEditorData.m_deactivatedEntities.clear();
@@ -771,6 +783,11 @@ namespace VqToolsFramework
             return;
         }
         m_finished = true;
+        const std::weak_ptr<const bool> serviceAlive = m_serviceAlive;
+        if (!serviceAlive.expired())
+        {
+            ++m_service->m_finishingStops;
+        }
         // Activating an entity reaches its listeners, which may destroy entities still to come back (or one
         // went while the game ran): each is found again by its id and skipped once it is gone.
         for (auto it = m_deactivatedEntities.rbegin(); it != m_deactivatedEntities.rend(); ++it)
@@ -799,9 +816,13 @@ namespace VqToolsFramework
         VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
         // A listener of the reset may have destroyed the service, and its game-mode event and listeners with it.
-        if (!m_serviceAlive.expired())
+        if (!serviceAlive.expired())
         {
             m_gameModeEvent->Signal(GameModeState::Stopped);
+        }
+        if (!serviceAlive.expired() && --m_service->m_finishingStops == 0 && std::exchange(m_service->m_startAfterStops, false))
+        {
+            m_service->StartPlayInEditor();
         }
     }
 
