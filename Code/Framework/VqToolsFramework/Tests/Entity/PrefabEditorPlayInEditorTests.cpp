@@ -73,7 +73,14 @@ namespace VqTest
         }
 
         void OnPreGameEntitiesStarted() override { m_log.push_back("pre-game"); }
-        void OnGameEntitiesStarted() override { m_log.push_back("game started"); }
+        void OnGameEntitiesStarted() override
+        {
+            m_log.push_back("game started");
+            if (m_onGameStarted)
+            {
+                m_onGameStarted();
+            }
+        }
         void OnGameEntitiesReset() override
         {
             m_log.push_back("game reset");
@@ -145,7 +152,8 @@ namespace VqTest
         std::map<VQ::EntityId, VQ::Entity*> m_registered;
         //! Runs after each activation is logged, as a listener of the entity would.
         std::function<void(const VQ::EntityId&)> m_onActivated;
-        //! Runs after the reset notice is logged, as a listener of the game context would.
+        //! Run after the start and reset notices are logged, as listeners of the game context would.
+        std::function<void()> m_onGameStarted;
         std::function<void()> m_onGameReset;
     };
 
@@ -667,4 +675,62 @@ namespace VqTest
         EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
         EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
     }
+} // namespace VqTest
+
+namespace VqTest
+{
+    //! What a listener of the game's start does at once.
+    struct OnGameStartedCase
+    {
+        const char* m_name;
+        bool m_destroyLevel; //!< lets go of the level (Destroy); otherwise stops the game
+    };
+
+    class PlayInEditorOnGameStartedTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<OnGameStartedCase>
+    {
+    };
+
+    TEST_P(PlayInEditorOnGameStartedTest, AListenerOfTheGameStartMayEndItAtOnce)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        // A game refusing to run in this level, or an editor closing the level as the game starts.
+        m_recorder.m_onGameStarted = [this]()
+        {
+            m_recorder.m_onGameStarted = nullptr;
+            if (GetParam().m_destroyLevel)
+            {
+                m_service->Destroy();
+            }
+            else
+            {
+                m_service->StopPlayInEditor();
+            }
+        };
+        m_service->StartPlayInEditor();
+
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        EXPECT_EQ(modes, (std::vector<std::string>{ "Started", "Stopped" }));
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        EXPECT_TRUE(m_recorder.m_game.empty());
+        if (!GetParam().m_destroyLevel)
+        {
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                EXPECT_EQ(entity->GetState() == VQ::Entity::State::Active, entity->GetName() != "resting") << entity->GetName().c_str();
+            }
+            // Nothing is left to stop, and a new game plays as usual.
+            m_recorder.m_log.clear();
+            m_service->StopPlayInEditor();
+            EXPECT_TRUE(m_recorder.m_log.empty());
+            m_service->StartPlayInEditor();
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnGameStartedTest,
+        ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true }),
+        [](const ::testing::TestParamInfo<OnGameStartedCase>& info) { return std::string(info.param.m_name); });
 } // namespace VqTest

@@ -710,11 +710,23 @@ namespace VqToolsFramework
         };
         optionalArgs.m_priority = VqFramework::SpawnablePriority(128);
         m_playInEditorData.m_entities.SpawnAllEntities(std::move(optionalArgs));
+        // Playing from here on: the game is spawned, and a listener of its start or of an editor entity going to
+        // rest may stop it (or let go of the level), which must then find a game to stop. What it stopped is not
+        // played on.
+        m_playInEditorData.m_isEnabled = true;
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesStarted);
+        if (!m_playInEditorData.m_isEnabled || !m_rootInstance)
+        {
+            return;
+        }
 
         m_rootInstance->GetAllEntitiesInHierarchy(
             [this](std::unique_ptr<VQ::Entity>& entity)
             {
+                if (!m_playInEditorData.m_isEnabled)
+                {
+                    return false;
+                }
                 if (!entity)
                 {
                     VQ_Assert(false, "Invalid entity found in root instance while starting play in editor.");
@@ -727,7 +739,6 @@ namespace VqToolsFramework
                 }
                 return true;
             });
-        m_playInEditorData.m_isEnabled = true;
     }
 
     void PrefabEditorEntityOwnershipService::StopPlayInEditor()
