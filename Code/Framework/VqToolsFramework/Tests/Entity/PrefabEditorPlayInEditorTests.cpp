@@ -734,3 +734,59 @@ namespace VqTest
         ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true }),
         [](const ::testing::TestParamInfo<OnGameStartedCase>& info) { return std::string(info.param.m_name); });
 } // namespace VqTest
+
+namespace VqTest
+{
+    //! Whether the stop's callback runs inside the stop, driven by the root spawnable system, or only later.
+    class PlayInEditorReleaseTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P(PlayInEditorReleaseTest, AGameAskedForWhileTheLevelIsLetGoOfIsNotPlayed)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
+        m_recorder.m_log.clear();
+        // "Play again" bound to the end of every game, and the editor closing the level during a game.
+        bool asked = false;
+        VqToolsFramework::GameModeEvent::Handler playAgain(
+            [&](GameModeState state)
+            {
+                if (state == GameModeState::Stopped && !asked)
+                {
+                    asked = true;
+                    m_service->StartPlayInEditor();
+                }
+            });
+        m_service->ConnectGameModeEventHandler(playAgain);
+        if (!GetParam())
+        {
+            VqFramework::RootSpawnableInterface::Unregister(&m_root);
+        }
+        m_service->Destroy();
+        if (!GetParam())
+        {
+            VqFramework::RootSpawnableInterface::Register(&m_root);
+        }
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        EXPECT_TRUE(m_recorder.m_game.empty()) << "a game of a level that is gone";
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), "Stopped");
+        playAgain.Disconnect();
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_TRUE(m_recorder.m_log.empty()) << "nothing is left to stop";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(StopCallback, PlayInEditorReleaseTest, ::testing::Bool(),
+        [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "InsideTheStop" : "Later"); });
+} // namespace VqTest

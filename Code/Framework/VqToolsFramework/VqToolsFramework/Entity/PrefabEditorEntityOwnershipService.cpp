@@ -87,6 +87,7 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::Destroy()
     {
+        const bool wasReleasing = std::exchange(m_releasingLevel, true);
         StopPlayInEditor();
         // The root instance goes next: editor entities waiting for a stop must be back first.
         FinishPendingStops();
@@ -99,12 +100,14 @@ namespace VqToolsFramework
             }
         }
         m_isRootPrefabAssigned = false;
+        m_releasingLevel = wasReleasing;
     }
 
     void PrefabEditorEntityOwnershipService::Reset()
     {
         // The old level's entities are about to go: a game played from it ends first, and a stop
-        // still waiting for them completes now.
+        // still waiting for them completes now; a listener of that end asking to play again gets no game.
+        const bool wasReleasing = std::exchange(m_releasingLevel, true);
         if (m_rootInstance && m_playInEditorData.m_isEnabled)
         {
             StopPlayInEditor();
@@ -127,6 +130,7 @@ namespace VqToolsFramework
             }
             m_rootInstance->SetContainerEntityName(LevelContainerName);
         }
+        m_releasingLevel = wasReleasing;
         VqFramework::EntityOwnershipServiceNotificationBus::Event(
             m_entityContextId, &VqFramework::EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
     }
@@ -675,8 +679,9 @@ namespace VqToolsFramework
             return;
         }
         // A start that plays nothing ends the game mode it announced: no stop follows it, and its listeners (prefab
-        // propagation pauses for the game) would otherwise wait for the end for good.
-        if (!m_rootInstance)
+        // propagation pauses for the game) would otherwise wait for the end for good. A level being let go of has
+        // nothing left to play either.
+        if (!m_rootInstance || m_releasingLevel)
         {
             m_gameModeEvent.Signal(GameModeState::Stopped);
             return;

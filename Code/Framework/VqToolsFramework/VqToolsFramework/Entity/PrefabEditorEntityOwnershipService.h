@@ -167,6 +167,8 @@ namespace VqToolsFramework
         //! Stops whose callback is running now; a start asked for meanwhile waits for the last to end.
         int m_finishingStops = 0;
         bool m_startAfterStops = false;
+        //! Destroy or Reset is letting go of the level: no game of it may start meanwhile.
+        bool m_releasingLevel = false;
         std::unique_ptr<Prefab::Instance> m_rootInstance;
         Prefab::PrefabOverridePublicHandler m_prefabOverridePublicHandler;
         Prefab::PrefabFocusInterface* m_prefabFocusInterface = nullptr;
