@@ -103,7 +103,14 @@ namespace VqTest
                 m_onActivated(id);
             }
         }
-        void OnEntityDeactivated(const VQ::EntityId& id) override { m_log.push_back("deactivate " + Name(id)); }
+        void OnEntityDeactivated(const VQ::EntityId& id) override
+        {
+            m_log.push_back("deactivate " + Name(id));
+            if (m_onDeactivated)
+            {
+                m_onDeactivated();
+            }
+        }
         void OnEntityDestruction(const VQ::EntityId& id) override { m_registered.erase(id); }
 
         VqFramework::EntityContextId GetGameContextId() override { return {}; }
@@ -152,6 +159,8 @@ namespace VqTest
         std::map<VQ::EntityId, VQ::Entity*> m_registered;
         //! Runs after each activation is logged, as a listener of the entity would.
         std::function<void(const VQ::EntityId&)> m_onActivated;
+        //! Runs after each deactivation is logged.
+        std::function<void()> m_onDeactivated;
         //! Run after the start and reset notices are logged, as listeners of the game context would.
         std::function<void()> m_onGameStarted;
         std::function<void()> m_onGameReset;
@@ -679,11 +688,12 @@ namespace VqTest
 
 namespace VqTest
 {
-    //! What a listener of the game's start does at once.
+    //! What a listener of the game's start, or of the first editor entity going to rest for it, does at once.
     struct OnGameStartedCase
     {
         const char* m_name;
         bool m_destroyLevel; //!< lets go of the level (Destroy); otherwise stops the game
+        bool m_asAnEntityRests = false; //!< heard from the first deactivation instead of the game's start
     };
 
     class PlayInEditorOnGameStartedTest
@@ -697,9 +707,10 @@ namespace VqTest
         const VqTest::ScopedFreedMemoryPoison poison;
         LoadActiveLevel();
         // A game refusing to run in this level, or an editor closing the level as the game starts.
-        m_recorder.m_onGameStarted = [this]()
+        const auto endIt = [this]()
         {
             m_recorder.m_onGameStarted = nullptr;
+            m_recorder.m_onDeactivated = nullptr;
             if (GetParam().m_destroyLevel)
             {
                 m_service->Destroy();
@@ -709,7 +720,9 @@ namespace VqTest
                 m_service->StopPlayInEditor();
             }
         };
+        (GetParam().m_asAnEntityRests ? m_recorder.m_onDeactivated : m_recorder.m_onGameStarted) = endIt;
         m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
 
         const std::vector<std::string> modes = m_recorder.Only("St");
         EXPECT_EQ(modes, (std::vector<std::string>{ "Started", "Stopped" }));
@@ -731,7 +744,8 @@ namespace VqTest
     }
 
     INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnGameStartedTest,
-        ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true }),
+        ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true },
+            OnGameStartedCase{ "StopAsAnEntityRests", false, true }),
         [](const ::testing::TestParamInfo<OnGameStartedCase>& info) { return std::string(info.param.m_name); });
 } // namespace VqTest
 

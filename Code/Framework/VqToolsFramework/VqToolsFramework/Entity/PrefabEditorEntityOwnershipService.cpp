@@ -739,8 +739,22 @@ namespace VqToolsFramework
                 }
                 if (entity->GetState() == VQ::Entity::State::Active)
                 {
-                    entity->Deactivate();
-                    m_playInEditorData.m_deactivatedEntities.emplace_back(entity->GetId(), entity.get());
+                    const VQ::EntityId id = entity->GetId();
+                    VQ::Entity* resting = entity.get();
+                    resting->Deactivate();
+                    if (!m_playInEditorData.m_isEnabled)
+                    {
+                        // A listener of this deactivation stopped the game before the entity was listed for the
+                        // stop to wake: it is woken here, when it is still there, and the walk ends.
+                        VQ::Entity* found = nullptr;
+                        VQ::ComponentApplicationBus::BroadcastResult(found, &VQ::ComponentApplicationRequests::FindEntity, id);
+                        if (found == resting && resting->GetState() == VQ::Entity::State::Init)
+                        {
+                            resting->Activate();
+                        }
+                        return false;
+                    }
+                    m_playInEditorData.m_deactivatedEntities.emplace_back(id, resting);
                 }
                 return true;
             });
