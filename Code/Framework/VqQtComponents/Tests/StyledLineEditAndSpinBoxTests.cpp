@@ -221,6 +221,41 @@ namespace
         EXPECT_FALSE(box->slider()->isVisible());
     }
 
+    TEST_F(StyledSpinBoxTest, APopupHiddenWhileItsHandleWasHeldStillClosesOnTheNextClickOutside)
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* box = new StyledDoubleSpinBox(&window);
+        box->setGeometry(10, 10, 80, 24);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 100, 80, 24);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        box->setFocus();
+        ASSERT_TRUE(box->slider()->isVisible());
+
+        // The handle is grabbed, and the popup goes before the button comes up (the focus taken away by
+        // a dialog): the release reaches no slider, which never reports it.
+        const QPoint elsewhere = other->mapToGlobal(QPoint(5, 5));
+        QCursor::setPos(elsewhere);
+        Q_EMIT box->slider()->sliderPressed();
+        other->setFocus(Qt::OtherFocusReason);
+        box->hideSlider();
+        ASSERT_FALSE(box->slider()->isVisible());
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(elsewhere), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(other, &release);
+
+        // Shown again, the popup closes on a click outside as always.
+        // The window is active again once the application has taken note of it.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }));
+        box->setFocus();
+        ASSERT_TRUE(box->slider()->isVisible());
+        other->setFocus(Qt::MouseFocusReason);
+        QApplication::sendEvent(other, &release);
+        EXPECT_FALSE(box->slider()->isVisible());
+        EXPECT_FALSE(box->property("SliderSpinBoxFocused").toBool());
+    }
+
     TEST_F(StyledSpinBoxTest, NarrowRoomRightAlignsThePopupAndCustomRangesClamp)
     {
         QWidget window;

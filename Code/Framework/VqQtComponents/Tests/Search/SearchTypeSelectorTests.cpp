@@ -112,6 +112,17 @@ namespace
         EXPECT_EQ(selector.filterString(), "mesh");
     }
 
+    TEST_F(SearchTypeSelectorTest, AnEmptyListOfFiltersSaysThereIsNoResult)
+    {
+        SearchTypeSelector selector;
+        selector.Setup({});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visibleRows(selector), QStringList({ "<i>No result found.</i>" })) << "a popup with nothing in it";
+        selector.Setup(filters);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(visibleRows(selector), QStringList({ "B", "  Mesh", "  Material", "A", "  Light" }));
+    }
+
     TEST_F(SearchTypeSelectorTest, FixedRowsAreNoSearchResults)
     {
         FixedRowsSelector selector;

@@ -73,8 +73,22 @@ namespace VqTest
         }
 
         void OnPreGameEntitiesStarted() override { m_log.push_back("pre-game"); }
-        void OnGameEntitiesStarted() override { m_log.push_back("game started"); }
-        void OnGameEntitiesReset() override { m_log.push_back("game reset"); }
+        void OnGameEntitiesStarted() override
+        {
+            m_log.push_back("game started");
+            if (m_onGameStarted)
+            {
+                m_onGameStarted();
+            }
+        }
+        void OnGameEntitiesReset() override
+        {
+            m_log.push_back("game reset");
+            if (m_onGameReset)
+            {
+                m_onGameReset();
+            }
+        }
         void OnRootSpawnableReady(VQ::Data::Asset<VqFramework::Spawnable> root, VQ::u32 generation) override
         {
             m_log.push_back("ready " + std::to_string(generation));
@@ -89,7 +103,14 @@ namespace VqTest
                 m_onActivated(id);
             }
         }
-        void OnEntityDeactivated(const VQ::EntityId& id) override { m_log.push_back("deactivate " + Name(id)); }
+        void OnEntityDeactivated(const VQ::EntityId& id) override
+        {
+            m_log.push_back("deactivate " + Name(id));
+            if (m_onDeactivated)
+            {
+                m_onDeactivated();
+            }
+        }
         void OnEntityDestruction(const VQ::EntityId& id) override { m_registered.erase(id); }
 
         VqFramework::EntityContextId GetGameContextId() override { return {}; }
@@ -138,6 +159,11 @@ namespace VqTest
         std::map<VQ::EntityId, VQ::Entity*> m_registered;
         //! Runs after each activation is logged, as a listener of the entity would.
         std::function<void(const VQ::EntityId&)> m_onActivated;
+        //! Runs after each deactivation is logged.
+        std::function<void()> m_onDeactivated;
+        //! Run after the start and reset notices are logged, as listeners of the game context would.
+        std::function<void()> m_onGameStarted;
+        std::function<void()> m_onGameReset;
     };
 
     class PlayInEditorTest : public SpawnableConversionFixture
@@ -515,4 +541,266 @@ namespace VqTest
         EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
         EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
     }
+} // namespace VqTest
+
+namespace VqTest
+{
+    //! What a listener of the game mode does when it hears of the end of a game.
+    struct OnStoppedCase
+    {
+        const char* m_name;
+        bool m_startAgain; //!< a "play again" listener; otherwise one that stops once more
+    };
+
+    class PlayInEditorOnStoppedTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<OnStoppedCase>
+    {
+    };
+
+    TEST_P(PlayInEditorOnStoppedTest, AGameModeListenerMayStartOrStopAgainFromTheStoppedSignal)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_trace.Clear();
+        m_recorder.m_log.clear();
+
+        bool acted = false;
+        VqToolsFramework::GameModeEvent::Handler listener(
+            [&](GameModeState state)
+            {
+                if (state != GameModeState::Stopped || acted)
+                {
+                    return;
+                }
+                acted = true;
+                if (GetParam().m_startAgain)
+                {
+                    m_service->StartPlayInEditor();
+                }
+                else
+                {
+                    m_service->StopPlayInEditor();
+                }
+            });
+        m_service->ConnectGameModeEventHandler(listener);
+        m_service->StopPlayInEditor();
+        ASSERT_TRUE(acted);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+
+        if (GetParam().m_startAgain)
+        {
+            // The game started from the listener runs: its level is converted and the editor entities rest again.
+            const std::vector<std::string> modes = m_recorder.Only("St");
+            EXPECT_EQ(modes.back(), "Started");
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                if (entity->GetName() != "resting" && m_recorder.m_registered.count(entity->GetId()) != 0)
+                {
+                    EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str();
+                }
+            }
+            // And it can be stopped like any other.
+            listener.Disconnect();
+            m_recorder.m_log.clear();
+            m_service->StopPlayInEditor();
+            EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+            EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+            EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        }
+        else
+        {
+            EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+            EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnStoppedTest,
+        ::testing::Values(OnStoppedCase{ "StartAgain", true }, OnStoppedCase{ "StopAgain", false }),
+        [](const ::testing::TestParamInfo<OnStoppedCase>& info) { return std::string(info.param.m_name); });
+} // namespace VqTest
+
+namespace VqTest
+{
+    TEST_F(PlayInEditorTest, AListenerOfTheGameResetMayDestroyTheServiceThatIsStopping)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        // The editor closes the level's owner the moment the game is reset, from inside the stop.
+        m_recorder.m_onGameReset = [this]()
+        {
+            m_recorder.m_onGameReset = nullptr;
+            m_service->Destroy();
+            m_service.reset();
+        };
+        PrefabEditorEntityOwnershipService* stopping = m_service.get();
+        stopping->StopPlayInEditor();
+
+        EXPECT_EQ(m_service, nullptr);
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("game reset").size(), 1u);
+        // Its game-mode event went with it: nobody is left to hear the end.
+        EXPECT_TRUE(m_recorder.Only("Stopped").empty());
+        m_service = std::make_unique<PrefabEditorEntityOwnershipService>(m_contextId, nullptr);
+    }
+} // namespace VqTest
+
+namespace VqTest
+{
+    TEST_F(PlayInEditorTest, AStartAskedForWhileTheEditorEntitiesComeBackPlaysOnceTheStopHasEnded)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_recorder.m_log.clear();
+        // The first editor entity back asks for another game ("play again" bound to the entity waking up).
+        m_recorder.m_onActivated = [this](const VQ::EntityId&)
+        {
+            m_recorder.m_onActivated = nullptr;
+            m_service->StartPlayInEditor();
+        };
+        m_service->StopPlayInEditor();
+
+        // The stop ends completely, then the new game starts: it is the last word, and every editor entity rests in it.
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), "Started");
+        EXPECT_LT(m_recorder.IndexOf("game reset"), m_recorder.IndexOf("pre-game"));
+        EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+        for (VQ::Entity* entity : m_editorEntities)
+        {
+            if (m_recorder.m_registered.count(entity->GetId()) != 0)
+            {
+                EXPECT_NE(entity->GetState(), VQ::Entity::State::Active) << entity->GetName().c_str() << " is awake during the game";
+            }
+        }
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+    }
+} // namespace VqTest
+
+namespace VqTest
+{
+    //! What a listener of the game's start, or of the first editor entity going to rest for it, does at once.
+    struct OnGameStartedCase
+    {
+        const char* m_name;
+        bool m_destroyLevel; //!< lets go of the level (Destroy); otherwise stops the game
+        bool m_asAnEntityRests = false; //!< heard from the first deactivation instead of the game's start
+    };
+
+    class PlayInEditorOnGameStartedTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<OnGameStartedCase>
+    {
+    };
+
+    TEST_P(PlayInEditorOnGameStartedTest, AListenerOfTheGameStartMayEndItAtOnce)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        // A game refusing to run in this level, or an editor closing the level as the game starts.
+        const auto endIt = [this]()
+        {
+            m_recorder.m_onGameStarted = nullptr;
+            m_recorder.m_onDeactivated = nullptr;
+            if (GetParam().m_destroyLevel)
+            {
+                m_service->Destroy();
+            }
+            else
+            {
+                m_service->StopPlayInEditor();
+            }
+        };
+        (GetParam().m_asAnEntityRests ? m_recorder.m_onDeactivated : m_recorder.m_onGameStarted) = endIt;
+        m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
+
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        EXPECT_EQ(modes, (std::vector<std::string>{ "Started", "Stopped" }));
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        EXPECT_TRUE(m_recorder.m_game.empty());
+        if (!GetParam().m_destroyLevel)
+        {
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                EXPECT_EQ(entity->GetState() == VQ::Entity::State::Active, entity->GetName() != "resting") << entity->GetName().c_str();
+            }
+            // Nothing is left to stop, and a new game plays as usual.
+            m_recorder.m_log.clear();
+            m_service->StopPlayInEditor();
+            EXPECT_TRUE(m_recorder.m_log.empty());
+            m_service->StartPlayInEditor();
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnGameStartedTest,
+        ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true },
+            OnGameStartedCase{ "StopAsAnEntityRests", false, true }),
+        [](const ::testing::TestParamInfo<OnGameStartedCase>& info) { return std::string(info.param.m_name); });
+} // namespace VqTest
+
+namespace VqTest
+{
+    //! Whether the stop's callback runs inside the stop, driven by the root spawnable system, or only later.
+    class PlayInEditorReleaseTest
+        : public PlayInEditorTest
+        , public ::testing::WithParamInterface<bool>
+    {
+    };
+
+    TEST_P(PlayInEditorReleaseTest, AGameAskedForWhileTheLevelIsLetGoOfIsNotPlayed)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
+        m_recorder.m_log.clear();
+        // "Play again" bound to the end of every game, and the editor closing the level during a game.
+        bool asked = false;
+        VqToolsFramework::GameModeEvent::Handler playAgain(
+            [&](GameModeState state)
+            {
+                if (state == GameModeState::Stopped && !asked)
+                {
+                    asked = true;
+                    m_service->StartPlayInEditor();
+                }
+            });
+        m_service->ConnectGameModeEventHandler(playAgain);
+        if (!GetParam())
+        {
+            VqFramework::RootSpawnableInterface::Unregister(&m_root);
+        }
+        m_service->Destroy();
+        if (!GetParam())
+        {
+            VqFramework::RootSpawnableInterface::Register(&m_root);
+        }
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+        EXPECT_TRUE(m_recorder.m_game.empty()) << "a game of a level that is gone";
+        const std::vector<std::string> modes = m_recorder.Only("St");
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.back(), "Stopped");
+        playAgain.Disconnect();
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_TRUE(m_recorder.m_log.empty()) << "nothing is left to stop";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(StopCallback, PlayInEditorReleaseTest, ::testing::Bool(),
+        [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "InsideTheStop" : "Later"); });
 } // namespace VqTest

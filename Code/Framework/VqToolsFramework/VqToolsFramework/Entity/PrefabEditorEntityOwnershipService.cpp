@@ -29,6 +29,8 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -85,6 +87,7 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::Destroy()
     {
+        const bool wasReleasing = std::exchange(m_releasingLevel, true);
         StopPlayInEditor();
         // The root instance goes next: editor entities waiting for a stop must be back first.
         FinishPendingStops();
@@ -97,12 +100,14 @@ namespace VqToolsFramework
             }
         }
         m_isRootPrefabAssigned = false;
+        m_releasingLevel = wasReleasing;
     }
 
     void PrefabEditorEntityOwnershipService::Reset()
     {
         // The old level's entities are about to go: a game played from it ends first, and a stop
-        // still waiting for them completes now.
+        // still waiting for them completes now; a listener of that end asking to play again gets no game.
+        const bool wasReleasing = std::exchange(m_releasingLevel, true);
         if (m_rootInstance && m_playInEditorData.m_isEnabled)
         {
             StopPlayInEditor();
@@ -125,6 +130,7 @@ namespace VqToolsFramework
             }
             m_rootInstance->SetContainerEntityName(LevelContainerName);
         }
+        m_releasingLevel = wasReleasing;
         VqFramework::EntityOwnershipServiceNotificationBus::Event(
             m_entityContextId, &VqFramework::EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);
     }
@@ -655,6 +661,14 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::StartPlayInEditor()
     {
+        // Asked for by a listener of a stop still under way (an editor entity waking up, the reset or the
+        // Stopped notice): played once that stop has ended, or the game would run beside editor entities still
+        // to come back and be announced as stopped after it started.
+        if (m_finishingStops > 0)
+        {
+            m_startAfterStops = true;
+            return;
+        }
         // A stop still waiting for the spawn queue ends before the next game begins; finished later, it would wake
         // the editor entities that this game puts to rest and announce the end of the game still running.
         FinishPendingStops();
@@ -665,8 +679,9 @@ namespace VqToolsFramework
             return;
         }
         // A start that plays nothing ends the game mode it announced: no stop follows it, and its listeners (prefab
-        // propagation pauses for the game) would otherwise wait for the end for good.
-        if (!m_rootInstance)
+        // propagation pauses for the game) would otherwise wait for the end for good. A level being let go of has
+        // nothing left to play either.
+        if (!m_rootInstance || m_releasingLevel)
         {
             m_gameModeEvent.Signal(GameModeState::Stopped);
             return;
@@ -700,11 +715,23 @@ namespace VqToolsFramework
         };
         optionalArgs.m_priority = VqFramework::SpawnablePriority(128);
         m_playInEditorData.m_entities.SpawnAllEntities(std::move(optionalArgs));
+        // Playing from here on: the game is spawned, and a listener of its start or of an editor entity going to
+        // rest may stop it (or let go of the level), which must then find a game to stop. What it stopped is not
+        // played on.
+        m_playInEditorData.m_isEnabled = true;
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesStarted);
+        if (!m_playInEditorData.m_isEnabled || !m_rootInstance)
+        {
+            return;
+        }
 
         m_rootInstance->GetAllEntitiesInHierarchy(
             [this](std::unique_ptr<VQ::Entity>& entity)
             {
+                if (!m_playInEditorData.m_isEnabled)
+                {
+                    return false;
+                }
                 if (!entity)
                 {
                     VQ_Assert(false, "Invalid entity found in root instance while starting play in editor.");
@@ -712,17 +739,35 @@ namespace VqToolsFramework
                 }
                 if (entity->GetState() == VQ::Entity::State::Active)
                 {
-                    entity->Deactivate();
-                    m_playInEditorData.m_deactivatedEntities.emplace_back(entity->GetId(), entity.get());
+                    const VQ::EntityId id = entity->GetId();
+                    VQ::Entity* resting = entity.get();
+                    resting->Deactivate();
+                    if (!m_playInEditorData.m_isEnabled)
+                    {
+                        // A listener of this deactivation stopped the game before the entity was listed for the
+                        // stop to wake: it is woken here, when it is still there, and the walk ends.
+                        VQ::Entity* found = nullptr;
+                        VQ::ComponentApplicationBus::BroadcastResult(found, &VQ::ComponentApplicationRequests::FindEntity, id);
+                        if (found == resting && resting->GetState() == VQ::Entity::State::Init)
+                        {
+                            resting->Activate();
+                        }
+                        return false;
+                    }
+                    m_playInEditorData.m_deactivatedEntities.emplace_back(id, resting);
                 }
                 return true;
             });
-        m_playInEditorData.m_isEnabled = true;
     }
 
     void PrefabEditorEntityOwnershipService::StopPlayInEditor()
     {
-        if (m_rootInstance && m_playInEditorData.m_isEnabled)
+        // Cleared before anything is told of the end: the stop callback's listeners may stop again, which must find
+        // nothing left to stop, or play again, which must start a game this stop does not then mark as over.
+        const bool wasPlaying = m_playInEditorData.m_isEnabled;
+        m_playInEditorData.m_isEnabled = false;
+        m_startAfterStops = false;
+        if (m_rootInstance && wasPlaying)
         {
             auto& container = m_playInEditorData.m_entities;
             VQ_Assert(container.IsSet(),
@@ -735,7 +780,9 @@ namespace VqToolsFramework
             auto pending = std::make_shared<PendingStop>();
             pending->m_assets = m_playInEditorData.m_converter.GetAssetContainer().MoveAllInMemorySpawnableAssets();
             pending->m_deactivatedEntities = std::move(m_playInEditorData.m_deactivatedEntities);
+            pending->m_service = this;
             pending->m_gameModeEvent = &m_gameModeEvent;
+            pending->m_serviceAlive = m_alive;
             m_playInEditorData.m_deactivatedEntities.clear();
             std::erase_if(m_pendingStops, [](const std::shared_ptr<PendingStop>& stop) { return stop->m_finished; });
             m_pendingStops.push_back(pending);
@@ -757,7 +804,6 @@ namespace VqToolsFramework
                 VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
             }
         }
-        m_playInEditorData.m_isEnabled = false;
     }
 
     void PrefabEditorEntityOwnershipService::PendingStop::Finish()
@@ -767,6 +813,11 @@ namespace VqToolsFramework
             return;
         }
         m_finished = true;
+        const std::weak_ptr<const bool> serviceAlive = m_serviceAlive;
+        if (!serviceAlive.expired())
+        {
+            ++m_service->m_finishingStops;
+        }
         // Activating an entity reaches its listeners, which may destroy entities still to come back (or one
         // went while the game ran): each is found again by its id and skipped once it is gone.
         for (auto it = m_deactivatedEntities.rbegin(); it != m_deactivatedEntities.rend(); ++it)
@@ -794,7 +845,15 @@ namespace VqToolsFramework
         }
         VQ::ScriptSystemRequestBus::Broadcast(&VQ::ScriptSystemRequests::GarbageCollect);
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesReset);
-        m_gameModeEvent->Signal(GameModeState::Stopped);
+        // A listener of the reset may have destroyed the service, and its game-mode event and listeners with it.
+        if (!serviceAlive.expired())
+        {
+            m_gameModeEvent->Signal(GameModeState::Stopped);
+        }
+        if (!serviceAlive.expired() && --m_service->m_finishingStops == 0 && std::exchange(m_service->m_startAfterStops, false))
+        {
+            m_service->StartPlayInEditor();
+        }
     }
 
     void PrefabEditorEntityOwnershipService::FinishPendingStops()

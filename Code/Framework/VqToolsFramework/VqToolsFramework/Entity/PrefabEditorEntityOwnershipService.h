@@ -150,7 +150,10 @@ namespace VqToolsFramework
             VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets m_assets;
             //! In deactivation order, each with its id to find it again by.
             VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> m_deactivatedEntities;
+            PrefabEditorEntityOwnershipService* m_service = nullptr;
             GameModeEvent* m_gameModeEvent = nullptr;
+            //! Expires with the service, whose event the record signals: a listener of the stop may destroy it.
+            std::weak_ptr<const bool> m_serviceAlive;
             bool m_finished = false;
 
             //! Reactivates, releases and unregisters, notifies; once.
@@ -160,6 +163,12 @@ namespace VqToolsFramework
 
         PlayInEditorData m_playInEditorData;
         VQStd::vector<std::shared_ptr<PendingStop>> m_pendingStops;
+        std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+        //! Stops whose callback is running now; a start asked for meanwhile waits for the last to end.
+        int m_finishingStops = 0;
+        bool m_startAfterStops = false;
+        //! Destroy or Reset is letting go of the level: no game of it may start meanwhile.
+        bool m_releasingLevel = false;
         std::unique_ptr<Prefab::Instance> m_rootInstance;
         Prefab::PrefabOverridePublicHandler m_prefabOverridePublicHandler;
         Prefab::PrefabFocusInterface* m_prefabFocusInterface = nullptr;

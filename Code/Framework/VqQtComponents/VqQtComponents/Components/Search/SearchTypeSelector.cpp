@@ -291,6 +291,9 @@ namespace VqQtComponents
 
         estimateTableHeight(categories.size(), filters.size());
         m_repopulating = wasRepopulating;
+        // The no-result row is judged when rows come or go in the filtered view; a list without filters brings
+        // none, and its popup would stay empty instead of saying that there is nothing to choose.
+        QMetaObject::invokeMethod(m_filterModel, "onRowCountChanged", Qt::QueuedConnection);
     }
 
     void SearchTypeSelector::estimateTableHeight(int numCategories, int numFilters)

@@ -38,6 +38,7 @@ namespace VqQtComponents
         ClickEventFilterPrivate(StyledDoubleSpinBox* spinBox, QSlider* slider)
             : QObject(spinBox)
             , m_spinBox(spinBox)
+            , m_slider(slider)
         {
             connect(slider, &QSlider::sliderPressed, this, [this]() { m_sliderHeld = true; });
             connect(slider, &QSlider::sliderReleased, this, [this]() { m_sliderHeld = false; });
@@ -46,6 +47,12 @@ namespace VqQtComponents
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override
         {
+            // A popup hidden while its handle is held loses the mouse: the release goes elsewhere and the slider
+            // never reports it, and a flag left set would keep every later click outside from closing the popup.
+            if (watched == m_slider && event->type() == QEvent::Hide)
+            {
+                m_sliderHeld = false;
+            }
             if (event->type() == QEvent::MouseButtonRelease && !m_sliderHeld)
             {
                 m_spinBox->handleClickOnApp(QCursor::pos());
@@ -55,6 +62,7 @@ namespace VqQtComponents
 
     private:
         StyledDoubleSpinBox* m_spinBox;
+        const QObject* m_slider;
         bool m_sliderHeld = false;
     };
 
