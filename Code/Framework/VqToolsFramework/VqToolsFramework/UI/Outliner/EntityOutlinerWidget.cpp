@@ -286,7 +286,16 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::SetEditorUiEnabled(bool enable)
     {
-        EnableUi(enable);
+        m_editorUiLocked = !enable;
+        ApplyUiLocks();
+    }
+
+    void EntityOutlinerWidget::ApplyUiLocks()
+    {
+        const bool interact = !m_editorUiLocked && !m_inComponentMode;
+        VqQtComponents::SetWidgetInteractEnabled(m_gui->m_objectTree, interact);
+        VqQtComponents::SetWidgetInteractEnabled(m_gui->m_searchWidget, interact);
+        setEnabled(interact && !m_playInEditor);
     }
 
     void EntityOutlinerWidget::OnStartPlayInEditor()
@@ -298,14 +307,15 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::OnStopPlayInEditor()
     {
         m_playInEditor = false;
-        setEnabled(true);
+        setEnabled(!m_editorUiLocked && !m_inComponentMode);
     }
 
     void EntityOutlinerWidget::OnEditorModeActivated(const ViewportEditorModesInterface&, ViewportEditorMode mode)
     {
         if (mode == ViewportEditorMode::Component)
         {
-            EnableUi(false);
+            m_inComponentMode = true;
+            ApplyUiLocks();
         }
     }
 
@@ -313,7 +323,8 @@ namespace VqToolsFramework
     {
         if (mode == ViewportEditorMode::Component)
         {
-            EnableUi(true);
+            m_inComponentMode = false;
+            ApplyUiLocks();
         }
     }
 

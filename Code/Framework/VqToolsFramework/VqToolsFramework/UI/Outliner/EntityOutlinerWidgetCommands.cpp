@@ -292,10 +292,11 @@ namespace VqToolsFramework
         {
             EnableUi(false);
         }
-        else if (m_playInEditor)
+        else
         {
-            // The start enabled the panel whatever had disabled it; a game still running keeps it out of reach.
-            setEnabled(false);
+            // The start enabled the panel whatever had disabled it; a game still running, or the host's lock, keeps it
+            // out of reach again.
+            ApplyUiLocks();
         }
         EntityOutlinerTreeView* tree = m_gui->m_objectTree;
         tree->setDragEnabled(true);
