@@ -241,6 +241,7 @@ namespace
             { "the host unlocks while the game runs", { GameStarts, HostLocks, HostUnlocks }, false, true },
             { "the game stops under the host's lock", { HostLocks, GameStarts, GameStops }, false, false },
             { "a pick mode ends under the host's lock", { HostLocks, PickingStarts, PickingStops }, false, false },
+            { "the host unlocks during a pick mode in component mode", { ModeBegins, PickingStarts, HostLocks, HostUnlocks }, true, true },
             { "every lock ended", { HostLocks, ModeBegins, HostUnlocks, ModeEnds }, true, true },
         };
         for (const Case& c : cases)
@@ -255,7 +256,7 @@ namespace
             // Apart from the panel's own state, which a game alone takes.
             EXPECT_EQ(Tree().isEnabledTo(&*m_widget), c.m_treeEnabled);
             EXPECT_EQ(Search().isEnabledTo(&*m_widget), c.m_treeEnabled);
-            for (const Step end : { HostUnlocks, ModeEnds, GameStops })
+            for (const Step end : { HostUnlocks, ModeEnds, GameStops, PickingStops })
             {
                 run(end);
             }

@@ -292,10 +292,12 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::ApplyUiLocks()
     {
-        const bool interact = !m_editorUiLocked && !m_inComponentMode;
+        // A pick mode opens the panel past component mode and a running game, the user picks an entity there; the
+        // host's lock holds it even then.
+        const bool interact = !m_editorUiLocked && (!m_inComponentMode || m_inObjectPickMode);
         VqQtComponents::SetWidgetInteractEnabled(m_gui->m_objectTree, interact);
         VqQtComponents::SetWidgetInteractEnabled(m_gui->m_searchWidget, interact);
-        setEnabled(interact && !m_playInEditor);
+        setEnabled(interact && (!m_playInEditor || m_inObjectPickMode));
     }
 
     void EntityOutlinerWidget::OnStartPlayInEditor()
@@ -307,7 +309,7 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::OnStopPlayInEditor()
     {
         m_playInEditor = false;
-        setEnabled(!m_editorUiLocked && !m_inComponentMode);
+        setEnabled(!m_editorUiLocked && (!m_inComponentMode || m_inObjectPickMode));
     }
 
     void EntityOutlinerWidget::OnEditorModeActivated(const ViewportEditorModesInterface&, ViewportEditorMode mode)

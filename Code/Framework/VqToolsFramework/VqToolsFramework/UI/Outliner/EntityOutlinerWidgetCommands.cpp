@@ -285,6 +285,7 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnEntityPickModeStopped()
     {
+        m_inObjectPickMode = false;
         bool inComponentMode = false;
         ComponentModeFramework::ComponentModeSystemRequestBus::BroadcastResult(
             inComponentMode, &ComponentModeFramework::ComponentModeSystemRequests::InComponentMode);
@@ -302,6 +303,5 @@ namespace VqToolsFramework
         tree->setDragEnabled(true);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-        m_inObjectPickMode = false;
     }
 } // namespace VqToolsFramework
