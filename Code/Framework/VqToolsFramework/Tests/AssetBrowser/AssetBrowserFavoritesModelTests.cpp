@@ -119,4 +119,27 @@ namespace
         std::unique_ptr<QMimeData> out(m_model->mimeData({ saved }));
         EXPECT_FALSE(out->hasFormat(AssetBrowserEntry::GetMimeType())) << "a saved search carries no entry";
     }
+
+    TEST_F(FavoritesModelTest, TheRowsOfAManagerThatGoesGoWithIt)
+    {
+        // The asset browser lets its favourites go when it is deactivated, while the panel that shows them stays:
+        // rows kept over the gone list would be drawn from freed favourites.
+        m_search.SetFilterString("rock");
+        AssetBrowserFavoritesManager::GetInstance()->AddFavoriteEntries({ m_source });
+        AssetBrowserFavoritesManager::GetInstance()->AddFavoriteSearchButtonPressed(&m_search);
+        ASSERT_EQ(Favourites(), 2);
+        QSignalSpy resets(m_model.get(), &QAbstractItemModel::modelReset);
+
+        AssetBrowserFavoritesManager::DestroyInstance();
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(Favourites(), 0);
+        EXPECT_EQ(m_model->index(0, 0, m_model->GetTopLevelIndex()), QModelIndex());
+        EXPECT_EQ(m_model->index(1, 0, m_model->GetTopLevelIndex()).data().toString(), "") << "as a repaint would read it";
+
+        // A browser activated again brings a manager of its own, which the model follows as before.
+        AssetBrowserFavoritesManager::CreateInstance();
+        AssetBrowserFavoritesManager::GetInstance()->AddFavoriteEntries({ m_folder });
+        ASSERT_EQ(Favourites(), 1);
+        EXPECT_EQ(m_model->index(0, 0, m_model->GetTopLevelIndex()).data().toString(), "dir");
+    }
 } // namespace

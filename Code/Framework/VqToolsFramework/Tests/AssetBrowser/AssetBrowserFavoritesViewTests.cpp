@@ -204,4 +204,22 @@ namespace
         const QImage image = m_view->viewport()->grab().toImage();
         EXPECT_EQ(QColor(image.pixel(header.right() - 2, header.center().y())), QColor(0x33, 0x33, 0x33));
     }
+
+    TEST_F(FavoritesViewTest, TheModelLivesAsLongAsAViewThatMovesToAnotherParent)
+    {
+        // Made in one panel and docked into another, the view keeps its model: the first panel's going must not
+        // take the model with it while the view still shows and later deletes it.
+        auto first = std::make_unique<QWidget>();
+        QWidget second;
+        auto* view = new AssetBrowserFavoritesView(first.get());
+        view->SetSearchWidget(&m_search);
+        view->setParent(&second);
+        const QPointer<AssetBrowserFavoritesModel> model(view->GetModel());
+        first.reset();
+        ASSERT_FALSE(model.isNull()) << "the model went with the view's first parent";
+        EXPECT_EQ(view->model(), model.data());
+        EXPECT_EQ(model->rowCount(model->GetTopLevelIndex()), 2);
+        delete view;
+        EXPECT_TRUE(model.isNull()) << "and goes with the view";
+    }
 } // namespace

@@ -130,12 +130,18 @@ namespace
             { true, "/cache/linux", "models\\..\\..\\secret", "", 0, 0 },
             { true, "/cache/linux", "/etc/passwd", "", 0, 0 },
             { true, "", "../outside.usdc", "", 0, 0 },
+            // A found asset that names no file below the folder cannot be streamed: the folder itself is no asset.
+            { true, "/cache/linux", "", "", 0, 0 },
+            { true, "/cache/linux", ".", "", 0, 0 },
+            { true, "/cache/linux", "models/./", "", 0, 0 },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.m_root) + " " + c.m_relative + (c.m_found ? " found" : " missing"));
             m_connection.AnswerWith(InfoResponse(c.m_found, c.m_root, c.m_relative));
+            const std::size_t errorsBefore = m_trace.Errors().size();
             const VQ::Data::AssetStreamInfo info = m_component.GetStreamInfoForLoad(Id, TypeUuid);
+            EXPECT_EQ(m_trace.Errors().size() - errorsBefore, c.m_found && c.m_name.empty() ? 1u : 0u) << "a refused path is reported";
             EXPECT_EQ(std::string(info.m_streamName.c_str()), c.m_name);
             EXPECT_EQ(info.m_dataLen, c.m_length);
             EXPECT_EQ(info.m_streamFlags, c.m_flags);

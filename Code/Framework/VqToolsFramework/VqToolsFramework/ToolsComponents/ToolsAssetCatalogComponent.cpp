@@ -55,6 +55,20 @@ namespace DazazIredizire
             }
             return false;
         }
+
+        //! Whether a relative path from the asset processor stops at a folder instead of a file: empty, ending in a
+        //! separator or in a "." step. Joined to the root folder it would name that folder, or one below it, as the
+        //! asset's stream.
+        bool NamesNoFile(const VQStd::string& path)
+        {
+            if (path.empty() || path.back() == '/' || path.back() == '\\')
+            {
+                return true;
+            }
+            const std::size_t last = path.find_last_of("/\\");
+            const std::size_t start = last == VQStd::string::npos ? 0 : last + 1;
+            return path.compare(start, VQStd::string::npos, ".") == 0;
+        }
     } // namespace
 
     void ToolsAssetCatalogComponent::Reflect(VQ::ReflectContext* context)
@@ -139,6 +153,13 @@ namespace DazazIredizire
         if (LeavesItsFolder(response.m_assetInfo.m_relativePath))
         {
             VQ_Error(Window, false, "The asset processor's path %s for %s leads out of its folder; the asset is not read from it",
+                response.m_assetInfo.m_relativePath.c_str(), assetId.ToString().c_str());
+            return {};
+        }
+
+        if (NamesNoFile(response.m_assetInfo.m_relativePath))
+        {
+            VQ_Error(Window, false, "The asset processor's path '%s' for %s names no file; the asset is not read from it",
                 response.m_assetInfo.m_relativePath.c_str(), assetId.ToString().c_str());
             return {};
         }

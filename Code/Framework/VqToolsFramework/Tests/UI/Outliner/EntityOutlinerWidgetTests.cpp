@@ -187,6 +187,83 @@ namespace
         EXPECT_TRUE(m_widget->isEnabled());
     }
 
+    TEST_F(OutlinerWidgetTest, EachLockOnThePanelHoldsUntilItsOwnEnd)
+    {
+        // The host's lock, component mode and a running game each take the panel from the user; the end of one
+        // hands it back only when no other still holds it.
+        struct Modes : VqToolsFramework::ViewportEditorModesInterface
+        {
+            bool IsModeActive(VqToolsFramework::ViewportEditorMode) const override { return false; }
+        } modes;
+        enum Step { HostLocks, HostUnlocks, ModeBegins, ModeEnds, GameStarts, GameStops, PickingStarts, PickingStops };
+        const auto run = [&](Step step)
+        {
+            using VqToolsFramework::ViewportEditorModeNotifications;
+            using VqToolsFramework::EditorEntityContextNotification;
+            switch (step)
+            {
+            case HostLocks:
+            case HostUnlocks:
+                VqToolsFramework::EditorWindowUIRequestBus::Broadcast(
+                    &VqToolsFramework::EditorWindowUIRequests::SetEditorUiEnabled, step == HostUnlocks);
+                break;
+            case ModeBegins:
+            case ModeEnds:
+                VqToolsFramework::ViewportEditorModeNotificationsBus::Event(m_context.m_contextId,
+                    step == ModeBegins ? &ViewportEditorModeNotifications::OnEditorModeActivated
+                                       : &ViewportEditorModeNotifications::OnEditorModeDeactivated,
+                    modes, VqToolsFramework::ViewportEditorMode::Component);
+                break;
+            case GameStarts:
+                VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStartPlayInEditor);
+                break;
+            case GameStops:
+                VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnStopPlayInEditor);
+                break;
+            case PickingStarts:
+            case PickingStops:
+                VqToolsFramework::EditorPickModeNotificationBus::Event(m_context.m_contextId,
+                    step == PickingStarts ? &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStarted
+                                          : &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStopped);
+                break;
+            }
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<Step> m_steps;
+            bool m_panelEnabled;
+            bool m_treeEnabled;
+        };
+        const Case cases[] = {
+            { "component mode ends under the host's lock", { HostLocks, ModeBegins, ModeEnds }, false, false },
+            { "the host unlocks during component mode", { ModeBegins, HostLocks, HostUnlocks }, false, false },
+            { "the host unlocks while the game runs", { GameStarts, HostLocks, HostUnlocks }, false, true },
+            { "the game stops under the host's lock", { HostLocks, GameStarts, GameStops }, false, false },
+            { "a pick mode ends under the host's lock", { HostLocks, PickingStarts, PickingStops }, false, false },
+            { "the host unlocks during a pick mode in component mode", { ModeBegins, PickingStarts, HostLocks, HostUnlocks }, true, true },
+            { "every lock ended", { HostLocks, ModeBegins, HostUnlocks, ModeEnds }, true, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace; // a pick mode that finds the panel disabled outside component mode is reported
+            for (const Step step : c.m_steps)
+            {
+                run(step);
+            }
+            EXPECT_EQ(m_widget->isEnabled(), c.m_panelEnabled);
+            // Apart from the panel's own state, which a game alone takes.
+            EXPECT_EQ(Tree().isEnabledTo(&*m_widget), c.m_treeEnabled);
+            EXPECT_EQ(Search().isEnabledTo(&*m_widget), c.m_treeEnabled);
+            for (const Step end : { HostUnlocks, ModeEnds, GameStops, PickingStops })
+            {
+                run(end);
+            }
+            ASSERT_TRUE(m_widget->isEnabled());
+        }
+    }
+
     TEST_F(OutlinerWidgetTest, PrefabPropagationFreezesTheTreeAndReopensTheTopLevel)
     {
         VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(

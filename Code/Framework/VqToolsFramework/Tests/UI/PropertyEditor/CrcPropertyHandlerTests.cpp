@@ -89,6 +89,42 @@ namespace
         EXPECT_EQ(m_control->GetLineEdit()->selectedText(), "") << "leaving does not keep a selection";
     }
 
+    TEST_F(CrcHandlerTest, FocusPassingThroughTheFieldWritesNothing)
+    {
+        // The field shows the first selected object's checksum only: written back as the focus leaves an untouched
+        // field, it would become every object's checksum although nobody typed.
+        struct Case
+        {
+            const char* m_what;
+            const char* m_typed;
+            std::vector<VQ::u32> m_expected;
+            int m_writes;
+        };
+        const Case cases[] = {
+            { "passed through", "", { 0x11, 0x22 }, 0 },
+            { "typed, then left", "3", { 0x3, 0x3 }, 1 },
+            { "the shown number typed again", "11", { 0x11, 0x11 }, 1 },
+        };
+        Show();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            std::vector<Tagged> objects(2);
+            objects[0].m_tag = VQ::Crc32(VQ::u32(0x11));
+            objects[1].m_tag = VQ::Crc32(VQ::u32(0x22));
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Tagged*>{ &objects[0], &objects[1] });
+            InstanceDataNode* tag = tree.Field("tag");
+            ASSERT_NE(tag, nullptr);
+            m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tag);
+            VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tag);
+            Type(c.m_typed);
+            Leave();
+            EXPECT_EQ((std::vector<VQ::u32>{ VQ::u32(objects[0].m_tag), VQ::u32(objects[1].m_tag) }), c.m_expected);
+            EXPECT_EQ(editor.m_writes, c.m_writes);
+            EXPECT_EQ(editor.m_finished, 1) << "the edit ends either way";
+        }
+    }
+
     TEST_F(CrcHandlerTest, AFieldItsEditorDestroysWhenItIsLeftGoesOnlyAfterTheFocusChange)
     {
         for (const bool deliveredInside : { false, true })

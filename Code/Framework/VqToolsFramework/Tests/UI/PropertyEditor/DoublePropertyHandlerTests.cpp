@@ -135,6 +135,27 @@ namespace
         EXPECT_EQ(body.m_drag, 4.0f);
     }
 
+    TEST_F(DoubleHandlerTest, AClampedValueOfOneOfSeveralObjectsIsNotWrittenIntoTheOthers)
+    {
+        // The field shows the first selected object's value, clamped; written back, that value would reach every
+        // selected object, those well inside the range included.
+        floatPropertySpinboxHandler handler;
+        auto control = Make<PropertyDoubleSpinCtrl>(handler);
+        handler.ConsumeAttribute(control.get(), Attr::Max, ValueAttribute<float>(10.0f).Reader(), "Drag");
+        std::vector<Body> bodies(2);
+        bodies[0].m_drag = 12.0f;
+        bodies[1].m_drag = 4.0f;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &bodies[0], &bodies[1] });
+        InstanceDataNode* drag = tree.Field("drag");
+        VqTest::HandlerOwningEditor editor(handler, control.get(), drag);
+        handler.ReadValuesIntoGUI_Internal(control.get(), drag);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(control->value(), 10.0);
+        EXPECT_EQ(bodies[0].m_drag, 12.0f);
+        EXPECT_EQ(bodies[1].m_drag, 4.0f);
+        EXPECT_EQ(editor.m_writes, 0);
+    }
+
     TEST_F(DoubleHandlerTest, ResetRestoresTheTypeRangeAndTheSpinBoxDefaults)
     {
         doublePropertySpinboxHandler handler;

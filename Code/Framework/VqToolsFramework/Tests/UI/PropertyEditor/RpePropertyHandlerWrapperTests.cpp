@@ -378,6 +378,33 @@ namespace
         EXPECT_FALSE(second);
     }
 
+    TEST_F(WrapperTest, AWidgetDeletedBySomeoneElseNoLongerSpeaksForTheWrapper)
+    {
+        // Edits are forwarded by the widget's address. Once the wrapper's widget is deleted, the next widget made
+        // at that address (the allocator hands it out again) would speak for the wrapper, which then sends its row
+        // a value nobody edited.
+        RecordingHandler<int> handler;
+        RpePropertyHandlerWrapper wrapper(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+        ChangeLog log;
+        VQ::Dom::Value node = Node(VQ::Dom::Value(int64_t(4)));
+        OnChanged(node, log);
+        wrapper.SetValueFromDom(node);
+        QWidget* const address = wrapper.GetWidget();
+        delete address;
+        // As the property manager does for whatever widget now lives at that address.
+        IndividualPropertyHandlerEditNotificationBus::Event(
+            address, &IndividualPropertyHandlerEditNotifications::OnValueChanged, Nodes::ValueChangeType::InProgressEdit);
+        EXPECT_TRUE(log.empty()) << "the row heard from a widget that is not the wrapper's";
+
+        QWidget* const remade = wrapper.GetWidget();
+        ASSERT_NE(remade, nullptr);
+        static_cast<QLabel*>(remade)->setText("9");
+        IndividualPropertyHandlerEditNotificationBus::Event(
+            remade, &IndividualPropertyHandlerEditNotifications::OnValueChanged, Nodes::ValueChangeType::InProgressEdit);
+        ASSERT_EQ(log.size(), 1u) << "the remade widget speaks for the wrapper";
+        EXPECT_EQ(log[0].first.GetInt64(), 9);
+    }
+
     TEST_F(WrapperTest, TheHandlerNameIsTheSystemsNameOfItsId)
     {
         RecordingHandler<int> handler;

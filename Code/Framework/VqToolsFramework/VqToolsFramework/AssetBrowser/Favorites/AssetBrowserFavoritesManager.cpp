@@ -55,6 +55,11 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserFavoritesManager::~AssetBrowserFavoritesManager()
     {
+        // The views outlive a browser that is deactivated: they hear that the list is empty, while the requests are
+        // still answered, before the favourites they show are freed.
+        m_favoriteEntriesCache.clear();
+        m_favorites.clear();
+        AssetBrowserFavoritesNotificationBus::Broadcast(&AssetBrowserFavoritesNotifications::FavoritesChanged);
         AssetBrowserComponentNotificationBus::Handler::BusDisconnect();
         AssetBrowserFavoriteRequestBus::Handler::BusDisconnect();
         VqFramework::AssetCatalogEventBus::Handler::BusDisconnect();

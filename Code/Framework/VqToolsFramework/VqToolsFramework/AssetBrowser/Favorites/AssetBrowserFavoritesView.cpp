@@ -26,7 +26,8 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserFavoritesView::AssetBrowserFavoritesView(QWidget* parent)
         : QTreeViewWithStateSaving(parent)
-        , m_model(new AssetBrowserFavoritesModel(parent))
+        // Owned by the view: parented to the view's parent, the model would go with a panel the view has since left.
+        , m_model(new AssetBrowserFavoritesModel(this))
         , m_delegate(new FavoritesEntryDelegate(this))
     {
         setModel(m_model);

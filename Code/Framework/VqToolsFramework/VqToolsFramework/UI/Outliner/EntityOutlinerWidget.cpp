@@ -286,7 +286,18 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::SetEditorUiEnabled(bool enable)
     {
-        EnableUi(enable);
+        m_editorUiLocked = !enable;
+        ApplyUiLocks();
+    }
+
+    void EntityOutlinerWidget::ApplyUiLocks()
+    {
+        // A pick mode opens the panel past component mode and a running game, the user picks an entity there; the
+        // host's lock holds it even then.
+        const bool interact = !m_editorUiLocked && (!m_inComponentMode || m_inObjectPickMode);
+        VqQtComponents::SetWidgetInteractEnabled(m_gui->m_objectTree, interact);
+        VqQtComponents::SetWidgetInteractEnabled(m_gui->m_searchWidget, interact);
+        setEnabled(interact && (!m_playInEditor || m_inObjectPickMode));
     }
 
     void EntityOutlinerWidget::OnStartPlayInEditor()
@@ -298,14 +309,15 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::OnStopPlayInEditor()
     {
         m_playInEditor = false;
-        setEnabled(true);
+        setEnabled(!m_editorUiLocked && (!m_inComponentMode || m_inObjectPickMode));
     }
 
     void EntityOutlinerWidget::OnEditorModeActivated(const ViewportEditorModesInterface&, ViewportEditorMode mode)
     {
         if (mode == ViewportEditorMode::Component)
         {
-            EnableUi(false);
+            m_inComponentMode = true;
+            ApplyUiLocks();
         }
     }
 
@@ -313,7 +325,8 @@ namespace VqToolsFramework
     {
         if (mode == ViewportEditorMode::Component)
         {
-            EnableUi(true);
+            m_inComponentMode = false;
+            ApplyUiLocks();
         }
     }
 

@@ -171,6 +171,9 @@ namespace VqToolsFramework
         void OnPrefabTemplateDirtyFlagUpdated(Prefab::TemplateId templateId, bool status) override;
         // EditorWindowUIRequests
         void SetEditorUiEnabled(bool enable) override;
+        //! The tree and the search field usable unless the host or component mode holds them; the panel also unless
+        //! a game runs.
+        void ApplyUiLocks();
 
         EntityOutliner::DisplayOptionsMenu* m_displayOptionsMenu = nullptr;
         std::unique_ptr<EntityOutlinerWidgetUI> m_gui;
@@ -200,6 +203,10 @@ namespace VqToolsFramework
         bool m_inObjectPickMode = false;
         // Play in editor disables the panel; a pick mode that enables it meanwhile must leave it disabled again.
         bool m_playInEditor = false;
+        // The host's lock and component mode are held apart from each other and from the game: the end of one hands
+        // the panel back only when no other still holds it.
+        bool m_editorUiLocked = false;
+        bool m_inComponentMode = false;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
     };
 } // namespace VqToolsFramework

@@ -285,6 +285,7 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnEntityPickModeStopped()
     {
+        m_inObjectPickMode = false;
         bool inComponentMode = false;
         ComponentModeFramework::ComponentModeSystemRequestBus::BroadcastResult(
             inComponentMode, &ComponentModeFramework::ComponentModeSystemRequests::InComponentMode);
@@ -292,15 +293,15 @@ namespace VqToolsFramework
         {
             EnableUi(false);
         }
-        else if (m_playInEditor)
+        else
         {
-            // The start enabled the panel whatever had disabled it; a game still running keeps it out of reach.
-            setEnabled(false);
+            // The start enabled the panel whatever had disabled it; a game still running, or the host's lock, keeps it
+            // out of reach again.
+            ApplyUiLocks();
         }
         EntityOutlinerTreeView* tree = m_gui->m_objectTree;
         tree->setDragEnabled(true);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-        m_inObjectPickMode = false;
     }
 } // namespace VqToolsFramework

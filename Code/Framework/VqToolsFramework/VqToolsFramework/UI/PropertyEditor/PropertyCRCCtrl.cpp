@@ -78,6 +78,8 @@ namespace VqToolsFramework
         {
             if (event->type() == QEvent::FocusOut)
             {
+                // Rewriting the text below forgets that it was typed in.
+                m_editedByUser = m_lineEdit->isModified();
                 {
                     const QSignalBlocker blocker(m_lineEdit);
                     UpdateValueText();

@@ -28,6 +28,8 @@ namespace VqToolsFramework
         ~PropertyCRCCtrl() override;
 
         VQ::u32 value() const { return m_currentValue; }
+        //! Whether the user typed or pasted into the field during the edit that ended last.
+        bool EditedByUser() const { return m_editedByUser; }
         //! Shows the value as "0x" and eight lower-case hex digits.
         void UpdateValueText();
         QLineEdit* GetLineEdit() const { return m_lineEdit; }
@@ -50,6 +52,7 @@ namespace VqToolsFramework
     private:
         QLineEdit* m_lineEdit = nullptr;
         VQ::u32 m_currentValue = 0;
+        bool m_editedByUser = false;
     };
 
     template<class ValueType>
@@ -81,7 +84,12 @@ namespace VqToolsFramework
             QObject::connect(control, &PropertyCRCCtrl::finishedEditing, handler,
                 [control]()
                 {
-                    PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                    // The field ends an edit whenever the focus leaves it and shows the first selected object's
+                    // checksum only: an untouched field written back would give every object that checksum.
+                    if (control->EditedByUser())
+                    {
+                        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, control);
+                    }
                     PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, control);
                 });
             return control;

@@ -158,7 +158,7 @@ namespace VqToolsFramework
             || (!DoubleHandlerDetail::IsClose(value, maximum) && value > maximum);
         m_spinBox->setValue(value);
         m_spinBox->blockSignals(false);
-        if (outOfRange)
+        if (outOfRange && m_clampedValueReported)
         {
             // The clamped value is shown; report it so that the field holds what is shown.
             // Only while it is still shown: a value shown since (a refresh, the next row of a pooled control) was

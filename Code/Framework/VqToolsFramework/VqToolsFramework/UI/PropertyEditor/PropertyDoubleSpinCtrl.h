@@ -46,6 +46,9 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder();
         QWidget* GetLastInTabOrder();
         void UpdateTabOrder() {}
+        //! Whether the values shown from now on report their clamped form; off while the field shows one of several
+        //! objects, whose others the report would be written into too.
+        void SetClampedValueReported(bool reported) { m_clampedValueReported = reported; }
 
     signals:
         void valueChanged(double newValue);
@@ -77,6 +80,7 @@ namespace VqToolsFramework
         double m_multiplier = 1.0;
         //! Counts the values shown, so that a clamped value's deferred write knows whether another came since.
         unsigned m_shownValues = 0;
+        bool m_clampedValueReported = true;
         int m_defaultDecimals = 0;
         int m_defaultDisplayDecimals = 0;
     };
@@ -117,8 +121,10 @@ namespace VqToolsFramework
             // A quotient beyond the type is held at its end: converting it would be undefined.
             instance = static_cast<ValueType>(std::clamp(widget->value() / widget->multiplier(), -Limit, Limit));
         }
-        bool ReadValuesIntoGUI(std::size_t, PropertyDoubleSpinCtrl* widget, const ValueType& instance, InstanceDataNode*) override
+        bool ReadValuesIntoGUI(std::size_t, PropertyDoubleSpinCtrl* widget, const ValueType& instance, InstanceDataNode* node) override
         {
+            // Only the first selected object is shown: its clamped value is no value for the others.
+            widget->SetClampedValueReported(!node || node->GetNumInstances() <= 1);
             widget->setValue(static_cast<double>(instance) * widget->multiplier());
             return false;
         }

@@ -172,6 +172,8 @@ namespace VqToolsFramework
 
     RpePropertyHandlerWrapper::~RpePropertyHandlerWrapper()
     {
+        // The widget may go after this wrapper (a deferred delete): it must not reach back into it then.
+        QObject::disconnect(m_widgetGone);
         if (m_widget)
         {
             VQ::ApplicationTypeQuery applicationType;
@@ -212,6 +214,9 @@ namespace VqToolsFramework
             if (m_widget)
             {
                 IndividualPropertyHandlerEditNotificationBus::Handler::BusConnect(m_widget.data());
+                QObject::disconnect(m_widgetGone);
+                m_widgetGone = QObject::connect(m_widget.data(), &QObject::destroyed,
+                    [this]() { IndividualPropertyHandlerEditNotificationBus::Handler::BusDisconnect(); });
             }
         }
         return m_widget;

@@ -72,6 +72,8 @@ namespace VqToolsFramework
         const PropertyHandlerDetail::WrapperValueOps& m_ops;
         VQ::Dom::Value m_domNode;
         QPointer<QWidget> m_widget;
+        //! Ends the edit connection when the widget goes: the next widget made at its address is not this wrapper's.
+        QMetaObject::Connection m_widgetGone;
         InstanceDataNode m_valueNode;
         InstanceDataNode m_parentNode;
         VQ::Serialize::ClassData m_classData;
