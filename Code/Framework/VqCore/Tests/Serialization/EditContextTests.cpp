@@ -581,3 +581,48 @@ namespace EditContextTests
         EXPECT_EQ(seen, (std::vector<std::string>{ "Other" }));
     }
 } // namespace EditContextTests
+
+namespace EditContextTests
+{
+    // A tool's visitor may drop the edit context it is walking (an editor closing while it lists classes, or a
+    // begin callback tearing down its view). The walk still stands in the edit context's records: the drop is
+    // refused with a report until every walk has ended, and an edit context the walk already left goes at once.
+    TEST_F(EditContextTest, DroppingTheEditContextInsideItsWalkIsRefusedUntilTheWalkEnds)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_edit->Class<Lamp>("First", "");
+        m_edit->Class<Lamp>("Second", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->DataElement(1, &Lamp::m_brightness, "Brightness", "");
+        const auto drop = [this] { m_serialize.DestroyEditContext(); };
+
+        VqTest::RecordingTrace trace;
+        std::vector<std::string> seen;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& edit)
+        {
+            seen.push_back(edit.m_name);
+            drop();
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "First", "Second" }));
+
+        Lamp lamp;
+        std::vector<std::string> fields;
+        VQ::EditContext::EnumerateInstanceCallContext callContext(
+            [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                fields.push_back(element ? element->m_name : "root");
+                drop();
+                return true;
+            },
+            [] { return true; }, m_edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+        // The walk goes by the newer record's elements, in edit order.
+        m_edit->EnumerateInstance(&callContext, &lamp, VQ::VqTypeInfo<Lamp>::Uuid(), nullptr, nullptr);
+        EXPECT_EQ(fields, (std::vector<std::string>{ "root", "hue", "brightness" }));
+        EXPECT_EQ(trace.Asserts().size(), seen.size() + fields.size()) << "each refused drop is reported";
+        ASSERT_EQ(m_serialize.GetEditContext(), m_edit);
+
+        drop();
+        EXPECT_EQ(m_serialize.GetEditContext(), nullptr) << "outside a walk the edit context goes";
+        EXPECT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData, nullptr);
+    }
+} // namespace EditContextTests

@@ -264,6 +264,11 @@ namespace VQ
             });
     }
 
+    bool EditContext::IsBeingWalked() const
+    {
+        return m_classWalks > 0 || Serialize::IsContextBeingWalked(&m_serializeContext);
+    }
+
     const Edit::ElementData* EditContext::GetEnumElementData(const Uuid& enumTypeId) const
     {
         auto found = m_enumData.find(enumTypeId);

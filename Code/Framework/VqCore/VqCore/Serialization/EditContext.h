@@ -146,6 +146,10 @@ namespace VQ
         bool EnumerateInstanceConst(EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
             const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const;
 
+        //! Whether a walk stands in this edit context's records: a class visit of EnumerateAll, or an instance walk
+        //! of this thread over its serialize context.
+        bool IsBeingWalked() const;
+
         //! The class half of Class: a builder that does nothing when the class is not serialized.
         ClassBuilder ClassInternal(const char* typeName, Serialize::ClassData* classData, const char* name, const char* description);
 
