@@ -137,6 +137,14 @@ namespace JsonEntityTests
             EXPECT_EQ("Kept", entity.GetName()) << json;
             EXPECT_TRUE(Reported("Invalid or missing entity ID")) << json;
         }
+        // Refused as a whole also when the entity had a valid id: the id it is known by stays, where the refused
+        // load had left it without one.
+        {
+            VQ::Entity entity(EntityId(12), "Kept");
+            EXPECT_EQ(Outcomes::Invalid, Load(entity, R"({"Id":{"id":4294967295},"Name":"Other"})").GetOutcome());
+            EXPECT_EQ(EntityId(12), entity.GetId());
+            EXPECT_EQ("Kept", entity.GetName());
+        }
         // A valid id stays when "Id" is absent, and a mistyped flag does not make the load partial.
         VQ::Entity entity(EntityId(12), "Kept");
         Load(entity, R"({"Name":"New","IsRuntimeActive":"yes"})");

@@ -144,10 +144,13 @@ namespace VQ
         ResultCode result(Tasks::ReadField);
 
         OwnIdScope ownId(mapper);
+        const EntityId formerId = entity.m_id;
         const ResultCode idResult =
             ContinueLoadingFromJsonObjectField(&entity.m_id, VqTypeInfo<EntityId>::Uuid(), inputValue, rapidjson::StringRef("Id"), context);
         if (!entity.m_id.IsValid())
         {
+            // Refused as a whole: the entity keeps the id it is known by (an application's registry files it under it).
+            entity.m_id = formerId;
             return context.Report(Tasks::ReadField, Outcomes::Invalid,
                                   "Invalid or missing entity ID - please add an 'Id' field to this entity with a globally unique id.  \n"
                                   "Failed to load entity information.");
