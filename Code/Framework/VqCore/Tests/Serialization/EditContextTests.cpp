@@ -626,3 +626,40 @@ namespace EditContextTests
         EXPECT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData, nullptr);
     }
 } // namespace EditContextTests
+
+namespace EditContextTests
+{
+    // A callback of an instance walk may remove the edit record the walk is going through, straight from the edit
+    // context: the walk stops taking that record's elements, and the record is erased once the walk has left it.
+    TEST_F(EditContextTest, RemovingTheWalkedRecordInsideAnInstanceWalkEndsItSoundly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->DataElement(1, &Lamp::m_brightness, "Brightness", "");
+        auto* lamp = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+        const auto walk = [&](bool remove)
+        {
+            Lamp instance;
+            std::vector<std::string> fields;
+            VQ::EditContext::EnumerateInstanceCallContext callContext(
+                [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                    fields.push_back(element ? element->m_name : "root");
+                    if (remove && element)
+                    {
+                        m_edit->RemoveClassData(lamp);
+                    }
+                    return true;
+                },
+                [] { return true; }, m_edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+            m_edit->EnumerateInstance(&callContext, &instance, VQ::VqTypeInfo<Lamp>::Uuid(), nullptr, nullptr);
+            return fields;
+        };
+        EXPECT_EQ(walk(true), (std::vector<std::string>{ "root", "hue" }));
+        EXPECT_EQ(lamp->m_editData, nullptr);
+        int records = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++records, true; };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(records, 0) << "the removed record is gone once the walk ended";
+        EXPECT_EQ(walk(false), (std::vector<std::string>{ "root", "brightness", "hue" })) << "without a record the fields are walked";
+    }
+} // namespace EditContextTests

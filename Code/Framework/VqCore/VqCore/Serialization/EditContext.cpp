@@ -264,6 +264,32 @@ namespace VQ
             });
     }
 
+    EditContext::WalkScope::WalkScope(const EditContext& context)
+        : m_context(context)
+    {
+        ++m_context.m_classWalks;
+    }
+
+    EditContext::WalkScope::~WalkScope()
+    {
+        if (--m_context.m_classWalks != 0 || !m_context.m_removedDuringWalk)
+        {
+            return;
+        }
+        m_context.m_removedDuringWalk = false;
+        auto& classes = const_cast<VQStd::list<Edit::ClassData>&>(m_context.m_classData);
+        classes.remove_if(
+            [](Edit::ClassData& entry)
+            {
+                if (entry.m_classData != nullptr)
+                {
+                    return false;
+                }
+                entry.ClearElements();
+                return true;
+            });
+    }
+
     bool EditContext::IsBeingWalked() const
     {
         return m_classWalks > 0 || Serialize::IsContextBeingWalked(&m_serializeContext);
@@ -279,7 +305,7 @@ namespace VQ
     {
         if ((flags & Edit::VisitClasses) && visitor.m_classVisitor)
         {
-            ++m_classWalks;
+            const WalkScope walk(*this);
             for (const Edit::ClassData& classData : m_classData)
             {
                 if (classData.m_classData == nullptr && m_removedDuringWalk)
@@ -290,21 +316,6 @@ namespace VQ
                 {
                     break;
                 }
-            }
-            if (--m_classWalks == 0 && m_removedDuringWalk)
-            {
-                m_removedDuringWalk = false;
-                auto& classes = const_cast<VQStd::list<Edit::ClassData>&>(m_classData);
-                classes.remove_if(
-                    [](Edit::ClassData& entry)
-                    {
-                        if (entry.m_classData != nullptr)
-                        {
-                            return false;
-                        }
-                        entry.ClearElements();
-                        return true;
-                    });
             }
         }
         if ((flags & Edit::VisitEnums) && visitor.m_enumVisitor)
@@ -392,6 +403,8 @@ namespace VQ
             return true;
         }
         const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId);
+        // A callback may remove the edit record walked here: it is erased only once the walk has left it.
+        const WalkScope walk(*this);
 
         const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
         if (classData->m_eventHandler)
@@ -412,10 +425,14 @@ namespace VQ
             {
                 classData->m_container->EnumElements(instance, callContext->m_elementCallback);
             }
-            else if (classData->m_editData)
+            else if (const Edit::ClassData* record = classData->m_editData)
             {
-                for (const Edit::ElementData& element : classData->m_editData->m_elements)
+                for (const Edit::ElementData& element : record->m_elements)
                 {
+                    if (record->m_classData == nullptr)
+                    {
+                        break; // removed by a callback: its elements no longer name the fields
+                    }
                     if (element.m_serializeClassElement)
                     {
                         if (!visitField(*element.m_serializeClassElement))

@@ -160,7 +160,21 @@ namespace VQ
         void LogSequenceContainerFields(const ConsoleCommandContainer&) { LogReflectedContainerFields(false); }
 
         VQStd::list<Edit::ClassData> m_classData;
-        //! Class walks in progress: records removed meanwhile are unhooked at once and erased after the walk.
+        //! Counts one walk over the records (a class visit, or one level of an instance walk) while it lives;
+        //! the last walk to end erases the records removed meanwhile.
+        class WalkScope
+        {
+        public:
+            explicit WalkScope(const EditContext& context);
+            ~WalkScope();
+            WalkScope(const WalkScope&) = delete;
+            WalkScope& operator=(const WalkScope&) = delete;
+
+        private:
+            const EditContext& m_context;
+        };
+
+        //! Walks in progress: records removed meanwhile are unhooked at once and erased after the walk.
         mutable int m_classWalks = 0;
         mutable bool m_removedDuringWalk = false;
         VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
