@@ -8,6 +8,8 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <atomic>
+
 namespace VQ
 {
     namespace Edit
@@ -174,9 +176,10 @@ namespace VQ
             const EditContext& m_context;
         };
 
-        //! Walks in progress: records removed meanwhile are unhooked at once and erased after the walk.
-        mutable int m_classWalks = 0;
-        mutable bool m_removedDuringWalk = false;
+        //! Walks in progress: records removed meanwhile are unhooked at once and erased after the walk. Walks only
+        //! read, and several threads may walk at once: the count is kept exactly.
+        mutable std::atomic<int> m_classWalks{ 0 };
+        mutable std::atomic<bool> m_removedDuringWalk{ false };
         VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
         SerializeContext& m_serializeContext;
         VQStd::vector<VQStd::unique_ptr<ConsoleFunctor<EditContext, false>>> m_consoleCommands;
