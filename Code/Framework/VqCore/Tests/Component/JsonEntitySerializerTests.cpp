@@ -112,6 +112,10 @@ namespace JsonEntityTests
         EXPECT_EQ(R"({"Id":{"id":4294967297},"Name":"Robot","Components":{"Arm":{"$type":"NamedComponent","Id":8,"value":4},)"
                   R"("Component_[7]":{"$type":"NamedComponent","Id":7,"value":3}},"IsRuntimeActive":false})",
                   text);
+        // The second "Arm" is not in the document: that is said, not passed over as a full store.
+        EXPECT_EQ(Outcomes::PartialSkip, m_lastStore.GetOutcome());
+        EXPECT_EQ(Processing::Completed, m_lastStore.GetProcessing());
+        EXPECT_TRUE(Reported("1 component(s) not stored: another component has the same serialized identifier."));
 
         VQ::Entity loaded(EntityId(5));
         EXPECT_EQ(Processing::Completed, Load(loaded, text.c_str()).GetProcessing());
@@ -126,6 +130,8 @@ namespace JsonEntityTests
             EXPECT_EQ(named->GetId() == 7 ? "Component_[7]" : "Arm", named->m_identifier);
             EXPECT_EQ(named->GetId() == 7 ? 3 : 4, named->m_value);
         }
+        Store(loaded);
+        EXPECT_EQ(Outcomes::Success, m_lastStore.GetOutcome()) << "every component has its own key";
     }
 
     TEST_F(JsonEntitySerializerTest, AnInvalidIdRefusesTheWholeEntity)
