@@ -402,6 +402,35 @@ namespace EditContextTests
         EXPECT_FALSE(console->HasCommand("ed_logReflectedSequenceContainerFields"));
         VqTests::DestroyRegisteredConsole(console);
     }
+
+    // Display names are the reflecting code's own text, of any length: each listed field keeps its whole line.
+    TEST(EditContextConsole, LongNamesKeepTheirWholeLine)
+    {
+        auto console = VqTests::CreateRegisteredConsole();
+        {
+            const std::string name(1500, 'n');
+            VQ::SerializeContext serialize;
+            serialize.Class<Shelf>()->Field("books", &Shelf::m_books)->Field("prices", &Shelf::m_prices);
+            serialize.CreateEditContext()
+                ->Class<Shelf>(name.c_str(), "")
+                ->DataElement(1, &Shelf::m_books, "Books", "")
+                ->DataElement(1, &Shelf::m_books, "Again", "");
+            VqTest::RecordingTrace trace;
+            console->PerformCommand("ed_logReflectedSequenceContainerFields");
+            std::string output;
+            for (const auto& report : trace.Reports())
+            {
+                if (report.m_kind == "output" && report.m_window == "EditContext")
+                {
+                    output += report.m_message;
+                }
+            }
+            const std::string type = VQ::VqTypeInfo<VQStd::vector<int>>::Name();
+            EXPECT_EQ(output, "\nParent Reflected Class, Sequence Element Name, Sequence Type\n\"" + name + "\", \"Books\", \"" + type + "\"\n\"" + name +
+                    "\", \"Again\", \"" + type + "\"\n");
+        }
+        VqTests::DestroyRegisteredConsole(console);
+    }
 } // namespace EditContextTests
 
 namespace EditContextTests

@@ -6,7 +6,6 @@
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace VQ
 {
@@ -176,10 +175,11 @@ namespace VQ
                 {
                     continue;
                 }
-                char line[1024];
-                std::snprintf(line, sizeof(line), "\"%s\", \"%s\", \"%s\"\n", editClass.m_name ? editClass.m_name : "",
-                    element.m_name ? element.m_name : "", fieldClass->m_name ? fieldClass->m_name : "");
-                text += line;
+                // Appended piece by piece: names are the reflecting code's text, of any length, and a line cut to a
+                // buffer would lose its end and run into the next one.
+                text.append("\"").append(editClass.m_name ? editClass.m_name : "");
+                text.append("\", \"").append(element.m_name ? element.m_name : "");
+                text.append("\", \"").append(fieldClass->m_name ? fieldClass->m_name : "").append("\"\n");
             }
         }
         Debug::ITrace::Instance().Output("EditContext", text.c_str());
