@@ -112,6 +112,10 @@ namespace JsonEntityTests
         EXPECT_EQ(R"({"Id":{"id":4294967297},"Name":"Robot","Components":{"Arm":{"$type":"NamedComponent","Id":8,"value":4},)"
                   R"("Component_[7]":{"$type":"NamedComponent","Id":7,"value":3}},"IsRuntimeActive":false})",
                   text);
+        // The second "Arm" is not in the document: that is said, not passed over as a full store.
+        EXPECT_EQ(Outcomes::PartialSkip, m_lastStore.GetOutcome());
+        EXPECT_EQ(Processing::Completed, m_lastStore.GetProcessing());
+        EXPECT_TRUE(Reported("1 component(s) not stored: another component has the same serialized identifier."));
 
         VQ::Entity loaded(EntityId(5));
         EXPECT_EQ(Processing::Completed, Load(loaded, text.c_str()).GetProcessing());
@@ -126,6 +130,8 @@ namespace JsonEntityTests
             EXPECT_EQ(named->GetId() == 7 ? "Component_[7]" : "Arm", named->m_identifier);
             EXPECT_EQ(named->GetId() == 7 ? 3 : 4, named->m_value);
         }
+        Store(loaded);
+        EXPECT_EQ(Outcomes::Success, m_lastStore.GetOutcome()) << "every component has its own key";
     }
 
     TEST_F(JsonEntitySerializerTest, AnInvalidIdRefusesTheWholeEntity)
@@ -136,6 +142,14 @@ namespace JsonEntityTests
             EXPECT_EQ(Outcomes::Invalid, Load(entity, json).GetOutcome()) << json;
             EXPECT_EQ("Kept", entity.GetName()) << json;
             EXPECT_TRUE(Reported("Invalid or missing entity ID")) << json;
+        }
+        // Refused as a whole also when the entity had a valid id: the id it is known by stays, where the refused
+        // load had left it without one.
+        {
+            VQ::Entity entity(EntityId(12), "Kept");
+            EXPECT_EQ(Outcomes::Invalid, Load(entity, R"({"Id":{"id":4294967295},"Name":"Other"})").GetOutcome());
+            EXPECT_EQ(EntityId(12), entity.GetId());
+            EXPECT_EQ("Kept", entity.GetName());
         }
         // A valid id stays when "Id" is absent, and a mistyped flag does not make the load partial.
         VQ::Entity entity(EntityId(12), "Kept");

@@ -402,6 +402,35 @@ namespace EditContextTests
         EXPECT_FALSE(console->HasCommand("ed_logReflectedSequenceContainerFields"));
         VqTests::DestroyRegisteredConsole(console);
     }
+
+    // Display names are the reflecting code's own text, of any length: each listed field keeps its whole line.
+    TEST(EditContextConsole, LongNamesKeepTheirWholeLine)
+    {
+        auto console = VqTests::CreateRegisteredConsole();
+        {
+            const std::string name(1500, 'n');
+            VQ::SerializeContext serialize;
+            serialize.Class<Shelf>()->Field("books", &Shelf::m_books)->Field("prices", &Shelf::m_prices);
+            serialize.CreateEditContext()
+                ->Class<Shelf>(name.c_str(), "")
+                ->DataElement(1, &Shelf::m_books, "Books", "")
+                ->DataElement(1, &Shelf::m_books, "Again", "");
+            VqTest::RecordingTrace trace;
+            console->PerformCommand("ed_logReflectedSequenceContainerFields");
+            std::string output;
+            for (const auto& report : trace.Reports())
+            {
+                if (report.m_kind == "output" && report.m_window == "EditContext")
+                {
+                    output += report.m_message;
+                }
+            }
+            const std::string type = VQ::VqTypeInfo<VQStd::vector<int>>::Name();
+            EXPECT_EQ(output, "\nParent Reflected Class, Sequence Element Name, Sequence Type\n\"" + name + "\", \"Books\", \"" + type + "\"\n\"" + name +
+                    "\", \"Again\", \"" + type + "\"\n");
+        }
+        VqTests::DestroyRegisteredConsole(console);
+    }
 } // namespace EditContextTests
 
 namespace EditContextTests
@@ -579,5 +608,87 @@ namespace EditContextTests
         };
         m_edit->EnumerateAll(visitor);
         EXPECT_EQ(seen, (std::vector<std::string>{ "Other" }));
+    }
+} // namespace EditContextTests
+
+namespace EditContextTests
+{
+    // A tool's visitor may drop the edit context it is walking (an editor closing while it lists classes, or a
+    // begin callback tearing down its view). The walk still stands in the edit context's records: the drop is
+    // refused with a report until every walk has ended, and an edit context the walk already left goes at once.
+    TEST_F(EditContextTest, DroppingTheEditContextInsideItsWalkIsRefusedUntilTheWalkEnds)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_edit->Class<Lamp>("First", "");
+        m_edit->Class<Lamp>("Second", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->DataElement(1, &Lamp::m_brightness, "Brightness", "");
+        const auto drop = [this] { m_serialize.DestroyEditContext(); };
+
+        VqTest::RecordingTrace trace;
+        std::vector<std::string> seen;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& edit)
+        {
+            seen.push_back(edit.m_name);
+            drop();
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(seen, (std::vector<std::string>{ "First", "Second" }));
+
+        Lamp lamp;
+        std::vector<std::string> fields;
+        VQ::EditContext::EnumerateInstanceCallContext callContext(
+            [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                fields.push_back(element ? element->m_name : "root");
+                drop();
+                return true;
+            },
+            [] { return true; }, m_edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+        // The walk goes by the newer record's elements, in edit order.
+        m_edit->EnumerateInstance(&callContext, &lamp, VQ::VqTypeInfo<Lamp>::Uuid(), nullptr, nullptr);
+        EXPECT_EQ(fields, (std::vector<std::string>{ "root", "hue", "brightness" }));
+        EXPECT_EQ(trace.Asserts().size(), seen.size() + fields.size()) << "each refused drop is reported";
+        ASSERT_EQ(m_serialize.GetEditContext(), m_edit);
+
+        drop();
+        EXPECT_EQ(m_serialize.GetEditContext(), nullptr) << "outside a walk the edit context goes";
+        EXPECT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData, nullptr);
+    }
+} // namespace EditContextTests
+
+namespace EditContextTests
+{
+    // A callback of an instance walk may remove the edit record the walk is going through, straight from the edit
+    // context: the walk stops taking that record's elements, and the record is erased once the walk has left it.
+    TEST_F(EditContextTest, RemovingTheWalkedRecordInsideAnInstanceWalkEndsItSoundly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->DataElement(1, &Lamp::m_brightness, "Brightness", "");
+        auto* lamp = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+        const auto walk = [&](bool remove)
+        {
+            Lamp instance;
+            std::vector<std::string> fields;
+            VQ::EditContext::EnumerateInstanceCallContext callContext(
+                [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                    fields.push_back(element ? element->m_name : "root");
+                    if (remove && element)
+                    {
+                        m_edit->RemoveClassData(lamp);
+                    }
+                    return true;
+                },
+                [] { return true; }, m_edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+            m_edit->EnumerateInstance(&callContext, &instance, VQ::VqTypeInfo<Lamp>::Uuid(), nullptr, nullptr);
+            return fields;
+        };
+        EXPECT_EQ(walk(true), (std::vector<std::string>{ "root", "hue" }));
+        EXPECT_EQ(lamp->m_editData, nullptr);
+        int records = 0;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++records, true; };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_EQ(records, 0) << "the removed record is gone once the walk ended";
+        EXPECT_EQ(walk(false), (std::vector<std::string>{ "root", "brightness", "hue" })) << "without a record the fields are walked";
     }
 } // namespace EditContextTests

@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VQ
 {
@@ -144,10 +145,13 @@ namespace VQ
         ResultCode result(Tasks::ReadField);
 
         OwnIdScope ownId(mapper);
+        const EntityId formerId = entity.m_id;
         const ResultCode idResult =
             ContinueLoadingFromJsonObjectField(&entity.m_id, VqTypeInfo<EntityId>::Uuid(), inputValue, rapidjson::StringRef("Id"), context);
         if (!entity.m_id.IsValid())
         {
+            // Refused as a whole: the entity keeps the id it is known by (an application's registry files it under it).
+            entity.m_id = formerId;
             return context.Report(Tasks::ReadField, Outcomes::Invalid,
                                   "Invalid or missing entity ID - please add an 'Id' field to this entity with a globally unique id.  \n"
                                   "Failed to load entity information.");
@@ -222,6 +226,17 @@ namespace VQ
             const ScopedContextPath path(context, "m_components");
             EntityUtils::ComponentMap components;
             EntityUtils::ConvertComponentVectorToMap(entity.m_components, components);
+            // The document keys components by identifier, so a component whose identifier another one already has is
+            // not written: a save that drops it must say so instead of passing for a full one.
+            const auto stored = static_cast<std::size_t>(
+                std::count_if(entity.m_components.begin(), entity.m_components.end(), [](const Component* component) { return component != nullptr; }));
+            if (components.size() < stored)
+            {
+                char message[128];
+                std::snprintf(message, sizeof(message), "%zu component(s) not stored: another component has the same serialized identifier.",
+                              stored - components.size());
+                result.Combine(context.Report(Tasks::WriteValue, Outcomes::Skipped, message));
+            }
             EntityUtils::ComponentMap defaultComponents;
             if (defaults)
             {

@@ -6,7 +6,6 @@
 #include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace VQ
 {
@@ -176,10 +175,11 @@ namespace VQ
                 {
                     continue;
                 }
-                char line[1024];
-                std::snprintf(line, sizeof(line), "\"%s\", \"%s\", \"%s\"\n", editClass.m_name ? editClass.m_name : "",
-                    element.m_name ? element.m_name : "", fieldClass->m_name ? fieldClass->m_name : "");
-                text += line;
+                // Appended piece by piece: names are the reflecting code's text, of any length, and a line cut to a
+                // buffer would lose its end and run into the next one.
+                text.append("\"").append(editClass.m_name ? editClass.m_name : "");
+                text.append("\", \"").append(element.m_name ? element.m_name : "");
+                text.append("\", \"").append(fieldClass->m_name ? fieldClass->m_name : "").append("\"\n");
             }
         }
         Debug::ITrace::Instance().Output("EditContext", text.c_str());
@@ -264,6 +264,37 @@ namespace VQ
             });
     }
 
+    EditContext::WalkScope::WalkScope(const EditContext& context)
+        : m_context(context)
+    {
+        ++m_context.m_classWalks;
+    }
+
+    EditContext::WalkScope::~WalkScope()
+    {
+        if (--m_context.m_classWalks != 0 || !m_context.m_removedDuringWalk)
+        {
+            return;
+        }
+        m_context.m_removedDuringWalk = false;
+        auto& classes = const_cast<VQStd::list<Edit::ClassData>&>(m_context.m_classData);
+        classes.remove_if(
+            [](Edit::ClassData& entry)
+            {
+                if (entry.m_classData != nullptr)
+                {
+                    return false;
+                }
+                entry.ClearElements();
+                return true;
+            });
+    }
+
+    bool EditContext::IsBeingWalked() const
+    {
+        return m_classWalks > 0 || Serialize::IsContextBeingWalked(&m_serializeContext);
+    }
+
     const Edit::ElementData* EditContext::GetEnumElementData(const Uuid& enumTypeId) const
     {
         auto found = m_enumData.find(enumTypeId);
@@ -274,7 +305,7 @@ namespace VQ
     {
         if ((flags & Edit::VisitClasses) && visitor.m_classVisitor)
         {
-            ++m_classWalks;
+            const WalkScope walk(*this);
             for (const Edit::ClassData& classData : m_classData)
             {
                 if (classData.m_classData == nullptr && m_removedDuringWalk)
@@ -285,21 +316,6 @@ namespace VQ
                 {
                     break;
                 }
-            }
-            if (--m_classWalks == 0 && m_removedDuringWalk)
-            {
-                m_removedDuringWalk = false;
-                auto& classes = const_cast<VQStd::list<Edit::ClassData>&>(m_classData);
-                classes.remove_if(
-                    [](Edit::ClassData& entry)
-                    {
-                        if (entry.m_classData != nullptr)
-                        {
-                            return false;
-                        }
-                        entry.ClearElements();
-                        return true;
-                    });
             }
         }
         if ((flags & Edit::VisitEnums) && visitor.m_enumVisitor)
@@ -387,6 +403,8 @@ namespace VQ
             return true;
         }
         const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId);
+        // A callback may remove the edit record walked here: it is erased only once the walk has left it.
+        const WalkScope walk(*this);
 
         const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
         if (classData->m_eventHandler)
@@ -407,10 +425,14 @@ namespace VQ
             {
                 classData->m_container->EnumElements(instance, callContext->m_elementCallback);
             }
-            else if (classData->m_editData)
+            else if (const Edit::ClassData* record = classData->m_editData)
             {
-                for (const Edit::ElementData& element : classData->m_editData->m_elements)
+                for (const Edit::ElementData& element : record->m_elements)
                 {
+                    if (record->m_classData == nullptr)
+                    {
+                        break; // removed by a callback: its elements no longer name the fields
+                    }
                     if (element.m_serializeClassElement)
                     {
                         if (!visitField(*element.m_serializeClassElement))

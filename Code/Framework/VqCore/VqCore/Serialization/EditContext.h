@@ -8,6 +8,8 @@
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <atomic>
+
 namespace VQ
 {
     namespace Edit
@@ -146,6 +148,10 @@ namespace VQ
         bool EnumerateInstanceConst(EnumerateInstanceCallContext* callContext, const void* instance, const Uuid& typeId,
             const Serialize::ClassData* classData, const Serialize::ClassElement* classElement) const;
 
+        //! Whether a walk stands in this edit context's records: a class visit of EnumerateAll, or an instance walk
+        //! of this thread over its serialize context.
+        bool IsBeingWalked() const;
+
         //! The class half of Class: a builder that does nothing when the class is not serialized.
         ClassBuilder ClassInternal(const char* typeName, Serialize::ClassData* classData, const char* name, const char* description);
 
@@ -156,9 +162,24 @@ namespace VQ
         void LogSequenceContainerFields(const ConsoleCommandContainer&) { LogReflectedContainerFields(false); }
 
         VQStd::list<Edit::ClassData> m_classData;
-        //! Class walks in progress: records removed meanwhile are unhooked at once and erased after the walk.
-        mutable int m_classWalks = 0;
-        mutable bool m_removedDuringWalk = false;
+        //! Counts one walk over the records (a class visit, or one level of an instance walk) while it lives;
+        //! the last walk to end erases the records removed meanwhile.
+        class WalkScope
+        {
+        public:
+            explicit WalkScope(const EditContext& context);
+            ~WalkScope();
+            WalkScope(const WalkScope&) = delete;
+            WalkScope& operator=(const WalkScope&) = delete;
+
+        private:
+            const EditContext& m_context;
+        };
+
+        //! Walks in progress: records removed meanwhile are unhooked at once and erased after the walk. Walks only
+        //! read, and several threads may walk at once: the count is kept exactly.
+        mutable std::atomic<int> m_classWalks{ 0 };
+        mutable std::atomic<bool> m_removedDuringWalk{ false };
         VQStd::unordered_map<Uuid, Edit::ElementData> m_enumData;
         SerializeContext& m_serializeContext;
         VQStd::vector<VQStd::unique_ptr<ConsoleFunctor<EditContext, false>>> m_consoleCommands;

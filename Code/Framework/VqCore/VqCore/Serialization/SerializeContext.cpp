@@ -48,7 +48,8 @@ namespace VQ
 
     SerializeContext::~SerializeContext()
     {
-        DestroyEditContext();
+        delete m_editContext;
+        m_editContext = nullptr;
         auto modules = m_perModuleSet;
         for (Serialize::GlobalGenericClassInfo* module : modules)
         {
@@ -118,6 +119,12 @@ namespace VQ
 
     void SerializeContext::DestroyEditContext()
     {
+        // A visitor or callback of a walk over the edit context would have the walk go on in freed records.
+        if (m_editContext && m_editContext->IsBeingWalked())
+        {
+            VQ_Assert(false, "The edit context cannot be destroyed while a walk over its classes is in progress; it stays.");
+            return;
+        }
         delete m_editContext;
         m_editContext = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "Serialization/Json/JsonSystemFixture.h"
 
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Json/AnySerializer.h>
 #include <VqCore/Serialization/Json/ByteStreamSerializer.h>
 #include <VqCore/Serialization/Json/EnumConstantJsonSerializer.h>
 
@@ -74,6 +75,27 @@ namespace ValueSerializerTests
                              "The type's declaration in the source may have been deleted or changed."));
         ASSERT_NE(nullptr, VQStd::any_cast<int>(&loaded));
         EXPECT_EQ(5, VQStd::any_cast<int>(loaded));
+    }
+
+    // A caller that names another type: what lies behind the pointer is no any, so nothing may be read from it or
+    // written to it. The target here is an any, so that the test stays sound on code that writes anyway.
+    TEST_F(JsonValueSerializerTest, AnysRefuseValuesOfAnotherType)
+    {
+        VQ::JsonAnySerializer serializer;
+        VQStd::any held = 5;
+        const VQ::Uuid otherType = VQ::VqTypeInfo<VQStd::string>::Uuid();
+
+        m_document.Parse(R"({"$type":"int","Value":9})");
+        VQ::JsonDeserializerContext loading(m_load);
+        EXPECT_EQ(Outcomes::Catastrophic, ResultCode(serializer.Load(&held, otherType, m_document, loading)).GetOutcome());
+        ASSERT_NE(nullptr, VQStd::any_cast<int>(&held));
+        EXPECT_EQ(5, VQStd::any_cast<int>(held));
+
+        rapidjson::Document output;
+        output.SetInt(3);
+        VQ::JsonSerializerContext storing(m_store, output.GetAllocator());
+        EXPECT_EQ(Outcomes::Catastrophic, ResultCode(serializer.Store(output, &held, nullptr, otherType, storing)).GetOutcome());
+        EXPECT_EQ("3", JsonTestTypes::ToText(output));
     }
 
     TEST_F(JsonValueSerializerTest, ByteStreamsAreBase64Text)

@@ -76,6 +76,18 @@ namespace VQ::Serialize
         return false;
     }
 
+    bool IsContextBeingWalked(const void* serializeContext)
+    {
+        for (const WalkEntry& entry : t_walkedObjects)
+        {
+            if (entry.m_serializeContext == serializeContext)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void ReportPointerCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData)
     {
         char message[512];

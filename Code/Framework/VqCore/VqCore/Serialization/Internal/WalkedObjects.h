@@ -29,6 +29,9 @@ namespace VQ::Serialize
     //! holds every class of the context (an object marked with the null type id).
     bool IsClassBeingWalked(const void* serializeContext, const Uuid& typeId);
 
+    //! Whether any walk of this thread over the classes of serializeContext is still in progress.
+    bool IsContextBeingWalked(const void* serializeContext);
+
     //! Reports, through the walk's error handler, that element's pointer back into a walked object is not followed.
     void ReportPointerCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData);
 

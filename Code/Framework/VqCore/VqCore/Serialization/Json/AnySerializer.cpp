@@ -17,6 +17,11 @@ namespace VQ
     Result JsonAnySerializer::Load(void* outputValue, const Uuid& outputValueTypeId, const rapidjson::Value& inputValue, JsonDeserializerContext& context)
     {
         VQ_Assert(outputValueTypeId == VqTypeInfo<VQStd::any>::Uuid(), "JsonAnySerializer::Load against value typeID that was not VQStd::any");
+        // Behind a pointer of another type lies no any: a value moved in there would be written over that object.
+        if (outputValueTypeId != VqTypeInfo<VQStd::any>::Uuid() || !outputValue)
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Unexpected type id for a VQStd::any value.");
+        }
         if (!inputValue.IsObject())
         {
             return context.Report(Tasks::ReadField, Outcomes::Unsupported, "JsonAnySerializer::Load only supports rapidjson::kObjectType");
@@ -56,6 +61,11 @@ namespace VQ
                                     JsonSerializerContext& context)
     {
         VQ_Assert(valueTypeId == VqTypeInfo<VQStd::any>::Uuid(), "JsonAnySerializer::Store against value typeID that was not VQStd::any");
+        // Another type's object read as an any would hand out a type and an address it never held.
+        if (valueTypeId != VqTypeInfo<VQStd::any>::Uuid() || !inputValue)
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Unexpected type id for a VQStd::any value.");
+        }
         ResultCode result(Tasks::WriteValue);
         outputValue.SetObject();
         // The registry hands out mutable addresses; storing only reads through them.
