@@ -159,6 +159,40 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("Base")), ids);
     }
 
+    // Two modules that both describe a type: the second description is refused, and when that module goes
+    // its removal pass must not take the type away from the module that still uses it. The last removal does.
+    TEST_F(SerializeContextRegistryTest, RemovingARefusedDuplicateKeepsTheTypeUntilTheLastRemoval)
+    {
+        const auto reflectBoth = [this]
+        {
+            m_context.Class<Base>()->Field("baseValue", &Base::m_baseValue);
+            m_context.Enum<Colour>()->Value("Red", Colour::Red);
+        };
+        const auto removeBoth = [this, &reflectBoth]
+        {
+            m_context.EnableRemoveReflection();
+            reflectBoth();
+            m_context.DisableRemoveReflection();
+        };
+        reflectBoth();
+        reflectBoth();
+        const VQ::Uuid ids[] = { VQ::VqTypeInfo<Base>::Uuid(), VQ::VqTypeInfo<Colour>::Uuid() };
+        removeBoth();
+        for (const VQ::Uuid& id : ids)
+        {
+            const ClassData* data = m_context.FindClassData(id);
+            ASSERT_NE(data, nullptr) << id.ToFixedString().c_str();
+            EXPECT_EQ(data->m_elements.size(), id == ids[0] ? 1u : 0u);
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Base")), VQStd::vector<VQ::Uuid>{ ids[0] });
+        removeBoth();
+        for (const VQ::Uuid& id : ids)
+        {
+            EXPECT_EQ(m_context.FindClassData(id), nullptr) << id.ToFixedString().c_str();
+        }
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("Base")).empty());
+    }
+
     TEST_F(SerializeContextRegistryTest, FindClassIdListsCurrentNamesBeforeFormerOnes)
     {
         ReflectDerived(&m_context);
