@@ -309,6 +309,30 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ successor });
     }
 
+    // Deprecating the id of a class that is still described would leave that class without its factory and
+    // serializer, and the deprecation's removal would then take the class away: the deprecation is refused.
+    TEST_F(SerializeContextRegistryTest, DeprecatingALiveClassIsRefusedAndItsRemovalKeepsTheClass)
+    {
+        m_context.Class<Other>()->Version(3)->Field("other", &Other::m_other);
+        const VQ::Uuid id = VQ::VqTypeInfo<Other>::Uuid();
+        const ClassData* live = m_context.FindClassData(id);
+        ASSERT_NE(live, nullptr);
+        const auto* factory = live->m_factory;
+        m_context.ClassDeprecate("Other", id);
+        EXPECT_TRUE(m_trace.HasAssert("This class type Other has already been registered"));
+        m_context.EnableRemoveReflection();
+        m_context.ClassDeprecate("Other", id);
+        m_context.DisableRemoveReflection();
+        const ClassData* after = m_context.FindClassData(id);
+        ASSERT_EQ(after, live);
+        EXPECT_FALSE(after->IsDeprecated());
+        EXPECT_EQ(after->m_version, 3u);
+        EXPECT_EQ(after->m_factory, factory);
+        EXPECT_STREQ(after->m_name, "Other");
+        ASSERT_EQ(after->m_elements.size(), 1u);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Other")), VQStd::vector<VQ::Uuid>{ id });
+    }
+
     VQ::u64 BasePersistentId(const void*) { return 7; }
 
     TEST_F(SerializeContextRegistryTest, PersistentIdComesFromLeadingBaseClassesOnly)

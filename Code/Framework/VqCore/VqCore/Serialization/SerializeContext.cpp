@@ -238,6 +238,10 @@ namespace VQ
         TablesChanged();
         if (IsRemovingReflection())
         {
+            if (TakeRefusedReflection(typeId))
+            {
+                return;
+            }
             // The name goes with the class: left behind, it would make every later class of that name (this
             // deprecation again included) ambiguous to loads by name.
             if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
@@ -250,6 +254,13 @@ namespace VQ
         }
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
         VQ_Assert(inserted, "This class type %s has already been registered", NameOrUnknown(name, ""));
+        if (!inserted && !entry->second.IsDeprecated())
+        {
+            // A class still described under the id would lose its factory and serializer to the deprecation,
+            // and the deprecation's removal would take it away: the class stays as it is.
+            ++m_refusedReflections[typeId];
+            return;
+        }
         ClassData& classData = entry->second;
         classData.m_name = name;
         classData.m_typeId = typeId;
