@@ -313,6 +313,20 @@ namespace
         EXPECT_EQ(number, 9);
     }
 
+    // A text variable reads back as the text it holds: an empty text, runs of blanks and blanks at either
+    // end are values like any other.
+    TEST_F(ConsoleVariableTest, GetValueAsReadsATextVariableAsItIs)
+    {
+        for (const char* value : { "", "two  words", " leading", "trailing ", "one" })
+        {
+            ct_Text = VQ::CVarFixedString(value);
+            VQ::CVarFixedString read("unchanged");
+            EXPECT_EQ(m_console->GetValueAs("ct_text", read), VQ::GetValueResult::Success) << '"' << value << '"';
+            EXPECT_EQ(read, value);
+        }
+        ct_Text = VQ::CVarFixedString("start");
+    }
+
     TEST_F(ConsoleVariableTest, NameValueStringOfVariablesAndCommands)
     {
         VQ::CVarFixedString text;

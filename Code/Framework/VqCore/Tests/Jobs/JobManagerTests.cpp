@@ -278,6 +278,28 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Can't assist when a job is already processing on this thread"));
     }
 
+    // A worker that assists from inside a job is reported, and then waits like any waiting thread: it must
+    // not go to sleep as an idle worker, or with one worker nobody is left to run the job it waits for.
+    TEST(JobManager, AssistingOnAWorkerIsReportedAndStillRunsTheJob)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        auto jobs = std::make_unique<ManagerWithContext>(1);
+        std::atomic<int> innerRuns{ 0 };
+        std::atomic<int> outerDone{ 0 };
+        auto* outer = new VQ::JobFunction(
+            [&]() {
+                VQ::JobFunction inner([&innerRuns]() { innerRuns.fetch_add(1); }, false, &jobs->m_context);
+                inner.StartAndAssistUntilComplete();
+                outerDone.fetch_add(1);
+            },
+            true, &jobs->m_context);
+        outer->Start();
+        ASSERT_TRUE(OrStop(CountReaches(outerDone, 1, std::chrono::seconds(3)), jobs)) << "the assisting worker slept";
+        EXPECT_EQ(innerRuns.load(), 1);
+        EXPECT_TRUE(trace.HasAssert("Can't assist using a worker thread"));
+    }
+
     TEST(JobManager, AJobQueuedFromAnotherManagersJobIntoASynchronousManagerRunsBeforeTheQueueingGoesOn)
     {
         // The calling thread runs the first manager's job: on its worker, or in its own synchronous loop.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -128,6 +129,36 @@ namespace
                         EXPECT_TRUE(spline.GetPosition(SplineAddress(segment, t)).IsFinite()) << t;
                         EXPECT_TRUE(spline.GetTangent(SplineAddress(segment, t)).IsFinite()) << t;
                     }
+                }
+                EXPECT_TRUE(std::isfinite(spline.GetSplineLength())) << alpha;
+            }
+        }
+    }
+
+    // The exponent comes from stored data: one that is not a number, a negative one over coincident
+    // vertices, or one so large that the knots leave the float range still gives a curve through the
+    // vertices, not NaN.
+    TEST(CatmullRomSpline, AnyKnotExponentGivesAFiniteCurveThroughTheVertices)
+    {
+        const Vector3 a(0.0f), b(1.0f, 2.0f, 0.0f), c(3.0f, 2.5f, 1.0f), d(4.0f, 0.0f, -1.0f);
+        const std::vector<Vector3> shapes[] = { { a, b, c, d, a }, { a, a, b, c, d }, { a, b, b, c, d } };
+        for (float alpha : { -0.5f, 100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            for (const std::vector<Vector3>& vertices : shapes)
+            {
+                CatmullRomSpline spline;
+                for (const Vector3& vertex : vertices)
+                {
+                    spline.m_vertexContainer.AddVertex(vertex);
+                }
+                spline.m_knotParameterization = alpha;
+                for (u64 segment = 1; segment < vertices.size() - 2; ++segment)
+                {
+                    SCOPED_TRACE(testing::Message() << "alpha " << alpha << " segment " << segment << " of shape " << (&vertices - shapes));
+                    ExpectVector3Near(spline.GetPosition(SplineAddress(segment, 0.0f)), vertices[segment], 1e-4f);
+                    ExpectVector3Near(spline.GetPosition(SplineAddress(segment, 1.0f)), vertices[segment + 1], 1e-4f);
+                    EXPECT_TRUE(spline.GetPosition(SplineAddress(segment, 0.5f)).IsFinite());
+                    EXPECT_TRUE(spline.GetTangent(SplineAddress(segment, 0.5f)).IsFinite());
                 }
                 EXPECT_TRUE(std::isfinite(spline.GetSplineLength())) << alpha;
             }

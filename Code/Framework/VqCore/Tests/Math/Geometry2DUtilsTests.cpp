@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace
@@ -102,5 +103,22 @@ namespace
                                                 Vector2(2.0f, 1.0f), Vector2(2.0f, 4.0f), Vector2(0.0f, 4.0f) };
         EXPECT_TRUE(IsSimplePolygon(gapOfOne, 1.0f));
         EXPECT_FALSE(IsSimplePolygon(gapOfOne, 1.001f));
+    }
+    // Coordinates whose products leave the float range, or that are not numbers at all, make every
+    // measure NaN; a polygon the tests cannot measure must not pass as simple or convex.
+    TEST(Geometry2DUtils, UnmeasurablePolygonsAreNeitherSimpleNorConvex)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float big = 1e20f;
+        const std::vector<std::vector<Vector2>> polygons = {
+            { Vector2(0.0f, 0.0f), Vector2(big, big), Vector2(big, 0.0f), Vector2(0.0f, big) }, // a bow-tie
+            { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, 1.0f), Vector2(0.0f, 1.0f) },
+            { Vector2(0.0f, 0.0f), Vector2(1.0f, 0.0f), Vector2(nan, nan) },
+        };
+        for (size_t i = 0; i < polygons.size(); ++i)
+        {
+            EXPECT_FALSE(IsSimplePolygon(polygons[i], 0.001f)) << i;
+            EXPECT_FALSE(IsConvex(polygons[i])) << i;
+        }
     }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,8 +70,9 @@ namespace
                 order.push_back(event.m_what);
                 EXPECT_EQ(event.m_id, id) << event.m_what;
             }
-            // The start is sent by the creator after the thread exists, so the thread may even finish first.
+            // The start is sent by the creator before the thread may run its function.
             ASSERT_EQ(log.m_events.size(), 3u);
+            EXPECT_EQ(order.front(), "started");
             EXPECT_EQ(std::count(order.begin(), order.end(), "started"), 1);
             const auto gone = std::find(order.begin(), order.end(), "captured gone");
             EXPECT_LT(gone, std::find(order.begin(), order.end(), "stopped"));
@@ -81,6 +83,43 @@ namespace
                     EXPECT_EQ(event.m_desc, given);
                 }
             }
+        }
+    }
+
+    // A store that adds a thread's context on its start and drops it on its stop keeps a stale
+    // context for good when the stop overtakes the start, so a thread, however short its
+    // function, is announced before it can be announced stopped, joinable or detached.
+    TEST(ThreadEvents, EveryThreadIsAnnouncedStartedBeforeStopped)
+    {
+        for (const bool joinable : { true, false })
+        {
+            VQStd::thread_desc desc;
+            desc.m_isJoinable = joinable;
+            int overtaken = 0;
+            for (int round = 0; round < 200; ++round)
+            {
+                VQStd::semaphore stopped(0, 32767);
+                struct StopLog : ThreadEventLog
+                {
+                    explicit StopLog(VQStd::semaphore& s) : m_stopped(s) {}
+                    void OnThreadStopped(const VQStd::thread_id& id) override
+                    {
+                        ThreadEventLog::OnThreadStopped(id);
+                        m_stopped.release(1);
+                    }
+                    VQStd::semaphore& m_stopped;
+                } log(stopped);
+                VQStd::thread worker(desc, []() {});
+                ASSERT_TRUE(stopped.try_acquire_for(std::chrono::seconds(10)));
+                if (worker.joinable())
+                {
+                    worker.join();
+                }
+                std::lock_guard<std::mutex> lock(log.m_mutex);
+                ASSERT_EQ(log.m_events.size(), 2u);
+                overtaken += log.m_events[0].m_what != "started" ? 1 : 0;
+            }
+            EXPECT_EQ(overtaken, 0) << (joinable ? "joinable" : "detached");
         }
     }
 

@@ -449,6 +449,53 @@ namespace
         EXPECT_TRUE(semaphore.try_acquire_for(0us));
     }
 
+    // Every unit a release adds takes one unit of room, and a release of nothing takes none: otherwise
+    // releases of nothing use the room up for good, and releases of several units let the count run past
+    // the maximum.
+    TEST(Semaphore, ReleaseTakesRoomForEachUnitItAdds)
+    {
+        // Left behind on purpose when a release hangs, with the thread stuck in it.
+        auto* semaphore = new VQStd::semaphore(0, 2);
+        auto done = std::make_shared<std::promise<int>>();
+        std::future<int> result = done->get_future();
+        std::thread producer([semaphore, done]() {
+            int count = 0;
+            for (int round = 0; round < 5; ++round)
+            {
+                semaphore->release(0);
+                semaphore->release(1);
+                count += semaphore->try_acquire_for(0us) ? 1 : 0;
+            }
+            done->set_value(count);
+        });
+        if (result.wait_for(5s) != std::future_status::ready)
+        {
+            producer.detach();
+            FAIL() << "releases of nothing used up the room under the maximum count";
+        }
+        producer.join();
+        EXPECT_EQ(result.get(), 5);
+        EXPECT_FALSE(semaphore->try_acquire_for(0us));
+
+        semaphore->release(2);
+        semaphore->acquire();
+        semaphore->acquire();
+        semaphore->release(2); // the semaphore is full again
+        std::atomic<bool> thirdReleased{false};
+        VQStd::thread releaser([&]() {
+            semaphore->release(1);
+            thirdReleased = true;
+        });
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(thirdReleased.load()) << "the count ran past the maximum";
+        semaphore->acquire();
+        releaser.join();
+        EXPECT_TRUE(semaphore->try_acquire_for(0us));
+        EXPECT_TRUE(semaphore->try_acquire_for(0us));
+        EXPECT_FALSE(semaphore->try_acquire_for(0us));
+        delete semaphore;
+    }
+
     // A consumer that drains with timed acquires must not use up the producer's room: the
     // releases after the maximum count of such rounds would otherwise wait for ever.
     TEST(Semaphore, TimedAcquiresGiveTheRoomBackToLaterReleases)

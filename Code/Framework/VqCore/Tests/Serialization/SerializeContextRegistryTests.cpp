@@ -159,6 +159,40 @@ namespace SerializeContextRegistryTests
         EXPECT_EQ(m_context.FindClassId(NameCrc("Base")), ids);
     }
 
+    // Two modules that both describe a type: the second description is refused, and when that module goes
+    // its removal pass must not take the type away from the module that still uses it. The last removal does.
+    TEST_F(SerializeContextRegistryTest, RemovingARefusedDuplicateKeepsTheTypeUntilTheLastRemoval)
+    {
+        const auto reflectBoth = [this]
+        {
+            m_context.Class<Base>()->Field("baseValue", &Base::m_baseValue);
+            m_context.Enum<Colour>()->Value("Red", Colour::Red);
+        };
+        const auto removeBoth = [this, &reflectBoth]
+        {
+            m_context.EnableRemoveReflection();
+            reflectBoth();
+            m_context.DisableRemoveReflection();
+        };
+        reflectBoth();
+        reflectBoth();
+        const VQ::Uuid ids[] = { VQ::VqTypeInfo<Base>::Uuid(), VQ::VqTypeInfo<Colour>::Uuid() };
+        removeBoth();
+        for (const VQ::Uuid& id : ids)
+        {
+            const ClassData* data = m_context.FindClassData(id);
+            ASSERT_NE(data, nullptr) << id.ToFixedString().c_str();
+            EXPECT_EQ(data->m_elements.size(), id == ids[0] ? 1u : 0u);
+        }
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Base")), VQStd::vector<VQ::Uuid>{ ids[0] });
+        removeBoth();
+        for (const VQ::Uuid& id : ids)
+        {
+            EXPECT_EQ(m_context.FindClassData(id), nullptr) << id.ToFixedString().c_str();
+        }
+        EXPECT_TRUE(m_context.FindClassId(NameCrc("Base")).empty());
+    }
+
     TEST_F(SerializeContextRegistryTest, FindClassIdListsCurrentNamesBeforeFormerOnes)
     {
         ReflectDerived(&m_context);
@@ -273,6 +307,30 @@ namespace SerializeContextRegistryTests
         m_context.DisableRemoveReflection();
         m_context.ClassDeprecate("Gone", successor);
         EXPECT_EQ(m_context.FindClassId(NameCrc("Gone")), VQStd::vector<VQ::Uuid>{ successor });
+    }
+
+    // Deprecating the id of a class that is still described would leave that class without its factory and
+    // serializer, and the deprecation's removal would then take the class away: the deprecation is refused.
+    TEST_F(SerializeContextRegistryTest, DeprecatingALiveClassIsRefusedAndItsRemovalKeepsTheClass)
+    {
+        m_context.Class<Other>()->Version(3)->Field("other", &Other::m_other);
+        const VQ::Uuid id = VQ::VqTypeInfo<Other>::Uuid();
+        const ClassData* live = m_context.FindClassData(id);
+        ASSERT_NE(live, nullptr);
+        const auto* factory = live->m_factory;
+        m_context.ClassDeprecate("Other", id);
+        EXPECT_TRUE(m_trace.HasAssert("This class type Other has already been registered"));
+        m_context.EnableRemoveReflection();
+        m_context.ClassDeprecate("Other", id);
+        m_context.DisableRemoveReflection();
+        const ClassData* after = m_context.FindClassData(id);
+        ASSERT_EQ(after, live);
+        EXPECT_FALSE(after->IsDeprecated());
+        EXPECT_EQ(after->m_version, 3u);
+        EXPECT_EQ(after->m_factory, factory);
+        EXPECT_STREQ(after->m_name, "Other");
+        ASSERT_EQ(after->m_elements.size(), 1u);
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Other")), VQStd::vector<VQ::Uuid>{ id });
     }
 
     VQ::u64 BasePersistentId(const void*) { return 7; }

@@ -10,6 +10,8 @@
 #include <VqCore/RTTI/TypeInfoSimple.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <type_traits>
+
 namespace VQ
 {
     using ConsoleFunctorRegisteredEvent = Event<ConsoleFunctorBase*>;
@@ -80,6 +82,13 @@ namespace VQ
             if (result != GetValueResult::Success)
             {
                 return result;
+            }
+            if constexpr (std::is_same_v<T, CVarFixedString>)
+            {
+                // Split and joined again, a text would lose its runs of blanks and its blanks at either end,
+                // and an empty one would not read at all.
+                outValue = text;
+                return GetValueResult::Success;
             }
             ConsoleCommandContainer arguments;
             StringFunc::TokenizeVisitor(text, [&arguments](VQStd::string_view token) { arguments.push_back(token); }, " ");

@@ -33,6 +33,15 @@ namespace VQ
             p.m_t1 = powf((p.m_p1 - p.m_p0).GetLength(), alpha);
             p.m_t2 = p.m_t1 + powf((p.m_p2 - p.m_p1).GetLength(), alpha);
             p.m_t3 = p.m_t2 + powf((p.m_p3 - p.m_p2).GetLength(), alpha);
+            if (!std::isfinite(p.m_t3))
+            {
+                // The exponent comes from stored data: one that is not a number, a negative one over coincident
+                // points or one that carries the knots past the float range would make the whole segment NaN.
+                // The segment then takes the uniform knots, which always exist.
+                p.m_t1 = 1.0f;
+                p.m_t2 = 2.0f;
+                p.m_t3 = 3.0f;
+            }
             p.m_u = p.m_t1 + fraction * (p.m_t2 - p.m_t1);
             return p;
         }

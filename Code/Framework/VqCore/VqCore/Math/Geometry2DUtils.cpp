@@ -1,6 +1,7 @@
 #include <VqCore/Math/Geometry2DUtils.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VQ::Geometry2DUtils
 {
@@ -49,10 +50,15 @@ namespace VQ::Geometry2DUtils
                           ShortestDistanceSqPointSegment(c, a, b, epsilon), ShortestDistanceSqPointSegment(d, a, b, epsilon) });
     }
 
+    namespace
+    {
+        bool IsFinite(const Vector2& v) { return std::isfinite(v.GetX()) && std::isfinite(v.GetY()); }
+    } // namespace
+
     bool IsSimplePolygon(std::span<const Vector2> vertices, float epsilon)
     {
         const size_t n = vertices.size();
-        if (n < 3)
+        if (n < 3 || !std::all_of(vertices.begin(), vertices.end(), IsFinite))
         {
             return false;
         }
@@ -67,7 +73,10 @@ namespace VQ::Geometry2DUtils
             const size_t stop = (i + n - 1) % n;
             for (size_t j = (i + 2) % n; j != stop; j = (j + 1) % n)
             {
-                if (epsilon * epsilon > ShortestDistanceSqSegmentSegment(start, end, vertices[j], vertices[(j + 1) % n]))
+                // Coordinates whose products leave the float range make the crossing test NaN, and
+                // with it the distance: no answer, and such edges may well cross.
+                const float distanceSq = ShortestDistanceSqSegmentSegment(start, end, vertices[j], vertices[(j + 1) % n]);
+                if (!(distanceSq >= epsilon * epsilon))
                 {
                     return false;
                 }
@@ -85,7 +94,8 @@ namespace VQ::Geometry2DUtils
         }
         for (size_t i = 0; i < n; ++i)
         {
-            if (Signed2DTriangleArea(vertices[i], vertices[(i + 1) % n], vertices[(i + 2) % n]) < 0.0f)
+            // A turn that cannot be measured (NaN) is not a left turn either.
+            if (!(Signed2DTriangleArea(vertices[i], vertices[(i + 1) % n], vertices[(i + 2) % n]) >= 0.0f))
             {
                 return false;
             }

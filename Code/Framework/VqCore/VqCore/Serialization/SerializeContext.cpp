@@ -139,6 +139,7 @@ namespace VQ
             // would write and read every field twice. It is refused whole, and its builder changes nothing.
             VQ_Assert(false, "This class type %s could not be registered with duplicated Uuid: %s.", NameOrUnknown(name, ""),
                 typeId.ToFixedString().c_str());
+            ++m_refusedReflections[typeId];
             return ClassBuilder(this, nullptr);
         }
         TablesChanged();
@@ -153,6 +154,10 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::UnreflectClassInternal(
         const char* name, const Uuid& typeId, const DeprecatedNameVisitor& deprecatedNameVisitor)
     {
+        if (TakeRefusedReflection(typeId))
+        {
+            return ClassBuilder(this, nullptr);
+        }
         auto entry = m_uuidMap.find(typeId);
         if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, entry->second.m_name))
         {
@@ -165,6 +170,22 @@ namespace VQ
             TablesChanged();
         }
         return ClassBuilder(this, nullptr);
+    }
+
+    bool SerializeContext::TakeRefusedReflection(const Uuid& typeId)
+    {
+        // A removal pass cannot tell whose description it undoes; the refused ones go first, so that the
+        // type stays for as long as any description of it has not been removed.
+        const auto refused = m_refusedReflections.find(typeId);
+        if (refused == m_refusedReflections.end())
+        {
+            return false;
+        }
+        if (--refused->second == 0)
+        {
+            m_refusedReflections.erase(refused);
+        }
+        return true;
     }
 
     void SerializeContext::AddBaseClassElement(ClassData* classData, std::size_t baseIndex, const Uuid& baseTypeId, std::size_t dataSize,
@@ -214,6 +235,7 @@ namespace VQ
         }
         m_uuidAnyCreationMap.erase(typeId);
         m_uuidMap.erase(entry);
+        m_refusedReflections.erase(typeId);
         TablesChanged();
         return true;
     }
@@ -223,17 +245,29 @@ namespace VQ
         TablesChanged();
         if (IsRemovingReflection())
         {
+            if (TakeRefusedReflection(typeId))
+            {
+                return;
+            }
             // The name goes with the class: left behind, it would make every later class of that name (this
             // deprecation again included) ambiguous to loads by name.
             if (m_uuidMap.count(typeId) != 0 && !RefusedWhileWalked(this, typeId, name))
             {
                 m_uuidMap.erase(typeId);
+                m_refusedReflections.erase(typeId);
                 EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             }
             return;
         }
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
         VQ_Assert(inserted, "This class type %s has already been registered", NameOrUnknown(name, ""));
+        if (!inserted && !entry->second.IsDeprecated())
+        {
+            // A class still described under the id would lose its factory and serializer to the deprecation,
+            // and the deprecation's removal would take it away: the class stays as it is.
+            ++m_refusedReflections[typeId];
+            return;
+        }
         ClassData& classData = entry->second;
         classData.m_name = name;
         classData.m_typeId = typeId;
@@ -555,6 +589,7 @@ namespace VQ
                 "Type '%s' with TypeId %s is already registered with SerializeContext. Enum type '%s' could not be registered due to a duplicate typeid.",
                 NameOrUnknown(existing->second.m_name, ""), typeId.ToFixedString().c_str(), NameOrUnknown(name, ""));
             delete enumSerializer;
+            ++m_refusedReflections[typeId];
             return EnumBuilder(this, nullptr);
         }
         auto entry = m_uuidMap.emplace(typeId, ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, nullptr)).first;
@@ -570,6 +605,10 @@ namespace VQ
 
     SerializeContext::EnumBuilder SerializeContext::UnreflectEnumInternal(const char* name, const Uuid& typeId)
     {
+        if (TakeRefusedReflection(typeId))
+        {
+            return EnumBuilder(this, nullptr);
+        }
         auto entry = m_uuidMap.find(typeId);
         if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, entry->second.m_name))
         {

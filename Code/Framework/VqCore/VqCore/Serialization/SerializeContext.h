@@ -364,6 +364,8 @@ namespace VQ
         EnumBuilder ReflectEnumInternal(const char* name, const Uuid& typeId, const Uuid& underlyingTypeId, IObjectFactory* factory,
             IDataSerializer* enumSerializer, AnyCreator anyCreator);
         EnumBuilder UnreflectEnumInternal(const char* name, const Uuid& typeId);
+        //! True, and one refused description fewer, when a removal pass matches a refused description.
+        bool TakeRefusedReflection(const Uuid& typeId);
         void EraseNameIndexEntry(NameIndex& index, u32 nameCrc, const Uuid& typeId);
         //! Voids what look-up caches remember: called by every change of the class, generic, legacy and enum tables.
         void TablesChanged() { ++m_tableRevision; }
@@ -377,6 +379,9 @@ namespace VQ
         VQStd::unordered_map<Uuid, Uuid> m_enumTypeIdToUnderlyingTypeIdMap;
         VQStd::vector<VQStd::unique_ptr<IDataContainer>> m_dataContainers;
         VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
+        //! Descriptions of a registered type id that were refused, each to be matched by one removal pass
+        //! that leaves the type in place for the description that stands.
+        VQStd::unordered_map<Uuid, u32> m_refusedReflections;
         EditContext* m_editContext = nullptr;
         //! Starts at 1, so that a cache entry of revision 0 is always empty.
         u64 m_tableRevision = 1;

@@ -261,7 +261,10 @@ namespace VQ::Internal
         VQ_Assert(m_isAsynchronous, "ProcessJobs is only to be used when we have worker threads (can be called on non-workers too though)");
         const u32 numWorkers = static_cast<u32>(m_workerThreads.size());
         u32 stealIndex = (numWorkers >= 2 && m_workerThreads[0] == info) ? 1 : 0;
-        const bool isPlainWorker = suspendedJob == nullptr && info->m_isWorker;
+        // A worker that waits for something (its suspended job, or a job it assists after being told it may
+        // not) is no idle worker: asleep, nobody wakes it when the wait is over, and with one worker nobody is
+        // left to run what it waits for.
+        const bool isPlainWorker = suspendedJob == nullptr && notifyFlag == nullptr && info->m_isWorker;
 
         for (;;)
         {

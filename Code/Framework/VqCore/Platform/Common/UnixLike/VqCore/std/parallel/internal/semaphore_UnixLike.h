@@ -99,15 +99,21 @@ namespace VQStd
 
         void release(unsigned int count = 1)
         {
-            int result;
-            // As in acquire: a signal must not let the release past the maximum count.
-            do
-            {
-                result = sem_wait(&m_maxCountSemaphore);
-            } while (result != 0 && errno == EINTR);
-            VQ_Assert(result == 0, "sem_wait error for max count semaphore: %s\n", strerror(errno));
+            // Each unit takes its own room, as each acquire gives one back: one wait for several units let
+            // the count run past the maximum, and a release of nothing used a room up for good.
             for (unsigned int i = 0; i < count; ++i)
             {
+                int result;
+                // As in acquire: a signal must not let the release past the maximum count.
+                do
+                {
+                    result = sem_wait(&m_maxCountSemaphore);
+                } while (result != 0 && errno == EINTR);
+                if (result != 0)
+                {
+                    VQ_Assert(false, "sem_wait error for max count semaphore: %s\n", strerror(errno));
+                    break;
+                }
                 result = sem_post(&m_semaphore);
                 if (result != 0)
                 {

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sched.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 namespace VQStd
@@ -16,9 +18,39 @@ namespace VQStd
         constexpr size_t DefaultStackSize = 2 * 1024 * 1024;
         constexpr const char* DefaultThreadName = "VQStd thread";
 
+        //! Holds a new thread back until its creator has named and announced it. A thread let run at once
+        //! can finish and be announced stopped before it is announced started, which leaves a listener that
+        //! keeps per-thread state with an entry for a thread that is gone; and the name of a detached thread
+        //! that has finished would be given to whichever thread the system handed its descriptor to next.
+        struct StartGate
+        {
+            Internal::thread_info* m_info = nullptr;
+            sem_t m_go;
+        };
+
+        StartGate* CreateStartGate(Internal::thread_info* info)
+        {
+            StartGate* gate = new (allocator().allocate(sizeof(StartGate), alignof(StartGate))) StartGate;
+            gate->m_info = info;
+            sem_init(&gate->m_go, 0, 0);
+            return gate;
+        }
+
+        void DestroyStartGate(StartGate* gate)
+        {
+            sem_destroy(&gate->m_go);
+            gate->~StartGate();
+            allocator().deallocate(gate);
+        }
+
         void* thread_run_function(void* arg)
         {
-            Internal::thread_info* info = static_cast<Internal::thread_info*>(arg);
+            StartGate* gate = static_cast<StartGate*>(arg);
+            while (sem_wait(&gate->m_go) != 0 && errno == EINTR)
+            {
+            }
+            Internal::thread_info* info = gate->m_info;
+            DestroyStartGate(gate);
             info->execute();
             // The callable and everything it captured are gone before the stop is announced.
             Internal::destroy_thread_info(info);
@@ -90,27 +122,31 @@ namespace VQStd
                 pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
             }
 
+            StartGate* gate = CreateStartGate(info);
             pthread_t handle = 0;
-            int result = pthread_create(&handle, &attr, &thread_run_function, info);
+            int result = pthread_create(&handle, &attr, &thread_run_function, gate);
             if (result == EINVAL && desc && desc->m_cpuId >= 0)
             {
                 // A CPU the set can name but that is offline or outside this process's CPUs is only
                 // refused here; like any other refused affinity it must not cost the thread.
                 VQ_Warning("System", false, "pthread_setaffinity_np failed with code %d: %s\n", result, strerror(result));
                 Platform::ClearAffinity(&attr);
-                result = pthread_create(&handle, &attr, &thread_run_function, info);
+                result = pthread_create(&handle, &attr, &thread_run_function, gate);
             }
             pthread_attr_destroy(&attr);
             if (result != 0)
             {
                 VQ_Assert(false, "pthread failed with code %d: %s", result, strerror(result));
                 // The thread never started, so nobody else will free its function.
+                DestroyStartGate(gate);
                 destroy_thread_info(info);
                 return 0;
             }
 
             Platform::SetThreadName(handle, name);
             ThreadEventBus::Broadcast(&ThreadEvents::OnThreadStarted, thread_id(handle), desc);
+            // From here the gate belongs to the thread, and a detached one may be gone at any moment.
+            sem_post(&gate->m_go);
             return handle;
         }
     } // namespace Internal
