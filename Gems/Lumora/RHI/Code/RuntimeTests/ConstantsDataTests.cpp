@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +141,49 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ConstantsData: Constant 'A': 8 bytes at offset 0 exceed its 4 bytes." });
         EXPECT_EQ(Bytes(m_data.GetConstantRaw(m_a)), std::vector<uint8_t>(4, 0));
+    }
+
+    // A constant may be set from a view into the same block (copying one input, or part of one, over another): the
+    // destination ends with what the source held before the call, whichever way the two ranges overlap.
+    TEST_F(ConstantsDataTest, BytesSetFromAViewIntoTheSameBlockArriveAsTheyWere)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::optional<uint32_t> m_input; //!< SetConstantRaw into this input, else SetConstantData
+            uint32_t m_from; //!< block offset of the source bytes
+            uint32_t m_to; //!< offset of the destination, in the input or the block
+            uint32_t m_count;
+        };
+        const Case cases[] = {
+            { "block forward", std::nullopt, 0, 4, 24 },
+            { "block backward", std::nullopt, 4, 0, 24 },
+            { "block onto itself", std::nullopt, 0, 0, 28 },
+            { "input forward", 1u, 16, 4, 8 },
+            { "input backward", 1u, 20, 0, 8 },
+            { "input onto itself", 0u, 0, 0, 4 },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            std::vector<uint8_t> pattern(28);
+            for (size_t i = 0; i < pattern.size(); ++i)
+            {
+                pattern[i] = static_cast<uint8_t>(i + 1);
+            }
+            ASSERT_TRUE(m_data.SetConstantData(pattern.data(), 28));
+            const uint8_t* source = m_data.GetConstantData().data() + c.m_from;
+            const uint32_t blockTo = c.m_input ? m_layout->GetInterval(Index{ *c.m_input }).m_min + c.m_to : c.m_to;
+            std::vector<uint8_t> expected = pattern;
+            std::copy_n(pattern.begin() + c.m_from, c.m_count, expected.begin() + blockTo);
+
+            VqTest::RecordingTrace trace;
+            const bool written = c.m_input ? m_data.SetConstantRaw(Index{ *c.m_input }, source, c.m_to, c.m_count)
+                                           : m_data.SetConstantData(source, c.m_to, c.m_count);
+            EXPECT_TRUE(written) << c.m_what;
+            EXPECT_EQ(Bytes(m_data.GetConstantData()), expected) << c.m_what;
+            EXPECT_TRUE(trace.Asserts().empty() && trace.Errors().empty()) << c.m_what;
+        }
     }
 
     TEST_F(ConstantsDataTest, MatrixRowsFollowTheShaderPacking)

@@ -137,7 +137,8 @@ namespace VQ::RHI
         }
         if (byteCount > 0)
         {
-            std::memcpy(const_cast<uint8_t*>(input.data()) + byteOffset, bytes, byteCount);
+            // The bytes may be a view into this block (another input's, or this one's own): the ranges can overlap.
+            std::memmove(const_cast<uint8_t*>(input.data()) + byteOffset, bytes, byteCount);
         }
         return true;
     }
@@ -155,7 +156,8 @@ namespace VQ::RHI
         }
         if (byteCount > 0)
         {
-            std::memcpy(m_constantData.data() + byteOffset, bytes, byteCount);
+            // The bytes may be a view into this block: the ranges can overlap.
+            std::memmove(m_constantData.data() + byteOffset, bytes, byteCount);
         }
         return true;
     }
@@ -171,7 +173,8 @@ namespace VQ::RHI
         {
             return false;
         }
-        std::memcpy(const_cast<uint8_t*>(input.data()), bytes, byteCount);
+        // A value read in place out of this block may overlap the input it is written to.
+        std::memmove(const_cast<uint8_t*>(input.data()), bytes, byteCount);
         return true;
     }
 

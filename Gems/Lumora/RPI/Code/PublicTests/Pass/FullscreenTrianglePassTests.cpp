@@ -36,6 +36,39 @@ namespace RpiTest
             using FullscreenTrianglePass::FullscreenTrianglePass;
         };
 
+        //! Data naming the shader by path only.
+        std::shared_ptr<FullscreenTrianglePassData> Data(const char* path)
+        {
+            auto data = std::make_shared<FullscreenTrianglePassData>();
+            data->m_shaderAsset.m_filePath = path;
+            return data;
+        }
+
+        //! A pass under root > pipeline rendering into the given mip of a width x height output, built and initialised.
+        template<class PassT>
+        Ptr<PassT> MakePassTree(std::shared_ptr<FullscreenTrianglePassData> data, uint32_t width, uint32_t height, uint16_t mip,
+            Ptr<TestRootPass>& root, Ptr<TestParentPass>& pipeline)
+        {
+            auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
+            passTemplate->m_passData = std::move(data);
+            PassSlot slot = MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget);
+            slot.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+            slot.m_imageViewDesc->m_mipSliceMin = mip;
+            slot.m_imageViewDesc->m_mipSliceMax = mip;
+            passTemplate->m_slots.push_back(slot);
+            PassImageAttachmentDesc image = MakeImage("Out", width, height);
+            image.m_imageDescriptor.m_mipLevels = 4;
+            passTemplate->m_imageAttachments.push_back(image);
+            passTemplate->m_connections.push_back(MakeConnection("Out", "This", "Out"));
+            root = TestRootPass::Create("Root");
+            pipeline = TestParentPass::Create("Pipeline");
+            Ptr<PassT> pass = PassT::Create(MakeDescriptor("Fullscreen", passTemplate));
+            root->AddChild(Ptr<Pass>(pipeline.get()));
+            pipeline->AddChild(Ptr<Pass>(pass.get()), true);
+            BuildAndInitialize(*root);
+            return pass;
+        }
+
         class FullscreenTrianglePassTest : public ::testing::Test
         {
         protected:
@@ -45,34 +78,9 @@ namespace RpiTest
                 m_pipeline = nullptr;
             }
 
-            //! A pass under Root > Pipeline rendering into the given mip of a width x height output.
             Ptr<OpenFullscreenPass> MakePass(std::shared_ptr<FullscreenTrianglePassData> data, uint32_t width, uint32_t height, uint16_t mip)
             {
-                auto passTemplate = MakeTemplate("T", "FullScreenTriangle");
-                passTemplate->m_passData = std::move(data);
-                PassSlot slot = MakeSlot("Out", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::RenderTarget);
-                slot.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
-                slot.m_imageViewDesc->m_mipSliceMin = mip;
-                slot.m_imageViewDesc->m_mipSliceMax = mip;
-                passTemplate->m_slots.push_back(slot);
-                PassImageAttachmentDesc image = MakeImage("Out", width, height);
-                image.m_imageDescriptor.m_mipLevels = 4;
-                passTemplate->m_imageAttachments.push_back(image);
-                passTemplate->m_connections.push_back(MakeConnection("Out", "This", "Out"));
-                m_root = TestRootPass::Create("Root");
-                m_pipeline = TestParentPass::Create("Pipeline");
-                Ptr<OpenFullscreenPass> pass = OpenFullscreenPass::Create(MakeDescriptor("Fullscreen", passTemplate));
-                m_root->AddChild(Ptr<Pass>(m_pipeline.get()));
-                m_pipeline->AddChild(Ptr<Pass>(pass.get()), true);
-                BuildAndInitialize(*m_root);
-                return pass;
-            }
-
-            static std::shared_ptr<FullscreenTrianglePassData> Data(const char* path)
-            {
-                auto data = std::make_shared<FullscreenTrianglePassData>();
-                data->m_shaderAsset.m_filePath = path;
-                return data;
+                return MakePassTree<OpenFullscreenPass>(std::move(data), width, height, mip, m_root, m_pipeline);
             }
 
             //! One frame up to the frame graph's setup of the pass's scope.
@@ -170,6 +178,46 @@ namespace RpiTest
         ShaderReloadNotificationBus::Event(id, &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
         EXPECT_EQ(pass->m_reloads, 1);
         EXPECT_TRUE(pass->GetShader());
+    }
+
+    // A shader named by path only that the catalog does not know yet gives the pass no id to hear reloads at: the
+    // pass looks the path up again when it is initialised again, and once the catalog knows it, draws with the shader.
+    TEST_F(FullscreenTriangleReloadTest, APassWhoseShaderPathWasUnknownLoadsTheShaderAtALaterInitialisation)
+    {
+        Ptr<TestRootPass> root;
+        Ptr<TestParentPass> pipeline;
+        const Ptr<ReloadCountingPass> pass = MakePassTree<ReloadCountingPass>(Data("shaders/post.vqsl"), 16, 16, 0, root, pipeline);
+        const auto pipelineState = [&pass] { return pass->GetDrawItem().GetDeviceDrawItem(0)->m_pipelineState; };
+        const std::vector<std::string> missing{ "PassSystem: [FullscreenTrianglePass 'Fullscreen']: Failed to load shader 'shaders/post.vqsl'!",
+            "PassSystem: [FullscreenTrianglePass]: Shader not loaded!" };
+        EXPECT_EQ(m_trace.Errors(), missing);
+        ASSERT_FALSE(pass->GetShader());
+
+        // Initialised again while the catalog still does not know the path: the same state, reported as before.
+        m_trace.Clear();
+        BuildAndInitialize(*root);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ missing[1] });
+        EXPECT_FALSE(pass->GetShader());
+        EXPECT_EQ(pipelineState(), nullptr);
+
+        // The asset processor has made the shader meanwhile.
+        const VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Bool("o_unused", 0, 0) }));
+        m_catalog->AddAt(shader.GetId(), "shaders/post.vqshader", (m_folder / "post.vqshader").string(), ShaderAsset::RTTI_Type());
+        m_trace.Clear();
+        BuildAndInitialize(*root);
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        ASSERT_TRUE(pass->GetShader());
+        EXPECT_EQ(pass->GetShader()->GetAsset().GetId(), shader.GetId());
+        EXPECT_NE(pipelineState(), nullptr);
+
+        // From now on it listens at the shader's id, and a later initialisation keeps the shader it has.
+        ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        EXPECT_EQ(pass->m_reloads, 1);
+        BuildAndInitialize(*root);
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(pass->m_reloads, 1);
+        EXPECT_TRUE(pass->GetShader());
+        EXPECT_NE(pipelineState(), nullptr);
     }
 
     // The pass group is made from the shader's layout at the pass slot: a reload that takes that layout away leaves the

@@ -39,6 +39,19 @@ namespace VQ::RPI
             const bool hasExtension = dot != VQStd::string::npos && (slash == VQStd::string::npos || dot > slash);
             return (hasExtension ? path.substr(0, dot) : path) + ".vqshader";
         }
+
+        //! The reference's id, or when it has none the id the catalog knows its product path by (null while it knows none).
+        VQ::Data::AssetId ShaderAssetIdOf(const AssetReference& reference)
+        {
+            VQ::Data::AssetId shaderAssetId = reference.m_assetId;
+            if (!shaderAssetId.IsValid() && !reference.m_filePath.empty())
+            {
+                const VQStd::string productPath = WithShaderExtension(reference.m_filePath);
+                VQ::Data::AssetCatalogRequestBus::BroadcastResult(shaderAssetId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath,
+                    productPath.c_str(), VQ::Data::AssetType(ShaderAsset::RTTI_Type()), false);
+            }
+            return shaderAssetId;
+        }
     } // namespace
 
     Ptr<FullscreenTrianglePass> FullscreenTrianglePass::Create(const PassDescriptor& descriptor)
@@ -72,13 +85,7 @@ namespace VQ::RPI
             return;
         }
         const AssetReference& reference = passData->m_shaderAsset;
-        VQ::Data::AssetId shaderAssetId = reference.m_assetId;
-        if (!shaderAssetId.IsValid() && !reference.m_filePath.empty())
-        {
-            const VQStd::string productPath = WithShaderExtension(reference.m_filePath);
-            VQ::Data::AssetCatalogRequestBus::BroadcastResult(shaderAssetId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath,
-                productPath.c_str(), VQ::Data::AssetType(ShaderAsset::RTTI_Type()), false);
-        }
+        const VQ::Data::AssetId shaderAssetId = ShaderAssetIdOf(reference);
         // Listening starts before the load: a shader that is not built yet, or fails to load, is announced at its id
         // once it is fixed, and only a pass already listening there would then load it; one that started listening
         // only after a load would stay without a shader for good.
@@ -200,6 +207,18 @@ namespace VQ::RPI
         {
             // The configuration made the pass a subpass that reads subpass inputs.
             LoadShader();
+        }
+        else if (!m_shader)
+        {
+            // A shader named by path only that the catalog did not know left the pass listening at no id, so no
+            // reload can reach it: the catalog may know the path by now. A pass listening at the id already hears
+            // of the shader once it is built or fixed, and loading again here would only repeat the failure.
+            const FullscreenTrianglePassData* passData = PassUtils::GetPassData<FullscreenTrianglePassData>(m_passDescriptor);
+            const VQ::Data::AssetId shaderAssetId = passData ? ShaderAssetIdOf(passData->m_shaderAsset) : VQ::Data::AssetId();
+            if (shaderAssetId.IsValid() && !ShaderReloadNotificationBus::Handler::BusIsConnectedId(shaderAssetId))
+            {
+                LoadShader();
+            }
         }
         RenderPass::InitializeInternal();
         ShaderReloadDebugTracker::ScopedSection section("{%p}->FullscreenTrianglePass::InitializeInternal", static_cast<const void*>(this));
