@@ -189,8 +189,11 @@ namespace VqTest
         void TearDown() override
         {
             m_app.m_findEntity = nullptr;
-            m_service->Destroy();
-            m_service.reset();
+            if (m_service)
+            {
+                m_service->Destroy();
+                m_service.reset();
+            }
             VqFramework::RootSpawnableNotificationBus::ClearQueuedEvents();
             SpawnableConversionFixture::TearDown();
         }
@@ -691,8 +694,17 @@ namespace VqTest
     //! What a listener of the game's start, or of the first editor entity going to rest for it, does at once.
     struct OnGameStartedCase
     {
+        enum class Ending
+        {
+            Stop,
+            Destroy, //!< lets go of the level and its root instance
+            Reset, //!< empties the level
+            StopAndPlayAgain, //!< a game of the same level replaces this one
+            DestroyAndPlayAgain, //!< a game of a new level replaces this one
+            DestroyTheService,
+        };
         const char* m_name;
-        bool m_destroyLevel; //!< lets go of the level (Destroy); otherwise stops the game
+        Ending m_ending;
         bool m_asAnEntityRests = false; //!< heard from the first deactivation instead of the game's start
     };
 
@@ -706,29 +718,91 @@ namespace VqTest
     {
         const VqTest::ScopedFreedMemoryPoison poison;
         LoadActiveLevel();
-        // A game refusing to run in this level, or an editor closing the level as the game starts.
+        // A game refusing to run in this level, an editor closing or emptying the level (or going away) as the
+        // game starts, or "play" bound to the end of a game.
         const auto endIt = [this]()
         {
             m_recorder.m_onGameStarted = nullptr;
             m_recorder.m_onDeactivated = nullptr;
-            if (GetParam().m_destroyLevel)
+            switch (GetParam().m_ending)
+            {
+            case OnGameStartedCase::Ending::Stop:
+                m_service->StopPlayInEditor();
+                break;
+            case OnGameStartedCase::Ending::Destroy:
+                m_service->Destroy();
+                break;
+            case OnGameStartedCase::Ending::Reset:
+                m_service->Reset();
+                break;
+            case OnGameStartedCase::Ending::StopAndPlayAgain:
+                m_service->StopPlayInEditor();
+                m_service->StartPlayInEditor();
+                break;
+            case OnGameStartedCase::Ending::DestroyAndPlayAgain:
             {
                 m_service->Destroy();
+                m_service->Initialize();
+                const std::vector<std::string> heard = m_recorder.m_log;
+                LoadActiveLevel();
+                m_recorder.m_log = heard;
+                m_service->StartPlayInEditor();
+                break;
             }
-            else
-            {
-                m_service->StopPlayInEditor();
+            case OnGameStartedCase::Ending::DestroyTheService:
+                m_service.reset();
+                break;
             }
         };
         (GetParam().m_asAnEntityRests ? m_recorder.m_onDeactivated : m_recorder.m_onGameStarted) = endIt;
         m_service->StartPlayInEditor();
         m_root.ProcessSpawnableQueue();
 
+        const OnGameStartedCase::Ending ending = GetParam().m_ending;
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        if (ending == OnGameStartedCase::Ending::DestroyTheService)
+        {
+            // Gone without a stop, as a service destroyed while playing is.
+            EXPECT_EQ(m_recorder.Only("St"), (std::vector<std::string>{ "Started" }));
+            return;
+        }
+        if (ending == OnGameStartedCase::Ending::StopAndPlayAgain || ending == OnGameStartedCase::Ending::DestroyAndPlayAgain)
+        {
+            // The second game owns the rest of every editor entity, the one the listener heard of included.
+            EXPECT_EQ(m_recorder.Only("St"), (std::vector<std::string>{ "Started", "Stopped", "Started" }));
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                EXPECT_EQ(entity->GetState(), VQ::Entity::State::Init) << entity->GetName().c_str();
+            }
+            m_recorder.m_log.clear();
+            m_service->StopPlayInEditor();
+            EXPECT_EQ(m_recorder.Only("activate ").size(), 3u);
+            for (VQ::Entity* entity : m_editorEntities)
+            {
+                EXPECT_EQ(entity->GetState() == VQ::Entity::State::Active, entity->GetName() != "resting") << entity->GetName().c_str();
+            }
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            return;
+        }
         const std::vector<std::string> modes = m_recorder.Only("St");
         EXPECT_EQ(modes, (std::vector<std::string>{ "Started", "Stopped" }));
         EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
         EXPECT_TRUE(m_recorder.m_game.empty());
-        if (!GetParam().m_destroyLevel)
+        if (ending != OnGameStartedCase::Ending::Stop)
+        {
+            // The level is gone; the service takes a new one and plays it as usual.
+            if (ending == OnGameStartedCase::Ending::Destroy)
+            {
+                m_service->Initialize();
+            }
+            LoadActiveLevel();
+            m_service->StartPlayInEditor();
+            EXPECT_EQ(m_service->GetPlayInEditorAssetData().size(), 1u);
+            EXPECT_EQ(m_recorder.Only("deactivate ").size(), 3u);
+            EXPECT_EQ(m_recorder.Only("St"), (std::vector<std::string>{ "Started" }));
+        }
+        else
         {
             for (VQ::Entity* entity : m_editorEntities)
             {
@@ -744,8 +818,16 @@ namespace VqTest
     }
 
     INSTANTIATE_TEST_SUITE_P(Listeners, PlayInEditorOnGameStartedTest,
-        ::testing::Values(OnGameStartedCase{ "Stop", false }, OnGameStartedCase{ "DestroyTheLevel", true },
-            OnGameStartedCase{ "StopAsAnEntityRests", false, true }),
+        ::testing::Values(OnGameStartedCase{ "Stop", OnGameStartedCase::Ending::Stop },
+            OnGameStartedCase{ "DestroyTheLevel", OnGameStartedCase::Ending::Destroy },
+            OnGameStartedCase{ "ResetTheLevel", OnGameStartedCase::Ending::Reset },
+            OnGameStartedCase{ "StopAsAnEntityRests", OnGameStartedCase::Ending::Stop, true },
+            OnGameStartedCase{ "DestroyTheLevelAsAnEntityRests", OnGameStartedCase::Ending::Destroy, true },
+            OnGameStartedCase{ "ResetTheLevelAsAnEntityRests", OnGameStartedCase::Ending::Reset, true },
+            OnGameStartedCase{ "StopAndPlayAgainAsAnEntityRests", OnGameStartedCase::Ending::StopAndPlayAgain, true },
+            OnGameStartedCase{ "DestroyAndPlayAgainAsAnEntityRests", OnGameStartedCase::Ending::DestroyAndPlayAgain, true },
+            OnGameStartedCase{ "DestroyTheService", OnGameStartedCase::Ending::DestroyTheService },
+            OnGameStartedCase{ "DestroyTheServiceAsAnEntityRests", OnGameStartedCase::Ending::DestroyTheService, true }),
         [](const ::testing::TestParamInfo<OnGameStartedCase>& info) { return std::string(info.param.m_name); });
 } // namespace VqTest
 

@@ -716,19 +716,26 @@ namespace VqToolsFramework
         optionalArgs.m_priority = VqFramework::SpawnablePriority(128);
         m_playInEditorData.m_entities.SpawnAllEntities(std::move(optionalArgs));
         // Playing from here on: the game is spawned, and a listener of its start or of an editor entity going to
-        // rest may stop it (or let go of the level), which must then find a game to stop. What it stopped is not
-        // played on.
+        // rest may stop it (or let go of the level, or destroy the service), which must then find a game to stop.
+        // What it stopped is not played on, even when it started another game of this or a new level meanwhile: that
+        // game has put the editor entities to rest itself, and the walk here may be over a level already freed.
         m_playInEditorData.m_isEnabled = true;
+        const VQ::u64 game = ++m_playInEditorData.m_generation;
+        const std::weak_ptr<const bool> alive = m_alive;
+        const auto stillPlaying = [this, &alive, game]()
+        {
+            return !alive.expired() && m_playInEditorData.m_isEnabled && m_playInEditorData.m_generation == game;
+        };
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnGameEntitiesStarted);
-        if (!m_playInEditorData.m_isEnabled || !m_rootInstance)
+        if (!stillPlaying() || !m_rootInstance)
         {
             return;
         }
 
         m_rootInstance->GetAllEntitiesInHierarchy(
-            [this](std::unique_ptr<VQ::Entity>& entity)
+            [this, &alive, &stillPlaying](std::unique_ptr<VQ::Entity>& entity)
             {
-                if (!m_playInEditorData.m_isEnabled)
+                if (!stillPlaying())
                 {
                     return false;
                 }
@@ -742,10 +749,15 @@ namespace VqToolsFramework
                     const VQ::EntityId id = entity->GetId();
                     VQ::Entity* resting = entity.get();
                     resting->Deactivate();
-                    if (!m_playInEditorData.m_isEnabled)
+                    if (!stillPlaying())
                     {
-                        // A listener of this deactivation stopped the game before the entity was listed for the
-                        // stop to wake: it is woken here, when it is still there, and the walk ends.
+                        // A listener of this deactivation ended the game before the entity was listed for the
+                        // stop to wake: it is woken here, when it is still there and no later game holds it at rest,
+                        // and the walk ends.
+                        if (alive.expired() || m_playInEditorData.m_isEnabled)
+                        {
+                            return false;
+                        }
                         VQ::Entity* found = nullptr;
                         VQ::ComponentApplicationBus::BroadcastResult(found, &VQ::ComponentApplicationRequests::FindEntity, id);
                         if (found == resting && resting->GetState() == VQ::Entity::State::Init)

@@ -136,6 +136,8 @@ namespace VqToolsFramework
             //! In deactivation order, each with its id to find it again by.
             VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> m_deactivatedEntities;
             VqFramework::SpawnableEntitiesContainer m_entities;
+            //! Counts the games that got to play; tells a start whether the game playing is still its own.
+            VQ::u64 m_generation = 0;
             bool m_isEnabled = false;
         };
 
