@@ -317,6 +317,60 @@ namespace
         EXPECT_EQ(application.GetSystemEntity(), nullptr);
     }
 
+    // An application torn down without Destroy deletes its entities as Destroy would: their listeners must hear of
+    // every deactivation either way, also when a listener deletes another entity while the teardown runs.
+    TEST_F(ComponentApplicationTest, ATeardownWithoutDestroyTellsEntityListenersWhatDestroyTells)
+    {
+        const auto deactivationsHeard = [](bool explicitDestroy, bool listenerDeletesTheOther)
+        {
+            std::vector<std::string> heard;
+            auto application = std::make_unique<VQ::ComponentApplication>();
+            VQ::Entity* systemEntity = application->Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+            EXPECT_NE(systemEntity, nullptr);
+            if (systemEntity == nullptr)
+            {
+                return heard;
+            }
+            systemEntity->Init();
+            systemEntity->Activate();
+            VQ::EntityId ids[2];
+            const char* names[2] = { "base", "arm" };
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* entity = new VQ::Entity(names[i]);
+                entity->Init();
+                entity->Activate();
+                ids[i] = entity->GetId();
+            }
+            // Held apart from the owner, which lets go of the application before its destructor runs.
+            VQ::ComponentApplication* requests = application.get();
+            VQ::EntityDeactivatedEvent::Handler onDeactivated(
+                [&](VQ::Entity* entity)
+                {
+                    heard.emplace_back(entity->GetName());
+                    if (listenerDeletesTheOther && (entity->GetId() == ids[0] || entity->GetId() == ids[1]))
+                    {
+                        requests->DeleteEntity(entity->GetId() == ids[0] ? ids[1] : ids[0]);
+                    }
+                });
+            application->RegisterEntityDeactivatedEventHandler(onDeactivated);
+            if (explicitDestroy)
+            {
+                application->Destroy();
+            }
+            application.reset();
+            std::sort(heard.begin(), heard.end());
+            return heard;
+        };
+        for (const bool listenerDeletesTheOther : { false, true })
+        {
+            SCOPED_TRACE(listenerDeletesTheOther ? "a listener deletes the other entity" : "the listener only counts");
+            const std::vector<std::string> afterDestroy = deactivationsHeard(true, listenerDeletesTheOther);
+            EXPECT_EQ(afterDestroy, (std::vector<std::string>{ "SystemEntity", "arm", "base" }));
+            EXPECT_EQ(deactivationsHeard(false, listenerDeletesTheOther), afterDestroy);
+        }
+    }
+
     TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
     {
         VQ::ComponentApplication application;

@@ -173,13 +173,15 @@ namespace VQ
 
     ComponentApplication::~ComponentApplication()
     {
-        if (::VQ::Interface<ComponentApplicationRequests>::Get() == this)
-        {
-            ::VQ::Interface<ComponentApplicationRequests>::Unregister(this);
-        }
+        // The entities Destroy deletes find the application through the interface to announce their
+        // deactivation and removal: it stays registered until they are gone, as after an explicit Destroy.
         if (m_started)
         {
             Destroy();
+        }
+        if (::VQ::Interface<ComponentApplicationRequests>::Get() == this)
+        {
+            ::VQ::Interface<ComponentApplicationRequests>::Unregister(this);
         }
         m_commandLineWatcher.Disconnect();
         m_projectNameWatcher.Disconnect();
