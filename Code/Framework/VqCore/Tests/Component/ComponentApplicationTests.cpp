@@ -1057,4 +1057,48 @@ namespace
             EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
         }
     }
+
+    // A context may outlive the application whose descriptor it loads into, and two applications may each reflect
+    // one: a load reaches the descriptor of the context's own application while that lives, and is refused after.
+    TEST(ComponentApplicationDescriptor, ALoadReachesOnlyTheDescriptorOfTheContextsLivingApplication)
+    {
+        using Descriptor = VQ::ComponentApplication::Descriptor;
+        VqTest::RecordingTrace trace;
+        const auto createdBy = [](VQ::SerializeContext& context) -> void*
+        {
+            const VQ::Serialize::ClassData* classData = context.FindClassData(Descriptor::TYPEINFO_Uuid());
+            return classData && classData->m_factory ? classData->m_factory->Create("descriptor") : &context;
+        };
+        const auto load = [](VQ::SerializeContext& context, const char* blockSize)
+        {
+            const std::string text = std::string("<ObjectStream version=\"3\">\n<Class name=\"ComponentApplication::Descriptor\" version=\"2\" type=\"") +
+                Descriptor::TYPEINFO_Uuid().ToFixedString().c_str() + "\">\n<Class name=\"u64\" field=\"blockSize\" value=\"" + blockSize +
+                "\" type=\"" + VQ::VqTypeInfo<VQ::u64>::Uuid().ToFixedString().c_str() + "\"/>\n</Class>\n</ObjectStream>\n";
+            VQ::IO::MemoryStream input(text.data(), text.size());
+            return VQ::Utils::LoadObjectFromStream<Descriptor>(input, &context);
+        };
+
+        VQ::SerializeContext firstContext, secondContext, unboundContext;
+        auto first = std::make_unique<VQ::ComponentApplication>();
+        auto second = std::make_unique<VQ::ComponentApplication>();
+        Descriptor::Reflect(&firstContext, first.get());
+        Descriptor::Reflect(&secondContext, second.get());
+        EXPECT_EQ(createdBy(secondContext), &second->GetDescriptor());
+        second.reset();
+
+        ASSERT_EQ(createdBy(firstContext), &first->GetDescriptor());
+        ASSERT_EQ(createdBy(secondContext), nullptr) << "its application is gone";
+        Descriptor::Reflect(&unboundContext, nullptr);
+        EXPECT_EQ(createdBy(unboundContext), nullptr);
+        ASSERT_EQ(createdBy(firstContext), &first->GetDescriptor()) << "a context without an application changes no other";
+        EXPECT_EQ(load(firstContext, "4096"), &first->GetDescriptor());
+        EXPECT_EQ(first->GetDescriptor().m_blockSize, 4096u);
+        trace.Clear();
+        EXPECT_EQ(load(secondContext, "8192"), nullptr);
+        EXPECT_TRUE(trace.HasAssert("returned a NULL pointer")) << ::testing::PrintToString(trace.Asserts());
+
+        first.reset();
+        ASSERT_EQ(createdBy(firstContext), nullptr);
+        EXPECT_EQ(load(firstContext, "4096"), nullptr);
+    }
 } // namespace
