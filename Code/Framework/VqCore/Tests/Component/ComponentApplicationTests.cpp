@@ -317,6 +317,60 @@ namespace
         EXPECT_EQ(application.GetSystemEntity(), nullptr);
     }
 
+    // An application torn down without Destroy deletes its entities as Destroy would: their listeners must hear of
+    // every deactivation either way, also when a listener deletes another entity while the teardown runs.
+    TEST_F(ComponentApplicationTest, ATeardownWithoutDestroyTellsEntityListenersWhatDestroyTells)
+    {
+        const auto deactivationsHeard = [](bool explicitDestroy, bool listenerDeletesTheOther)
+        {
+            std::vector<std::string> heard;
+            auto application = std::make_unique<VQ::ComponentApplication>();
+            VQ::Entity* systemEntity = application->Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+            EXPECT_NE(systemEntity, nullptr);
+            if (systemEntity == nullptr)
+            {
+                return heard;
+            }
+            systemEntity->Init();
+            systemEntity->Activate();
+            VQ::EntityId ids[2];
+            const char* names[2] = { "base", "arm" };
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* entity = new VQ::Entity(names[i]);
+                entity->Init();
+                entity->Activate();
+                ids[i] = entity->GetId();
+            }
+            // Held apart from the owner, which lets go of the application before its destructor runs.
+            VQ::ComponentApplication* requests = application.get();
+            VQ::EntityDeactivatedEvent::Handler onDeactivated(
+                [&](VQ::Entity* entity)
+                {
+                    heard.emplace_back(entity->GetName());
+                    if (listenerDeletesTheOther && (entity->GetId() == ids[0] || entity->GetId() == ids[1]))
+                    {
+                        requests->DeleteEntity(entity->GetId() == ids[0] ? ids[1] : ids[0]);
+                    }
+                });
+            application->RegisterEntityDeactivatedEventHandler(onDeactivated);
+            if (explicitDestroy)
+            {
+                application->Destroy();
+            }
+            application.reset();
+            std::sort(heard.begin(), heard.end());
+            return heard;
+        };
+        for (const bool listenerDeletesTheOther : { false, true })
+        {
+            SCOPED_TRACE(listenerDeletesTheOther ? "a listener deletes the other entity" : "the listener only counts");
+            const std::vector<std::string> afterDestroy = deactivationsHeard(true, listenerDeletesTheOther);
+            EXPECT_EQ(afterDestroy, (std::vector<std::string>{ "SystemEntity", "arm", "base" }));
+            EXPECT_EQ(deactivationsHeard(false, listenerDeletesTheOther), afterDestroy);
+        }
+    }
+
     TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
     {
         VQ::ComponentApplication application;
@@ -1002,5 +1056,49 @@ namespace
             EXPECT_EQ(descriptor.m_recordingMode, 3u) << storedType.ToFixedString().c_str();
             EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
         }
+    }
+
+    // A context may outlive the application whose descriptor it loads into, and two applications may each reflect
+    // one: a load reaches the descriptor of the context's own application while that lives, and is refused after.
+    TEST(ComponentApplicationDescriptor, ALoadReachesOnlyTheDescriptorOfTheContextsLivingApplication)
+    {
+        using Descriptor = VQ::ComponentApplication::Descriptor;
+        VqTest::RecordingTrace trace;
+        const auto createdBy = [](VQ::SerializeContext& context) -> void*
+        {
+            const VQ::Serialize::ClassData* classData = context.FindClassData(Descriptor::TYPEINFO_Uuid());
+            return classData && classData->m_factory ? classData->m_factory->Create("descriptor") : &context;
+        };
+        const auto load = [](VQ::SerializeContext& context, const char* blockSize)
+        {
+            const std::string text = std::string("<ObjectStream version=\"3\">\n<Class name=\"ComponentApplication::Descriptor\" version=\"2\" type=\"") +
+                Descriptor::TYPEINFO_Uuid().ToFixedString().c_str() + "\">\n<Class name=\"u64\" field=\"blockSize\" value=\"" + blockSize +
+                "\" type=\"" + VQ::VqTypeInfo<VQ::u64>::Uuid().ToFixedString().c_str() + "\"/>\n</Class>\n</ObjectStream>\n";
+            VQ::IO::MemoryStream input(text.data(), text.size());
+            return VQ::Utils::LoadObjectFromStream<Descriptor>(input, &context);
+        };
+
+        VQ::SerializeContext firstContext, secondContext, unboundContext;
+        auto first = std::make_unique<VQ::ComponentApplication>();
+        auto second = std::make_unique<VQ::ComponentApplication>();
+        Descriptor::Reflect(&firstContext, first.get());
+        Descriptor::Reflect(&secondContext, second.get());
+        EXPECT_EQ(createdBy(secondContext), &second->GetDescriptor());
+        second.reset();
+
+        ASSERT_EQ(createdBy(firstContext), &first->GetDescriptor());
+        ASSERT_EQ(createdBy(secondContext), nullptr) << "its application is gone";
+        Descriptor::Reflect(&unboundContext, nullptr);
+        EXPECT_EQ(createdBy(unboundContext), nullptr);
+        ASSERT_EQ(createdBy(firstContext), &first->GetDescriptor()) << "a context without an application changes no other";
+        EXPECT_EQ(load(firstContext, "4096"), &first->GetDescriptor());
+        EXPECT_EQ(first->GetDescriptor().m_blockSize, 4096u);
+        trace.Clear();
+        EXPECT_EQ(load(secondContext, "8192"), nullptr);
+        EXPECT_TRUE(trace.HasAssert("returned a NULL pointer")) << ::testing::PrintToString(trace.Asserts());
+
+        first.reset();
+        ASSERT_EQ(createdBy(firstContext), nullptr);
+        EXPECT_EQ(load(firstContext, "4096"), nullptr);
     }
 } // namespace

@@ -35,10 +35,13 @@
 #include <VqCore/UserSettings/UserSettings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace VQ
 {
@@ -114,6 +117,9 @@ namespace VQ
             }
             return false;
         }
+
+        //! Refuses every later load into the descriptor, whose application is going.
+        void DetachDescriptorFactory(const ComponentApplication::Descriptor* descriptor);
     } // namespace
 
     ComponentApplication::ComponentApplication()
@@ -173,13 +179,15 @@ namespace VQ
 
     ComponentApplication::~ComponentApplication()
     {
-        if (::VQ::Interface<ComponentApplicationRequests>::Get() == this)
-        {
-            ::VQ::Interface<ComponentApplicationRequests>::Unregister(this);
-        }
+        // The entities Destroy deletes find the application through the interface to announce their
+        // deactivation and removal: it stays registered until they are gone, as after an explicit Destroy.
         if (m_started)
         {
             Destroy();
+        }
+        if (::VQ::Interface<ComponentApplicationRequests>::Get() == this)
+        {
+            ::VQ::Interface<ComponentApplicationRequests>::Unregister(this);
         }
         m_commandLineWatcher.Disconnect();
         m_projectNameWatcher.Disconnect();
@@ -220,6 +228,7 @@ namespace VQ
         m_entityRemovedEvent.DisconnectAllHandlers();
         m_entityActivatedEvent.DisconnectAllHandlers();
         m_entityDeactivatedEvent.DisconnectAllHandlers();
+        DetachDescriptorFactory(&m_descriptor);
         Debug::ITrace::Instance().Destroy();
     }
 
@@ -543,19 +552,77 @@ namespace VQ
 
     namespace
     {
-        //! Loads into the application's own descriptor instead of allocating one.
+        //! Loads into one application's own descriptor instead of allocating one; without an application (or once
+        //! it has gone) a load is refused.
         class DescriptorFactory : public Serialize::IObjectFactory
         {
         public:
+            explicit DescriptorFactory(ComponentApplication::Descriptor* descriptor)
+                : m_descriptor(descriptor)
+            {
+            }
             void* Create(const char* name) override
             {
                 VQ_UNUSED(name);
-                return m_descriptor;
+                return m_descriptor.load();
             }
             void Destroy(void* instance) override { VQ_UNUSED(instance); }
 
-            ComponentApplication::Descriptor* m_descriptor = nullptr;
+            std::atomic<ComponentApplication::Descriptor*> m_descriptor;
         };
+
+        //! Each application's contexts share its own factory: one factory for all would load into whichever
+        //! application reflected last. A context keeps its factory however long it lives, so no factory is ever
+        //! freed; an application's destructor only detaches its own, which stays behind, refusing.
+        struct DescriptorFactories
+        {
+            std::mutex m_mutex;
+            std::vector<DescriptorFactory*> m_attached;
+            std::vector<DescriptorFactory*> m_detached;
+            DescriptorFactory m_refusing{ nullptr };
+        };
+
+        DescriptorFactories& GetDescriptorFactories()
+        {
+            // Never destroyed: contexts that outlive the statics may still ask their factory.
+            static DescriptorFactories* factories = new DescriptorFactories();
+            return *factories;
+        }
+
+        DescriptorFactory* AttachDescriptorFactory(ComponentApplication::Descriptor* descriptor)
+        {
+            DescriptorFactories& factories = GetDescriptorFactories();
+            if (descriptor == nullptr)
+            {
+                return &factories.m_refusing;
+            }
+            std::lock_guard<std::mutex> lock(factories.m_mutex);
+            for (DescriptorFactory* factory : factories.m_attached)
+            {
+                if (factory->m_descriptor.load() == descriptor)
+                {
+                    return factory;
+                }
+            }
+            factories.m_attached.push_back(new DescriptorFactory(descriptor));
+            return factories.m_attached.back();
+        }
+
+        void DetachDescriptorFactory(const ComponentApplication::Descriptor* descriptor)
+        {
+            DescriptorFactories& factories = GetDescriptorFactories();
+            std::lock_guard<std::mutex> lock(factories.m_mutex);
+            const auto found = std::find_if(factories.m_attached.begin(), factories.m_attached.end(),
+                [descriptor](const DescriptorFactory* factory) { return factory->m_descriptor.load() == descriptor; });
+            if (found == factories.m_attached.end())
+            {
+                return;
+            }
+            DescriptorFactory* factory = *found;
+            factories.m_attached.erase(found);
+            factory->m_descriptor.store(nullptr);
+            factories.m_detached.push_back(factory);
+        }
 
         //! The value of an element stored as any integer type; false when it holds none.
         bool ReadStoredInteger(Serialize::DataElementNode& element, u64& value)
@@ -612,9 +679,7 @@ namespace VQ
         DynamicModuleDescriptor::Reflect(context);
         if (auto* serialize = RttiCast<SerializeContext>(context))
         {
-            static DescriptorFactory s_factory;
-            s_factory.m_descriptor = application ? &application->m_descriptor : nullptr;
-            serialize->Class<Descriptor>(&s_factory)
+            serialize->Class<Descriptor>(AttachDescriptorFactory(application ? &application->m_descriptor : nullptr))
                 ->Version(2, &ConvertDescriptor)
                 ->Field("useExistingAllocator", &Descriptor::m_useExistingAllocator)
                 ->Field("allocationRecordsSaveNames", &Descriptor::m_allocationRecordsSaveNames)
