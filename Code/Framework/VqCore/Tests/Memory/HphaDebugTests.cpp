@@ -1,6 +1,7 @@
 #include "HphaTestHelpers.h"
 
 #include <Tests/Support/BoundedAddressSpace.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -140,6 +143,45 @@ namespace
         EXPECT_EQ(m_trace.Printed(), expected);
         EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
         m_heap->deallocate(a);
+        ExpectQuiet();
+    }
+
+    // The report held the records' lock while it printed: a trace that, on being told, allocated from the heap or
+    // asked it its totals waited for ever on the lock its own thread held.
+    TEST_F(HphaDebug, ATraceThatAsksTheHeapDuringTheReportIsAnswered)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(DebugHeap&)> ask;
+        };
+        const Row rows[] = {
+            { "allocates and frees", [](DebugHeap& heap) { heap.deallocate(heap.allocate(24, 8).m_value); } },
+            { "asks its requested bytes", [](DebugHeap& heap) { EXPECT_EQ(heap.requested_bytes(DebugHeap::DEBUG_SOURCE_BUCKETS), 116u); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            void* a = m_heap->allocate(100, 8);
+            size_t asked = 0;
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                ++asked;
+                row.ask(*m_heap);
+            };
+            {
+                VqTest::Deadline deadline(std::string("a report whose trace ") + row.name);
+                m_heap->report();
+            }
+            m_trace.m_onReport = nullptr;
+            EXPECT_GT(asked, 0u);
+            char expected[64];
+            snprintf(expected, sizeof(expected), "ptr=%zX, size=100\n", static_cast<size_t>(Address(a)));
+            EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
+            EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
+            m_heap->deallocate(a);
+            m_trace.Clear();
+        }
         ExpectQuiet();
     }
 

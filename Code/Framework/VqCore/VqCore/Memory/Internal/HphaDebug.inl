@@ -288,17 +288,25 @@ namespace VQ
     {
         if constexpr (D)
         {
-            std::lock_guard<std::mutex> lock(mDebugMutex);
+            // Printed from a copy, without the lock: the trace that is told may allocate from this heap or ask it
+            // its totals, which take the lock. The copy's memory comes from the C library, as the records' does.
+            std::vector<debug_record, VQStd::allocator_adapter<debug_record, VQStd::stateless_allocator>> records;
+            size_t requested = 0;
+            {
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                records.assign(mDebugMap.begin(), mDebugMap.end());
+                requested = mRequestedBytes[DEBUG_SOURCE_BUCKETS] + mRequestedBytes[DEBUG_SOURCE_TREE];
+            }
+            const size_t allocatedBytes = allocated();
             const bool verbose = Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
             if (verbose)
             {
                 VQ_Printf("HPHA", "REPORT =================================================\n");
-                VQ_Printf("HPHA", "Total requested size=%zi bytes\n",
-                    static_cast<ssize_t>(mRequestedBytes[DEBUG_SOURCE_BUCKETS] + mRequestedBytes[DEBUG_SOURCE_TREE]));
-                VQ_Printf("HPHA", "Total allocated size=%zi bytes\n", static_cast<ssize_t>(allocated()));
+                VQ_Printf("HPHA", "Total requested size=%zi bytes\n", static_cast<ssize_t>(requested));
+                VQ_Printf("HPHA", "Total allocated size=%zi bytes\n", static_cast<ssize_t>(allocatedBytes));
                 VQ_Printf("HPHA", "Currently allocated blocks:\n");
             }
-            for (const debug_record& record : mDebugMap)
+            for (const debug_record& record : records)
             {
                 if (verbose)
                 {
