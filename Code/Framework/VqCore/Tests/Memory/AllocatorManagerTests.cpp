@@ -11,6 +11,8 @@
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/Deadline.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -454,6 +457,53 @@ namespace
         EXPECT_EQ(local.GetDumpInfo(0).m_consumed, 4096u);
         local.UnRegisterAllocator(&VQ::AllocatorInstance<ManagerTestChildAllocator>::Get());
         local.UnRegisterAllocator(&row);
+    }
+
+    // The table was printed with the list's lock held: a trace that, on being told a row, asked the manager for an
+    // allocator or registered one waited for ever on the lock its own thread held.
+    TEST(AllocatorManager, ATraceThatUsesTheManagerWhileTheTableIsPrintedIsServed)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(VQ::AllocatorManager&)> use;
+        };
+        const Row rows[] = {
+            { "asks for an allocator", [](VQ::AllocatorManager& manager) { EXPECT_NE(manager.GetAllocator(0), nullptr); } },
+            { "registers an allocator",
+                [](VQ::AllocatorManager& manager)
+                {
+                    NamedAllocator late("Late", {}, false);
+                    manager.RegisterAllocator(&late);
+                    manager.UnRegisterAllocator(&late);
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::RecordingTrace trace;
+            VQ::AllocatorManager local;
+            NamedAllocator first("First", {}, false);
+            local.RegisterAllocator(&first);
+            std::size_t told = 0;
+            trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                ++told;
+                row.use(local);
+            };
+            {
+                VqTest::Deadline deadline(std::string("a table whose trace ") + row.name);
+                local.DumpAllocators();
+            }
+            trace.m_onReport = nullptr;
+            EXPECT_EQ(told, 4u);
+            const std::vector<std::string> lines = trace.Printfs();
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[1], ": 0,First,2.00,4.00,4.00,\n");
+            EXPECT_EQ(lines[3], ": 1 allocators active\n");
+            EXPECT_STREQ(local.GetDumpInfo(0).m_name, "First");
+            local.UnRegisterAllocator(&first);
+        }
     }
 
     TEST(AllocatorManager, OutOfMemoryListenerIsInstalledOnce)
