@@ -134,20 +134,44 @@ namespace VQ
 
     void AllocatorManager::RegisterAllocator(IAllocator* allocator)
     {
-        std::lock_guard<std::mutex> lock(m_allocatorListMutex);
-        if (m_numAllocators == MaxNumAllocators)
+        // A refusal is asserted once the lock is let go: the trace that is told may ask the manager.
+        enum class Refusal
         {
-            VQ_Assert(false, "Too many allocators %d! Max is %d", m_numAllocators, MaxNumAllocators);
-            return;
-        }
-        for (int i = 0; i < m_numAllocators; ++i)
+            None,
+            Full,
+            Twice
+        };
+        Refusal refusal = Refusal::None;
         {
-            if (m_allocators[i] == allocator)
+            std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+            if (m_numAllocators == MaxNumAllocators)
             {
-                VQ_Assert(false, "Allocator %s (%s) registered twice!", allocator->GetName(), allocator->RTTI_GetTypeName());
-                return;
+                refusal = Refusal::Full;
+            }
+            for (int i = 0; refusal == Refusal::None && i < m_numAllocators; ++i)
+            {
+                if (m_allocators[i] == allocator)
+                {
+                    refusal = Refusal::Twice;
+                }
+            }
+            if (refusal == Refusal::None)
+            {
+                RegisterLocked(allocator);
             }
         }
+        if (refusal == Refusal::Full)
+        {
+            VQ_Assert(false, "Too many allocators %d! Max is %d", MaxNumAllocators, MaxNumAllocators);
+        }
+        else if (refusal == Refusal::Twice)
+        {
+            VQ_Assert(false, "Allocator %s (%s) registered twice!", allocator->GetName(), allocator->RTTI_GetTypeName());
+        }
+    }
+
+    void AllocatorManager::RegisterLocked(IAllocator* allocator)
+    {
         m_allocators[m_numAllocators++] = allocator;
         allocator->SetProfilingActive(m_defaultProfilingState);
 
@@ -202,7 +226,7 @@ namespace VQ
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", allocatorName.size(), MaxAllocatorNameLength);
             return;
         }
-        std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+        std::unique_lock<std::mutex> lock(m_allocatorListMutex);
         AllocatorTrackingConfig* config = nullptr;
         for (u8 i = 0; i < m_numTrackingConfigs; ++i)
         {
@@ -216,6 +240,8 @@ namespace VQ
         {
             if (m_numTrackingConfigs == MaxNumAllocators)
             {
+                // Asserted once the lock is let go: the trace that is told may ask the manager.
+                lock.unlock();
                 VQ_Assert(false, "emplace_back cannot be invoked on full storage");
                 return;
             }
