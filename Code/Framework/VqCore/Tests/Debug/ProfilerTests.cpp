@@ -1,6 +1,7 @@
 #include "Console/ConsoleFixture.h"
 #include "TestProfiler.h"
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Debug/BudgetTracker.h>
@@ -153,6 +154,29 @@ namespace
         BudgetTracker::GetBudgetFromEnvironment(untouched, "Rendering", 11);
         EXPECT_EQ(untouched, reinterpret_cast<Budget*>(0x10));
         EXPECT_TRUE(second.Init());
+    }
+
+    // A budget asked for before Init was asserted with the tracker's lock held: a trace that, on being told, started
+    // the tracker waited for ever on the lock its own thread held.
+    TEST(BudgetTracker, ATraceThatStartsTheTrackerWhenToldItWasAskedTooEarlyIsServed)
+    {
+        VqTest::RecordingTrace trace;
+        BudgetTracker tracker;
+        bool started = false;
+        trace.m_onReport = [&](const VqTest::RecordingTrace::Report&) { started = tracker.Init(); };
+        Budget* budget = nullptr;
+        {
+            VqTest::Deadline deadline("a budget asked for before Init whose trace starts the tracker");
+            tracker.GetBudget(budget, "Rendering", 11);
+        }
+        trace.m_onReport = nullptr;
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "BudgetTracker::GetBudget called before Init" });
+        EXPECT_TRUE(started);
+        EXPECT_EQ(budget, nullptr) << "asked before the tracker started";
+        tracker.GetBudget(budget, "Rendering", 11);
+        EXPECT_NE(budget, nullptr);
+        tracker.Reset();
+        EXPECT_EQ(budget, nullptr);
     }
 
     // A variable handed back is no longer written at Reset: one whose memory went (an object's member, a local)

@@ -11,6 +11,8 @@
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/Deadline.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -250,6 +253,62 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Too many allocators 100! Max is 100" });
     }
 
+    // A refused registration or tracking name was asserted with the list's lock held: a trace that, on being told,
+    // asked the manager for an allocator waited for ever on the lock its own thread held.
+    TEST(AllocatorManager, ATraceThatAsksTheManagerWhenToldOfARefusalIsAnswered)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(VQ::AllocatorManager&, NamedAllocator&)> refuse;
+        };
+        const Row rows[] = {
+            { "a second registration", [](VQ::AllocatorManager& manager, NamedAllocator& first) { manager.RegisterAllocator(&first); } },
+            { "a registration beyond the limit",
+                [](VQ::AllocatorManager& manager, NamedAllocator&)
+                {
+                    std::vector<std::unique_ptr<NamedAllocator>> many;
+                    while (manager.GetNumAllocators() <= VQ::AllocatorManager::MaxNumAllocators - 1)
+                    {
+                        many.push_back(std::make_unique<NamedAllocator>("Filler", VQ::AllocatorDebugConfig{}, false));
+                        manager.RegisterAllocator(many.back().get());
+                    }
+                    NamedAllocator overflow("Overflow", {}, false);
+                    manager.RegisterAllocator(&overflow);
+                    for (const std::unique_ptr<NamedAllocator>& filler : many)
+                    {
+                        manager.UnRegisterAllocator(filler.get());
+                    }
+                } },
+            { "a tracking name beyond the limit",
+                [](VQ::AllocatorManager& manager, NamedAllocator&)
+                {
+                    for (int i = 0; i <= VQ::AllocatorManager::MaxNumAllocators; ++i)
+                    {
+                        manager.SetTrackingForAllocator("Tracked" + std::to_string(i), Mode::RECORD_NO_RECORDS);
+                    }
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::RecordingTrace trace;
+            VQ::AllocatorManager local;
+            NamedAllocator first("First", {}, false);
+            local.RegisterAllocator(&first);
+            VQ::IAllocator* answered = nullptr;
+            trace.m_onReport = [&](const VqTest::RecordingTrace::Report&) { answered = local.GetAllocator(0); };
+            {
+                VqTest::Deadline deadline(std::string("a trace told of ") + row.name);
+                row.refuse(local, first);
+            }
+            trace.m_onReport = nullptr;
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_EQ(answered, &first);
+            local.UnRegisterAllocator(&first);
+        }
+    }
+
     TEST(AllocatorManager, UnregisteringMovesTheLastEntryIntoThePlace)
     {
         NamedAllocator first("First");
@@ -454,6 +513,53 @@ namespace
         EXPECT_EQ(local.GetDumpInfo(0).m_consumed, 4096u);
         local.UnRegisterAllocator(&VQ::AllocatorInstance<ManagerTestChildAllocator>::Get());
         local.UnRegisterAllocator(&row);
+    }
+
+    // The table was printed with the list's lock held: a trace that, on being told a row, asked the manager for an
+    // allocator or registered one waited for ever on the lock its own thread held.
+    TEST(AllocatorManager, ATraceThatUsesTheManagerWhileTheTableIsPrintedIsServed)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(VQ::AllocatorManager&)> use;
+        };
+        const Row rows[] = {
+            { "asks for an allocator", [](VQ::AllocatorManager& manager) { EXPECT_NE(manager.GetAllocator(0), nullptr); } },
+            { "registers an allocator",
+                [](VQ::AllocatorManager& manager)
+                {
+                    NamedAllocator late("Late", {}, false);
+                    manager.RegisterAllocator(&late);
+                    manager.UnRegisterAllocator(&late);
+                } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            VqTest::RecordingTrace trace;
+            VQ::AllocatorManager local;
+            NamedAllocator first("First", {}, false);
+            local.RegisterAllocator(&first);
+            std::size_t told = 0;
+            trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                ++told;
+                row.use(local);
+            };
+            {
+                VqTest::Deadline deadline(std::string("a table whose trace ") + row.name);
+                local.DumpAllocators();
+            }
+            trace.m_onReport = nullptr;
+            EXPECT_EQ(told, 4u);
+            const std::vector<std::string> lines = trace.Printfs();
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[1], ": 0,First,2.00,4.00,4.00,\n");
+            EXPECT_EQ(lines[3], ": 1 allocators active\n");
+            EXPECT_STREQ(local.GetDumpInfo(0).m_name, "First");
+            local.UnRegisterAllocator(&first);
+        }
     }
 
     TEST(AllocatorManager, OutOfMemoryListenerIsInstalledOnce)

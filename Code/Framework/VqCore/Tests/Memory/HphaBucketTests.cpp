@@ -1,5 +1,7 @@
 #include "HphaTestHelpers.h"
 
+#include <Tests/Support/Deadline.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -188,5 +190,30 @@ namespace
         EXPECT_NE(m_trace.Printed().find("elementSize: 200 available: 326 elements\n"), std::string::npos) << m_trace.Printed();
         m_heap->bucket_free(small);
         m_heap->bucket_free(large);
+    }
+
+    // The free space of a bucket was printed with the bucket's lock held: a trace that, on being told, took an
+    // element of that bucket waited for ever on the lock its own thread held.
+    TEST_F(HphaBuckets, ATraceThatAllocatesWhileTheFreeSpaceIsPrintedIsServed)
+    {
+        void* small = m_heap->bucket_alloc(8);
+        std::vector<void*> taken;
+        m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report&) { taken.push_back(m_heap->bucket_alloc(8)); };
+        size_t unused = 0;
+        {
+            VqTest::Deadline deadline("a print of the free space whose trace allocates");
+            unused = m_heap->bucket_get_unused_memory(true);
+        }
+        m_trace.m_onReport = nullptr;
+        EXPECT_EQ(unused, PageSize - PageHeader - 8) << "the space as it was when asked";
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_NE(taken.front(), nullptr);
+        EXPECT_NE(m_trace.Printed().find("elementSize: 8 available: "), std::string::npos) << m_trace.Printed();
+        for (void* element : taken)
+        {
+            m_heap->bucket_free(element);
+        }
+        m_heap->bucket_free(small);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

@@ -1,6 +1,7 @@
 #include "HphaTestHelpers.h"
 
 #include <Tests/Support/BoundedAddressSpace.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +144,104 @@ namespace
         EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
         m_heap->deallocate(a);
         ExpectQuiet();
+    }
+
+    // The report held the records' lock while it printed: a trace that, on being told, allocated from the heap or
+    // asked it its totals waited for ever on the lock its own thread held.
+    TEST_F(HphaDebug, ATraceThatAsksTheHeapDuringTheReportIsAnswered)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(DebugHeap&)> ask;
+        };
+        const Row rows[] = {
+            { "allocates and frees", [](DebugHeap& heap) { heap.deallocate(heap.allocate(24, 8).m_value); } },
+            { "asks its requested bytes", [](DebugHeap& heap) { EXPECT_EQ(heap.requested_bytes(DebugHeap::DEBUG_SOURCE_BUCKETS), 116u); } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            void* a = m_heap->allocate(100, 8);
+            size_t asked = 0;
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report&)
+            {
+                ++asked;
+                row.ask(*m_heap);
+            };
+            {
+                VqTest::Deadline deadline(std::string("a report whose trace ") + row.name);
+                m_heap->report();
+            }
+            m_trace.m_onReport = nullptr;
+            EXPECT_GT(asked, 0u);
+            char expected[64];
+            snprintf(expected, sizeof(expected), "ptr=%zX, size=100\n", static_cast<size_t>(Address(a)));
+            EXPECT_NE(m_trace.Printed().find(expected), std::string::npos) << m_trace.Printed();
+            EXPECT_NE(m_trace.OutputText().find("HpAllocator|"), std::string::npos);
+            m_heap->deallocate(a);
+            m_trace.Clear();
+        }
+        ExpectQuiet();
+    }
+
+    // A fault a record showed was told to the trace with the records' lock held: a trace that, on being told,
+    // allocated from the heap waited for ever on the lock its own thread held.
+    TEST_F(HphaDebug, ATraceThatAllocatesWhenToldOfAFaultIsServed)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void(DebugHeap&, unsigned char*)> fault;
+            std::string told;
+            bool releases;
+        };
+        const Row rows[] = {
+            { "an overflow found on release", [](DebugHeap& heap, unsigned char* a) { a[30] ^= 0x5A; heap.deallocate(a); },
+                HphaExpression("it->check_guard()", "overflow"), true },
+            { "a release with too small a size", [](DebugHeap& heap, unsigned char* a) { heap.deallocate(a, 10, 8); },
+                HphaExpression("(debugInfo.size <= size)"), true },
+            { "a release of a released block",
+                [](DebugHeap& heap, unsigned char* a)
+                {
+                    heap.deallocate(a);
+                    heap.deallocate(a);
+                },
+                HphaExpression("false", "double delete or pointer not in this allocator"), true },
+            { "an overflow found by the check", [](DebugHeap& heap, unsigned char* a) { a[30] ^= 0x5A; heap.check(); },
+                HphaExpression("it->check_guard()", "leaky overflow"), false },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            auto* a = static_cast<unsigned char*>(m_heap->allocate(30, 8).m_value);
+            std::vector<void*> taken;
+            m_trace.m_onReport = [&](const VqTest::RecordingTrace::Report& report)
+            {
+                if (report.m_kind == "assert")
+                {
+                    taken.push_back(m_heap->allocate(24, 8).m_value);
+                }
+            };
+            {
+                VqTest::Deadline deadline(std::string("a trace told of ") + row.name);
+                row.fault(*m_heap, a);
+            }
+            m_trace.m_onReport = nullptr;
+            EXPECT_TRUE(m_trace.Saw(row.told));
+            ASSERT_FALSE(taken.empty());
+            for (void* block : taken)
+            {
+                m_heap->deallocate(block);
+            }
+            if (!row.releases)
+            {
+                a[30] ^= 0x5A;
+                m_heap->deallocate(a);
+            }
+            m_trace.Clear();
+        }
+        EXPECT_EQ(m_heap->allocated(), 0u);
     }
 
     TEST_F(HphaDebug, DestructionListsLeaksAndReportsTheLeakingBucket)

@@ -80,10 +80,12 @@ namespace VQ::Debug
 
     void BudgetTracker::GetBudget(Budget*& budget, const char* budgetName, u32 crc)
     {
-        std::lock_guard lock(m_mutex);
-        VQ_Assert(m_impl != nullptr, "BudgetTracker::GetBudget called before Init");
+        std::unique_lock lock(m_mutex);
         if (m_impl == nullptr)
         {
+            // Asserted once the lock is let go: the trace that is told may start the tracker or ask it.
+            lock.unlock();
+            VQ_Assert(false, "BudgetTracker::GetBudget called before Init");
             return;
         }
         m_impl->m_budgetReferences.insert(&budget);

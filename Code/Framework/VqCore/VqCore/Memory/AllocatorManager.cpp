@@ -18,6 +18,7 @@
 #include <VqCore/std/allocator_adapter.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -133,20 +134,44 @@ namespace VQ
 
     void AllocatorManager::RegisterAllocator(IAllocator* allocator)
     {
-        std::lock_guard<std::mutex> lock(m_allocatorListMutex);
-        if (m_numAllocators == MaxNumAllocators)
+        // A refusal is asserted once the lock is let go: the trace that is told may ask the manager.
+        enum class Refusal
         {
-            VQ_Assert(false, "Too many allocators %d! Max is %d", m_numAllocators, MaxNumAllocators);
-            return;
-        }
-        for (int i = 0; i < m_numAllocators; ++i)
+            None,
+            Full,
+            Twice
+        };
+        Refusal refusal = Refusal::None;
         {
-            if (m_allocators[i] == allocator)
+            std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+            if (m_numAllocators == MaxNumAllocators)
             {
-                VQ_Assert(false, "Allocator %s (%s) registered twice!", allocator->GetName(), allocator->RTTI_GetTypeName());
-                return;
+                refusal = Refusal::Full;
+            }
+            for (int i = 0; refusal == Refusal::None && i < m_numAllocators; ++i)
+            {
+                if (m_allocators[i] == allocator)
+                {
+                    refusal = Refusal::Twice;
+                }
+            }
+            if (refusal == Refusal::None)
+            {
+                RegisterLocked(allocator);
             }
         }
+        if (refusal == Refusal::Full)
+        {
+            VQ_Assert(false, "Too many allocators %d! Max is %d", MaxNumAllocators, MaxNumAllocators);
+        }
+        else if (refusal == Refusal::Twice)
+        {
+            VQ_Assert(false, "Allocator %s (%s) registered twice!", allocator->GetName(), allocator->RTTI_GetTypeName());
+        }
+    }
+
+    void AllocatorManager::RegisterLocked(IAllocator* allocator)
+    {
         m_allocators[m_numAllocators++] = allocator;
         allocator->SetProfilingActive(m_defaultProfilingState);
 
@@ -201,7 +226,7 @@ namespace VQ
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", allocatorName.size(), MaxAllocatorNameLength);
             return;
         }
-        std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+        std::unique_lock<std::mutex> lock(m_allocatorListMutex);
         AllocatorTrackingConfig* config = nullptr;
         for (u8 i = 0; i < m_numTrackingConfigs; ++i)
         {
@@ -215,6 +240,8 @@ namespace VQ
         {
             if (m_numTrackingConfigs == MaxNumAllocators)
             {
+                // Asserted once the lock is let go: the trace that is told may ask the manager.
+                lock.unlock();
                 VQ_Assert(false, "emplace_back cannot be invoked on full storage");
                 return;
             }
@@ -434,33 +461,52 @@ namespace VQ
 
     void AllocatorManager::DumpAllocators()
     {
-        std::lock_guard<std::mutex> lock(m_allocatorListMutex);
-        m_dumpInfo.fill(DumpInfo());
+        // The rows are read under the lock and printed once it is let go: the trace that is told may ask the
+        // manager or register an allocator, which take the lock.
+        struct Row
+        {
+            const char* m_name;
+            const char* m_parentName;
+            u64 m_used;
+            u64 m_reserved;
+            u64 m_consumed;
+        };
+        std::array<Row, MaxNumAllocators> rows{};
+        int count = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+            m_dumpInfo.fill(DumpInfo());
+            for (; count < m_numAllocators; ++count)
+            {
+                IAllocator* allocator = m_allocators[count];
+                const u64 used = allocator->NumAllocatedBytes();
+                const u64 reserved = allocator->max_size();
+                const u64 consumed = reserved;
+                const char* parentName = "";
+                if (auto* child = RttiCast<ChildAllocatorSchemaBase>(allocator))
+                {
+                    parentName = child->GetParentAllocator()->GetName();
+                }
+                rows[count] = { allocator->GetName(), parentName, used, reserved, consumed };
+                m_dumpInfo[count] = { allocator->GetName(), used, reserved, consumed };
+            }
+        }
         VQ_Printf("", "Index,Name,Used KiB,Reserved KiB,Consumed KiB,Parent Allocator\n");
         float totalUsed = 0.0f;
         float totalReserved = 0.0f;
         float totalConsumed = 0.0f;
-        for (int i = 0; i < m_numAllocators; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            IAllocator* allocator = m_allocators[i];
-            const u64 used = allocator->NumAllocatedBytes();
-            const u64 reserved = allocator->max_size();
-            const u64 consumed = reserved;
-            const char* parentName = "";
-            if (auto* child = RttiCast<ChildAllocatorSchemaBase>(allocator))
-            {
-                parentName = child->GetParentAllocator()->GetName();
-            }
-            VQ_Printf("", "%d,%s,%.2f,%.2f,%.2f,%s\n", i, allocator->GetName(), static_cast<double>(ToKiB(used)),
-                static_cast<double>(ToKiB(reserved)), static_cast<double>(ToKiB(consumed)), parentName);
-            m_dumpInfo[i] = { allocator->GetName(), used, reserved, consumed };
-            totalUsed += ToKiB(used);
-            totalReserved += ToKiB(reserved);
-            totalConsumed += ToKiB(consumed);
+            const Row& row = rows[i];
+            VQ_Printf("", "%d,%s,%.2f,%.2f,%.2f,%s\n", i, row.m_name, static_cast<double>(ToKiB(row.m_used)),
+                static_cast<double>(ToKiB(row.m_reserved)), static_cast<double>(ToKiB(row.m_consumed)), row.m_parentName);
+            totalUsed += ToKiB(row.m_used);
+            totalReserved += ToKiB(row.m_reserved);
+            totalConsumed += ToKiB(row.m_consumed);
         }
         VQ_Printf("", "-,Totals,%.2f,%.2f,%.2f,\n", static_cast<double>(totalUsed), static_cast<double>(totalReserved),
             static_cast<double>(totalConsumed));
-        VQ_Printf("", "%d allocators active\n", m_numAllocators);
+        VQ_Printf("", "%d allocators active\n", count);
     }
 
     void AllocatorManager::DumpAllocationRecords(

@@ -131,6 +131,8 @@ namespace VQ
     private:
         void InternalDestroy();
         void RemoveFromList(IAllocator* allocator);
+        //! Lists the allocator; the caller holds the list's lock and has found it neither full nor listing it.
+        void RegisterLocked(IAllocator* allocator);
         friend class AllocatorBase;
 
         std::array<IAllocator*, MaxNumAllocators> m_allocators{};

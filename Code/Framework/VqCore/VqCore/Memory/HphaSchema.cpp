@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <new>
 #include <sys/types.h>
+#include <vector>
 
 #include <VqCore/Memory/Internal/HphaBuckets.inl>
 #include <VqCore/Memory/Internal/HphaFreeTree.inl>

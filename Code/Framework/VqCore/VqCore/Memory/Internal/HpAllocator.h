@@ -28,6 +28,7 @@
 #include <new>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace VQ
 {
@@ -323,15 +324,28 @@ namespace VQ
             }
         };
 
+        //! A fault a record shows, told to the trace once the records' lock is let go: the trace may allocate
+        //! from this heap. With the record when its stack is printed before the assertion.
+        struct debug_complaint
+        {
+            const char* expression;
+            const char* reason; //!< null when the assertion names none
+            bool withStack;
+            debug_record record;
+        };
+        //! From the C library, as the records are.
+        using debug_complaints = std::vector<debug_complaint, VQStd::allocator_adapter<debug_complaint, VQStd::stateless_allocator>>;
+        static void debug_tell(const debug_complaints& complaints);
+
         class debug_record_map
             : public std::set<debug_record, std::less<debug_record>,
                   VQStd::allocator_adapter<debug_record, record_node_allocator>>
         {
         public:
             //! False when the allocation stays without a record.
-            bool add(void* ptr, size_t size, debug_source source, unsigned flags);
-            debug_info remove(void* ptr, size_t size, debug_source source, unsigned flags);
-            void check(void* ptr) const;
+            bool add(void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints);
+            debug_info remove(void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints);
+            void check(void* ptr, debug_complaints& complaints) const;
         };
 
         static void memory_fill(void* ptr, size_t size);

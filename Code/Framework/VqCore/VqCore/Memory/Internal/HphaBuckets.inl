@@ -321,26 +321,42 @@ namespace VQ
     size_t HphaSchemaBase<D>::HpAllocator::bucket_get_unused_memory(bool print) const
     {
         size_t unused = 0;
+        // A bucket's lines are printed once its lock is let go: the trace that is told may take an element of that
+        // bucket, which takes the lock. The lines' memory comes from the C library, not from this heap.
+        struct PageLine
+        {
+            const void* m_page;
+            size_t m_available;
+        };
+        std::vector<PageLine, VQStd::allocator_adapter<PageLine, VQStd::stateless_allocator>> lines;
+        const bool printing = print && Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
         for (size_t bi = NUM_BUCKETS; bi-- > 0;)
         {
             bucket& b = mBuckets[bi];
-            std::lock_guard<std::mutex> lock(b.get_lock());
             const size_t elemSize = bucket_spacing_function_inverse(bi);
-            for (const page_link* link = b.page_list_begin(); link != b.page_list_end(); link = link->mNext)
             {
-                const page* p = static_cast<const page*>(link);
-                if (!p->mFreeList)
+                std::lock_guard<std::mutex> lock(b.get_lock());
+                for (const page_link* link = b.page_list_begin(); link != b.page_list_end(); link = link->mNext)
                 {
-                    break;
-                }
-                const size_t available = (m_poolPageSize - sizeof(page)) - p->count() * elemSize;
-                unused += available;
-                if (print && Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
-                {
-                    VQ_Printf("System", "Unused Bucket %d page %p elementSize: %d available: %d elements\n", static_cast<int>(bi),
-                        static_cast<const void*>(p), static_cast<int>(elemSize), static_cast<int>(available / elemSize));
+                    const page* p = static_cast<const page*>(link);
+                    if (!p->mFreeList)
+                    {
+                        break;
+                    }
+                    const size_t available = (m_poolPageSize - sizeof(page)) - p->count() * elemSize;
+                    unused += available;
+                    if (printing)
+                    {
+                        lines.push_back({ p, available });
+                    }
                 }
             }
+            for (const PageLine& line : lines)
+            {
+                VQ_Printf("System", "Unused Bucket %d page %p elementSize: %d available: %d elements\n", static_cast<int>(bi), line.m_page,
+                    static_cast<int>(elemSize), static_cast<int>(line.m_available / elemSize));
+            }
+            lines.clear();
         }
         return unused;
     }

@@ -93,13 +93,14 @@ namespace VQ
     }
 
     template<bool D>
-    bool HphaSchemaBase<D>::HpAllocator::debug_record_map::add(void* ptr, size_t size, debug_source source, unsigned flags)
+    bool HphaSchemaBase<D>::HpAllocator::debug_record_map::add(
+        void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints)
     {
         if constexpr (D)
         {
-            HPHA_ASSERT(size != DEBUG_UNKNOWN_SIZE, "size != DEBUG_UNKNOWN_SIZE");
             if (size == DEBUG_UNKNOWN_SIZE)
             {
+                complaints.push_back({ "size != DEBUG_UNKNOWN_SIZE", nullptr, false, {} });
                 return false; // no guard can be written at that offset
             }
             auto existing = this->end();
@@ -114,8 +115,7 @@ namespace VQ
             }
             if (!fresh)
             {
-                existing->print_stack();
-                HPHA_ASSERT(fresh, "it.second");
+                complaints.push_back({ "it.second", nullptr, true, *existing });
             }
             // The address, which orders the set, is not changed.
             auto& record = const_cast<debug_record&>(*existing);
@@ -133,37 +133,35 @@ namespace VQ
             VQ_UNUSED(size);
             VQ_UNUSED(source);
             VQ_UNUSED(flags);
+            VQ_UNUSED(complaints);
             return false;
         }
     }
 
     template<bool D>
     typename HphaSchemaBase<D>::HpAllocator::debug_info HphaSchemaBase<D>::HpAllocator::debug_record_map::remove(
-        void* ptr, size_t size, debug_source source, unsigned flags)
+        void* ptr, size_t size, debug_source source, unsigned flags, debug_complaints& complaints)
     {
         if constexpr (D)
         {
             auto it = this->find(debug_record(ptr));
             if (it == this->end())
             {
-                HPHA_ASSERT_REASON(false, "false", "double delete or pointer not in this allocator");
+                complaints.push_back({ "false", "double delete or pointer not in this allocator", false, {} });
                 return { 0, DEBUG_SOURCE_UNKNOWN };
             }
             if (it->source() != source)
             {
-                it->print_stack();
-                HPHA_ASSERT(it->source() == source, "it->source() == source");
+                complaints.push_back({ "it->source() == source", nullptr, true, *it });
             }
             const debug_info debugInfo{ it->size(), it->source() };
             if (size != DEBUG_UNKNOWN_SIZE && size < debugInfo.size)
             {
-                it->print_stack();
-                HPHA_ASSERT(debugInfo.size <= size, "(debugInfo.size <= size)");
+                complaints.push_back({ "(debugInfo.size <= size)", nullptr, true, *it });
             }
             if ((flags & DEBUG_FLAGS_GUARD_CHECK) && !it->check_guard())
             {
-                it->print_stack();
-                HPHA_ASSERT_REASON(false, "it->check_guard()", "overflow");
+                complaints.push_back({ "it->check_guard()", "overflow", true, *it });
             }
             if (flags & DEBUG_FLAGS_FILL)
             {
@@ -178,30 +176,51 @@ namespace VQ
             VQ_UNUSED(size);
             VQ_UNUSED(source);
             VQ_UNUSED(flags);
+            VQ_UNUSED(complaints);
             return { 0, DEBUG_SOURCE_UNKNOWN };
         }
     }
 
     template<bool D>
-    void HphaSchemaBase<D>::HpAllocator::debug_record_map::check(void* ptr) const
+    void HphaSchemaBase<D>::HpAllocator::debug_record_map::check(void* ptr, debug_complaints& complaints) const
     {
         if constexpr (D)
         {
             auto it = this->find(debug_record(ptr));
             if (it == this->end())
             {
-                HPHA_ASSERT(false, "it != this->end()");
+                complaints.push_back({ "it != this->end()", nullptr, false, {} });
                 return;
             }
             if (!it->check_guard())
             {
-                it->print_stack();
-                HPHA_ASSERT_REASON(false, "it->check_guard()", "overflow");
+                complaints.push_back({ "it->check_guard()", "overflow", true, *it });
             }
         }
         else
         {
             VQ_UNUSED(ptr);
+            VQ_UNUSED(complaints);
+        }
+    }
+
+    template<bool D>
+    void HphaSchemaBase<D>::HpAllocator::debug_tell(const debug_complaints& complaints)
+    {
+        for (const debug_complaint& complaint : complaints)
+        {
+            if (complaint.withStack)
+            {
+                complaint.record.print_stack();
+            }
+            if (complaint.reason)
+            {
+                HPHA_ASSERT_REASON(false, complaint.expression, complaint.reason);
+            }
+            else
+            {
+                HPHA_ASSERT(false, complaint.expression);
+            }
         }
     }
 
@@ -215,14 +234,16 @@ namespace VQ
                 return;
             }
             bool recorded = false;
+            debug_complaints complaints;
             {
                 std::lock_guard<std::mutex> lock(mDebugMutex);
-                recorded = mDebugMap.add(ptr, size, source, flags);
+                recorded = mDebugMap.add(ptr, size, source, flags, complaints);
                 if (recorded)
                 {
                     mRequestedBytes[source] += size + MEMORY_GUARD_SIZE;
                 }
             }
+            debug_tell(complaints);
             // Without a record the size query would only report the record missing.
             if (recorded)
             {
@@ -244,12 +265,17 @@ namespace VQ
     {
         if constexpr (D)
         {
-            std::lock_guard<std::mutex> lock(mDebugMutex);
-            const debug_info info = mDebugMap.remove(ptr, size, source, flags);
-            if (info.source != DEBUG_SOURCE_UNKNOWN)
+            debug_complaints complaints;
+            debug_info info{ 0, DEBUG_SOURCE_UNKNOWN };
             {
-                mRequestedBytes[info.source] -= info.size + MEMORY_GUARD_SIZE;
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                info = mDebugMap.remove(ptr, size, source, flags, complaints);
+                if (info.source != DEBUG_SOURCE_UNKNOWN)
+                {
+                    mRequestedBytes[info.source] -= info.size + MEMORY_GUARD_SIZE;
+                }
             }
+            debug_tell(complaints);
             return info;
         }
         else
@@ -267,8 +293,12 @@ namespace VQ
     {
         if constexpr (D)
         {
-            std::lock_guard<std::mutex> lock(mDebugMutex);
-            mDebugMap.check(ptr);
+            debug_complaints complaints;
+            {
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                mDebugMap.check(ptr, complaints);
+            }
+            debug_tell(complaints);
         }
         else
         {
@@ -288,17 +318,25 @@ namespace VQ
     {
         if constexpr (D)
         {
-            std::lock_guard<std::mutex> lock(mDebugMutex);
+            // Printed from a copy, without the lock: the trace that is told may allocate from this heap or ask it
+            // its totals, which take the lock. The copy's memory comes from the C library, as the records' does.
+            std::vector<debug_record, VQStd::allocator_adapter<debug_record, VQStd::stateless_allocator>> records;
+            size_t requested = 0;
+            {
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                records.assign(mDebugMap.begin(), mDebugMap.end());
+                requested = mRequestedBytes[DEBUG_SOURCE_BUCKETS] + mRequestedBytes[DEBUG_SOURCE_TREE];
+            }
+            const size_t allocatedBytes = allocated();
             const bool verbose = Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
             if (verbose)
             {
                 VQ_Printf("HPHA", "REPORT =================================================\n");
-                VQ_Printf("HPHA", "Total requested size=%zi bytes\n",
-                    static_cast<ssize_t>(mRequestedBytes[DEBUG_SOURCE_BUCKETS] + mRequestedBytes[DEBUG_SOURCE_TREE]));
-                VQ_Printf("HPHA", "Total allocated size=%zi bytes\n", static_cast<ssize_t>(allocated()));
+                VQ_Printf("HPHA", "Total requested size=%zi bytes\n", static_cast<ssize_t>(requested));
+                VQ_Printf("HPHA", "Total allocated size=%zi bytes\n", static_cast<ssize_t>(allocatedBytes));
                 VQ_Printf("HPHA", "Currently allocated blocks:\n");
             }
-            for (const debug_record& record : mDebugMap)
+            for (const debug_record& record : records)
             {
                 if (verbose)
                 {
@@ -318,12 +356,22 @@ namespace VQ
     {
         if constexpr (D)
         {
-            std::lock_guard<std::mutex> lock(mDebugMutex);
-            for (const debug_record& record : mDebugMap)
+            debug_complaints complaints;
             {
-                HPHA_ASSERT(record.size() <= usable_size(record.ptr()), "it->size() <= size(it)");
-                HPHA_ASSERT_REASON(record.check_guard(), "it->check_guard()", "leaky overflow");
+                std::lock_guard<std::mutex> lock(mDebugMutex);
+                for (const debug_record& record : mDebugMap)
+                {
+                    if (record.size() > usable_size(record.ptr()))
+                    {
+                        complaints.push_back({ "it->size() <= size(it)", nullptr, false, {} });
+                    }
+                    if (!record.check_guard())
+                    {
+                        complaints.push_back({ "it->check_guard()", "leaky overflow", false, {} });
+                    }
+                }
             }
+            debug_tell(complaints);
         }
     }
 } // namespace VQ
