@@ -1,6 +1,7 @@
 #include <VqFramework/FileTag/FileTag.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/LifecycleMatrix.h>
@@ -98,6 +99,29 @@ namespace
         ASSERT_EQ(map.size(), 2u) << "the entry named by the text is not the one emptied and keeps its tags";
         EXPECT_TRUE(map.at(file.c_str()).m_fileTags.empty());
         EXPECT_EQ(Tags(map.at("@moving@/f.txt").m_fileTags), (std::vector<std::string>{ "keep" }));
+    }
+
+    // Tag files are written by one process and read by others: under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale), tags must still fold as they did when the file was saved.
+    TEST_F(FileTagTest, TagsFoldOnlyAToZWhateverTheProcessLocale)
+    {
+        const std::string stone = m_temp.Path("textures/stone.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Exclude, { "Ignore" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        EXPECT_TRUE(query.Match(stone.c_str(), { "IGNORE" }));
+        EXPECT_TRUE(query.Match(stone.c_str(), { "Ignore" }));
+
+        FileTagManager manager;
+        ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Include, { "EDITORONLY" }).IsSuccess());
+        EXPECT_EQ(Tags(manager.GetFileTagAsset(FileTagType::Include)->m_fileTagMap.begin()->second.m_fileTags),
+            (std::vector<std::string>{ "editoronly" }));
     }
 
     TEST_F(FileTagTest, SavedTagFilesLoadIntoQueriesOfExactWildcardAndRegexEntries)
