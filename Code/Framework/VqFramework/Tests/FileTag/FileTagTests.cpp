@@ -220,6 +220,20 @@ namespace
         EXPECT_EQ(Tags(query.GetTags(m_temp.Path("stone.png").c_str())), (std::vector<std::string>{ "image" }));
     }
 
+    // Attribute names are read without the case of A to Z, also under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale).
+    TEST_F(FileTagTest, EngineDependencyAttributesMatchWithoutCaseWhateverTheProcessLocale)
+    {
+        m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">
+            <Dependency PATH="libs/shouting.dll" OPTIONAL="true"/>
+        </EngineDependencies>)");
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        FileTagQueryManager query(FileTagType::Exclude);
+        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("engine_dependencies.xml").c_str()));
+        EXPECT_TRUE(query.Match("libs/shouting.dll", { "ignore" }));
+    }
+
     TEST_F(FileTagTest, EngineDependencyFilesAddIgnoreTagsForOptionalDependencies)
     {
         m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">
