@@ -3,6 +3,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
+#include "Common/ClosureWitness.h"
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
 
@@ -226,5 +227,38 @@ namespace
         untracked.AddComponent(PlainFirst::RTTI_Type());
         EXPECT_TRUE(untracked.GetComponentNames().empty());
         descriptor->ReleaseDescriptor();
+    }
+
+    // The tracking callback may replace or clear itself from inside its call: the running closure must outlive it.
+    TEST_F(EntityUtilsTest, TheTrackingCallbackMayReplaceOrClearItselfWhileItRuns)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_clear;
+            std::size_t m_names; //!< tracked after the second add
+        };
+        const Case cases[] = { { "replaced", false, 1 }, { "cleared", true, 2 } };
+        VQ::ComponentDescriptor* first = PlainFirst::CreateDescriptor();
+        VQ::ComponentDescriptor* second = PlainSecond::CreateDescriptor();
+        for (const Case& c : cases)
+        {
+            VqTest::ClosureProbe probe;
+            VQ::DeprecatedComponentMetadata metadata;
+            metadata.SetEnableDeprecationTrackingCallback(
+                [&metadata, &c, witness = VqTest::ClosureWitness(probe)]
+                {
+                    const auto call = witness.Enter();
+                    metadata.SetEnableDeprecationTrackingCallback(
+                        c.m_clear ? VQ::DeprecatedComponentMetadata::TrackingCallback() : [] { return false; });
+                    return true;
+                });
+            metadata.AddComponent(PlainFirst::RTTI_Type());
+            EXPECT_EQ(probe.m_destroyedInCall, 0) << c.m_name;
+            metadata.AddComponent(PlainSecond::RTTI_Type());
+            EXPECT_EQ(metadata.GetComponentNames().size(), c.m_names) << c.m_name;
+        }
+        first->ReleaseDescriptor();
+        second->ReleaseDescriptor();
     }
 } // namespace

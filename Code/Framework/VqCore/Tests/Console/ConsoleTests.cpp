@@ -3,6 +3,7 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <Common/DecimalCommaLocale.h>
 #include <Tests/Support/CallbackMatrix.h>
 
 #include <locale.h>
@@ -74,6 +75,21 @@ namespace
         EXPECT_EQ(LoggedMessages(),
             (std::vector<std::string>{ "> sys_PakPriority : 1", "> sys_PakPriority : 2", "> sys_PakPriority : 3" }));
         EXPECT_EQ(m_logged[0].m_function, "DispatchCommand");
+    }
+
+    // Under a process locale whose tolower keeps 'I' (a host that adopted a Turkish user's), a name must still match
+    // however its A to Z letters are cased.
+    TEST_F(ConsoleTest, NamesMatchWithoutCaseOfAToZWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        RecordingCommand command(*m_console, "sys_Info");
+        for (const char* typed : { "sys_info 1", "SYS_INFO 2", "Sys_Info 3" })
+        {
+            EXPECT_TRUE(m_console->PerformCommand(typed).IsSuccess()) << typed;
+        }
+        EXPECT_EQ(command.m_calls, (std::vector<std::vector<std::string>>{ { "1" }, { "2" }, { "3" } }));
+        EXPECT_EQ(m_console->FindCommand("SYS_INFO"), &command.m_functor);
     }
 
     TEST_F(ConsoleTest, TextIsSplitAtBlanksTabsAndLineBreaks)

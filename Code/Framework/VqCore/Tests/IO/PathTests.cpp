@@ -1,5 +1,6 @@
 #include <VqCore/IO/Path/Path.h>
 
+#include "Common/DecimalCommaLocale.h"
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,18 @@ namespace PathTests
         EXPECT_EQ(hash_value(Path("/x")), hash_value(Path("\\x", Backslash)));
         EXPECT_NE(hash_value(Path("A/B")), hash_value(Path("a/b")));
         EXPECT_NE(hash_value(Path("a/b")), hash_value(Path("b/a")));
+    }
+
+    // Case-insensitive paths compare by ASCII case alone; their hash must too, or under a process locale whose tolower
+    // keeps 'I' (a host that adopted a Turkish user's) equal paths land in different buckets of a hashed container.
+    TEST(Path, CaseInsensitiveHashFoldsOnlyAToZWhateverTheProcessLocale)
+    {
+        const std::size_t lower = hash_value(Path("images\\icon.png", Backslash));
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        ASSERT_EQ(Path("IMAGES\\Icon.PNG", Backslash), Path("images\\icon.png", Backslash));
+        EXPECT_EQ(hash_value(Path("IMAGES\\Icon.PNG", Backslash)), lower);
+        EXPECT_EQ(hash_value(Path("images\\icon.png", Backslash)), lower);
     }
 
     // Comparison skips "." parts, so paths that differ only by them are one key of a hashed container.

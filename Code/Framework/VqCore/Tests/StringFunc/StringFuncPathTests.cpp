@@ -1,6 +1,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include "Common/DecimalCommaLocale.h"
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,17 @@ namespace
     namespace SFP = VQ::StringFunc::Path;
     namespace SF = VQ::StringFunc;
     using VQStd::string;
+
+    // Under a process locale whose tolower keeps 'I' (a host that adopted a Turkish user's locale) an extension still
+    // matches without the case of A to Z.
+    TEST(StringFuncPath, IsExtensionIgnoresTheCaseOfAToZWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        EXPECT_TRUE(SFP::IsExtension("settings.INI", "ini", true));
+        EXPECT_TRUE(SFP::IsExtension("settings.ini", ".INI", true));
+        EXPECT_FALSE(SFP::IsExtension("settings.ini", ".INI"));
+    }
 
     TEST(StringFuncPath, Tests)
     {

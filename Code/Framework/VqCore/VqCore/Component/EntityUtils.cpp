@@ -304,7 +304,8 @@ namespace VQ
 {
     void DeprecatedComponentMetadata::AddComponent(const Uuid& componentType)
     {
-        if (m_trackingCallback && !m_trackingCallback())
+        // Called through a copy: the callback may replace or clear itself from inside its call.
+        if (const TrackingCallback tracking = m_trackingCallback; tracking && !tracking())
         {
             return;
         }

@@ -4,9 +4,9 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 
@@ -28,7 +28,7 @@ namespace VQ
             CVarFixedString key(name);
             for (char& c : key)
             {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = VQ::StringFunc::Ascii::ToLower(c);
             }
             return key;
         }

@@ -2,8 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
-#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -59,8 +59,7 @@ namespace VQ::IO
         {
             const auto same = [caseSensitive](char left, char right)
             {
-                return caseSensitive ? left == right
-                                     : std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
+                return caseSensitive ? left == right : VQ::StringFunc::Ascii::EqualFolded(left, right);
             };
             const char* afterStar = nullptr;
             const char* starName = nullptr;

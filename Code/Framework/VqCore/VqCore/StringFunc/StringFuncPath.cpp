@@ -2,6 +2,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Math/Crc.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <charconv>
@@ -217,8 +218,8 @@ namespace VQ::StringFunc
             }
             for (std::size_t i = 0; i < extension.size(); ++i)
             {
-                const char a = bCaseInsensitive ? static_cast<char>(tolower(static_cast<unsigned char>(extension[i]))) : extension[i];
-                const char b = bCaseInsensitive ? static_cast<char>(tolower(static_cast<unsigned char>(wanted[i]))) : wanted[i];
+                const char a = bCaseInsensitive ? Ascii::ToLower(extension[i]) : extension[i];
+                const char b = bCaseInsensitive ? Ascii::ToLower(wanted[i]) : wanted[i];
                 if (a != b)
                 {
                     return false;

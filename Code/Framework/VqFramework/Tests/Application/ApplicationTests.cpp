@@ -17,6 +17,7 @@
 #include <VqFramework/Network/SocketConnection.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/Deadline.h>
@@ -452,6 +453,18 @@ namespace
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
             << "3: the work was not done, 4: the refusal was not reported, 5: no pump, 6: threads could not be refused";
+    }
+
+    // Normalized paths are asset keys, lower-cased by A to Z alone: under a process locale whose tolower keeps 'I' (a
+    // host that adopted a Turkish user's locale) they must still name the same assets.
+    TEST(ApplicationServices, NormalizedPathsFoldOnlyAToZWhateverTheProcessLocale)
+    {
+        VqFramework::Application application;
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        VQStd::string path = "Textures\\ICON.dds";
+        application.NormalizePath(path);
+        EXPECT_EQ(std::string(path.c_str()), "textures/icon.dds");
     }
 
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)

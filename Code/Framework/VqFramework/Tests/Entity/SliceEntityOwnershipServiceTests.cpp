@@ -10,6 +10,7 @@
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
+#include <Common/ClosureWitness.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -261,6 +262,51 @@ namespace
         EXPECT_TRUE(m_foundWhenRemoved) << "the callback comes before the entity goes";
         EXPECT_EQ(m_service->GetRootSlice()->FindEntity(EntityId(500)), nullptr);
         EXPECT_FALSE(m_service->DestroyEntity(nullptr));
+    }
+
+    // The added, removed and validity callbacks may replace themselves from inside their call: the running closure must outlive it,
+    // and the next call goes to the replacement.
+    TEST_F(SliceEntityOwnershipServiceTest, TheEntityCallbacksMayReplaceThemselvesWhileTheyRun)
+    {
+        VqTest::ClosureProbe probe;
+        std::vector<std::string> heard;
+        m_service->SetEntitiesAddedCallback(
+            [this, &heard, witness = VqTest::ClosureWitness(probe)](const EntityList&)
+            {
+                const auto call = witness.Enter();
+                m_service->SetEntitiesAddedCallback([&heard](const EntityList&) { heard.push_back("added again"); });
+            });
+        m_service->SetEntitiesRemovedCallback(
+            [this, &heard, witness = VqTest::ClosureWitness(probe)](const VqFramework::EntityIdList&)
+            {
+                const auto call = witness.Enter();
+                m_service->SetEntitiesRemovedCallback([&heard](const VqFramework::EntityIdList&) { heard.push_back("removed again"); });
+            });
+        auto* entity = new VQ::Entity(EntityId(501), "replacing");
+        m_service->AddEntity(entity);
+        EXPECT_TRUE(m_service->DestroyEntityById(EntityId(501)));
+        EXPECT_EQ(probe.m_destroyedInCall, 0);
+        m_service->AddEntity(entity);
+        EXPECT_TRUE(m_service->DestroyEntity(entity));
+        EXPECT_EQ(heard, (std::vector<std::string>{ "added again", "removed again" }));
+
+        bool replacementAsked = false;
+        m_service->SetValidateEntitiesCallback(
+            [this, &replacementAsked, witness = VqTest::ClosureWitness(probe)](const EntityList&)
+            {
+                const auto call = witness.Enter();
+                m_service->SetValidateEntitiesCallback([&replacementAsked](const EntityList&) { return replacementAsked = true; });
+                return true;
+            });
+        Request();
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(probe.m_destroyedInCall, 0) << "the validity callback";
+        EXPECT_EQ(m_service->GetRootSlice()->GetSlices().size(), 1u);
+        EXPECT_FALSE(replacementAsked);
+        // The replacements point at this test's locals: the teardown's reset must not reach them.
+        m_service->SetEntitiesAddedCallback([](const EntityList&) {});
+        m_service->SetEntitiesRemovedCallback([](const VqFramework::EntityIdList&) {});
+        m_service->SetValidateEntitiesCallback([](const EntityList&) { return true; });
     }
 
     //! The two ways an entity joins the service.

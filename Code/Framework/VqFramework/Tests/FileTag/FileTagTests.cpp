@@ -1,6 +1,7 @@
 #include <VqFramework/FileTag/FileTag.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/LifecycleMatrix.h>
@@ -100,6 +101,29 @@ namespace
         EXPECT_EQ(Tags(map.at("@moving@/f.txt").m_fileTags), (std::vector<std::string>{ "keep" }));
     }
 
+    // Tag files are written by one process and read by others: under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale), tags must still fold as they did when the file was saved.
+    TEST_F(FileTagTest, TagsFoldOnlyAToZWhateverTheProcessLocale)
+    {
+        const std::string stone = m_temp.Path("textures/stone.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Exclude, { "Ignore" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        EXPECT_TRUE(query.Match(stone.c_str(), { "IGNORE" }));
+        EXPECT_TRUE(query.Match(stone.c_str(), { "Ignore" }));
+
+        FileTagManager manager;
+        ASSERT_TRUE(manager.AddFileTags(stone.c_str(), FileTagType::Include, { "EDITORONLY" }).IsSuccess());
+        EXPECT_EQ(Tags(manager.GetFileTagAsset(FileTagType::Include)->m_fileTagMap.begin()->second.m_fileTags),
+            (std::vector<std::string>{ "editoronly" }));
+    }
+
     TEST_F(FileTagTest, SavedTagFilesLoadIntoQueriesOfExactWildcardAndRegexEntries)
     {
         const std::string stone = m_temp.Path("textures/stone.dds");
@@ -194,6 +218,20 @@ namespace
         FileTagQueryManager query(FileTagType::Exclude);
         ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
         EXPECT_EQ(Tags(query.GetTags(m_temp.Path("stone.png").c_str())), (std::vector<std::string>{ "image" }));
+    }
+
+    // Attribute names are read without the case of A to Z, also under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale).
+    TEST_F(FileTagTest, EngineDependencyAttributesMatchWithoutCaseWhateverTheProcessLocale)
+    {
+        m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">
+            <Dependency PATH="libs/shouting.dll" OPTIONAL="true"/>
+        </EngineDependencies>)");
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        FileTagQueryManager query(FileTagType::Exclude);
+        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("engine_dependencies.xml").c_str()));
+        EXPECT_TRUE(query.Match("libs/shouting.dll", { "ignore" }));
     }
 
     TEST_F(FileTagTest, EngineDependencyFilesAddIgnoreTagsForOptionalDependencies)

@@ -1,5 +1,6 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,18 @@ namespace
         {
             EXPECT_EQ(VQ::IO::NameMatchesFilter(c.m_name, c.m_filter), c.m_matches) << c.m_name << " / " << c.m_filter;
         }
+    }
+
+    // A host that adopted a Turkish user's locale keeps 'I' as 'I' under the C library's tolower: a filter must still
+    // match the file names it matches under any other locale, and fold no byte beyond ASCII.
+    TEST(FileIOBase, NameMatchesFilterFoldsOnlyAToZWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        EXPECT_TRUE(VQ::IO::NameMatchesFilter("Icon.png", "icon.*"));
+        EXPECT_TRUE(VQ::IO::NameMatchesFilter("icon.png", "ICON.PNG"));
+        EXPECT_FALSE(VQ::IO::NameMatchesFilter("icon.png", "ICON.PNG", true));
+        EXPECT_FALSE(VQ::IO::NameMatchesFilter("b\xe4r", "b\xc4r")) << "bytes beyond ASCII are kept";
     }
 
     TEST(FileIOBase, SeekModeConversions)

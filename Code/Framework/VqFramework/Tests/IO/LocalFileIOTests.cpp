@@ -5,6 +5,7 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/BoundedFileSize.h>
@@ -448,6 +449,30 @@ namespace LocalFileIOTests
         EXPECT_TRUE(fileIO.ResolvePath(fixed, "@user@/x"));
         EXPECT_EQ(std::string(fixed.c_str()), "/home/u/Project/user/x");
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
+    }
+
+    // The asset cache holds its files under lower-cased names: under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale) a path into it must still name those files.
+    TEST(LocalFileIO, CachePathsAreLowerCasedByAToZWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@products@", "/cache/pi");
+        fileIO.SetAlias("@icons@", "/home/u/Icons");
+        const std::pair<const char*, const char*> cases[] = {
+            { "Images/ICON.dds", "/cache/pi/images/icon.dds" },
+            { "@products@/Images/ICON.dds", "/cache/pi/images/icon.dds" },
+            { "/cache/pi/Images/ICON.dds", "/cache/pi/images/icon.dds" },
+            { "/CACHE/PI/Images/ICON.dds", "/CACHE/PI/images/icon.dds" },
+        };
+        for (const auto& [path, expected] : cases)
+        {
+            EXPECT_EQ(Resolve(fileIO, path), expected) << path;
+        }
+        FixedMaxPath replaced;
+        ASSERT_TRUE(fileIO.ReplaceAlias(replaced, VQ::IO::PathView("@ICONS@/Info.png")));
+        EXPECT_EQ(std::string(replaced.c_str()), "/home/u/Icons/Info.png") << "alias names match without A to Z case";
     }
 
     // Only what lies inside the asset cache is lower-cased: a folder beside it whose name merely begins like

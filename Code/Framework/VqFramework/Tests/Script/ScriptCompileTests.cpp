@@ -1,3 +1,4 @@
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Common/TempFolder.h>
@@ -50,6 +51,21 @@ TEST(ScriptCompile, SourcesAreCheckedAndKeptAsTheTextAScriptAssetLoads)
     ASSERT_TRUE(context.LoadFromStream(&chunk, request.m_luaScriptDataOut.GetDebugName(), "t"));
     ASSERT_TRUE(context.Execute(nullptr));
     EXPECT_TRUE(context.ExistsGlobal("answer"));
+}
+
+// The debug name is stored in the product and matched by the script debugger against asset paths lower-cased by A to Z
+// alone: under a process locale whose tolower keeps 'I' (a host that adopted a Turkish user's locale) it must be the same.
+TEST(ScriptCompile, TheDebugNameFoldsOnlyAToZWhateverTheProcessLocale)
+{
+    VqTest::RecordingTrace trace;
+    const std::string source = "answer = 42";
+    VQ::IO::MemoryStream stream(source.data(), source.size());
+    VqFramework::ScriptCompileRequest request = Request(stream);
+    request.m_sourceFile = "Scripts/ICON.lua";
+    const VqTest::ScopedTurkishLocale turkish;
+    ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+    ASSERT_TRUE(VqFramework::CompileScript(request).IsSuccess());
+    EXPECT_STREQ(request.m_luaScriptDataOut.GetDebugName(), "@scripts/icon.lua");
 }
 
 // A source that hands out its text a few bytes at a time, as a pipe does, is compiled whole: a read shorter

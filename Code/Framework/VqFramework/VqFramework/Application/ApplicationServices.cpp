@@ -5,11 +5,11 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/std/parallel/thread.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -25,7 +25,7 @@ namespace VqFramework
 
         void ToLower(VQStd::string& path)
         {
-            std::transform(path.begin(), path.end(), path.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+            std::transform(path.begin(), path.end(), path.begin(), VQ::StringFunc::Ascii::ToLower);
         }
 
         bool ReadPreference(const char* key, bool defaultValue)

@@ -292,9 +292,10 @@ namespace VqFramework
         SliceEntityRequestBus::MultiHandler::BusDisconnect(entityId);
         const bool held = Holds(entityId);
         const std::shared_ptr<bool> alive = m_alive;
-        if (m_entitiesRemovedCallback)
+        // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
+        if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
         {
-            m_entitiesRemovedCallback(EntityIdList{ entityId });
+            removed(EntityIdList{ entityId });
         }
         // The one told of the removal may have destroyed the entity already (or reset the root, or destroyed this
         // service with the root and the entity): it is gone all the same, and it was this service's.
@@ -312,9 +313,10 @@ namespace VqFramework
         VQ_Assert(m_entitiesRemovedCallback, "Callback function m_entitiesRemovedCallback for DestroyEntityById has not been set.");
         const bool held = Holds(entityId);
         const std::shared_ptr<bool> alive = m_alive;
-        if (m_entitiesRemovedCallback)
+        // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
+        if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
         {
-            m_entitiesRemovedCallback(EntityIdList{ entityId });
+            removed(EntityIdList{ entityId });
         }
         if (!*alive)
         {
@@ -364,9 +366,10 @@ namespace VqFramework
         {
             SliceEntityRequestBus::MultiHandler::BusConnect(entity->GetId());
         }
-        if (m_entitiesAddedCallback)
+        // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
+        if (const OnEntitiesAddedCallback added = m_entitiesAddedCallback)
         {
-            m_entitiesAddedCallback(entities);
+            added(entities);
         }
     }
 
@@ -421,9 +424,10 @@ namespace VqFramework
     {
         VQ_Assert(m_entitiesRemovedCallback, "Callback function for entity removal has not been set.");
         const std::shared_ptr<bool> alive = m_alive;
-        if (m_entitiesRemovedCallback)
+        // Called through a copy: the callback may replace itself, or destroy this service, from inside its call.
+        if (const OnEntitiesRemovedCallback removed = m_entitiesRemovedCallback)
         {
-            m_entitiesRemovedCallback(EntityIdList{ entityId });
+            removed(EntityIdList{ entityId });
         }
         if (!*alive)
         {
@@ -685,7 +689,8 @@ namespace VqFramework
                 VQ::SliceComponent::InstantiatedContainer* container = address.GetInstance()->GetInstantiated();
                 VQ_Assert(container, "Failed to instantiate root slice!");
                 const EntityList entities = container ? container->m_entities : EntityList();
-                const bool accepted = container && (!m_validateEntitiesCallback || m_validateEntitiesCallback(entities));
+                const ValidateEntitiesCallback validate = m_validateEntitiesCallback; // may replace itself from inside its call
+                const bool accepted = container && (!validate || validate(entities));
                 canceled = rootReplaced();
                 if (accepted && !canceled)
                 {

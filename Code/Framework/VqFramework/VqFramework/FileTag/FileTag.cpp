@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <cctype>
@@ -25,7 +26,7 @@ namespace VqFramework::FileTag
         {
             for (char& c : text)
             {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = VQ::StringFunc::Ascii::ToLower(c);
             }
         }
 

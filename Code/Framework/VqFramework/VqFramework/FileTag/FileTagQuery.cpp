@@ -10,11 +10,11 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/Internal/ObjectStreamXml.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <regex>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace VqFramework::FileTag
@@ -30,7 +30,7 @@ namespace VqFramework::FileTag
         {
             for (const rapidxml::xml_attribute<>* attribute = node.first_attribute(); attribute != nullptr; attribute = attribute->next_attribute())
             {
-                if (strcasecmp(attribute->name(), name) == 0)
+                if (VQ::StringFunc::Ascii::EqualFolded(std::string_view(attribute->name(), attribute->name_size()), name))
                 {
                     return attribute;
                 }

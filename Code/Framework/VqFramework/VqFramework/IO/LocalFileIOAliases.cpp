@@ -4,6 +4,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Utils/AbsolutePath.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -93,7 +94,7 @@ namespace VQ::IO
         bool BeginsWithFolder(const char* text, const char* folder)
         {
             const std::size_t length = std::strlen(folder);
-            return strncasecmp(text, folder, length) == 0 &&
+            return StringFunc::Ascii::EqualFolded(VQStd::string_view(text, strnlen(text, length)), VQStd::string_view(folder, length)) &&
                 (length == 0 || IsSeparator(folder[length - 1]) || text[length] == '\0' || IsSeparator(text[length]));
         }
 
@@ -214,7 +215,7 @@ namespace VQ::IO
         }
         for (u64 index = prefixLength; index < bufferLen && inOutBuffer[index] != '\0'; ++index)
         {
-            inOutBuffer[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(inOutBuffer[index])));
+            inOutBuffer[index] = VQ::StringFunc::Ascii::ToLower(inOutBuffer[index]);
         }
         return true;
     }
@@ -384,7 +385,7 @@ namespace VQ::IO
             {
                 for (std::size_t index = std::max(folderLength, std::strlen(products)); resolvedPath[index] != '\0'; ++index)
                 {
-                    resolvedPath[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(resolvedPath[index])));
+                    resolvedPath[index] = VQ::StringFunc::Ascii::ToLower(resolvedPath[index]);
                 }
             }
             std::replace(resolvedPath, resolvedPath + folderLength + rest.size(), '\\', '/');
@@ -487,7 +488,7 @@ namespace VQ::IO
         }
         for (const auto& alias : m_aliases)
         {
-            if (input.size() >= alias.first.size() && strncasecmp(input.data(), alias.first.c_str(), alias.first.size()) == 0)
+            if (input.size() >= alias.first.size() && StringFunc::Ascii::EqualFolded(input.substr(0, alias.first.size()), VQStd::string_view(alias.first.c_str(), alias.first.size())))
             {
                 const VQStd::string_view rest = input.substr(alias.first.size());
                 if (alias.second.size() + rest.size() > MaxPathLength)

@@ -8,13 +8,13 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/WholeFile.h>
 
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 
 namespace VqFramework
@@ -73,7 +73,7 @@ namespace VqFramework
         debugName.append(request.m_sourceFile.data(), request.m_sourceFile.size());
         for (char& c : debugName)
         {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            c = VQ::StringFunc::Ascii::ToLower(c);
         }
         request.m_luaScriptDataOut.m_debugName = debugName;
 

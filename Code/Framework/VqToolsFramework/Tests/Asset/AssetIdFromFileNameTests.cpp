@@ -7,6 +7,8 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Math/Crc.h>
 
+#include <Common/DecimalCommaLocale.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,6 +162,18 @@ namespace
         EXPECT_TRUE(m_processor.m_compiledPaths.empty());
         EXPECT_TRUE(m_processor.m_compiledIds.empty());
         EXPECT_FALSE(FindAssetIdFromFileName("", Texture).IsValid());
+    }
+
+    // The catalog's paths are lower-cased by A to Z alone; under a process locale whose tolower keeps 'I' (a host that
+    // adopted a Turkish user's locale) a name must still reach them.
+    TEST_F(AssetIdFromFileNameTest, AKnownProductIsFoundWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        m_catalog.m_byPath["images/icon.tex"] = Product("images/icon.tex", Texture, 1, m_source);
+        EXPECT_EQ(FindAssetIdFromFileName("Images/ICON.tex", Texture), AssetId(m_source.m_guid, 1));
+        EXPECT_EQ(m_catalog.m_asked.front(), "images/icon.tex");
+        EXPECT_TRUE(m_processor.m_compiledPaths.empty());
     }
 
     TEST_F(AssetIdFromFileNameTest, AnUnknownNameIsCompiledAndLookedUpAgain)

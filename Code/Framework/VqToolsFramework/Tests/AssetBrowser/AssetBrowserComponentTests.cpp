@@ -2,6 +2,7 @@
 #include "AssetBrowser/PickerTestWorld.h"
 #include "Asset/FakeSocketConnection.h"
 #include "AssetDatabase/AssetDatabaseFixture.h"
+#include "Common/DecimalCommaLocale.h"
 
 #include <VqToolsFramework/Asset/DazazIredizireMessages.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserComponent.h>
@@ -418,6 +419,17 @@ namespace
         EXPECT_EQ(EntryCache::GetInstance(), nullptr);
         EXPECT_EQ(AssetBrowserFavoritesManager::GetInstance(), nullptr);
         EXPECT_FALSE(AssetBrowserComponentRequestBus::HasHandlers());
+    }
+
+    // Under a process locale whose tolower keeps 'I' (a host that adopted a Turkish user's locale) an extension still
+    // matches its row without the case of A to Z.
+    TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtensionWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        EXPECT_EQ(m_component.GetSourceFileDetails("keys.INPUTBINDINGS").m_sourceThumbnailPath, "Icons/AssetBrowser/InputBindings_16.svg");
+        EXPECT_EQ(m_component.GetSourceFileDetails("walk.I_CAF").m_sourceThumbnailPath, "Icons/AssetBrowser/LegacyAnimation_16.svg");
+        m_component.Deactivate();
     }
 
     TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)

@@ -18,6 +18,7 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Serialization/ObjectStream.h>
 
+#include "Common/DecimalCommaLocale.h"
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 #include "Common/TempFolder.h"
@@ -428,6 +429,26 @@ namespace
         EXPECT_FALSE(tab->GetAssetId().IsValid());
         EXPECT_TRUE(tab->IsDirty());
         EXPECT_EQ(Tabs().tabText(0), QStringLiteral("New Asset*"));
+    }
+
+    // The catalog lists paths lower-cased by A to Z alone: under a process locale whose tolower keeps 'I' (a host that
+    // adopted a Turkish user's locale) the saved file must still be recognised when it is listed.
+    TEST_F(AssetEditorWidgetTest, ASavedFileIsRecognisedInTheCatalogWhateverTheProcessLocale)
+    {
+        VqTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "Notes");
+        CatalogStub catalog;
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid::CreateRandom());
+        AssetEditorTab* tab = TabAt(0);
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        ASSERT_TRUE(tab->SaveAssetToPath((folder.Path().string() + "/Notes/Icon.note").c_str()));
+        const VQ::Data::AssetId saved(VQ::Uuid::CreateRandom(), 0);
+        catalog.m_info.m_assetId = saved;
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        catalog.m_info.m_relativePath = "notes/icon.note";
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, saved);
+        EXPECT_EQ(tab->GetAssetId(), saved);
     }
 
     TEST_F(AssetEditorWidgetTest, AListedFileWhosePathIsOnlyPartOfTheSavedOneLeavesTheTabUnbound)

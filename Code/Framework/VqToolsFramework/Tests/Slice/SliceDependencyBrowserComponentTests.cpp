@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Slice/SliceDependencyBrowserComponent.h>
 
 #include <AssetDatabase/AssetDatabaseFixture.h>
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Tests/Support/CallbackMatrix.h>
 
@@ -136,6 +137,17 @@ namespace
         EXPECT_EQ(*x->GetDependents().begin(), y);
         EXPECT_EQ(*y->GetDependencies().begin(), x);
         EXPECT_EQ(*y->GetDependents().begin(), x);
+    }
+
+    // A slice's path matches without the case of A to Z under any process locale, also one whose tolower keeps 'I' (a
+    // host that adopted a Turkish user's locale).
+    TEST(SliceRelationshipNode, PathsMatchWithoutCaseOfAToZWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        const SliceRelationshipNode node("props/icon.slice");
+        EXPECT_TRUE(node.HasPath("PROPS/Icon.SLICE"));
+        EXPECT_FALSE(node.HasPath("props/icons.slice"));
     }
 
     TEST_F(SliceDependencyBrowserTest, SlicesWhosePathsShareAChecksumStayTwoSlices)

@@ -2,6 +2,7 @@
 
 #include "FakePerforceClient.h"
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,23 @@ namespace
         connection.m_ownedCommand.m_argumentText = m_command.m_argumentText;
         EXPECT_TRUE(connection.CommandHasFailed());
         EXPECT_EQ(trace.Printed().find("s3cret"), std::string::npos);
+    }
+
+    // Secret keys are known without the case of A to Z, also under a process locale whose toupper keeps 'i' (a host that
+    // adopted a Turkish user's locale): "p4tickets" is the same key as "P4TICKETS", and its value stays out of the text.
+    TEST_F(PerforceCommandRun, ASecretKeyInAnyCaseStaysOutOfTheTextWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        for (const char* key : { "p4tickets", "P4Tickets", "p4passwd" })
+        {
+            m_client.ReadsInput("set");
+            std::unique_ptr<VqFramework::ProcessWatcher> watcher(m_command.ExecuteSet(key, "s3cret"));
+            ASSERT_NE(watcher, nullptr) << key;
+            watcher->GetCommunicator()->WriteInput("\n", 1);
+            EXPECT_TRUE(watcher->WaitForProcessToExit(10)) << key;
+            EXPECT_EQ(m_command.m_argumentText, std::string("set ") + key + "=****");
+        }
     }
 
     TEST_F(PerforceCommandRun, AClientThatAsksForInputInAWaitedRunGetsNoneAndEndsAtOnce)

@@ -7,6 +7,7 @@
 
 #include <VqFramework/Script/ScriptCompile.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/DumpedLuaChunk.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ScriptAssets.h>
@@ -331,6 +332,23 @@ namespace
         Ready(component->GetScript());
         EXPECT_TRUE(m_host.m_log.empty()) << "the same script again changes nothing";
         EXPECT_EQ(RepairWarnings().size(), 1u);
+    }
+
+    // An entity reference's description key is read without the case of A to Z, also under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale).
+    TEST_F(ScriptEditorComponentTest, TheDescriptionKeyIsReadWithoutCaseWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        ScriptEditorComponent* component = Add(Script(R"(
+            return { Properties = {
+                target = { entity = "", DESCRIPTION = "Who to follow" },
+            } })"));
+        Ready(component->GetScript());
+        VqFramework::ScriptPropertyGroup& root = component->GetRuntimeComponent().GetProperties();
+        const VQ::ScriptProperty* target = root.GetProperty("target");
+        ASSERT_NE(target, nullptr);
+        EXPECT_STREQ(component->GetDataElement(target->GetDataAddress(), target->GetDataTypeUuid())->m_description, "Who to follow");
     }
 
     TEST_F(ScriptEditorComponentTest, AssetsAndEnumerationsAreReadAndBadAttributesAreReported)

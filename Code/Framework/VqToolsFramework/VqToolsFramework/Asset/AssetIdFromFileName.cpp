@@ -6,8 +6,8 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/IO/Path/Path.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
-#include <cctype>
 
 namespace VqToolsFramework::AssetSystem
 {
@@ -23,7 +23,7 @@ namespace VqToolsFramework::AssetSystem
         {
             for (char& c : text)
             {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = VQ::StringFunc::Ascii::ToLower(c);
             }
             return text;
         }

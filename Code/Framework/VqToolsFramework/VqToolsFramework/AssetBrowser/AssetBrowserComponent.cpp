@@ -21,6 +21,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
 #include <QPointer>
@@ -83,7 +84,7 @@ namespace VqToolsFramework::AssetBrowser
             }
             for (size_t i = 0; i < length; ++i)
             {
-                if (std::tolower(static_cast<unsigned char>(lhs[i])) != std::tolower(static_cast<unsigned char>(rhs[i])))
+                if (!VQ::StringFunc::Ascii::EqualFolded(lhs[i], rhs[i]))
                 {
                     return false;
                 }

@@ -33,6 +33,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/Utils/WholeFile.h>
@@ -674,7 +675,7 @@ namespace VqToolsFramework::AssetEditor
         m_pendingSavePath = filePath;
         for (char& c : m_pendingSavePath)
         {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            c = VQ::StringFunc::Ascii::ToLower(c);
         }
         SourceControlCommandBus::Broadcast(
             &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Slice/SliceRelationshipNode.h>
 
+#include <VqCore/StringFunc/AsciiCase.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -38,7 +40,7 @@ namespace VqToolsFramework
     bool SliceRelationshipNode::HasPath(const VQStd::string& relativePath) const
     {
         return std::equal(m_relativePath.begin(), m_relativePath.end(), relativePath.begin(), relativePath.end(),
-            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+            [](char a, char b) { return VQ::StringFunc::Ascii::EqualFolded(a, b); });
     }
 
     SliceRelationshipNode::SliceRelationshipNode(const VQStd::string& relativePath)

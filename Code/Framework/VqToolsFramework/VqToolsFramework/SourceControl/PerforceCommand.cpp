@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <cstdio>
 
@@ -27,7 +28,7 @@ namespace VqToolsFramework
                     bool same = true;
                     for (size_t index = 0; index < key.size() && same; ++index)
                     {
-                        same = std::toupper(static_cast<unsigned char>(key[index])) == secret[index];
+                        same = VQ::StringFunc::Ascii::ToUpper(key[index]) == secret[index];
                     }
                     if (same)
                     {

@@ -31,6 +31,7 @@
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/Json/JsonUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <lua.hpp>
 
@@ -549,7 +550,8 @@ namespace VqToolsFramework::Components
             {
                 isEntityRef = true;
             }
-            else if (strncasecmp(key, DescriptionKey, std::strlen(DescriptionKey)) == 0)
+            else if (std::string_view keyText(key); keyText.size() >= std::strlen(DescriptionKey) &&
+                     VQ::StringFunc::Ascii::EqualFolded(keyText.substr(0, std::strlen(DescriptionKey)), DescriptionKey))
             {
                 VQStd::string description;
                 if (ReadAs(table, index, description))

@@ -6,6 +6,7 @@
 #include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/RHIUtils.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestPipelineState.h>
@@ -81,6 +82,25 @@ namespace
             EXPECT_EQ(Descriptions(system), std::vector<std::string>{ c.m_chosen }) << c.m_arguments.back().c_str();
             EXPECT_EQ(m_trace.Warnings(), c.m_warning.empty() ? std::vector<std::string>() : std::vector<std::string>{ c.m_warning })
                 << c.m_arguments.back().c_str();
+            system.Shutdown();
+        }
+    }
+
+    // Under a process locale whose tolower keeps 'I' (a host that adopted a Turkish user's locale) a forced adapter name
+    // still matches without the case of A to Z.
+    TEST_F(RHISystemTest, AForcedAdapterNameMatchesWithoutCaseWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        for (const char* argument : { "--forceAdapter=iris", "--forceAdapter=IRIS" })
+        {
+            m_trace.Clear();
+            RhiTest::CommandLineApplication application({ "app", argument });
+            m_factory.m_adapters = { { "Soft Render", PhysicalDeviceType::GpuDiscrete }, { "Iris Xe", PhysicalDeviceType::Unknown } };
+            RHISystem system;
+            ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+            EXPECT_EQ(Descriptions(system), std::vector<std::string>{ "Iris Xe" }) << argument;
+            EXPECT_TRUE(m_trace.Warnings().empty()) << argument;
             system.Shutdown();
         }
     }

@@ -1,5 +1,6 @@
 #include <Lumora/RHI/ShaderResourceGroupInvalidateRegistry.h>
 
+#include <Common/ClosureWitness.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestResources.h>
 
@@ -79,6 +80,39 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "No SRG registry found.", "No SRG found." }));
         Invalidate(*m_image);
         EXPECT_EQ(m_compiled, std::vector<DeviceShaderResourceGroup*>{ Group(0) });
+    }
+
+    // The compile function may replace or clear itself from inside its call: the running closure must outlive it, and
+    // the walk goes on with what was set.
+    TEST_F(InvalidateRegistryTest, TheCompileFunctionMayReplaceOrClearItselfWhileItRuns)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_clear;
+        };
+        for (const Case& c : { Case{ "replaced", false }, Case{ "cleared", true } })
+        {
+            ShaderResourceGroupInvalidateRegistry registry;
+            registry.OnAttach(m_image.get(), Group(0));
+            registry.OnAttach(m_image.get(), Group(1));
+            VqTest::ClosureProbe probe;
+            int firstCalls = 0;
+            int replacementCalls = 0;
+            registry.SetCompileGroupFunction(
+                [&, witness = VqTest::ClosureWitness(probe)](DeviceShaderResourceGroup&)
+                {
+                    const auto call = witness.Enter();
+                    ++firstCalls;
+                    registry.SetCompileGroupFunction(c.m_clear ? ShaderResourceGroupInvalidateRegistry::CompileGroupFunction()
+                                                               : [&replacementCalls](DeviceShaderResourceGroup&) { ++replacementCalls; });
+                });
+            Invalidate(*m_image);
+            EXPECT_EQ(probe.m_destroyedInCall, 0) << c.m_name;
+            EXPECT_EQ(firstCalls, 1) << c.m_name;
+            EXPECT_EQ(replacementCalls, c.m_clear ? 0 : 1) << c.m_name;
+            registry.BusDisconnect();
+        }
     }
 
     // What a compile function may do to the registry while an invalidation walks the resource's groups: a pool

@@ -2,9 +2,9 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/IO/Path/PathIterable.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <array>
-#include <cctype>
 
 namespace VQ::IO
 {
@@ -239,7 +239,7 @@ namespace VQ::IO
                 VQ::u64 hash = FnvOffsetBasis;
                 for (char c : part)
                 {
-                    const char folded = lowerCase ? static_cast<char>(tolower(static_cast<unsigned char>(c))) : c;
+                    const char folded = lowerCase ? VQ::StringFunc::Ascii::ToLower(c) : c;
                     hash ^= static_cast<VQ::u64>(static_cast<VQ::s64>(static_cast<signed char>(folded)));
                     hash *= FnvPrime;
                 }

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchFilterFile.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/SmallStack.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@ namespace
         ASSERT_EQ(ReadSearchFilter(WriteSearchFilter(FilterOperatorType::And, written), filter), SearchFilterReadResult::Read);
         EXPECT_EQ(filter.m_operator, FilterOperatorType::And);
         EXPECT_EQ(Criteria(filter), std::vector<std::string>(written.begin(), written.end()));
+    }
+
+    // Element names are read without the case of A to Z, also under a process locale whose tolower keeps 'I' (a host
+    // that adopted a Turkish user's locale).
+    TEST(SearchFilterFile, ReadsAnyCaseWhateverTheProcessLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        SearchFilter filter;
+        ASSERT_EQ(ReadSearchFilter("<SEARCHFILTER><OPERATOR>and</OPERATOR><CRITERIA>x</CRITERIA></SEARCHFILTER>", filter),
+            SearchFilterReadResult::Read);
+        EXPECT_EQ(filter.m_operator, FilterOperatorType::And);
+        EXPECT_EQ(Criteria(filter), std::vector<std::string>{ "x" });
     }
 
     TEST(SearchFilterFile, ReadsAnyCaseAndToleratesWhatTheWriterNeverMakes)

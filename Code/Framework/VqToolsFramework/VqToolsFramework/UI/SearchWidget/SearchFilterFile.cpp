@@ -1,10 +1,9 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchFilterFile.h>
 
 #include <VqCore/Serialization/Internal/ObjectStreamXml.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <rapidxml/rapidxml.hpp>
-
-#include <strings.h>
 
 namespace VqToolsFramework
 {
@@ -12,8 +11,7 @@ namespace VqToolsFramework
     {
         bool NameIs(const rapidxml::xml_node<>& node, const char* name)
         {
-            const std::size_t length = std::char_traits<char>::length(name);
-            return node.name_size() == length && strncasecmp(node.name(), name, length) == 0;
+            return VQ::StringFunc::Ascii::EqualFolded(std::string_view(node.name(), node.name_size()), name);
         }
 
         void AppendEscaped(VQStd::string& out, const VQStd::string& text)
@@ -83,7 +81,7 @@ namespace VqToolsFramework
         }
         constexpr std::size_t RootNameLength = 12; // "SearchFilter"
         if (root->type() != rapidxml::node_element || root->name_size() < RootNameLength
-            || strncasecmp(root->name(), "SearchFilter", RootNameLength) != 0)
+            || !VQ::StringFunc::Ascii::EqualFolded(std::string_view(root->name(), RootNameLength), "SearchFilter"))
         {
             return SearchFilterReadResult::NotASearchFilter;
         }
@@ -93,7 +91,7 @@ namespace VqToolsFramework
             const VQStd::string value(child->value(), child->value_size());
             if (NameIs(*child, "Operator"))
             {
-                read.m_operator = value.size() == 3 && strncasecmp(value.c_str(), "and", 3) == 0 ? FilterOperatorType::And : FilterOperatorType::Or;
+                read.m_operator = VQ::StringFunc::Ascii::EqualFolded(std::string_view(value.data(), value.size()), "and") ? FilterOperatorType::And : FilterOperatorType::Or;
             }
             else if (NameIs(*child, "Criteria"))
             {

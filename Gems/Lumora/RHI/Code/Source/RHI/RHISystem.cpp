@@ -9,12 +9,12 @@
 #include <VqCore/Debug/Report.h>
 #include <Lumora/RHI/RHIBudget.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <VqFramework/Device/DeviceAttributeRegistrarInterface.h>
 #include <VqFramework/Device/DeviceAttributes.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace VQ::RHI
@@ -28,7 +28,7 @@ namespace VQ::RHI
 
         VQStd::string ToLower(VQStd::string text)
         {
-            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::transform(text.begin(), text.end(), text.begin(), VQ::StringFunc::Ascii::ToLower);
             return text;
         }
 

@@ -100,9 +100,10 @@ namespace VQ::RHI
                 {
                     break;
                 }
-                if (current->second.find(group) != current->second.end())
+                // Called through a copy: the function may replace or clear itself from inside its call.
+                if (const CompileGroupFunction compile = m_compileGroupFunction; compile && current->second.find(group) != current->second.end())
                 {
-                    m_compileGroupFunction(*group);
+                    compile(*group);
                 }
             }
         }
