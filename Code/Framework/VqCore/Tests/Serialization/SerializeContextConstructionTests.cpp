@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -123,5 +124,55 @@ namespace
         }
         EXPECT_TRUE(trace.Errors().empty());
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Loads through one context share its adapters: two threads reading anys of different types must
+    // each get back their own values.
+    TEST(SerializeContextConstructionTest, AnyValuesLoadOnTwoThreadsAtOnce)
+    {
+        SerializeContext context{ true, false };
+        context.Class<AnyHolder>()->Field("value", &AnyHolder::m_value)->Field("empty", &AnyHolder::m_empty);
+        AnyHolder vectorHolder;
+        vectorHolder.m_value = VQStd::any(VQ::Vector3(1.0f, 2.0f, 3.0f));
+        vectorHolder.m_empty = VQStd::any(7);
+        AnyHolder intHolder;
+        intHolder.m_value = VQStd::any(41);
+        intHolder.m_empty = VQStd::any(VQ::Vector3(4.0f, 5.0f, 6.0f));
+        auto save = [&context](const AnyHolder& holder)
+        {
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            EXPECT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamBinary, &holder, VQ::VqTypeInfo<AnyHolder>::Uuid(), &context));
+            return bytes;
+        };
+        const Bytes vectorBytes = save(vectorHolder);
+        const Bytes intBytes = save(intHolder);
+
+        constexpr int Rounds = 300;
+        // Counts the loads that came back whole and right; checked on the main thread.
+        auto load = [&context](Bytes bytes, const AnyHolder& expected, int& good)
+        {
+            for (int round = 0; round < Rounds; ++round)
+            {
+                VQ::IO::ByteContainerStream stream(&bytes);
+                std::unique_ptr<AnyHolder> loaded(VQ::Utils::LoadObjectFromStream<AnyHolder>(stream, &context));
+                if (!loaded || loaded->m_value.type() != expected.m_value.type() || loaded->m_empty.type() != expected.m_empty.type())
+                {
+                    continue;
+                }
+                const auto* vector = VQStd::any_cast<VQ::Vector3>(&loaded->m_value);
+                const bool same = vector ? *vector == VQStd::any_cast<VQ::Vector3>(expected.m_value) :
+                    VQStd::any_cast<int>(loaded->m_value) == VQStd::any_cast<int>(expected.m_value);
+                good += same ? 1 : 0;
+            }
+        };
+        int vectorGood = 0;
+        int intGood = 0;
+        std::thread first(load, vectorBytes, std::cref(vectorHolder), std::ref(vectorGood));
+        std::thread second(load, intBytes, std::cref(intHolder), std::ref(intGood));
+        first.join();
+        second.join();
+        EXPECT_EQ(Rounds, vectorGood);
+        EXPECT_EQ(Rounds, intGood);
     }
 } // namespace

@@ -18,7 +18,7 @@ namespace VQ::Serialize
     VQStdAnyContainer::VQStdAnyContainer(SerializeContext& context)
         : m_context(context)
     {
-        Describe(m_lastElement, Uuid());
+        Describe(m_untypedElement, Uuid());
     }
 
     void VQStdAnyContainer::Describe(ClassElement& element, const Uuid& typeId) const
@@ -29,7 +29,7 @@ namespace VQ::Serialize
 
     const ClassElement* VQStdAnyContainer::GetElementByNameCrc(u32 nameCrc) const
     {
-        return nameCrc == GetDefaultElementNameCrc() ? &m_lastElement : nullptr;
+        return nameCrc == GetDefaultElementNameCrc() ? &m_untypedElement : nullptr;
     }
 
     bool VQStdAnyContainer::GetElementFromDataElement(const DataElement& dataElement, ClassElement& classElement) const
@@ -39,7 +39,6 @@ namespace VQ::Serialize
             return false;
         }
         Describe(classElement, dataElement.m_id);
-        m_lastElement = classElement;
         return true;
     }
 

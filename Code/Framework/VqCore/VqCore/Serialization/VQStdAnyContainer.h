@@ -13,7 +13,8 @@ namespace VQ::Serialize
     public:
         explicit VQStdAnyContainer(SerializeContext& context);
 
-        //! Answers for the element it described last, since the element type of an any varies.
+        //! Answers with an element of no particular type, since the element type of an any varies
+        //! from one object to the next; the type of a stored element comes from its data element.
         const ClassElement* GetElementByNameCrc(u32 nameCrc) const override;
         bool GetElementFromDataElement(const DataElement& dataElement, ClassElement& classElement) const override;
         void EnumElements(void* instance, const ElementCB& callback) override;
@@ -37,7 +38,8 @@ namespace VQ::Serialize
         void Describe(ClassElement& element, const Uuid& typeId) const;
 
         SerializeContext& m_context;
-        mutable ClassElement m_lastElement;
+        // Never written after construction: loads on several threads share the adapter of their context.
+        ClassElement m_untypedElement;
     };
 
     //! Reflects VQStd::any with its factory and an adapter owned by the context, and its edit entry

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -137,14 +138,31 @@ namespace
         EXPECT_EQ(m_triggered, (std::vector<VQ::u32>{ ImportAction, ExportAction }));
     }
 
-    TEST_F(CustomMenusComponentTest, AddingTheSameIdsAgainAddsASecondEntryButANewMenuGetsOnlyTheLastRecord)
+    TEST_F(CustomMenusComponentTest, AddingTheSameIdsAgainReplacesTheEntryAndANewMenuGetsOnlyTheLastRecord)
     {
         m_menus.Activate();
         auto first = std::make_unique<QMenu>();
         Register(ToolsMenu, first.get());
-        Add(ToolsMenu, ExportAction, "Export");
-        Add(ToolsMenu, ExportAction, "Export again");
-        EXPECT_EQ(Texts(*first), (QStringList{ QStringLiteral("Export"), QStringLiteral("Export again") }));
+        std::vector<std::string> calls;
+        auto add = [&calls](const char* text)
+        {
+            CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(ExportAction),
+                QString::fromUtf8(text), VQ::Crc32(), [&calls, text](VQ::Crc32) { calls.emplace_back(text); });
+        };
+        add("Export");
+        add("Export again");
+        EXPECT_EQ(Texts(*first), (QStringList{ QStringLiteral("Export again") }));
+        Pick(*first, QStringLiteral("Export again"));
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Export again" }));
+
+        // An entry whose callback replaces the entry itself, as a toggle renames its own entry.
+        CustomMenusMessagesBus::Broadcast(&CustomMenusMessages::AddMenuAction, VQ::Crc32(ToolsMenu), VQ::Crc32(ExportAction),
+            QStringLiteral("Toggle"), VQ::Crc32(), [&add](VQ::Crc32) { add("Toggled"); });
+        Pick(*first, QStringLiteral("Toggle"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Texts(*first), (QStringList{ QStringLiteral("Toggled") }));
+        Pick(*first, QStringLiteral("Toggled"));
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Export again", "Toggled" }));
 
         // The window closes, its menu with it; a new window registers its own menu under the same id.
         first.reset();
@@ -153,7 +171,7 @@ namespace
         Register(ToolsMenu, &second);
         QStringList texts = Texts(second);
         texts.sort();
-        EXPECT_EQ(texts, (QStringList{ QStringLiteral("Export again"), QStringLiteral("Import") }));
+        EXPECT_EQ(texts, (QStringList{ QStringLiteral("Import"), QStringLiteral("Toggled") }));
     }
 
     TEST_F(CustomMenusComponentTest, AMenuRegisteredTwiceKeepsEachEntryOnce)

@@ -86,6 +86,22 @@ namespace RpiTest
         EXPECT_EQ(creator.GetErrorCount(), 2);
     }
 
+    TEST_F(ModelAssetCreatorTest, ALodWithoutDataFailsTheBuildAndNoModelIsHandedOut)
+    {
+        ModelAssetCreator creator;
+        creator.Begin(AssetId(m_guid, ++m_subId));
+        creator.AddLodAsset(Lod({ Strip(1) }));
+        const Asset<ModelLodAsset> unloaded(AssetId(VQ::Uuid::CreateName("unloaded lod"), 7), VQ::VqTypeInfo<ModelLodAsset>::Uuid());
+        creator.AddLodAsset(Asset<ModelLodAsset>(unloaded));
+        Asset<ModelAsset> model;
+        EXPECT_FALSE(creator.End(model));
+        EXPECT_FALSE(model);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ModelAsset: LOD 1 (" + std::string(unloaded.ToString().c_str()) + ") has no data: it is not loaded." });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_FALSE(creator.End(model)) << "the failed build stays failed";
+        EXPECT_FALSE(model);
+    }
+
     TEST_F(ModelAssetCreatorTest, ACloneNumbersItsLodsAndBuffersAfterItsOwnIdAndDropsTheTags)
     {
         ModelAssetCreator creator;

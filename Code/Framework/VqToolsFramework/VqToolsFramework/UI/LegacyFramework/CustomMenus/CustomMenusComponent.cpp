@@ -36,9 +36,7 @@ namespace LegacyFramework
             return;
         }
         CustomMenusMessagesBus::Handler::BusConnect();
-        m_collectingEntries = true;
         CustomMenusRegistrationBus::Broadcast(&CustomMenusRegistration::RegisterCustomMenuItems);
-        m_collectingEntries = false;
     }
 
     void CustomMenusComponent::Deactivate()
@@ -105,11 +103,9 @@ namespace LegacyFramework
         const auto menu = m_menus.find(menuId);
         if (menu != m_menus.end() && menu->second)
         {
-            // Asked again by a later activation, a contributor names the entries it already has in the menu.
-            if (m_collectingEntries)
-            {
-                RemoveActions(menu->second, actionId);
-            }
+            // The record is replaced, so is its entry: one left behind would still run the old callback.
+            // This also covers a contributor asked again by a later activation.
+            RemoveActions(menu->second, actionId);
             CreateAction(menu->second, actionId, record);
         }
         m_menuActions[menuId][actionId] = std::move(record);

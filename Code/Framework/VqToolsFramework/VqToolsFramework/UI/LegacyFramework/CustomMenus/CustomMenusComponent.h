@@ -6,9 +6,10 @@
 // entity of a tool on the older framework (it is created from the entity file,
 // without a descriptor). Main thread only.
 //
-// An activation asks every contributor for its entries again; an entry already
-// in a menu from an earlier activation is then replaced, not doubled, and an
-// activation of an active component asks nobody.
+// An action added again under the same ids replaces its entry in the menu, not
+// doubles it, whether a contributor adds it twice or an activation asks every
+// contributor for its entries again; an activation of an active component asks
+// nobody.
 
 #include <VqToolsFramework/UI/LegacyFramework/CustomMenus/CustomMenusAPI.h>
 
@@ -51,9 +52,6 @@ namespace LegacyFramework
         static void CreateAction(QMenu* menu, VQ::Crc32 actionId, const MenuAction& record);
         //! Deletes the actions this component made in the menu for the id.
         static void RemoveActions(QMenu* menu, VQ::Crc32 actionId);
-
-        //! True while the activation's request for entries runs.
-        bool m_collectingEntries = false;
 
         // A guarded pointer: a menu destroyed before a later AddMenuAction for its id must not be written to.
         std::unordered_map<VQ::Crc32, QPointer<QMenu>> m_menus;

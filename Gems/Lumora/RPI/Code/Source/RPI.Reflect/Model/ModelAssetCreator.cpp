@@ -82,14 +82,20 @@ namespace VQ::RPI
             ReportError("No valid ModelLodAssets have been added to this ModelAsset.");
             return false;
         }
-        m_asset->m_aabb = VQ::Aabb::CreateNull();
-        for (const Data::Asset<ModelLodAsset>& lod : m_asset->m_lodAssets)
+        // A model whose LOD has no data cannot be initialised later, so it is refused here, before
+        // anything of it is handed out.
+        const auto& lods = m_asset->m_lodAssets;
+        for (std::size_t index = 0; index < lods.size(); ++index)
         {
-            if (!lod.Get())
+            if (!lods[index].Get())
             {
-                VQ_Assert(false, "Asset %s is not loaded.", lod.ToString().c_str());
-                continue;
+                ReportError("LOD %d (%s) has no data: it is not loaded.", static_cast<int>(index), lods[index].ToString().c_str());
+                return false;
             }
+        }
+        m_asset->m_aabb = VQ::Aabb::CreateNull();
+        for (const Data::Asset<ModelLodAsset>& lod : lods)
+        {
             m_asset->m_aabb.AddAabb(lod->GetAabb());
         }
         m_asset->SetReady();

@@ -22,6 +22,7 @@ namespace VQ::RPI
         void AddLodAsset(Data::Asset<ModelLodAsset>&& lodAsset);
         //! Ignored when an equal tag is already there.
         void AddTag(const VQ::Name& tag);
+        //! Fails, handing out nothing, without a LOD or when a LOD added has no data.
         bool End(Data::Asset<ModelAsset>& result);
 
         //! Copies name, LODs and material slots of the ready source; tags and the fallback slot are not copied.
