@@ -1,4 +1,5 @@
 #include <VqCore/Module/Environment.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <VqCore/Math/Crc.h>
 
@@ -318,10 +319,10 @@ namespace VQ
             //! Equal as the id sees them: only A-Z is lowered.
             bool SameVariableName(const char* left, const char* right)
             {
-                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+                using StringFunc::Ascii::ToLower;
                 for (; *left != '\0' && *right != '\0'; ++left, ++right)
                 {
-                    if (lower(*left) != lower(*right))
+                    if (ToLower(*left) != ToLower(*right))
                     {
                         return false;
                     }

@@ -1,4 +1,5 @@
 #include <VqFramework/Archive/ZipDirTree.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -48,8 +49,7 @@ namespace VQ::IO::ZipDir
 
         bool EqualButForCase(VQStd::string_view left, VQStd::string_view right)
         {
-            const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-            return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+            return VQ::StringFunc::Ascii::EqualFolded(std::string_view(left.data(), left.size()), std::string_view(right.data(), right.size()));
         }
 
         //! The index of the first record whose name is not below `name`, when that name equals it but for

@@ -1,4 +1,5 @@
 #include <VqFramework/Asset/AssetRegistry.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 
@@ -18,7 +19,7 @@ namespace VqFramework
         // processor, and a host that adopted a Turkish user's locale would keep 'I' as 'I' and miss them.
         for (char& c : key)
         {
-            c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            c = c == '\\' ? '/' : VQ::StringFunc::Ascii::ToLower(c);
         }
         return VQ::Uuid::CreateName(std::string_view(key.data(), key.size()));
     }

@@ -11,6 +11,7 @@
 #include <VqCore/Settings/ConfigParser.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/Utils/WholeFile.h>
 
@@ -25,7 +26,6 @@ namespace VqToolsFramework::EmbeddedPython
         constexpr const char* PythonLibrary = "libpython3.10.so.1.0";
         constexpr const char* SitePackages = "lib/python3.10/site-packages";
 
-        char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
         //! True only for an "engine.json" that reads as an object whose "sdk_engine" is the JSON value true.
         bool IsSdkEngine()
@@ -90,7 +90,7 @@ namespace VqToolsFramework::EmbeddedPython
         for (char& c : hashed)
         {
             // ASCII lower-casing: a user's locale must not name another folder (tr_TR leaves 'I' as it is).
-            c = AsciiLower(c);
+            c = VQ::StringFunc::Ascii::ToLower(c);
         }
         // A data id keeps the first bytes of the SHA-1 digest of its bytes unchanged.
         const VQ::Uuid digest = VQ::Uuid::CreateData(hashed.data(), hashed.size());
@@ -123,8 +123,7 @@ namespace VqToolsFramework::EmbeddedPython
         settings.m_parseConfigEntryFunc = [&home](const VQ::Settings::ConfigParserSettings::ConfigEntry& entry)
         {
             const VQStd::string_view key = entry.m_key;
-            const bool isHome = key.size() == 4 && AsciiLower(key[0]) == 'h' && AsciiLower(key[1]) == 'o' && AsciiLower(key[2]) == 'm' &&
-                AsciiLower(key[3]) == 'e';
+            const bool isHome = VQ::StringFunc::Ascii::EqualFolded(std::string_view(key.data(), key.size()), "home");
             if (isHome && entry.m_value.size() <= VQ::IO::MaxPathLength)
             {
                 home = VQ::IO::FixedMaxPath(entry.m_value);

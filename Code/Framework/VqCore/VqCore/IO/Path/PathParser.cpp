@@ -1,5 +1,6 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Path/PathParser.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 namespace VQ::IO
 {
@@ -8,7 +9,7 @@ namespace VQ::IO
         namespace
         {
             constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-            constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+            using StringFunc::Ascii::ToLower;
         } // namespace
 
         std::size_t RootNameLength(VQStd::string_view text, char preferredSeparator)
@@ -93,7 +94,7 @@ namespace VQ::IO
             }
             for (std::size_t i = 0; i < a.size(); ++i)
             {
-                if (exact ? a[i] != b[i] : AsciiLower(a[i]) != AsciiLower(b[i]))
+                if (exact ? a[i] != b[i] : ToLower(a[i]) != ToLower(b[i]))
                 {
                     return false;
                 }
@@ -106,8 +107,8 @@ namespace VQ::IO
             const std::size_t common = a.size() < b.size() ? a.size() : b.size();
             for (std::size_t i = 0; i < common; ++i)
             {
-                const unsigned char ca = static_cast<unsigned char>(exact ? a[i] : AsciiLower(a[i]));
-                const unsigned char cb = static_cast<unsigned char>(exact ? b[i] : AsciiLower(b[i]));
+                const unsigned char ca = static_cast<unsigned char>(exact ? a[i] : ToLower(a[i]));
+                const unsigned char cb = static_cast<unsigned char>(exact ? b[i] : ToLower(b[i]));
                 if (ca != cb)
                 {
                     return ca < cb ? -1 : 1;

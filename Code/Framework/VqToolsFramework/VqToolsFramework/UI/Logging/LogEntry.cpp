@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/Logging/LogEntry.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <QDateTime>
 
@@ -13,11 +14,10 @@ namespace VqToolsFramework::Logging
 
     namespace
     {
-        char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
         bool SameName(const VQStd::string& a, const VQStd::string& b)
         {
-            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+            return VQ::StringFunc::Ascii::EqualFolded(a, b);
         }
 
         void Put(LogEntry::FieldMap& fields, LogEntry::Field&& field)

@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Edit/Common/AssetUtils.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <Lumora/RPI.Edit/Common/JsonReportingHelper.h>
 #include <Lumora/RPI.Edit/Material/MaterialUtils.h>
 #include <Lumora/RPI.Reflect/Image/AttachmentImageAsset.h>
@@ -223,8 +224,7 @@ namespace VQ::RPI::MaterialUtils
         relativePath.ReplaceFilename(VQ::IO::PathView(VQStd::string_view(generatedName)));
         VQStd::string lowered(relativePath.Native().c_str());
         // ASCII case only: the process locale's rules (a Turkish one keeps 'I') would name another file.
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(), VQ::StringFunc::Ascii::ToLower);
 
         VQ::IO::FixedMaxPath intermediate(VQStd::string_view(VQ::Utils::GetProjectProjectCachePath()), VQ::IO::PosixPathSeparator);
         intermediate /= "Intermediate Assets";
