@@ -129,9 +129,9 @@ namespace VqTest
             std::lock_guard<std::mutex> lock(m_mutex);
             m_reports.push_back(report);
         }
-        if (m_onReport)
+        if (const std::function<void(const Report&)> listener = m_onReport.Get())
         {
-            m_onReport(report);
+            listener(report);
         }
     }
 } // namespace VqTest

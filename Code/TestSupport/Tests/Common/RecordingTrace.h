@@ -50,9 +50,32 @@ namespace VqTest
 
         void Clear();
 
+        //! A listener set and replaced under a lock of its own: a test sets it while the reporter's threads
+        //! already run, and those threads learn of the setting only through a pipe or a socket, an order the
+        //! thread sanitizer cannot see.
+        class Listener
+        {
+        public:
+            Listener& operator=(std::function<void(const Report&)> listener)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_listener = std::move(listener);
+                return *this;
+            }
+            std::function<void(const Report&)> Get() const
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_listener;
+            }
+
+        private:
+            mutable std::mutex m_mutex;
+            std::function<void(const Report&)> m_listener;
+        };
+
         //! Called after each report is recorded, outside the lock, on the thread that reported: a test's stand-in
         //! for a listener that acts on what it is told (and may destroy the reporter).
-        std::function<void(const Report&)> m_onReport;
+        Listener m_onReport;
 
     private:
         std::vector<std::string> WithWindow(const std::string& kind) const;
