@@ -1,4 +1,5 @@
 #include <VqCore/Script/ScriptPropertyTable.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 
 #include <VqCore/Component/EntityId.h>
 #include <VqCore/Debug/Report.h>
@@ -78,10 +79,7 @@ namespace VQ
             VQStd::string lowered(key ? key : "");
             for (char& c : lowered)
             {
-                if (c >= 'A' && c <= 'Z')
-                {
-                    c = static_cast<char>(c - 'A' + 'a');
-                }
+                c = VQ::StringFunc::Ascii::ToLower(c);
             }
             return lowered;
         }

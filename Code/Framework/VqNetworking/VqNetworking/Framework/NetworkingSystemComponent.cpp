@@ -1,4 +1,5 @@
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqNetworking/TcpTransport/TcpListenThread.h>
 #include <VqNetworking/TcpTransport/TcpNetworkInterface.h>
 #include <VqNetworking/UdpTransport/SimpleUdpNetworkInterface.h>
@@ -35,10 +36,7 @@ namespace VqNetworking
             std::string key(name);
             for (char& c : key)
             {
-                if (c >= 'A' && c <= 'Z')
-                {
-                    c = static_cast<char>(c - 'A' + 'a');
-                }
+                c = VQ::StringFunc::Ascii::ToLower(c);
             }
             return key;
         }
