@@ -5,6 +5,7 @@
 // the same text with case folding; it is computed here because that class cannot
 // hash at compile time.
 
+#include <VqCore/StringFunc/AsciiCase.h>
 #include <VqCore/base.h>
 
 #include <cstddef>
@@ -16,12 +17,7 @@ namespace VqFramework::Internal
         VQ::u32 crc = 0xFFFFFFFFu;
         for (std::size_t i = 0; i < length; ++i)
         {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z')
-            {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-            crc ^= static_cast<unsigned char>(c);
+            crc ^= static_cast<unsigned char>(VQ::StringFunc::Ascii::ToLower(text[i]));
             for (int bit = 0; bit < 8; ++bit)
             {
                 crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
@@ -78,7 +74,7 @@ namespace VqFramework::Internal
         }
 
     private:
-        static constexpr unsigned char Folded(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+        static constexpr unsigned char Folded(char c) { return static_cast<unsigned char>(VQ::StringFunc::Ascii::ToLower(c)); }
 
         char m_text[MaxLength + 1] = {};
         VQ::u8 m_length = 0;
