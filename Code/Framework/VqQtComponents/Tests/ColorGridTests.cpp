@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -155,6 +156,23 @@ namespace
             EXPECT_EQ(parent.isNull(), c.deleteParent);
             delete parent;
         }
+    }
+
+    // A listener may end the gesture as soon as it starts (the picker refusing edits): every
+    // colour of a gesture is reported between its press and its release, never after.
+    TEST_F(ColorGridTest, APickEndedByThePressListenerPicksNothingMore)
+    {
+        std::vector<std::string> heard;
+        QObject::connect(&grid, &ColorGrid::gridPressed, [&] { heard.push_back("pressed"); grid.StopSelection(); });
+        QObject::connect(&grid, &ColorGrid::gridReleased, [&] { heard.push_back("released"); });
+        QObject::connect(&grid, &ColorGrid::hsvChanged, [&] { heard.push_back("changed"); });
+        QTest::mousePress(&grid, Qt::LeftButton, {}, QPoint(40, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(90, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &move);
+        QTest::mouseRelease(&grid, Qt::LeftButton, {}, QPoint(90, 40));
+        EXPECT_EQ(heard, (std::vector<std::string>{ "pressed", "released" }));
+        EXPECT_DOUBLE_EQ(grid.saturation(), 0.0);
+        EXPECT_DOUBLE_EQ(grid.value(), 0.0);
     }
 
     TEST_F(ColorGridTest, PlanesOfBothModes)

@@ -176,6 +176,30 @@ namespace
         EXPECT_EQ(layout->heightForWidth(100), 45);
     }
 
+    // A row is as wide as the layout: items that end on its last pixel column share the row.
+    TEST_F(FlowLayoutTest, ItemsThatFillTheRowExactlyShareIt)
+    {
+        struct Case
+        {
+            int secondWidth;
+            QPoint secondAt;
+        };
+        const Case cases[] = { { 49, QPoint(50, 0) }, { 50, QPoint(50, 0) }, { 51, QPoint(0, 25) } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.secondWidth);
+            QWidget host;
+            auto* layout = new FlowLayout(&host, 2, 0, 5);
+            auto* first = new QWidget(&host);
+            auto* second = new QWidget(&host);
+            layout->addItem(new FixedItem(first, QSize(50, 20)));
+            layout->addItem(new FixedItem(second, QSize(c.secondWidth, 20)));
+            layout->setGeometry(QRect(10, 10, 104, 100)); // 100 wide inside the margins
+            EXPECT_EQ(second->pos(), c.secondAt + QPoint(12, 12));
+            EXPECT_EQ(layout->heightForWidth(104), c.secondAt.y() + 20 + 4);
+        }
+    }
+
     TEST_F(FlowLayoutTest, EmptyLayoutsAndSpacersNeedOnlyTheirMargins)
     {
         FlowLayout empty(4, -1, -1);

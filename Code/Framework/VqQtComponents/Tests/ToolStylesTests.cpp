@@ -4,6 +4,7 @@
 #include <VqQtComponents/Components/Widgets/ToolButton.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ReadBesideFifo.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QLabel>
@@ -190,6 +191,41 @@ namespace
         painter.end();
         EXPECT_GT(qRed(image.pixel(9, 8)), 200); // the white arrow, centred
         EXPECT_EQ(image.pixel(2, 2), qRgb(0, 0, 0));
+    }
+
+    // The arrow's image is named by the configuration file: a name that is no file (a FIFO would hold the
+    // painting until something writes to it) leaves the arrow the style's own.
+    TEST_F(ToolStylesTest, AnArrowImageThatIsNoFileKeepsTheDefaultArrow)
+    {
+        VqTest::TempFolder folder("vqtoolstyles-");
+        const std::filesystem::path fifo = folder.Path() / "arrow.png";
+        const QString path = QString::fromStdString((folder.Path() / "Config.ini").string());
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("MenuIndicatorIcon", QString::fromStdString(fifo.string()));
+        }
+        QToolButton button;
+        QMenu menu;
+        button.setMenu(&menu);
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QStyleOption option;
+        option.initFrom(&button);
+        option.rect = QRect(0, 0, 20, 20);
+        option.state |= QStyle::State_Enabled;
+        bool drawn = false;
+        const ToolButton::Config config = VqTest::ReadBesideFifoOnThisThread(fifo,
+            [&]
+            {
+                QSettings settings(path, QSettings::IniFormat);
+                const ToolButton::Config read = ToolButton::loadConfig(settings);
+                QPainter painter(&image);
+                drawn = ToolButton::drawIndicatorArrowDown(&style, &option, &painter, &button, read);
+                return read;
+            });
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(config.menuIndicatorIcon, ToolButton::defaultConfig().menuIndicatorIcon);
+        EXPECT_GT(qRed(image.pixel(9, 8)), 200) << "the default arrow";
     }
 
     TEST_F(ToolStylesTest, TextRolesAreClassesAddedEveryTime)

@@ -510,6 +510,16 @@ namespace ReflectionAdapterTests
                     key.reset();
                 },
                 1, 1 },
+            // The page may be rebuilt while the view edits the key (another edit, a refresh): the answer still adds the element.
+            { "the key is given after the page is rebuilt", true,
+                [](ReflectionAdapter& adapter, auto& key, const Path& button, Ledger&)
+                {
+                    adapter.NotifyResetDocument();
+                    *static_cast<int*>(static_cast<ReflectionAdapter*>(key.get())->GetInstance()) = 5;
+                    EXPECT_TRUE(Nodes::Adapter::AddContainerKey.InvokeOnDomNode(adapter.GetContents(), &key, button).has_value());
+                    key.reset();
+                },
+                1, 1 },
             // A view still editing the key keeps the element it edits alive through a rebuild; it goes with the key adapter.
             { "the page is rebuilt while the view edits the key", true,
                 [](ReflectionAdapter& adapter, auto& key, const Path&, Ledger&)

@@ -342,6 +342,38 @@ namespace SortAdapterTests
         return {};
     }
 
+    // Whatever a replace does to the order, the listener's document ends equal to the shown one:
+    // labels between the rows keep their places, and a document replaced whole arrives sorted.
+    TEST_F(SortTest, ReplacesLeaveTheViewEqualToTheContents)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<Value> rows;
+            const char* path;
+            Value value;
+        };
+        const auto rows = [] { return std::vector<Value>{ Row(Text("b")), VqTest::Dpe::LabelNode(Text("between")), Row(Text("c")) }; };
+        const Case cases[] = {
+            { "a row moving over a label", rows(), "/0/0/Value", Text("z") },
+            { "a row moving back over a label", rows(), "/2/0/Value", Text("a") },
+            { "a row staying before a label", rows(), "/0/0/Value", Text("a") },
+            { "the document replaced whole", rows(), "", VqTest::Dpe::AdapterNode({ Row(Text("y")), Row(Text("x")) }) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Build(VqTest::Dpe::AdapterNode(c.rows));
+            View view(*m_sort);
+            m_source->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(Path(std::string_view(c.path)), c.value) });
+            const Value shown = m_sort->GetContents();
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, shown))
+                << "the view shows \"" << Order(view.m_document) << "\" with the label at "
+                << (view.m_document.ArraySize() > 1 && view.m_document[1].GetNodeName() == GetNodeTypeName<Nodes::Label>() ? 1 : -1);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(shown, SortedPlainly(m_source->GetContents()))) << Order(shown);
+        }
+    }
+
     TEST(SortAdapterRandomTest, SortedViewsEqualAStableSortOfTheirSource)
     {
         VqTest::CheckRandomCases(

@@ -15,6 +15,7 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace VQ::DocumentPropertyEditor
@@ -225,9 +226,17 @@ namespace VQ::DocumentPropertyEditor
 
     void Impl::BoundContainer::StoreReservedElement(Impl* impl, const Dom::Path& path)
     {
+        StoreElement(impl, path, m_reservedElement);
+    }
+
+    void Impl::BoundContainer::StoreElement(Impl* impl, const Dom::Path& path, std::shared_ptr<ReservedElement> reserved)
+    {
         const Dom::Value node = GetContainerNode(impl, path);
         // Stored: the slot no longer holds an element of ours to free or store again.
-        const std::shared_ptr<ReservedElement> reserved = std::move(m_reservedElement);
+        if (reserved == m_reservedElement)
+        {
+            m_reservedElement.reset();
+        }
         if (void* element = reserved ? reserved->Release() : nullptr)
         {
             m_container->StoreElement(m_containerInstance, element);
@@ -353,6 +362,9 @@ namespace VQ::DocumentPropertyEditor
         auto holder = std::make_shared<KeyAdapter>(m_reservedElement, keyType->Get(nullptr));
         DocumentAdapterPtr keyAdapter(holder, &holder->m_adapter);
         holder.reset();
+        auto& keys = impl->m_keyReservations;
+        keys.erase(std::remove_if(keys.begin(), keys.end(), [](const auto& key) { return key.second.expired(); }), keys.end());
+        keys.emplace_back(keyAdapter.get(), m_reservedElement);
         const Dom::Value contents = impl->m_adapter->GetContents();
         // The view may answer inside this call, and the answer rebuilds the document, which replaces this bound
         // container: nothing of it is used afterwards.
@@ -398,7 +410,22 @@ namespace VQ::DocumentPropertyEditor
 
     void Impl::BoundContainer::OnAddElementToAssociativeContainer(Impl* impl, DocumentAdapterPtr* keyAdapter, const Dom::Path& path)
     {
-        if (!m_reservedElement)
+        std::shared_ptr<ReservedElement> reserved = m_reservedElement;
+        // The element whose key the view edited, when it was reserved in this container: this bound container may
+        // be one a rebuild made after the key was asked for, or have a later add waiting.
+        if (const DocumentAdapter* asked = keyAdapter ? keyAdapter->get() : nullptr)
+        {
+            for (const auto& [adapter, reservation] : impl->m_keyReservations)
+            {
+                std::shared_ptr<ReservedElement> held = adapter == asked ? reservation.lock() : nullptr;
+                if (held && held->Get() && held->Belongs(m_container, m_containerInstance))
+                {
+                    reserved = std::move(held);
+                    break;
+                }
+            }
+        }
+        if (!reserved || !reserved->Get())
         {
             VQ_Assert(false, "This BoundContainer has no reserved element to store");
             return;
@@ -406,9 +433,9 @@ namespace VQ::DocumentPropertyEditor
         auto* adapter = keyAdapter ? dynamic_cast<ReflectionAdapter*>(keyAdapter->get()) : nullptr;
         if (auto* associative = m_container->GetAssociativeContainerInterface(); associative && adapter)
         {
-            associative->SetElementKey(m_reservedElement->Get(), adapter->GetInstance());
+            associative->SetElementKey(reserved->Get(), adapter->GetInstance());
         }
-        StoreReservedElement(impl, path);
+        StoreElement(impl, path, std::move(reserved));
     }
 
     void Impl::BoundContainer::RejectAssociativeContainerKey(Impl* impl)

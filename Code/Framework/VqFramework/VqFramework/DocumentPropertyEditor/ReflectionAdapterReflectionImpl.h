@@ -51,6 +51,11 @@ namespace VQ::DocumentPropertyEditor
             void* Get() const { return m_element; }
             //! Gives the element up to be stored; nothing is freed afterwards.
             void* Release();
+            //! Whether the element was reserved in this container of this object.
+            bool Belongs(const Serialize::IDataContainer* container, const void* containerInstance) const
+            {
+                return m_container == container && m_containerInstance == containerInstance;
+            }
 
         private:
             Serialize::IDataContainer* m_container = nullptr;
@@ -74,6 +79,8 @@ namespace VQ::DocumentPropertyEditor
             void OnAddElementToAssociativeContainer(ReflectionAdapterReflectionImpl* impl, DocumentAdapterPtr* keyAdapter, const Dom::Path& path);
             void RejectAssociativeContainerKey(ReflectionAdapterReflectionImpl* impl);
             void StoreReservedElement(ReflectionAdapterReflectionImpl* impl, const Dom::Path& path);
+            //! Stores the given reservation, which is this container's own slot or one a key adapter kept.
+            void StoreElement(ReflectionAdapterReflectionImpl* impl, const Dom::Path& path, std::shared_ptr<ReservedElement> reserved);
             //! Reserves a new element; an earlier one nobody else holds is freed.
             void* ReserveElement(ReflectionAdapterReflectionImpl* impl, const Serialize::ClassElement* elementClass);
             //! The property editor node of this container's row; null when there is none.
@@ -146,6 +153,9 @@ namespace VQ::DocumentPropertyEditor
         AdapterBuilder m_builder;
         Dom::DomPrefixTree<WriteBackCallback> m_writeBackCallbacks;
         Dom::DomPrefixTree<ContainerEntry> m_containerRecords;
+        //! The element each key adapter handed to a view edits. A rebuild while the view edits the key makes the
+        //! bound containers anew, without the reservation: the answer finds its element here.
+        std::vector<std::pair<const DocumentAdapter*, std::weak_ptr<ReservedElement>>> m_keyReservations;
         //! Set by the destructor while an edit reports itself: a listener may let go of the adapter.
         bool* m_destroyedWhileReporting = nullptr;
 

@@ -12,6 +12,75 @@
 
 namespace VQ::DocumentPropertyEditor
 {
+    namespace
+    {
+        //! Whether a row lies anywhere inside the value.
+        bool HoldsRows(const Dom::Value& value)
+        {
+            if (!value.IsNode() && !value.IsArray())
+            {
+                return false;
+            }
+            for (const Dom::Value& child : value.GetArray())
+            {
+                if (DocumentAdapter::IsRow(child) || HoldsRows(child))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        //! Moves that take every child at a position of the map to its target, under the parent path; children at
+        //! positions the map does not name end where they were.
+        void AppendMoves(std::map<std::size_t, std::size_t> targets, const Dom::Path& parentPath, Dom::Patch& patch)
+        {
+            if (targets.empty())
+            {
+                return;
+            }
+            // The moves of the current cycle, as (from, to); positions outside a finished cycle are back where they were.
+            std::vector<std::pair<std::size_t, std::size_t>> cycle;
+            auto entry = targets.begin();
+            std::pair<std::size_t, std::size_t> current = *entry;
+            targets.erase(entry);
+            while (true)
+            {
+                std::size_t position = current.first;
+                for (const auto& [from, to] : cycle)
+                {
+                    if (to < from && to <= position && position < from)
+                    {
+                        ++position;
+                    }
+                    else if (from < to && from < position && position <= to)
+                    {
+                        --position;
+                    }
+                }
+                if (position != current.second)
+                {
+                    patch.PushBack(Dom::PatchOperation::MoveOperation(parentPath / static_cast<u64>(current.second), parentPath / static_cast<u64>(position)));
+                    cycle.emplace_back(position, current.second);
+                }
+                const auto next = targets.find(current.second);
+                if (next != targets.end())
+                {
+                    current = *next;
+                    targets.erase(next);
+                    continue;
+                }
+                if (targets.empty())
+                {
+                    break;
+                }
+                cycle.clear();
+                current = *targets.begin();
+                targets.erase(targets.begin());
+            }
+        }
+    } // namespace
+
     RowSortAdapter::SortInfoNode::SortInfoNode(const RowSortAdapter* adapter)
         : m_sortedChildren([adapter](const SortInfoNode* lhs, const SortInfoNode* rhs) { return adapter->LessThan(lhs, rhs); })
     {
@@ -98,7 +167,9 @@ namespace VQ::DocumentPropertyEditor
             case Dom::PatchOperation::Type::Replace:
                 {
                     const Dom::Path& destination = operation.GetDestinationPath();
-                    if (IsRow(destination))
+                    // Rows replaced, or brought in or taken away inside the value (the whole document, say), change
+                    // the structure as an add or a remove does.
+                    if (IsRow(destination) || GetNodeAtSourcePath(destination) || HoldsRows(operation.GetValue()))
                     {
                         HandleReset();
                         return;
@@ -188,45 +259,7 @@ namespace VQ::DocumentPropertyEditor
                 }
             }
         }
-        // The moves of the current cycle, as (from, to); positions outside a finished cycle are back where they were.
-        std::vector<std::pair<std::size_t, std::size_t>> cycle;
-        auto entry = targets.begin();
-        std::pair<std::size_t, std::size_t> current = *entry;
-        targets.erase(entry);
-        while (true)
-        {
-            std::size_t position = current.first;
-            for (const auto& [from, to] : cycle)
-            {
-                if (to < from && to <= position && position < from)
-                {
-                    ++position;
-                }
-                else if (from < to && from < position && position <= to)
-                {
-                    --position;
-                }
-            }
-            if (position != current.second)
-            {
-                patch.PushBack(Dom::PatchOperation::MoveOperation(parentPath / static_cast<u64>(current.second), parentPath / static_cast<u64>(position)));
-                cycle.emplace_back(position, current.second);
-            }
-            const auto next = targets.find(current.second);
-            if (next != targets.end())
-            {
-                current = *next;
-                targets.erase(next);
-                continue;
-            }
-            if (targets.empty())
-            {
-                break;
-            }
-            cycle.clear();
-            current = *targets.begin();
-            targets.erase(targets.begin());
-        }
+        AppendMoves(std::move(targets), parentPath, patch);
 
         auto byIndex = node->m_indexSortedChildren.begin();
         auto bySort = node->m_sortedChildren.begin();
@@ -350,10 +383,39 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        Dom::Path newPath = oldPath;
-        newPath.Pop();
-        newPath.Push(static_cast<u64>(newIndex));
-        patch.PushBack(Dom::PatchOperation::MoveOperation(newPath, oldPath));
+        Dom::Path parentPath = oldPath;
+        parentPath.Pop();
+        const std::size_t oldIndex = oldPath.Back().GetIndex();
+        const std::size_t low = std::min(oldIndex, newIndex);
+        const std::size_t high = std::max(oldIndex, newIndex);
+        std::vector<std::size_t> places;
+        for (const auto& child : parent->m_indexSortedChildren)
+        {
+            places.push_back(child->m_domIndex);
+        }
+        const auto first = std::lower_bound(places.begin(), places.end(), low);
+        const auto last = std::upper_bound(places.begin(), places.end(), high);
+        if (static_cast<std::size_t>(last - first) == high - low + 1)
+        {
+            patch.PushBack(Dom::PatchOperation::MoveOperation(parentPath / static_cast<u64>(newIndex), oldPath));
+            return;
+        }
+        // Other children lie between the two places and keep theirs: one move would shift them along with the rows.
+        // Each row between moves to the neighbouring row place instead.
+        std::map<std::size_t, std::size_t> targets;
+        targets[oldIndex] = newIndex;
+        for (auto place = first; place != last; ++place)
+        {
+            if (oldIndex < newIndex && *place > oldIndex)
+            {
+                targets[*place] = *(place - 1);
+            }
+            else if (oldIndex > newIndex && *place < oldIndex)
+            {
+                targets[*place] = *(place + 1);
+            }
+        }
+        AppendMoves(std::move(targets), parentPath, patch);
     }
 
     ValueStringSort::ValueStringSort()

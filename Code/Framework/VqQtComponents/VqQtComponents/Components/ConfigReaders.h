@@ -36,6 +36,18 @@ namespace VqQtComponents
         return QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
     }
 
+    //! Reads the path of an image that is loaded later, when it is drawn; a path that names no file keeps the
+    //! one there was, as loadPixmapFile refuses it.
+    inline void readConfigFilePath(QSettings& settings, const QString& key, QString& path)
+    {
+        QString read = path;
+        readConfigValue(settings, key, read);
+        if (QFileInfo(read).isFile())
+        {
+            path = read;
+        }
+    }
+
     //! Reads an image path (empty by default) and replaces the pixmap only when the image loads.
     inline void readConfigValue(QSettings& settings, const QString& key, QPixmap& pixmap)
     {

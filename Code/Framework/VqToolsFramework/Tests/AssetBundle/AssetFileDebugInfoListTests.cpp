@@ -226,6 +226,34 @@ namespace
             (VQStd::set<VQ::Data::AssetId>{ ProductId(names[Length - 1].c_str()) }));
     }
 
+    // A walk lists chains of any length (above); the text of one, whose blocks start at the far end, is written
+    // too, a bounded number of levels deep: deeper referencers are written in the block of the asset where the
+    // text breaks off, tagged as following below.
+    TEST_F(AssetFileDebugInfoListTest, TheTextOfAVeryLongChainIsWrittenAFewLevelsDeepPerBlock)
+    {
+        constexpr VQ::u32 Length = 100000;
+        // c(i) references c(i + 1); the ids sort from the far end of the chain.
+        const auto chain = [](VQ::u32 i) { return VQ::Data::AssetId(VQ::Uuid::CreateName("chain"), Length - i); };
+        AssetFileDebugInfoList list;
+        for (VQ::u32 i = 1; i <= Length; ++i)
+        {
+            AssetFileDebugInfo& info = list.m_fileDebugInfoList[chain(i)];
+            info.m_assetId = chain(i);
+            info.m_filesThatReferenceMe.insert(chain(i - 1));
+        }
+        list.BuildHumanReadableString();
+        const std::string text(list.m_humanReadableString.c_str(), list.m_humanReadableString.size());
+        EXPECT_LT(text.size(), std::size_t(Length) * 300) << "the text grows with the chain, not with its square";
+        EXPECT_GT(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(2 * Length)) << "a line per asset and its referencer";
+        // The first block starts at the far end and breaks off; the asset there is the root of a block below.
+        const std::size_t cut = text.find("[LISTED BELOW] ");
+        ASSERT_NE(cut, std::string::npos);
+        const std::size_t idAt = text.find(" - ", cut) + 3;
+        const std::string id = text.substr(idAt, text.find('\n', idAt) - idAt);
+        EXPECT_NE(text.find("\n - " + id + " - 0 bytes\n", cut), std::string::npos) << id;
+        EXPECT_NE(text.find("[SEED]  - " + std::string(chain(0).ToString(VQ::Data::AssetId::SubIdDisplayType::Hex).c_str())), std::string::npos);
+    }
+
     TEST_F(AssetFileDebugInfoListTest, ExclusionsAndPatternsAtTheFirstLevel)
     {
         WriteCatalog("pc", { "s", "a", "b" }, { { "s", "a" }, { "a", "b" } });

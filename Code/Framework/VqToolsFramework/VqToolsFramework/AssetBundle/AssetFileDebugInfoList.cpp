@@ -151,8 +151,13 @@ namespace VqToolsFramework
         //! written in full already (`expanded`) gets a node without children: on a chain of diamonds the
         //! asset at the bottom is referenced along two to the power of the depth paths, and a text with each
         //! of them would grow as fast. The tree is built in the order its text is written.
+        //! How many levels of referencers one entry's text goes down. A catalog is a file and its chains may be
+        //! any length: the tree is built, written and destroyed level by level on the call stack, and a chain's
+        //! indentation would make the text grow with the square of its length.
+        constexpr int MaxWrittenDepth = 64;
+
         void BuildReferencerTree(VQStd::map<VQ::Data::AssetId, AssetFileDebugInfo>& infos, const VQ::Data::AssetId& assetId,
-            DependencyNode& node, AssetIdSet& expanded)
+            DependencyNode& node, AssetIdSet& expanded, int depth = 0)
         {
             if (node.m_cyclical)
             {
@@ -176,9 +181,15 @@ namespace VqToolsFramework
                 child->m_assetId = referencer;
                 child->m_parent = &node;
                 child->m_cyclical = cyclical;
-                if (expanded.count(referencer) == 0)
+                if (expanded.count(referencer) == 0 && depth + 1 < MaxWrittenDepth)
                 {
-                    BuildReferencerTree(infos, referencer, *child, expanded);
+                    BuildReferencerTree(infos, referencer, *child, expanded, depth + 1);
+                }
+                else if (expanded.count(referencer) == 0 && !cyclical)
+                {
+                    // Left unexpanded: the referencer's own entry, which comes later, writes its referencers.
+                    const auto own = infos.find(referencer);
+                    child->m_listedBelow = own != infos.end() && !own->second.m_filesThatReferenceMe.empty();
                 }
                 node.m_children[referencer] = std::move(child);
             }
@@ -216,6 +227,10 @@ namespace VqToolsFramework
         if (node.m_cyclical)
         {
             m_humanReadableString += "[CYCLICAL DEPENDENCY] ";
+        }
+        else if (node.m_listedBelow)
+        {
+            m_humanReadableString += "[LISTED BELOW] ";
         }
         else if (node.m_children.empty() && !info.m_filesThatReferenceMe.empty())
         {

@@ -39,6 +39,8 @@ namespace VqToolsFramework
         VQStd::map<VQ::Data::AssetId, std::unique_ptr<DependencyNode>> m_children;
         //! The asset already occurs on the path from the root down to the parent.
         bool m_cyclical = false;
+        //! The text breaks off here, this deep: the asset's referencers are written in its own entry further down.
+        bool m_listedBelow = false;
     };
 
     class AssetFileDebugInfoList

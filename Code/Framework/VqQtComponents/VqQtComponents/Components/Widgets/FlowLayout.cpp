@@ -136,7 +136,8 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
         const int spaceX = gap(item, m_hSpace, QStyle::PM_LayoutHorizontalSpacing, Qt::Horizontal);
         const int spaceY = gap(item, m_vSpace, QStyle::PM_LayoutVerticalSpacing, Qt::Vertical);
         const QSize hint = item->sizeHint();
-        if (x + hint.width() > effective.right() && lineHeight > 0)
+        // right() is the last column inside: an item ending there still fits.
+        if (x + hint.width() > effective.right() + 1 && lineHeight > 0)
         {
             y += lineHeight + spaceY;
             x = effective.x();

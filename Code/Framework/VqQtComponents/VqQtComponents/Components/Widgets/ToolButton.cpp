@@ -48,7 +48,8 @@ namespace VqQtComponents
         readConfigValue(settings, QStringLiteral("DefaultButtonMargin"), config.defaultButtonMargin);
         readConfigValue(settings, QStringLiteral("MenuIndicatorWidth"), config.menuIndicatorWidth);
         readConfigValue(settings, QStringLiteral("CheckedStateBackgroundColor"), config.checkedStateBackgroundColor);
-        readConfigValue(settings, QStringLiteral("MenuIndicatorIcon"), config.menuIndicatorIcon);
+        Style::initializeResources(); // a resource path is a file once the library's resources are there
+        readConfigFilePath(settings, QStringLiteral("MenuIndicatorIcon"), config.menuIndicatorIcon);
         readConfigValue(settings, QStringLiteral("MenuIndicatorIconSize"), config.menuIndicatorIconSize);
         return config;
     }

@@ -84,6 +84,36 @@ namespace
         EXPECT_EQ(info.handlerId, m_testHandler);
     }
 
+    // A handler that goes leaves its pool with the editors that used it: a handler registered after it, whatever
+    // it is, shows its nodes with widgets of its own, never with those the first one left idle.
+    TEST_F(WidgetPoolTest, AHandlerRegisteredAfterAnotherWentGetsWidgetsOfItsOwn)
+    {
+        struct LaterHandler : TestEditorHandler
+        {
+        };
+        DocumentPropertyEditor editor;
+        const Value node = Editor(Str("a"));
+        QWidget* idle = editor.CreateWidgetForHandler(m_testHandler, node);
+        DocumentPropertyEditor::HandlerInfo info = DocumentPropertyEditor::GetInfoFromWidget(idle);
+        editor.ReleaseHandler(info);
+        m_registry->UnregisterHandler(m_testHandler);
+        const VqToolsFramework::PropertyHandlerId later = m_registry->RegisterHandler({ "TestEditor",
+            []() { return VqToolsFramework::PropertyHandlerInstance(new LaterHandler()); }, [](const VQ::Uuid&) { return true; }, false });
+
+        QWidget* shown = editor.CreateWidgetForHandler(later, node);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, idle);
+        const DocumentPropertyEditor::HandlerInfo shownInfo = DocumentPropertyEditor::GetInfoFromWidget(shown);
+        EXPECT_EQ(shownInfo.handlerId, later);
+        EXPECT_NE(dynamic_cast<LaterHandler*>(shownInfo.handlerWidget), nullptr) << "a widget of the handler that went";
+        EXPECT_NE(DocumentPropertyEditor::GetNameForHandlerId(later), DocumentPropertyEditor::GetNameForHandlerId(m_testHandler));
+        if (shown != idle)
+        {
+            delete shownInfo.handlerWidget;
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(WidgetPoolTest, OnlyHandlerWidgetsCarryHandlerInfoAndAPoolNameIsKeptForItsPool)
     {
         auto editor = Show(OneRow());

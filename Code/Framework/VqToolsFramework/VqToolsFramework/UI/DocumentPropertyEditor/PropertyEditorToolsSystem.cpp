@@ -194,7 +194,7 @@ namespace VqToolsFramework
                 m_defaultHandlers.erase(std::remove(m_defaultHandlers.begin(), m_defaultHandlers.end(), handlerId), m_defaultHandlers.end());
             }
             // The list stays in the map even when it empties.
-            list.erase(found);
+            m_retiredHandlers.splice(m_retiredHandlers.end(), list, found);
             return;
         }
         VQ_Warning("DPE", false, "UnregisterHandler: the specified handler was not found");

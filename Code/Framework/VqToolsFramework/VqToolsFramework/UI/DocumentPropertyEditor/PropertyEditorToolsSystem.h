@@ -49,6 +49,9 @@ namespace VqToolsFramework
     private:
         std::unordered_map<VQ::Name, std::list<HandlerData>, VQ::NameHash> m_handlersByName;
         std::vector<PropertyHandlerId> m_defaultHandlers;
+        //! Handlers unregistered, kept where they were: an id names one handler for the life of the process, so
+        //! what is keyed by it (the editors' widget pools) never passes to a handler registered later at its address.
+        std::list<HandlerData> m_retiredHandlers;
         VQ::DocumentPropertyEditor::PropertyEditorSystem m_propertyEditorSystem;
     };
 } // namespace VqToolsFramework

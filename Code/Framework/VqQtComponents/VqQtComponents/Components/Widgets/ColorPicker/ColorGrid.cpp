@@ -186,10 +186,11 @@ namespace VqQtComponents
             return;
         }
         m_selecting = true;
-        // A listener may close the picker holding the grid on the first touch.
+        // A listener may close the picker holding the grid on the first touch, or end the
+        // gesture there; a colour picked after its release would fall outside it.
         QPointer<ColorGrid> self(this);
         Q_EMIT gridPressed();
-        if (self)
+        if (self && m_selecting)
         {
             handleLeftButtonEvent(event->pos());
         }
