@@ -491,6 +491,61 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneFrameTest, ARenderOnTheScenesThreadSurvivesAProcessorThatEnablesOrDisablesOthers)
+    {
+        // Without workers the processors render on the scene's own thread, where they may change the scene as they
+        // do from their Simulate.
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(Scene&)> m_change;
+            std::vector<std::string> m_rendered;
+        };
+        const Case cases[] = {
+            { "the next one disabled", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("SkyProcessor")); }, { "MeshProcessor" } },
+            { "itself disabled", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("MeshProcessor")); },
+                { "MeshProcessor", "SkyProcessor" } },
+            { "one enabled", [](Scene& scene) { scene.EnableFeatureProcessor(VQ::Name("OtherSkyProcessor")); }, { "MeshProcessor", "SkyProcessor" } },
+        };
+        for (const Case& c : cases)
+        {
+            ScenePtr scene = Scene::CreateScene([] {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name("Changing");
+                descriptor.m_featureProcessorNames = { "MeshProcessor", "SkyProcessor" };
+                return descriptor;
+            }());
+            scene->Activate();
+            ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+            RenderPipelinePtr pipeline = CreateTaggedPipeline("Main", { { "MainCamera", m_forward } });
+            scene->AddRenderPipeline(pipeline);
+            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            bool changed = false;
+            mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket&)
+            {
+                if (!std::exchange(changed, true))
+                {
+                    c.m_change(*scene);
+                }
+            };
+            SceneLog().Take();
+            scene->PrepareRender(JobPolicy::Serial, 1.0f);
+            std::vector<std::string> rendered;
+            for (const std::string& call : SceneLog().Take())
+            {
+                const std::size_t at = call.find(".Render");
+                if (at != std::string::npos)
+                {
+                    rendered.push_back(call.substr(0, at));
+                }
+            }
+            EXPECT_EQ(rendered, c.m_rendered) << c.m_what;
+            scene.reset();
+            SceneLog().Take();
+        }
+    }
+
     TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)
     {
         class ActiveWithoutExecutor final : public VQ::Interface<VQ::TaskGraphActiveInterface>::Registrar

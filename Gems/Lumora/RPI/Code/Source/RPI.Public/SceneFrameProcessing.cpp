@@ -393,11 +393,9 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "CollectDrawPacketsJobs");
         if (!VQ::JobContext::IsGlobalContextSet())
         {
-            // No job manager to run the jobs: the same steps, in order, on this thread.
-            for (const auto& featureProcessor : m_featureProcessors)
-            {
-                featureProcessor->Render(m_renderPacket);
-            }
+            // No job manager to run the jobs: the same steps, in order, on this thread, where a processor may enable
+            // or disable processors from its Render as from its Simulate.
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Render(m_renderPacket), m_activated; });
             m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
             for (const ViewPtr& view : m_renderPacket.m_views)
             {
