@@ -491,6 +491,30 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneFrameTest, AnEmptyTransientViewIsReportedAndLeftOutOfTheFrame)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr shadowView = View::CreateView(VQ::Name("Shadow"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("Main", camera, { { "MainCamera", m_forward }, { "Cascade", m_shadow } });
+        m_mesh->m_onCollectTransientViews = [&](VQ::RPI::FeatureProcessor::TransientViewList& views)
+        {
+            views.emplace_back(VQ::Name("Cascade"), ViewPtr());
+            views.emplace_back(VQ::Name("Cascade"), shadowView);
+        };
+        m_trace.Clear();
+        m_scene->PrepareRender(JobPolicy::Serial, 0.5f);
+        std::vector<const View*> views;
+        for (const ViewPtr& view : m_scene->GetRenderPacket().m_views)
+        {
+            views.push_back(view.get());
+        }
+        EXPECT_EQ(views, (std::vector<const View*>{ camera.get(), shadowView.get() })) << "the frame keeps the processor's other view";
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Cascade")), (VQStd::vector<ViewPtr>{ shadowView }));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Scene: A feature processor listed an empty transient view for the view tag [Cascade]; it is left out" }));
+        EXPECT_EQ(SceneLog().Take().back(), "Scene.EndPrepareRender");
+    }
+
     TEST_F(SceneFrameTest, ARenderOnTheScenesThreadSurvivesAProcessorThatEnablesOrDisablesOthers)
     {
         // Without workers the processors render on the scene's own thread, where they may change the scene as they

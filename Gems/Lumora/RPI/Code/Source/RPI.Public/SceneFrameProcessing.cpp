@@ -266,6 +266,14 @@ namespace VQ::RPI
             }
             for (const auto& [tag, view] : transientViews)
             {
+                // A processor's list is its own code's: an empty entry would be culled, finalised and drawn into
+                // as a view, and read as one here.
+                if (!view)
+                {
+                    VQ_Error("Scene", false, "A feature processor listed an empty transient view for the view tag [%s]; it is left out",
+                        tag.GetCStr());
+                    continue;
+                }
                 // A view listed again (by another processor, for another pipeline, or persistent already) is prepared
                 // once: finalising its lists a second time would empty them, and two finalisations at once would race.
                 if (std::find(m_renderPacket.m_views.begin(), m_renderPacket.m_views.end(), view) == m_renderPacket.m_views.end())
