@@ -570,6 +570,30 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneFrameTest, ASceneStoppedFromARenderOnItsThreadAsksItsProcessorsForNothingMore)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        AddPipeline("Main", camera, { { "MainCamera", m_forward } });
+        bool stopped = false;
+        m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket&)
+        {
+            if (!std::exchange(stopped, true))
+            {
+                m_scene->Deactivate();
+            }
+        };
+        SceneLog().Take();
+        m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+        const std::vector<std::string> calls = SceneLog().Take();
+        const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+        ASSERT_NE(deactivated, calls.end());
+        const std::vector<std::string> after(deactivated, calls.end());
+        EXPECT_EQ(after, (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }))
+            << "a deactivated processor was asked to render or to end its culling";
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+    }
+
     TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)
     {
         class ActiveWithoutExecutor final : public VQ::Interface<VQ::TaskGraphActiveInterface>::Registrar

@@ -296,6 +296,18 @@ namespace VQ::RPI
         {
             CollectDrawPacketsJobs();
         }
+        if (!m_activated)
+        {
+            // A processor rendering on this thread stopped the scene. What the processors drew before is
+            // finalised as ever, so that it is not left over for the views' next frame; the deactivated
+            // processors and culling scene are asked for nothing more.
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                view->FinalizeDrawListsJob(nullptr);
+            }
+            stopped();
+            return;
+        }
         m_cullingScene->EndCulling(*this, m_renderPacket.m_views);
         if (m_dynamicDrawSystem)
         {
@@ -403,7 +415,11 @@ namespace VQ::RPI
         {
             // No job manager to run the jobs: the same steps, in order, on this thread, where a processor may enable
             // or disable processors from its Render as from its Simulate.
-            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Render(m_renderPacket), m_activated; });
+            if (!ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Render(m_renderPacket), m_activated; }))
+            {
+                // Stopped by a processor's Render: its culling scene is deactivated with it.
+                return;
+            }
             m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
             for (const ViewPtr& view : m_renderPacket.m_views)
             {
