@@ -570,6 +570,26 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneFrameTest, TheFrameEndOfAnInactiveSceneEndsItsPipelinesFrameButNoProcessors)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("Once", camera, { { "MainCamera", m_forward } });
+        pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
+        for (const bool wasActive : { false, true })
+        {
+            if (wasActive)
+            {
+                m_scene->Activate();
+                m_scene->Deactivate();
+                pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
+            }
+            SceneLog().Take();
+            m_scene->OnFrameEnd();
+            EXPECT_TRUE(SceneLog().Take().empty()) << (wasActive ? "deactivated" : "never activated") << ": its processors were told";
+            EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::Off);
+        }
+    }
+
     TEST_F(SceneFrameTest, ASceneStoppedFromARenderOnItsThreadAsksItsProcessorsForNothingMore)
     {
         m_scene->Activate();

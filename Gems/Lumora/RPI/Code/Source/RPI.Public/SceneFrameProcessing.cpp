@@ -496,8 +496,12 @@ namespace VQ::RPI
         {
             pipeline->OnFrameEnd();
         }
-        // On the owner's thread: a processor may enable or disable others as its frame ends.
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
+        // On the owner's thread: a processor may enable or disable others as its frame ends, or stop the scene,
+        // whose processors, deactivated then or never activated, have no frame to end.
+        if (m_activated)
+        {
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnFrameEnd(), m_activated; });
+        }
         for (const RenderPipelinePtr& pipeline : m_pipelines)
         {
             for (const auto& [tag, record] : pipeline->GetPipelineViews())
