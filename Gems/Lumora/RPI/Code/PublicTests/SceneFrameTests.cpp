@@ -590,28 +590,34 @@ namespace RpiTest
         }
     }
 
-    TEST_F(SceneFrameTest, ASceneStoppedFromARenderOnItsThreadAsksItsProcessorsForNothingMore)
+    TEST_F(SceneFrameTest, ASceneStoppedByAProcessorWhileItPreparesAFrameAsksItsProcessorsForNothingMore)
     {
         m_scene->Activate();
         ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
         AddPipeline("Main", camera, { { "MainCamera", m_forward } });
-        bool stopped = false;
-        m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket&)
+        // Stopped from the first processor's Render, or from its OnEndCulling.
+        for (const char* stoppingCall : { "Render 1", "OnEndCulling" })
         {
-            if (!std::exchange(stopped, true))
+            m_scene->Activate();
+            bool stopped = false;
+            m_mesh->m_onCall = [&](const std::string& call)
             {
-                m_scene->Deactivate();
-            }
-        };
-        SceneLog().Take();
-        m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
-        const std::vector<std::string> calls = SceneLog().Take();
-        const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
-        ASSERT_NE(deactivated, calls.end());
-        const std::vector<std::string> after(deactivated, calls.end());
-        EXPECT_EQ(after, (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }))
-            << "a deactivated processor was asked to render or to end its culling";
-        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
+                if (call == stoppingCall && !std::exchange(stopped, true))
+                {
+                    m_scene->Deactivate();
+                }
+            };
+            SceneLog().Take();
+            m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+            m_mesh->m_onCall = nullptr;
+            const std::vector<std::string> calls = SceneLog().Take();
+            const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+            ASSERT_NE(deactivated, calls.end()) << stoppingCall;
+            const std::vector<std::string> after(deactivated, calls.end());
+            EXPECT_EQ(after, (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }))
+                << stoppingCall << ": a deactivated processor was asked to render or to end its culling";
+            EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u) << stoppingCall;
+        }
     }
 
     TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)

@@ -323,7 +323,7 @@ namespace VQ::RPI
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
-            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), m_activated; });
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -345,6 +345,12 @@ namespace VQ::RPI
                     view->FinalizeDrawListsJob(nullptr);
                 }
             }
+        }
+        // Stopped from a processor's OnEndCulling: the lists are finalised all the same, and the frame ends as a
+        // stopped one.
+        if (stopped())
+        {
+            return;
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndPrepareRender");
