@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,68 @@ namespace RpiTest
             // The catalog cannot forget an entry: move the old asset off the path for the next case.
             m_catalog->AddAt(m_asset.GetId(), "retired/" + label, (m_folder / "retired.vqshader").string(), ShaderAsset::RTTI_Type());
             m_asset.Reset();
+        }
+    }
+    TEST_F(RPISystemAssetsTest, ASystemThatDidNotStartRefusesToStartItsAssetServices)
+    {
+        PublishCommonSrgs({ SrgLayout("ViewSrg", 5), SrgLayout("SceneSrg", 6), SrgLayout("BindlessSrg", 7) });
+        struct Case
+        {
+            const char* m_label;
+            bool m_otherRuns;
+            bool m_forTests;
+        };
+        const Case cases[] = {
+            { "never started", false, false },
+            { "never started, test start-up", false, true },
+            { "refused beside a running system", true, false },
+            { "refused beside a running system, test start-up", true, true },
+        };
+        for (const Case& c : cases)
+        {
+            std::unique_ptr<RPISystem> running;
+            if (c.m_otherRuns)
+            {
+                running = std::make_unique<RPISystem>();
+                running->Initialize({});
+            }
+            VQ::RPI::PassSystemInterface* const runningPasses = VQ::RPI::PassSystemInterface::Get();
+            int templateLoads = 0;
+            VQ::EventHandler<> templateLoader([&templateLoads] { ++templateLoads; });
+            if (runningPasses)
+            {
+                runningPasses->ConnectEvent(templateLoader);
+            }
+            {
+                RPISystem idle;
+                if (c.m_otherRuns)
+                {
+                    idle.Initialize({});
+                }
+                m_trace.Clear();
+                if (c.m_forTests)
+                {
+                    idle.InitializeSystemAssetsForTests();
+                }
+                else
+                {
+                    idle.InitializeSystemAssets();
+                }
+                EXPECT_FALSE(idle.IsInitialized()) << c.m_label << ": a system that is not running reports its asset services up";
+                EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "RPISystem: InitializeSystemAssets needs a started system; nothing is started" }))
+                    << c.m_label;
+                EXPECT_TRUE(m_trace.Asserts().empty()) << c.m_label << ": it tried to start what the running system holds";
+                EXPECT_EQ(templateLoads, 0) << c.m_label << ": the running system's pass templates were loaded again";
+                idle.SimulationTick();
+                idle.RenderTick();
+                EXPECT_EQ(idle.GetCurrentTick(), 0u) << c.m_label << ": a system that never started rendered a frame";
+                idle.Shutdown();
+            }
+            if (running)
+            {
+                EXPECT_EQ(VQ::RPI::RPISystemInterface::Get(), running.get()) << c.m_label;
+                running->Shutdown();
+            }
         }
     }
 } // namespace RpiTest

@@ -491,6 +491,135 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneFrameTest, AnEmptyTransientViewIsReportedAndLeftOutOfTheFrame)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ViewPtr shadowView = View::CreateView(VQ::Name("Shadow"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("Main", camera, { { "MainCamera", m_forward }, { "Cascade", m_shadow } });
+        m_mesh->m_onCollectTransientViews = [&](VQ::RPI::FeatureProcessor::TransientViewList& views)
+        {
+            views.emplace_back(VQ::Name("Cascade"), ViewPtr());
+            views.emplace_back(VQ::Name("Cascade"), shadowView);
+        };
+        m_trace.Clear();
+        m_scene->PrepareRender(JobPolicy::Serial, 0.5f);
+        std::vector<const View*> views;
+        for (const ViewPtr& view : m_scene->GetRenderPacket().m_views)
+        {
+            views.push_back(view.get());
+        }
+        EXPECT_EQ(views, (std::vector<const View*>{ camera.get(), shadowView.get() })) << "the frame keeps the processor's other view";
+        EXPECT_EQ(pipeline->GetViews(VQ::Name("Cascade")), (VQStd::vector<ViewPtr>{ shadowView }));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Scene: A feature processor listed an empty transient view for the view tag [Cascade]; it is left out" }));
+        EXPECT_EQ(SceneLog().Take().back(), "Scene.EndPrepareRender");
+    }
+
+    TEST_F(SceneFrameTest, ARenderOnTheScenesThreadSurvivesAProcessorThatEnablesOrDisablesOthers)
+    {
+        // Without workers the processors render on the scene's own thread, where they may change the scene as they
+        // do from their Simulate.
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(Scene&)> m_change;
+            std::vector<std::string> m_rendered;
+        };
+        const Case cases[] = {
+            { "the next one disabled", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("SkyProcessor")); }, { "MeshProcessor" } },
+            { "itself disabled", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("MeshProcessor")); },
+                { "MeshProcessor", "SkyProcessor" } },
+            { "one enabled", [](Scene& scene) { scene.EnableFeatureProcessor(VQ::Name("OtherSkyProcessor")); }, { "MeshProcessor", "SkyProcessor" } },
+        };
+        for (const Case& c : cases)
+        {
+            ScenePtr scene = Scene::CreateScene([] {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name("Changing");
+                descriptor.m_featureProcessorNames = { "MeshProcessor", "SkyProcessor" };
+                return descriptor;
+            }());
+            scene->Activate();
+            ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+            RenderPipelinePtr pipeline = CreateTaggedPipeline("Main", { { "MainCamera", m_forward } });
+            scene->AddRenderPipeline(pipeline);
+            pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            bool changed = false;
+            mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket&)
+            {
+                if (!std::exchange(changed, true))
+                {
+                    c.m_change(*scene);
+                }
+            };
+            SceneLog().Take();
+            scene->PrepareRender(JobPolicy::Serial, 1.0f);
+            std::vector<std::string> rendered;
+            for (const std::string& call : SceneLog().Take())
+            {
+                const std::size_t at = call.find(".Render");
+                if (at != std::string::npos)
+                {
+                    rendered.push_back(call.substr(0, at));
+                }
+            }
+            EXPECT_EQ(rendered, c.m_rendered) << c.m_what;
+            scene.reset();
+            SceneLog().Take();
+        }
+    }
+
+    TEST_F(SceneFrameTest, TheFrameEndOfAnInactiveSceneEndsItsPipelinesFrameButNoProcessors)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        RenderPipelinePtr pipeline = AddPipeline("Once", camera, { { "MainCamera", m_forward } });
+        pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
+        for (const bool wasActive : { false, true })
+        {
+            if (wasActive)
+            {
+                m_scene->Activate();
+                m_scene->Deactivate();
+                pipeline->SetRenderMode(RenderPipeline::RenderMode::NextTickOnly);
+            }
+            SceneLog().Take();
+            m_scene->OnFrameEnd();
+            EXPECT_TRUE(SceneLog().Take().empty()) << (wasActive ? "deactivated" : "never activated") << ": its processors were told";
+            EXPECT_EQ(pipeline->GetRenderMode(), RenderPipeline::RenderMode::Off);
+        }
+    }
+
+    TEST_F(SceneFrameTest, ASceneStoppedByAProcessorWhileItPreparesAFrameAsksItsProcessorsForNothingMore)
+    {
+        m_scene->Activate();
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        AddPipeline("Main", camera, { { "MainCamera", m_forward } });
+        // Stopped from the first processor's Render, or from its OnEndCulling.
+        for (const char* stoppingCall : { "Render 1", "OnEndCulling" })
+        {
+            m_scene->Activate();
+            bool stopped = false;
+            m_mesh->m_onCall = [&](const std::string& call)
+            {
+                if (call == stoppingCall && !std::exchange(stopped, true))
+                {
+                    m_scene->Deactivate();
+                }
+            };
+            SceneLog().Take();
+            m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+            m_mesh->m_onCall = nullptr;
+            const std::vector<std::string> calls = SceneLog().Take();
+            const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+            ASSERT_NE(deactivated, calls.end()) << stoppingCall;
+            const std::vector<std::string> after(deactivated, calls.end());
+            EXPECT_EQ(after, (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }))
+                << stoppingCall << ": a deactivated processor was asked to render or to end its culling";
+            EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u) << stoppingCall;
+        }
+    }
+
     TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)
     {
         class ActiveWithoutExecutor final : public VQ::Interface<VQ::TaskGraphActiveInterface>::Registrar

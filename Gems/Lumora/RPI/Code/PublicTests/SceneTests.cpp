@@ -326,6 +326,10 @@ namespace RpiTest
                 { "MeshProcessor", "SkyProcessor" } },
             { "disabled while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd", Act::Disable, Run::FrameEnd,
                 { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+            // A deactivated processor is not told that a frame ends.
+            { "the scene deactivated while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd",
+                Act::DeactivateTheScene, Run::FrameEnd, { "MeshProcessor.OnFrameEnd", "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" },
+                { "MeshProcessor", "SkyProcessor" } },
             // The new one comes after the walk began: this frame's end is not its to hear.
             { "disabled and enabled again while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd",
                 Act::DisableAndEnableAgain, Run::FrameEnd, { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate", "SkyProcessor.Activate" },

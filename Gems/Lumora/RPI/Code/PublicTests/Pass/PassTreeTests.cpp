@@ -200,3 +200,33 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // A removal asked for and then done directly is over: the pass that left is not removed again, and one added
+    // back meanwhile stays where it was put.
+    TEST_F(PassTreeTest, ARemovalDoneDirectlyIsNotDoneAgainByTheQueue)
+    {
+        for (const bool addedBack : { false, true })
+        {
+            SCOPED_TRACE(addedBack ? "added back" : "left alone");
+            if (addedBack)
+            {
+                SetUp(); // a fresh tree: the first case took the child out
+            }
+            m_child->QueueForRemoval();
+            m_tree.m_removePassList = { Ptr<Pass>(m_child.get()) };
+            m_parent->RemoveChild(Ptr<Pass>(m_child.get()));
+            if (addedBack)
+            {
+                m_parent->AddChild(Ptr<Pass>(m_child.get()), true);
+            }
+            m_trace.Clear();
+            m_tree.ProcessQueuedChanges();
+            EXPECT_EQ(m_child->GetParent(), addedBack ? m_parent.get() : nullptr) << "the pass added back was removed again";
+            EXPECT_EQ(m_parent->GetChildren().size(), addedBack ? 1u : 0u);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+            EXPECT_TRUE(m_tree.m_removePassList.empty());
+        }
+    }
+} // namespace RpiTest

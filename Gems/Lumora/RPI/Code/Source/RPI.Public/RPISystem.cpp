@@ -202,9 +202,25 @@ namespace VQ::RPI
         }
     }
 
+    bool RPISystem::CheckStartedForSystemAssets() const
+    {
+        // Without Initialize there are no devices, and beside a running system the services are that system's: the
+        // asset services would start on nothing or be refused one by one, yet the ticks would drive them as if up.
+        if (!m_registered)
+        {
+            VQ_Error("RPISystem", false, "InitializeSystemAssets needs a started system; nothing is started");
+            return false;
+        }
+        return true;
+    }
+
     void RPISystem::InitializeSystemAssets()
     {
         if (m_systemAssetsInitialized)
+        {
+            return;
+        }
+        if (!CheckStartedForSystemAssets())
         {
             return;
         }
@@ -253,6 +269,10 @@ namespace VQ::RPI
         if (m_systemAssetsInitialized)
         {
             VQ_Warning("RPISystem", false, "InitializeSystemAssets should only be called once'");
+            return;
+        }
+        if (!CheckStartedForSystemAssets())
+        {
             return;
         }
         m_rhiSystem.Init(nullptr);

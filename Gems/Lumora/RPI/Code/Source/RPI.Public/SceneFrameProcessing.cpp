@@ -266,6 +266,14 @@ namespace VQ::RPI
             }
             for (const auto& [tag, view] : transientViews)
             {
+                // A processor's list is its own code's: an empty entry would be culled, finalised and drawn into
+                // as a view, and read as one here.
+                if (!view)
+                {
+                    VQ_Error("Scene", false, "A feature processor listed an empty transient view for the view tag [%s]; it is left out",
+                        tag.GetCStr());
+                    continue;
+                }
                 // A view listed again (by another processor, for another pipeline, or persistent already) is prepared
                 // once: finalising its lists a second time would empty them, and two finalisations at once would race.
                 if (std::find(m_renderPacket.m_views.begin(), m_renderPacket.m_views.end(), view) == m_renderPacket.m_views.end())
@@ -288,6 +296,18 @@ namespace VQ::RPI
         {
             CollectDrawPacketsJobs();
         }
+        if (!m_activated)
+        {
+            // A processor rendering on this thread stopped the scene. What the processors drew before is
+            // finalised as ever, so that it is not left over for the views' next frame; the deactivated
+            // processors and culling scene are asked for nothing more.
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                view->FinalizeDrawListsJob(nullptr);
+            }
+            stopped();
+            return;
+        }
         m_cullingScene->EndCulling(*this, m_renderPacket.m_views);
         if (m_dynamicDrawSystem)
         {
@@ -303,7 +323,7 @@ namespace VQ::RPI
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
-            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), m_activated; });
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -325,6 +345,12 @@ namespace VQ::RPI
                     view->FinalizeDrawListsJob(nullptr);
                 }
             }
+        }
+        // Stopped from a processor's OnEndCulling: the lists are finalised all the same, and the frame ends as a
+        // stopped one.
+        if (stopped())
+        {
+            return;
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndPrepareRender");
@@ -393,10 +419,12 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "CollectDrawPacketsJobs");
         if (!VQ::JobContext::IsGlobalContextSet())
         {
-            // No job manager to run the jobs: the same steps, in order, on this thread.
-            for (const auto& featureProcessor : m_featureProcessors)
+            // No job manager to run the jobs: the same steps, in order, on this thread, where a processor may enable
+            // or disable processors from its Render as from its Simulate.
+            if (!ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.Render(m_renderPacket), m_activated; }))
             {
-                featureProcessor->Render(m_renderPacket);
+                // Stopped by a processor's Render: its culling scene is deactivated with it.
+                return;
             }
             m_cullingScene->BeginCulling(*this, m_renderPacket.m_views);
             for (const ViewPtr& view : m_renderPacket.m_views)
@@ -474,8 +502,12 @@ namespace VQ::RPI
         {
             pipeline->OnFrameEnd();
         }
-        // On the owner's thread: a processor may enable or disable others as its frame ends.
-        ForEachFeatureProcessor([](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
+        // On the owner's thread: a processor may enable or disable others as its frame ends, or stop the scene,
+        // whose processors, deactivated then or never activated, have no frame to end.
+        if (m_activated)
+        {
+            ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnFrameEnd(), m_activated; });
+        }
         for (const RenderPipelinePtr& pipeline : m_pipelines)
         {
             for (const auto& [tag, record] : pipeline->GetPipelineViews())

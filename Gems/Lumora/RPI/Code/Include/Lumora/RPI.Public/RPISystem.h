@@ -115,6 +115,8 @@ namespace VQ::RPI
 
         //! Asserts when the system assets are not initialised; true when they are.
         bool CheckSystemAssetsInitialized() const;
+        //! Reports, and answers false, when the system is not the running one its asset services would belong to.
+        bool CheckStartedForSystemAssets() const;
 
         VQStd::vector<std::unique_ptr<VQ::Data::AssetHandler>> m_systemAssetHandlers;
         bool m_frameGraphBuildSuspended = false;

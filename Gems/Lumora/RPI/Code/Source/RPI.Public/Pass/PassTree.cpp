@@ -60,7 +60,13 @@ namespace VQ::RPI
             PassUtils::SortPassListDescending(batch);
             for (const Ptr<Pass>& pass : batch)
             {
-                pass->RemoveFromParent();
+                // A pass that left its parent since it was queued (and may have been added back, or joined a
+                // pipeline) no longer waits for this removal: done again, it would take the pass out of where it
+                // was put since.
+                if (pass->GetQueueState() == PassQueueState::QueuedForRemoval)
+                {
+                    pass->RemoveFromParent();
+                }
             }
         }
         --t_removingTrees;
