@@ -278,6 +278,54 @@ namespace
         }
     }
 
+    // An operation put before the first one lies behind the step already taken: the walk goes on with the
+    // operation after the one just applied, which it must neither apply again nor skip. Appends to an array
+    // show an operation applied twice.
+    TEST_F(DomPatch, AStrategyThatPutsAnOperationInFrontGoesOnAfterTheOneJustApplied)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_frontPushes; // how many operations the strategy puts in front after the first step
+            bool m_clearFirst;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "one in front", 1, false, R"({"list":[1,2,3]})" },
+            { "two in front", 2, false, R"({"list":[1,2,3]})" },
+            { "cleared, then one in front", 1, true, R"({"list":[1]})" },
+        };
+        for (bool denormalize : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (denormalize ? ", denormalizing" : ""));
+                Patch patch = { PatchOperation::AddOperation(Path("/list/-"), Value(1)), PatchOperation::AddOperation(Path("/list/-"), Value(2)),
+                                PatchOperation::AddOperation(Path("/list/-"), Value(3)) };
+                int calls = 0;
+                const auto strategy = [&](PatchApplicationState&)
+                {
+                    if (calls++ == 0)
+                    {
+                        if (c.m_clearFirst)
+                        {
+                            patch.Clear();
+                        }
+                        for (int push = 0; push < c.m_frontPushes; ++push)
+                        {
+                            patch.PushFront(PatchOperation::AddOperation(Path("/list/-"), Value(0)));
+                        }
+                    }
+                };
+                Value target = Json(R"({"list":[]})");
+                const auto outcome = denormalize ? patch.ApplyInPlaceAndDenormalize(target, strategy) : patch.ApplyInPlace(target, strategy);
+                EXPECT_TRUE(outcome.IsSuccess());
+                EXPECT_EQ(Text(target), c.m_expected);
+                EXPECT_EQ(patch.Size(), (c.m_clearFirst ? 0u : 3u) + static_cast<std::size_t>(c.m_frontPushes));
+            }
+        }
+    }
+
     TEST_F(DomPatch, EmptyStrategyOrWriteCallbackIsReportedNotThrown)
     {
         const Patch patch = { PatchOperation::AddOperation(Path("/a"), Value(1)) };

@@ -794,16 +794,19 @@ namespace VQ::Dom
         state.m_target = &target;
         // Walked by position and checked against the size after every step: the strategy may change the patch (queue
         // a follow-up, drop the rest), which would leave an iterator into the operations pointing at freed storage.
+        // Operations it puts in front lie behind the step already taken; the walk moves past them.
         for (std::size_t index = 0; index < m_operations.size(); ++index)
         {
             const PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlace(target));
+            const std::size_t frontInsertions = m_frontInsertions;
             CallStrategy(strategy, state);
             if (!state.m_shouldContinue)
             {
                 break;
             }
+            index += m_frontInsertions - frontInsertions;
         }
         return state.m_outcome;
     }
@@ -818,11 +821,13 @@ namespace VQ::Dom
             PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlaceAndDenormalize(target));
+            const std::size_t frontInsertions = m_frontInsertions;
             CallStrategy(strategy, state);
             if (!state.m_shouldContinue)
             {
                 break;
             }
+            index += m_frontInsertions - frontInsertions;
         }
         return state.m_outcome;
     }

@@ -142,7 +142,11 @@ namespace VQ::Dom
 
         const OperationContainer& GetOperations() const { return m_operations; }
         void PushBack(PatchOperation op) { m_operations.push_back(std::move(op)); }
-        void PushFront(PatchOperation op) { m_operations.push_front(std::move(op)); }
+        void PushFront(PatchOperation op)
+        {
+            m_operations.push_front(std::move(op));
+            ++m_frontInsertions;
+        }
         void Pop();
         void Clear() { m_operations.clear(); }
 
@@ -170,5 +174,8 @@ namespace VQ::Dom
 
     private:
         OperationContainer m_operations;
+        //! Counts the operations ever put in front. An application walks by position, and a strategy that puts an
+        //! operation in front moves every later one back: this tells the walk by how much.
+        std::size_t m_frontInsertions = 0;
     };
 } // namespace VQ::Dom
