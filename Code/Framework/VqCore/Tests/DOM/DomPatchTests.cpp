@@ -4,6 +4,8 @@
 #include <VqCore/DOM/DomPatch.h>
 #include <VqCore/DOM/DomUtils.h>
 
+#include <memory>
+
 namespace
 {
     using VQ::Dom::Lifetime;
@@ -323,6 +325,31 @@ namespace
                 EXPECT_EQ(Text(target), c.m_expected);
                 EXPECT_EQ(patch.Size(), (c.m_clearFirst ? 0u : 3u) + static_cast<std::size_t>(c.m_frontPushes));
             }
+        }
+    }
+
+    // The strategy may end the patch's owner, and the patch with it: the application stops there, with what it
+    // has applied and combined so far, and touches nothing of the patch again.
+    TEST_F(DomPatch, AStrategyThatDestroysThePatchEndsTheApplication)
+    {
+        for (bool denormalize : { false, true })
+        {
+            SCOPED_TRACE(denormalize ? "denormalizing" : "in place");
+            auto patch = std::make_unique<Patch>(Patch{ PatchOperation::RemoveOperation(Path("/missing")),
+                                                        PatchOperation::AddOperation(Path("/b"), Value(2)) });
+            Patch* applied = patch.get();
+            int calls = 0;
+            const auto strategy = [&](PatchApplicationState&)
+            {
+                ++calls;
+                patch.reset();
+            };
+            Value target = Json(R"({"a":1})");
+            const auto outcome = denormalize ? applied->ApplyInPlaceAndDenormalize(target, strategy) : applied->ApplyInPlace(target, strategy);
+            EXPECT_EQ(calls, 1);
+            ASSERT_FALSE(outcome.IsSuccess());
+            EXPECT_EQ(std::string(outcome.GetError().c_str()), "Key not found in container");
+            EXPECT_EQ(Text(target), R"({"a":1})");
         }
     }
 

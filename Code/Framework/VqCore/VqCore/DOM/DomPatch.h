@@ -136,6 +136,12 @@ namespace VQ::Dom
 
         Patch() = default;
         Patch(std::initializer_list<PatchOperation> init);
+        // The walks of an application belong to the patch object, never to its copies.
+        Patch(const Patch& other);
+        Patch(Patch&& other) noexcept;
+        Patch& operator=(const Patch& other);
+        Patch& operator=(Patch&& other) noexcept;
+        ~Patch();
 
         bool operator==(const Patch& rhs) const;
         bool operator!=(const Patch& rhs) const { return !(*this == rhs); }
@@ -173,7 +179,17 @@ namespace VQ::Dom
         static VQ::Outcome<Patch, VQStd::string> CreateFromDomRepresentation(Value domValue);
 
     private:
+        //! One application in progress, on its caller's stack. A strategy may end the patch (its owner goes); the
+        //! destructor marks every walk still running so that none of them reads the patch again.
+        struct Walk
+        {
+            Walk* m_outer = nullptr;
+            bool m_patchEnded = false;
+        };
+        class WalkScope;
+
         OperationContainer m_operations;
+        mutable Walk* m_walks = nullptr;
         //! Counts the operations ever put in front. An application walks by position, and a strategy that puts an
         //! operation in front moves every later one back: this tells the walk by how much.
         std::size_t m_frontInsertions = 0;
