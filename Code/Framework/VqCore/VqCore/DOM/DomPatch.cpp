@@ -750,7 +750,7 @@ namespace VQ::Dom
     {
     }
 
-    Patch::Patch(Patch&& other) noexcept
+    Patch::Patch(Patch&& other) noexcept(std::is_nothrow_move_constructible_v<OperationContainer>)
         : m_operations(std::move(other.m_operations))
         , m_frontInsertions(other.m_frontInsertions)
     {
@@ -763,7 +763,7 @@ namespace VQ::Dom
         return *this;
     }
 
-    Patch& Patch::operator=(Patch&& other) noexcept
+    Patch& Patch::operator=(Patch&& other) noexcept(std::is_nothrow_move_assignable_v<OperationContainer>)
     {
         m_operations = std::move(other.m_operations);
         m_frontInsertions = other.m_frontInsertions;

@@ -13,6 +13,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <variant>
 
 namespace VQ::Dom
@@ -138,9 +139,9 @@ namespace VQ::Dom
         Patch(std::initializer_list<PatchOperation> init);
         // The walks of an application belong to the patch object, never to its copies.
         Patch(const Patch& other);
-        Patch(Patch&& other) noexcept;
+        Patch(Patch&& other) noexcept(std::is_nothrow_move_constructible_v<OperationContainer>);
         Patch& operator=(const Patch& other);
-        Patch& operator=(Patch&& other) noexcept;
+        Patch& operator=(Patch&& other) noexcept(std::is_nothrow_move_assignable_v<OperationContainer>);
         ~Patch();
 
         bool operator==(const Patch& rhs) const;
