@@ -328,6 +328,36 @@ namespace
         }
     }
 
+    // A patch assigned over the one being applied is walked on by position; what the assigned patch went
+    // through before (operations put in its front) is no shift of the walk.
+    TEST_F(DomPatch, AStrategyThatAssignsThePatchGoesOnByPosition)
+    {
+        for (bool denormalize : { false, true })
+        {
+            SCOPED_TRACE(denormalize ? "denormalizing" : "in place");
+            Patch patch = { PatchOperation::AddOperation(Path("/list/-"), Value(1)), PatchOperation::AddOperation(Path("/list/-"), Value(2)),
+                            PatchOperation::AddOperation(Path("/list/-"), Value(3)) };
+            int calls = 0;
+            const auto strategy = [&](PatchApplicationState&)
+            {
+                if (calls++ == 0)
+                {
+                    Patch replacement;
+                    for (int value : { 7, 8, 9 })
+                    {
+                        replacement.PushFront(PatchOperation::AddOperation(Path("/list/-"), Value(value)));
+                    }
+                    patch = replacement;
+                }
+            };
+            Value target = Json(R"({"list":[]})");
+            const auto outcome = denormalize ? patch.ApplyInPlaceAndDenormalize(target, strategy) : patch.ApplyInPlace(target, strategy);
+            EXPECT_TRUE(outcome.IsSuccess());
+            EXPECT_EQ(Text(target), R"({"list":[1,8,7]})");
+            EXPECT_EQ(calls, 3);
+        }
+    }
+
     // The strategy may end the patch's owner, and the patch with it: the application stops there, with what it
     // has applied and combined so far, and touches nothing of the patch again.
     TEST_F(DomPatch, AStrategyThatDestroysThePatchEndsTheApplication)

@@ -744,29 +744,27 @@ namespace VQ::Dom
     {
     }
 
+    // The count of operations put in front is this object's own history, told to its own walks only: a copy
+    // starts without any, and an assignment, which replaces the operations, leaves it as it is.
     Patch::Patch(const Patch& other)
         : m_operations(other.m_operations)
-        , m_frontInsertions(other.m_frontInsertions)
     {
     }
 
     Patch::Patch(Patch&& other) noexcept(std::is_nothrow_move_constructible_v<OperationContainer>)
         : m_operations(std::move(other.m_operations))
-        , m_frontInsertions(other.m_frontInsertions)
     {
     }
 
     Patch& Patch::operator=(const Patch& other)
     {
         m_operations = other.m_operations;
-        m_frontInsertions = other.m_frontInsertions;
         return *this;
     }
 
     Patch& Patch::operator=(Patch&& other) noexcept(std::is_nothrow_move_assignable_v<OperationContainer>)
     {
         m_operations = std::move(other.m_operations);
-        m_frontInsertions = other.m_frontInsertions;
         return *this;
     }
 
