@@ -335,6 +335,44 @@ namespace AssetManagerInstanceTests
 {
     using VQ::Data::AssetManager;
 
+    // The debug listener is whichever one the interface registry holds now: one that has left is told nothing
+    // more (it may be gone), and the one registered after it is told of every change and release.
+    TEST_F(AssetLoad, TheDebugListenerToldIsTheOneRegisteredNow)
+    {
+        struct Listener : IDebugAssetEvent
+        {
+            std::atomic<int> m_updates{ 0 };
+            std::atomic<int> m_releases{ 0 };
+            void AssetStatusUpdate(AssetId, AssetStatus) override { ++m_updates; }
+            void AssetReleased(AssetId) override { ++m_releases; }
+        };
+        const auto loadAndRelease = [this](const char* name, Listener& listener)
+        {
+            const AssetId id = AddTextAsset(name, "text");
+            {
+                Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+                ASSERT_TRUE(asset);
+                EXPECT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+            }
+            EXPECT_TRUE(DispatchUntil([&] { return listener.m_releases.load() > 0 && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        };
+
+        Listener first;
+        ASSERT_TRUE(VQ::Interface<IDebugAssetEvent>::Register(&first).IsSuccess());
+        loadAndRelease("first.txt", first);
+        EXPECT_GT(first.m_updates.load(), 0);
+        ASSERT_TRUE(VQ::Interface<IDebugAssetEvent>::Unregister(&first).IsSuccess());
+        const int toldFirst = first.m_updates.load() + first.m_releases.load();
+
+        Listener second;
+        ASSERT_TRUE(VQ::Interface<IDebugAssetEvent>::Register(&second).IsSuccess());
+        loadAndRelease("second.txt", second);
+        ASSERT_TRUE(VQ::Interface<IDebugAssetEvent>::Unregister(&second).IsSuccess());
+        EXPECT_EQ(first.m_updates.load() + first.m_releases.load(), toldFirst) << "a listener that had left was told";
+        EXPECT_GT(second.m_updates.load(), 0);
+        EXPECT_EQ(second.m_releases.load(), 1);
+    }
+
     TEST(AssetManagerInstance, ThreadsAskingForTheManagerSeeNoneUntilItIsMadeAndItUntilItIsGone)
     {
         // Loading jobs ask whether a manager exists from any thread; until one

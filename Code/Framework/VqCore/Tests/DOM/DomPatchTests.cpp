@@ -4,6 +4,8 @@
 #include <VqCore/DOM/DomPatch.h>
 #include <VqCore/DOM/DomUtils.h>
 
+#include <memory>
+
 namespace
 {
     using VQ::Dom::Lifetime;
@@ -275,6 +277,109 @@ namespace
                 EXPECT_TRUE(outcome.IsSuccess());
                 EXPECT_EQ(Text(target), c.m_expected);
             }
+        }
+    }
+
+    // An operation put before the first one lies behind the step already taken: the walk goes on with the
+    // operation after the one just applied, which it must neither apply again nor skip. Appends to an array
+    // show an operation applied twice.
+    TEST_F(DomPatch, AStrategyThatPutsAnOperationInFrontGoesOnAfterTheOneJustApplied)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_frontPushes; // how many operations the strategy puts in front after the first step
+            bool m_clearFirst;
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "one in front", 1, false, R"({"list":[1,2,3]})" },
+            { "two in front", 2, false, R"({"list":[1,2,3]})" },
+            { "cleared, then one in front", 1, true, R"({"list":[1]})" },
+        };
+        for (bool denormalize : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (denormalize ? ", denormalizing" : ""));
+                Patch patch = { PatchOperation::AddOperation(Path("/list/-"), Value(1)), PatchOperation::AddOperation(Path("/list/-"), Value(2)),
+                                PatchOperation::AddOperation(Path("/list/-"), Value(3)) };
+                int calls = 0;
+                const auto strategy = [&](PatchApplicationState&)
+                {
+                    if (calls++ == 0)
+                    {
+                        if (c.m_clearFirst)
+                        {
+                            patch.Clear();
+                        }
+                        for (int push = 0; push < c.m_frontPushes; ++push)
+                        {
+                            patch.PushFront(PatchOperation::AddOperation(Path("/list/-"), Value(0)));
+                        }
+                    }
+                };
+                Value target = Json(R"({"list":[]})");
+                const auto outcome = denormalize ? patch.ApplyInPlaceAndDenormalize(target, strategy) : patch.ApplyInPlace(target, strategy);
+                EXPECT_TRUE(outcome.IsSuccess());
+                EXPECT_EQ(Text(target), c.m_expected);
+                EXPECT_EQ(patch.Size(), (c.m_clearFirst ? 0u : 3u) + static_cast<std::size_t>(c.m_frontPushes));
+            }
+        }
+    }
+
+    // A patch assigned over the one being applied is walked on by position; what the assigned patch went
+    // through before (operations put in its front) is no shift of the walk.
+    TEST_F(DomPatch, AStrategyThatAssignsThePatchGoesOnByPosition)
+    {
+        for (bool denormalize : { false, true })
+        {
+            SCOPED_TRACE(denormalize ? "denormalizing" : "in place");
+            Patch patch = { PatchOperation::AddOperation(Path("/list/-"), Value(1)), PatchOperation::AddOperation(Path("/list/-"), Value(2)),
+                            PatchOperation::AddOperation(Path("/list/-"), Value(3)) };
+            int calls = 0;
+            const auto strategy = [&](PatchApplicationState&)
+            {
+                if (calls++ == 0)
+                {
+                    Patch replacement;
+                    for (int value : { 7, 8, 9 })
+                    {
+                        replacement.PushFront(PatchOperation::AddOperation(Path("/list/-"), Value(value)));
+                    }
+                    patch = replacement;
+                }
+            };
+            Value target = Json(R"({"list":[]})");
+            const auto outcome = denormalize ? patch.ApplyInPlaceAndDenormalize(target, strategy) : patch.ApplyInPlace(target, strategy);
+            EXPECT_TRUE(outcome.IsSuccess());
+            EXPECT_EQ(Text(target), R"({"list":[1,8,7]})");
+            EXPECT_EQ(calls, 3);
+        }
+    }
+
+    // The strategy may end the patch's owner, and the patch with it: the application stops there, with what it
+    // has applied and combined so far, and touches nothing of the patch again.
+    TEST_F(DomPatch, AStrategyThatDestroysThePatchEndsTheApplication)
+    {
+        for (bool denormalize : { false, true })
+        {
+            SCOPED_TRACE(denormalize ? "denormalizing" : "in place");
+            auto patch = std::make_unique<Patch>(Patch{ PatchOperation::RemoveOperation(Path("/missing")),
+                                                        PatchOperation::AddOperation(Path("/b"), Value(2)) });
+            Patch* applied = patch.get();
+            int calls = 0;
+            const auto strategy = [&](PatchApplicationState&)
+            {
+                ++calls;
+                patch.reset();
+            };
+            Value target = Json(R"({"a":1})");
+            const auto outcome = denormalize ? applied->ApplyInPlaceAndDenormalize(target, strategy) : applied->ApplyInPlace(target, strategy);
+            EXPECT_EQ(calls, 1);
+            ASSERT_FALSE(outcome.IsSuccess());
+            EXPECT_EQ(std::string(outcome.GetError().c_str()), "Key not found in container");
+            EXPECT_EQ(Text(target), R"({"a":1})");
         }
     }
 

@@ -21,9 +21,23 @@ namespace
     TEST(VqCoreModule, ListsTheCoreDescriptorsAndRequiredSystemComponentsInTheirOrder)
     {
         VQ::VqCoreModule module;
-        EXPECT_EQ(Names(module.GetComponentDescriptors()), (std::vector<std::string>{ "StreamerComponent", "VQ::JobManagerComponent", "JsonSystemComponent", "VQ::AssetManagerComponent", "UserSettingsComponent", "SliceComponent",
+        EXPECT_EQ(Names(module.GetComponentDescriptors()), (std::vector<std::string>{ "StreamerComponent", "VQ::JobManagerComponent", "JsonSystemComponent", "AssetManagerComponent", "UserSettingsComponent", "SliceComponent",
                                                                "SliceSystemComponent", "SliceMetadataInfoComponent", "LoggerSystemComponent",
                                                                "EventSchedulerSystemComponent", "VQ::TaskGraphSystemComponent", "ScriptSystemComponent" }));
+        // The names are compared as they stand (two carry the namespace), and each goes with its type id.
+        const char* const typeIds[] = { "{DA47D715-2710-49E2-BC94-EF81C311D89C}", "{CAE3A025-FAC9-4537-B39E-0A800A2326DF}",
+                                        "{3C2C7234-9512-4E24-86F0-C40865D7EECE}", "{D5A73BCC-0098-4D1E-8FE4-C86101E374AC}",
+                                        "{A316662A-6C3E-43E6-BC61-4B375D0D83B4}", "{AFD304E4-1773-47C8-855A-8B622398934F}",
+                                        "{1712C054-1C84-4995-BA06-AFE99CCFE08B}", "{25EE4D75-8A17-4449-81F4-E561005BAABD}",
+                                        "{56746640-9258-4D41-B255-663737493811}", "{7D902EAC-A382-4530-8DE2-E7A3D7985DF9}",
+                                        "{5D56B829-1FEB-43D5-A0BD-E33C0497EFE2}", "{EE57B2C2-4CF4-4CC1-9BA0-88F3BB298B2B}" };
+        const auto& descriptors = module.GetComponentDescriptors();
+        ASSERT_EQ(descriptors.size(), std::size(typeIds));
+        for (std::size_t index = 0; index < descriptors.size(); ++index)
+        {
+            ASSERT_NE(descriptors[index], nullptr) << index;
+            EXPECT_EQ(descriptors[index]->GetUuid(), VQ::Uuid::CreateString(typeIds[index])) << descriptors[index]->GetName();
+        }
         const VQStd::vector<VQ::Uuid> required = module.GetRequiredSystemComponents();
         ASSERT_EQ(required.size(), 3u);
         EXPECT_EQ(required[0], VQ::Uuid::CreateString("{56746640-9258-4D41-B255-663737493811}"));

@@ -213,4 +213,31 @@ namespace
             EXPECT_EQ(probe.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure) << "the library stayed loaded";
         }
     }
+
+    // bzip2's library has no initialise entry point. A load that requires one is refused, and its refusal undoes
+    // only what it opened itself: a library the handle already had open stays open.
+    TEST(DynamicModuleHandle, ALoadRefusedForAMissingEntryPointClosesOnlyWhatItOpened)
+    {
+        VqTest::RecordingTrace trace;
+        Handle handle(LibraryNotYetLoaded, false);
+        Handle probe(LibraryNotYetLoaded, false);
+
+        EXPECT_FALSE(handle.Load(Handle::RequireInitializeEntry));
+        EXPECT_FALSE(handle.IsOpen());
+        EXPECT_EQ(probe.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure) << "the refused load left the library loaded";
+
+        ASSERT_TRUE(handle.Load(Handle::None));
+        EXPECT_FALSE(handle.Load(Handle::RequireInitializeEntry));
+        EXPECT_TRUE(handle.IsOpen());
+        EXPECT_NE(handle.FindSymbol("BZ2_bzlibVersion"), nullptr);
+        EXPECT_TRUE(handle.Unload());
+        EXPECT_EQ(probe.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure) << "the library stayed loaded";
+
+        const auto errors = trace.Messages("error");
+        ASSERT_EQ(errors.size(), 2u);
+        for (const auto& error : errors)
+        {
+            EXPECT_NE(error.find("Unable to locate required entry point 'InitializeDynamicModule'"), std::string::npos) << error;
+        }
+    }
 } // namespace

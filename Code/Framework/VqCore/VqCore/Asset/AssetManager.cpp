@@ -65,6 +65,13 @@ namespace VQ::Data
         {
             return asset.GetHint().empty() ? VQStd::string("<unknown>") : asset.GetHint();
         }
+
+        // Asked of the registry at every report: a listener that has left may be gone, and a kept pointer would
+        // tell a freed object, while a listener registered later would never hear anything.
+        IDebugAssetEvent* DebugListener()
+        {
+            return ::VQ::Interface<IDebugAssetEvent>::Get();
+        }
     } // namespace
 
     bool AssetManager::Create(const Descriptor& desc)
@@ -115,7 +122,6 @@ namespace VQ::Data
     AssetManager::AssetManager(const Descriptor&)
         : m_mainThreadId(std::this_thread::get_id())
     {
-        m_debugAssetEvents = ::VQ::Interface<IDebugAssetEvent>::Get();
         AssetManagerBus::Handler::BusConnect();
     }
 
@@ -554,7 +560,7 @@ namespace VQ::Data
         {
             return;
         }
-        if (IDebugAssetEvent* debugEvents = m_debugAssetEvents.load(std::memory_order_acquire))
+        if (IDebugAssetEvent* debugEvents = DebugListener())
         {
             debugEvents->AssetReleased(assetId);
         }
@@ -679,13 +685,7 @@ namespace VQ::Data
 
     void AssetManager::UpdateDebugStatus(const Asset<AssetData>& asset)
     {
-        IDebugAssetEvent* debugEvents = m_debugAssetEvents.load(std::memory_order_acquire);
-        if (!debugEvents)
-        {
-            debugEvents = ::VQ::Interface<IDebugAssetEvent>::Get();
-            m_debugAssetEvents.store(debugEvents, std::memory_order_release);
-        }
-        if (debugEvents)
+        if (IDebugAssetEvent* debugEvents = DebugListener())
         {
             debugEvents->AssetStatusUpdate(asset.GetId(), asset.GetStatus());
         }

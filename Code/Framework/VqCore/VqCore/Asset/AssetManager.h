@@ -194,8 +194,6 @@ namespace VQ::Data
         VQStd::unordered_map<AssetContainer*, std::shared_ptr<AssetContainer>> m_ownedAssetContainers;
         std::unordered_multimap<AssetId, AssetContainer*> m_ownedAssetContainerLookup;
         std::thread::id m_mainThreadId;
-        //! Found late by whichever thread first reports a status; read by all of them.
-        std::atomic<IDebugAssetEvent*> m_debugAssetEvents{ nullptr };
         s32 m_creationTokenGenerator = 0;
         VQStd::unordered_map<AssetId, Asset<AssetData>> m_reloads;
         //! Expires with the manager: work queued on the asset bus sees from it that a listener it called let

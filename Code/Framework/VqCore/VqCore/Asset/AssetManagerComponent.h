@@ -16,7 +16,7 @@ namespace VQ
         , public SystemTickBus::Handler
     {
     public:
-        VQ_COMPONENT(VQ::AssetManagerComponent, "{D5A73BCC-0098-4D1E-8FE4-C86101E374AC}", Component)
+        VQ_COMPONENT(AssetManagerComponent, "{D5A73BCC-0098-4D1E-8FE4-C86101E374AC}", Component)
 
         static void Reflect(ReflectContext* context);
         static void GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided);

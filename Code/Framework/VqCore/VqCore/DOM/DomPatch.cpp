@@ -744,6 +744,65 @@ namespace VQ::Dom
     {
     }
 
+    // The count of operations put in front is this object's own history, told to its own walks only: a copy
+    // starts without any, and an assignment, which replaces the operations, leaves it as it is.
+    Patch::Patch(const Patch& other)
+        : m_operations(other.m_operations)
+    {
+    }
+
+    Patch::Patch(Patch&& other) noexcept(std::is_nothrow_move_constructible_v<OperationContainer>)
+        : m_operations(std::move(other.m_operations))
+    {
+    }
+
+    Patch& Patch::operator=(const Patch& other)
+    {
+        m_operations = other.m_operations;
+        return *this;
+    }
+
+    Patch& Patch::operator=(Patch&& other) noexcept(std::is_nothrow_move_assignable_v<OperationContainer>)
+    {
+        m_operations = std::move(other.m_operations);
+        return *this;
+    }
+
+    Patch::~Patch()
+    {
+        for (Walk* walk = m_walks; walk; walk = walk->m_outer)
+        {
+            walk->m_patchEnded = true;
+        }
+    }
+
+    // Registers one walk with the patch for as long as it runs, unless the patch ended under it.
+    class Patch::WalkScope
+    {
+    public:
+        explicit WalkScope(const Patch& patch)
+            : m_patch(patch)
+        {
+            m_walk.m_outer = patch.m_walks;
+            patch.m_walks = &m_walk;
+        }
+        ~WalkScope()
+        {
+            if (!m_walk.m_patchEnded)
+            {
+                m_patch.m_walks = m_walk.m_outer;
+            }
+        }
+        WalkScope(const WalkScope&) = delete;
+        WalkScope& operator=(const WalkScope&) = delete;
+
+        bool PatchEnded() const { return m_walk.m_patchEnded; }
+
+    private:
+        const Patch& m_patch;
+        Walk m_walk;
+    };
+
     bool Patch::operator==(const Patch& rhs) const
     {
         return m_operations.size() == rhs.m_operations.size() && std::equal(m_operations.begin(), m_operations.end(), rhs.m_operations.begin());
@@ -792,18 +851,27 @@ namespace VQ::Dom
         PatchApplicationState state;
         state.m_patch = this;
         state.m_target = &target;
+        const WalkScope walk(*this);
         // Walked by position and checked against the size after every step: the strategy may change the patch (queue
         // a follow-up, drop the rest), which would leave an iterator into the operations pointing at freed storage.
+        // Operations it puts in front lie behind the step already taken; the walk moves past them.
         for (std::size_t index = 0; index < m_operations.size(); ++index)
         {
             const PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlace(target));
+            const std::size_t frontInsertions = m_frontInsertions;
             CallStrategy(strategy, state);
+            if (walk.PatchEnded())
+            {
+                // The strategy ended the patch: what has been applied stays, and nothing of the patch is read again.
+                return state.m_outcome;
+            }
             if (!state.m_shouldContinue)
             {
                 break;
             }
+            index += m_frontInsertions - frontInsertions;
         }
         return state.m_outcome;
     }
@@ -813,16 +881,24 @@ namespace VQ::Dom
         PatchApplicationState state;
         state.m_patch = this;
         state.m_target = &target;
+        const WalkScope walk(*this);
         for (std::size_t index = 0; index < m_operations.size(); ++index)
         {
             PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlaceAndDenormalize(target));
+            const std::size_t frontInsertions = m_frontInsertions;
             CallStrategy(strategy, state);
+            if (walk.PatchEnded())
+            {
+                // The strategy ended the patch: what has been applied stays, and nothing of the patch is read again.
+                return state.m_outcome;
+            }
             if (!state.m_shouldContinue)
             {
                 break;
             }
+            index += m_frontInsertions - frontInsertions;
         }
         return state.m_outcome;
     }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <variant>
 
 namespace VQ::Dom
@@ -136,13 +137,23 @@ namespace VQ::Dom
 
         Patch() = default;
         Patch(std::initializer_list<PatchOperation> init);
+        // The walks of an application belong to the patch object, never to its copies.
+        Patch(const Patch& other);
+        Patch(Patch&& other) noexcept(std::is_nothrow_move_constructible_v<OperationContainer>);
+        Patch& operator=(const Patch& other);
+        Patch& operator=(Patch&& other) noexcept(std::is_nothrow_move_assignable_v<OperationContainer>);
+        ~Patch();
 
         bool operator==(const Patch& rhs) const;
         bool operator!=(const Patch& rhs) const { return !(*this == rhs); }
 
         const OperationContainer& GetOperations() const { return m_operations; }
         void PushBack(PatchOperation op) { m_operations.push_back(std::move(op)); }
-        void PushFront(PatchOperation op) { m_operations.push_front(std::move(op)); }
+        void PushFront(PatchOperation op)
+        {
+            m_operations.push_front(std::move(op));
+            ++m_frontInsertions;
+        }
         void Pop();
         void Clear() { m_operations.clear(); }
 
@@ -169,6 +180,19 @@ namespace VQ::Dom
         static VQ::Outcome<Patch, VQStd::string> CreateFromDomRepresentation(Value domValue);
 
     private:
+        //! One application in progress, on its caller's stack. A strategy may end the patch (its owner goes); the
+        //! destructor marks every walk still running so that none of them reads the patch again.
+        struct Walk
+        {
+            Walk* m_outer = nullptr;
+            bool m_patchEnded = false;
+        };
+        class WalkScope;
+
         OperationContainer m_operations;
+        mutable Walk* m_walks = nullptr;
+        //! Counts the operations ever put in front. An application walks by position, and a strategy that puts an
+        //! operation in front moves every later one back: this tells the walk by how much.
+        std::size_t m_frontInsertions = 0;
     };
 } // namespace VQ::Dom

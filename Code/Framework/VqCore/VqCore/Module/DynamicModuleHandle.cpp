@@ -21,6 +21,7 @@ namespace VQ
 
     bool DynamicModuleHandle::Load(u32 loadFlags)
     {
+        const bool wasOpen = IsOpen();
         if (OpenLibrary(loadFlags) == LoadStatus::LoadFailure)
         {
             return false;
@@ -43,7 +44,11 @@ namespace VQ
             return true;
         }
         VQ_Error("Module", false, "Unable to locate required entry point '%s' within module '%s'.", InitializeEntry, m_fileName.c_str());
-        Unload();
+        // Only what this call opened is closed again: an earlier load of the handle still stands.
+        if (!wasOpen)
+        {
+            Unload();
+        }
         return false;
     }
 
