@@ -46,32 +46,37 @@ namespace
             return RoughnessType(MaterialShader(Layout({ Bool("o_fog", 0, 0) }), {}, withSamplers));
         }
 
-        //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers.
-        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout()
+        //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers;
+        //! a layout of another build may list other buffers first, or lack the index buffer.
+        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout(
+            std::vector<const char*> buffers = { "m_materialTypeBufferIndices" })
         {
             auto srg = VQ::RHI::ShaderResourceGroupLayout::Create();
             srg->SetName(VQ::Name("SceneMaterialSrg"));
             srg->SetBindingSlot(2);
-            srg->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name("m_materialTypeBufferIndices"),
-                VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Typed, 1, 4, 0, 1));
+            for (std::size_t i = 0; i < buffers.size(); ++i)
+            {
+                srg->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name(buffers[i]), VQ::RHI::ShaderInputBufferAccess::Read,
+                    VQ::RHI::ShaderInputBufferType::Typed, 1, 4, static_cast<uint32_t>(i), 1));
+            }
             srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_nullTextureIndex"), 0, 4, 0, 1));
             srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), MaterialSystem::MaxSceneSamplers, 1, 1));
             return srg;
         }
 
         //! The scene material SRG shader, found by the material system under its product path.
-        Asset<ShaderAsset> AddSceneShader()
+        Asset<ShaderAsset> AddSceneShader(VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> srg = SceneSrgLayout())
         {
-            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), srg);
             m_catalog->AddAt(shader.GetId(), "shaders/scenematerialsrg.vqshader", (m_folder / "scenematerialsrg.vqshader").string(),
                 ShaderAsset::RTTI_Type());
             return shader;
         }
 
         //! A type whose material SRG is the scene SRG's layout, with a float property.
-        Asset<MaterialTypeAsset> SharedType()
+        Asset<MaterialTypeAsset> SharedType(VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> srg = SceneSrgLayout())
         {
-            return RoughnessType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout()));
+            return RoughnessType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), srg));
         }
 
         //! A type of the one shader with a float property "roughness" connected to its shader parameter.
@@ -590,6 +595,49 @@ namespace
         EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get())
             << "shaders reading the re-created scene SRG find no parameter buffers";
     }
+
+    //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.
+    struct SceneBuildsCase
+    {
+        const char* m_name;
+        std::vector<const char*> m_before;
+        std::vector<const char*> m_after;
+
+        friend void PrintTo(const SceneBuildsCase& c, std::ostream* os) { *os << c.m_name; }
+    };
+
+    class MaterialSystemSceneRebuildTest
+        : public MaterialSystemTest
+        , public ::testing::WithParamInterface<SceneBuildsCase>
+    {
+    };
+
+    TEST_P(MaterialSystemSceneRebuildTest, TheTypeBufferIndicesGoWhereTheRebuiltLayoutHasThem)
+    {
+        const SceneBuildsCase& c = GetParam();
+        const Asset<ShaderAsset> scene = AddSceneShader(SceneSrgLayout(c.m_before));
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType(SceneSrgLayout(c.m_before)))));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> indices = m_materialSystem->GetMaterialTypeBufferIndicesBuffer();
+        ASSERT_TRUE(indices);
+
+        const Asset<ShaderAsset> rebuilt = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout(c.m_after));
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(rebuilt));
+        const Instance<ShaderResourceGroup> after = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(after);
+        m_materialSystem->Compile();
+        EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get())
+            << "shaders reading the rebuilt scene SRG find no parameter buffers";
+        EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_lightBuffer"))).get(), nullptr)
+            << "the index buffer went to the input that held it in the first build";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(SceneShaderBuilds, MaterialSystemSceneRebuildTest,
+        ::testing::Values(
+            SceneBuildsCase{ "AnotherBufferNowComesFirst", { "m_materialTypeBufferIndices" }, { "m_lightBuffer", "m_materialTypeBufferIndices" } },
+            SceneBuildsCase{ "TheFirstBuildHadNoIndexBuffer", { "m_lightBuffer" }, { "m_lightBuffer", "m_materialTypeBufferIndices" } }),
+        [](const ::testing::TestParamInfo<SceneBuildsCase>& info) { return std::string(info.param.m_name); });
 
     TEST_F(MaterialSystemTest, AMaterialMadeBeforeASceneShaderReloadBindsTheNewSrgWithTheSamplersRegisteredAfterIt)
     {

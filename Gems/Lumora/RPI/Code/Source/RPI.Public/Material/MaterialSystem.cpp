@@ -212,6 +212,10 @@ namespace VQ::RPI
             return;
         }
         m_sceneMaterialSrg = ShaderResourceGroup::Create(m_sceneMaterialSrgShaderAsset, SceneMaterialSrgName());
+        // The inputs were looked up in the group this one replaces: a rebuilt shader may have moved them, added or
+        // dropped them, and a cached index would bind the type buffer indices to whatever input now has that index.
+        m_materialTypeBufferIndicesIndex.Reset();
+        m_sceneNullTextureIndex.Reset();
         if (!m_sceneMaterialSrg)
         {
             return;
