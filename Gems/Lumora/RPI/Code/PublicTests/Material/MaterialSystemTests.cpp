@@ -596,6 +596,37 @@ namespace
             << "shaders reading the re-created scene SRG find no parameter buffers";
     }
 
+    // A rebuild of the scene shader that has no scene SRG (an edit half done), then one that has it again: a material
+    // of a shared type that registered in between must end up drawing with the scene SRG like the others.
+    TEST_F(MaterialSystemTest, AMaterialRegisteredWhileTheRebuiltSceneShaderHadNoSrgJoinsTheSceneSrgLater)
+    {
+        const Asset<ShaderAsset> scene = AddSceneShader();
+        const Asset<MaterialTypeAsset> type = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+
+        auto noSceneSrg = SceneSrgLayout();
+        noSceneSrg->SetName(VQ::Name("SomeOtherSrg"));
+        const Asset<ShaderAsset> broken = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), noSceneSrg);
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(broken));
+        const Instance<Material> between = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(between);
+        m_materialSystem->Compile();
+
+        const Asset<ShaderAsset> mended = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(mended));
+        m_materialSystem->Compile();
+        const Instance<ShaderResourceGroup> sceneSrg = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(sceneSrg);
+        for (const Instance<Material>& material : { first, between })
+        {
+            EXPECT_EQ(material->GetShaderResourceGroup().get(), sceneSrg.get());
+            EXPECT_EQ(material->GetRHIShaderResourceGroup(), sceneSrg->GetRHIShaderResourceGroup());
+            EXPECT_TRUE(material->GetMaterialShaderParameter()) << "the material's parameters reach no buffer";
+        }
+    }
+
     //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.
     struct SceneBuildsCase
     {

@@ -211,15 +211,19 @@ namespace VQ::RPI
         {
             return;
         }
-        m_sceneMaterialSrg = ShaderResourceGroup::Create(m_sceneMaterialSrgShaderAsset, SceneMaterialSrgName());
+        Data::Instance<ShaderResourceGroup> created = ShaderResourceGroup::Create(m_sceneMaterialSrgShaderAsset, SceneMaterialSrgName());
+        if (!created)
+        {
+            // A rebuild without the group (a shader edit half done) keeps the group in use: dropped, the materials of
+            // shared types registering until the next good rebuild would get no group and no shader parameters, and
+            // nothing would hand them any later.
+            return;
+        }
+        m_sceneMaterialSrg = std::move(created);
         // The inputs were looked up in the group this one replaces: a rebuilt shader may have moved them, added or
         // dropped them, and a cached index would bind the type buffer indices to whatever input now has that index.
         m_materialTypeBufferIndicesIndex.Reset();
         m_sceneNullTextureIndex.Reset();
-        if (!m_sceneMaterialSrg)
-        {
-            return;
-        }
         // A new group starts empty: left to the next registration or release, one made by a reload of its shader
         // would be bound without the type buffer indices and the null texture for as long as no material came or went.
         m_parameterBuffersDirty = true;
