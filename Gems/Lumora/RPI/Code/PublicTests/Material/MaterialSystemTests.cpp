@@ -627,6 +627,66 @@ namespace
         }
     }
 
+    // A material type rebuilt under the same asset id with its shader parameters moved, while a material of the earlier
+    // build is still registered: a material initialised again from the rebuilt type must be laid out by the rebuild,
+    // and the earlier material keeps its own layout until it goes.
+    TEST_F(MaterialSystemTest, AMaterialOfARebuiltTypeIsLaidOutByTheRebuildWhileTheEarlierBuildIsInUse)
+    {
+        const VQ::Data::AssetId typeId(VQ::Uuid::CreateName("a rebuilt material type"), 0);
+        const Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const auto build = [&](std::vector<const char*> properties)
+        {
+            MaterialTypeAssetCreator creator;
+            creator.Begin(typeId);
+            creator.AddShader(shader);
+            for (const char* property : properties)
+            {
+                creator.BeginMaterialProperty(VQ::Name(property), DataType::Float);
+                creator.ConnectMaterialPropertyToShaderParameter(VQ::Name(property));
+                creator.EndMaterialProperty();
+            }
+            creator.SetMaterialShaderParameterLayout(creator.CreateMaterialShaderParameterLayout());
+            creator.UpdateShaderParameterConnections();
+            Asset<MaterialTypeAsset> type;
+            EXPECT_TRUE(creator.End(type));
+            m_types.push_back(type);
+            return type;
+        };
+        const auto floatOf = [](const std::vector<uint8_t>& bytes)
+        {
+            float value = -1.0f;
+            if (bytes.size() == sizeof(value))
+            {
+                std::memcpy(&value, bytes.data(), sizeof(value));
+            }
+            return value;
+        };
+        const Asset<MaterialTypeAsset> first = build({ "roughness" });
+        Instance<Material> earlier = Material::Create(MaterialOf(first, { { "roughness", MaterialPropertyValue(0.75f) } }));
+        const Instance<Material> again = Keep(Material::Create(MaterialOf(first)));
+        ASSERT_TRUE(earlier && again);
+
+        const Asset<MaterialTypeAsset> rebuilt = build({ "metallic", "extra", "roughness" });
+        const Asset<MaterialAsset> fromRebuilt = MaterialOf(rebuilt, { { "roughness", MaterialPropertyValue(0.5f) }, { "extra", MaterialPropertyValue(0.25f) } });
+        ASSERT_EQ(again->Init(*fromRebuilt.Get()), VQ::RHI::ResultCode::Success);
+        EXPECT_TRUE(again->Compile());
+        EXPECT_TRUE(earlier->Compile());
+        m_materialSystem->Compile();
+
+        EXPECT_EQ(floatOf(ParameterBytes(*again, *rebuilt.Get(), "roughness")), 0.5f);
+        EXPECT_EQ(floatOf(ParameterBytes(*again, *rebuilt.Get(), "extra")), 0.25f);
+        EXPECT_EQ(floatOf(ParameterBytes(*earlier, *first.Get(), "roughness")), 0.75f);
+        EXPECT_NE(again->GetMaterialTypeId(), earlier->GetMaterialTypeId());
+
+        // The earlier build goes with its last material; the rebuild's type is still found by the asset's id.
+        const int32_t rebuiltType = again->GetMaterialTypeId();
+        earlier = nullptr;
+        const Instance<Material> later = Keep(Material::Create(MaterialOf(rebuilt)));
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->GetMaterialTypeId(), rebuiltType);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.
     struct SceneBuildsCase
     {

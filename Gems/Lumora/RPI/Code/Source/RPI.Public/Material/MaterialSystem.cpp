@@ -24,6 +24,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -57,6 +59,27 @@ namespace VQ::RPI
         {
             const RHI::RHISystemInterface* rhi = RHI::RHISystemInterface::Get();
             return rhi ? rhi->GetDeviceCount() : 0;
+        }
+
+        //! Whether the layout copy a type entry keeps places every member where the layout a material now brings
+        //! does: a type asset rebuilt under the same id may have moved, added or dropped members.
+        bool SameParameterLayout(const MaterialShaderParameterLayout* kept, const MaterialShaderParameterLayout& current)
+        {
+            if (kept == nullptr)
+            {
+                return false;
+            }
+            const auto same = [](const MaterialShaderParameterDescriptor& a, const MaterialShaderParameterDescriptor& b)
+            {
+                return a.m_name == b.m_name && a.m_typeName == b.m_typeName &&
+                    a.m_structuredBufferBinding.m_elementSize == b.m_structuredBufferBinding.m_elementSize &&
+                    a.m_structuredBufferBinding.m_elementCount == b.m_structuredBufferBinding.m_elementCount &&
+                    a.m_structuredBufferBinding.m_offset == b.m_structuredBufferBinding.m_offset && a.m_srgInputIndex == b.m_srgInputIndex &&
+                    a.m_isBindlessReadIndex == b.m_isBindlessReadIndex && a.m_isPseudoparam == b.m_isPseudoparam;
+            };
+            const auto& keptDescriptors = kept->GetDescriptors();
+            const auto& currentDescriptors = current.GetDescriptors();
+            return std::equal(keptDescriptors.begin(), keptDescriptors.end(), currentDescriptors.begin(), currentDescriptors.end(), same);
         }
 
         //! Every device's bindless read index of the view, as a per-device 32-bit constant.
@@ -277,9 +300,15 @@ namespace VQ::RPI
         const Data::Asset<MaterialTypeAsset>& typeAsset = material->GetAsset()->GetMaterialTypeAsset();
         const MaterialTypeAsset* materialType = typeAsset.Get();
 
+        const MaterialShaderParameterLayout noLayout;
+        const MaterialShaderParameterLayout& parameterLayout = materialType ? materialType->GetMaterialShaderParameterLayout() : noLayout;
         int32_t typeId = -1;
         const auto known = m_materialTypeIds.find(typeAsset.GetId());
-        if (known != m_materialTypeIds.end())
+        // A type asset rebuilt with other shader parameters while materials of its earlier build are registered is a
+        // type of its own: those materials' parameters follow the earlier layout copy, which must stay as it is, and
+        // the new build's materials must not be laid out by it.
+        if (known != m_materialTypeIds.end() &&
+            SameParameterLayout(m_materialTypeData[static_cast<std::size_t>(known->second)].m_shaderParameterLayout.get(), parameterLayout))
         {
             typeId = known->second;
         }
@@ -287,13 +316,12 @@ namespace VQ::RPI
         {
             typeId = m_materialTypeIdPool.Allocate();
             m_materialTypeData.resize(static_cast<std::size_t>(m_materialTypeIdPool.GetNextId()));
-            m_materialTypeIds.emplace(typeAsset.GetId(), typeId);
+            m_materialTypeIds.insert_or_assign(typeAsset.GetId(), typeId);
             MaterialTypeData& type = m_materialTypeData[static_cast<std::size_t>(typeId)];
             type.m_materialTypeAssetId = typeAsset.GetId();
             type.m_materialTypeAssetHint = typeAsset.GetHint();
             type.m_valid = true;
-            type.m_shaderParameterLayout = std::make_unique<MaterialShaderParameterLayout>(
-                materialType ? materialType->GetMaterialShaderParameterLayout() : MaterialShaderParameterLayout());
+            type.m_shaderParameterLayout = std::make_unique<MaterialShaderParameterLayout>(parameterLayout);
             const MaterialTypeAsset::SrgLayoutPtr* srgLayout = materialType ? &materialType->GetMaterialSrgLayout() : nullptr;
             type.m_usesSceneMaterialSrg = srgLayout && *srgLayout && m_sceneMaterialSrg && m_sceneMaterialSrg->GetLayout() &&
                 m_sceneMaterialSrg->GetLayout()->GetHash() == (*srgLayout)->GetHash();
@@ -363,7 +391,11 @@ namespace VQ::RPI
         if (type.m_instanceIdPool.GetNextId() == 0)
         {
             m_materialTypeIdPool.Release(typeId);
-            m_materialTypeIds.erase(type.m_materialTypeAssetId);
+            // The asset's id may name a later build's type by now.
+            if (const auto mapped = m_materialTypeIds.find(type.m_materialTypeAssetId); mapped != m_materialTypeIds.end() && mapped->second == typeId)
+            {
+                m_materialTypeIds.erase(mapped);
+            }
             type = MaterialTypeData();
         }
         if (m_materialTypeIdPool.GetNextId() == 0)
