@@ -92,6 +92,27 @@ namespace
                 });
         }
 
+        //! A build of the one material type asset id: the shader and a float property per name, each connected to
+        //! its shader parameter.
+        Asset<MaterialTypeAsset> BuildOfType(const Asset<ShaderAsset>& shader, const std::vector<const char*>& properties)
+        {
+            MaterialTypeAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("a rebuilt material type"), 0));
+            creator.AddShader(shader);
+            for (const char* property : properties)
+            {
+                creator.BeginMaterialProperty(VQ::Name(property), DataType::Float);
+                creator.ConnectMaterialPropertyToShaderParameter(VQ::Name(property));
+                creator.EndMaterialProperty();
+            }
+            creator.SetMaterialShaderParameterLayout(creator.CreateMaterialShaderParameterLayout());
+            creator.UpdateShaderParameterConnections();
+            Asset<MaterialTypeAsset> type;
+            EXPECT_TRUE(creator.End(type));
+            m_types.push_back(type);
+            return type;
+        }
+
         static std::vector<uint8_t> Memory(const Buffer& buffer)
         {
             const auto& pool = static_cast<const VQ::RHI::BufferPool&>(*buffer.GetRHIBuffer()->GetPool());
@@ -632,26 +653,8 @@ namespace
     // and the earlier material keeps its own layout until it goes.
     TEST_F(MaterialSystemTest, AMaterialOfARebuiltTypeIsLaidOutByTheRebuildWhileTheEarlierBuildIsInUse)
     {
-        const VQ::Data::AssetId typeId(VQ::Uuid::CreateName("a rebuilt material type"), 0);
         const Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
-        const auto build = [&](std::vector<const char*> properties)
-        {
-            MaterialTypeAssetCreator creator;
-            creator.Begin(typeId);
-            creator.AddShader(shader);
-            for (const char* property : properties)
-            {
-                creator.BeginMaterialProperty(VQ::Name(property), DataType::Float);
-                creator.ConnectMaterialPropertyToShaderParameter(VQ::Name(property));
-                creator.EndMaterialProperty();
-            }
-            creator.SetMaterialShaderParameterLayout(creator.CreateMaterialShaderParameterLayout());
-            creator.UpdateShaderParameterConnections();
-            Asset<MaterialTypeAsset> type;
-            EXPECT_TRUE(creator.End(type));
-            m_types.push_back(type);
-            return type;
-        };
+        const auto build = [&](std::vector<const char*> properties) { return BuildOfType(shader, properties); };
         const auto floatOf = [](const std::vector<uint8_t>& bytes)
         {
             float value = -1.0f;
@@ -685,6 +688,26 @@ namespace
         ASSERT_TRUE(later);
         EXPECT_EQ(later->GetMaterialTypeId(), rebuiltType);
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    // The same rebuild with the material SRG changed and the parameters kept: the type shared the scene SRG, and the
+    // rebuild's material, whose shaders now read an SRG of their own, must get one.
+    TEST_F(MaterialSystemTest, AMaterialOfATypeRebuiltWithItsOwnSrgNoLongerSharesTheSceneSrg)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = BuildOfType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout()), { "roughness" });
+        const Instance<Material> earlier = Keep(Material::Create(MaterialOf(shared)));
+        const Instance<Material> again = Keep(Material::Create(MaterialOf(shared)));
+        ASSERT_TRUE(earlier && again && again->UsesSceneMaterialSrg());
+
+        const Asset<MaterialTypeAsset> own = BuildOfType(MaterialShader(Layout({ Bool("o_fog", 0, 0) })), { "roughness" });
+        const Asset<MaterialAsset> fromOwn = MaterialOf(own);
+        ASSERT_EQ(again->Init(*fromOwn.Get()), VQ::RHI::ResultCode::Success);
+        EXPECT_FALSE(again->UsesSceneMaterialSrg());
+        ASSERT_TRUE(again->GetShaderResourceGroup());
+        EXPECT_NE(again->GetShaderResourceGroup().get(), m_materialSystem->GetSceneMaterialSrg().get())
+            << "the material draws with an SRG its shaders do not read";
+        EXPECT_TRUE(earlier->UsesSceneMaterialSrg());
     }
 
     //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.

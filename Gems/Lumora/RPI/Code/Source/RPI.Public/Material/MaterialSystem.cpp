@@ -302,12 +302,15 @@ namespace VQ::RPI
 
         const MaterialShaderParameterLayout noLayout;
         const MaterialShaderParameterLayout& parameterLayout = materialType ? materialType->GetMaterialShaderParameterLayout() : noLayout;
+        const MaterialTypeAsset::SrgLayoutPtr* srgLayout = materialType ? &materialType->GetMaterialSrgLayout() : nullptr;
+        const HashValue64 srgLayoutHash = srgLayout && *srgLayout ? (*srgLayout)->GetHash() : HashValue64(0);
         int32_t typeId = -1;
         const auto known = m_materialTypeIds.find(typeAsset.GetId());
-        // A type asset rebuilt with other shader parameters while materials of its earlier build are registered is a
-        // type of its own: those materials' parameters follow the earlier layout copy, which must stay as it is, and
-        // the new build's materials must not be laid out by it.
+        // A type asset rebuilt with other shader parameters, or another material SRG, while materials of its earlier
+        // build are registered is a type of its own: those materials' parameters follow the earlier layout copy,
+        // which must stay as it is, and the new build's materials must be laid out, and given an SRG, by the rebuild.
         if (known != m_materialTypeIds.end() &&
+            m_materialTypeData[static_cast<std::size_t>(known->second)].m_materialSrgLayoutHash == srgLayoutHash &&
             SameParameterLayout(m_materialTypeData[static_cast<std::size_t>(known->second)].m_shaderParameterLayout.get(), parameterLayout))
         {
             typeId = known->second;
@@ -322,7 +325,7 @@ namespace VQ::RPI
             type.m_materialTypeAssetHint = typeAsset.GetHint();
             type.m_valid = true;
             type.m_shaderParameterLayout = std::make_unique<MaterialShaderParameterLayout>(parameterLayout);
-            const MaterialTypeAsset::SrgLayoutPtr* srgLayout = materialType ? &materialType->GetMaterialSrgLayout() : nullptr;
+            type.m_materialSrgLayoutHash = srgLayoutHash;
             type.m_usesSceneMaterialSrg = srgLayout && *srgLayout && m_sceneMaterialSrg && m_sceneMaterialSrg->GetLayout() &&
                 m_sceneMaterialSrg->GetLayout()->GetHash() == (*srgLayout)->GetHash();
         }
