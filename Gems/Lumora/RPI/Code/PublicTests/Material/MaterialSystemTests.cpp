@@ -15,6 +15,7 @@
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
+#include <Tests/RHI/ValidationScope.h>
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 
@@ -49,7 +50,7 @@ namespace
         //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers;
         //! a layout of another build may list other buffers first, or lack the index buffer.
         static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout(
-            std::vector<const char*> buffers = { "m_materialTypeBufferIndices" })
+            std::vector<const char*> buffers = { "m_materialTypeBufferIndices" }, uint32_t samplerCount = MaterialSystem::MaxSceneSamplers)
         {
             auto srg = VQ::RHI::ShaderResourceGroupLayout::Create();
             srg->SetName(VQ::Name("SceneMaterialSrg"));
@@ -60,7 +61,7 @@ namespace
                     VQ::RHI::ShaderInputBufferType::Typed, 1, 4, static_cast<uint32_t>(i), 1));
             }
             srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_nullTextureIndex"), 0, 4, 0, 1));
-            srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), MaterialSystem::MaxSceneSamplers, 1, 1));
+            srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), samplerCount, 1, 1));
             return srg;
         }
 
@@ -708,6 +709,38 @@ namespace
         EXPECT_NE(again->GetShaderResourceGroup().get(), m_materialSystem->GetSceneMaterialSrg().get())
             << "the material draws with an SRG its shaders do not read";
         EXPECT_TRUE(earlier->UsesSceneMaterialSrg());
+    }
+
+    // A scene SRG whose sampler array is shorter than the shared registry (asserted when the SRG is made, and still
+    // used): the samplers that fit must reach it, and a refused write must not pass for a written one.
+    TEST_F(MaterialSystemTest, ASceneSamplerArrayShorterThanTheRegistryReceivesTheSamplersThatFit)
+    {
+        constexpr uint32_t ArraySize = 4;
+        const VqTest::Rhi::ValidationScope validation(true);
+        const auto layout = SceneSrgLayout({ "m_materialTypeBufferIndices" }, ArraySize);
+        AddSceneShader(layout);
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType(layout))));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        std::vector<VQStd::shared_ptr<SharedSamplerState>> kept;
+        for (uint32_t anisotropy = 2; anisotropy < 2 + ArraySize + 1; ++anisotropy)
+        {
+            kept.push_back(m_materialSystem->RegisterTextureSampler(shared->GetMaterialTypeId(), shared->GetMaterialInstanceId(),
+                VQ::RHI::SamplerState::CreateAnisotropic(anisotropy, VQ::RHI::AddressMode::Clamp)));
+            ASSERT_TRUE(kept.back());
+        }
+        m_materialSystem->Compile();
+
+        const Instance<ShaderResourceGroup> scene = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(scene);
+        const std::span<const VQ::RHI::SamplerState> samplers =
+            scene->GetRHIShaderResourceGroup()->GetData().GetSamplerArray(scene->FindShaderInputSamplerIndex(VQ::Name("m_samplers")));
+        ASSERT_EQ(samplers.size(), ArraySize);
+        for (uint32_t i = 0; i < ArraySize; ++i)
+        {
+            EXPECT_EQ(samplers[i], m_materialSystem->GetRegisteredTextureSampler(shared->GetMaterialTypeId(), shared->GetMaterialInstanceId(), i))
+                << "sampler " << i;
+        }
+        EXPECT_NE(samplers[1], VQ::RHI::SamplerState()) << "no sampler reached the scene SRG";
     }
 
     //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.

@@ -514,8 +514,10 @@ namespace VQ::RPI
         {
             return false;
         }
-        m_sceneMaterialSrg->SetSamplerArray(samplers, std::span<const RHI::SamplerState>(states.data(), states.size()), 0);
-        return true;
+        // An array shorter than the registry (asserted when the group was made) takes the samplers that fit: handed
+        // the whole list, the group's range check refuses it and the array keeps no sampler at all.
+        const std::size_t fitting = std::min<std::size_t>(states.size(), m_sceneMaterialSrg->GetLayout()->GetShaderInput(samplers).m_count);
+        return fitting > 0 && m_sceneMaterialSrg->SetSamplerArray(samplers, std::span<const RHI::SamplerState>(states.data(), fitting), 0);
     }
 
     std::size_t MaterialSystem::ParameterSize(const MaterialTypeData& type)
