@@ -75,6 +75,10 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode BeginFrameInternal() override { return m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".BeginFrameInternal"); }
         void EndFrameInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".EndFrameInternal"); }
         void WaitForIdleInternal() override { m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".WaitForIdleInternal"); }
+        void UpdateCpuTimingStatisticsInternal() override
+        {
+            m_log.Record("Device" + std::to_string(GetDeviceIndex()) + ".UpdateCpuTimingStatisticsInternal");
+        }
         void FillFormatCapabilitiesInternal(VQ::RHI::FormatCapabilitiesList& formatsCapabilities) override
         {
             for (const auto& [format, capabilities] : m_supportedFormats)

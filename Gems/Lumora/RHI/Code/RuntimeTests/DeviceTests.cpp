@@ -129,8 +129,9 @@ namespace
             EXPECT_EQ(device->EndFrame(), ResultCode::InvalidOperation);
             EXPECT_EQ(device->WaitForIdle(), ResultCode::InvalidOperation);
             EXPECT_EQ(device->CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::InvalidOperation);
+            EXPECT_EQ(device->UpdateCpuTimingStatistics(), ResultCode::InvalidOperation);
             EXPECT_EQ(trace.Errors(),
-                std::vector<std::string>(4, "Device: Device is not initialized. This operation is invalid on an uninitialized device."));
+                std::vector<std::string>(5, "Device: Device is not initialized. This operation is invalid on an uninitialized device."));
         }
         EXPECT_EQ(m_log.Calls(), std::vector<std::string>{}) << "the back end of a device that is not there was reached";
 

@@ -498,6 +498,43 @@ namespace
         }
     }
 
+    // The buffer shut down, or set up again, while a writer has its range mapped: the device buffers it wrote are let
+    // go by the buffer, and the mapped range with them. Later writes, the flush and the writer's own end must neither
+    // reach that memory nor the freed device buffers.
+    TEST_F(IndirectBufferWriterTest, ABufferShutDownUnderAMappedWriterIsWrittenNoMore)
+    {
+        for (const bool setUpAgain : { false, true })
+        {
+            SCOPED_TRACE(setUpAgain ? "set up again" : "shut down");
+            Ptr<IndirectBufferSignature> signature = Signature({ DrawCommand });
+            Buffer& buffer = MakeBuffer(64);
+            Ptr<IndirectBufferWriter> writer = new IndirectBufferWriter();
+            ASSERT_EQ(writer->Init(buffer, 0, 16, 4, *signature), ResultCode::Success);
+            buffer.Shutdown();
+            if (setUpAgain)
+            {
+                BufferInitRequest request;
+                request.m_buffer = &buffer;
+                request.m_descriptor.m_byteCount = 64;
+                request.m_descriptor.m_bindFlags = BufferBindFlags::Indirect;
+                ASSERT_EQ(m_pool->InitBuffer(request), ResultCode::Success);
+            }
+
+            RecordingTrace trace;
+            const int drawsBefore = Calls("IndirectWriter.DrawInternal");
+            writer->Draw(DrawLinear(3, 0), DrawInstanceArguments(2, 0));
+            EXPECT_EQ(Calls("IndirectWriter.DrawInternal"), drawsBefore) << "the draw went into the range the buffer let go";
+            writer->Flush();
+            writer = nullptr;
+            std::vector<std::string> errors = trace.Errors();
+            std::sort(errors.begin(), errors.end());
+            EXPECT_EQ(errors, (std::vector<std::string>{
+                                          "IndirectBufferWriter: The buffer of the writer was shut down or set up again: device 0 is written no more.",
+                                          "IndirectBufferWriter: The buffer of the writer was shut down or set up again: device 1 is written no more.",
+                                      }));
+        }
+    }
+
     TEST_F(IndirectBufferWriterTest, WithoutValidationAWriterNeverKeepsASignatureMadeForTheCall)
     {
         Buffer& buffer = MakeBuffer(64);

@@ -194,6 +194,27 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 1\n" });
     }
 
+    // A device added again after its pool was initialised anew: when the new device query fails, the query must not
+    // go on holding the one made from the old device pool, which no longer hears of any frame.
+    TEST(RayTracingCompactionQueryPool, AFailedReAddLeavesTheDeviceWithoutTheQueryOfTheOldDevicePool)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(1)), ResultCode::Success);
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        ASSERT_EQ(pool->InitQuery(1, query.get()), ResultCode::Success);
+        ASSERT_TRUE(query->GetDeviceObject<DeviceRayTracingCompactionQuery>(0));
+
+        ASSERT_EQ(pool->Init(Descriptor(1)), ResultCode::Success);
+        rhi.Log().FailOn("CompactionQuery0.InitInternal", ResultCode::Fail);
+        EXPECT_EQ(pool->AddDeviceToQuery(0, query.get()), ResultCode::Fail);
+        EXPECT_EQ(query->GetDeviceMask(), 1u);
+        VqTest::RecordingTrace trace;
+        const Ptr<DeviceRayTracingCompactionQuery> stale = query->GetDeviceObject<DeviceRayTracingCompactionQuery>(0);
+        EXPECT_FALSE(stale) << "the query is still attached to the released device pool";
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 0\n" });
+    }
+
     TEST(RayTracingCompactionQueryPool, TheFactoryGivingNothingIsReported)
     {
         TestRhiEnvironment rhi(1);

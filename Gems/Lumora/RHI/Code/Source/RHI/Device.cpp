@@ -319,7 +319,8 @@ namespace VQ::RHI
 
     ResultCode Device::UpdateCpuTimingStatistics()
     {
-        if (!ValidateIsNotInFrame())
+        // As the other operations between frames: a device shut down has no native queues left to time.
+        if (!ValidateIsInitialized() || !ValidateIsNotInFrame())
         {
             return ResultCode::InvalidOperation;
         }

@@ -85,6 +85,8 @@ namespace VQ::RHI
         // The writers of an earlier start go, those of devices this one leaves out included.
         m_deviceIndirectBufferWriters.clear();
         m_deviceSignatures.clear();
+        m_deviceBuffers.clear();
+        m_buffer = nullptr;
         const ResultCode result = ForEachDeviceOfMask(buffer.GetDeviceMask(),
             [&](int deviceIndex)
             {
@@ -108,13 +110,20 @@ namespace VQ::RHI
                     return ResultCode::InvalidArgument;
                 }
                 KeepSignature(deviceIndex, deviceResult, deviceSignature);
+                if (deviceResult == ResultCode::Success)
+                {
+                    m_deviceBuffers[deviceIndex] = deviceBuffer;
+                }
                 return deviceResult;
             });
         if (result != ResultCode::Success)
         {
             m_deviceIndirectBufferWriters.clear();
             m_deviceSignatures.clear();
+            m_deviceBuffers.clear();
+            return result;
         }
+        m_buffer = &buffer;
         return result;
     }
 
@@ -128,6 +137,8 @@ namespace VQ::RHI
         }
         m_deviceIndirectBufferWriters.clear();
         m_deviceSignatures.clear();
+        m_deviceBuffers.clear();
+        m_buffer = nullptr;
         const ResultCode result = ForEachDeviceOfMask(signature.GetDeviceMask(),
             [&](int deviceIndex)
             {
@@ -166,9 +177,33 @@ namespace VQ::RHI
         }
     }
 
+    void IndirectBufferWriter::StopWritersOfDeviceBuffersLetGo()
+    {
+        for (auto entry = m_deviceBuffers.begin(); entry != m_deviceBuffers.end();)
+        {
+            const auto& [deviceIndex, deviceBuffer] = *entry;
+            const bool held = m_buffer && (m_buffer->GetDeviceMask() & (MultiDevice::DeviceMask(1) << deviceIndex)) != 0 &&
+                m_buffer->GetDeviceBuffer(deviceIndex) == deviceBuffer;
+            if (held)
+            {
+                ++entry;
+                continue;
+            }
+            VQ_Error("IndirectBufferWriter", false, "The buffer of the writer was shut down or set up again: device %d is written no more.",
+                deviceIndex);
+            if (const auto writer = m_deviceIndirectBufferWriters.find(deviceIndex); writer != m_deviceIndirectBufferWriters.end())
+            {
+                writer->second->Shutdown();
+            }
+            m_deviceSignatures.erase(deviceIndex);
+            entry = m_deviceBuffers.erase(entry);
+        }
+    }
+
     template<class Write>
     IndirectBufferWriter* IndirectBufferWriter::ForEachDevice(Write&& write)
     {
+        StopWritersOfDeviceBuffersLetGo();
         ValidateInitializedState();
         for (auto& [deviceIndex, writer] : m_deviceIndirectBufferWriters)
         {
@@ -243,6 +278,7 @@ namespace VQ::RHI
 
     void IndirectBufferWriter::Flush()
     {
+        StopWritersOfDeviceBuffersLetGo();
         for (auto& [deviceIndex, writer] : m_deviceIndirectBufferWriters)
         {
             writer->Flush();
@@ -276,5 +312,7 @@ namespace VQ::RHI
             writer->Shutdown();
         }
         m_deviceSignatures.clear();
+        m_deviceBuffers.clear();
+        m_buffer = nullptr;
     }
 } // namespace VQ::RHI

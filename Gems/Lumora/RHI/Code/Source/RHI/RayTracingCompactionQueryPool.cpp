@@ -64,6 +64,10 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         query->MultiDeviceObject::Init(query->GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
+        // Whatever the outcome, a device query made earlier for this index goes: it is attached to the device pool
+        // the query was added to then, which an Init of this pool since may have released, so it would be read for
+        // results that device pool no longer collects.
+        query->m_deviceObjects.erase(deviceIndex);
         Ptr<DeviceRayTracingCompactionQueryPool> devicePool = GetDeviceObject<DeviceRayTracingCompactionQueryPool>(deviceIndex);
         if (!devicePool)
         {

@@ -15,6 +15,7 @@
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
+#include <Tests/RHI/ValidationScope.h>
 
 #include <Lumora/RHI/ReflectSystemComponent.h>
 
@@ -46,32 +47,37 @@ namespace
             return RoughnessType(MaterialShader(Layout({ Bool("o_fog", 0, 0) }), {}, withSamplers));
         }
 
-        //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers.
-        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout()
+        //! The scene material SRG's layout: the per-type index buffer, the null texture index and eight samplers;
+        //! a layout of another build may list other buffers first, or lack the index buffer.
+        static VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> SceneSrgLayout(
+            std::vector<const char*> buffers = { "m_materialTypeBufferIndices" }, uint32_t samplerCount = MaterialSystem::MaxSceneSamplers)
         {
             auto srg = VQ::RHI::ShaderResourceGroupLayout::Create();
             srg->SetName(VQ::Name("SceneMaterialSrg"));
             srg->SetBindingSlot(2);
-            srg->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name("m_materialTypeBufferIndices"),
-                VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Typed, 1, 4, 0, 1));
+            for (std::size_t i = 0; i < buffers.size(); ++i)
+            {
+                srg->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(VQ::Name(buffers[i]), VQ::RHI::ShaderInputBufferAccess::Read,
+                    VQ::RHI::ShaderInputBufferType::Typed, 1, 4, static_cast<uint32_t>(i), 1));
+            }
             srg->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_nullTextureIndex"), 0, 4, 0, 1));
-            srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), MaterialSystem::MaxSceneSamplers, 1, 1));
+            srg->AddShaderInput(VQ::RHI::ShaderInputSamplerDescriptor(VQ::Name("m_samplers"), samplerCount, 1, 1));
             return srg;
         }
 
         //! The scene material SRG shader, found by the material system under its product path.
-        Asset<ShaderAsset> AddSceneShader()
+        Asset<ShaderAsset> AddSceneShader(VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> srg = SceneSrgLayout())
         {
-            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            const Asset<ShaderAsset> shader = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), srg);
             m_catalog->AddAt(shader.GetId(), "shaders/scenematerialsrg.vqshader", (m_folder / "scenematerialsrg.vqshader").string(),
                 ShaderAsset::RTTI_Type());
             return shader;
         }
 
         //! A type whose material SRG is the scene SRG's layout, with a float property.
-        Asset<MaterialTypeAsset> SharedType()
+        Asset<MaterialTypeAsset> SharedType(VQStd::intrusive_ptr<VQ::RHI::ShaderResourceGroupLayout> srg = SceneSrgLayout())
         {
-            return RoughnessType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout()));
+            return RoughnessType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), srg));
         }
 
         //! A type of the one shader with a float property "roughness" connected to its shader parameter.
@@ -85,6 +91,27 @@ namespace
                     c.ConnectMaterialPropertyToShaderParameter(VQ::Name("roughness"));
                     c.EndMaterialProperty();
                 });
+        }
+
+        //! A build of the one material type asset id: the shader and a float property per name, each connected to
+        //! its shader parameter.
+        Asset<MaterialTypeAsset> BuildOfType(const Asset<ShaderAsset>& shader, const std::vector<const char*>& properties)
+        {
+            MaterialTypeAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName("a rebuilt material type"), 0));
+            creator.AddShader(shader);
+            for (const char* property : properties)
+            {
+                creator.BeginMaterialProperty(VQ::Name(property), DataType::Float);
+                creator.ConnectMaterialPropertyToShaderParameter(VQ::Name(property));
+                creator.EndMaterialProperty();
+            }
+            creator.SetMaterialShaderParameterLayout(creator.CreateMaterialShaderParameterLayout());
+            creator.UpdateShaderParameterConnections();
+            Asset<MaterialTypeAsset> type;
+            EXPECT_TRUE(creator.End(type));
+            m_types.push_back(type);
+            return type;
         }
 
         static std::vector<uint8_t> Memory(const Buffer& buffer)
@@ -590,6 +617,174 @@ namespace
         EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get())
             << "shaders reading the re-created scene SRG find no parameter buffers";
     }
+
+    // A rebuild of the scene shader that has no scene SRG (an edit half done), then one that has it again: a material
+    // of a shared type that registered in between must end up drawing with the scene SRG like the others.
+    TEST_F(MaterialSystemTest, AMaterialRegisteredWhileTheRebuiltSceneShaderHadNoSrgJoinsTheSceneSrgLater)
+    {
+        const Asset<ShaderAsset> scene = AddSceneShader();
+        const Asset<MaterialTypeAsset> type = SharedType();
+        const Instance<Material> first = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(first && first->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+
+        auto noSceneSrg = SceneSrgLayout();
+        noSceneSrg->SetName(VQ::Name("SomeOtherSrg"));
+        const Asset<ShaderAsset> broken = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), noSceneSrg);
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(broken));
+        const Instance<Material> between = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(between);
+        m_materialSystem->Compile();
+
+        const Asset<ShaderAsset> mended = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(mended));
+        m_materialSystem->Compile();
+        const Instance<ShaderResourceGroup> sceneSrg = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(sceneSrg);
+        for (const Instance<Material>& material : { first, between })
+        {
+            EXPECT_EQ(material->GetShaderResourceGroup().get(), sceneSrg.get());
+            EXPECT_EQ(material->GetRHIShaderResourceGroup(), sceneSrg->GetRHIShaderResourceGroup());
+            EXPECT_TRUE(material->GetMaterialShaderParameter()) << "the material's parameters reach no buffer";
+        }
+    }
+
+    // A material type rebuilt under the same asset id with its shader parameters moved, while a material of the earlier
+    // build is still registered: a material initialised again from the rebuilt type must be laid out by the rebuild,
+    // and the earlier material keeps its own layout until it goes.
+    TEST_F(MaterialSystemTest, AMaterialOfARebuiltTypeIsLaidOutByTheRebuildWhileTheEarlierBuildIsInUse)
+    {
+        const Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const auto build = [&](std::vector<const char*> properties) { return BuildOfType(shader, properties); };
+        const auto floatOf = [](const std::vector<uint8_t>& bytes)
+        {
+            float value = -1.0f;
+            if (bytes.size() == sizeof(value))
+            {
+                std::memcpy(&value, bytes.data(), sizeof(value));
+            }
+            return value;
+        };
+        const Asset<MaterialTypeAsset> first = build({ "roughness" });
+        Instance<Material> earlier = Material::Create(MaterialOf(first, { { "roughness", MaterialPropertyValue(0.75f) } }));
+        const Instance<Material> again = Keep(Material::Create(MaterialOf(first)));
+        ASSERT_TRUE(earlier && again);
+
+        const Asset<MaterialTypeAsset> rebuilt = build({ "metallic", "extra", "roughness" });
+        const Asset<MaterialAsset> fromRebuilt = MaterialOf(rebuilt, { { "roughness", MaterialPropertyValue(0.5f) }, { "extra", MaterialPropertyValue(0.25f) } });
+        ASSERT_EQ(again->Init(*fromRebuilt.Get()), VQ::RHI::ResultCode::Success);
+        EXPECT_TRUE(again->Compile());
+        EXPECT_TRUE(earlier->Compile());
+        m_materialSystem->Compile();
+
+        EXPECT_EQ(floatOf(ParameterBytes(*again, *rebuilt.Get(), "roughness")), 0.5f);
+        EXPECT_EQ(floatOf(ParameterBytes(*again, *rebuilt.Get(), "extra")), 0.25f);
+        EXPECT_EQ(floatOf(ParameterBytes(*earlier, *first.Get(), "roughness")), 0.75f);
+        EXPECT_NE(again->GetMaterialTypeId(), earlier->GetMaterialTypeId());
+
+        // The earlier build goes with its last material; the rebuild's type is still found by the asset's id.
+        const int32_t rebuiltType = again->GetMaterialTypeId();
+        earlier = nullptr;
+        const Instance<Material> later = Keep(Material::Create(MaterialOf(rebuilt)));
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->GetMaterialTypeId(), rebuiltType);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    // The same rebuild with the material SRG changed and the parameters kept: the type shared the scene SRG, and the
+    // rebuild's material, whose shaders now read an SRG of their own, must get one.
+    TEST_F(MaterialSystemTest, AMaterialOfATypeRebuiltWithItsOwnSrgNoLongerSharesTheSceneSrg)
+    {
+        AddSceneShader();
+        const Asset<MaterialTypeAsset> shared = BuildOfType(ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout()), { "roughness" });
+        const Instance<Material> earlier = Keep(Material::Create(MaterialOf(shared)));
+        const Instance<Material> again = Keep(Material::Create(MaterialOf(shared)));
+        ASSERT_TRUE(earlier && again && again->UsesSceneMaterialSrg());
+
+        const Asset<MaterialTypeAsset> own = BuildOfType(MaterialShader(Layout({ Bool("o_fog", 0, 0) })), { "roughness" });
+        const Asset<MaterialAsset> fromOwn = MaterialOf(own);
+        ASSERT_EQ(again->Init(*fromOwn.Get()), VQ::RHI::ResultCode::Success);
+        EXPECT_FALSE(again->UsesSceneMaterialSrg());
+        ASSERT_TRUE(again->GetShaderResourceGroup());
+        EXPECT_NE(again->GetShaderResourceGroup().get(), m_materialSystem->GetSceneMaterialSrg().get())
+            << "the material draws with an SRG its shaders do not read";
+        EXPECT_TRUE(earlier->UsesSceneMaterialSrg());
+    }
+
+    // A scene SRG whose sampler array is shorter than the shared registry (asserted when the SRG is made, and still
+    // used): the samplers that fit must reach it, and a refused write must not pass for a written one.
+    TEST_F(MaterialSystemTest, ASceneSamplerArrayShorterThanTheRegistryReceivesTheSamplersThatFit)
+    {
+        constexpr uint32_t ArraySize = 4;
+        const VqTest::Rhi::ValidationScope validation(true);
+        const auto layout = SceneSrgLayout({ "m_materialTypeBufferIndices" }, ArraySize);
+        AddSceneShader(layout);
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType(layout))));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        std::vector<VQStd::shared_ptr<SharedSamplerState>> kept;
+        for (uint32_t anisotropy = 2; anisotropy < 2 + ArraySize + 1; ++anisotropy)
+        {
+            kept.push_back(m_materialSystem->RegisterTextureSampler(shared->GetMaterialTypeId(), shared->GetMaterialInstanceId(),
+                VQ::RHI::SamplerState::CreateAnisotropic(anisotropy, VQ::RHI::AddressMode::Clamp)));
+            ASSERT_TRUE(kept.back());
+        }
+        m_materialSystem->Compile();
+
+        const Instance<ShaderResourceGroup> scene = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(scene);
+        const std::span<const VQ::RHI::SamplerState> samplers =
+            scene->GetRHIShaderResourceGroup()->GetData().GetSamplerArray(scene->FindShaderInputSamplerIndex(VQ::Name("m_samplers")));
+        ASSERT_EQ(samplers.size(), ArraySize);
+        for (uint32_t i = 0; i < ArraySize; ++i)
+        {
+            EXPECT_EQ(samplers[i], m_materialSystem->GetRegisteredTextureSampler(shared->GetMaterialTypeId(), shared->GetMaterialInstanceId(), i))
+                << "sampler " << i;
+        }
+        EXPECT_NE(samplers[1], VQ::RHI::SamplerState()) << "no sampler reached the scene SRG";
+    }
+
+    //! The scene SRG's buffers in the first build of its shader and in the rebuilt one.
+    struct SceneBuildsCase
+    {
+        const char* m_name;
+        std::vector<const char*> m_before;
+        std::vector<const char*> m_after;
+
+        friend void PrintTo(const SceneBuildsCase& c, std::ostream* os) { *os << c.m_name; }
+    };
+
+    class MaterialSystemSceneRebuildTest
+        : public MaterialSystemTest
+        , public ::testing::WithParamInterface<SceneBuildsCase>
+    {
+    };
+
+    TEST_P(MaterialSystemSceneRebuildTest, TheTypeBufferIndicesGoWhereTheRebuiltLayoutHasThem)
+    {
+        const SceneBuildsCase& c = GetParam();
+        const Asset<ShaderAsset> scene = AddSceneShader(SceneSrgLayout(c.m_before));
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType(SceneSrgLayout(c.m_before)))));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> indices = m_materialSystem->GetMaterialTypeBufferIndicesBuffer();
+        ASSERT_TRUE(indices);
+
+        const Asset<ShaderAsset> rebuilt = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout(c.m_after));
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(rebuilt));
+        const Instance<ShaderResourceGroup> after = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(after);
+        m_materialSystem->Compile();
+        EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get())
+            << "shaders reading the rebuilt scene SRG find no parameter buffers";
+        EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_lightBuffer"))).get(), nullptr)
+            << "the index buffer went to the input that held it in the first build";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(SceneShaderBuilds, MaterialSystemSceneRebuildTest,
+        ::testing::Values(
+            SceneBuildsCase{ "AnotherBufferNowComesFirst", { "m_materialTypeBufferIndices" }, { "m_lightBuffer", "m_materialTypeBufferIndices" } },
+            SceneBuildsCase{ "TheFirstBuildHadNoIndexBuffer", { "m_lightBuffer" }, { "m_lightBuffer", "m_materialTypeBufferIndices" } }),
+        [](const ::testing::TestParamInfo<SceneBuildsCase>& info) { return std::string(info.param.m_name); });
 
     TEST_F(MaterialSystemTest, AMaterialMadeBeforeASceneShaderReloadBindsTheNewSrgWithTheSamplersRegisteredAfterIt)
     {

@@ -72,5 +72,13 @@ namespace VQ::RHI
         VQStd::unordered_map<int, Ptr<DeviceIndirectBufferWriter>> m_deviceIndirectBufferWriters;
         //! The device signatures the device writers write with, held for them.
         VQStd::unordered_map<int, Ptr<DeviceIndirectBufferSignature>> m_deviceSignatures;
+        //! Shuts down the device writers whose device buffer the buffer no longer has (it was shut down or set up
+        //! again since): they would write a range nobody reads, and unmap through what the buffer let go.
+        void StopWritersOfDeviceBuffersLetGo();
+
+        //! The buffer of the buffer form and the device buffers its device writers map, held for them: the buffer
+        //! lets its device buffers go when it is shut down or set up again, and would free them under the writers.
+        ConstPtr<Buffer> m_buffer;
+        VQStd::unordered_map<int, Ptr<DeviceBuffer>> m_deviceBuffers;
     };
 } // namespace VQ::RHI

@@ -24,6 +24,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -57,6 +59,27 @@ namespace VQ::RPI
         {
             const RHI::RHISystemInterface* rhi = RHI::RHISystemInterface::Get();
             return rhi ? rhi->GetDeviceCount() : 0;
+        }
+
+        //! Whether the layout copy a type entry keeps places every member where the layout a material now brings
+        //! does: a type asset rebuilt under the same id may have moved, added or dropped members.
+        bool SameParameterLayout(const MaterialShaderParameterLayout* kept, const MaterialShaderParameterLayout& current)
+        {
+            if (kept == nullptr)
+            {
+                return false;
+            }
+            const auto same = [](const MaterialShaderParameterDescriptor& a, const MaterialShaderParameterDescriptor& b)
+            {
+                return a.m_name == b.m_name && a.m_typeName == b.m_typeName &&
+                    a.m_structuredBufferBinding.m_elementSize == b.m_structuredBufferBinding.m_elementSize &&
+                    a.m_structuredBufferBinding.m_elementCount == b.m_structuredBufferBinding.m_elementCount &&
+                    a.m_structuredBufferBinding.m_offset == b.m_structuredBufferBinding.m_offset && a.m_srgInputIndex == b.m_srgInputIndex &&
+                    a.m_isBindlessReadIndex == b.m_isBindlessReadIndex && a.m_isPseudoparam == b.m_isPseudoparam;
+            };
+            const auto& keptDescriptors = kept->GetDescriptors();
+            const auto& currentDescriptors = current.GetDescriptors();
+            return std::equal(keptDescriptors.begin(), keptDescriptors.end(), currentDescriptors.begin(), currentDescriptors.end(), same);
         }
 
         //! Every device's bindless read index of the view, as a per-device 32-bit constant.
@@ -211,11 +234,19 @@ namespace VQ::RPI
         {
             return;
         }
-        m_sceneMaterialSrg = ShaderResourceGroup::Create(m_sceneMaterialSrgShaderAsset, SceneMaterialSrgName());
-        if (!m_sceneMaterialSrg)
+        Data::Instance<ShaderResourceGroup> created = ShaderResourceGroup::Create(m_sceneMaterialSrgShaderAsset, SceneMaterialSrgName());
+        if (!created)
         {
+            // A rebuild without the group (a shader edit half done) keeps the group in use: dropped, the materials of
+            // shared types registering until the next good rebuild would get no group and no shader parameters, and
+            // nothing would hand them any later.
             return;
         }
+        m_sceneMaterialSrg = std::move(created);
+        // The inputs were looked up in the group this one replaces: a rebuilt shader may have moved them, added or
+        // dropped them, and a cached index would bind the type buffer indices to whatever input now has that index.
+        m_materialTypeBufferIndicesIndex.Reset();
+        m_sceneNullTextureIndex.Reset();
         // A new group starts empty: left to the next registration or release, one made by a reload of its shader
         // would be bound without the type buffer indices and the null texture for as long as no material came or went.
         m_parameterBuffersDirty = true;
@@ -269,9 +300,18 @@ namespace VQ::RPI
         const Data::Asset<MaterialTypeAsset>& typeAsset = material->GetAsset()->GetMaterialTypeAsset();
         const MaterialTypeAsset* materialType = typeAsset.Get();
 
+        const MaterialShaderParameterLayout noLayout;
+        const MaterialShaderParameterLayout& parameterLayout = materialType ? materialType->GetMaterialShaderParameterLayout() : noLayout;
+        const MaterialTypeAsset::SrgLayoutPtr* srgLayout = materialType ? &materialType->GetMaterialSrgLayout() : nullptr;
+        const HashValue64 srgLayoutHash = srgLayout && *srgLayout ? (*srgLayout)->GetHash() : HashValue64(0);
         int32_t typeId = -1;
         const auto known = m_materialTypeIds.find(typeAsset.GetId());
-        if (known != m_materialTypeIds.end())
+        // A type asset rebuilt with other shader parameters, or another material SRG, while materials of its earlier
+        // build are registered is a type of its own: those materials' parameters follow the earlier layout copy,
+        // which must stay as it is, and the new build's materials must be laid out, and given an SRG, by the rebuild.
+        if (known != m_materialTypeIds.end() &&
+            m_materialTypeData[static_cast<std::size_t>(known->second)].m_materialSrgLayoutHash == srgLayoutHash &&
+            SameParameterLayout(m_materialTypeData[static_cast<std::size_t>(known->second)].m_shaderParameterLayout.get(), parameterLayout))
         {
             typeId = known->second;
         }
@@ -279,14 +319,13 @@ namespace VQ::RPI
         {
             typeId = m_materialTypeIdPool.Allocate();
             m_materialTypeData.resize(static_cast<std::size_t>(m_materialTypeIdPool.GetNextId()));
-            m_materialTypeIds.emplace(typeAsset.GetId(), typeId);
+            m_materialTypeIds.insert_or_assign(typeAsset.GetId(), typeId);
             MaterialTypeData& type = m_materialTypeData[static_cast<std::size_t>(typeId)];
             type.m_materialTypeAssetId = typeAsset.GetId();
             type.m_materialTypeAssetHint = typeAsset.GetHint();
             type.m_valid = true;
-            type.m_shaderParameterLayout = std::make_unique<MaterialShaderParameterLayout>(
-                materialType ? materialType->GetMaterialShaderParameterLayout() : MaterialShaderParameterLayout());
-            const MaterialTypeAsset::SrgLayoutPtr* srgLayout = materialType ? &materialType->GetMaterialSrgLayout() : nullptr;
+            type.m_shaderParameterLayout = std::make_unique<MaterialShaderParameterLayout>(parameterLayout);
+            type.m_materialSrgLayoutHash = srgLayoutHash;
             type.m_usesSceneMaterialSrg = srgLayout && *srgLayout && m_sceneMaterialSrg && m_sceneMaterialSrg->GetLayout() &&
                 m_sceneMaterialSrg->GetLayout()->GetHash() == (*srgLayout)->GetHash();
         }
@@ -355,7 +394,11 @@ namespace VQ::RPI
         if (type.m_instanceIdPool.GetNextId() == 0)
         {
             m_materialTypeIdPool.Release(typeId);
-            m_materialTypeIds.erase(type.m_materialTypeAssetId);
+            // The asset's id may name a later build's type by now.
+            if (const auto mapped = m_materialTypeIds.find(type.m_materialTypeAssetId); mapped != m_materialTypeIds.end() && mapped->second == typeId)
+            {
+                m_materialTypeIds.erase(mapped);
+            }
             type = MaterialTypeData();
         }
         if (m_materialTypeIdPool.GetNextId() == 0)
@@ -471,8 +514,10 @@ namespace VQ::RPI
         {
             return false;
         }
-        m_sceneMaterialSrg->SetSamplerArray(samplers, std::span<const RHI::SamplerState>(states.data(), states.size()), 0);
-        return true;
+        // An array shorter than the registry (asserted when the group was made) takes the samplers that fit: handed
+        // the whole list, the group's range check refuses it and the array keeps no sampler at all.
+        const std::size_t fitting = std::min<std::size_t>(states.size(), m_sceneMaterialSrg->GetLayout()->GetShaderInput(samplers).m_count);
+        return fitting > 0 && m_sceneMaterialSrg->SetSamplerArray(samplers, std::span<const RHI::SamplerState>(states.data(), fitting), 0);
     }
 
     std::size_t MaterialSystem::ParameterSize(const MaterialTypeData& type)

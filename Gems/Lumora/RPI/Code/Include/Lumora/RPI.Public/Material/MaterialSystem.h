@@ -112,6 +112,9 @@ namespace VQ::RPI
             RHI::Ptr<RHI::BufferView> m_parameterBufferView;
             std::unique_ptr<MaterialShaderParameterLayout> m_shaderParameterLayout;
             VQStd::vector<InternalMaterialInstanceData> m_instanceData;
+            //! The hash of the material SRG layout the type was set up with (0 without one): a rebuild of the type
+            //! asset with another layout is a type of its own, as its SRG choice was made for the earlier layout.
+            HashValue64 m_materialSrgLayoutHash = 0;
         };
 
         // AssetBus, for the scene material SRG's shader.
