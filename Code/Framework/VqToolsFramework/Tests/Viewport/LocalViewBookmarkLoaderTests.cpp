@@ -545,6 +545,52 @@ namespace LocalViewBookmarkLoaderTests
         }
     }
 
+    // A bookmark file that does not parse (a hand edit that lost a comma) still holds the person's bookmarks: a change
+    // written over it, from a working copy made by an earlier read or from nothing, would lose them all.
+    TEST_F(LocalViewBookmarkLoaderTest, AChangeToAFileThatDoesNotParseIsRefusedAndTheFileKeptAsItIs)
+    {
+        struct Case
+        {
+            const char* label;
+            std::function<bool(ViewBookmarkInterface&)> change;
+        };
+        const Case cases[] = {
+            { "a slot saved", [](ViewBookmarkInterface& b) { return b.SaveBookmarkAtIndex(At(7.0f), 1); } },
+            { "the location saved", [](ViewBookmarkInterface& b) { return b.SaveLastKnownLocation(At(8.0f)); } },
+            { "a slot removed", [](ViewBookmarkInterface& b) { return b.RemoveBookmarkAtIndex(0); } },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            for (const bool readBefore : { false, true })
+            {
+                SCOPED_TRACE(std::string(c.label) + (readBefore ? ", the file read before it broke" : ""));
+                const std::string name = "Typo_" + std::to_string(index++) + ".setreg";
+                const std::string good = R"({")" + name + R"(":{"LocalBookmarks":[{"Position":[1.5,2.0,3.0],"Rotation":[0.0,0.0,0.0]}]}})";
+                const std::string broken = R"({")" + name + R"(":{"LocalBookmarks":[{"Position":[1.5,2.0,3.0] "Rotation":[0.0,0.0,0.0]}]}})";
+                m_files[name] = readBefore ? good : broken;
+                m_level.m_root.reset();
+                OpenLevel(name.c_str());
+                if (readBefore)
+                {
+                    ASSERT_TRUE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+                    m_files[name] = broken;
+                }
+                m_trace.Clear();
+                EXPECT_FALSE(c.change(Bookmarks()));
+                EXPECT_EQ(m_files.at(name), broken);
+                const auto errors = m_trace.Errors();
+                EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                              "LocalViewBookmarkLoader: Local View Bookmark file \"" + name + "\" could not be read and is not written over"),
+                    1);
+                m_files[name] = good;
+                const auto mended = Bookmarks().LoadBookmarkAtIndex(0);
+                ASSERT_TRUE(mended.has_value()) << "the mended file loads";
+                EXPECT_EQ(mended->m_position, VQ::Vector3(1.5f, 2.0f, 3.0f));
+            }
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, AMissingComponentIsAddedAndItsFileCreatedWithTwelveSlots)
     {
         auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");

@@ -531,6 +531,11 @@ namespace VqToolsFramework
         }
         if (!registry->MergeSettings(text, Registry::Format::JsonMergePatch, MergeRoot))
         {
+            // Nor is an earlier read's working copy the file's any more: no write may take it for the file.
+            if (Key working; MakeKey(working, fileName, ""))
+            {
+                registry->Remove(VQStd::string_view(working.c_str(), working.size()));
+            }
             m_localBookmarks.clear();
             m_lastKnownLocation.reset();
             m_slotsPastFloatRange.clear();
@@ -586,6 +591,20 @@ namespace VqToolsFramework
         return true;
     }
 
+    bool LocalViewBookmarkLoader::ReadBeforeChanging(const VQ::IO::PathView& fileName)
+    {
+        if (ReadViewBookmarksSettingsRegistryFromFile(fileName))
+        {
+            return true;
+        }
+        // A file that does not read (a hand edit gone wrong) still holds the person's bookmarks: written over, they
+        // would all be lost for the one change. It stays as it is until it reads again.
+        const VQStd::string_view name = fileName.Native();
+        VQ_Error(Window, false, "Local View Bookmark file \"%.*s\" could not be read and is not written over", static_cast<int>(name.size()),
+            name.data());
+        return false;
+    }
+
     bool LocalViewBookmarkLoader::SaveBookmarkAtIndex(const ViewBookmark& bookmark, int index)
     {
         if (index < 0 || index >= BookmarkCount)
@@ -605,7 +624,10 @@ namespace VqToolsFramework
             return false;
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Key key;
         const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
         if (!Storable(bookmark) || !MakeKey(key, fileName, suffix.c_str()) ||
@@ -625,7 +647,10 @@ namespace VqToolsFramework
             return false;
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Registry* registry = GetRegistry();
         Key key;
         if (!registry || !Storable(bookmark) || !MakeKey(key, fileName, "/LastKnownLocation") ||
@@ -688,7 +713,10 @@ namespace VqToolsFramework
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
         // Every write drops the working copy, so the file is read first: what is removed is what the file holds.
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Registry* registry = GetRegistry();
         Key key;
         const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
