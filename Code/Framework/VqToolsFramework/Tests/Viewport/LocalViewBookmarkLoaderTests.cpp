@@ -611,6 +611,27 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero()) << "with twelve slots";
     }
 
+    // The container is stopped only for as long as the component is added to it: one that was not running is left so.
+    TEST_F(LocalViewBookmarkLoaderTest, AddingTheComponentLeavesTheContainerInTheStateItWasIn)
+    {
+        for (const bool initialised : { false, true })
+        {
+            SCOPED_TRACE(initialised ? "initialised, not active" : "never initialised");
+            auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");
+            if (initialised)
+            {
+                container->Init();
+            }
+            const VQ::Entity::State before = container->GetState();
+            m_level.m_root = std::make_unique<Prefab::Instance>(std::move(container));
+            m_trace.Clear();
+            Bookmarks().SaveBookmarkAtIndex(At(1), 0);
+            EXPECT_NE(Container()->FindComponent<LocalViewBookmarkComponent>(), nullptr);
+            EXPECT_EQ(Container()->GetState(), before);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, ACameraBecomesABookmarkInDegrees)
     {
         OpenLevel();

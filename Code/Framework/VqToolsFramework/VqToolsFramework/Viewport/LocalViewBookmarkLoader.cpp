@@ -403,14 +403,23 @@ namespace VqToolsFramework
             if (!component)
             {
                 ScopedUndoBatch::MarkEntityDirty(containerId);
-                container->Deactivate();
+                // Stopped only to take the component: a container that was not running (a level being set up) is
+                // neither started by this nor stopped twice.
+                const bool wasActive = container->GetState() == VQ::Entity::State::Active;
+                if (wasActive)
+                {
+                    container->Deactivate();
+                }
                 component = new LocalViewBookmarkComponent();
                 if (!container->AddComponent(component))
                 {
                     delete component;
                     component = nullptr;
                 }
-                container->Activate();
+                if (wasActive)
+                {
+                    container->Activate();
+                }
                 if (!component)
                 {
                     VQ_Assert(false, "Couldn't create LocalViewBookmarkComponent.");
