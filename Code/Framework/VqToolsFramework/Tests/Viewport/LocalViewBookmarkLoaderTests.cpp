@@ -332,6 +332,32 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / FileName)));
     }
 
+    //! A bookmark file holds twelve bookmarks and a location. One that claims a terabyte (a sparse file, or whatever else
+    //! took the name) is no bookmark file: reading it whole would take memory the process does not have.
+    TEST_F(LocalViewBookmarkLoaderTest, AFileFarLargerThanBookmarksEverAreIsNotReadWhole)
+    {
+        VqTest::TempFolder project;
+        m_registry.Registry().Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view((project.Path() / "user").string()));
+        m_system.Deactivate();
+        m_system.Activate();
+        const std::filesystem::path folder = project.Path() / "user/Registry/ViewBookmarks";
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream file(folder / FileName);
+            file << R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1.0,2.0,3.0]}]}})";
+        }
+        std::filesystem::resize_file(folder / FileName, std::uintmax_t(1) << 40);
+        OpenLevel();
+        m_trace.Clear();
+        EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 1));
+        EXPECT_EQ(std::filesystem::file_size(folder / FileName), std::uintmax_t(1) << 40) << "not written over";
+        const auto errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      "LocalViewBookmarkLoader: Local View Bookmark file \"" + std::string(FileName) + "\" is too large to be one and is not read"),
+            errors.end());
+    }
+
     //! The file name is one key part of the registry, whatever characters the level gave it.
     TEST_F(LocalViewBookmarkLoaderTest, FileNamesWithTheKeysSeparatorOrEscapeCharacterLoadBackWhatWasSaved)
     {

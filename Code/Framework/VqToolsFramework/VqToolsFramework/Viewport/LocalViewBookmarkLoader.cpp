@@ -208,6 +208,15 @@ namespace VqToolsFramework
                 return {};
             }
             const VQ::u64 length = VQ::IO::SystemFile::Exists(path.c_str()) ? VQ::IO::SystemFile::Length(path.c_str()) : 0;
+            // Twelve bookmarks and a location take a few kilobytes. A file claiming far more (a sparse file, something
+            // else under the name) is not read whole: its buffer would take memory the process does not have.
+            constexpr VQ::u64 MostBytes = 16 * 1024 * 1024;
+            if (length > MostBytes)
+            {
+                VQ_Error(Window, false, "Local View Bookmark file \"%.*s\" is too large to be one and is not read",
+                    static_cast<int>(fileName.Native().size()), fileName.Native().data());
+                return {};
+            }
             VQStd::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
             if (length == 0 || VQ::IO::SystemFile::Read(path.c_str(), buffer.data(), length) != length)
             {
