@@ -57,6 +57,53 @@ namespace VqTest::EntityActions
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    //! Adds a companion to an entity the first time it hears of a component added to it, as a tool that completes
+    //! what the user adds would: the same operation again, from inside its own notification.
+    class CompanionAdder : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    {
+    public:
+        explicit CompanionAdder(VqToolsFramework::Components::EditorEntityActionComponent& actions)
+            : m_actions(actions)
+        {
+            BusConnect();
+        }
+        ~CompanionAdder() override { BusDisconnect(); }
+        void OnEntityComponentAdded(const VQ::EntityId& entityId, const VQ::ComponentId&) override
+        {
+            if (!m_companion)
+            {
+                m_companion = new ProvidesB();
+                VQ::Component* const added[] = { m_companion };
+                m_inner = m_actions.AddExistingComponentsToEntityById(entityId, added).has_value();
+            }
+        }
+        VqToolsFramework::Components::EditorEntityActionComponent& m_actions;
+        ProvidesB* m_companion = nullptr;
+        bool m_inner = false;
+    };
+
+    TEST_F(EntityActionTest, AComponentThatAListenerMadeValidMeanwhileIsReportedValid)
+    {
+        for (const bool active : { false, true })
+        {
+            SCOPED_TRACE(active ? "active entity" : "inactive entity");
+            VQ::Entity& entity = MakeEntity(active ? 21 : 20, active);
+            CompanionAdder adder(m_actions);
+            auto* providesA = new ProvidesA();
+            VQ::Component* const added[] = { providesA };
+            const auto outcome = m_actions.AddExistingComponentsToEntityById(entity.GetId(), added);
+            ASSERT_TRUE(outcome);
+            EXPECT_TRUE(adder.m_inner);
+            ComponentList own = Own(entity);
+            std::sort(own.begin(), own.end());
+            ComponentList both{ providesA, adder.m_companion };
+            std::sort(both.begin(), both.end());
+            EXPECT_EQ(own, both);
+            EXPECT_EQ(outcome->m_validComponents, ComponentList{ providesA }) << "it is on the entity";
+            EXPECT_TRUE(outcome->m_pendingComponents.empty());
+        }
+    }
+
     TEST_F(EntityActionTest, OfTwoIncompatibleComponentsOneJoinsAndTheOtherStaysPending)
     {
         VQ::Entity& entity = MakeEntity(8);

@@ -368,8 +368,13 @@ namespace VqToolsFramework::Components
             auto found = std::find(nowValid.begin(), nowValid.end(), added);
             if (found != nowValid.end())
             {
-                results.m_validComponents.push_back(added);
                 nowValid.erase(found);
+            }
+            // A listener of the additions may have added components itself, and its scrub moved this one onto the
+            // entity already: where the component is decides, not which scrub moved it.
+            if (Contains(entity->GetComponents(), added))
+            {
+                results.m_validComponents.push_back(added);
             }
             else
             {
