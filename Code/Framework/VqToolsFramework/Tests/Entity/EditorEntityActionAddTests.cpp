@@ -207,6 +207,8 @@ namespace VqTest::EntityActions
             VqToolsFramework::EntityIdList m_entities;
             VQ::ComponentTypeList m_types;
             std::string m_error; //!< empty: an empty map
+            //! A refused call announces nothing: an announced change that no end follows would leave a listener that
+            //! waits for the end (to refresh, to close what it opened) waiting for good.
             std::vector<std::string> m_events;
         };
         const Case cases[] = {
@@ -214,10 +216,10 @@ namespace VqTest::EntityActions
             { { entity.GetId() }, {}, "", {} },
             { { entity.GetId() }, { ProvidesA::RTTI_Type(), VQ::Uuid() },
                 "Invalid component uuid ({00000000-0000-0000-0000-000000000000}) provided to AddComponentsToEntities, no components have been added",
-                { "about 40" } },
+                {} },
             { { entity.GetId() }, { ProvidesA::RTTI_Type(), unreflected },
                 "Invalid class data from uuid ({7A000000-0000-4000-8000-0000000000FF}) provided to AddComponentsToEntities, no components have been added",
-                { "about 40" } },
+                {} },
         };
         for (const Case& c : cases)
         {
