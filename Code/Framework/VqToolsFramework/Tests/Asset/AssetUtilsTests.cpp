@@ -143,6 +143,21 @@ namespace
         EXPECT_EQ(Strings(appended), (std::vector<std::string>{ "kept", "linux" }));
     }
 
+    // The search finds platform configuration files in any letter case; a settings file found so is read as one.
+    TEST_F(AssetUtilsTest, AFoundSettingsFileInOtherLetterCaseIsMergedAsSettings)
+    {
+        m_temp.Write("DazazIredizireConfig/DazazIredizirePlatformConfig.SETREG",
+            R"({"Vantor":{"DazazIredizire":{"Settings":{"Platforms":{"android":"enabled"}}}}})");
+        m_temp.Write("DazazIredizireConfig/deeper/dazaziredizireplatformconfig.SetReg",
+            R"({"Vantor":{"DazazIredizire":{"Settings":{"Platforms":{"server":"enabled"}}}}})");
+        const VQStd::vector<VQ::IO::Path> files = GetConfigFiles(Root(), File("project"), true, false, nullptr);
+        ASSERT_EQ(files.size(), 5u) << "both are found";
+        VQ::SettingsRegistryImpl registry;
+        std::vector<std::string> enabled = Strings(GetEnabledPlatforms(registry, files));
+        std::sort(enabled.begin() + 1, enabled.end());
+        EXPECT_EQ(enabled, (std::vector<std::string>{ "linux", "android", "server" }));
+    }
+
     TEST_F(AssetUtilsTest, PathsTakeTheLetterCaseOfTheDisk)
     {
         m_temp.Write("Assets/Robots/Arm.XML", "");

@@ -397,6 +397,35 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "AssetBundle: Failed to read archive \"" + File("bad.pak") + "\" for file entries.");
     }
 
+    // A catalog injected by a call whose manifest step then failed stays in the archive. The next call is the one
+    // that gives the archive its manifest: the old catalog is no product to list, it is the entry being replaced.
+    TEST_F(AssetBundleComponentTest, AnArchiveLeftWithACatalogButNoManifestGetsBothOnTheNextCall)
+    {
+        m_fileIO.SetAlias("@products@", File("scratch").c_str());
+        std::filesystem::create_directories(File("scratch"));
+        Products({ { "a.bin", 10 }, { "b.bin", 20 } });
+        Register(m_processCatalog, "a.bin");
+        Register(m_processCatalog, "b.bin");
+        WriteFile("plain/a.bin", "a");
+        WriteFile("plain/b.bin", "b");
+        VqFramework::AssetRegistry earlier;
+        earlier.RegisterAsset(ProductId("a.bin"), VqTest::ProductInfo("a.bin"));
+        std::filesystem::create_directories(File("plain"));
+        ASSERT_TRUE(VqFramework::AssetCatalog::SaveCatalog(File(std::string("plain/") + AssetBundleComponent::DeltaCatalogName).c_str(), &earlier));
+        std::future<bool> created;
+        ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive, VQStd::string(File("old.pak").c_str()), VQStd::string(File("plain").c_str()));
+        ASSERT_TRUE(created.get());
+
+        m_trace.Clear();
+        EXPECT_TRUE(m_component.CreateDeltaCatalog(File("old.pak").c_str(), false));
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        const std::string catalogEntry = AssetBundleComponent::DeltaCatalogName;
+        EXPECT_EQ(Entries(File("old.pak")), (std::vector<std::string>{ catalogEntry, "a.bin", "b.bin", "manifest.xml" }));
+        const auto manifest = AssetBundleComponent::GetManifestFromBundle(File("old.pak").c_str());
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->m_catalogName.c_str(), catalogEntry);
+    }
+
     // The manifest is written beside the archive only for as long as it takes to inject it; a file of
     // that name already in the archive's folder belongs to someone else.
     TEST_F(AssetBundleComponentTest, AManifestFileBesideTheArchiveKeepsItsContent)

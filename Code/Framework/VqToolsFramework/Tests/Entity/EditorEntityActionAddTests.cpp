@@ -57,6 +57,53 @@ namespace VqTest::EntityActions
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    //! Adds a companion to an entity the first time it hears of a component added to it, as a tool that completes
+    //! what the user adds would: the same operation again, from inside its own notification.
+    class CompanionAdder : public VqToolsFramework::EntityCompositionNotificationBus::Handler
+    {
+    public:
+        explicit CompanionAdder(VqToolsFramework::Components::EditorEntityActionComponent& actions)
+            : m_actions(actions)
+        {
+            BusConnect();
+        }
+        ~CompanionAdder() override { BusDisconnect(); }
+        void OnEntityComponentAdded(const VQ::EntityId& entityId, const VQ::ComponentId&) override
+        {
+            if (!m_companion)
+            {
+                m_companion = new ProvidesB();
+                VQ::Component* const added[] = { m_companion };
+                m_inner = m_actions.AddExistingComponentsToEntityById(entityId, added).has_value();
+            }
+        }
+        VqToolsFramework::Components::EditorEntityActionComponent& m_actions;
+        ProvidesB* m_companion = nullptr;
+        bool m_inner = false;
+    };
+
+    TEST_F(EntityActionTest, AComponentThatAListenerMadeValidMeanwhileIsReportedValid)
+    {
+        for (const bool active : { false, true })
+        {
+            SCOPED_TRACE(active ? "active entity" : "inactive entity");
+            VQ::Entity& entity = MakeEntity(active ? 21 : 20, active);
+            CompanionAdder adder(m_actions);
+            auto* providesA = new ProvidesA();
+            VQ::Component* const added[] = { providesA };
+            const auto outcome = m_actions.AddExistingComponentsToEntityById(entity.GetId(), added);
+            ASSERT_TRUE(outcome);
+            EXPECT_TRUE(adder.m_inner);
+            ComponentList own = Own(entity);
+            std::sort(own.begin(), own.end());
+            ComponentList both{ providesA, adder.m_companion };
+            std::sort(both.begin(), both.end());
+            EXPECT_EQ(own, both);
+            EXPECT_EQ(outcome->m_validComponents, ComponentList{ providesA }) << "it is on the entity";
+            EXPECT_TRUE(outcome->m_pendingComponents.empty());
+        }
+    }
+
     TEST_F(EntityActionTest, OfTwoIncompatibleComponentsOneJoinsAndTheOtherStaysPending)
     {
         VQ::Entity& entity = MakeEntity(8);
@@ -160,6 +207,8 @@ namespace VqTest::EntityActions
             VqToolsFramework::EntityIdList m_entities;
             VQ::ComponentTypeList m_types;
             std::string m_error; //!< empty: an empty map
+            //! A refused call announces nothing: an announced change that no end follows would leave a listener that
+            //! waits for the end (to refresh, to close what it opened) waiting for good.
             std::vector<std::string> m_events;
         };
         const Case cases[] = {
@@ -167,10 +216,10 @@ namespace VqTest::EntityActions
             { { entity.GetId() }, {}, "", {} },
             { { entity.GetId() }, { ProvidesA::RTTI_Type(), VQ::Uuid() },
                 "Invalid component uuid ({00000000-0000-0000-0000-000000000000}) provided to AddComponentsToEntities, no components have been added",
-                { "about 40" } },
+                {} },
             { { entity.GetId() }, { ProvidesA::RTTI_Type(), unreflected },
                 "Invalid class data from uuid ({7A000000-0000-4000-8000-0000000000FF}) provided to AddComponentsToEntities, no components have been added",
-                { "about 40" } },
+                {} },
         };
         for (const Case& c : cases)
         {

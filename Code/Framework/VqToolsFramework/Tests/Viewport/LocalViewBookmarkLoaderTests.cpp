@@ -332,6 +332,32 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / FileName)));
     }
 
+    //! A bookmark file holds twelve bookmarks and a location. One that claims a terabyte (a sparse file, or whatever else
+    //! took the name) is no bookmark file: reading it whole would take memory the process does not have.
+    TEST_F(LocalViewBookmarkLoaderTest, AFileFarLargerThanBookmarksEverAreIsNotReadWhole)
+    {
+        VqTest::TempFolder project;
+        m_registry.Registry().Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view((project.Path() / "user").string()));
+        m_system.Deactivate();
+        m_system.Activate();
+        const std::filesystem::path folder = project.Path() / "user/Registry/ViewBookmarks";
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream file(folder / FileName);
+            file << R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1.0,2.0,3.0]}]}})";
+        }
+        std::filesystem::resize_file(folder / FileName, std::uintmax_t(1) << 40);
+        OpenLevel();
+        m_trace.Clear();
+        EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 1));
+        EXPECT_EQ(std::filesystem::file_size(folder / FileName), std::uintmax_t(1) << 40) << "not written over";
+        const auto errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(),
+                      "LocalViewBookmarkLoader: Local View Bookmark file \"" + std::string(FileName) + "\" is too large to be one and is not read"),
+            errors.end());
+    }
+
     //! The file name is one key part of the registry, whatever characters the level gave it.
     TEST_F(LocalViewBookmarkLoaderTest, FileNamesWithTheKeysSeparatorOrEscapeCharacterLoadBackWhatWasSaved)
     {
@@ -545,6 +571,52 @@ namespace LocalViewBookmarkLoaderTests
         }
     }
 
+    // A bookmark file that does not parse (a hand edit that lost a comma) still holds the person's bookmarks: a change
+    // written over it, from a working copy made by an earlier read or from nothing, would lose them all.
+    TEST_F(LocalViewBookmarkLoaderTest, AChangeToAFileThatDoesNotParseIsRefusedAndTheFileKeptAsItIs)
+    {
+        struct Case
+        {
+            const char* label;
+            std::function<bool(ViewBookmarkInterface&)> change;
+        };
+        const Case cases[] = {
+            { "a slot saved", [](ViewBookmarkInterface& b) { return b.SaveBookmarkAtIndex(At(7.0f), 1); } },
+            { "the location saved", [](ViewBookmarkInterface& b) { return b.SaveLastKnownLocation(At(8.0f)); } },
+            { "a slot removed", [](ViewBookmarkInterface& b) { return b.RemoveBookmarkAtIndex(0); } },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            for (const bool readBefore : { false, true })
+            {
+                SCOPED_TRACE(std::string(c.label) + (readBefore ? ", the file read before it broke" : ""));
+                const std::string name = "Typo_" + std::to_string(index++) + ".setreg";
+                const std::string good = R"({")" + name + R"(":{"LocalBookmarks":[{"Position":[1.5,2.0,3.0],"Rotation":[0.0,0.0,0.0]}]}})";
+                const std::string broken = R"({")" + name + R"(":{"LocalBookmarks":[{"Position":[1.5,2.0,3.0] "Rotation":[0.0,0.0,0.0]}]}})";
+                m_files[name] = readBefore ? good : broken;
+                m_level.m_root.reset();
+                OpenLevel(name.c_str());
+                if (readBefore)
+                {
+                    ASSERT_TRUE(Bookmarks().LoadBookmarkAtIndex(0).has_value());
+                    m_files[name] = broken;
+                }
+                m_trace.Clear();
+                EXPECT_FALSE(c.change(Bookmarks()));
+                EXPECT_EQ(m_files.at(name), broken);
+                const auto errors = m_trace.Errors();
+                EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                              "LocalViewBookmarkLoader: Local View Bookmark file \"" + name + "\" could not be read and is not written over"),
+                    1);
+                m_files[name] = good;
+                const auto mended = Bookmarks().LoadBookmarkAtIndex(0);
+                ASSERT_TRUE(mended.has_value()) << "the mended file loads";
+                EXPECT_EQ(mended->m_position, VQ::Vector3(1.5f, 2.0f, 3.0f));
+            }
+        }
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, AMissingComponentIsAddedAndItsFileCreatedWithTwelveSlots)
     {
         auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");
@@ -563,6 +635,27 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1), 0));
         EXPECT_NE(m_files["Named.setreg"].find("LocalBookmarks"), std::string::npos) << "the missing file is created before the save";
         EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero()) << "with twelve slots";
+    }
+
+    // The container is stopped only for as long as the component is added to it: one that was not running is left so.
+    TEST_F(LocalViewBookmarkLoaderTest, AddingTheComponentLeavesTheContainerInTheStateItWasIn)
+    {
+        for (const bool initialised : { false, true })
+        {
+            SCOPED_TRACE(initialised ? "initialised, not active" : "never initialised");
+            auto container = std::make_unique<VQ::Entity>(VQ::EntityId(500), "Level");
+            if (initialised)
+            {
+                container->Init();
+            }
+            const VQ::Entity::State before = container->GetState();
+            m_level.m_root = std::make_unique<Prefab::Instance>(std::move(container));
+            m_trace.Clear();
+            Bookmarks().SaveBookmarkAtIndex(At(1), 0);
+            EXPECT_NE(Container()->FindComponent<LocalViewBookmarkComponent>(), nullptr);
+            EXPECT_EQ(Container()->GetState(), before);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
     }
 
     TEST_F(LocalViewBookmarkLoaderTest, ACameraBecomesABookmarkInDegrees)

@@ -156,7 +156,9 @@ namespace VqToolsFramework::AssetUtils
             {
                 continue;
             }
-            if (configFile.Extension().Native() == ".setreg")
+            // The search for platform configuration files ignores letter case, so the extension is read the same way:
+            // a settings file read as an INI file would give none of its settings.
+            if (VQ::StringFunc::Equal(configFile.Extension().Native(), ".setreg", false))
             {
                 settingsRegistry.MergeSettingsFile(configFile.Native(), VQ::SettingsRegistryInterface::Format::JsonMergePatch, "");
             }

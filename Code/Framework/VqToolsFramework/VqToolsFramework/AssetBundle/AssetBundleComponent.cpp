@@ -644,6 +644,15 @@ namespace VqToolsFramework
         {
             return false;
         }
+        if (!manifest)
+        {
+            // A call whose manifest step failed leaves its catalog in the archive. That entry is the one this call
+            // replaces, no product: listed, it would fail every later catalog and the archive would never get a manifest.
+            if (const auto earlier = std::find(entries.begin(), entries.end(), catalogName); earlier != entries.end())
+            {
+                entries.erase(earlier);
+            }
+        }
         Info("Creating new asset catalog file \"%s\" containing information for assets in source pak.\n", catalogPath.c_str());
         bool created = false;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(created, &VQ::Data::AssetCatalogRequests::CreateDeltaCatalog, entries, catalogPath);

@@ -368,8 +368,13 @@ namespace VqToolsFramework::Components
             auto found = std::find(nowValid.begin(), nowValid.end(), added);
             if (found != nowValid.end())
             {
-                results.m_validComponents.push_back(added);
                 nowValid.erase(found);
+            }
+            // A listener of the additions may have added components itself, and its scrub moved this one onto the
+            // entity already: where the component is decides, not which scrub moved it.
+            if (Contains(entity->GetComponents(), added))
+            {
+                results.m_validComponents.push_back(added);
             }
             else
             {
@@ -390,8 +395,6 @@ namespace VqToolsFramework::Components
         {
             return results;
         }
-        EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityCompositionAboutToChange, entityIds);
-
         VQ::SerializeContext* serializeContext = nullptr;
         VQ::ComponentApplicationBus::BroadcastResult(serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
         VQStd::vector<const VQ::Serialize::ClassData*> classes;
@@ -411,6 +414,9 @@ namespace VqToolsFramework::Components
             }
             classes.push_back(classData);
         }
+        // Announced once the types are known good: a refused call changes nothing, and an announced change that no
+        // end followed would leave a listener waiting for the end for good.
+        EntityCompositionNotificationBus::Broadcast(&EntityCompositionNotifications::OnEntityCompositionAboutToChange, entityIds);
 
         const OptionalUndoBatch batch("Add Component(s) to Entity", AreInstancesUpdated());
         for (const VQ::EntityId& entityId : entityIds)

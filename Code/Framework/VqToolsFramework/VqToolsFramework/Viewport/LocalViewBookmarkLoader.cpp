@@ -208,6 +208,15 @@ namespace VqToolsFramework
                 return {};
             }
             const VQ::u64 length = VQ::IO::SystemFile::Exists(path.c_str()) ? VQ::IO::SystemFile::Length(path.c_str()) : 0;
+            // Twelve bookmarks and a location take a few kilobytes. A file claiming far more (a sparse file, something
+            // else under the name) is not read whole: its buffer would take memory the process does not have.
+            constexpr VQ::u64 MostBytes = 16 * 1024 * 1024;
+            if (length > MostBytes)
+            {
+                VQ_Error(Window, false, "Local View Bookmark file \"%.*s\" is too large to be one and is not read",
+                    static_cast<int>(fileName.Native().size()), fileName.Native().data());
+                return {};
+            }
             VQStd::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
             if (length == 0 || VQ::IO::SystemFile::Read(path.c_str(), buffer.data(), length) != length)
             {
@@ -403,14 +412,23 @@ namespace VqToolsFramework
             if (!component)
             {
                 ScopedUndoBatch::MarkEntityDirty(containerId);
-                container->Deactivate();
+                // Stopped only to take the component: a container that was not running (a level being set up) is
+                // neither started by this nor stopped twice.
+                const bool wasActive = container->GetState() == VQ::Entity::State::Active;
+                if (wasActive)
+                {
+                    container->Deactivate();
+                }
                 component = new LocalViewBookmarkComponent();
                 if (!container->AddComponent(component))
                 {
                     delete component;
                     component = nullptr;
                 }
-                container->Activate();
+                if (wasActive)
+                {
+                    container->Activate();
+                }
                 if (!component)
                 {
                     VQ_Assert(false, "Couldn't create LocalViewBookmarkComponent.");
@@ -531,6 +549,11 @@ namespace VqToolsFramework
         }
         if (!registry->MergeSettings(text, Registry::Format::JsonMergePatch, MergeRoot))
         {
+            // Nor is an earlier read's working copy the file's any more: no write may take it for the file.
+            if (Key working; MakeKey(working, fileName, ""))
+            {
+                registry->Remove(VQStd::string_view(working.c_str(), working.size()));
+            }
             m_localBookmarks.clear();
             m_lastKnownLocation.reset();
             m_slotsPastFloatRange.clear();
@@ -586,6 +609,20 @@ namespace VqToolsFramework
         return true;
     }
 
+    bool LocalViewBookmarkLoader::ReadBeforeChanging(const VQ::IO::PathView& fileName)
+    {
+        if (ReadViewBookmarksSettingsRegistryFromFile(fileName))
+        {
+            return true;
+        }
+        // A file that does not read (a hand edit gone wrong) still holds the person's bookmarks: written over, they
+        // would all be lost for the one change. It stays as it is until it reads again.
+        const VQStd::string_view name = fileName.Native();
+        VQ_Error(Window, false, "Local View Bookmark file \"%.*s\" could not be read and is not written over", static_cast<int>(name.size()),
+            name.data());
+        return false;
+    }
+
     bool LocalViewBookmarkLoader::SaveBookmarkAtIndex(const ViewBookmark& bookmark, int index)
     {
         if (index < 0 || index >= BookmarkCount)
@@ -605,7 +642,10 @@ namespace VqToolsFramework
             return false;
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Key key;
         const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);
         if (!Storable(bookmark) || !MakeKey(key, fileName, suffix.c_str()) ||
@@ -625,7 +665,10 @@ namespace VqToolsFramework
             return false;
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Registry* registry = GetRegistry();
         Key key;
         if (!registry || !Storable(bookmark) || !MakeKey(key, fileName, "/LastKnownLocation") ||
@@ -688,7 +731,10 @@ namespace VqToolsFramework
         }
         const VQ::IO::PathView fileName(component->GetLocalBookmarksFileName());
         // Every write drops the working copy, so the file is read first: what is removed is what the file holds.
-        ReadViewBookmarksSettingsRegistryFromFile(fileName);
+        if (!ReadBeforeChanging(fileName))
+        {
+            return false;
+        }
         Registry* registry = GetRegistry();
         Key key;
         const VQStd::string suffix = "/LocalBookmarks/" + std::to_string(index);

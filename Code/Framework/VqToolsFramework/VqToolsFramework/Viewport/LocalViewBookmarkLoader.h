@@ -89,6 +89,8 @@ namespace VqToolsFramework
     private:
         //! The component and its file name; null (with the error the operation names) when either is missing.
         LocalViewBookmarkComponent* FindComponentFor(const char* operation);
+        //! Reads the file before a change is written to it; false (reported) when the file does not read.
+        bool ReadBeforeChanging(const VQ::IO::PathView& fileName);
 
         VQStd::vector<ViewBookmark> m_localBookmarks;
         VQStd::optional<ViewBookmark> m_lastKnownLocation;

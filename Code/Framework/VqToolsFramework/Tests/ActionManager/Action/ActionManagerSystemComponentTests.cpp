@@ -98,12 +98,21 @@ namespace
     {
         ActionManagerSystemComponent component;
         component.Init();
-        VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get()->RegisterActionContext("ctx", {});
+        auto* first = VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get();
+        auto* menus = VQ::Interface<VqToolsFramework::MenuManagerInterface>::Get();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->RegisterActionContext("ctx", {}).IsSuccess());
+        VqToolsFramework::MenuProperties properties;
+        properties.m_name = "Tools";
+        ASSERT_TRUE(menus->RegisterMenu("zeno.menu.editor.tools", properties).IsSuccess());
         component.Init();
         auto* registry = VQ::Interface<VqToolsFramework::ActionManagerInterface>::Get();
+        EXPECT_EQ(registry, first) << "the managers of the first Init stay, and so does what was registered with them";
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::MenuManagerInterface>::Get(), menus);
         ASSERT_NE(registry, nullptr);
-        EXPECT_FALSE(registry->IsActionContextRegistered("ctx")) << "a fresh registry";
-        EXPECT_TRUE(registry->RegisterActionContext("ctx", {}).IsSuccess());
+        EXPECT_TRUE(registry->IsActionContextRegistered("ctx"));
+        EXPECT_TRUE(menus->IsMenuRegistered("zeno.menu.editor.tools"));
+        EXPECT_FALSE(registry->RegisterActionContext("ctx", {}).IsSuccess()) << "registered once";
     }
 
     TEST_F(ActionManagerSystemComponentTest, HooksRunInOrderSoALaterConnectedHostStillRegistersFirst)

@@ -2,11 +2,13 @@
 // reparent goes through real transforms and sort components.
 
 #include "../../Entity/EditorEntityModelTestWorld.h"
+#include <Editor/CompositionRequestRecorder.h>
 #include <Editor/OutlinerTestWorld.h>
 #include "PrefabPublicStandIn.h"
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserEntry.h>
 #include <VqToolsFramework/Entity/EditorEntityIdContainer.h>
+#include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerDragAndDropContext.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 
@@ -189,6 +191,36 @@ namespace
         m_outliner->SetSortMode(VqToolsFramework::EntityOutliner::DisplaySortMode::Manually);
         EXPECT_TRUE(Drop({ 3 }, 0, 1));
         EXPECT_EQ(OrderOf(1), Ids({ 3, 2 }));
+    }
+
+    struct Lamp
+    {
+        VQ_TYPE_INFO(Lamp, "{6A3E1F20-5B7C-4D8E-9F01-2A3B4C5D6E7F}");
+    };
+
+    // The view offers a drop to the model only where the model says it can take it: component types dropped from the
+    // palette onto an entity's row are taken, as the drop adds them; anywhere else they are not.
+    TEST_F(OutlinerDragAndDropTest, ComponentTypesDroppedOnARowAreTakenAndAddedToItsEntity)
+    {
+        VqTest::CompositionRequestRecorder composition;
+        m_app.Serialize().Class<Lamp>();
+        const VQ::Serialize::ClassData* lamp = m_app.Serialize().FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
+        ASSERT_NE(lamp, nullptr);
+        const auto types = VqToolsFramework::ComponentTypeMimeData::Create({ lamp });
+
+        EXPECT_TRUE(m_outliner->canDropMimeData(types.get(), Qt::CopyAction, -1, -1, Row(3)));
+        EXPECT_FALSE(m_outliner->canDropMimeData(types.get(), Qt::CopyAction, 0, 0, Row(3))) << "between rows";
+        EXPECT_FALSE(m_outliner->canDropMimeData(types.get(), Qt::CopyAction, -1, -1, QModelIndex())) << "at the root";
+        m_services.m_readOnly = { 3 };
+        EXPECT_FALSE(m_outliner->canDropMimeData(types.get(), Qt::CopyAction, -1, -1, Row(3))) << "onto a read-only entity";
+        m_services.m_readOnly = {};
+        m_services.m_closed = { 4 };
+        EXPECT_FALSE(m_outliner->canDropMimeData(types.get(), Qt::CopyAction, -1, -1, Row(4))) << "onto a closed container";
+
+        EXPECT_FALSE(m_outliner->dropMimeData(types.get(), Qt::CopyAction, -1, -1, Row(3)));
+        ASSERT_EQ(composition.m_additions.size(), 1u);
+        EXPECT_EQ(composition.m_additions[0].m_entities, Ids({ 3 }));
+        EXPECT_EQ(composition.m_additions[0].m_types, VQ::ComponentTypeList{ VQ::VqTypeInfo<Lamp>::Uuid() });
     }
 
     TEST_F(OutlinerDragAndDropTest, OtherDataGoesToTheRegisteredDropHandlers)

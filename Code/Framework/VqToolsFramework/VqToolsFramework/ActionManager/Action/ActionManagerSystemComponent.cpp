@@ -62,21 +62,12 @@ namespace VqToolsFramework
 
     void ActionManagerSystemComponent::Init()
     {
-        if (QCoreApplication::instance() == nullptr)
+        // A second Init keeps the managers of the first: replaced, they would take every context, action, menu and
+        // tool bar registered so far with them, and whoever kept one of their interfaces would hold a freed object.
+        if (QCoreApplication::instance() == nullptr || m_actionManager)
         {
             return;
         }
-        // A second Init replaces the managers. The old ones go first, in the
-        // destructor's order: each manager holds its place in the interface
-        // registry, which refuses a second holder, so a new manager made while
-        // the old one lived would be left unregistered.
-        m_defaultParentWidget.reset();
-        m_hotKeyWidgetRegistrationHelper.reset();
-        m_toolBarManager.reset();
-        m_menuManager.reset();
-        m_hotKeyManager.reset();
-        m_actionManager.reset();
-
         m_defaultParentWidget = std::make_unique<QWidget>();
         m_actionManager = std::make_unique<ActionManager>();
         m_hotKeyManager = std::make_unique<HotKeyManager>();

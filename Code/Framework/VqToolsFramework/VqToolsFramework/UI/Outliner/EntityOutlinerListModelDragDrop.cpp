@@ -96,8 +96,18 @@ namespace VqToolsFramework
     bool EntityOutlinerListModel::canDropMimeData(
         const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) const
     {
-        return data &&
-            (canDropMimeDataForEntityIds(data, action, row, column, parent) || CanDropMimeData(data, action, row, column, parent));
+        if (!data)
+        {
+            return false;
+        }
+        // The view drops only what this answer lets through: component types on an entity's row are the drop's own to
+        // add, where the entity can take them; no handler is asked about them.
+        if (parent.isValid() && row == -1 && column == -1 && data->hasFormat(ComponentTypeMimeData::GetMimeType()))
+        {
+            const VQ::EntityId entityId = GetEntityFromIndex(parent);
+            return entityId.IsValid() && !IsClosedContainer(entityId) && !IsReadOnly(entityId);
+        }
+        return canDropMimeDataForEntityIds(data, action, row, column, parent) || CanDropMimeData(data, action, row, column, parent);
     }
 
     bool EntityOutlinerListModel::canDropMimeDataForEntityIds(
