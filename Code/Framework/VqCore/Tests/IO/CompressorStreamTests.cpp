@@ -275,6 +275,30 @@ namespace
         EXPECT_EQ(trace.Warnings().back(), "IO: Compressor already started!");
     }
 
+    TEST(CompressorStream, ASeekTableNotStartingAtZeroNeverPassesOffOtherBytes)
+    {
+        // A damaged table whose first point claims the data starts at uncompressed offset 100: what
+        // a read hands back must be the bytes from its offset on, never a count covering a gap.
+        const std::string text = Sample(1000);
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file = CompressedFile(codec, text);
+            const size_t uncompressedOffset = file.size() - 8;
+            file[uncompressedOffset + (codec.m_littleEndian ? 0 : 7)] = 100;
+            ByteContainerStream bytes(&file);
+            CompressorStream reader(&bytes, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            for (const u64 offset : { u64(0), u64(40) })
+            {
+                const std::string read = ReadAt(reader, offset, 500);
+                EXPECT_EQ(read, text.substr(offset, read.size())) << "offset " << offset << ", " << read.size() << " bytes";
+            }
+            EXPECT_FALSE(trace.Asserts().empty()) << "the missing seek point at 0 is reported";
+        }
+    }
+
     TEST(CompressorStream, AFileNeverClosedCannotBeRead)
     {
         VqTest::RecordingTrace trace;

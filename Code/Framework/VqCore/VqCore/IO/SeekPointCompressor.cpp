@@ -417,6 +417,13 @@ namespace VQ::IO
                 break;
             }
         }
+        if (request.m_size > 0)
+        {
+            // The request was not met whole. Bytes placed behind a gap (a cache that covered only the end
+            // of the request, or a damaged seek table whose segments are labelled past their true place)
+            // are no part of what was read: only those from the offset on without a break count.
+            return static_cast<SizeType>(request.m_offset - offset);
+        }
         return request.m_copied;
     }
 } // namespace VQ::IO
