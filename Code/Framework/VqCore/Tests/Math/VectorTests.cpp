@@ -65,6 +65,36 @@ namespace
         EXPECT_TRUE(std::isnan(Vector2::CreateZero().GetNormalized().GetX()));
     }
 
+    // The safe forms exist for the zero vector: whatever tolerance is asked for (none, or a negative one from a
+    // script), it comes back zero with length 0, never as 0/0.
+    template<class V>
+    void ExpectZeroVectorStaysZeroWhenNormalisedSafely()
+    {
+        for (const float tolerance : { 0.0f, -1.0f, 0.001f })
+        {
+            SCOPED_TRACE(tolerance);
+            const V zero = V::CreateZero();
+            EXPECT_EQ(zero.GetNormalizedSafe(tolerance), zero);
+            V inPlace = zero;
+            inPlace.NormalizeSafe(tolerance);
+            EXPECT_EQ(inPlace, zero);
+            V withLength = zero;
+            EXPECT_EQ(withLength.NormalizeSafeWithLength(tolerance), 0.0f);
+            EXPECT_EQ(withLength, zero);
+        }
+        // A vector of length 1 with no tolerance is normalised as always.
+        V one = V::CreateZero();
+        one.SetElement(0, 1.0f);
+        EXPECT_EQ(one.GetNormalizedSafe(0.0f), one);
+    }
+
+    TEST(VectorSafeNormalisation, TheZeroVectorStaysZeroWhateverTheTolerance)
+    {
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector2>();
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector3>();
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector4>();
+    }
+
     TEST(Vector2, AnglesUseTheApproximationAndGuardZeroVectors)
     {
         EXPECT_NEAR(Vector2(1.0f, 0.0f).Angle(Vector2(0.0f, 1.0f)), 1.5707963f, 1e-6f);
