@@ -148,6 +148,30 @@ namespace
         ExpectNear(from.Lerp(to, 0.25f), Vector2(0.75f, 0.25f));
     }
 
+    // Opposite vectors have no one arc between them, but every point of a slerp lies on some arc: halfway it
+    // is a unit vector at right angles to both, never the zero vector.
+    template<class V>
+    void ExpectSlerpOfOppositesStaysOnTheUnitCircle(const V& from)
+    {
+        const V to = -from;
+        for (const float t : { 0.25f, 0.5f, 0.75f })
+        {
+            SCOPED_TRACE(t);
+            const V between = from.Slerp(to, t);
+            EXPECT_NEAR(between.GetLength(), 1.0f, 1e-4f);
+            EXPECT_NEAR(between.Dot(from), std::cos(t * Constants::Pi), 1e-3f);
+        }
+        EXPECT_NEAR(from.Slerp(to, 1.0f).Dot(to), 1.0f, 1e-4f);
+    }
+
+    TEST(VectorSlerp, OppositeVectorsAreJoinedByAHalfTurn)
+    {
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector2(1.0f, 0.0f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector2(0.6f, -0.8f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector3(0.0f, 0.0f, 1.0f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector3(0.48f, 0.6f, 0.64f));
+    }
+
     TEST(VectorElements, IndicesOutsideTheComponentsAreRefusedWithoutTouchingTheValue)
     {
         testing::internal::CaptureStderr();

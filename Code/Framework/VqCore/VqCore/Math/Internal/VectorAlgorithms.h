@@ -98,7 +98,21 @@ namespace VQ::Internal
         V relative = dest - from * d;
         if (relative.GetLengthSq() < Constants::Tolerance * Constants::Tolerance)
         {
-            relative = V::CreateZero();
+            if (d < 0.0f)
+            {
+                // Opposite vectors: no one arc joins them, and without a direction to turn in the result
+                // would shrink through the zero vector halfway. Any direction at right angles to from
+                // gives an arc; the part of the X or the Y axis across from is one, and for a unit from
+                // at least one of the two is long enough to normalise.
+                const V acrossX = V::CreateAxisX() - from * from.Dot(V::CreateAxisX());
+                const V acrossY = V::CreateAxisY() - from * from.Dot(V::CreateAxisY());
+                relative = acrossX.GetLengthSq() >= acrossY.GetLengthSq() ? acrossX : acrossY;
+                relative.Normalize();
+            }
+            else
+            {
+                relative = V::CreateZero();
+            }
         }
         else
         {
