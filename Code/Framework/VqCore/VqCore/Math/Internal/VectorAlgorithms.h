@@ -102,10 +102,11 @@ namespace VQ::Internal
             {
                 // Opposite vectors: no one arc joins them, and without a direction to turn in the result
                 // would shrink through the zero vector halfway. Any direction at right angles to from
-                // gives an arc; the part of the X or the Y axis across from is one, and for a unit from
+                // gives an arc; the part of the X or the Y axis across from is one, and for any direction
                 // at least one of the two is long enough to normalise.
-                const V acrossX = V::CreateAxisX() - from * from.Dot(V::CreateAxisX());
-                const V acrossY = V::CreateAxisY() - from * from.Dot(V::CreateAxisY());
+                const V direction = from / std::sqrt(from.GetLengthSq());
+                const V acrossX = V::CreateAxisX() - direction * direction.Dot(V::CreateAxisX());
+                const V acrossY = V::CreateAxisY() - direction * direction.Dot(V::CreateAxisY());
                 relative = acrossX.GetLengthSq() >= acrossY.GetLengthSq() ? acrossX : acrossY;
                 relative.Normalize();
             }
