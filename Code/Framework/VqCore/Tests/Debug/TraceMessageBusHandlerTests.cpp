@@ -197,3 +197,60 @@ TEST(TraceMessageBusHandler, FindsEventsWithoutRegardToCaseAndWarnsOnIdQueries)
         std::string::npos);
     handler.Disconnect();
 }
+
+namespace
+{
+    struct DisconnectingRecorder
+    {
+        std::vector<std::string> m_texts;
+        VQ::BehaviorEBusHandler* m_handler = nullptr;
+        bool m_disconnectOnDelivery = false;
+    };
+
+    //! A script that records the text and, when told to, disconnects its handler from inside the event.
+    void DisconnectHook(void* userData, const char*, int, VQ::BehaviorArgument*, int numArgs, VQ::BehaviorArgument* arguments)
+    {
+        auto* recorder = static_cast<DisconnectingRecorder*>(userData);
+        recorder->m_texts.emplace_back(numArgs > 1 ? static_cast<const char*>(arguments[1].GetValueAddress()) : "");
+        if (recorder->m_disconnectOnDelivery)
+        {
+            recorder->m_handler->Disconnect();
+        }
+    }
+} // namespace
+
+TEST(TraceMessageBusHandler, ADisconnectedHandlerReceivesNothingQueuedBeforeItsDisconnect)
+{
+    VQ::Debug::ITrace trace;
+    DisconnectingRecorder recorder;
+    recorder.m_handler = VQ::Debug::TraceMessageBusHandler::Create();
+    ASSERT_TRUE(recorder.m_handler->InstallGenericHook("OnPrintf", &DisconnectHook, &recorder));
+
+    // Queued, then disconnected before a tick: a later connection must not receive it.
+    recorder.m_handler->Connect();
+    VQ_Printf("Main", "stale");
+    recorder.m_handler->Disconnect();
+    recorder.m_handler->Connect();
+    VQ_Printf("Main", "fresh");
+    Tick();
+    EXPECT_EQ(recorder.m_texts, (std::vector<std::string>{ "fresh" }));
+
+    // Disconnected from inside a delivered event: the rest of that tick's events are not delivered either.
+    recorder.m_texts.clear();
+    recorder.m_disconnectOnDelivery = true;
+    VQ_Printf("Main", "first");
+    VQ_Printf("Main", "second");
+    VQ_Printf("Main", "third");
+    Tick();
+    EXPECT_EQ(recorder.m_texts, (std::vector<std::string>{ "first" }));
+    EXPECT_FALSE(recorder.m_handler->IsConnected());
+
+    // Connected again, it receives what comes after.
+    recorder.m_texts.clear();
+    recorder.m_disconnectOnDelivery = false;
+    recorder.m_handler->Connect();
+    VQ_Printf("Main", "again");
+    Tick();
+    EXPECT_EQ(recorder.m_texts, (std::vector<std::string>{ "again" }));
+    VQ::Debug::TraceMessageBusHandler::Destroy(recorder.m_handler);
+}

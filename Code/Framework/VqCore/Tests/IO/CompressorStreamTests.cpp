@@ -275,6 +275,75 @@ namespace
         EXPECT_EQ(trace.Warnings().back(), "IO: Compressor already started!");
     }
 
+    TEST(CompressorStream, ASeekTableNotStartingAtZeroNeverPassesOffOtherBytes)
+    {
+        // A damaged table whose first point claims the data starts at uncompressed offset 100: what
+        // a read hands back must be the bytes from its offset on, never a count covering a gap.
+        const std::string text = Sample(1000);
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file = CompressedFile(codec, text);
+            const size_t uncompressedOffset = file.size() - 8;
+            file[uncompressedOffset + (codec.m_littleEndian ? 0 : 7)] = 100;
+            ByteContainerStream bytes(&file);
+            CompressorStream reader(&bytes, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            for (const u64 offset : { u64(0), u64(40) })
+            {
+                const std::string read = ReadAt(reader, offset, 500);
+                EXPECT_EQ(read, text.substr(offset, read.size())) << "offset " << offset << ", " << read.size() << " bytes";
+            }
+            EXPECT_FALSE(trace.Asserts().empty()) << "the missing seek point at 0 is reported";
+        }
+    }
+
+    // A stream that refuses every write while told to, as a full disk does for a while.
+    class FailingForAWhileStream : public ByteContainerStream
+    {
+    public:
+        using ByteContainerStream::ByteContainerStream;
+        SizeType Write(SizeType size, const void* data) override { return m_refusing ? 0 : ByteContainerStream::Write(size, data); }
+        bool m_refusing = false;
+    };
+
+    TEST(CompressorStream, AfterCompressedBytesWereLostNothingMoreIsTakenForWritten)
+    {
+        // Bytes that do not compress, so that every write hands the wrapped stream output.
+        std::string noise(300000, '\0');
+        VQ::u32 state = 12345;
+        for (char& c : noise)
+        {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file;
+            FailingForAWhileStream bytes(&file);
+            auto compressor = std::unique_ptr<Compressor>(codec.m_littleEndian ? static_cast<Compressor*>(new CompressorZStd())
+                                                                               : static_cast<Compressor*>(new CompressorZLib()));
+            CompressorStream stream(&bytes, false);
+            ASSERT_TRUE(compressor->StartCompressor(&stream, 1, 0));
+            EXPECT_EQ(compressor->Write(&stream, 100000, noise.data(), SizeType(-1)), 100000u);
+            bytes.m_refusing = true;
+            EXPECT_LT(compressor->Write(&stream, 100000, noise.data() + 100000, SizeType(-1)), 100000u);
+            bytes.m_refusing = false;
+            // The bytes the codec gave out in the refused call are gone: what follows cannot be read back.
+            EXPECT_EQ(compressor->Write(&stream, 100000, noise.data() + 200000, SizeType(-1)), 0u);
+            EXPECT_FALSE(compressor->WriteSeekPoint(&stream));
+            EXPECT_FALSE(compressor->Close(&stream));
+            EXPECT_FALSE(stream.IsCompressed());
+
+            ByteContainerStream again(&file);
+            CompressorStream reader(&again, false);
+            EXPECT_FALSE(reader.IsCompressed()) << "the broken file is refused whole, as one never closed";
+        }
+    }
+
     TEST(CompressorStream, AFileNeverClosedCannotBeRead)
     {
         VqTest::RecordingTrace trace;

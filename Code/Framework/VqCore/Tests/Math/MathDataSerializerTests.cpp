@@ -290,6 +290,8 @@ namespace MathDataSerializerTests
             { 1, { 0, 0, 0, 1, 1, 3, 2, 5, 6, 7 }, Transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 3.0f) },
             { 0, { 0, 1, 0, -1, 0, 0, 0, 0, 1, 4, 5, 6 },
               Transform(Vector3(4, 5, 6), VQ::Quaternion::CreateRotationZ(VQ::Constants::HalfPi), 1.0f) },
+            // A stored matrix that flattens Z: its plane is kept, not lost to a rotation of NaN.
+            { 0, { 2, 0, 0, 0, 2, 0, 0, 0, 0, 5, 6, 7 }, Transform(Vector3(5, 6, 7), VQ::Quaternion::CreateIdentity(), 2.0f) },
         };
         for (const Case& c : cases)
         {

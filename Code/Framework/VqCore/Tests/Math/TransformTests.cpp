@@ -183,6 +183,50 @@ namespace
         EXPECT_EQ(Transform::CreateFromMatrix3x3(rotationAndScale).GetTranslation(), Vector3::CreateZero());
     }
 
+    TEST(Transform, FromMatricesAFlattenedAxisKeepsAProperRotation)
+    {
+        // A column of zero length (an axis the matrix flattens, as an old stored matrix may hold) has no
+        // direction; the rotation must still be a unit one, so the points in the plane or line the matrix
+        // keeps land where the matrix puts them, and the origin on the translation.
+        const Matrix3x3 turn = Matrix3x3::CreateRotationZ(0.9f);
+        const Vector3 zero = Vector3::CreateZero();
+        struct Case
+        {
+            const char* name;
+            Vector3 col0;
+            Vector3 col1;
+            Vector3 col2;
+            Vector3 kept; //!< a point the matrix scales uniformly (zero where it flattens)
+        };
+        const Case cases[] = {
+            { "flat Z", Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 2.0f, 0.0f), zero, Vector3(1.0f, -3.0f, 0.0f) },
+            { "flat X", zero, Vector3(0.0f, 2.0f, 0.0f), Vector3(0.0f, 0.0f, 2.0f), Vector3(0.0f, 1.0f, -3.0f) },
+            { "flat Y", Vector3(2.0f, 0.0f, 0.0f), zero, Vector3(0.0f, 0.0f, 2.0f), Vector3(1.0f, 0.0f, -3.0f) },
+            { "flat Z mirrored", Vector3(-2.0f, 0.0f, 0.0f), Vector3(0.0f, 2.0f, 0.0f), zero, Vector3(1.0f, -3.0f, 0.0f) },
+            { "flat Z, negative zero", Vector3(2.0f, 0.0f, 0.0f), Vector3(0.0f, 2.0f, 0.0f), Vector3(0.0f, 0.0f, -0.0f), Vector3(1.0f, -3.0f, 0.0f) },
+            { "turned, flat Y", turn * Vector3(2.0f, 0.0f, 0.0f), zero, Vector3(0.0f, 0.0f, 2.0f), Vector3(1.0f, 0.0f, -3.0f) },
+            { "line X", Vector3(2.0f, 0.0f, 0.0f), zero, zero, Vector3(1.0f, 0.0f, 0.0f) },
+            { "line Z", zero, zero, Vector3(0.0f, 0.0f, 2.0f), Vector3(0.0f, 0.0f, -1.5f) },
+            { "parallel", Vector3(2.0f, 0.0f, 0.0f), Vector3(2.0f, 0.0f, 0.0f), zero, Vector3(1.0f, 0.0f, 0.0f) },
+            { "nothing", zero, zero, zero, zero },
+        };
+        const Vector3 translation(5.0f, 6.0f, 7.0f);
+        for (const Case& c : cases)
+        {
+            const Matrix3x3 block = Matrix3x3::CreateFromColumns(c.col0, c.col1, c.col2);
+            const Transform fromRows = Transform::CreateFromMatrix3x4(Matrix3x4::CreateFromColumns(c.col0, c.col1, c.col2, translation));
+            const Transform fromBlock = Transform::CreateFromMatrix3x3AndTranslation(block, translation);
+            for (const Transform& t : { fromRows, fromBlock })
+            {
+                SCOPED_TRACE(c.name);
+                EXPECT_TRUE(t.IsFinite()) << Text(t);
+                EXPECT_NEAR(t.GetRotation().GetLength(), 1.0f, 1e-5f) << Text(t);
+                EXPECT_TRUE(t.TransformPoint(zero).IsClose(translation, 1e-5f)) << Text(t);
+                EXPECT_TRUE(t.TransformPoint(c.kept).IsClose(block * c.kept + translation, 1e-4f)) << Text(t);
+            }
+        }
+    }
+
     TEST(Transform, LookAtPointsTheChosenAxisAtTheTarget)
     {
         struct Case

@@ -65,6 +65,36 @@ namespace
         EXPECT_TRUE(std::isnan(Vector2::CreateZero().GetNormalized().GetX()));
     }
 
+    // The safe forms exist for the zero vector: whatever tolerance is asked for (none, or a negative one from a
+    // script), it comes back zero with length 0, never as 0/0.
+    template<class V>
+    void ExpectZeroVectorStaysZeroWhenNormalisedSafely()
+    {
+        for (const float tolerance : { 0.0f, -1.0f, 0.001f })
+        {
+            SCOPED_TRACE(tolerance);
+            const V zero = V::CreateZero();
+            EXPECT_EQ(zero.GetNormalizedSafe(tolerance), zero);
+            V inPlace = zero;
+            inPlace.NormalizeSafe(tolerance);
+            EXPECT_EQ(inPlace, zero);
+            V withLength = zero;
+            EXPECT_EQ(withLength.NormalizeSafeWithLength(tolerance), 0.0f);
+            EXPECT_EQ(withLength, zero);
+        }
+        // A vector of length 1 with no tolerance is normalised as always.
+        V one = V::CreateZero();
+        one.SetElement(0, 1.0f);
+        EXPECT_EQ(one.GetNormalizedSafe(0.0f), one);
+    }
+
+    TEST(VectorSafeNormalisation, TheZeroVectorStaysZeroWhateverTheTolerance)
+    {
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector2>();
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector3>();
+        ExpectZeroVectorStaysZeroWhenNormalisedSafely<Vector4>();
+    }
+
     TEST(Vector2, AnglesUseTheApproximationAndGuardZeroVectors)
     {
         EXPECT_NEAR(Vector2(1.0f, 0.0f).Angle(Vector2(0.0f, 1.0f)), 1.5707963f, 1e-6f);
@@ -116,6 +146,30 @@ namespace
         // Identical vectors: the relative direction is dropped instead of normalising zero.
         ExpectNear(from.Slerp(from, 0.7f), from);
         ExpectNear(from.Lerp(to, 0.25f), Vector2(0.75f, 0.25f));
+    }
+
+    // Opposite vectors have no one arc between them, but every point of a slerp lies on some arc: halfway it
+    // is a unit vector at right angles to both, never the zero vector.
+    template<class V>
+    void ExpectSlerpOfOppositesStaysOnTheUnitCircle(const V& from)
+    {
+        const V to = -from;
+        for (const float t : { 0.25f, 0.5f, 0.75f })
+        {
+            SCOPED_TRACE(t);
+            const V between = from.Slerp(to, t);
+            EXPECT_NEAR(between.GetLength(), 1.0f, 1e-4f);
+            EXPECT_NEAR(between.Dot(from), std::cos(t * Constants::Pi), 1e-3f);
+        }
+        EXPECT_NEAR(from.Slerp(to, 1.0f).Dot(to), 1.0f, 1e-4f);
+    }
+
+    TEST(VectorSlerp, OppositeVectorsAreJoinedByAHalfTurn)
+    {
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector2(1.0f, 0.0f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector2(0.6f, -0.8f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector3(0.0f, 0.0f, 1.0f));
+        ExpectSlerpOfOppositesStaysOnTheUnitCircle(Vector3(0.48f, 0.6f, 0.64f));
     }
 
     TEST(VectorElements, IndicesOutsideTheComponentsAreRefusedWithoutTouchingTheValue)

@@ -1,6 +1,8 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 
+#include <Tests/Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,5 +103,28 @@ namespace
         m_registry.Visit(visitor, "/list");
         m_registry.Visit(visitor, "/map");
         EXPECT_EQ(visitor.m_names, (std::vector<std::string>{"0", "x"}));
+    }
+
+    // The key path of a visited container may be longer than the fixed string the visitor keeps it in
+    // (the capacity is reported): the end of that container must still close the walk, or the next
+    // visit with the same visitor takes its own container for a field.
+    TEST_F(SettingsRegistryFieldVisit, DerivedVisitorCanBeReusedAfterAPathPastTheCapacity)
+    {
+        VqTest::RecordingTrace trace;
+        const std::string longKey(Registry::FixedValueString().max_size() + 10, 'k');
+        ASSERT_TRUE(m_registry.MergeSettings("{\"" + longKey + "\": [1, 2]}", Registry::Format::JsonMergePatch));
+        struct Collector : VisitorUtils::ArrayVisitor
+        {
+            using ArrayVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                m_fields.push_back(std::string(args.m_fieldName) + ":" + std::to_string(static_cast<int>(args.m_type.m_type)));
+                return Registry::VisitResponse::Continue;
+            }
+            std::vector<std::string> m_fields;
+        } collector;
+        EXPECT_TRUE(m_registry.Visit(collector, "/" + longKey));
+        EXPECT_TRUE(m_registry.Visit(collector, "/list"));
+        EXPECT_EQ(collector.m_fields, (std::vector<std::string>{"0:3", "1:3", "0:3", "1:7", "2:6"}));
     }
 } // namespace

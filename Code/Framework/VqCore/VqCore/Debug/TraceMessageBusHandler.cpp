@@ -144,6 +144,11 @@ namespace VQ::Debug
         {
             TickBus::Handler::BusDisconnect();
         }
+        // What was queued belongs to the connection that ended: a script that let go of the bus receives
+        // none of it, neither in the delivery running now nor once it connects again.
+        ++m_disconnects;
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_pendingCalls.clear();
     }
 
     bool TraceMessageBusHandler::IsConnected() { return TraceMessageBus::Handler::BusIsConnected(); }
@@ -165,6 +170,7 @@ namespace VQ::Debug
         bool alive = true;
         bool* const outerAlive = m_deliveryAlive;
         m_deliveryAlive = &alive;
+        const unsigned int disconnects = m_disconnects;
         for (PendingCall& call : calls)
         {
             call();
@@ -176,6 +182,10 @@ namespace VQ::Debug
                     *outerAlive = false;
                 }
                 return;
+            }
+            if (m_disconnects != disconnects)
+            {
+                break; // disconnected by the call: the rest is dropped
             }
         }
         m_deliveryAlive = outerAlive;

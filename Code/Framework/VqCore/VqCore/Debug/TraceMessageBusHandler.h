@@ -10,6 +10,7 @@
 #include <VqCore/RTTI/BehaviorEBusHandler.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace VQ
@@ -83,6 +84,8 @@ namespace VQ::Debug
         std::mutex m_queueMutex;
         //! Set while a tick delivers; cleared by the destructor so the delivery stops.
         bool* m_deliveryAlive = nullptr;
+        //! Counts the disconnects, so that a delivery learns of one made by the calls it runs.
+        std::atomic<unsigned int> m_disconnects{ 0 };
     };
 
     //! Reflects "TraceMessageBus" and its script handler into a behavior context (second script scope only);

@@ -204,6 +204,7 @@ namespace VQ::IO
             produced = data->Compress(nullptr, noInput, m_compressedDataBuffer, m_compressedDataBufferSize, flush);
             if (produced > 0 && stream->GetWrappedStream()->Write(produced, m_compressedDataBuffer) != produced)
             {
+                data->m_outputLost = true;
                 return false;
             }
         } while (produced == m_compressedDataBufferSize);
@@ -220,7 +221,7 @@ namespace VQ::IO
         }
         VQ_Assert(offset == SizeType(-1) || offset == stream->GetCurPos(), m_format.m_writeOnlyAtEnd);
         VQ_Assert(!seekData->IsDecompressing(), m_format.m_writeWhileReading);
-        if (seekData->IsDecompressing())
+        if (seekData->IsDecompressing() || seekData->m_outputLost)
         {
             return 0;
         }
@@ -243,6 +244,7 @@ namespace VQ::IO
                     const SizeType written = stream->GetWrappedStream()->Write(produced, m_compressedDataBuffer);
                     if (written != produced)
                     {
+                        seekData->m_outputLost = true;
                         return written;
                     }
                 }
@@ -268,7 +270,7 @@ namespace VQ::IO
     {
         SeekPointCompressorData* seekData = SeekData(stream);
         VQ_Assert(seekData != nullptr, m_format.m_compressionNotEnabled);
-        if (seekData == nullptr || !seekData->IsCompressing())
+        if (seekData == nullptr || !seekData->IsCompressing() || seekData->m_outputLost)
         {
             return false;
         }
@@ -291,7 +293,14 @@ namespace VQ::IO
         }
 
         bool result = true;
-        if (seekData->IsCompressing())
+        if (seekData->IsCompressing() && seekData->m_outputLost)
+        {
+            // Left without its seek-point count and table, the file reads as one never closed: refused whole
+            // instead of handing out what follows the gap.
+            m_lastReadStream = nullptr;
+            result = false;
+        }
+        else if (seekData->IsCompressing())
         {
             m_lastReadStream = nullptr;
             result = FlushPending(stream, seekData, SeekPointCompressorData::Flush::Finish) && WriteHeaderAndData(stream);
@@ -416,6 +425,13 @@ namespace VQ::IO
             {
                 break;
             }
+        }
+        if (request.m_size > 0)
+        {
+            // The request was not met whole. Bytes placed behind a gap (a cache that covered only the end
+            // of the request, or a damaged seek table whose segments are labelled past their true place)
+            // are no part of what was read: only those from the offset on without a break count.
+            return static_cast<SizeType>(request.m_offset - offset);
         }
         return request.m_copied;
     }

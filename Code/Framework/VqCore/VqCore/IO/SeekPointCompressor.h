@@ -53,6 +53,9 @@ namespace VQ::IO
             u64 m_autoSeekSize; //!< writing: distance of automatic seek points, 0 for none
         };
         VQStd::vector<CompressorSeekPoint> m_seekPoints;
+        //! Writing: compressed output the wrapped stream refused. What the codec gives out after it cannot be
+        //! decoded, so the stream takes nothing more and is never finished into a readable file.
+        bool m_outputLost = false;
     };
 
     class SeekPointCompressor : public Compressor

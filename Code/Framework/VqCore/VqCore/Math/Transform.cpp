@@ -15,13 +15,64 @@ namespace VQ
         // 180 / pi as the float 0x42652EE0, a little below the nearest float 57.29578.
         constexpr float RadiansToDegrees = 57.2957763671875f;
 
+        //! The rotation whose axes are the columns divided by their scales. A column of zero length (an axis
+        //! the matrix flattens) has no direction: divided, it would make the whole rotation NaN and with it
+        //! every point the transform maps, the origin too. It is completed from the other columns instead,
+        //! as the axis of a right-handed basis, so the plane or line the matrix keeps is kept.
+        Quaternion RotationFromColumns(const Vector3 (&columns)[3], const float (&scales)[3])
+        {
+            Vector3 axes[3];
+            bool present[3];
+            int presentCount = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                present[i] = scales[i] != 0.0f;
+                axes[i] = present[i] ? columns[i] / scales[i] : Vector3::CreateZero();
+                presentCount += present[i] ? 1 : 0;
+            }
+            if (presentCount == 3)
+            {
+                return Quaternion::CreateFromBasis(axes[0], axes[1], axes[2]);
+            }
+            if (presentCount == 2)
+            {
+                const int missing = !present[0] ? 0 : !present[1] ? 1 : 2;
+                const Vector3 completed = axes[(missing + 1) % 3].Cross(axes[(missing + 2) % 3]);
+                const float length = completed.GetLength();
+                if (length > 0.0f)
+                {
+                    axes[missing] = completed / length;
+                    return Quaternion::CreateFromBasis(axes[0], axes[1], axes[2]);
+                }
+                // Two parallel columns span a line only: completed from the first of them below.
+                present[(missing + 2) % 3] = false;
+                presentCount = 1;
+            }
+            if (presentCount == 0)
+            {
+                return Quaternion::CreateIdentity();
+            }
+            // One direction a: the next axis is the next unit axis made perpendicular to a (or the one after
+            // it when that one is too close to a), the last one their cross product, in cyclic order.
+            const int kept = present[0] ? 0 : present[1] ? 1 : 2;
+            const Vector3& a = axes[kept];
+            const Vector3 unitAxes[3] = { Vector3::CreateAxisX(), Vector3::CreateAxisY(), Vector3::CreateAxisZ() };
+            Vector3 b = unitAxes[(kept + 1) % 3] - a * a.Dot(unitAxes[(kept + 1) % 3]);
+            if (b.GetLength() < 0.5f)
+            {
+                b = unitAxes[(kept + 2) % 3] - a * a.Dot(unitAxes[(kept + 2) % 3]);
+            }
+            b = b / b.GetLength();
+            axes[(kept + 1) % 3] = b;
+            axes[(kept + 2) % 3] = a.Cross(b);
+            return Quaternion::CreateFromBasis(axes[0], axes[1], axes[2]);
+        }
+
         Transform FromColumns(const Vector3& col0, const Vector3& col1, const Vector3& col2, const Vector3& translation)
         {
-            const float length0 = col0.GetLength();
-            const float length1 = col1.GetLength();
-            const float length2 = col2.GetLength();
-            const Quaternion rotation = Quaternion::CreateFromBasis(col0 / length0, col1 / length1, col2 / length2);
-            return Transform(translation, rotation, std::max(length0, std::max(length1, length2)));
+            const Vector3 columns[3] = { col0, col1, col2 };
+            const float lengths[3] = { col0.GetLength(), col1.GetLength(), col2.GetLength() };
+            return Transform(translation, RotationFromColumns(columns, lengths), std::max(lengths[0], std::max(lengths[1], lengths[2])));
         }
     } // namespace
 
@@ -82,14 +133,9 @@ namespace VQ
         // dividing by them negates every column, which leaves a proper rotation, and the largest
         // signed scale is the negative one of smallest magnitude.
         const float sign = std::signbit(m.GetDeterminant3x3()) ? -1.0f : 1.0f;
-        const Vector3 col0 = m.GetColumn(0);
-        const Vector3 col1 = m.GetColumn(1);
-        const Vector3 col2 = m.GetColumn(2);
-        const float scale0 = col0.GetLength() * sign;
-        const float scale1 = col1.GetLength() * sign;
-        const float scale2 = col2.GetLength() * sign;
-        const Quaternion rotation = Quaternion::CreateFromBasis(col0 / scale0, col1 / scale1, col2 / scale2);
-        return Transform(m.GetTranslation(), rotation, std::max(scale0, std::max(scale1, scale2)));
+        const Vector3 columns[3] = { m.GetColumn(0), m.GetColumn(1), m.GetColumn(2) };
+        const float scales[3] = { columns[0].GetLength() * sign, columns[1].GetLength() * sign, columns[2].GetLength() * sign };
+        return Transform(m.GetTranslation(), RotationFromColumns(columns, scales), std::max(scales[0], std::max(scales[1], scales[2])));
     }
 
     Transform Transform::CreateLookAt(const Vector3& from, const Vector3& to, Constants::Axis forwardAxis)

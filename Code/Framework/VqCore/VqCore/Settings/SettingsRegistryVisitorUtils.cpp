@@ -45,10 +45,10 @@ namespace VQ::SettingsRegistryVisitorUtils
         case VisitAction::Value:
             return m_rootPath ? reportField() : VisitResponse::Skip;
         case VisitAction::End:
-            if (m_rootPath && VQStd::string_view(*m_rootPath) == visitArgs.m_jsonKeyPath)
-            {
-                m_rootPath.reset();
-            }
+            // Every field that is a container is skipped at its Begin and so never ends: an End while the walk
+            // is open is that of the visited container itself. Its path is not compared, since one longer than
+            // the kept copy can hold would never match and leave the walk open for the next visit.
+            m_rootPath.reset();
             return VisitResponse::Skip;
         }
         return VisitResponse::Skip;

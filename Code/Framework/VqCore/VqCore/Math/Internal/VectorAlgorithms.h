@@ -32,12 +32,13 @@ namespace VQ::Internal
         }
     }
 
-    //! Zero when the squared length is below tolerance squared, else v / length.
+    //! Zero when the squared length is below tolerance squared, else v / length. A squared length of 0 is
+    //! zero whatever the tolerance: with none (or a negative one) the division would be 0/0.
     template<class V>
     V VectorNormalizedSafe(const V& v, float tolerance)
     {
         const float lengthSq = v.GetLengthSq();
-        return lengthSq < tolerance * tolerance ? V::CreateZero() : v / std::sqrt(lengthSq);
+        return lengthSq < tolerance * tolerance || lengthSq == 0.0f ? V::CreateZero() : v / std::sqrt(lengthSq);
     }
 
     //! Multiplies by 1 / length and returns the length.
@@ -49,12 +50,13 @@ namespace VQ::Internal
         return length;
     }
 
-    //! Zero when the tolerance exceeds the length, else divided by it; returns the length.
+    //! Zero when the tolerance exceeds the length (or the length is 0, whatever the tolerance), else divided
+    //! by it; returns the length.
     template<class V>
     float VectorNormalizeSafeWithLength(V& v, float tolerance)
     {
         const float length = v.GetLength();
-        v = tolerance > length ? V::CreateZero() : v / length;
+        v = tolerance > length || length == 0.0f ? V::CreateZero() : v / length;
         return length;
     }
 
@@ -96,7 +98,22 @@ namespace VQ::Internal
         V relative = dest - from * d;
         if (relative.GetLengthSq() < Constants::Tolerance * Constants::Tolerance)
         {
-            relative = V::CreateZero();
+            if (d < 0.0f)
+            {
+                // Opposite vectors: no one arc joins them, and without a direction to turn in the result
+                // would shrink through the zero vector halfway. Any direction at right angles to from
+                // gives an arc; the part of the X or the Y axis across from is one, and for any direction
+                // at least one of the two is long enough to normalise.
+                const V direction = from / std::sqrt(from.GetLengthSq());
+                const V acrossX = V::CreateAxisX() - direction * direction.Dot(V::CreateAxisX());
+                const V acrossY = V::CreateAxisY() - direction * direction.Dot(V::CreateAxisY());
+                relative = acrossX.GetLengthSq() >= acrossY.GetLengthSq() ? acrossX : acrossY;
+                relative.Normalize();
+            }
+            else
+            {
+                relative = V::CreateZero();
+            }
         }
         else
         {
