@@ -118,6 +118,27 @@ namespace
         EXPECT_EQ(sceneCalls, 1) << "the scene callback runs without a drag too";
     }
 
+    //! The rectangle is in the pixels of the viewport it is dragged in: another viewport neither draws it nor
+    //! takes the keys it sees as the box's.
+    TEST_F(BoxSelectTest, OnlyTheViewportOfTheDragDrawsTheBoxAndRemembersItsModifiers)
+    {
+        ViewportCamera camera;
+        camera.m_camera.m_viewportSize = { 200, 100 };
+        constexpr VQ::u32 Ctrl = 4;
+        Feed({ Mouse(MouseEvent::Down, 20, 10) });
+        ASSERT_TRUE(m_box.HandleMouseInteraction(Mouse(MouseEvent::Move, 120, 60, 1, Ctrl)));
+        ASSERT_TRUE(m_box.IsBoxViewport(ViewportId));
+        EXPECT_FALSE(m_box.IsBoxViewport(ViewportId + 1));
+
+        RecordingDisplay other;
+        m_box.Display2d(VqFramework::ViewportInfo{ ViewportId + 1 }, other);
+        EXPECT_TRUE(other.Log().empty());
+        EXPECT_EQ(m_box.PreviousModifiers().m_keyModifiers, Ctrl) << "no key is held now, but not in the box's viewport";
+
+        Feed({ Mouse(MouseEvent::Up, 120, 60) });
+        EXPECT_FALSE(m_box.IsBoxViewport(ViewportId)) << "no box, no viewport of it";
+    }
+
     //! What a callback of the box does from inside itself.
     enum class Inside
     {

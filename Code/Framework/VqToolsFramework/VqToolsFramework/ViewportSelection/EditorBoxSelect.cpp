@@ -38,6 +38,7 @@ namespace VqToolsFramework
                 return false;
             }
             m_boxSelectRegion = QRect(QPoint(m_leftMouseDownPosition.m_x, m_leftMouseDownPosition.m_y), QSize(0, 0));
+            m_boxViewportId = interaction.m_interactionId.m_viewportId;
         }
         else if (!m_boxSelectRegion)
         {
@@ -78,7 +79,7 @@ namespace VqToolsFramework
     void EditorBoxSelect::Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
         m_cursorState.Update();
-        if (!m_boxSelectRegion)
+        if (!IsBoxViewport(viewportInfo.m_viewportId))
         {
             return;
         }
