@@ -163,6 +163,7 @@ namespace ViewBookmarkComponentTests
             second(&serialize);
             serialize.DisableRemoveReflection();
             EXPECT_EQ(serialize.FindClassData(bookmark), nullptr);
+            EXPECT_EQ(serialize.FindClassData(bookmarkList), nullptr);
             EXPECT_EQ(serialize.FindClassData(LocalViewBookmarkComponent::RTTI_Type()), nullptr);
             EXPECT_EQ(serialize.FindClassData(SharedViewBookmarkComponent::RTTI_Type()), nullptr);
             EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<EditorViewBookmarks>::Uuid()), nullptr);

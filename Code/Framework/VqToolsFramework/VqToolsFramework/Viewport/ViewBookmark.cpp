@@ -29,6 +29,11 @@ namespace VqToolsFramework
         const bool reflected = serialize->FindClassData(VQ::VqTypeInfo<ViewBookmark>::Uuid()) != nullptr;
         if (serialize->IsRemovingReflection() ? reflected && !StillStored(*serialize) : !reflected)
         {
+            if (serialize->IsRemovingReflection())
+            {
+                // The list the bookmark files store goes with the record it lists.
+                VQ::SerializeGenericTypeInfo<VQStd::vector<ViewBookmark>>::GetGenericInfo()->Reflect(serialize);
+            }
             serialize->Class<ViewBookmark>()
                 ->Version(0)
                 ->Field("Position", &ViewBookmark::m_position)
