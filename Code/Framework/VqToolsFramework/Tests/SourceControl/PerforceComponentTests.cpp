@@ -650,6 +650,29 @@ namespace PerforceComponentTests
         }
     }
 
+    //! A file only marked for add is unknown to the server once its add is reverted: deleting it is deleting the
+    //! local file, not a delete on the server that fails and leaves the file behind, no longer marked for add.
+    TEST_F(PerforceComponentTest, DeletingAFileOnlyMarkedForAddRevertsTheAddAndRemovesTheFile)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string path = Path("new.txt");
+        m_files.Write("new.txt", "local");
+        m_client.ClearCalls();
+        m_client.Answer("revert", "... action abandoned\n");
+        m_client.Answer("delete_-c", "", path + " - file(s) not on client.\n");
+        m_client.Answer("fstat", "", path + " - no such file(s).\n");
+        const std::string markedForAdd = "... clientFile " + path + "\n... action add\n... change 12\n... type text\n";
+        m_client.AnswerCall("fstat", 1, markedForAdd);
+        m_client.AnswerCall("fstat", 2, markedForAdd);
+
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestDelete, path.c_str(), cb); });
+        EXPECT_TRUE(answer.first);
+        EXPECT_EQ(CallsOf("revert"), (std::vector<Strings>{ { "revert", path } }));
+        EXPECT_TRUE(CallsOf("delete").empty()) << "the server has nothing to delete";
+        EXPECT_FALSE(fs::exists(path));
+    }
+
     TEST_F(PerforceComponentTest, ARenameChecksOutTheSourceAndMovesItInOurChangelist)
     {
         ConnectedServer();

@@ -360,10 +360,23 @@ namespace VqToolsFramework
         {
             return false;
         }
-        if (command.IsOpenByCurrentUser() && !command.CurrentActionIsDelete() && !ExecuteRevert(filePath))
+        if (command.IsOpenByCurrentUser() && !command.CurrentActionIsDelete())
         {
-            VQ_PERFORCE_WARNING("Perforce - Unable to revert file %s\n", filePath);
-            return false;
+            if (!ExecuteRevert(filePath))
+            {
+                VQ_PERFORCE_WARNING("Perforce - Unable to revert file %s\n", filePath);
+                return false;
+            }
+            // A file that was only marked for add has no revision on the server once the add is reverted (the server
+            // says it has no such file, or has only a deleted one): a delete there would fail and leave the file
+            // behind, no longer marked for add. Deleting it is deleting it here.
+            const bool unknownToServer = command.m_record.empty() && !command.FileExists(filePath);
+            if (unknownToServer || (!command.m_record.empty() && command.NewFileAfterDeletedRev()))
+            {
+                VQ_PERFORCE_NOTE("Perforce - Deleted file %s\n", filePath);
+                VQ::IO::SystemFile::Delete(filePath);
+                return true;
+            }
         }
         if (command.CurrentActionIsDelete() && command.HeadActionIsDelete())
         {
