@@ -650,6 +650,23 @@ namespace PerforceComponentTests
         }
     }
 
+    //! The have revision is what the server believes the workspace holds: a file deleted from the disk behind its
+    //! back is not up to date, and getting the latest brings it back.
+    TEST_F(PerforceComponentTest, LatestOfAFileMissingFromTheDiskSyncsItBack)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string path = Path("gone.txt");
+        ASSERT_FALSE(fs::exists(path));
+        m_client.ClearCalls();
+        m_client.Answer("sync_-f", "... action refreshed\n");
+        m_client.Answer("fstat", "... clientFile " + path + "\n... headRev 2\n... haveRev 2\n... headType text\n");
+
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestLatest, path.c_str(), cb); });
+        EXPECT_TRUE(answer.first);
+        EXPECT_EQ(CallsOf("sync"), (std::vector<Strings>{ { "sync", "-f", path } }));
+    }
+
     //! A file only marked for add is unknown to the server once its add is reverted: deleting it is deleting the
     //! local file, not a delete on the server that fails and leaves the file behind, no longer marked for add.
     TEST_F(PerforceComponentTest, DeletingAFileOnlyMarkedForAddRevertsTheAddAndRemovesTheFile)

@@ -470,7 +470,10 @@ namespace VqToolsFramework
                 "Perforce - Unable to get latest on file '%s' (File is not checked out but has changes locally.  Please reconcile offline work!)\n", filePath);
             return false;
         }
-        if (command.GetHeadRevision() == command.GetHaveRevision())
+        // The have revision is what the server believes the workspace holds: a file deleted from the disk behind its
+        // back is not up to date, and the forced sync below brings it back.
+        if (command.GetHeadRevision() == command.GetHaveRevision() &&
+            (VQ::IO::SystemFile::Exists(filePath) || command.IsOpenByCurrentUser()))
         {
             return true;
         }
