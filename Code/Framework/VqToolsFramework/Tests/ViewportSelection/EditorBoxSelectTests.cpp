@@ -139,6 +139,22 @@ namespace
         EXPECT_FALSE(m_box.IsBoxViewport(ViewportId)) << "no box, no viewport of it";
     }
 
+    //! A drag may end from inside its own start: the release fed to the box there ends the box, and the
+    //! start that called back does not open it again behind the release.
+    TEST_F(BoxSelectTest, AReleaseFedFromTheStartOfADragEndsTheBox)
+    {
+        m_box.InstallLeftMouseDown([this](const ViewportInteraction::MouseInteractionEvent&)
+            {
+                m_log.push_back("down");
+                EXPECT_FALSE(m_box.HandleMouseInteraction(Mouse(MouseEvent::Up, 30, 30)));
+            });
+        const std::vector<bool> answers = Feed({ Mouse(MouseEvent::Down, 10, 10), Mouse(MouseEvent::Move, 30, 30),
+            Mouse(MouseEvent::Move, 50, 40, 0), Mouse(MouseEvent::Move, 60, 45, 0) });
+        EXPECT_EQ(answers, (std::vector<bool>{ false, false, false, false }));
+        EXPECT_FALSE(m_box.BoxRegion().has_value());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "down", "up" })) << "no move of a box that has ended";
+    }
+
     //! What a callback of the box does from inside itself.
     enum class Inside
     {
