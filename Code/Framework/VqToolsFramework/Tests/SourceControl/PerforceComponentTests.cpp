@@ -451,6 +451,9 @@ namespace PerforceComponentTests
             { "... headRev 4\n... haveRev 3\n... headType text\n", "", true, SourceControlStatus::Ok, 0x87, "" },
             { "... headRev 3\n... haveRev 3\n... headType text+l\n... otherOpen 1\n... otherOpen0 bob@ws\n", "", true, SourceControlStatus::Ok, 0x8A, "bob@ws" },
             { "... action add\n... headType text\n", "", true, SourceControlStatus::Ok, 0xD6, "" },
+            // The two halves of a rename are marked for move, as the bulk states say, not merely checked out.
+            { "... action move/add\n... headType text\n", "", true, SourceControlStatus::Ok, 0x1C6, "" },
+            { "... action move/delete\n... headRev 2\n... haveRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0x1C6, "" },
             { "... action delete\n... headRev 2\n... haveRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0xE6, "" },
             { "... headAction delete\n... headRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0x06, "" },
             { "", path + " - no such file(s).\n", true, SourceControlStatus::Ok, 0x02, "" },

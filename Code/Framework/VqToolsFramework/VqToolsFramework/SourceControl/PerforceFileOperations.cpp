@@ -107,7 +107,13 @@ namespace VqToolsFramework
         {
             info.SetFlag(SourceControlFlags::Tracked);
             info.SetFlag(SourceControlFlags::OpenByUser);
-            if (command.CurrentActionIsAdd())
+            // Either half of a rename is marked for move, as the bulk states say, not merely checked out.
+            if (command.CurrentActionIsMove())
+            {
+                info.SetFlag(SourceControlFlags::MarkedForMove);
+                VQ_PERFORCE_NOTE("Perforce - File is marked for move\n");
+            }
+            else if (command.CurrentActionIsAdd())
             {
                 info.SetFlag(SourceControlFlags::MarkedForAdd);
                 VQ_PERFORCE_NOTE("Perforce - File is marked for add\n");
