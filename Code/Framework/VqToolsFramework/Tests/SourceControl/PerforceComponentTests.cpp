@@ -530,6 +530,8 @@ namespace PerforceComponentTests
             { "... headRev 1\n... haveRev 1\n... headType text\n... otherOpen 1\n... otherOpen0 bob@ws\n", false, false, {}, {},
                 "Perforce - Unable to edit file " + path + ", it's already checked out by bob@ws\n" },
             { "... headRev 1\n... haveRev 1\n... headType text\n... otherOpen 1\n... otherOpen0 bob@ws\n", true, true, { edit }, {}, "" },
+            // The new half of a rename is open for the user already: it is checked out as it stands.
+            { "... headType text\n... action move/add\n... change 12\n", false, true, {}, {}, "" },
         };
         for (const Case& c : cases)
         {

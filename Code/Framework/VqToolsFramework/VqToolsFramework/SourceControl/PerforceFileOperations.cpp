@@ -274,7 +274,9 @@ namespace VqToolsFramework
                 return false;
             }
         }
-        else if (command.CurrentActionIsEdit(&record) || command.CurrentActionIsAdd(&record))
+        // The new half of a rename is as open as an edit: a save after a rename checks it out as it stands.
+        else if (command.CurrentActionIsEdit(&record) || command.CurrentActionIsAdd(&record) ||
+            command.GetOutputValue("action", &record) == "move/add")
         {
             const VQStd::string current = command.GetCurrentChangelistNumber(&record);
             if (current == "default" && !ClaimChangedFile(filePath, changelist))
