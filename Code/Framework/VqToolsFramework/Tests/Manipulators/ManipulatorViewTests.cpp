@@ -333,6 +333,28 @@ namespace ManipulatorViewTests
         EXPECT_EQ(asked, (std::vector<bool>{ true, true }));
     }
 
+    //! The colour function is a public member: a function that installs its successor while it runs must
+    //! finish on its own captures, and the next draw asks the successor.
+    TEST(ManipulatorShapeViews, ASphereColourFunctionMayReplaceItselfWhileItRuns)
+    {
+        auto sphere = CreateManipulatorViewSphere(VQ::Color(1.0f), 0.1f, {}, false);
+        ManipulatorViewSphere* view = sphere.get();
+        const std::vector<float> first{ 0.25f, 0.5f, 0.75f, 1.0f };
+        view->m_decideColorFn = [view, first](const ViewportInteraction::MouseInteraction&, bool, const VQ::Color&)
+        {
+            view->m_decideColorFn = [](const ViewportInteraction::MouseInteraction&, bool, const VQ::Color&)
+            { return VQ::Color(0.0f, 1.0f, 0.0f, 1.0f); };
+            return VQ::Color(first[0], first[1], first[2], first[3]);
+        };
+        for (const std::vector<float>& expected : { first, std::vector<float>{ 0, 1, 0, 1 } })
+        {
+            RecordingDebugDisplay display;
+            sphere->Draw(TestManagerId, {}, TestManipulatorId, StateAt(VQ::Transform::CreateIdentity()), display, CameraAt(-10.0f), Mouse());
+            ASSERT_EQ(display.Named("SetColor").size(), 1u);
+            EXPECT_TRUE(ValuesNear(display.Named("SetColor")[0].m_values, expected));
+        }
+    }
+
     TEST(ManipulatorShapeViews, ASphereWithoutAColourFunctionIsDrawnInTheViewColour)
     {
         for (bool hovered : { false, true })

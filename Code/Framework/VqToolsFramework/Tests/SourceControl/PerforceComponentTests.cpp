@@ -451,6 +451,9 @@ namespace PerforceComponentTests
             { "... headRev 4\n... haveRev 3\n... headType text\n", "", true, SourceControlStatus::Ok, 0x87, "" },
             { "... headRev 3\n... haveRev 3\n... headType text+l\n... otherOpen 1\n... otherOpen0 bob@ws\n", "", true, SourceControlStatus::Ok, 0x8A, "bob@ws" },
             { "... action add\n... headType text\n", "", true, SourceControlStatus::Ok, 0xD6, "" },
+            // The two halves of a rename are marked for move, as the bulk states say, not merely checked out.
+            { "... action move/add\n... headType text\n", "", true, SourceControlStatus::Ok, 0x1C6, "" },
+            { "... action move/delete\n... headRev 2\n... haveRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0x1C6, "" },
             { "... action delete\n... headRev 2\n... haveRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0xE6, "" },
             { "... headAction delete\n... headRev 2\n... headType text\n", "", true, SourceControlStatus::Ok, 0x06, "" },
             { "", path + " - no such file(s).\n", true, SourceControlStatus::Ok, 0x02, "" },
@@ -527,6 +530,8 @@ namespace PerforceComponentTests
             { "... headRev 1\n... haveRev 1\n... headType text\n... otherOpen 1\n... otherOpen0 bob@ws\n", false, false, {}, {},
                 "Perforce - Unable to edit file " + path + ", it's already checked out by bob@ws\n" },
             { "... headRev 1\n... haveRev 1\n... headType text\n... otherOpen 1\n... otherOpen0 bob@ws\n", true, true, { edit }, {}, "" },
+            // The new half of a rename is open for the user already: it is checked out as it stands.
+            { "... headType text\n... action move/add\n... change 12\n", false, true, {}, {}, "" },
         };
         for (const Case& c : cases)
         {
@@ -648,6 +653,46 @@ namespace PerforceComponentTests
             EXPECT_EQ(fs::exists(path), c.localRemains);
             fs::remove(path);
         }
+    }
+
+    //! The have revision is what the server believes the workspace holds: a file deleted from the disk behind its
+    //! back is not up to date, and getting the latest brings it back.
+    TEST_F(PerforceComponentTest, LatestOfAFileMissingFromTheDiskSyncsItBack)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string path = Path("gone.txt");
+        ASSERT_FALSE(fs::exists(path));
+        m_client.ClearCalls();
+        m_client.Answer("sync_-f", "... action refreshed\n");
+        m_client.Answer("fstat", "... clientFile " + path + "\n... headRev 2\n... haveRev 2\n... headType text\n");
+
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestLatest, path.c_str(), cb); });
+        EXPECT_TRUE(answer.first);
+        EXPECT_EQ(CallsOf("sync"), (std::vector<Strings>{ { "sync", "-f", path } }));
+    }
+
+    //! A file only marked for add is unknown to the server once its add is reverted: deleting it is deleting the
+    //! local file, not a delete on the server that fails and leaves the file behind, no longer marked for add.
+    TEST_F(PerforceComponentTest, DeletingAFileOnlyMarkedForAddRevertsTheAddAndRemovesTheFile)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string path = Path("new.txt");
+        m_files.Write("new.txt", "local");
+        m_client.ClearCalls();
+        m_client.Answer("revert", "... action abandoned\n");
+        m_client.Answer("delete_-c", "", path + " - file(s) not on client.\n");
+        m_client.Answer("fstat", "", path + " - no such file(s).\n");
+        const std::string markedForAdd = "... clientFile " + path + "\n... action add\n... change 12\n... type text\n";
+        m_client.AnswerCall("fstat", 1, markedForAdd);
+        m_client.AnswerCall("fstat", 2, markedForAdd);
+
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestDelete, path.c_str(), cb); });
+        EXPECT_TRUE(answer.first);
+        EXPECT_EQ(CallsOf("revert"), (std::vector<Strings>{ { "revert", path } }));
+        EXPECT_TRUE(CallsOf("delete").empty()) << "the server has nothing to delete";
+        EXPECT_FALSE(fs::exists(path));
     }
 
     TEST_F(PerforceComponentTest, ARenameChecksOutTheSourceAndMovesItInOurChangelist)

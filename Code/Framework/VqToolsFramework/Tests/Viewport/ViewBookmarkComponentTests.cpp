@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ViewBookmarkComponentTests
@@ -131,6 +132,42 @@ namespace ViewBookmarkComponentTests
         EXPECT_EQ(FieldNames(shared).back(), "ViewBookmarks");
         EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<EditorViewBookmarks>::Uuid()), nullptr);
         EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<VQStd::vector<ViewBookmark>>::Uuid()), nullptr);
+    }
+
+    // Both components store the bookmark record: taking one of them out of a context must leave the
+    // record to the other, and taking out the last one must leave nothing behind.
+    TEST(ViewBookmarkReflection, TheRecordStaysForAsLongAsOneComponentThatStoresItIsReflected)
+    {
+        using ReflectFn = void (*)(VQ::ReflectContext*);
+        const std::pair<ReflectFn, ReflectFn> orders[] = {
+            { &SharedViewBookmarkComponent::Reflect, &LocalViewBookmarkComponent::Reflect },
+            { &LocalViewBookmarkComponent::Reflect, &SharedViewBookmarkComponent::Reflect },
+        };
+        const VQ::Uuid bookmark = VQ::VqTypeInfo<ViewBookmark>::Uuid();
+        const VQ::Uuid bookmarkList = VQ::VqTypeInfo<VQStd::vector<ViewBookmark>>::Uuid();
+        for (const auto& [first, second] : orders)
+        {
+            VQ::SerializeContext serialize;
+            LocalViewBookmarkComponent::Reflect(&serialize);
+            SharedViewBookmarkComponent::Reflect(&serialize);
+
+            serialize.EnableRemoveReflection();
+            first(&serialize);
+            serialize.DisableRemoveReflection();
+            const VQ::Serialize::ClassData* kept = serialize.FindClassData(bookmark);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(FieldNames(kept), (std::vector<std::string>{ "Position", "Rotation" }));
+            EXPECT_NE(serialize.FindClassData(bookmarkList), nullptr);
+
+            serialize.EnableRemoveReflection();
+            second(&serialize);
+            serialize.DisableRemoveReflection();
+            EXPECT_EQ(serialize.FindClassData(bookmark), nullptr);
+            EXPECT_EQ(serialize.FindClassData(bookmarkList), nullptr);
+            EXPECT_EQ(serialize.FindClassData(LocalViewBookmarkComponent::RTTI_Type()), nullptr);
+            EXPECT_EQ(serialize.FindClassData(SharedViewBookmarkComponent::RTTI_Type()), nullptr);
+            EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<EditorViewBookmarks>::Uuid()), nullptr);
+        }
     }
 
     TEST(LocalViewBookmarkComponent, CarriesTheBookmarkFileName)

@@ -118,6 +118,43 @@ namespace
         EXPECT_EQ(sceneCalls, 1) << "the scene callback runs without a drag too";
     }
 
+    //! The rectangle is in the pixels of the viewport it is dragged in: another viewport neither draws it nor
+    //! takes the keys it sees as the box's.
+    TEST_F(BoxSelectTest, OnlyTheViewportOfTheDragDrawsTheBoxAndRemembersItsModifiers)
+    {
+        ViewportCamera camera;
+        camera.m_camera.m_viewportSize = { 200, 100 };
+        constexpr VQ::u32 Ctrl = 4;
+        Feed({ Mouse(MouseEvent::Down, 20, 10) });
+        ASSERT_TRUE(m_box.HandleMouseInteraction(Mouse(MouseEvent::Move, 120, 60, 1, Ctrl)));
+        ASSERT_TRUE(m_box.IsBoxViewport(ViewportId));
+        EXPECT_FALSE(m_box.IsBoxViewport(ViewportId + 1));
+
+        RecordingDisplay other;
+        m_box.Display2d(VqFramework::ViewportInfo{ ViewportId + 1 }, other);
+        EXPECT_TRUE(other.Log().empty());
+        EXPECT_EQ(m_box.PreviousModifiers().m_keyModifiers, Ctrl) << "no key is held now, but not in the box's viewport";
+
+        Feed({ Mouse(MouseEvent::Up, 120, 60) });
+        EXPECT_FALSE(m_box.IsBoxViewport(ViewportId)) << "no box, no viewport of it";
+    }
+
+    //! A drag may end from inside its own start: the release fed to the box there ends the box, and the
+    //! start that called back does not open it again behind the release.
+    TEST_F(BoxSelectTest, AReleaseFedFromTheStartOfADragEndsTheBox)
+    {
+        m_box.InstallLeftMouseDown([this](const ViewportInteraction::MouseInteractionEvent&)
+            {
+                m_log.push_back("down");
+                EXPECT_FALSE(m_box.HandleMouseInteraction(Mouse(MouseEvent::Up, 30, 30)));
+            });
+        const std::vector<bool> answers = Feed({ Mouse(MouseEvent::Down, 10, 10), Mouse(MouseEvent::Move, 30, 30),
+            Mouse(MouseEvent::Move, 50, 40, 0), Mouse(MouseEvent::Move, 60, 45, 0) });
+        EXPECT_EQ(answers, (std::vector<bool>{ false, false, false, false }));
+        EXPECT_FALSE(m_box.BoxRegion().has_value());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "down", "up" })) << "no move of a box that has ended";
+    }
+
     //! What a callback of the box does from inside itself.
     enum class Inside
     {

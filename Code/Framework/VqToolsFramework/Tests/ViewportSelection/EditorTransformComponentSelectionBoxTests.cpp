@@ -90,6 +90,28 @@ namespace
         EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), EntityIdList()) << "1 is no longer added, 2 is taken out";
     }
 
+    //! One selection serves every viewport: the box belongs to the viewport it is dragged in, and another
+    //! viewport's frame, drawn with another camera, must not judge the rectangle when a key changes.
+    TEST_F(EntityBoxSelectTest, AnotherViewportsFrameLeavesTheBoxToItsOwnViewport)
+    {
+        m_world.m_host.m_selection = Ids({ 2 });
+        EditorTransformComponentSelection& selection = Selection();
+        m_world.BoxDrag(selection, m_from, m_to, 0, false);
+        ASSERT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 1, 2 }));
+
+        m_world.m_keys.m_modifiers.m_keyModifiers = Ctrl;
+        ViewportSelectionTest::RecordingDisplay display;
+        const VqFramework::ViewportInfo otherViewport{ TestViewportId + 1 };
+        selection.DisplayViewportSelection(otherViewport, display);
+        selection.DisplayViewportSelection2d(otherViewport, display);
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), Ids({ 1, 2 })) << "the other viewport changes nothing";
+
+        m_world.Frame(selection);
+        EXPECT_EQ(Sorted(selection.GetSelectedEntityIds()), EntityIdList()) << "its own viewport starts the box over with Ctrl";
+        selection.HandleMouseInteraction(m_world.At(MouseEvent::Up, m_to.first, m_to.second, Left, Ctrl));
+        EXPECT_EQ(m_world.m_host.m_selection, EntityIdList());
+    }
+
     //! What the user deselects during a Ctrl drag stays deselected when Ctrl is let go: the box gives back only
     //! what it took itself, not what the user took out meanwhile.
     TEST_F(EntityBoxSelectTest, EntitiesDeselectedDuringACtrlDragStayDeselectedWhenCtrlIsLetGo)

@@ -204,8 +204,10 @@ namespace VqToolsFramework
         }
         // A sphere built without a colour function (the view is public and default-constructible)
         // takes the view colour as every other view does, instead of calling an empty function.
-        debugDisplay.SetColor(m_decideColorFn ? m_decideColorFn(mouseInteraction, manipulatorState.m_mouseOver, m_color)
-                                              : ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
+        // The function runs as a copy: it may install another in its place while it runs.
+        const DecideColorFn decideColor = m_decideColorFn;
+        debugDisplay.SetColor(decideColor ? decideColor(mouseInteraction, manipulatorState.m_mouseOver, m_color)
+                                          : ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
         debugDisplay.DrawBall(bound.m_center, bound.m_radius, false);
         if (m_depthTest)
         {

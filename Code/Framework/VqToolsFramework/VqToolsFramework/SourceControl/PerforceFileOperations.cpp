@@ -107,7 +107,13 @@ namespace VqToolsFramework
         {
             info.SetFlag(SourceControlFlags::Tracked);
             info.SetFlag(SourceControlFlags::OpenByUser);
-            if (command.CurrentActionIsAdd())
+            // Either half of a rename is marked for move, as the bulk states say, not merely checked out.
+            if (command.CurrentActionIsMove())
+            {
+                info.SetFlag(SourceControlFlags::MarkedForMove);
+                VQ_PERFORCE_NOTE("Perforce - File is marked for move\n");
+            }
+            else if (command.CurrentActionIsAdd())
             {
                 info.SetFlag(SourceControlFlags::MarkedForAdd);
                 VQ_PERFORCE_NOTE("Perforce - File is marked for add\n");
@@ -268,7 +274,9 @@ namespace VqToolsFramework
                 return false;
             }
         }
-        else if (command.CurrentActionIsEdit(&record) || command.CurrentActionIsAdd(&record))
+        // The new half of a rename is as open as an edit: a save after a rename checks it out as it stands.
+        else if (command.CurrentActionIsEdit(&record) || command.CurrentActionIsAdd(&record) ||
+            command.GetOutputValue("action", &record) == "move/add")
         {
             const VQStd::string current = command.GetCurrentChangelistNumber(&record);
             if (current == "default" && !ClaimChangedFile(filePath, changelist))
@@ -360,10 +368,23 @@ namespace VqToolsFramework
         {
             return false;
         }
-        if (command.IsOpenByCurrentUser() && !command.CurrentActionIsDelete() && !ExecuteRevert(filePath))
+        if (command.IsOpenByCurrentUser() && !command.CurrentActionIsDelete())
         {
-            VQ_PERFORCE_WARNING("Perforce - Unable to revert file %s\n", filePath);
-            return false;
+            if (!ExecuteRevert(filePath))
+            {
+                VQ_PERFORCE_WARNING("Perforce - Unable to revert file %s\n", filePath);
+                return false;
+            }
+            // A file that was only marked for add has no revision on the server once the add is reverted (the server
+            // says it has no such file, or has only a deleted one): a delete there would fail and leave the file
+            // behind, no longer marked for add. Deleting it is deleting it here.
+            const bool unknownToServer = command.m_record.empty() && !command.FileExists(filePath);
+            if (unknownToServer || (!command.m_record.empty() && command.NewFileAfterDeletedRev()))
+            {
+                VQ_PERFORCE_NOTE("Perforce - Deleted file %s\n", filePath);
+                VQ::IO::SystemFile::Delete(filePath);
+                return true;
+            }
         }
         if (command.CurrentActionIsDelete() && command.HeadActionIsDelete())
         {
@@ -457,7 +478,10 @@ namespace VqToolsFramework
                 "Perforce - Unable to get latest on file '%s' (File is not checked out but has changes locally.  Please reconcile offline work!)\n", filePath);
             return false;
         }
-        if (command.GetHeadRevision() == command.GetHaveRevision())
+        // The have revision is what the server believes the workspace holds: a file deleted from the disk behind its
+        // back is not up to date, and the forced sync below brings it back.
+        if (command.GetHeadRevision() == command.GetHaveRevision() &&
+            (VQ::IO::SystemFile::Exists(filePath) || command.IsOpenByCurrentUser()))
         {
             return true;
         }

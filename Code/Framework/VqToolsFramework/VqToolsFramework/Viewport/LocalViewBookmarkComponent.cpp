@@ -11,6 +11,13 @@ namespace VqToolsFramework
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
         {
+            if (serialize->IsRemovingReflection())
+            {
+                // Itself first: the record goes only once neither component stores it.
+                serialize->Class<LocalViewBookmarkComponent, Components::EditorComponentBase>();
+                ViewBookmark::Reflect(context);
+                return;
+            }
             ViewBookmark::Reflect(context);
             VQ::SerializeGenericTypeInfo<VQStd::vector<ViewBookmark>>::GetGenericInfo()->Reflect(serialize);
             serialize->Class<LocalViewBookmarkComponent, Components::EditorComponentBase>()

@@ -33,11 +33,14 @@ namespace VqToolsFramework
 
         if (outcome == VqFramework::ClickDetector::ClickOutcome::Move)
         {
-            if (!RunCallback(m_leftMouseDown, mouseInteraction))
+            // The box is open before its start is announced: a release fed to the box from inside the start ends
+            // this box, instead of coming before it and leaving it open with no button held.
+            m_boxSelectRegion = QRect(QPoint(m_leftMouseDownPosition.m_x, m_leftMouseDownPosition.m_y), QSize(0, 0));
+            m_boxViewportId = interaction.m_interactionId.m_viewportId;
+            if (!RunCallback(m_leftMouseDown, mouseInteraction) || !m_boxSelectRegion)
             {
                 return false;
             }
-            m_boxSelectRegion = QRect(QPoint(m_leftMouseDownPosition.m_x, m_leftMouseDownPosition.m_y), QSize(0, 0));
         }
         else if (!m_boxSelectRegion)
         {
@@ -78,7 +81,7 @@ namespace VqToolsFramework
     void EditorBoxSelect::Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
         m_cursorState.Update();
-        if (!m_boxSelectRegion)
+        if (!IsBoxViewport(viewportInfo.m_viewportId))
         {
             return;
         }

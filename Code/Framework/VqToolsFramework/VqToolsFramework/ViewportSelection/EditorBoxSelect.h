@@ -48,7 +48,10 @@ namespace VqToolsFramework
 
         //! The rectangle while a drag is in progress.
         const VQStd::optional<QRect>& BoxRegion() const { return m_boxSelectRegion; }
-        //! The modifiers of the last mouse event handled, or of the last 2D display during a drag.
+        //! Whether the box is being dragged in this viewport. One box may serve several viewports: its
+        //! rectangle is in the pixels of the viewport it was started in, and only there is it drawn or judged.
+        bool IsBoxViewport(int viewportId) const { return m_boxSelectRegion && viewportId == m_boxViewportId; }
+        //! The modifiers of the last mouse event handled, or of the last 2D display of the box's viewport during a drag.
         ViewportInteraction::KeyboardModifiers PreviousModifiers() const { return m_previousModifiers; }
 
     private:
@@ -76,5 +79,6 @@ namespace VqToolsFramework
         VqFramework::ClickDetector m_clickDetector;
         ViewportInteraction::CursorState m_cursorState;
         VqFramework::ScreenPoint m_leftMouseDownPosition;
+        int m_boxViewportId = 0;
     };
 } // namespace VqToolsFramework

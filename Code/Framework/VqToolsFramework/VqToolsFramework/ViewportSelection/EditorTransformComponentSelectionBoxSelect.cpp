@@ -124,9 +124,11 @@ namespace VqToolsFramework
             [this, boxSelectData](const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
             {
                 const ViewportInteraction::KeyboardModifiers currentKeyboardModifiers = ViewportInteraction::QueryKeyboardModifiers();
-                if (m_entityDataCache && currentKeyboardModifiers != m_boxSelect.PreviousModifiers())
+                if (m_entityDataCache && m_boxSelect.IsBoxViewport(viewportInfo.m_viewportId) &&
+                    currentKeyboardModifiers != m_boxSelect.PreviousModifiers())
                 {
-                    // Pressing or releasing a key re-evaluates the box without a mouse move.
+                    // Pressing or releasing a key re-evaluates the box without a mouse move, in the viewport whose
+                    // camera its rectangle was drawn with.
                     EntityBoxSelectUpdateGeneral(m_boxSelect.BoxRegion(), *this, m_selectedEntityIds,
                         boxSelectData->m_selectedEntityIdsBeforeBoxSelect, boxSelectData->m_potentialSelectedEntityIds,
                         boxSelectData->m_potentialDeselectedEntityIds, *m_entityDataCache, viewportInfo.m_viewportId,
