@@ -445,6 +445,39 @@ TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
     EXPECT_FALSE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
 }
 
+// A script being written is often broken on its first load: with hot reload on, the fixed script that the
+// asset processor then delivers must take effect as it does when a later reload is broken.
+TEST_F(ScriptComponentTest, WithHotReloadOnAScriptBrokenOnActivationIsRebuiltWhenItsFixIsReloaded)
+{
+    NamingCatalog catalog;
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    const auto fixed = Script(Counter);
+    for (const char* broken : { "return 5", "error('not written yet')" })
+    {
+        SCOPED_TRACE(broken);
+        int before = 0;
+        Global("activations", before);
+        auto script = Script(broken);
+        registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+        auto* component = Run(script);
+        registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+        ASSERT_EQ(component->GetEntityTableReference(), -2);
+        EXPECT_TRUE(component->VQ::Data::AssetBus::Handler::BusIsConnected()) << "the fix would go unheard";
+
+        script.Get()->m_data = fixed.Get()->m_data;
+        VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+        int activations = 0;
+        ASSERT_TRUE(Global("activations", activations));
+        EXPECT_EQ(activations, before + 1);
+        EXPECT_NE(component->GetEntityTableReference(), -2);
+        m_entities.back()->Deactivate();
+        EXPECT_FALSE(component->VQ::Data::AssetBus::Handler::BusIsConnected());
+        EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+    }
+}
+
 TEST_F(ScriptComponentTest, ComponentDataKeepsItsPropertiesAndGroupsThroughAnObjectStream)
 {
     VqFramework::ScriptComponent source;

@@ -321,18 +321,20 @@ namespace VqFramework
         {
             VQ_Error("LuaComponent", false, "Runtime LuaComponent script asset not preloaded and ready");
         }
-        if (!LoadInContext())
-        {
-            return;
-        }
+        // Listening before the load: a script that is broken now (one being written) is rebuilt once its fix is
+        // reloaded, as it is when a later reload is the broken one.
         bool hotReload = false;
         if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
         {
             registry->Get(hotReload, HotReloadKey);
         }
-        if (hotReload)
+        if (hotReload && !VQ::Data::AssetBus::Handler::BusIsConnected())
         {
             VQ::Data::AssetBus::Handler::BusConnect(m_script.GetId());
+        }
+        if (!LoadInContext())
+        {
+            return;
         }
         CreateEntityTable();
     }
