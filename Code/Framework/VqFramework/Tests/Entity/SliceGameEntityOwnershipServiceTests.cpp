@@ -3,6 +3,8 @@
 
 #include <Tests/Support/SliceWorldFixture.h>
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -201,6 +203,60 @@ namespace
         ASSERT_EQ(slices.size(), 1u);
         EXPECT_EQ(slices.front().GetInstances().size(), 2u) << "the second and the new instance stay";
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    //! Game code that ends the game's context when it hears how a spawn went (a level change set off by it).
+    struct ContextEndingGame : VqFramework::SliceGameEntityOwnershipServiceNotificationBus::Handler
+    {
+        explicit ContextEndingGame(VqFramework::GameEntityContextComponent& context)
+            : m_context(context)
+        {
+            BusConnect();
+        }
+        ~ContextEndingGame() override { BusDisconnect(); }
+        void OnSliceInstantiated(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress&, const SliceInstantiationTicket&) override
+        {
+            End();
+        }
+        void OnSliceInstantiationFailed(const VQ::Data::AssetId&, const SliceInstantiationTicket&) override { End(); }
+        void End()
+        {
+            ++m_heard;
+            m_context.Deactivate();
+        }
+        VqFramework::GameEntityContextComponent& m_context;
+        int m_heard = 0;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AListenerThatEndsTheContextOnHearingTheOutcomeOfASpawnLeavesNothingDangling)
+    {
+        for (const bool cancel : { false, true })
+        {
+            SCOPED_TRACE(cancel ? "cancelled" : "instantiated");
+            if (!m_context.GetEntityOwnershipService())
+            {
+                m_context.Activate();
+            }
+            m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());
+            ASSERT_NE(m_service, nullptr);
+            const SliceInstantiationTicket ticket = Spawn(0.0f);
+            ContextEndingGame game(m_context);
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                if (cancel)
+                {
+                    m_service->CancelDynamicSliceInstantiation(ticket);
+                }
+                else
+                {
+                    VQ::TickBus::ExecuteQueuedEvents();
+                }
+            }
+            EXPECT_EQ(game.m_heard, 1);
+            EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+            EXPECT_FALSE(VqFramework::SliceInstantiationResultBus::HasHandlers(ticket));
+        }
+        m_context.Activate();
     }
 
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)

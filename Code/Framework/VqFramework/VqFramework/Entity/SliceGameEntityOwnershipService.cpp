@@ -194,9 +194,16 @@ namespace VqFramework
         }
         // Copied: the address goes with the disconnection below.
         const SliceInstantiationTicket ticket = *current;
+        // Game code told of the outcome may end the game's context, and this service with it (a level change set
+        // off by the spawn): its destructor has left every ticket then, and nothing of it is touched.
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_instantiatingDynamicSlices.erase(ticket) > 0)
         {
             notifyGame(ticket);
+        }
+        if (!*alive)
+        {
+            return;
         }
         SliceInstantiationResultBus::MultiHandler::BusDisconnect(ticket);
     }
