@@ -5,6 +5,7 @@
 
 #include <Common/PoisonFreedMemory.h>
 
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -257,6 +259,52 @@ namespace
             EXPECT_FALSE(VqFramework::SliceInstantiationResultBus::HasHandlers(ticket));
         }
         m_context.Activate();
+    }
+
+    //! Game code that destroys another entity when one is deactivated (a part that goes with its holder).
+    struct DestroyOnDeactivation : VQ::EntityBus::Handler
+    {
+        DestroyOnDeactivation(VqFramework::GameEntityContextComponent& context, EntityId watched, VQ::Entity* destroyed)
+            : m_context(context)
+            , m_destroyed(destroyed)
+        {
+            BusConnect(watched);
+        }
+        ~DestroyOnDeactivation() override { BusDisconnect(); }
+        void OnEntityDeactivated(const EntityId&) override
+        {
+            if (VQ::Entity* destroyed = std::exchange(m_destroyed, nullptr))
+            {
+                EXPECT_TRUE(m_context.DestroyEntity(destroyed));
+            }
+        }
+        VqFramework::GameEntityContextComponent& m_context;
+        VQ::Entity* m_destroyed;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AnEntityDestroyedWhileItsInstanceIsStoppedIsPassedOver)
+    {
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VqFramework::EntityList entities = m_game.m_address.GetInstance()->GetInstantiated()->m_entities;
+        ASSERT_EQ(entities.size(), 2u);
+        // The earlier entity is stopped first: its deactivation takes the later out of the list being walked.
+        VQ::Entity* earlier = entities[0];
+        VQ::Entity* later = entities[1];
+        const EntityId earlierId = earlier->GetId();
+        const EntityId laterId = later->GetId();
+        {
+            DestroyOnDeactivation part(m_context, earlierId, later);
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(earlierId));
+        }
+        EXPECT_EQ(earlier->GetState(), VQ::Entity::State::Init);
+        EXPECT_FALSE(earlier->IsRuntimeActiveByDefault());
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(laterId).IsValid()) << "destroyed by the game";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{}) << "nothing is marked that is gone";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(earlierId).IsValid());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
     }
 
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)

@@ -220,18 +220,34 @@ namespace VqFramework
         {
             return false;
         }
+        // Walked by id: game code told of a deactivation may destroy other entities of the instance (a part that
+        // goes with its holder), which leave the list and are deleted, and with the last of them the instance.
+        const VQ::SliceComponent::SliceInstanceId instanceId = address.GetInstance()->GetId();
+        VQStd::vector<VQ::EntityId> entityIds;
         if (const VQ::SliceComponent::InstantiatedContainer* container = address.GetInstance()->GetInstantiated())
         {
-            for (VQ::Entity* entity : container->m_entities)
+            entityIds.reserve(container->m_entities.size());
+            for (const VQ::Entity* entity : container->m_entities)
             {
-                if (entity->GetState() == VQ::Entity::State::Active)
-                {
-                    entity->Deactivate();
-                }
-                MarkEntityForNoActivation(entity->GetId());
+                entityIds.push_back(entity->GetId());
             }
         }
-        m_dynamicSlicesToDestroy.insert(address.GetInstance()->GetId());
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            if (!entity)
+            {
+                continue;
+            }
+            // Marked first: its own deactivation may take the entity with it.
+            entity->SetRuntimeActiveByDefault(false);
+            if (entity->GetState() == VQ::Entity::State::Active)
+            {
+                entity->Deactivate();
+            }
+        }
+        m_dynamicSlicesToDestroy.insert(instanceId);
         std::weak_ptr<bool> alive = m_alive;
         VQ::TickBus::QueueFunction(
             [this, alive]()
