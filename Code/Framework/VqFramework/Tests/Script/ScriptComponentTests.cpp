@@ -676,3 +676,50 @@ TEST_F(ScriptComponentTest, AScriptThatDestroysItsEntityFromOnDeactivateIsDeacti
     EXPECT_EQ(deactivations, 1);
     EXPECT_EQ(lua_gettop(l), 0);
 }
+
+// The same "destroy me" call heard while a reloaded script's old table is let go: the component goes
+// inside the reload notification, which must then neither keep the new script nor wait for a tick.
+TEST_F(ScriptComponentTest, AScriptThatDestroysItsEntityFromOnDeactivateOnAReloadLeavesNoTickBehind)
+{
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+    const auto script = Script(R"(
+        local S = {}
+        function S:OnDeactivate()
+            deactivations = (deactivations or 0) + 1
+            self.destroyOwnEntity()
+        end
+        return S
+    )");
+    VqFramework::ScriptComponent* component = Run(script);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+    ASSERT_TRUE(component->VQ::Data::AssetBus::Handler::BusIsConnected());
+    static std::unique_ptr<VQ::Entity>* s_entity = nullptr;
+    s_entity = &m_entities.back();
+    lua_State* l = Default().NativeContext();
+    lua_pushcfunction(l, [](lua_State*) -> int {
+        if (s_entity && *s_entity)
+        {
+            std::unique_ptr<VQ::Entity> gone = std::move(*s_entity);
+            gone.reset();
+        }
+        return 0;
+    });
+    lua_rawgeti(l, LUA_REGISTRYINDEX, component->GetEntityTableReference());
+    lua_insert(l, -2);
+    lua_setfield(l, -2, "destroyOwnEntity");
+    lua_pop(l, 1);
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+    }
+    s_entity = nullptr;
+    EXPECT_FALSE(m_entities.back());
+    EXPECT_FALSE(VQ::TickBus::HasHandlers()) << "a tick would rebuild the table of a component that is gone";
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(lua_gettop(l), 0);
+}
