@@ -5,6 +5,7 @@
 // (what joins an instantiated component is instantiated at once).
 
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceComponentWatch.h>
 
 #include <VqCore/Debug/Budget.h>
 #include <VqCore/Debug/Profiler.h>
@@ -276,7 +277,12 @@ namespace VQ
         {
             return false;
         }
+        const SliceInternal::ComponentWatch watch(*this);
         reference->RemoveInstance(instance);
+        if (watch.Destroyed())
+        {
+            return true;
+        }
         if (reference->m_instances.empty())
         {
             RemoveSlice(reference);

@@ -307,6 +307,58 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
     }
 
+    //! Game code that starts its world anew when an entity goes (the player's ship destroyed).
+    struct ResetOnDestruction : VQ::EntityBus::MultiHandler
+    {
+        explicit ResetOnDestruction(SliceGameEntityOwnershipService& service)
+            : m_service(&service)
+        {
+        }
+        ~ResetOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const EntityId&) override
+        {
+            if (SliceGameEntityOwnershipService* service = std::exchange(m_service, nullptr))
+            {
+                service->Reset();
+            }
+        }
+        SliceGameEntityOwnershipService* m_service;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AResetHeardWhileMarkedInstancesAreRemovedEndsTheRemovalsWithTheOldWorld)
+    {
+        ResetOnDestruction game(*m_service);
+        Spawn(0.0f);
+        Spawn(5.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceList& spawned = m_service->GetRootSlice()->GetSlices();
+        ASSERT_EQ(spawned.size(), 1u);
+        ASSERT_EQ(spawned.front().GetInstances().size(), 2u);
+        std::vector<EntityId> marked;
+        for (const VQ::SliceComponent::SliceInstance& instance : spawned.front().GetInstances())
+        {
+            for (const VQ::Entity* entity : instance.GetInstantiated()->m_entities)
+            {
+                game.BusConnect(entity->GetId());
+            }
+            marked.push_back(instance.GetInstantiated()->m_entities.front()->GetId());
+        }
+        for (const EntityId& id : marked)
+        {
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(id));
+        }
+        const VQ::SliceComponent* oldRoot = m_service->GetRootSlice();
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+        EXPECT_EQ(game.m_service, nullptr) << "the world was started anew";
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_NE(m_service->GetRootSlice(), oldRoot);
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty()) << "nothing of the old world stays";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
     {
         m_service->MarkEntityForNoActivation(EntityId(77));

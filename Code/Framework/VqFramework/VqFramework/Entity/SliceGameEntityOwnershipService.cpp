@@ -286,6 +286,9 @@ namespace VqFramework
         {
             return;
         }
+        // Game code told of the entities' destruction may start its world anew (a new root, and the marked
+        // instances gone with the old one) or end it, and this service with it: the flush then ends at once.
+        const std::shared_ptr<bool> alive = m_alive;
         for (const VQ::SliceComponent::SliceInstanceId& instanceId : marked)
         {
             for (VQ::SliceComponent::SliceReference& reference : rootSlice->GetSlices())
@@ -295,6 +298,10 @@ namespace VqFramework
                     rootSlice->RemoveSliceInstance(VQ::SliceComponent::SliceInstanceAddress(&reference, instance));
                     break;
                 }
+            }
+            if (!*alive || GetRootSlice() != rootSlice)
+            {
+                return;
             }
         }
     }
