@@ -359,6 +359,56 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
     }
 
+    //! Game code that ends the game's context when an entity goes (the game over once the player's ship is lost).
+    struct EndContextOnDestruction : VQ::EntityBus::MultiHandler
+    {
+        explicit EndContextOnDestruction(VqFramework::GameEntityContextComponent& context)
+            : m_context(&context)
+        {
+        }
+        ~EndContextOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const EntityId&) override
+        {
+            if (VqFramework::GameEntityContextComponent* context = std::exchange(m_context, nullptr))
+            {
+                context->Deactivate();
+            }
+        }
+        VqFramework::GameEntityContextComponent* m_context;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AContextEndedWhileMarkedInstancesAreRemovedLeavesNothingDangling)
+    {
+        EndContextOnDestruction game(m_context);
+        Spawn(0.0f);
+        Spawn(5.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceList& spawned = m_service->GetRootSlice()->GetSlices();
+        ASSERT_EQ(spawned.size(), 1u);
+        std::vector<EntityId> marked;
+        for (const VQ::SliceComponent::SliceInstance& instance : spawned.front().GetInstances())
+        {
+            for (const VQ::Entity* entity : instance.GetInstantiated()->m_entities)
+            {
+                game.BusConnect(entity->GetId());
+            }
+            marked.push_back(instance.GetInstantiated()->m_entities.front()->GetId());
+        }
+        ASSERT_EQ(marked.size(), 2u);
+        for (const EntityId& id : marked)
+        {
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(id));
+        }
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+        EXPECT_EQ(game.m_context, nullptr) << "the context was ended";
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        m_context.Activate();
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
     {
         m_service->MarkEntityForNoActivation(EntityId(77));
