@@ -359,6 +359,26 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
     }
 
+    TEST_F(SliceGameEntityOwnershipServiceTest, AResetHeardWhileAnInstanceEntityIsDestroyedLeavesNothingDangling)
+    {
+        ResetOnDestruction game(*m_service);
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::Entity* root = Spawned("root");
+        ASSERT_NE(root, nullptr);
+        game.BusConnect(root->GetId());
+        const VQ::SliceComponent* oldRoot = m_service->GetRootSlice();
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_TRUE(m_context.DestroyEntity(root));
+        }
+        EXPECT_EQ(game.m_service, nullptr) << "the world was started anew";
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_NE(m_service->GetRootSlice(), oldRoot);
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty()) << "nothing of the old world stays";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
     //! Game code that ends the game's context when an entity goes (the game over once the player's ship is lost).
     struct EndContextOnDestruction : VQ::EntityBus::MultiHandler
     {
