@@ -1,6 +1,9 @@
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceComponentWatch.h>
 
 #include <VqCore/Slice/SliceBus.h>
+
+#include <algorithm>
 
 namespace VQ
 {
@@ -39,8 +42,39 @@ namespace VQ
         m_metadataEntityInfoMap.max_load_factor(4.0f);
     }
 
+    namespace SliceInternal
+    {
+        namespace
+        {
+            thread_local std::vector<ComponentWatch*> t_watches;
+        } // namespace
+
+        ComponentWatch::ComponentWatch(const SliceComponent& component)
+            : m_component(&component)
+        {
+            t_watches.push_back(this);
+        }
+
+        ComponentWatch::~ComponentWatch()
+        {
+            t_watches.erase(std::find(t_watches.begin(), t_watches.end(), this));
+        }
+
+        void ComponentWatch::MarkDestroyed(const SliceComponent& component)
+        {
+            for (ComponentWatch* watch : t_watches)
+            {
+                if (watch->m_component == &component)
+                {
+                    watch->m_destroyed = true;
+                }
+            }
+        }
+    } // namespace SliceInternal
+
     SliceComponent::~SliceComponent()
     {
+        SliceInternal::ComponentWatch::MarkDestroyed(*this);
         // The entities leave the lists and the maps before they are deleted: whoever is told of their
         // destruction, or of the metadata entity's, and asks this component must not be handed one of them.
         EntityList owned;

@@ -5,6 +5,7 @@
 // (what joins an instantiated component is instantiated at once).
 
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceComponentWatch.h>
 
 #include <VqCore/Debug/Budget.h>
 #include <VqCore/Debug/Profiler.h>
@@ -276,7 +277,12 @@ namespace VQ
         {
             return false;
         }
+        const SliceInternal::ComponentWatch watch(*this);
         reference->RemoveInstance(instance);
+        if (watch.Destroyed())
+        {
+            return true;
+        }
         if (reference->m_instances.empty())
         {
             RemoveSlice(reference);
@@ -404,9 +410,15 @@ namespace VQ
         {
             SliceReference* reference = const_cast<SliceReference*>(address.GetReference());
             SliceInstance* instance = const_cast<SliceInstance*>(address.GetInstance());
+            // The entity's deletion runs outside code, which may destroy this component (a world started anew).
+            const SliceInternal::ComponentWatch watch(*this);
             if (!reference->RemoveEntity(entityId, deleteEntity, instance))
             {
                 return false;
+            }
+            if (watch.Destroyed())
+            {
+                return true;
             }
             m_entityInfoMap.erase(entityId);
             if (removeEmptyInstance && instance->m_container && instance->m_container->m_entities.empty())

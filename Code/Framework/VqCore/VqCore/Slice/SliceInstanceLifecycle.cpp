@@ -290,7 +290,11 @@ namespace VQ
     SliceComponent::SliceInstances::iterator SliceReference::RemoveInstance(SliceInstances::iterator instanceIterator)
     {
         RemoveInstanceFromEntityInfoMap(Mutable(*instanceIterator));
-        return m_instances.erase(instanceIterator);
+        // Out of the set before it is destroyed: its entities' destruction runs outside code, which may change
+        // the set or destroy the component that holds it, while the set's own erase would still be at work.
+        const auto next = std::next(instanceIterator);
+        m_instances.extract(instanceIterator);
+        return next;
     }
 
     bool SliceReference::RemoveEntity(EntityId entityId, bool deleteEntity, SliceInstance* instance)

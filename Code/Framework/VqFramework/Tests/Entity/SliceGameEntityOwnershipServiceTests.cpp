@@ -3,6 +3,9 @@
 
 #include <Tests/Support/SliceWorldFixture.h>
 
+#include <Common/PoisonFreedMemory.h>
+
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -201,6 +205,228 @@ namespace
         ASSERT_EQ(slices.size(), 1u);
         EXPECT_EQ(slices.front().GetInstances().size(), 2u) << "the second and the new instance stay";
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    //! Game code that ends the game's context when it hears how a spawn went (a level change set off by it).
+    struct ContextEndingGame : VqFramework::SliceGameEntityOwnershipServiceNotificationBus::Handler
+    {
+        explicit ContextEndingGame(VqFramework::GameEntityContextComponent& context)
+            : m_context(context)
+        {
+            BusConnect();
+        }
+        ~ContextEndingGame() override { BusDisconnect(); }
+        void OnSliceInstantiated(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress&, const SliceInstantiationTicket&) override
+        {
+            End();
+        }
+        void OnSliceInstantiationFailed(const VQ::Data::AssetId&, const SliceInstantiationTicket&) override { End(); }
+        void End()
+        {
+            ++m_heard;
+            m_context.Deactivate();
+        }
+        VqFramework::GameEntityContextComponent& m_context;
+        int m_heard = 0;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AListenerThatEndsTheContextOnHearingTheOutcomeOfASpawnLeavesNothingDangling)
+    {
+        for (const bool cancel : { false, true })
+        {
+            SCOPED_TRACE(cancel ? "cancelled" : "instantiated");
+            if (!m_context.GetEntityOwnershipService())
+            {
+                m_context.Activate();
+            }
+            m_service = static_cast<SliceGameEntityOwnershipService*>(m_context.GetEntityOwnershipService());
+            ASSERT_NE(m_service, nullptr);
+            const SliceInstantiationTicket ticket = Spawn(0.0f);
+            ContextEndingGame game(m_context);
+            {
+                const VqTest::ScopedFreedMemoryPoison poison;
+                if (cancel)
+                {
+                    m_service->CancelDynamicSliceInstantiation(ticket);
+                }
+                else
+                {
+                    VQ::TickBus::ExecuteQueuedEvents();
+                }
+            }
+            EXPECT_EQ(game.m_heard, 1);
+            EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+            EXPECT_FALSE(VqFramework::SliceInstantiationResultBus::HasHandlers(ticket));
+        }
+        m_context.Activate();
+    }
+
+    //! Game code that destroys another entity when one is deactivated (a part that goes with its holder).
+    struct DestroyOnDeactivation : VQ::EntityBus::Handler
+    {
+        DestroyOnDeactivation(VqFramework::GameEntityContextComponent& context, EntityId watched, VQ::Entity* destroyed)
+            : m_context(context)
+            , m_destroyed(destroyed)
+        {
+            BusConnect(watched);
+        }
+        ~DestroyOnDeactivation() override { BusDisconnect(); }
+        void OnEntityDeactivated(const EntityId&) override
+        {
+            if (VQ::Entity* destroyed = std::exchange(m_destroyed, nullptr))
+            {
+                EXPECT_TRUE(m_context.DestroyEntity(destroyed));
+            }
+        }
+        VqFramework::GameEntityContextComponent& m_context;
+        VQ::Entity* m_destroyed;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AnEntityDestroyedWhileItsInstanceIsStoppedIsPassedOver)
+    {
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VqFramework::EntityList entities = m_game.m_address.GetInstance()->GetInstantiated()->m_entities;
+        ASSERT_EQ(entities.size(), 2u);
+        // The earlier entity is stopped first: its deactivation takes the later out of the list being walked.
+        VQ::Entity* earlier = entities[0];
+        VQ::Entity* later = entities[1];
+        const EntityId earlierId = earlier->GetId();
+        const EntityId laterId = later->GetId();
+        {
+            DestroyOnDeactivation part(m_context, earlierId, later);
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(earlierId));
+        }
+        EXPECT_EQ(earlier->GetState(), VQ::Entity::State::Init);
+        EXPECT_FALSE(earlier->IsRuntimeActiveByDefault());
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(laterId).IsValid()) << "destroyed by the game";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{}) << "nothing is marked that is gone";
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(earlierId).IsValid());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    //! Game code that starts its world anew when an entity goes (the player's ship destroyed).
+    struct ResetOnDestruction : VQ::EntityBus::MultiHandler
+    {
+        explicit ResetOnDestruction(SliceGameEntityOwnershipService& service)
+            : m_service(&service)
+        {
+        }
+        ~ResetOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const EntityId&) override
+        {
+            if (SliceGameEntityOwnershipService* service = std::exchange(m_service, nullptr))
+            {
+                service->Reset();
+            }
+        }
+        SliceGameEntityOwnershipService* m_service;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AResetHeardWhileMarkedInstancesAreRemovedEndsTheRemovalsWithTheOldWorld)
+    {
+        ResetOnDestruction game(*m_service);
+        Spawn(0.0f);
+        Spawn(5.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceList& spawned = m_service->GetRootSlice()->GetSlices();
+        ASSERT_EQ(spawned.size(), 1u);
+        ASSERT_EQ(spawned.front().GetInstances().size(), 2u);
+        std::vector<EntityId> marked;
+        for (const VQ::SliceComponent::SliceInstance& instance : spawned.front().GetInstances())
+        {
+            for (const VQ::Entity* entity : instance.GetInstantiated()->m_entities)
+            {
+                game.BusConnect(entity->GetId());
+            }
+            marked.push_back(instance.GetInstantiated()->m_entities.front()->GetId());
+        }
+        for (const EntityId& id : marked)
+        {
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(id));
+        }
+        const VQ::SliceComponent* oldRoot = m_service->GetRootSlice();
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+        EXPECT_EQ(game.m_service, nullptr) << "the world was started anew";
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_NE(m_service->GetRootSlice(), oldRoot);
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty()) << "nothing of the old world stays";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AResetHeardWhileAnInstanceEntityIsDestroyedLeavesNothingDangling)
+    {
+        ResetOnDestruction game(*m_service);
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::Entity* root = Spawned("root");
+        ASSERT_NE(root, nullptr);
+        game.BusConnect(root->GetId());
+        const VQ::SliceComponent* oldRoot = m_service->GetRootSlice();
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            EXPECT_TRUE(m_context.DestroyEntity(root));
+        }
+        EXPECT_EQ(game.m_service, nullptr) << "the world was started anew";
+        ASSERT_NE(m_service->GetRootSlice(), nullptr);
+        EXPECT_NE(m_service->GetRootSlice(), oldRoot);
+        EXPECT_TRUE(m_service->GetRootSlice()->GetSlices().empty()) << "nothing of the old world stays";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
+    //! Game code that ends the game's context when an entity goes (the game over once the player's ship is lost).
+    struct EndContextOnDestruction : VQ::EntityBus::MultiHandler
+    {
+        explicit EndContextOnDestruction(VqFramework::GameEntityContextComponent& context)
+            : m_context(&context)
+        {
+        }
+        ~EndContextOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const EntityId&) override
+        {
+            if (VqFramework::GameEntityContextComponent* context = std::exchange(m_context, nullptr))
+            {
+                context->Deactivate();
+            }
+        }
+        VqFramework::GameEntityContextComponent* m_context;
+    };
+
+    TEST_F(SliceGameEntityOwnershipServiceTest, AContextEndedWhileMarkedInstancesAreRemovedLeavesNothingDangling)
+    {
+        EndContextOnDestruction game(m_context);
+        Spawn(0.0f);
+        Spawn(5.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceList& spawned = m_service->GetRootSlice()->GetSlices();
+        ASSERT_EQ(spawned.size(), 1u);
+        std::vector<EntityId> marked;
+        for (const VQ::SliceComponent::SliceInstance& instance : spawned.front().GetInstances())
+        {
+            for (const VQ::Entity* entity : instance.GetInstantiated()->m_entities)
+            {
+                game.BusConnect(entity->GetId());
+            }
+            marked.push_back(instance.GetInstantiated()->m_entities.front()->GetId());
+        }
+        ASSERT_EQ(marked.size(), 2u);
+        for (const EntityId& id : marked)
+        {
+            EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(id));
+        }
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+        EXPECT_EQ(game.m_context, nullptr) << "the context was ended";
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), nullptr);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        m_context.Activate();
     }
 
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)

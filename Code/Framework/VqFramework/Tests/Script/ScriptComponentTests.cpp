@@ -445,6 +445,39 @@ TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
     EXPECT_FALSE(listening->VQ::Data::AssetBus::Handler::BusIsConnected());
 }
 
+// A script being written is often broken on its first load: with hot reload on, the fixed script that the
+// asset processor then delivers must take effect as it does when a later reload is broken.
+TEST_F(ScriptComponentTest, WithHotReloadOnAScriptBrokenOnActivationIsRebuiltWhenItsFixIsReloaded)
+{
+    NamingCatalog catalog;
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    const auto fixed = Script(Counter);
+    for (const char* broken : { "return 5", "error('not written yet')" })
+    {
+        SCOPED_TRACE(broken);
+        int before = 0;
+        Global("activations", before);
+        auto script = Script(broken);
+        registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+        auto* component = Run(script);
+        registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+        ASSERT_EQ(component->GetEntityTableReference(), -2);
+        EXPECT_TRUE(component->VQ::Data::AssetBus::Handler::BusIsConnected()) << "the fix would go unheard";
+
+        script.Get()->m_data = fixed.Get()->m_data;
+        VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+        int activations = 0;
+        ASSERT_TRUE(Global("activations", activations));
+        EXPECT_EQ(activations, before + 1);
+        EXPECT_NE(component->GetEntityTableReference(), -2);
+        m_entities.back()->Deactivate();
+        EXPECT_FALSE(component->VQ::Data::AssetBus::Handler::BusIsConnected());
+        EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+    }
+}
+
 TEST_F(ScriptComponentTest, ComponentDataKeepsItsPropertiesAndGroupsThroughAnObjectStream)
 {
     VqFramework::ScriptComponent source;
@@ -638,6 +671,53 @@ TEST_F(ScriptComponentTest, AScriptThatDestroysItsEntityFromOnDeactivateIsDeacti
     entity->Deactivate();
     s_entity = nullptr;
     EXPECT_FALSE(m_entities.back());
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(lua_gettop(l), 0);
+}
+
+// The same "destroy me" call heard while a reloaded script's old table is let go: the component goes
+// inside the reload notification, which must then neither keep the new script nor wait for a tick.
+TEST_F(ScriptComponentTest, AScriptThatDestroysItsEntityFromOnDeactivateOnAReloadLeavesNoTickBehind)
+{
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+    const auto script = Script(R"(
+        local S = {}
+        function S:OnDeactivate()
+            deactivations = (deactivations or 0) + 1
+            self.destroyOwnEntity()
+        end
+        return S
+    )");
+    VqFramework::ScriptComponent* component = Run(script);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+    ASSERT_TRUE(component->VQ::Data::AssetBus::Handler::BusIsConnected());
+    static std::unique_ptr<VQ::Entity>* s_entity = nullptr;
+    s_entity = &m_entities.back();
+    lua_State* l = Default().NativeContext();
+    lua_pushcfunction(l, [](lua_State*) -> int {
+        if (s_entity && *s_entity)
+        {
+            std::unique_ptr<VQ::Entity> gone = std::move(*s_entity);
+            gone.reset();
+        }
+        return 0;
+    });
+    lua_rawgeti(l, LUA_REGISTRYINDEX, component->GetEntityTableReference());
+    lua_insert(l, -2);
+    lua_setfield(l, -2, "destroyOwnEntity");
+    lua_pop(l, 1);
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VQ::Data::AssetBus::Event(script.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(script));
+    }
+    s_entity = nullptr;
+    EXPECT_FALSE(m_entities.back());
+    EXPECT_FALSE(VQ::TickBus::HasHandlers()) << "a tick would rebuild the table of a component that is gone";
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
     int deactivations = 0;
     ASSERT_TRUE(Global("deactivations", deactivations));
     EXPECT_EQ(deactivations, 1);

@@ -342,7 +342,9 @@ namespace VqFramework
 
     void EntityContext::OnEntityDestruction(const VQ::EntityId& entityId)
     {
-        if (IsOwnedByThisContext(entityId))
+        // Told once the context let go of its service (game code heard an earlier entity of the same
+        // destruction and ended the context): nothing is left here to hand the entity to.
+        if (m_entityOwnershipService && IsOwnedByThisContext(entityId))
         {
             m_entityOwnershipService->HandleEntityBeingDestroyed(entityId);
         }

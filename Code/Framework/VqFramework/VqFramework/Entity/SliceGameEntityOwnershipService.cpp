@@ -194,9 +194,16 @@ namespace VqFramework
         }
         // Copied: the address goes with the disconnection below.
         const SliceInstantiationTicket ticket = *current;
+        // Game code told of the outcome may end the game's context, and this service with it (a level change set
+        // off by the spawn): its destructor has left every ticket then, and nothing of it is touched.
+        const std::shared_ptr<bool> alive = m_alive;
         if (m_instantiatingDynamicSlices.erase(ticket) > 0)
         {
             notifyGame(ticket);
+        }
+        if (!*alive)
+        {
+            return;
         }
         SliceInstantiationResultBus::MultiHandler::BusDisconnect(ticket);
     }
@@ -213,18 +220,34 @@ namespace VqFramework
         {
             return false;
         }
+        // Walked by id: game code told of a deactivation may destroy other entities of the instance (a part that
+        // goes with its holder), which leave the list and are deleted, and with the last of them the instance.
+        const VQ::SliceComponent::SliceInstanceId instanceId = address.GetInstance()->GetId();
+        VQStd::vector<VQ::EntityId> entityIds;
         if (const VQ::SliceComponent::InstantiatedContainer* container = address.GetInstance()->GetInstantiated())
         {
-            for (VQ::Entity* entity : container->m_entities)
+            entityIds.reserve(container->m_entities.size());
+            for (const VQ::Entity* entity : container->m_entities)
             {
-                if (entity->GetState() == VQ::Entity::State::Active)
-                {
-                    entity->Deactivate();
-                }
-                MarkEntityForNoActivation(entity->GetId());
+                entityIds.push_back(entity->GetId());
             }
         }
-        m_dynamicSlicesToDestroy.insert(address.GetInstance()->GetId());
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            if (!entity)
+            {
+                continue;
+            }
+            // Marked first: its own deactivation may take the entity with it.
+            entity->SetRuntimeActiveByDefault(false);
+            if (entity->GetState() == VQ::Entity::State::Active)
+            {
+                entity->Deactivate();
+            }
+        }
+        m_dynamicSlicesToDestroy.insert(instanceId);
         std::weak_ptr<bool> alive = m_alive;
         VQ::TickBus::QueueFunction(
             [this, alive]()
@@ -263,6 +286,9 @@ namespace VqFramework
         {
             return;
         }
+        // Game code told of the entities' destruction may start its world anew (a new root, and the marked
+        // instances gone with the old one) or end it, and this service with it: the flush then ends at once.
+        const std::shared_ptr<bool> alive = m_alive;
         for (const VQ::SliceComponent::SliceInstanceId& instanceId : marked)
         {
             for (VQ::SliceComponent::SliceReference& reference : rootSlice->GetSlices())
@@ -272,6 +298,10 @@ namespace VqFramework
                     rootSlice->RemoveSliceInstance(VQ::SliceComponent::SliceInstanceAddress(&reference, instance));
                     break;
                 }
+            }
+            if (!*alive || GetRootSlice() != rootSlice)
+            {
+                return;
             }
         }
     }

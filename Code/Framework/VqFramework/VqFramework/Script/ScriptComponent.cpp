@@ -1,5 +1,7 @@
 #include <VqFramework/Script/ScriptComponent.h>
 
+#include <VqCore/Utils/DestroyedWhileCalling.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Component/Entity.h>
@@ -13,6 +15,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 #include <VqCore/Settings/SettingsRegistry.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 
 #include <lua.hpp>
 
@@ -228,6 +231,7 @@ namespace VqFramework
 
     ScriptComponent::~ScriptComponent()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         // Destroyed while active without its entity's deactivation: the script still hears OnDeactivate and its
         // table leaves the registry, as long as the context is still the one the script system holds.
         if (m_table != -2 && m_context)
@@ -321,18 +325,20 @@ namespace VqFramework
         {
             VQ_Error("LuaComponent", false, "Runtime LuaComponent script asset not preloaded and ready");
         }
-        if (!LoadInContext())
-        {
-            return;
-        }
+        // Listening before the load: a script that is broken now (one being written) is rebuilt once its fix is
+        // reloaded, as it is when a later reload is the broken one.
         bool hotReload = false;
         if (auto* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
         {
             registry->Get(hotReload, HotReloadKey);
         }
-        if (hotReload)
+        if (hotReload && !VQ::Data::AssetBus::Handler::BusIsConnected())
         {
             VQ::Data::AssetBus::Handler::BusConnect(m_script.GetId());
+        }
+        if (!LoadInContext())
+        {
+            return;
         }
         CreateEntityTable();
     }
@@ -346,7 +352,16 @@ namespace VqFramework
 
     void ScriptComponent::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
-        DestroyEntityTable();
+        {
+            // The old table's OnDeactivate may end the entity (a "destroy me" call to the game), and this
+            // component with it: nothing is then left to rebuild on the tick.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+            DestroyEntityTable();
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
         m_script = asset;
         if (!VQ::TickBus::Handler::BusIsConnected())
         {

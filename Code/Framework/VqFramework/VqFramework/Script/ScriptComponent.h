@@ -80,5 +80,8 @@ namespace VqFramework
 
     private:
         bool IsEntityActive() const;
+
+        //! Watched while the script runs from a reload: its OnDeactivate may end the entity and this component.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqFramework
