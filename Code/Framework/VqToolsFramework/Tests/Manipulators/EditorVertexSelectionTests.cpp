@@ -608,9 +608,9 @@ namespace EditorVertexSelectionTests
         ViewportInteraction::KeyboardModifiers m_held;
     };
 
-    //! Pressing Ctrl mid-drag undoes the drag and redoes it as a removal, from what was selected when it began.
-    //! Escape before the Ctrl clears that selection: the recomputed drag then starts from nothing, and no handle
-    //! shows as selected that the gizmo does not hold.
+    //! Pressing Ctrl mid-drag undoes the drag and redoes it as a removal, from what was selected when it began,
+    //! at the next display of the viewport the drag is in. Escape before the Ctrl clears that selection: the
+    //! recomputed drag then starts from nothing, and no handle shows as selected that the gizmo does not hold.
     TEST_F(VertexSelectionTest, PressingCtrlMidDragUndoesTheDragAndRedoesItAsARemoval)
     {
         m_viewport.m_camera.m_viewportSize = { 800, 600 };
@@ -643,6 +643,13 @@ namespace EditorVertexSelectionTests
 
             held.m_held.m_keyModifiers = Ctrl;
             UnitTest::RecordingDebugDisplay display;
+            // The rectangle is in the pixels of the viewport it is dragged in: another viewport's frame, drawn
+            // first, leaves it to that viewport even when its camera is the same.
+            ManipulatorTestViewport other(1);
+            other.m_camera = m_viewport.m_camera;
+            selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 1 }, display);
+            EXPECT_TRUE(handles[3]->Selected() && handles[4]->Selected()) << "another viewport judges nothing";
+            EXPECT_EQ(handles[1]->Selected(), !escapeFirst);
             selection.DisplayEntityViewport(VqFramework::ViewportInfo{ 0 }, display);
             EXPECT_FALSE(handles[3]->Selected() || handles[4]->Selected()) << "undone at the next display, without a move";
             EXPECT_EQ(handles[1]->Selected(), !escapeFirst);

@@ -283,9 +283,11 @@ namespace VqToolsFramework
         m_editorBoxSelect.InstallLeftMouseUp([this, boxSelectData]() { CommitBoxSelect(*boxSelectData); });
         m_editorBoxSelect.InstallDisplayScene(
             [this, boxSelectData](const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests&) {
-                // Pressing or releasing Ctrl mid-drag takes effect without moving the mouse.
+                // Pressing or releasing Ctrl mid-drag takes effect without moving the mouse, in the viewport whose
+                // camera the rectangle was drawn with: one selection serves every viewport, and another one's frame
+                // would judge the rectangle with its own camera.
                 const ViewportInteraction::KeyboardModifiers modifiers = ViewportInteraction::QueryKeyboardModifiers();
-                if (modifiers != m_editorBoxSelect.PreviousModifiers())
+                if (m_editorBoxSelect.IsBoxViewport(viewportInfo.m_viewportId) && modifiers != m_editorBoxSelect.PreviousModifiers())
                 {
                     DoBoxSelect<Vertex>(
                         GetEntityId(), *boxSelectData, modifiers, viewportInfo.m_viewportId, m_editorBoxSelect, m_selectionManipulators);
