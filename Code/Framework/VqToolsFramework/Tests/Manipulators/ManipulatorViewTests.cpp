@@ -1,7 +1,9 @@
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+#include <VqToolsFramework/Manipulators/SelectionManipulator.h>
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 
 #include <gtest/gtest.h>
@@ -352,6 +354,71 @@ namespace ManipulatorViewTests
             sphere->Draw(TestManagerId, {}, TestManipulatorId, StateAt(VQ::Transform::CreateIdentity()), display, CameraAt(-10.0f), Mouse());
             ASSERT_EQ(display.Named("SetColor").size(), 1u);
             EXPECT_TRUE(ValuesNear(display.Named("SetColor")[0].m_values, expected));
+        }
+    }
+
+    //! The colour function belongs to the view's owner, which may destroy the view from inside it: by letting it
+    //! go, or by giving its manipulator other views. The draw then ends on what it has already read: the ball in
+    //! the colour decided, no depth test switched off that was never switched on, and no bound left registered
+    //! for a view that is gone.
+    TEST(ManipulatorShapeViews, ASphereColourFunctionMayDestroyTheViewWhileItRuns)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        const ManipulatorState state = StateAt(VQ::Transform::CreateIdentity());
+        const VQ::Color green(0.0f, 1.0f, 0.0f, 1.0f);
+        {
+            SCOPED_TRACE("its holder lets it go");
+            RecordingManager manager;
+            auto holder = CreateManipulatorViewSphere(VQ::Color(1.0f), 0.1f, {}, false);
+            ManipulatorViewSphere* view = holder.get();
+            int calls = 0;
+            view->m_decideColorFn = [&](const ViewportInteraction::MouseInteraction&, bool, const VQ::Color& color)
+            {
+                if (++calls == 2)
+                {
+                    holder.reset();
+                    return green;
+                }
+                return color;
+            };
+            RecordingDebugDisplay first;
+            view->Draw(TestManagerId, {}, TestManipulatorId, state, first, CameraAt(-10.0f), Mouse());
+            RecordingDebugDisplay display;
+            view->Draw(TestManagerId, {}, TestManipulatorId, state, display, CameraAt(-10.0f), Mouse());
+            ASSERT_EQ(holder, nullptr);
+            EXPECT_EQ(display.Names(), "SetColor DrawBall");
+            ASSERT_EQ(display.Named("SetColor").size(), 1u);
+            EXPECT_TRUE(ValuesNear(display.Named("SetColor")[0].m_values, { 0, 1, 0, 1 }));
+            EXPECT_EQ(manager.m_log, (std::vector<std::string>{ "update 0", "delete 40" }));
+        }
+        {
+            // The manipulator's frame draws the views it began with; the last of them gives its bound back.
+            SCOPED_TRACE("its manipulator takes other views");
+            RecordingManager manager;
+            auto manipulator = SelectionManipulator::MakeShared(VQ::Transform::CreateIdentity(), VQ::Vector3(1.0f));
+            int calls = 0;
+            const auto replaceOnSecondCall = [&](const ViewportInteraction::MouseInteraction&, bool, const VQ::Color& color)
+            {
+                if (++calls == 2)
+                {
+                    manipulator->SetViews(ManipulatorViews{ CreateManipulatorViewSphere(green, 0.1f, {}, false) });
+                    return green;
+                }
+                return color;
+            };
+            manipulator->SetViews(ManipulatorViews{ CreateManipulatorViewSphere(VQ::Color(1.0f), 0.1f, replaceOnSecondCall, true),
+                                                    CreateManipulatorViewSphere(VQ::Color(1.0f), 0.2f, {}, false) });
+            RecordingDebugDisplay first;
+            DrawManipulatorViews(manipulator->GetViews(), TestManagerId, {}, TestManipulatorId, state, first, CameraAt(-10.0f), Mouse());
+            RecordingDebugDisplay display;
+            DrawManipulatorViews(manipulator->GetViews(), TestManagerId, {}, TestManipulatorId, state, display, CameraAt(-10.0f), Mouse());
+            EXPECT_EQ(display.Names(), "DepthTestOn SetColor DrawBall DepthTestOff SetColor DrawBall");
+            EXPECT_EQ(manager.m_log,
+                (std::vector<std::string>{ "update 0", "update 0", "update 40", "update 41", "delete 40", "delete 41" }));
+            RecordingDebugDisplay next;
+            DrawManipulatorViews(manipulator->GetViews(), TestManagerId, {}, TestManipulatorId, state, next, CameraAt(-10.0f), Mouse());
+            ASSERT_EQ(next.Named("SetColor").size(), 1u);
+            EXPECT_TRUE(ValuesNear(next.Named("SetColor")[0].m_values, { 0, 1, 0, 1 })) << "the next frame draws the new views";
         }
     }
 

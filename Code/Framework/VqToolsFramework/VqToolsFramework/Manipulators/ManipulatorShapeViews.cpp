@@ -23,6 +23,35 @@ namespace VqToolsFramework
             const VQ::Vector3 scales = state.m_nonUniformScale * state.m_worldFromLocal.GetUniformScale();
             return state.m_worldFromLocal.TransformPoint((state.m_localPosition + DivideOrZero(scaledOffset, scales)) * state.m_nonUniformScale);
         }
+
+        // A sphere's colour function is its owner's code, and the owner may destroy the sphere from inside it (by
+        // letting the view go or by replacing its manipulator's views). Each draw under way is noted here, innermost
+        // first, so that the destructor can tell it the view is gone.
+        struct SphereDrawUnderWay
+        {
+            const ManipulatorViewSphere* m_view;
+            SphereDrawUnderWay* m_outer;
+            bool m_viewDestroyed = false;
+        };
+        thread_local SphereDrawUnderWay* t_sphereDrawsUnderWay = nullptr;
+
+        class SphereDrawScope
+        {
+        public:
+            explicit SphereDrawScope(const ManipulatorViewSphere* view)
+                : m_draw{ view, t_sphereDrawsUnderWay }
+            {
+                t_sphereDrawsUnderWay = &m_draw;
+            }
+            ~SphereDrawScope() { t_sphereDrawsUnderWay = m_draw.m_outer; }
+            SphereDrawScope(const SphereDrawScope&) = delete;
+            SphereDrawScope& operator=(const SphereDrawScope&) = delete;
+
+            bool ViewDestroyed() const { return m_draw.m_viewDestroyed; }
+
+        private:
+            SphereDrawUnderWay m_draw;
+        };
     } // namespace
 
     void ManipulatorViewQuad::Draw(ManipulatorManagerId managerId, const ManipulatorManagerState& managerState, ManipulatorId manipulatorId,
@@ -198,22 +227,41 @@ namespace VqToolsFramework
         bound.m_center = manipulatorState.m_worldFromLocal.TransformPoint(manipulatorState.m_nonUniformScale * manipulatorState.m_localPosition);
         bound.m_radius = m_radius * ManipulatorViewScaleMultiplier(bound.m_center, cameraState);
 
-        if (m_depthTest)
+        // Everything the draw needs of the view is read before the colour function runs, which may destroy it.
+        const bool depthTest = m_depthTest;
+        const VQ::Color color = m_color;
+        if (depthTest)
         {
             debugDisplay.DepthTestOn();
         }
         // A sphere built without a colour function (the view is public and default-constructible)
         // takes the view colour as every other view does, instead of calling an empty function.
         // The function runs as a copy: it may install another in its place while it runs.
+        const SphereDrawScope draw(this);
         const DecideColorFn decideColor = m_decideColorFn;
-        debugDisplay.SetColor(decideColor ? decideColor(mouseInteraction, manipulatorState.m_mouseOver, m_color)
-                                          : ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
+        debugDisplay.SetColor(decideColor ? decideColor(mouseInteraction, manipulatorState.m_mouseOver, color)
+                                          : ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, color));
         debugDisplay.DrawBall(bound.m_center, bound.m_radius, false);
-        if (m_depthTest)
+        if (depthTest)
         {
             debugDisplay.DepthTestOff();
         }
-        RefreshBoundInternal(managerId, manipulatorId, bound);
+        // A destroyed view gave its bound back: registering one now would leave the manager picking a view that is gone.
+        if (!draw.ViewDestroyed())
+        {
+            RefreshBoundInternal(managerId, manipulatorId, bound);
+        }
+    }
+
+    ManipulatorViewSphere::~ManipulatorViewSphere()
+    {
+        for (SphereDrawUnderWay* draw = t_sphereDrawsUnderWay; draw; draw = draw->m_outer)
+        {
+            if (draw->m_view == this)
+            {
+                draw->m_viewDestroyed = true;
+            }
+        }
     }
 
     VQStd::unique_ptr<ManipulatorViewQuad> CreateManipulatorViewQuad(const VQ::Vector3& axis1, const VQ::Vector3& axis2,

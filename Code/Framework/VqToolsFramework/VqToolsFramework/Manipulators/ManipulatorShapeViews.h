@@ -111,6 +111,9 @@ namespace VqToolsFramework
         //! Decides the colour of every draw from the mouse, the mouse-over flag and the view's colour; never empty.
         using DecideColorFn = VQStd::function<VQ::Color(const ViewportInteraction::MouseInteraction&, bool, const VQ::Color&)>;
 
+        ManipulatorViewSphere() = default;
+        ~ManipulatorViewSphere() override;
+
         float m_radius = 0.0f;
         DecideColorFn m_decideColorFn;
         VQ::Color m_color = VQ::Color(1.0f, 0.0f, 0.0f, 1.0f);

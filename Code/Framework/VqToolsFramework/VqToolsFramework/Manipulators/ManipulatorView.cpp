@@ -116,7 +116,10 @@ namespace VqToolsFramework
         ManipulatorId manipulatorId, const ManipulatorState& manipulatorState, VqFramework::DebugDisplayRequests& debugDisplay,
         const VqFramework::CameraState& cameraState, const ViewportInteraction::MouseInteraction& mouseInteraction)
     {
-        for (const auto& view : views)
+        // A view may replace its owner's views while it is drawn (a sphere's colour function is the owner's code):
+        // the frame draws the views it began with, each kept alive until it is done.
+        const ManipulatorViews drawn = views;
+        for (const auto& view : drawn)
         {
             if (view)
             {
