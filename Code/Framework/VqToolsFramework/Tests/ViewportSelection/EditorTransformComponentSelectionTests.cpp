@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -75,23 +77,42 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("PrefabCould not get MenuManagerInterface on EditorTransformComponentSelection construction."));
     }
 
-    TEST_F(TransformSelectionTest, TheLatestInstanceStaysPublishedUntilItselfIsDestroyed)
+    //! The actions reach the selection through the published instance: the newest one alive, whichever order the
+    //! instances go in, and none once all are gone.
+    TEST_F(TransformSelectionTest, ThePublishedInstanceIsTheNewestStillAlive)
     {
-        auto first = Make();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), first.get());
-        auto second = Make();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), second.get());
-        first.reset();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), second.get()) << "the replaced instance withdraws only itself";
-        second.reset();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr);
-
-        auto older = Make();
-        auto newer = Make();
-        newer.reset();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr) << "never a destroyed instance";
-        older.reset();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr);
+        struct Case
+        {
+            const char* m_name;
+            size_t m_count;
+            std::vector<size_t> m_destroyed; //!< in this order
+            std::vector<int> m_publishedAfter; //!< after each destruction; -1 for none
+        };
+        const Case cases[] = {
+            { "the older first", 2, { 0, 1 }, { 1, -1 } },
+            { "the newer first", 2, { 1, 0 }, { 0, -1 } },
+            { "the middle one, then the newest", 3, { 1, 2, 0 }, { 2, 0, -1 } },
+            { "the newest, then the middle one", 3, { 2, 1, 0 }, { 1, 0, -1 } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            std::vector<std::unique_ptr<EditorTransformComponentSelection>> instances;
+            std::vector<EditorTransformComponentSelection*> made;
+            for (size_t i = 0; i < test.m_count; ++i)
+            {
+                instances.push_back(Make());
+                made.push_back(instances.back().get());
+                EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), made.back()) << "a new instance replaces the published one";
+            }
+            for (size_t step = 0; step < test.m_destroyed.size(); ++step)
+            {
+                instances[test.m_destroyed[step]].reset();
+                const int expected = test.m_publishedAfter[step];
+                EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), expected < 0 ? nullptr : made[static_cast<size_t>(expected)])
+                    << "after destroying instance " << test.m_destroyed[step];
+            }
+        }
     }
 
     TEST_F(TransformSelectionTest, AClickSelectsChangesAndDeselectsEachAsOneUndoStep)

@@ -12,6 +12,9 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Environment.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace VqToolsFramework
 {
     namespace
@@ -23,6 +26,14 @@ namespace VqToolsFramework
         {
             static VQ::EnvironmentVariable<EditorTransformComponentSelection*> s_instance;
             return s_instance;
+        }
+
+        //! The instances alive in this module, oldest first: when the published one goes, the newest still alive
+        //! takes its place, so that the actions never lose a selection that is still there.
+        std::vector<EditorTransformComponentSelection*>& LiveInstances()
+        {
+            static std::vector<EditorTransformComponentSelection*> s_live;
+            return s_live;
         }
 
         void PublishInstance(EditorTransformComponentSelection* instance)
@@ -100,6 +111,7 @@ namespace VqToolsFramework
 
         m_clickDetector.OverrideTimeNowFn(&InputTimeNow);
 
+        LiveInstances().push_back(this);
         PublishInstance(this);
     }
 
@@ -126,10 +138,13 @@ namespace VqToolsFramework
         ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
         VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
 
-        // Only this instance is withdrawn: a later instance that replaced it stays reachable for the actions.
+        // Only this instance is withdrawn: a later instance that replaced it stays reachable for the actions, and
+        // an earlier one it replaced is reachable again.
+        std::vector<EditorTransformComponentSelection*>& live = LiveInstances();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
         if (GetInstance() == this)
         {
-            PublishInstance(nullptr);
+            PublishInstance(live.empty() ? nullptr : live.back());
         }
     }
 
