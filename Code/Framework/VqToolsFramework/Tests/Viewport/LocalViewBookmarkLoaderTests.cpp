@@ -487,7 +487,7 @@ namespace LocalViewBookmarkLoaderTests
         const Case cases[] = {
             { "not JSON", "{ nope", false, {} },
             { "member named after another file", R"({"Other.setreg":{"LocalBookmarks":)" + slots12 + "]}}", false, {} },
-            { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(0.0f, 2.0f, 0.0f) },
+            { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(5.0f, 2.0f, 0.0f) },
             // Such a coordinate has no float to become: loaded as 0 the camera would go where the file never said.
             { "coordinates past the float range", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1e300,2.0,-3.5e38]}]}})", false, {} },
             { "a last known location", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(],"LastKnownLocation":{"Position":[4.0,5.0,6.0]}}})",
@@ -534,6 +534,34 @@ namespace LocalViewBookmarkLoaderTests
         const auto asserts = m_trace.Asserts();
         EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bookmark index is out of bounds"), 6)
             << "one for each of the three values of slots 12 and 13 of the last case";
+    }
+
+    // A coordinate written by hand without a fraction is the same number as with one: read as 0, it would also be
+    // written back as 0 by the next save of any slot.
+    TEST_F(LocalViewBookmarkLoaderTest, IntegerCoordinatesLoadAsTheirNumberAndAreWrittenBackSo)
+    {
+        m_files[FileName] = R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,-2,0],"Rotation":[0,0,18446744073709551615]},{},{},{},)"
+                            R"({},{},{},{},{},{},{},{}],"LastKnownLocation":{"Position":[7,8,9]}}})";
+        OpenLevel();
+        const VQ::Vector3 position(5.0f, -2.0f, 0.0f);
+        const VQ::Vector3 rotation(0.0f, 0.0f, 18446744073709551616.0f);
+        for (const bool afterASave : { false, true })
+        {
+            SCOPED_TRACE(afterASave ? "after slot 1 was saved" : "as written by hand");
+            if (afterASave)
+            {
+                ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 1));
+                EXPECT_NE(m_files.at(FileName).find("5.0"), std::string::npos) << m_files.at(FileName);
+            }
+            const auto slot0 = Bookmarks().LoadBookmarkAtIndex(0);
+            ASSERT_TRUE(slot0.has_value());
+            EXPECT_EQ(slot0->m_position, position);
+            EXPECT_EQ(slot0->m_rotation, rotation);
+            const auto location = Bookmarks().LoadLastKnownLocation();
+            ASSERT_TRUE(location.has_value());
+            EXPECT_EQ(location->m_position, VQ::Vector3(7.0f, 8.0f, 9.0f));
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 
     // A slot or location refused for a coordinate past the float range still holds what the person wrote in the

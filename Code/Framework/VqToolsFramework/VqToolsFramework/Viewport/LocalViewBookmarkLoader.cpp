@@ -335,6 +335,16 @@ namespace VqToolsFramework
         vector->SetElement(component, coordinate.GetValue());
     }
 
+    void ViewBookmarkVisitor::Visit(const Registry::VisitArgs& visitArgs, VQ::s64 value)
+    {
+        Visit(visitArgs, static_cast<double>(value));
+    }
+
+    void ViewBookmarkVisitor::Visit(const Registry::VisitArgs& visitArgs, VQ::u64 value)
+    {
+        Visit(visitArgs, static_cast<double>(value));
+    }
+
     LocalViewBookmarkLoader::~LocalViewBookmarkLoader()
     {
         UnregisterViewBookmarkInterface();
