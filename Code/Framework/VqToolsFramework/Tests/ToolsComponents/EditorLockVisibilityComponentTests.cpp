@@ -1,5 +1,7 @@
 #include "RecordingToolsApplication.h"
 
+#include <Common/RecordingTrace.h>
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
@@ -206,6 +208,81 @@ namespace
                 EXPECT_EQ(second.m_heard, changes);
             }
             descriptor->ReleaseDescriptor();
+        }
+    }
+
+    //! Forces the flag to its own value whenever it hears another, as two rules of the host that disagree would.
+    //! It gives up after a hundred notifications, so that a loop that never ends fails the test instead of hanging it.
+    class ForcingListener
+        : public EditorEntityLockComponentNotificationBus::Handler
+        , public EditorEntityVisibilityNotificationBus::Handler
+    {
+    public:
+        ForcingListener(VQ::EntityId id, bool wanted)
+            : m_id(id)
+            , m_wanted(wanted)
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusConnect(id);
+            EditorEntityVisibilityNotificationBus::Handler::BusConnect(id);
+        }
+        ~ForcingListener() override
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+        }
+        void OnEntityLockFlagChanged(bool locked) override { Heard(kFlags[0], locked); }
+        void OnEntityVisibilityFlagChanged(bool visible) override { Heard(kFlags[1], visible); }
+        void Heard(const Flag& flag, bool value)
+        {
+            m_heard.push_back(value);
+            if (value != m_wanted && m_heard.size() < 100)
+            {
+                flag.set(m_id, m_wanted);
+            }
+        }
+        VQ::EntityId m_id;
+        bool m_wanted;
+        std::vector<bool> m_heard;
+    };
+
+    // Two listeners that each set the flag back to their own value: the change the second one asks for is applied
+    // and announced, the first one's answer to it would only start the round again and is refused with a warning.
+    // Every listener heard the flag end where it is.
+    TEST(EditorLockVisibility, ListenersThatForceOppositeFlagsEndAfterTwoAnnouncements)
+    {
+        for (const Flag& flag : kFlags)
+        {
+            for (const bool wantedFirst : { true, false })
+            {
+                SCOPED_TRACE(std::string(flag.name) + (wantedFirst ? ", the first listener wants it on" : ", the first wants it off"));
+                VQ::ComponentDescriptor* descriptor = flag.createDescriptor();
+                {
+                    VqTest::RecordingTrace trace;
+                    VqTest::RecordingToolsApplication host;
+                    VQ::Entity entity{ VQ::EntityId(29) };
+                    flag.create(entity);
+                    entity.Init();
+                    ForcingListener first(entity.GetId(), wantedFirst);
+                    ForcingListener second(entity.GetId(), !wantedFirst);
+                    flag.set(entity.GetId(), !flag.initial);
+
+                    // Asked for !initial: the listener that wants initial sets it back, which is heard by both; the
+                    // other one's change back to !initial is refused. The flag ends at initial.
+                    const std::vector<bool> heard{ !flag.initial, flag.initial };
+                    EXPECT_EQ(first.m_heard, heard);
+                    EXPECT_EQ(second.m_heard, heard);
+                    EXPECT_EQ(flag.get(entity.GetId(), !flag.initial), flag.initial);
+                    EXPECT_EQ(host.m_log, (std::vector<std::string>{ "dirty 29", "dirty 29" }));
+                    EXPECT_EQ(trace.Warnings().size(), 1u) << ::testing::PrintToString(trace.Warnings());
+
+                    // The round is over: the next change from outside is applied and announced as any other.
+                    trace.Clear();
+                    first.m_heard.clear();
+                    flag.set(entity.GetId(), !flag.initial);
+                    EXPECT_EQ(first.m_heard, heard);
+                }
+                descriptor->ReleaseDescriptor();
+            }
         }
     }
 

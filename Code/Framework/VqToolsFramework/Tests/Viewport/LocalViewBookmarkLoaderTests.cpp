@@ -16,6 +16,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -487,7 +488,7 @@ namespace LocalViewBookmarkLoaderTests
         const Case cases[] = {
             { "not JSON", "{ nope", false, {} },
             { "member named after another file", R"({"Other.setreg":{"LocalBookmarks":)" + slots12 + "]}}", false, {} },
-            { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(0.0f, 2.0f, 0.0f) },
+            { "an integer coordinate", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,2.0,0.0]}]}})", true, VQ::Vector3(5.0f, 2.0f, 0.0f) },
             // Such a coordinate has no float to become: loaded as 0 the camera would go where the file never said.
             { "coordinates past the float range", R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[1e300,2.0,-3.5e38]}]}})", false, {} },
             { "a last known location", R"({"Level_1.setreg":{"LocalBookmarks":)" + slots12 + R"(],"LastKnownLocation":{"Position":[4.0,5.0,6.0]}}})",
@@ -534,6 +535,82 @@ namespace LocalViewBookmarkLoaderTests
         const auto asserts = m_trace.Asserts();
         EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bookmark index is out of bounds"), 6)
             << "one for each of the three values of slots 12 and 13 of the last case";
+    }
+
+    // A coordinate written by hand without a fraction is the same number as with one: read as 0, it would also be
+    // written back as 0 by the next save of any slot.
+    TEST_F(LocalViewBookmarkLoaderTest, IntegerCoordinatesLoadAsTheirNumberAndAreWrittenBackSo)
+    {
+        m_files[FileName] = R"({"Level_1.setreg":{"LocalBookmarks":[{"Position":[5,-2,0],"Rotation":[0,0,18446744073709551615]},{},{},{},)"
+                            R"({},{},{},{},{},{},{},{}],"LastKnownLocation":{"Position":[7,8,9]}}})";
+        OpenLevel();
+        const VQ::Vector3 position(5.0f, -2.0f, 0.0f);
+        const VQ::Vector3 rotation(0.0f, 0.0f, 18446744073709551616.0f);
+        for (const bool afterASave : { false, true })
+        {
+            SCOPED_TRACE(afterASave ? "after slot 1 was saved" : "as written by hand");
+            if (afterASave)
+            {
+                ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 1));
+                EXPECT_NE(m_files.at(FileName).find("5.0"), std::string::npos) << m_files.at(FileName);
+            }
+            const auto slot0 = Bookmarks().LoadBookmarkAtIndex(0);
+            ASSERT_TRUE(slot0.has_value());
+            EXPECT_EQ(slot0->m_position, position);
+            EXPECT_EQ(slot0->m_rotation, rotation);
+            const auto location = Bookmarks().LoadLastKnownLocation();
+            ASSERT_TRUE(location.has_value());
+            EXPECT_EQ(location->m_position, VQ::Vector3(7.0f, 8.0f, 9.0f));
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
+    // A file whose member carries another name than the file (the file renamed, or the component's name edited)
+    // loads nothing for the level, but those bookmarks are the person's still: no change written to the file
+    // drops them.
+    TEST_F(LocalViewBookmarkLoaderTest, ChangesToAFileKeepItsMembersOfOtherNamesAsTheyWere)
+    {
+        const std::string other =
+            R"({"LocalBookmarks":[{"Position":[1.0,2.0,3.0],"Rotation":[0.0,0.0,0.0]},{"Position":[4,5,6]}],"LastKnownLocation":{"Position":[7.5,8.0,9.0]},"Note":"kept"})";
+        const std::string stale = R"({"Position":[9.0,9.0,9.0]})";
+        struct Case
+        {
+            const char* label;
+            std::function<bool(ViewBookmarkInterface&)> change;
+        };
+        const Case cases[] = {
+            { "a slot saved", [](ViewBookmarkInterface& b) { return b.SaveBookmarkAtIndex(At(7.0f), 1); } },
+            { "the location saved", [](ViewBookmarkInterface& b) { return b.SaveLastKnownLocation(At(8.0f)); } },
+            { "a slot removed after a save", [](ViewBookmarkInterface& b) { return b.SaveBookmarkAtIndex(At(7.0f), 1) && b.RemoveBookmarkAtIndex(0); } },
+        };
+        int index = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            const std::string name = "Renamed_" + std::to_string(index++) + ".setreg";
+            m_files[name] = R"({"Old.setreg":)" + other + R"(,"Older.setreg":{"LastKnownLocation":)" + stale + "}}";
+            m_level.m_root.reset();
+            OpenLevel(name.c_str());
+            m_trace.Clear();
+            EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value()) << "the level's own member is not there";
+            ASSERT_TRUE(c.change(Bookmarks()));
+            ASSERT_TRUE(c.change(Bookmarks())) << "a second change as well";
+
+            rapidjson::Document written;
+            written.Parse(m_files.at(name).c_str());
+            ASSERT_FALSE(written.HasParseError()) << m_files.at(name);
+            ASSERT_TRUE(written.IsObject());
+            EXPECT_TRUE(written.HasMember(name.c_str())) << m_files.at(name);
+            rapidjson::Document expectedOld;
+            expectedOld.Parse(other.c_str());
+            rapidjson::Document expectedOlder;
+            expectedOlder.Parse((R"({"LastKnownLocation":)" + stale + "}").c_str());
+            ASSERT_TRUE(written.HasMember("Old.setreg") && written.HasMember("Older.setreg")) << m_files.at(name);
+            EXPECT_TRUE(written["Old.setreg"] == expectedOld) << m_files.at(name);
+            EXPECT_TRUE(written["Older.setreg"] == expectedOlder) << m_files.at(name);
+            EXPECT_EQ(written.MemberCount(), 3u) << m_files.at(name);
+            EXPECT_TRUE(Bookmarks().LoadBookmarkAtIndex(0).has_value()) << "the level's own member loads now";
+        }
     }
 
     // A slot or location refused for a coordinate past the float range still holds what the person wrote in the

@@ -30,7 +30,12 @@ namespace VqToolsFramework::Components
 
     private:
         bool m_visible = true;
-        //! Set while a change is announced, to a flag the destructor raises: a listener may destroy the entity.
-        bool* m_destroyedWhileAnnouncing = nullptr;
+        //! A change being announced to the entity's listeners, who may change the flag again or destroy the entity.
+        struct Announcement
+        {
+            bool m_destroyed = false; //!< raised by the destructor
+            bool m_heard[2] = {}; //!< per value, whether every listener has heard it in this announcement
+        };
+        Announcement* m_announcement = nullptr;
     };
 } // namespace VqToolsFramework::Components

@@ -26,6 +26,10 @@
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Utils/EnginePaths.h>
 
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -158,6 +162,45 @@ namespace VqToolsFramework
                 registry.MergeSettings(VQStd::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                     Registry::Format::JsonMergePatch, keyView);
             }
+        }
+
+        //! The dumped file content with the members of the file as it is that carry other names than the file. They
+        //! are never read into the working copy (a file renamed, a component's name edited, a member added by hand),
+        //! yet they are the person's bookmarks: written from the working copy alone, the file would lose them.
+        VQStd::string WithOtherMembersOf(const VQStd::string& dumped, VQStd::string_view previous, VQStd::string_view ownName)
+        {
+            rapidjson::Document old;
+            old.Parse(previous.data(), previous.size());
+            if (old.HasParseError() || !old.IsObject())
+            {
+                return dumped;
+            }
+            rapidjson::Document merged;
+            merged.Parse(dumped.data(), dumped.size());
+            if (merged.HasParseError() || !merged.IsObject())
+            {
+                return dumped;
+            }
+            bool kept = false;
+            for (const auto& member : old.GetObject())
+            {
+                const VQStd::string_view memberName(member.name.GetString(), member.name.GetStringLength());
+                if (memberName == ownName || merged.HasMember(member.name))
+                {
+                    continue;
+                }
+                merged.AddMember(rapidjson::Value(member.name, merged.GetAllocator()), rapidjson::Value(member.value, merged.GetAllocator()),
+                    merged.GetAllocator());
+                kept = true;
+            }
+            if (!kept)
+            {
+                return dumped;
+            }
+            rapidjson::StringBuffer buffer;
+            rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+            merged.Accept(writer);
+            return VQStd::string(buffer.GetString(), buffer.GetSize());
         }
 
         ViewBookmark BookmarkFromCamera(const VqFramework::CameraState& camera)
@@ -333,6 +376,16 @@ namespace VqToolsFramework
             return;
         }
         vector->SetElement(component, coordinate.GetValue());
+    }
+
+    void ViewBookmarkVisitor::Visit(const Registry::VisitArgs& visitArgs, VQ::s64 value)
+    {
+        Visit(visitArgs, static_cast<double>(value));
+    }
+
+    void ViewBookmarkVisitor::Visit(const Registry::VisitArgs& visitArgs, VQ::u64 value)
+    {
+        Visit(visitArgs, static_cast<double>(value));
     }
 
     LocalViewBookmarkLoader::~LocalViewBookmarkLoader()
@@ -519,7 +572,13 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
             return false;
         }
-        const VQStd::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        VQStd::string content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (m_streamReadFn)
+        {
+            const VQStd::vector<char> previous = m_streamReadFn(fileName);
+            content = WithOtherMembersOf(
+                content, VQStd::string_view(previous.data(), previous.empty() ? 0 : strnlen(previous.data(), previous.size())), name);
+        }
         const bool written = m_streamWriteFn &&
             m_streamWriteFn(fileName, content,
                 [this](VQ::IO::GenericStream& out, const VQStd::string& text) { return Write(out, text); });

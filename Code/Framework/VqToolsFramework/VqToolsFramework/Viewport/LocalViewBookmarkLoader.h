@@ -42,6 +42,9 @@ namespace VqToolsFramework
             const VQ::SettingsRegistryInterface::VisitArgs& visitArgs, VQ::SettingsRegistryInterface::VisitAction action) override;
         using VQ::SettingsRegistryInterface::Visitor::Visit;
         void Visit(const VQ::SettingsRegistryInterface::VisitArgs& visitArgs, double value) override;
+        //! A coordinate written without a fraction (5 for 5.0) is the same number.
+        void Visit(const VQ::SettingsRegistryInterface::VisitArgs& visitArgs, VQ::s64 value) override;
+        void Visit(const VQ::SettingsRegistryInterface::VisitArgs& visitArgs, VQ::u64 value) override;
 
         VQStd::fixed_string<1024> m_rootKey{ "/ZENO/ViewBookmarks" };
         VQStd::unordered_map<VQStd::string, ViewBookmarks> m_bookmarkMap;

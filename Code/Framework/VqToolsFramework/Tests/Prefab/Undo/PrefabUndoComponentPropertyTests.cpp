@@ -142,4 +142,74 @@ namespace
         EXPECT_EQ(hub(), edited);
         EXPECT_TRUE(m_trace.Warnings().empty());
     }
+
+    // A node records one edit: a second capture on it would take what its undo puts back from the first edit's
+    // result, or pile a second undo entry onto the first, so it is refused and changes nothing.
+    TEST_F(PrefabUndoComponentPropertyTest, ASecondCaptureIsRefusedAndUndoStillReturnsToTheStateBeforeTheFirst)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_path;
+            const char* m_value;
+        };
+        const Case editCases[] = {
+            { "another value", "/Entities/A/Size", "4" },
+            { "the value the first capture set", "/Entities/A/Size", "3" },
+            { "another property", "/Entities/A/Name", R"("wheel")" },
+        };
+        const std::string before = R"({"Id":"[101]","Name":"a"})";
+        const std::string added = R"({"Id":"[101]","Name":"a","Size":3})";
+        const auto entityA = [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]); };
+        for (const Case& c : editCases)
+        {
+            SCOPED_TRACE(std::string("edit, ") + c.m_name);
+            EnableCache();
+            m_trace.Clear();
+            PrefabUndoComponentPropertyEdit edit("Undo Updating Component");
+            edit.Capture(*m_instance, "/Entities/A/Size", ParsePrefabDom("3"));
+            edit.Redo();
+            ASSERT_EQ(entityA(), added);
+            edit.Capture(*m_instance, c.m_path, ParsePrefabDom(c.m_value));
+            EXPECT_TRUE(m_trace.HasAssert("PrefabUndoComponentPropertyEdit::Capture - The node holds an edit already; a second capture is refused."));
+            EXPECT_TRUE(edit.Changed());
+            EXPECT_EQ(CachedEntitiesJson(), EntitiesJson()) << "the refused capture leaves the cache alone";
+            edit.Undo();
+            EXPECT_EQ(entityA(), before);
+            edit.Redo();
+            EXPECT_EQ(entityA(), added);
+            edit.Undo();
+        }
+
+        ASSERT_NO_FATAL_FAILURE(NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])"));
+        FixedFocus focus(*m_instance);
+        const std::string linkBefore = LinkPatches();
+        const std::string linkAfter = R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":5}}])";
+        const Case overrideCases[] = {
+            { "another value", "/Entities/E1/Size", R"({"X":7})" },
+            { "the value the first capture set", "/Entities/E1/Size", R"({"X":5})" },
+            { "another property", "/Entities/E2/Name", R"("chrome")" },
+        };
+        for (const Case& c : overrideCases)
+        {
+            SCOPED_TRACE(std::string("override, ") + c.m_name);
+            m_trace.Clear();
+            PrefabUndoComponentPropertyOverride size("Undo overriding Component");
+            size.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Size"), ParsePrefabDom(R"({"X":5})"));
+            ASSERT_EQ(LinkPatches(), linkAfter);
+            const std::string nested = NestedEntitiesJson();
+            size.CaptureAndRedo(*m_wheel, VQ::Dom::Path(c.m_path), ParsePrefabDom(c.m_value));
+            EXPECT_TRUE(m_trace.HasAssert(
+                "PrefabUndoComponentPropertyOverride::CaptureAndRedo - The node holds an override already; a second capture is refused."));
+            EXPECT_TRUE(size.Changed());
+            EXPECT_EQ(LinkPatches(), linkAfter);
+            EXPECT_EQ(NestedEntitiesJson(), nested);
+            size.Undo();
+            EXPECT_EQ(LinkPatches(), linkBefore);
+            size.Redo();
+            EXPECT_EQ(LinkPatches(), linkAfter);
+            size.Undo();
+            EXPECT_EQ(LinkPatches(), linkBefore);
+        }
+    }
 } // namespace

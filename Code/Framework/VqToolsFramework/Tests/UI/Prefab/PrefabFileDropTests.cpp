@@ -218,6 +218,10 @@ namespace PrefabFileDropTests
             { "a prefab with an upper-case extension", { m_rock }, true, { rock }, {} },
             { "a scene with a procedural prefab product", { m_house }, true, { procedural }, { procedural } },
             { "the procedural prefab product itself", { m_houseProcedural }, true, { procedural }, {} },
+            // Reached both ways the product is still one prefab: one instance, detached as the scene's content.
+            { "a scene and its procedural prefab product", { m_house, m_houseProcedural }, true, { procedural }, { procedural } },
+            { "the product and then its scene", { m_houseProcedural, m_house, m_houseProcedural }, true, { procedural }, { procedural } },
+            { "a prefab dragged twice", { m_rock, m_rock }, true, { rock }, {} },
             { "a scene's other product", { m_houseModel }, false, {}, {} },
             { "a mixture, in drag order", { m_moss, m_treePrefab, m_rock->GetParent(), m_rock }, true, { PathOf(m_treePrefab), rock }, {} },
         };
@@ -303,6 +307,24 @@ namespace PrefabFileDropTests
             "instantiate " + PathOf(m_houseProcedural) + " under " + std::to_string(VQ::u64(VQ::EntityId())) + " at 1,2,3",
             "detach 903",
             "end",
+        };
+        EXPECT_EQ(m_tools.m_log, expected);
+        EXPECT_TRUE(m_boxes.empty());
+    }
+
+    TEST_F(PrefabFileDropTest, AProceduralPrefabDraggedAsItsSceneAndAsItselfLandsOnceDetachedOnce)
+    {
+        const auto data = Drag({ m_house, m_houseProcedural });
+        EXPECT_TRUE(DropOnViewport(*data, VQ::Vector3(1.0f, 2.0f, 3.0f)));
+        EXPECT_TRUE(OutlinerDrop(*data, 42));
+        const std::string root = std::to_string(VQ::u64(VQ::EntityId()));
+        const Paths expected = {
+            "begin Instantiate Prefab",
+            "instantiate " + PathOf(m_houseProcedural) + " under " + root + " at 1,2,3",
+            "detach 901",
+            "end",
+            "instantiate " + PathOf(m_houseProcedural) + " under 42 at 0,0,0",
+            "detach 902",
         };
         EXPECT_EQ(m_tools.m_log, expected);
         EXPECT_TRUE(m_boxes.empty());

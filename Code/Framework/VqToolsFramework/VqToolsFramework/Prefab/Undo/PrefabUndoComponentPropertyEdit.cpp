@@ -5,6 +5,8 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
 
+#include <VqCore/Debug/Report.h>
+
 namespace VqToolsFramework::Prefab
 {
     PrefabUndoComponentPropertyEdit::PrefabUndoComponentPropertyEdit(const VQStd::string& undoOperationName)
@@ -15,6 +17,13 @@ namespace VqToolsFramework::Prefab
     void PrefabUndoComponentPropertyEdit::Capture(
         Instance& owningInstance, const VQStd::string& pathToComponentProperty, const PrefabDomValue& afterStateOfComponentProperty, bool updateCache)
     {
+        // Its patches hold one edit: a second would be appended to them, and its undo entry would apply to the
+        // state after the first edit (a "remove" followed by a "replace" of what was removed fails whole).
+        if (m_changed)
+        {
+            VQ_Assert(false, "PrefabUndoComponentPropertyEdit::Capture - The node holds an edit already; a second capture is refused.");
+            return;
+        }
         m_templateId = owningInstance.GetTemplateId();
         if (!m_prefabSystemComponentInterface || !m_instanceToTemplateInterface)
         {

@@ -38,6 +38,13 @@ namespace VqToolsFramework::Prefab
     void PrefabUndoComponentPropertyOverride::CaptureAndRedo(
         Instance& owningInstance, VQ::Dom::Path pathFromOwningInstanceToProperty, const PrefabDomValue& afterStateOfComponentProperty)
     {
+        // The stored subtree is what undo puts back: a second capture would replace it with the first edit's result
+        // (or, finding nothing to change, leave the first edit without an undo).
+        if (m_changed)
+        {
+            VQ_Assert(false, "PrefabUndoComponentPropertyOverride::CaptureAndRedo - The node holds an override already; a second capture is refused.");
+            return;
+        }
         if (!m_prefabSystemComponentInterface || !m_instanceToTemplateInterface || !m_prefabFocusInterface)
         {
             return;

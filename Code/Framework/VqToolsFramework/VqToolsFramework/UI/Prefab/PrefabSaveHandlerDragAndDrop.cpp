@@ -58,6 +58,15 @@ namespace VqToolsFramework::Prefab
             return false;
         }
 
+        // A drag may name one prefab more than once: a procedural prefab's source and the product itself, or a row
+        // and a folder around it. Each path is one instance, detached when any of the ways reached it through a source.
+        const auto listOnce = [](VQStd::vector<VQStd::string>* paths, const VQStd::string& path)
+        {
+            if (paths && std::find(paths->begin(), paths->end(), path) == paths->end())
+            {
+                paths->push_back(path);
+            }
+        };
         bool found = false;
         const auto checkProduct = [&](const ProductAssetBrowserEntry* product, bool reachedThroughSource)
         {
@@ -68,10 +77,10 @@ namespace VqToolsFramework::Prefab
             found = true;
             if (prefabPaths)
             {
-                prefabPaths->push_back(product->GetFullPath().Native());
-                if (detachPaths && reachedThroughSource)
+                listOnce(prefabPaths, product->GetFullPath().Native());
+                if (reachedThroughSource)
                 {
-                    detachPaths->push_back(product->GetFullPath().Native());
+                    listOnce(detachPaths, product->GetFullPath().Native());
                 }
             }
         };
@@ -83,10 +92,7 @@ namespace VqToolsFramework::Prefab
                 if (HasExtension(entry->GetFullPath().Native(), s_prefabFileExtension))
                 {
                     found = true;
-                    if (prefabPaths)
-                    {
-                        prefabPaths->push_back(entry->GetFullPath().Native());
-                    }
+                    listOnce(prefabPaths, entry->GetFullPath().Native());
                     continue;
                 }
                 VQStd::vector<const ProductAssetBrowserEntry*> products;
