@@ -6,10 +6,12 @@
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesView.h>
 #include <VqToolsFramework/AssetBrowser/Search/SearchWidget.h>
 
+#include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -18,6 +20,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -118,6 +124,43 @@ namespace
         view->OnContextMenu({});
         EXPECT_TRUE(answered);
         EXPECT_TRUE(view.isNull());
+    }
+
+    TEST_F(FavoritesViewTest, ASavedSearchRemovedWhileItsMenuIsOpenIsNotActedOnAnyMore)
+    {
+        VqTest::RecordingTrace trace;
+        for (const char* chosen : { "Apply to Asset Browser", "Update Saved Search", "Remove from Favorites", "Rename" })
+        {
+            if (m_view->GetModel()->rowCount(m_view->GetModel()->GetTopLevelIndex()) < 2)
+            {
+                m_search.SetFilterString("rock");
+                AssetBrowserFavoritesManager::GetInstance()->AddFavoriteSearchButtonPressed(&m_search);
+            }
+            m_search.SetFilterString("other");
+            m_view->selectionModel()->select(Row(1), QItemSelectionModel::ClearAndSelect);
+            const auto* search = Row(1).data(AssetBrowserFavoritesModel::ItemRole).value<const AssetBrowserFavoriteItem*>();
+            ASSERT_NE(search, nullptr);
+            // Another panel drops the saved search while this menu runs its event loop.
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::RemoveFromFavorites, search);
+                    for (QAction* action : popup->actions())
+                    {
+                        if (action->text() == chosen)
+                        {
+                            action->trigger();
+                        }
+                    }
+                    popup->close();
+                });
+            m_view->OnContextMenu({});
+            EXPECT_EQ(m_view->GetModel()->rowCount(m_view->GetModel()->GetTopLevelIndex()), 1) << chosen << ": the entry stays";
+            EXPECT_EQ(m_search.textFilter(), "other") << chosen;
+            EXPECT_EQ(m_view->findChild<QLineEdit*>(), nullptr) << chosen << ": no editor opened on another row";
+            const std::vector<std::string> asserts = trace.Asserts();
+            EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Unknown favorite item"), 0) << chosen << ": the search is not removed twice";
+        }
     }
 
     TEST_F(FavoritesViewTest, RenamingASavedSearchStoresTheNewName)

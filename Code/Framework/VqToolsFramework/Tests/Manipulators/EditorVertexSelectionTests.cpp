@@ -936,6 +936,28 @@ namespace EditorVertexSelectionTests
 
     // Created again without being destroyed first (an owner rebuilding it): the selection starts from nothing, so no
     // handle or gizmo of the first round is left registered over the new ones.
+    TEST_F(VertexSelectionTest, ASelectionGoneWithoutDestroyLeavesNothingToClickInTheManager)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        std::weak_ptr<BaseManipulator> handle;
+        std::weak_ptr<BaseManipulator> gizmo;
+        {
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            ClickVertex(1);
+            handle = selection.SelectionManipulators()[2]->weak_from_this();
+            gizmo = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator()->weak_from_this();
+        }
+        EXPECT_TRUE(handle.expired()) << "a handle of the selection";
+        EXPECT_TRUE(gizmo.expired()) << "the gizmo of the selection";
+
+        const VQ::Vector3 at(Row(3).back().GetX(), -10.0f, 0.0f);
+        Draw(Mouse(at));
+        EXPECT_FALSE(m_manager.ConsumeViewportMousePress(Mouse(at, 1))) << "nothing left to pick where vertex 2 was";
+        m_manager.ConsumeViewportMouseRelease(Mouse(at, 1));
+    }
+
     TEST_F(VertexSelectionTest, ASecondCreateStartsFromNothing)
     {
         TestVertexContainer<VQ::Vector3> container(Entity, Row(3));

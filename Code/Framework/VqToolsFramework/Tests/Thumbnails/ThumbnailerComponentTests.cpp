@@ -199,6 +199,25 @@ namespace
         EXPECT_EQ(s_loads, 1);
     }
 
+    TEST_F(ThumbnailerComponentTest, TheThumbnailsOfAnUnregisteredProviderGoWithItsCache)
+    {
+        auto key = std::make_shared<ThumbnailKey>();
+        QWeakPointer<Thumbnail> loaded;
+        {
+            SharedThumbnail thumbnail;
+            CachedRed(std::make_shared<RedCache>("Red", 0), key, thumbnail);
+            loaded = thumbnail;
+            Ask(key);
+            ASSERT_TRUE(WaitReady(key));
+        }
+        const std::weak_ptr<ThumbnailKey> keyWatch = key;
+        key.reset();
+        ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::UnregisterThumbnailProvider, "Red");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(loaded.isNull()) << "the picture is not kept by the thumbnailer while it stays active";
+        EXPECT_TRUE(keyWatch.expired());
+    }
+
     TEST_F(ThumbnailerComponentTest, EachRefreshRequestOfAKeyRefreshesItsThumbnailOnce)
     {
         ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::RegisterThumbnailProvider, std::make_shared<RedCache>("Red", 0));

@@ -523,6 +523,27 @@ namespace
         EXPECT_TRUE(RepairWarnings().empty()) << "the user chose the script";
     }
 
+    TEST_F(ScriptEditorComponentTest, DroppingAnotherScriptClearsTheOldPropertiesAndDroppingTheSameKeepsThem)
+    {
+        ScriptEditorComponent* component = Add(Script(Mover));
+        Ready(component->GetScript());
+        const auto speedOf = [component]
+        { return VQ::RttiCast<VQ::ScriptPropertyNumber>(component->GetRuntimeComponent().GetProperties().GetProperty("speed")); };
+        speedOf()->m_value = 12.0;
+
+        component->SetPrimaryAsset(component->GetScript().GetId());
+        Ready(component->GetScript());
+        ASSERT_NE(speedOf(), nullptr);
+        EXPECT_EQ(speedOf()->m_value, 12.0) << "the same script keeps the edited values";
+
+        const VQ::Data::Asset<VQ::ScriptAsset> other = Script("return { Properties = { speed = 2 } }");
+        component->SetPrimaryAsset(other.GetId());
+        EXPECT_TRUE(component->GetRuntimeComponent().GetProperties().m_properties.empty()) << "cleared before the new script loads";
+        Ready(other);
+        ASSERT_NE(speedOf(), nullptr);
+        EXPECT_EQ(speedOf()->m_value, 2.0) << "the new script's default, not the old script's edited value";
+    }
+
     TEST_F(ScriptEditorComponentTest, ComponentsOfOneScriptMatchAndOnlyTheirOwnAssetErrorIsReported)
     {
         const VQ::Data::Asset<VQ::ScriptAsset> script = Script(Mover);

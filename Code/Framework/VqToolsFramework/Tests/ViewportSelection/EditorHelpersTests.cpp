@@ -142,6 +142,20 @@ namespace EditorHelpersTests
         }
     }
 
+    TEST_F(EditorHelpersTest, TheFeedbackOfAPressIsDrawnOnlyInTheViewportPressed)
+    {
+        m_services.m_outOfFocus = { 2 };
+        Show({ { 2, 2.0f } });
+        ViewportCamera otherViewport(ViewportId + 1);
+        otherViewport.m_camera.m_viewportSize = { 200, 100 };
+        Find(MouseEvent::Down);
+        EXPECT_TRUE(FeedbackShown());
+
+        RecordingDisplay display;
+        m_helpers->Display2d(VqFramework::ViewportInfo{ ViewportId + 1 }, display);
+        EXPECT_EQ(display.Log(), (std::vector<std::string>{ "begin", "end" })) << "the pixel position means nothing in another viewport";
+    }
+
     TEST_F(EditorHelpersTest, HelpersAndIconsAreDrawnForVisibleSelectableEntitiesInFrontOfTheCamera)
     {
         IconViewport viewport;

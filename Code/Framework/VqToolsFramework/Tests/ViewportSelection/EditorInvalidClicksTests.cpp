@@ -26,10 +26,10 @@ namespace
             m_clicks = std::make_unique<InvalidClicks>(std::move(items));
         }
 
-        std::vector<std::string> Draw()
+        std::vector<std::string> Draw(int viewportId = ViewportId)
         {
             RecordingDisplay display;
-            m_clicks->Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
+            m_clicks->Display2d(VqFramework::ViewportInfo{ viewportId }, display);
             return display.Log();
         }
         void Tick(float seconds) { VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, seconds, VQ::ScriptTimePoint()); }
@@ -43,7 +43,7 @@ namespace
         EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "end" })) << "nothing before the first click";
         EXPECT_FALSE(m_clicks->BusIsConnected());
 
-        m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 100, 50 });
+        m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 100, 50 });
         EXPECT_TRUE(m_clicks->BusIsConnected());
         EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "color 1 1 1 1", "text 100 20 0.8 Not in focus centred", "color 1 1 1 1",
                               "circle2d 0.5 0.5 0 0", "end" }));
@@ -64,9 +64,9 @@ namespace
 
     TEST_F(InvalidClicksTest, ASecondClickRestartsTheTextAndAddsACircle)
     {
-        m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 100, 50 });
+        m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 100, 50 });
         Tick(0.5f);
-        m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 20, 80 });
+        m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 20, 80 });
         EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "color 1 1 1 1", "text 20 50 0.8 Not in focus centred", "color 1 1 1 0.5",
                               "circle2d 0.5 0.5 0.025 0", "color 1 1 1 1", "circle2d 0.1 0.8 0 0", "end" }));
         Tick(0.6f);
@@ -78,11 +78,27 @@ namespace
         EXPECT_FALSE(m_clicks->BusIsConnected()) << "a tick longer than the duration ends everything at once";
     }
 
+    TEST_F(InvalidClicksTest, EachClickIsDrawnOnlyInTheViewportItHappenedIn)
+    {
+        constexpr int OtherViewportId = ViewportId + 1;
+        ViewportCamera otherCamera(OtherViewportId);
+        otherCamera.m_camera.m_viewportSize = { 400, 200 };
+        m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 100, 50 });
+        EXPECT_EQ(Draw(OtherViewportId), (std::vector<std::string>{ "begin", "end" }));
+
+        Tick(0.5f);
+        m_clicks->AddInvalidClick(OtherViewportId, VqFramework::ScreenPoint{ 20, 80 });
+        EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "color 1 1 1 0.5", "circle2d 0.5 0.5 0.025 0", "end" }))
+            << "the text moved on to the newer click; the first circle stays where it was made";
+        EXPECT_EQ(Draw(OtherViewportId), (std::vector<std::string>{ "begin", "color 1 1 1 1", "text 20 50 0.8 Not in focus centred",
+                                              "color 1 1 1 1", "circle2d 0.05 0.4 0 0", "end" }));
+    }
+
     TEST_F(InvalidClicksTest, TheDurationVariableStretchesTheFadeButNotTheGrowth)
     {
         std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
         console->PerformCommand("ed_invalidClickDuration 2");
-        m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 100, 50 });
+        m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 100, 50 });
         Tick(1.9f);
         const std::vector<std::string> drawn = Draw();
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), "circle2d 0.5 0.5 0.095 0"), drawn.end());
@@ -96,8 +112,8 @@ namespace
         for (const char* duration : { "0", "-1" })
         {
             console->PerformCommand((std::string("ed_invalidClickDuration ") + duration).c_str());
-            m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 100, 50 });
-            m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 20, 80 });
+            m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 100, 50 });
+            m_clicks->AddInvalidClick(ViewportId, VqFramework::ScreenPoint{ 20, 80 });
             Tick(0.1f);
             EXPECT_FALSE(m_clicks->BusIsConnected()) << duration;
             EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "end" })) << duration << ": no text and no circle left";

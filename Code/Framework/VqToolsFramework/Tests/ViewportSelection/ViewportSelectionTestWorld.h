@@ -205,7 +205,7 @@ namespace ViewportSelectionTest
     class ViewportCamera : public VqToolsFramework::ViewportInteraction::ViewportInteractionRequestBus::Handler
     {
     public:
-        ViewportCamera() { BusConnect(ViewportId); }
+        explicit ViewportCamera(int viewportId = ViewportId) { BusConnect(viewportId); }
         ~ViewportCamera() override { BusDisconnect(); }
         //! The ray from the camera through the point's place on the near plane; none in a viewport without a size.
         VqToolsFramework::ViewportInteraction::ProjectedViewportRay ViewportScreenToWorldRay(const VqFramework::ScreenPoint& point) override

@@ -210,6 +210,12 @@ namespace VqToolsFramework
     template<typename Vertex>
     EditorVertexSelectionBase<Vertex>::~EditorVertexSelectionBase()
     {
+        // Gone without a Destroy, its handles and gizmo would stay registered, kept alive by their manager, with
+        // callbacks into this selection: the next click on one would run them on a freed object.
+        if (!m_selectionManipulators.empty() || m_translationManipulator)
+        {
+            Destroy();
+        }
         VqFramework::ViewportDebugDisplayEventBus::Handler::BusDisconnect();
         VqFramework::EntityDebugDisplayEventBus::Handler::BusDisconnect();
     }

@@ -247,17 +247,35 @@ namespace VqToolsFramework::Thumbnailer
         // Runs again at every later update of the thumbnail: it keeps exactly one forwarding
         // from the thumbnail to its key. A reload after a failure makes it anew, in place of the first load's.
         QObject::disconnect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext, nullptr);
-        QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, m_signalContext,
-            [this, key, thumbnail, label]
+
+        // The completion holds neither the thumbnail nor its key: held by a connection of the thumbnail's own, they
+        // would keep each other alive until the thumbnailer deactivates, long after their provider and its cache went.
+        // It runs only while the thumbnail emits, so the thumbnail is there; the thumbnail holds its key.
+        Thumbnail* const emitter = thumbnail.data();
+        const std::weak_ptr<ThumbnailKey> weakKey = key;
+        QObject::connect(emitter, &Thumbnail::ThumbnailUpdated, m_signalContext,
+            [this, emitter, weakKey, label]
             {
-                QObject::disconnect(thumbnail.data(), nullptr, key.get(), nullptr);
-                QObject::connect(thumbnail.data(), &Thumbnail::ThumbnailUpdated, key.get(), &ThumbnailKey::ThumbnailUpdated);
-                // Unique: this runs again at every update, and a second connection would refresh the thumbnail twice
-                // per request, each refresh announcing itself and adding one more, doubling at every request.
-                QObject::connect(key.get(), &ThumbnailKey::ThumbnailUpdateRequested, thumbnail.data(), &Thumbnail::Update,
-                    Qt::UniqueConnection);
-                key->SetReady(true);
-                m_thumbnailsInFlight.erase(thumbnail);
+                if (const SharedThumbnailKey key = weakKey.lock())
+                {
+                    QObject::disconnect(emitter, nullptr, key.get(), nullptr);
+                    QObject::connect(emitter, &Thumbnail::ThumbnailUpdated, key.get(), &ThumbnailKey::ThumbnailUpdated);
+                    // Unique: this runs again at every update, and a second connection would refresh the thumbnail twice
+                    // per request, each refresh announcing itself and adding one more, doubling at every request.
+                    QObject::connect(key.get(), &ThumbnailKey::ThumbnailUpdateRequested, emitter, &Thumbnail::Update,
+                        Qt::UniqueConnection);
+                    key->SetReady(true);
+                }
+                const auto inFlight = std::find_if(m_thumbnailsInFlight.begin(), m_thumbnailsInFlight.end(),
+                    [emitter](const SharedThumbnail& held) { return held.data() == emitter; });
+                if (inFlight != m_thumbnailsInFlight.end())
+                {
+                    // Possibly the last reference: it goes after this emission, not during it.
+                    SharedThumbnail released = *inFlight;
+                    m_thumbnailsInFlight.erase(inFlight);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [released = std::move(released)]() mutable { released.reset(); }, Qt::QueuedConnection);
+                }
                 // The animation goes on for the loads still in flight.
                 if (label && m_thumbnailsInFlight.empty())
                 {

@@ -264,6 +264,14 @@ namespace VqToolsFramework::Components
         {
             return;
         }
+        // SetScript makes the runtime component's script the dropped one, so ScriptHasChanged no longer sees a change of
+        // script: the old script's properties are dropped here, or their edited values would pass to the new script's
+        // properties of the same name.
+        if (m_runtimeComponent.GetScript().GetId() != asset.GetId())
+        {
+            m_runtimeComponent.GetProperties().Clear();
+            ClearDataElements();
+        }
         SetScript(asset);
         ScriptHasChanged();
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, GetEntityId());

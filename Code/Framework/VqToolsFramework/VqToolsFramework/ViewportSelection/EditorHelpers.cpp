@@ -173,7 +173,7 @@ namespace VqToolsFramework
                 mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::Down && interaction.m_mouseButtons.Left();
             if (leftPress || mouseInteraction.m_mouseEvent == ViewportInteraction::MouseEvent::DoubleClick)
             {
-                m_invalidClicks->AddInvalidClick(cursor);
+                m_invalidClicks->AddInvalidClick(viewportId, cursor);
             }
             return CursorEntityIdQuery(VQ::EntityId(), VQ::EntityId());
         }

@@ -31,10 +31,11 @@ namespace VqToolsFramework
         }
     } // namespace
 
-    void FadingText::Begin(const VqFramework::ScreenPoint& point)
+    void FadingText::Begin(int viewportId, const VqFramework::ScreenPoint& point)
     {
         m_opacity = 1.0f;
         m_invalidClickPosition = point;
+        m_viewportId = viewportId;
     }
 
     void FadingText::Update(float deltaTime)
@@ -47,9 +48,9 @@ namespace VqToolsFramework
         return m_opacity >= 0.0f;
     }
 
-    void FadingText::Display(const VqFramework::ViewportInfo& /*viewportInfo*/, VqFramework::DebugDisplayRequests& debugDisplay)
+    void FadingText::Display(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
-        if (m_opacity < MinimumDrawnOpacity)
+        if (m_opacity < MinimumDrawnOpacity || viewportInfo.m_viewportId != m_viewportId)
         {
             return;
         }
@@ -59,10 +60,11 @@ namespace VqToolsFramework
             true);
     }
 
-    void ExpandingFadingCircles::Begin(const VqFramework::ScreenPoint& point)
+    void ExpandingFadingCircles::Begin(int viewportId, const VqFramework::ScreenPoint& point)
     {
         FadingCircle circle;
         circle.m_position = point;
+        circle.m_viewportId = viewportId;
         m_fadingCircles.push_back(circle);
     }
 
@@ -99,6 +101,10 @@ namespace VqToolsFramework
         }
         for (const FadingCircle& circle : m_fadingCircles)
         {
+            if (circle.m_viewportId != viewportInfo.m_viewportId)
+            {
+                continue;
+            }
             debugDisplay.SetColor(VQ::Color(1.0f, 1.0f, 1.0f, circle.m_opacity));
             debugDisplay.DrawWireCircle2d(
                 VQ::Vector2(circle.m_position.m_x / width, circle.m_position.m_y / height), circle.m_radius * CircleRadiusUnit, 0.0f);
@@ -115,7 +121,7 @@ namespace VqToolsFramework
         VQ::TickBus::Handler::BusDisconnect();
     }
 
-    void InvalidClicks::AddInvalidClick(const VqFramework::ScreenPoint& point)
+    void InvalidClicks::AddInvalidClick(int viewportId, const VqFramework::ScreenPoint& point)
     {
         if (!VQ::TickBus::Handler::BusIsConnected())
         {
@@ -123,7 +129,7 @@ namespace VqToolsFramework
         }
         for (const auto& invalidClick : m_invalidClickBehaviors)
         {
-            invalidClick->Begin(point);
+            invalidClick->Begin(viewportId, point);
         }
     }
 

@@ -4,7 +4,7 @@
 // the cursor and circles expanding and fading around it. InvalidClicks owns
 // the items, starts them on each invalid click, advances them on the tick bus
 // only while one of them still runs, and draws them in the viewport's 2D
-// pass. Durations, sizes and offsets come from console variables read at each
+// pass of the viewport that was clicked. Durations, sizes and offsets come from console variables read at each
 // use. Main thread only.
 
 #include <VqFramework/Entity/EntityDebugDisplayBus.h>
@@ -18,12 +18,13 @@
 
 namespace VqToolsFramework
 {
-    //! One kind of feedback.
+    //! One kind of feedback. A click's point is in the pixels of the viewport it happened in, so each item draws a
+    //! click only in that viewport.
     class InvalidClick
     {
     public:
         virtual ~InvalidClick() = default;
-        virtual void Begin(const VqFramework::ScreenPoint& point) = 0;
+        virtual void Begin(int viewportId, const VqFramework::ScreenPoint& point) = 0;
         virtual void Update(float deltaTime) = 0;
         //! Still running.
         virtual bool Updating() = 0;
@@ -38,7 +39,7 @@ namespace VqToolsFramework
             : m_message(std::move(message))
         {
         }
-        void Begin(const VqFramework::ScreenPoint& point) override;
+        void Begin(int viewportId, const VqFramework::ScreenPoint& point) override;
         void Update(float deltaTime) override;
         bool Updating() override;
         void Display(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay) override;
@@ -47,13 +48,14 @@ namespace VqToolsFramework
         VQStd::string m_message;
         float m_opacity = 0.0f; //!< below 0 the text has finished
         VqFramework::ScreenPoint m_invalidClickPosition;
+        int m_viewportId = 0; //!< the viewport the click happened in
     };
 
     //! One circle per click, growing and fading until transparent.
     class ExpandingFadingCircles : public InvalidClick
     {
     public:
-        void Begin(const VqFramework::ScreenPoint& point) override;
+        void Begin(int viewportId, const VqFramework::ScreenPoint& point) override;
         void Update(float deltaTime) override;
         bool Updating() override;
         void Display(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay) override;
@@ -62,6 +64,7 @@ namespace VqToolsFramework
         struct FadingCircle
         {
             VqFramework::ScreenPoint m_position;
+            int m_viewportId = 0; //!< the viewport the click happened in
             float m_radius = 0.0f; //!< in units of 0.005 of the viewport size
             float m_opacity = 1.0f;
         };
@@ -75,7 +78,8 @@ namespace VqToolsFramework
         explicit InvalidClicks(VQStd::vector<std::unique_ptr<InvalidClick>> invalidClickBehaviors);
         ~InvalidClicks() override;
 
-        void AddInvalidClick(const VqFramework::ScreenPoint& point);
+        //! A click at the point, in the pixels of the given viewport.
+        void AddInvalidClick(int viewportId, const VqFramework::ScreenPoint& point);
         void Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay);
 
         // TickEvents

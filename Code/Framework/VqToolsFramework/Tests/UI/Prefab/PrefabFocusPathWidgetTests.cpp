@@ -1,6 +1,6 @@
 #include "PrefabUiStandIns.h"
 
-#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTracker.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
 
@@ -121,6 +121,21 @@ namespace
         EXPECT_FALSE(widget.isEnabled());
         Notify(&Notes::OnEditorModeDeactivated, ViewportEditorMode::Component);
         EXPECT_TRUE(widget.isEnabled());
+    }
+
+    TEST_F(PrefabFocusPathWidgetTest, ATrailMadeDuringComponentModeStartsGreyedOutAndLeavingItReEnablesIt)
+    {
+        VqToolsFramework::ViewportEditorModeTracker tracker;
+        VQ::Interface<VqToolsFramework::ViewportEditorModeTrackerInterface>::Register(&tracker);
+        const VqToolsFramework::ViewportEditorModeTrackerInfo viewport{ VQ::Uuid() };
+        ASSERT_TRUE(tracker.ActivateMode(viewport, ViewportEditorMode::Focus).IsSuccess());
+        EXPECT_TRUE(PrefabFocusPathWidget().isEnabled()) << "another mode greys nothing out";
+        ASSERT_TRUE(tracker.ActivateMode(viewport, ViewportEditorMode::Component).IsSuccess());
+        PrefabFocusPathWidget widget;
+        EXPECT_FALSE(widget.isEnabled());
+        ASSERT_TRUE(tracker.DeactivateMode(viewport, ViewportEditorMode::Component).IsSuccess());
+        EXPECT_TRUE(widget.isEnabled());
+        VQ::Interface<VqToolsFramework::ViewportEditorModeTrackerInterface>::Unregister(&tracker);
     }
 
     TEST(PrefabFocusPathWidgetConstruction, ATrailThatOutlivesTheFocusServiceNoLongerCallsIt)

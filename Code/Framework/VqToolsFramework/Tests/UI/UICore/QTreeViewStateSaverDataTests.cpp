@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -259,6 +260,27 @@ namespace
 
 namespace
 {
+    TEST_F(TreeViewStateTest, ACopyMadeWhileAnApplyRunsRecordsAndAppliesAfterwards)
+    {
+        QTreeViewStateSaverData state;
+        state.m_expandedElements = {"Assets"};
+        std::unique_ptr<QTreeViewStateSaverData> copy;
+        const QMetaObject::Connection copying =
+            QObject::connect(&m_view, &QTreeView::expanded, [&] { copy = std::make_unique<QTreeViewStateSaverData>(state); });
+        state.ApplySnapshot(&m_view);
+        QObject::disconnect(copying);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->m_applyingSnapshot) << "the apply belongs to the original";
+
+        copy->RowExpanded(Find(m_model, "Lib"));
+        EXPECT_EQ(copy->m_expandedElements, (Paths{"Assets", "Lib"}));
+        m_view.collapseAll();
+        copy->ApplySnapshot(&m_view);
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Lib")));
+        copy->CaptureSnapshot(&m_view);
+        EXPECT_EQ(copy->m_expandedElements, (Paths{"Assets", "Lib"}));
+    }
+
     TEST_F(TreeViewStateTest, ACaptureFromInsideAnApplyLeavesTheRecordBeingApplied)
     {
         // A listener that saves the view's state whenever a row expands hears the apply's own expansions.

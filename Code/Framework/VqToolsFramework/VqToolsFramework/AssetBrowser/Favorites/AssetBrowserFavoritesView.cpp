@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QMimeData>
 #include <QPainter>
@@ -94,16 +95,52 @@ namespace VqToolsFramework::AssetBrowser
         const QPointer<QMenu> menu = new QMenu(this);
         if (favorite->GetFavoriteType() != AssetBrowserFavoriteItem::FavoriteType::Entry)
         {
-            auto* search = static_cast<SearchAssetBrowserFavoriteItem*>(favorite);
+            // The favourites may change while the menu runs its event loop (another panel removing this search, the
+            // model reset by it): an action finds its saved search again through the row, and does nothing once the
+            // row is gone, rather than reach a search that was deleted.
+            const QPersistentModelIndex row(index);
+            const auto searchOfRow = [row]() -> SearchAssetBrowserFavoriteItem*
+            {
+                const AssetBrowserFavoriteItem* item = row.isValid() ? ItemOf(row) : nullptr;
+                return item && item->GetFavoriteType() == AssetBrowserFavoriteItem::FavoriteType::Search
+                    ? const_cast<SearchAssetBrowserFavoriteItem*>(static_cast<const SearchAssetBrowserFavoriteItem*>(item))
+                    : nullptr;
+            };
             if (!m_model->GetIsSearchDisabled())
             {
-                menu->addAction(QObject::tr("Apply to Asset Browser"), [this, favorite] { m_model->Select(favorite); });
-                menu->addAction(QObject::tr("Update Saved Search"), [this, search] { m_model->UpdateSearchItem(search); });
+                menu->addAction(QObject::tr("Apply to Asset Browser"),
+                    [this, searchOfRow]
+                    {
+                        if (SearchAssetBrowserFavoriteItem* search = searchOfRow())
+                        {
+                            m_model->Select(search);
+                        }
+                    });
+                menu->addAction(QObject::tr("Update Saved Search"),
+                    [this, searchOfRow]
+                    {
+                        if (SearchAssetBrowserFavoriteItem* search = searchOfRow())
+                        {
+                            m_model->UpdateSearchItem(search);
+                        }
+                    });
             }
-            menu->addAction(QObject::tr("Remove from Favorites"), [favorite] {
-                AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::RemoveFromFavorites, favorite);
-            });
-            menu->addAction(QObject::tr("Rename"), [this, index] { edit(index); });
+            menu->addAction(QObject::tr("Remove from Favorites"),
+                [searchOfRow]
+                {
+                    if (SearchAssetBrowserFavoriteItem* search = searchOfRow())
+                    {
+                        AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::RemoveFromFavorites, search);
+                    }
+                });
+            menu->addAction(QObject::tr("Rename"),
+                [this, row]
+                {
+                    if (row.isValid())
+                    {
+                        edit(row);
+                    }
+                });
         }
         else
         {

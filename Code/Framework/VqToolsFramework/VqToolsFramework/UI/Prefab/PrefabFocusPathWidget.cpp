@@ -1,5 +1,6 @@
 #include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
 
+#include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
@@ -50,6 +51,16 @@ namespace VqToolsFramework::Prefab
 
         PrefabFocusNotificationBus::Handler::BusConnect(m_editorEntityContextId);
         ViewportEditorModeNotificationsBus::Handler::BusConnect(m_editorEntityContextId);
+        // A trail made while component mode is on (a toolbar rebuilt then) heard no activation: it starts greyed out,
+        // or the user could change the focus from inside component mode.
+        if (const auto* tracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get())
+        {
+            const ViewportEditorModesInterface* modes = tracker->GetViewportEditorModes({ m_editorEntityContextId });
+            if (modes && modes->IsModeActive(ViewportEditorMode::Component))
+            {
+                setEnabled(false);
+            }
+        }
         Refresh();
     }
 

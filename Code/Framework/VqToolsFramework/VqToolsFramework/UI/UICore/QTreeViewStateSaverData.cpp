@@ -68,6 +68,8 @@ namespace VqToolsFramework
         return std::make_unique<QTreeViewStateSaverData>();
     }
 
+    // The apply under way, if any, is the original's: a copy made meanwhile (by a listener of the view's signals) that took
+    // the flag would keep it for good, and record, capture and apply nothing ever after.
     QTreeViewStateSaverData::QTreeViewStateSaverData(const QTreeViewStateSaverData& other)
         : VQ::UserSettings()
         , TreeViewState()
@@ -77,7 +79,6 @@ namespace VqToolsFramework
         , m_currentElement(other.m_currentElement)
         , m_horizScrollLast(other.m_horizScrollLast)
         , m_vertScrollLast(other.m_vertScrollLast)
-        , m_applyingSnapshot(other.m_applyingSnapshot)
     {
     }
 
