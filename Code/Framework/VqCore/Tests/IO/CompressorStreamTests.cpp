@@ -362,6 +362,81 @@ namespace
             EXPECT_TRUE(trace.Saw("We should have at least one seek point for the entire stream!"));
         }
     }
+
+    TEST(CompressorStream, AFileWhoseLastBytesWereRefusedIsNotTakenForWhole)
+    {
+        const std::string text = Sample(5000);
+        const std::string refused = "IO: Unable to finish the compressed stream []: the wrapped stream refused its last bytes!";
+        enum class Finish
+        {
+            Close,
+            ReOpen,
+            Destructor
+        };
+        for (const Codec& codec : Codecs)
+        {
+            for (const Finish finish : { Finish::Close, Finish::ReOpen, Finish::Destructor })
+            {
+                SCOPED_TRACE(std::string(codec.m_name) + " finished by " +
+                    (finish == Finish::Close ? "Close" : finish == Finish::ReOpen ? "ReOpen" : "the destructor"));
+                VqTest::RecordingTrace trace;
+                ByteContainerStream::Container file;
+                FailingForAWhileStream bytes(&file);
+                {
+                    CompressorStream writer(&bytes, false);
+                    ASSERT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 0));
+                    // The codec keeps this much to itself: every compressed byte of it is due at the finish.
+                    ASSERT_EQ(writer.Write(text.size(), text.data()), text.size());
+                    bytes.m_refusing = true;
+                    if (finish == Finish::Close)
+                    {
+                        writer.Close();
+                        EXPECT_TRUE(writer.HasFinishFailed());
+                        writer.Close(); // nothing left to finish: the failure still stands, told once
+                        EXPECT_TRUE(writer.HasFinishFailed());
+                        EXPECT_FALSE(writer.IsCompressed());
+                    }
+                    else if (finish == Finish::ReOpen)
+                    {
+                        writer.ReOpen();
+                        EXPECT_TRUE(writer.HasFinishFailed());
+                        EXPECT_FALSE(writer.IsCompressed());
+                    }
+                }
+                EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ refused });
+
+                bytes.m_refusing = false;
+                ByteContainerStream again(&file);
+                CompressorStream reader(&again, false);
+                EXPECT_FALSE(reader.IsCompressed()) << "the unfinished file is refused whole";
+            }
+
+            // A file finished whole says so, and a new file started on a stream whose last one failed starts afresh.
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file;
+            FailingForAWhileStream bytes(&file);
+            CompressorStream writer(&bytes, false);
+            ASSERT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 0));
+            ASSERT_EQ(writer.Write(text.size(), text.data()), text.size());
+            bytes.m_refusing = true;
+            writer.Close();
+            ASSERT_TRUE(writer.HasFinishFailed());
+            bytes.m_refusing = false;
+            file.clear();
+            bytes.Seek(0, GenericStream::SeekMode::Begin);
+            ASSERT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 0));
+            EXPECT_FALSE(writer.HasFinishFailed());
+            ASSERT_EQ(writer.Write(text.size(), text.data()), text.size());
+            writer.Close();
+            EXPECT_FALSE(writer.HasFinishFailed());
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ refused });
+            ByteContainerStream again(&file);
+            CompressorStream reader(&again, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            EXPECT_EQ(ReadAt(reader, 0, text.size()), text);
+        }
+    }
 } // namespace
 
 namespace

@@ -4,6 +4,8 @@
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -218,6 +220,119 @@ namespace SliceContentEditingTests
             {
                 m_owner.RemoveSliceReference(m_owner.GetSlices().begin());
             }
+        }
+    }
+
+    //! Game code told of an entity's destruction that, the first time, changes the world that destroys it.
+    struct ChangeOnDestruction : VQ::EntitySystemBus::Handler
+    {
+        explicit ChangeOnDestruction(std::function<void()> change)
+            : m_change(std::move(change))
+        {
+            BusConnect();
+        }
+        ~ChangeOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const EntityId&) override
+        {
+            ++m_heard;
+            if (m_change)
+            {
+                std::exchange(m_change, {})();
+            }
+        }
+        std::function<void()> m_change;
+        int m_heard = 0;
+    };
+
+    // Removing a slice, removing all entities and destroying the component delete entities while they walk the
+    // component's own lists; a listener that then destroyed the component, removed the slice or removed everything
+    // left the walk in freed instances, references or list nodes (valgrind: invalid reads).
+    TEST_F(SliceContentEditingTest, AListenerChangingTheComponentWhileItsEntitiesGoLeavesNothingDangling)
+    {
+        enum class Removal
+        {
+            RemoveSlice,
+            RemoveAllEntities,
+            Destructor
+        };
+        enum class Change
+        {
+            DestroyComponent,
+            RemoveSlice,
+            RemoveAllEntities
+        };
+        const struct
+        {
+            Removal m_removal;
+            Change m_change;
+            const char* m_name;
+        } cases[] = {
+            { Removal::RemoveSlice, Change::DestroyComponent, "removing the slice, the component destroyed" },
+            { Removal::RemoveSlice, Change::RemoveSlice, "removing the slice, the slice removed again" },
+            { Removal::RemoveSlice, Change::RemoveAllEntities, "removing the slice, everything removed" },
+            { Removal::RemoveAllEntities, Change::DestroyComponent, "removing all entities, the component destroyed" },
+            { Removal::RemoveAllEntities, Change::RemoveSlice, "removing all entities, the slice removed" },
+            { Removal::RemoveAllEntities, Change::RemoveAllEntities, "removing all entities, removed again" },
+            { Removal::Destructor, Change::RemoveSlice, "destroying the component, the slice removed" },
+            { Removal::Destructor, Change::RemoveAllEntities, "destroying the component, everything removed" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* world = new SliceComponent();
+            world->SetSerializeContext(&m_context);
+            ASSERT_EQ(world->Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            std::vector<Address> instances = { world->AddSlice(m_base), world->AddSlice(m_base), world->AddSlice(m_base) };
+            world->AddEntity(new VQ::Entity(EntityId(500), "loose"));
+            world->AddEntity(new VQ::Entity(EntityId(501), "loose"));
+            SliceComponent::EntityList all;
+            world->GetEntities(all);
+            ASSERT_EQ(all.size(), 8u);
+            for (VQ::Entity* entity : all)
+            {
+                entity->Init();
+            }
+
+            SliceComponent* live = world;
+            ChangeOnDestruction game(
+                [&]
+                {
+                    if (c.m_change == Change::DestroyComponent)
+                    {
+                        delete std::exchange(live, nullptr);
+                    }
+                    else if (c.m_change == Change::RemoveSlice)
+                    {
+                        live->RemoveSlice(m_base);
+                    }
+                    else
+                    {
+                        live->RemoveAllEntities(true, true);
+                    }
+                });
+            if (c.m_removal == Removal::RemoveSlice)
+            {
+                EXPECT_TRUE(world->RemoveSlice(m_base));
+            }
+            else if (c.m_removal == Removal::RemoveAllEntities)
+            {
+                world->RemoveAllEntities(true, true);
+            }
+            else
+            {
+                delete live; // the listener asks the component while it is destroyed
+                live = nullptr;
+            }
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            if (live != nullptr)
+            {
+                EXPECT_TRUE(live->GetSlices().empty()) << "every instance went";
+                SliceComponent::EntityList left;
+                live->GetEntities(left);
+                EXPECT_EQ(left.size(), c.m_removal == Removal::RemoveSlice && c.m_change == Change::RemoveSlice ? 2u : 0u);
+                delete live;
+            }
+            EXPECT_EQ(game.m_heard, 8) << "every entity went, once";
         }
     }
 

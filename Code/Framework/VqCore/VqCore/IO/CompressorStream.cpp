@@ -170,7 +170,13 @@ namespace VQ::IO
     {
         if (m_stream != nullptr && m_stream->IsOpen() && IsCompressing())
         {
-            m_compressor->Close(this);
+            // Close cannot answer: a file left without its last bytes is told as the stream's state and a warning.
+            if (!m_compressor->Close(this))
+            {
+                m_finishFailed = true;
+                VQ_Warning("IO", false, "Unable to finish the compressed stream [%s]: the wrapped stream refused its last bytes!",
+                    m_stream->GetFilename());
+            }
         }
         // Data left by a wrapped stream closed behind this one's back can no longer be finished.
         SetCompressorData(nullptr);
@@ -197,7 +203,12 @@ namespace VQ::IO
             VQ_Warning("IO", false, "Compressor is non-existent, unable to write compressed header");
             return false;
         }
-        return m_compressor->StartCompressor(this, compressionLevel, autoSeekSize);
+        if (!m_compressor->StartCompressor(this, compressionLevel, autoSeekSize))
+        {
+            return false;
+        }
+        m_finishFailed = false;
+        return true;
     }
 
     bool CompressorStream::WriteCompressedSeekPoint()

@@ -51,6 +51,11 @@ namespace VQ::IO
         bool ReadCompressedHeader();
         Compressor* CreateCompressor(u32 compressorId);
 
+        //! True when the compressed file this stream wrote could not be finished by its Close, its ReOpen or
+        //! its destruction (the wrapped stream refused the last bytes): the file is not whole. Cleared when a
+        //! new compressed file is started.
+        bool HasFinishFailed() const { return m_finishFailed; }
+
         CompressorData* GetCompressorData() const { return m_compressorData; }
         //! Replaces the attached data and destroys the previous one.
         void SetCompressorData(CompressorData* compressorData);
@@ -68,5 +73,6 @@ namespace VQ::IO
         //! The header says compressed but no compressor could take it (an unknown codec, a damaged
         //! table): its bytes are a container, not the content, so reads give nothing.
         bool m_undecodable = false;
+        bool m_finishFailed = false;
     };
 } // namespace VQ::IO

@@ -90,7 +90,31 @@ namespace VQ
             SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, m_metadataEntity.GetId());
         }
         Data::AssetBus::MultiHandler::BusDisconnect();
-        // The members go now, the metadata entity before the references and their instances.
+        // The references go one at a time, each out of its list before its instances' entities are destroyed: game
+        // code told of their destruction that asks this component, or removes from it, walks no freed node.
+        for (SliceList* references : { &m_slices, &m_cachedSlices, &m_invalidSlices })
+        {
+            while (!references->empty())
+            {
+                SliceList removed;
+                removed.splice(removed.begin(), *references, references->begin());
+                SliceInstances& instances = removed.front().m_instances;
+                while (!instances.empty())
+                {
+                    instances.extract(instances.begin());
+                }
+            }
+        }
+        while (!m_cachedInstances.empty())
+        {
+            CachedInstanceMap::node_type cached = m_cachedInstances.extract(m_cachedInstances.begin());
+            SliceInstances& instances = cached.mapped();
+            while (!instances.empty())
+            {
+                instances.extract(instances.begin());
+            }
+        }
+        // The metadata entity goes now, with the other members.
     }
 
     SliceComponent::InstantiatedContainer::InstantiatedContainer(bool deleteEntitiesOnDestruction)

@@ -130,7 +130,24 @@ namespace VQ
         {
             sliceReferenceIt->RemoveInstanceFromEntityInfoMap(Mutable(instance));
         }
-        return m_slices.erase(sliceReferenceIt);
+        // Out of the list before anything of it is destroyed, and its instances one at a time out of their set:
+        // game code told of their entities' destruction may change this list, or destroy this component, and
+        // then finds none of it here, while nothing the removal still walks is freed under it.
+        const SliceReference* const next = std::next(sliceReferenceIt) != m_slices.end() ? &*std::next(sliceReferenceIt) : nullptr;
+        SliceList removed;
+        removed.splice(removed.begin(), m_slices, sliceReferenceIt);
+        const SliceInternal::ComponentWatch watch(*this);
+        SliceInstances& instances = removed.front().m_instances;
+        while (!instances.empty())
+        {
+            instances.extract(instances.begin());
+        }
+        if (watch.Destroyed())
+        {
+            return {};
+        }
+        // The one that followed, unless the entities' listeners removed it as well.
+        return std::find_if(m_slices.begin(), m_slices.end(), [next](const SliceReference& r) { return &r == next; });
     }
 
     SliceComponent::SliceInstanceAddress SliceComponent::AddSliceInstance(SliceReference* sliceReference, SliceInstance* sliceInstance)
@@ -455,34 +472,59 @@ namespace VQ
     void SliceComponent::RemoveAllEntities(bool deleteEntities, bool removeEmptyInstances)
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::RemoveAllEntities");
+        // Game code told of an entity's destruction may change this component, remove from it, or destroy it: the
+        // own entities leave the list before any is deleted, and each instance entity is looked up anew.
+        const SliceInternal::ComponentWatch watch(*this);
+        EntityList own;
+        own.swap(m_entities);
         if (deleteEntities)
         {
-            for (auto entity = m_entities.rbegin(); entity != m_entities.rend(); ++entity)
+            for (auto entity = own.rbegin(); entity != own.rend(); ++entity)
             {
                 delete *entity;
             }
         }
-        m_entities.clear();
+        if (watch.Destroyed())
+        {
+            return;
+        }
 
         // Copied: removing an emptied instance takes entries of the map with it, and its address dies. Built first
         // when it is not: an instance never looked into would otherwise keep its entities, and a caller that
         // takes them over (as flattening a slice does) would own them twice.
+        // Only the ids are walked: an instance removed (by this walk, or by a listener) takes its entries out of
+        // the component's map, and an address is taken from that map right before it is used.
         const EntityInfoMap entries = GetEntityInfoMap();
-        VQStd::unordered_set<const SliceInstance*> removedInstances;
-        for (const auto& [entityId, info] : entries)
+        for (const auto& entry : entries)
         {
-            SliceInstanceAddress address = info.m_sliceAddress;
-            if (!address.IsValid() || removedInstances.count(address.GetInstance()) != 0)
+            const EntityId entityId = entry.first;
+            const auto current = m_entityInfoMap.find(entityId);
+            if (current == m_entityInfoMap.end() || !current->second.m_sliceAddress.IsValid())
             {
                 continue;
             }
+            SliceInstanceAddress address = current->second.m_sliceAddress;
             SliceReference* reference = address.GetReference();
-            SliceInstance* instance = address.GetInstance();
-            if (reference->RemoveEntity(entityId, deleteEntities, instance) && removeEmptyInstances && instance->m_container &&
-                instance->m_container->m_entities.empty())
+            const SliceInstanceId instanceId = address.GetInstance()->GetId();
+            const bool removed = reference->RemoveEntity(entityId, deleteEntities, address.GetInstance());
+            if (watch.Destroyed())
             {
-                removedInstances.insert(instance);
-                RemoveSliceInstance(address);
+                return;
+            }
+            if (!removed)
+            {
+                continue;
+            }
+            m_entityInfoMap.erase(entityId);
+            const bool listed = std::any_of(m_slices.begin(), m_slices.end(), [reference](const SliceReference& r) { return &r == reference; });
+            SliceInstance* instance = listed ? reference->FindInstance(instanceId) : nullptr;
+            if (removeEmptyInstances && instance && instance->m_container && instance->m_container->m_entities.empty())
+            {
+                RemoveSliceInstance(SliceInstanceAddress(reference, instance));
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
         }
         m_entityInfoMap.clear();

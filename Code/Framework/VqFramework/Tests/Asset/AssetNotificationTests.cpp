@@ -165,16 +165,41 @@ namespace
         VQ::Interface<NetworkAssetUpdateInterface>::Unregister(&catalog);
     }
 
-    TEST_F(NotificationTest, AQueueCountBeyondTheRangeOfIntIsHeldAtItsEdge)
+    TEST_F(NotificationTest, AQueueCountIsReadAsANumberHeldAtTheEdgesOfInt)
     {
         // The peer's text is read wide: cut to 32 bits, 99999999999 became 1215752191 and 9999999999999999999 became -1.
-        for (const char* text : { "99999999999", "9999999999999999999", "-99999999999", "7x", "none" })
+        const struct
         {
-            Push(AssetNotificationMessage(text, Type::AssetsInQueue, VQ::Uuid(), "pc"));
+            const char* m_text;
+            const char* m_event;
+        } cases[] = {
+            { "12", "queue 12" },
+            { "-3", "queue -3" },
+            { "99999999999", "queue 2147483647" },
+            { "9999999999999999999", "queue 2147483647" },
+            { "-99999999999", "queue -2147483648" },
+            { "2147483647", "queue 2147483647" },
+            { "-2147483648", "queue -2147483648" },
+            { "7x", "queue 7" },
+            { " \t5", "queue 5" },
+            { "+5", "queue 5" },
+            { "+-3", "queue 0" },
+            { "x", "queue 0" },
+            { "none", "queue 0" },
+            { "-", "queue 0" },
+            { "", "queue 0" },
+        };
+        std::vector<std::string> expected;
+        for (const auto& c : cases)
+        {
+            AssetNotificationMessage message;
+            message.m_data = c.m_text;
+            message.m_type = Type::AssetsInQueue;
+            Push(message);
+            expected.push_back(c.m_event);
         }
         Deliver();
-        EXPECT_EQ(m_info.Events(),
-            (std::vector<std::string>{ "queue 2147483647", "queue 2147483647", "queue -2147483648", "queue 7", "queue 0" }));
+        EXPECT_EQ(m_info.Events(), expected);
     }
 
     TEST_F(NotificationTest, WithoutACatalogChangesAreDroppedSilently)

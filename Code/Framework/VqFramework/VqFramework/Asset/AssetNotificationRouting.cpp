@@ -9,7 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 #include <limits>
 
 namespace VqFramework::AssetSystem
@@ -18,6 +19,26 @@ namespace VqFramework::AssetSystem
     {
         constexpr const char* s_window = "AssetSystem";
         constexpr std::size_t s_maxTextLength = 1024;
+
+        //! The peer's count, held at the edges of int rather than cut to its low bits. Leading blanks and a
+        //! plus sign are passed over and the digits end at the first other character, as the peer has always
+        //! been read; a text that starts with no number counts 0.
+        int QueueCount(std::string_view text)
+        {
+            const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+            text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+            if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9')
+            {
+                text.remove_prefix(1);
+            }
+            int count = 0;
+            const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), count);
+            if (result.ec == std::errc::result_out_of_range)
+            {
+                return text[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+            }
+            return count;
+        }
 
         void WarnOnce(std::atomic<bool>& warned, const char* text)
         {
@@ -75,10 +96,7 @@ namespace VqFramework::AssetSystem
             break;
         case Type::AssetsInQueue:
         {
-            // The peer's number is read wide and held at the edges of int, never cut to its low bits.
-            const long read = std::strtol(message.m_data.c_str(), nullptr, 10);
-            const int count = static_cast<int>(std::clamp<long>(read, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetsInQueue, count);
+            AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetsInQueue, QueueCount(message.m_data));
             break;
         }
         default:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -266,6 +267,54 @@ namespace
         EXPECT_EQ(&context.GetThreadStorage(), mine) << "nothing was destroyed under the walk";
         release = true;
         other.join();
+    }
+
+    // The destructor took the lock exclusively while the walk that called it held it shared on the same thread:
+    // it spun for ever. Destroyed from inside its walk (or a walk inside that one), the context says so, and
+    // each walk ends as its callable returns, touching nothing of the context.
+    TEST(ThreadLocalContext, ADestructionFromInsideAWalkIsReportedAndEndsTheWalk)
+    {
+        VqTest::Deadline deadline("a walk destroying its own context", std::chrono::seconds(10));
+        for (const bool nested : { false, true })
+        {
+            SCOPED_TRACE(nested ? "from a walk inside a walk" : "from the walk");
+            VqTest::RecordingTrace trace;
+            auto context = std::make_unique<ThreadLocalContext<Counter>>([](Counter& counter) { counter.m_value = 1; });
+            std::atomic<bool> ready{ false };
+            std::atomic<bool> release{ false };
+            VQStd::thread other([&] { context->GetThreadStorage().m_value = 2; ready = true; while (!release) {} });
+            while (!ready) {}
+            context->GetThreadStorage().m_value = 3;
+
+            int calls = 0;
+            const auto destroy = [&](const Counter&)
+            {
+                ++calls;
+                context.reset();
+            };
+            const ThreadLocalContext<Counter>& walked = *context;
+            if (nested)
+            {
+                context->ForEachStorage([&](Counter&) { ++calls; walked.ForEachStorage(destroy); });
+            }
+            else
+            {
+                walked.ForEachStorage(destroy);
+            }
+            EXPECT_EQ(context, nullptr);
+            EXPECT_EQ(calls, nested ? 2 : 1) << "no storage is walked once the context is gone";
+            EXPECT_EQ(trace.Asserts(),
+                std::vector<std::string>{ "A context cannot be destroyed from inside a walk of its storages; the walk ends here." });
+
+            // The thread can use a new context of the type, and walk it, as if the first never was.
+            ThreadLocalContext<Counter> next([](Counter& counter) { counter.m_value = 4; });
+            EXPECT_EQ(next.GetThreadStorage().m_value, 4);
+            std::vector<int> values;
+            next.ForEachStorage([&values](const Counter& counter) { values.push_back(counter.m_value); });
+            EXPECT_EQ(values, std::vector<int>{ 4 });
+            release = true;
+            other.join();
+        }
     }
 
     // What the stop function may do to its context on the ending thread: the storage it is given is already out of

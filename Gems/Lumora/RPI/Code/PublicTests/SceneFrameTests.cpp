@@ -19,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -617,6 +619,65 @@ namespace RpiTest
             EXPECT_EQ(after, (std::vector<std::string>{ "MeshProcessor.Deactivate", "SkyProcessor.Deactivate", "Scene.EndPrepareRender" }))
                 << stoppingCall << ": a deactivated processor was asked to render or to end its culling";
             EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u) << stoppingCall;
+        }
+    }
+
+    // A processor that stopped the scene after queueing its draw items let go of the packets they point into in
+    // its Deactivate; the views' lists were finalised with them all the same and pointed into freed packets until
+    // the next finalisation. They are dropped, and the next frame of the scene draws what it queues then.
+    TEST_F(SceneFrameTest, DrawItemsQueuedByAProcessorThatStoppedTheSceneAreDroppedWithIt)
+    {
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        AddPipeline("Main", camera, { { "MainCamera", m_forward } });
+        for (const std::string stoppingCall : { "Render", "OnEndCulling" })
+        {
+            SCOPED_TRACE(stoppingCall);
+            m_scene->Activate();
+            // What the processor owns while it is active: the packet its queued item points into.
+            auto packet = std::make_unique<VQ::RHI::DrawItem>(1);
+            const VQ::RHI::DrawItem* queued = packet.get();
+            bool stop = true;
+            m_mesh->m_onRender = [&](const VQ::RPI::FeatureProcessor::RenderPacket& renderPacket)
+            {
+                VQ::RHI::DrawItemProperties properties;
+                properties.m_item = packet.get();
+                for (const ViewPtr& view : renderPacket.m_views)
+                {
+                    view->AddDrawItem(m_forward, properties);
+                }
+                if (stoppingCall == "Render" && std::exchange(stop, false))
+                {
+                    m_scene->Deactivate();
+                }
+            };
+            m_mesh->m_onCall = [&](const std::string& call)
+            {
+                if (call == stoppingCall && std::exchange(stop, false))
+                {
+                    m_scene->Deactivate();
+                }
+                else if (call == "Deactivate")
+                {
+                    packet.reset();
+                }
+            };
+            m_scene->PrepareRender(JobPolicy::Serial, 1.0f);
+            EXPECT_EQ(packet, nullptr) << "the processor let go of its packet";
+            const std::span<const VQ::RHI::DrawItemProperties> list = camera->GetDrawList(m_forward);
+            EXPECT_TRUE(std::none_of(list.begin(), list.end(), [queued](const VQ::RHI::DrawItemProperties& p) { return p.m_item == queued; }))
+                << "the list still holds an item of the freed packet";
+            EXPECT_TRUE(list.empty());
+
+            // Started again, the scene's next frame lists what is queued then, and only that.
+            m_scene->Activate();
+            packet = std::make_unique<VQ::RHI::DrawItem>(1);
+            m_scene->PrepareRender(JobPolicy::Serial, 2.0f);
+            const std::span<const VQ::RHI::DrawItemProperties> next = camera->GetDrawList(m_forward);
+            ASSERT_EQ(next.size(), 1u);
+            EXPECT_EQ(next[0].m_item, packet.get());
+            m_mesh->m_onRender = nullptr;
+            m_mesh->m_onCall = nullptr;
+            m_scene->Deactivate();
         }
     }
 

@@ -69,6 +69,17 @@ namespace VQ::RPI
         //! it would never return.
         thread_local const Scene* t_simulatingScene = nullptr;
 
+        //! A processor that stops the scene lets go of its draw packets in its Deactivate: what it queued this frame
+        //! points into them. Every list of the view, each thread's and the merged ones, is emptied instead of being
+        //! finalised, so that neither this frame's lists nor the next frame's hold a freed packet's items; the view
+        //! keeps its tags.
+        void DropDrawLists(View& view)
+        {
+            const VQ::RHI::DrawListMask mask = view.GetDrawListMask();
+            view.SetDrawListMask(VQ::RHI::DrawListMask());
+            view.SetDrawListMask(mask);
+        }
+
         void SimulateOnThisThread(const Scene& scene, FeatureProcessor& processor, const FeatureProcessor::SimulatePacket& packet)
         {
             const Scene* outer = std::exchange(t_simulatingScene, &scene);
@@ -298,12 +309,11 @@ namespace VQ::RPI
         }
         if (!m_activated)
         {
-            // A processor rendering on this thread stopped the scene. What the processors drew before is
-            // finalised as ever, so that it is not left over for the views' next frame; the deactivated
-            // processors and culling scene are asked for nothing more.
+            // A processor rendering on this thread stopped the scene. What the processors queued before is dropped;
+            // the deactivated processors and culling scene are asked for nothing more.
             for (const ViewPtr& view : m_renderPacket.m_views)
             {
-                view->FinalizeDrawListsJob(nullptr);
+                DropDrawLists(*view);
             }
             stopped();
             return;
@@ -324,6 +334,16 @@ namespace VQ::RPI
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
             ForEachFeatureProcessor([this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), m_activated; });
+        }
+        if (!m_activated)
+        {
+            // Stopped from a processor's OnEndCulling: as from its Render, nothing queued is finalised.
+            for (const ViewPtr& view : m_renderPacket.m_views)
+            {
+                DropDrawLists(*view);
+            }
+            stopped();
+            return;
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -346,8 +366,7 @@ namespace VQ::RPI
                 }
             }
         }
-        // Stopped from a processor's OnEndCulling: the lists are finalised all the same, and the frame ends as a
-        // stopped one.
+        // Stopped while the lists were sorted (by a pass): the frame ends as a stopped one.
         if (stopped())
         {
             return;

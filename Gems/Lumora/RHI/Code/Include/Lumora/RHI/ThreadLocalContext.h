@@ -11,7 +11,8 @@
 // storage's contents are not guarded: its thread uses it freely, and others
 // touch it (through ForEachStorage) only when the data's owner guarantees the thread
 // is not using it. A storage the walking thread asks for from inside a walk is made
-// at once but listed when its walk is over; a clear from inside a walk is refused.
+// at once but listed when its walk is over; a clear from inside a walk is refused,
+// and a destruction from inside one is reported and ends the walk there.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Module/Environment.h>
@@ -60,7 +61,20 @@ namespace VQ::RHI
         {
             m_alive->store(false);
             VQStd::ThreadEventBus::Handler::BusDisconnect();
-            std::unique_lock lock(m_mutex);
+            // The thread's own walk holds the lock shared and would never give it up to the exclusive one. The
+            // walk sees the context gone when the callable returns and touches nothing of it any more.
+            // Other threads' walks are waited for.
+            const bool walked = IsWalkedByThisThread();
+            VQ_Assert(!walked, "A context cannot be destroyed from inside a walk of its storages; the walk ends here.");
+            std::unique_lock lock(m_mutex, std::defer_lock);
+            if (walked)
+            {
+                m_destroyedInWalk->store(true);
+            }
+            else
+            {
+                lock.lock();
+            }
             m_threadIds.clear();
             m_storages.clear();
             std::lock_guard unlisted(m_unlistedMutex);
@@ -171,22 +185,33 @@ namespace VQ::RHI
         template<class Function>
         void ForEachStorage(Function&& function)
         {
-            const Walk walk(*this);
+            Walk walk(*this);
             std::shared_lock lock(m_mutex);
-            for (const std::unique_ptr<T>& storage : m_storages)
+            for (size_t i = 0; i < m_storages.size(); ++i)
             {
-                function(*storage);
+                function(*m_storages[i]);
+                if (walk.ContextDestroyed())
+                {
+                    // The lock went with the context.
+                    lock.release();
+                    return;
+                }
             }
         }
 
         template<class Function>
         void ForEachStorage(Function&& function) const
         {
-            const Walk walk(*this);
+            Walk walk(*this);
             std::shared_lock lock(m_mutex);
-            for (const std::unique_ptr<T>& storage : m_storages)
+            for (size_t i = 0; i < m_storages.size(); ++i)
             {
-                function(static_cast<const T&>(*storage));
+                function(static_cast<const T&>(*m_storages[i]));
+                if (walk.ContextDestroyed())
+                {
+                    lock.release();
+                    return;
+                }
             }
         }
 
@@ -197,28 +222,34 @@ namespace VQ::RHI
         {
         public:
             explicit Walk(const ThreadLocalContext& context)
-                : m_context(context)
+                : m_context(&context)
+                , m_destroyed(context.m_destroyedInWalk)
             {
-                s_walked.push_back(&m_context);
+                Walked().push_back(m_context);
             }
             ~Walk()
             {
-                s_walked.erase(std::find(s_walked.begin(), s_walked.end(), &m_context));
-                if (!m_context.IsWalkedByThisThread())
+                // Only the address is compared once the context is gone.
+                Walked().erase(std::find(Walked().begin(), Walked().end(), m_context));
+                if (!ContextDestroyed() && !m_context->IsWalkedByThisThread())
                 {
-                    m_context.ListUnlisted();
+                    m_context->ListUnlisted();
                 }
             }
             Walk(const Walk&) = delete;
             Walk& operator=(const Walk&) = delete;
 
+            //! True once the walk's own callable destroyed the context.
+            bool ContextDestroyed() const { return m_destroyed->load(); }
+
         private:
-            const ThreadLocalContext& m_context;
+            const ThreadLocalContext* const m_context;
+            const std::shared_ptr<const std::atomic<bool>> m_destroyed;
         };
 
         bool IsWalkedByThisThread() const
         {
-            return std::find(s_walked.begin(), s_walked.end(), this) != s_walked.end();
+            return std::find(Walked().begin(), Walked().end(), this) != Walked().end();
         }
 
         void ListUnlisted() const
@@ -306,8 +337,13 @@ namespace VQ::RHI
         static thread_local T* s_lastStorage;
         //! The storages the thread is initialising, innermost last, with their contexts.
         static thread_local VQStd::vector<std::pair<const ThreadLocalContext*, T*>> s_building;
-        //! The contexts the thread is walking, innermost last.
-        static thread_local VQStd::vector<const ThreadLocalContext*> s_walked;
+        //! The contexts the thread is walking, innermost last. A function's own: the destructor asks for it, and a
+        //! thread-local member first used from a destructor instantiated at the end of a file is refused by GCC 12.
+        static VQStd::vector<const ThreadLocalContext*>& Walked()
+        {
+            thread_local VQStd::vector<const ThreadLocalContext*> walked;
+            return walked;
+        }
 
         uint64_t m_contextId;
         InitFunction m_initFunction;
@@ -322,6 +358,10 @@ namespace VQ::RHI
         mutable VQStd::vector<std::unique_ptr<T>> m_unlistedStorages;
         //! False once the context is being destroyed; held by a thread-end call across its stop function.
         std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+        //! Set when the context is destroyed from inside its walk on the same thread; held by each walk, which
+        //! then ends without touching the context. Others' walks are waited for instead, so it stays apart from
+        //! m_alive.
+        std::shared_ptr<std::atomic<bool>> m_destroyedInWalk = std::make_shared<std::atomic<bool>>(false);
     };
 
     template<class T>
@@ -332,7 +372,4 @@ namespace VQ::RHI
 
     template<class T>
     thread_local VQStd::vector<std::pair<const ThreadLocalContext<T>*, T*>> ThreadLocalContext<T>::s_building;
-
-    template<class T>
-    thread_local VQStd::vector<const ThreadLocalContext<T>*> ThreadLocalContext<T>::s_walked;
 } // namespace VQ::RHI
