@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -258,6 +259,12 @@ namespace
             { "unregister itself", [](auto& f, int&) { EXPECT_TRUE(f->UnregisterEventLogger(EventLoggerId(5))); }, { "2", "5", "9" }, 1 },
             { "unregister another", [](auto& f, int&) { EXPECT_TRUE(f->UnregisterEventLogger(EventLoggerId(9))); }, { "2", "5" }, 1 },
             { "destroy the factory", [](auto& f, int&) { f.reset(); }, { "2", "5" }, 3 },
+            { "destroy the factory after a visit of its own failed",
+                [](auto& f, int&) {
+                    EXPECT_THROW(f->VisitEventLoggers([](IEventLogger&) -> bool { throw std::runtime_error("visitor failed"); }), std::runtime_error);
+                    f.reset();
+                },
+                { "2", "5" }, 3 },
         };
         for (const Case& c : cases)
         {

@@ -96,6 +96,36 @@ namespace
         EXPECT_EQ(recorder.m_count, 1);
     }
 
+    // Tools deactivate metadata entities (undo, slice pushes) while the entities they list are deleted: a record
+    // that stopped watching then keeps the dead ids for good, and its last live dependency never counts as the last.
+    TEST_F(SliceMetadataInfoTest, AnEntityDestroyedWhileTheMetadataEntityIsInactiveLeavesTheRecord)
+    {
+        SliceMetadataInfoComponent* info = MakeMetadataEntity(false, true);
+        DependencyRecorder recorder(m_metadata->GetId());
+        auto gone = std::make_unique<VQ::Entity>("gone");
+        auto kept = std::make_unique<VQ::Entity>("kept");
+        auto child = std::make_unique<VQ::Entity>("child");
+        gone->Init();
+        kept->Init();
+        child->Init();
+        info->AddAssociatedEntity(gone->GetId());
+        info->AddAssociatedEntity(kept->GetId());
+        info->AddChildMetadataEntity(child->GetId());
+
+        m_metadata->Deactivate();
+        const EntityId goneId = gone->GetId();
+        gone.reset();
+        child.reset();
+        EXPECT_EQ(recorder.m_count, 0) << "an inactive record tells nobody";
+        EXPECT_FALSE(info->IsAssociated(goneId));
+        EXPECT_EQ(info->GetAssociationCount(), 1u);
+
+        m_metadata->Activate();
+        kept.reset();
+        EXPECT_EQ(info->GetAssociationCount(), 0u);
+        EXPECT_EQ(recorder.m_count, 1) << "the last live dependency went";
+    }
+
     // One watch serves both sets: taking an id out of one of them must not stop the watch the other still needs.
     TEST_F(SliceMetadataInfoTest, AnIdLeftInTheOtherSetIsStillWatched)
     {

@@ -100,7 +100,30 @@ namespace VQ::Metrics
         while (entry != m_entries.cend())
         {
             const EventLoggerId visitedId = entry->m_id;
-            const bool goOn = visitor(*entry->m_logger);
+            bool goOn = false;
+            try
+            {
+                goOn = visitor(*entry->m_logger);
+            }
+            catch (...)
+            {
+                // The visit ends here as well: left registered, it would take a later destructor for a visit still
+                // running, write through its dead flag and let the visit that really runs go on in freed memory.
+                if (destroyed)
+                {
+                    if (outerDestroyed)
+                    {
+                        *outerDestroyed = true;
+                    }
+                    lock.release();
+                }
+                else
+                {
+                    --m_visitDepth;
+                    m_destroyedWhileVisiting = outerDestroyed;
+                }
+                throw;
+            }
             if (destroyed)
             {
                 // The destructor gave the mutex back; nothing of the factory may be touched.

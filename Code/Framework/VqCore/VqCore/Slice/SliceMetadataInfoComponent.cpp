@@ -67,14 +67,9 @@ namespace VQ
     {
         SliceMetadataInfoManipulationBus::Handler::BusDisconnect();
         SliceMetadataInfoRequestBus::Handler::BusDisconnect();
-        for (const EntityId& child : m_children)
-        {
-            EntityBus::MultiHandler::BusDisconnect(child);
-        }
-        for (const EntityId& associated : m_associatedEntities)
-        {
-            EntityBus::MultiHandler::BusDisconnect(associated);
-        }
+        // The listed entities stay watched: one deleted while this entity is inactive must still leave the record,
+        // or its id stays listed for good and the last live dependency never counts as the last. The destructor
+        // ends the watch.
         m_notificationBus.reset();
     }
 

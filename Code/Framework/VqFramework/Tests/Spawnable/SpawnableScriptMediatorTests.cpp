@@ -205,6 +205,45 @@ namespace
         EXPECT_TRUE(m_game.m_entities.empty()) << "the mediator held the last copy of the ticket";
     }
 
+    //! A listener that clears or destroys the mediator on its first result must hear the last one it gets:
+    //! the rest of that tick's results belong to tickets that are gone.
+    TEST_F(MediatorTest, AListenerThatClearsOrDestroysTheMediatorStopsTheRestOfTheTick)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroy" : "clear");
+            if (!m_mediator)
+            {
+                m_mediator = std::make_unique<SpawnableScriptMediator>();
+            }
+            const VQ::Data::Asset<Spawnable> spawnable = WithTransform();
+            EntitySpawnTicket first = NewTicket(spawnable);
+            EntitySpawnTicket second = NewTicket(spawnable);
+            Respawner stopper(first.GetId(), [&] {
+                if (destroy)
+                {
+                    m_mediator.reset();
+                }
+                else
+                {
+                    m_mediator->Clear();
+                }
+            });
+            Listener later(second.GetId());
+            m_mediator->Spawn(first);
+            m_mediator->Spawn(second);
+            m_mediator->Despawn(first);
+            Process();
+            Tick();
+            EXPECT_EQ(stopper.m_log.size(), 1u);
+            EXPECT_TRUE(later.m_log.empty());
+            if (m_mediator)
+            {
+                EXPECT_FALSE(Ticking());
+            }
+        }
+    }
+
     TEST_F(MediatorTest, ResultsOfAGoneMediatorAreIgnored)
     {
         EntitySpawnTicket ticket = NewTicket(WithTransform());

@@ -224,6 +224,7 @@ namespace VqFramework::Scripts
         {
             std::lock_guard lock(m_mutex);
             dropped.swap(m_resultCommands);
+            ++m_clearCount;
         }
         VQ::TickBus::Handler::BusDisconnect();
     }
@@ -241,13 +242,29 @@ namespace VqFramework::Scripts
     void SpawnableScriptMediator::ProcessResults()
     {
         VQStd::vector<ResultCommand> results;
+        VQ::u64 clearCount = 0;
         {
             std::lock_guard lock(m_mutex);
             results.swap(m_resultCommands);
+            clearCount = m_clearCount;
         }
-        // Outside the lock, so that handlers may spawn or despawn again.
+        // Outside the lock, so that handlers may spawn or despawn again. A handler may also clear or destroy the
+        // mediator: what is left of this delivery then belongs to tickets it let go of, and is dropped as Clear
+        // drops the queue.
+        const std::weak_ptr<char> alive = m_liveness;
         for (ResultCommand& result : results)
         {
+            if (alive.expired())
+            {
+                return;
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_clearCount != clearCount)
+                {
+                    return;
+                }
+            }
             if (auto* spawned = std::get_if<SpawnResult>(&result))
             {
                 if (!spawned->m_entityList.empty())

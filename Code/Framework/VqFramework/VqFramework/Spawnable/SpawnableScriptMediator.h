@@ -117,5 +117,7 @@ namespace VqFramework::Scripts
         std::recursive_mutex m_mutex;
         std::shared_ptr<char> m_liveness;
         std::unordered_set<EntitySpawnTicket> m_spawnTickets;
+        //! Counts the calls of Clear, so that a delivery a listener cleared stops sending what it had taken.
+        VQ::u64 m_clearCount = 0;
     };
 } // namespace VqFramework::Scripts

@@ -115,6 +115,13 @@ namespace BaseSerializerTests
                     }
                 } },
             { "asks for the one on top", [](VQ::JsonBaseContext& context) { static_cast<void>(context.GetReporter()); } },
+            { "reports below a long member", [](VQ::JsonBaseContext& context)
+                {
+                    const VQ::ScopedContextPath member(context, std::string(300, 'm'));
+                    context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
+                    context.Report(Tasks::ReadField, Outcomes::Success, "nested");
+                    context.PopReporter();
+                } },
         };
         for (const auto& [name, action] : cases)
         {
@@ -123,15 +130,20 @@ namespace BaseSerializerTests
             auto token = std::make_shared<std::string>("captured");
             const std::weak_ptr<std::string> watch = token;
             bool alive = false;
-            loading.PushReporter([token, &alive, &watch, &loading, action = action](VQStd::string_view, ResultCode, VQStd::string_view)
+            // Long enough to live outside the path text's own small buffer.
+            const VQ::ScopedContextPath member(loading, "a-member-whose-name-is-not-short");
+            std::string pathAfter;
+            loading.PushReporter([token, &alive, &watch, &loading, &pathAfter, action = action](VQStd::string_view, ResultCode, VQStd::string_view path)
                 {
                     action(loading);
                     alive = !watch.expired() && *token == "captured";
+                    pathAfter = path;
                     return ResultCode(Tasks::ReadField, Outcomes::Catastrophic);
                 });
             token.reset();
             EXPECT_EQ(Outcomes::Catastrophic, ResultCode(loading.Report(Tasks::ReadField, Outcomes::Success, "fine")).GetOutcome());
             EXPECT_TRUE(alive) << "the callback's captures were freed while it ran";
+            EXPECT_EQ(pathAfter, "/a-member-whose-name-is-not-short") << "the path given to the callback changed under it";
         }
     }
 

@@ -31,7 +31,10 @@ namespace VQ
         static const JsonIssueCallback none;
         // A copy runs: the callback may pop itself, or push others, while it decides.
         const JsonIssueCallback reporter = m_reporters.empty() ? none : m_reporters.back();
-        return Result(reporter, message, result, m_path.Get());
+        // The path too: a callback that reports again below a member of its own grows the path's text, which
+        // would leave a view of it pointing into freed memory.
+        const VQStd::string path(m_path.Get());
+        return Result(reporter, message, result, path);
     }
 
     void JsonBaseContext::PushReporter(JsonIssueCallback callback)
