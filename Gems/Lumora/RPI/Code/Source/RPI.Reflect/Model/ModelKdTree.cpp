@@ -13,6 +13,62 @@ namespace VQ::RPI
     {
         constexpr const char* Window = "ModelKdTree";
         constexpr float NoHit = std::numeric_limits<float>::max();
+
+        const BufferAssetView* PositionView(const ModelLodAsset::Mesh& mesh)
+        {
+            return mesh.GetSemanticBufferAssetView(VQ::Name("POSITION"));
+        }
+
+        //! The mesh's positions as GetPositionsBuffer finds them, without its warning.
+        std::span<const float> CurrentPositions(const ModelLodAsset::Mesh& mesh)
+        {
+            if (const BufferAssetView* view = PositionView(mesh))
+            {
+                const BufferAsset* buffer = view->GetBufferAsset().Get();
+                if (buffer && !buffer->GetBuffer().empty())
+                {
+                    return mesh.GetBufferTyped<float>(*view);
+                }
+            }
+            return {};
+        }
+
+        //! Both revisions only grow, so their sum changes whenever either data is replaced.
+        uint64_t DataRevision(const ModelLodAsset::Mesh& mesh)
+        {
+            uint64_t revision = 0;
+            if (const BufferAsset* indices = mesh.GetIndexBufferAssetView().GetBufferAsset().Get())
+            {
+                revision += indices->GetDataRevision();
+            }
+            if (const BufferAssetView* view = PositionView(mesh))
+            {
+                if (const BufferAsset* positions = view->GetBufferAsset().Get())
+                {
+                    revision += positions->GetDataRevision();
+                }
+            }
+            return revision;
+        }
+
+        bool Vertices(std::span<const float> positions, const ModelKdTree::TriangleIndices& triangle, std::array<VQ::Vector3, 3>& vertices)
+        {
+            if (positions.empty())
+            {
+                return false;
+            }
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                const uint64_t base = 3ull * triangle.m_indices[corner];
+                // An index past the mesh's vertices is a malformed product: the triangle takes no part.
+                if (base + 2 >= positions.size())
+                {
+                    return false;
+                }
+                vertices[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
+            }
+            return true;
+        }
     } // namespace
 
     ModelKdTree::ModelKdTree() = default;
@@ -27,20 +83,9 @@ namespace VQ::RPI
 
     std::span<const float> ModelKdTree::GetPositionsBuffer(const ModelLodAsset::Mesh& mesh)
     {
-        if (const BufferAssetView* view = mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))
-        {
-            const BufferAsset* buffer = view->GetBufferAsset().Get();
-            if (buffer && !buffer->GetBuffer().empty())
-            {
-                const std::span<const float> positions = mesh.GetBufferTyped<float>(*view);
-                if (!positions.empty())
-                {
-                    return positions;
-                }
-            }
-        }
-        VQ_Warning(Window, false, "Could not find position buffers in a mesh");
-        return {};
+        const std::span<const float> positions = CurrentPositions(mesh);
+        VQ_Warning(Window, !positions.empty(), "Could not find position buffers in a mesh");
+        return positions;
     }
 
     VQStd::vector<ModelKdTree::TriangleIndices> ModelKdTree::GetIndexBuffer(const ModelLodAsset::Mesh& mesh)
@@ -76,7 +121,7 @@ namespace VQ::RPI
         m_meshes.reserve(m_meshes.size() + meshes.size());
         for (std::size_t i = 0; i < meshes.size(); ++i)
         {
-            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]) });
+            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]), DataRevision(meshes[i]) });
         }
     }
 
@@ -135,22 +180,54 @@ namespace VQ::RPI
 
     bool ModelKdTree::TriangleVertices(const TriangleEntry& entry, std::array<VQ::Vector3, 3>& vertices) const
     {
-        const std::span<const float> positions = m_meshes[entry.first].m_vertexData;
-        if (positions.empty())
+        return Vertices(m_meshes[entry.first].m_vertexData, entry.second, vertices);
+    }
+
+    bool ModelKdTree::DescribesCurrentData() const
+    {
+        for (const MeshData& mesh : m_meshes)
         {
-            return false;
-        }
-        for (int corner = 0; corner < 3; ++corner)
-        {
-            const uint64_t base = 3ull * entry.second.m_indices[corner];
-            // An index past the mesh's vertices is a malformed product: the triangle takes no part.
-            if (base + 2 >= positions.size())
+            const std::span<const float> positions = CurrentPositions(*mesh.m_mesh);
+            if (DataRevision(*mesh.m_mesh) != mesh.m_dataRevision || positions.data() != mesh.m_vertexData.data() ||
+                positions.size() != mesh.m_vertexData.size())
             {
                 return false;
             }
-            vertices[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
         }
         return true;
+    }
+
+    bool ModelKdTree::RayIntersectionOverCurrentData(
+        const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
+    {
+        const VQ::Intersect::SegmentTriangleHitTester tester(raySrc, raySrc + rayDir);
+        float best = NoHit;
+        for (const MeshData& mesh : m_meshes)
+        {
+            const std::span<const float> positions = CurrentPositions(*mesh.m_mesh);
+            if (positions.empty())
+            {
+                continue;
+            }
+            for (const TriangleIndices& triangle : GetIndexBuffer(*mesh.m_mesh))
+            {
+                std::array<VQ::Vector3, 3> vertices;
+                VQ::Vector3 hitNormal;
+                float hitDistance = 0.0f;
+                if (Vertices(positions, triangle, vertices) &&
+                    tester.Intersect<true>(vertices[0], vertices[1], vertices[2], hitNormal, hitDistance) && hitDistance < best)
+                {
+                    best = hitDistance;
+                    normal = hitNormal;
+                }
+            }
+        }
+        if (best < NoHit)
+        {
+            distance = best;
+            return true;
+        }
+        return false;
     }
 
     bool ModelKdTree::SplitNode(const VQ::Aabb& boundbox, const VQStd::vector<TriangleEntry>& indices, ESplitAxis splitAxis, float splitPos,
@@ -230,6 +307,12 @@ namespace VQ::RPI
 
     bool ModelKdTree::RayIntersection(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
     {
+        // The nodes and the spans were made from data that has since been replaced (and the spans may point into
+        // freed memory): the meshes are asked for what they hold now.
+        if (!DescribesCurrentData())
+        {
+            return RayIntersectionOverCurrentData(raySrc, rayDir, distance, normal);
+        }
         float best = NoHit;
         if (RayIntersectionRecursively(m_pRootNode.get(), raySrc, rayDir, best, normal))
         {

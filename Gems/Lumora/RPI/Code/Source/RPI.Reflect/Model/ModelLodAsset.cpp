@@ -167,10 +167,12 @@ namespace VQ::RPI
                 return false;
             }
             std::memcpy(buffer->m_buffer.data() + viewStart, data, byteCount);
+            ++buffer->m_dataRevision;
             return true;
         }
         buffer->m_buffer.resize(byteCount, 0);
         std::memcpy(buffer->m_buffer.data(), data, byteCount);
+        ++buffer->m_dataRevision;
         buffer->m_bufferDescriptor.m_byteCount = byteCount;
         buffer->m_bufferViewDescriptor.m_elementCount = elementCount;
         const_cast<BufferAssetView&>(view).m_bufferViewDescriptor.m_elementCount = elementCount;
