@@ -383,6 +383,23 @@ namespace RpiTest
         }
     }
 
+    // Meshes added to the LOD after the build move its mesh list: the tree must not reach the meshes through the
+    // pointers it took, and still meets what the LOD holds.
+    TEST_F(ModelKdTreeTest, RaysAfterMeshesWereAddedToTheLodMeetItsMeshes)
+    {
+        const ModelKdTree& tree = Build({ Strip(40) });
+        ModelLodAsset* lod = m_model->GetLodAssets()[0].Get();
+        const ModelLodAsset::Mesh mesh = lod->GetMeshes()[0];
+        for (int i = 0; i < 8; ++i)
+        {
+            lod->AddMesh(mesh);
+        }
+        float distance = -1.0f;
+        VQ::Vector3 normal;
+        EXPECT_TRUE(tree.RayIntersection(VQ::Vector3(10.2f, 0.2f, 10.0f), VQ::Vector3(0, 0, -20.0f), distance, normal));
+        EXPECT_FLOAT_EQ(distance, 0.5f);
+    }
+
     //! Random triangle soups, and rays aimed at random points of them, against every triangle tested in turn.
     class ModelKdTreeRandomTest : public ModelKdTreeTest
     {

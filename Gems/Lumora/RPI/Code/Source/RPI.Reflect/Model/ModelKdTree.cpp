@@ -77,8 +77,12 @@ namespace VQ::RPI
     ModelKdTree::ModelKdTree(ModelKdTree&& other) noexcept
         : m_pRootNode(std::move(other.m_pRootNode))
         , m_meshes(std::move(other.m_meshes))
+        , m_lod(other.m_lod)
+        , m_lodMeshes(other.m_lodMeshes)
     {
         other.m_meshes.clear();
+        other.m_lod = nullptr;
+        other.m_lodMeshes = {};
     }
 
     std::span<const float> ModelKdTree::GetPositionsBuffer(const ModelLodAsset::Mesh& mesh)
@@ -118,6 +122,8 @@ namespace VQ::RPI
             return;
         }
         const std::span<const ModelLodAsset::Mesh> meshes = lod->GetMeshes();
+        m_lod = lod;
+        m_lodMeshes = meshes;
         m_meshes.reserve(m_meshes.size() + meshes.size());
         for (std::size_t i = 0; i < meshes.size(); ++i)
         {
@@ -132,6 +138,8 @@ namespace VQ::RPI
             return false;
         }
         m_meshes.clear();
+        m_lod = nullptr;
+        m_lodMeshes = {};
         ConstructMeshList(model, VQ::Transform::CreateIdentity());
 
         VQ::Aabb entireBox = VQ::Aabb::CreateNull();
@@ -185,6 +193,10 @@ namespace VQ::RPI
 
     bool ModelKdTree::DescribesCurrentData() const
     {
+        if (m_lod && (m_lod->GetMeshes().data() != m_lodMeshes.data() || m_lod->GetMeshes().size() != m_lodMeshes.size()))
+        {
+            return false;
+        }
         for (const MeshData& mesh : m_meshes)
         {
             const std::span<const float> positions = CurrentPositions(*mesh.m_mesh);
@@ -202,14 +214,15 @@ namespace VQ::RPI
     {
         const VQ::Intersect::SegmentTriangleHitTester tester(raySrc, raySrc + rayDir);
         float best = NoHit;
-        for (const MeshData& mesh : m_meshes)
+        const std::span<const ModelLodAsset::Mesh> meshes = m_lod ? m_lod->GetMeshes() : std::span<const ModelLodAsset::Mesh>();
+        for (const ModelLodAsset::Mesh& mesh : meshes)
         {
-            const std::span<const float> positions = CurrentPositions(*mesh.m_mesh);
+            const std::span<const float> positions = CurrentPositions(mesh);
             if (positions.empty())
             {
                 continue;
             }
-            for (const TriangleIndices& triangle : GetIndexBuffer(*mesh.m_mesh))
+            for (const TriangleIndices& triangle : GetIndexBuffer(mesh))
             {
                 std::array<VQ::Vector3, 3> vertices;
                 VQ::Vector3 hitNormal;

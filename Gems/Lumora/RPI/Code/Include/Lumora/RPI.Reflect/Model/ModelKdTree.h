@@ -108,6 +108,10 @@ namespace VQ::RPI
 
         std::unique_ptr<ModelKdTreeNode> m_pRootNode;
         VQStd::vector<MeshData> m_meshes;
+        //! The LOD the meshes belong to and its mesh list as it was at the build: a list that has since grown may
+        //! have moved, and the mesh pointers with it.
+        const ModelLodAsset* m_lod = nullptr;
+        std::span<const ModelLodAsset::Mesh> m_lodMeshes;
     };
 
     class ModelKdTreeNode
