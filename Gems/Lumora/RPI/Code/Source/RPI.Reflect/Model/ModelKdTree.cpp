@@ -14,41 +14,34 @@ namespace VQ::RPI
         constexpr const char* Window = "ModelKdTree";
         constexpr float NoHit = std::numeric_limits<float>::max();
 
-        const BufferAssetView* PositionView(const ModelLodAsset::Mesh& mesh)
+        //! What a query needs to know of a mesh's data, found with one semantic lookup.
+        struct MeshState
         {
-            return mesh.GetSemanticBufferAssetView(VQ::Name("POSITION"));
-        }
+            //! The positions as GetPositionsBuffer finds them, without its warning.
+            std::span<const float> m_positions;
+            //! The sum of the position and index data revisions: both only grow, so it changes with either.
+            uint64_t m_revision = 0;
+        };
 
-        //! The mesh's positions as GetPositionsBuffer finds them, without its warning.
-        std::span<const float> CurrentPositions(const ModelLodAsset::Mesh& mesh)
+        MeshState CurrentState(const ModelLodAsset::Mesh& mesh)
         {
-            if (const BufferAssetView* view = PositionView(mesh))
-            {
-                const BufferAsset* buffer = view->GetBufferAsset().Get();
-                if (buffer && !buffer->GetBuffer().empty())
-                {
-                    return mesh.GetBufferTyped<float>(*view);
-                }
-            }
-            return {};
-        }
-
-        //! Both revisions only grow, so their sum changes whenever either data is replaced.
-        uint64_t DataRevision(const ModelLodAsset::Mesh& mesh)
-        {
-            uint64_t revision = 0;
+            MeshState state;
             if (const BufferAsset* indices = mesh.GetIndexBufferAssetView().GetBufferAsset().Get())
             {
-                revision += indices->GetDataRevision();
+                state.m_revision += indices->GetDataRevision();
             }
-            if (const BufferAssetView* view = PositionView(mesh))
+            if (const BufferAssetView* view = mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))
             {
-                if (const BufferAsset* positions = view->GetBufferAsset().Get())
+                if (const BufferAsset* buffer = view->GetBufferAsset().Get())
                 {
-                    revision += positions->GetDataRevision();
+                    state.m_revision += buffer->GetDataRevision();
+                    if (!buffer->GetBuffer().empty())
+                    {
+                        state.m_positions = mesh.GetBufferTyped<float>(*view);
+                    }
                 }
             }
-            return revision;
+            return state;
         }
 
         bool Vertices(std::span<const float> positions, const ModelKdTree::TriangleIndices& triangle, std::array<VQ::Vector3, 3>& vertices)
@@ -87,7 +80,7 @@ namespace VQ::RPI
 
     std::span<const float> ModelKdTree::GetPositionsBuffer(const ModelLodAsset::Mesh& mesh)
     {
-        const std::span<const float> positions = CurrentPositions(mesh);
+        const std::span<const float> positions = CurrentState(mesh).m_positions;
         VQ_Warning(Window, !positions.empty(), "Could not find position buffers in a mesh");
         return positions;
     }
@@ -127,7 +120,7 @@ namespace VQ::RPI
         m_meshes.reserve(m_meshes.size() + meshes.size());
         for (std::size_t i = 0; i < meshes.size(); ++i)
         {
-            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]), DataRevision(meshes[i]) });
+            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]), CurrentState(meshes[i]).m_revision });
         }
     }
 
@@ -199,9 +192,9 @@ namespace VQ::RPI
         }
         for (const MeshData& mesh : m_meshes)
         {
-            const std::span<const float> positions = CurrentPositions(*mesh.m_mesh);
-            if (DataRevision(*mesh.m_mesh) != mesh.m_dataRevision || positions.data() != mesh.m_vertexData.data() ||
-                positions.size() != mesh.m_vertexData.size())
+            const MeshState state = CurrentState(*mesh.m_mesh);
+            if (state.m_revision != mesh.m_dataRevision || state.m_positions.data() != mesh.m_vertexData.data() ||
+                state.m_positions.size() != mesh.m_vertexData.size())
             {
                 return false;
             }
@@ -217,7 +210,7 @@ namespace VQ::RPI
         const std::span<const ModelLodAsset::Mesh> meshes = m_lod ? m_lod->GetMeshes() : std::span<const ModelLodAsset::Mesh>();
         for (const ModelLodAsset::Mesh& mesh : meshes)
         {
-            const std::span<const float> positions = CurrentPositions(mesh);
+            const std::span<const float> positions = CurrentState(mesh).m_positions;
             if (positions.empty())
             {
                 continue;
