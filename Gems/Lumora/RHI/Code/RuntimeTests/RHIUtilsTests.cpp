@@ -186,6 +186,15 @@ namespace
         // The format is asked for twice: as itself, then as the last candidate.
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Failed to retrieve rhi system.", "Failed to retrieve device.", "Failed to retrieve device." }));
     }
+
+    // Passes are initialised by tools that start no back end; asking which back end runs must not end the process.
+    TEST(RHIUtilsWithoutSystem, WithoutABackEndNoneIsTakenForTheNullOne)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_FALSE(Factory::IsReady());
+        EXPECT_TRUE(IsNullRHI());
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+    }
 } // namespace
 
 namespace

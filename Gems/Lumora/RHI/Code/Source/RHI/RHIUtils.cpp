@@ -63,6 +63,13 @@ namespace VQ::RHI
 
     bool IsNullRHI()
     {
+        // Tools build passes without starting a back end. Without one nothing can be drawn or read back, which is
+        // what callers skip on the null back end too; reaching for the factory would dereference null.
+        if (!Factory::IsReady())
+        {
+            VQ_Assert(false, "RHI::Factory is not connected to a platform. Call IsReady() to get the status of the platform.");
+            return true;
+        }
         return Factory::Get().GetAPIUniqueIndex() == 0;
     }
 

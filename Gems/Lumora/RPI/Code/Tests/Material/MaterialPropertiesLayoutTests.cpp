@@ -102,3 +102,36 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    // A stored layout whose name map disagrees with its properties (an index past them, or the index of another
+    // property) is malformed: a name must find the property of that name or nothing, never an index without a
+    // property (flag sets and value lists are indexed by it) nor the slot of another one.
+    TEST_F(MaterialPropertiesLayoutTest, AStoredNameMapThatDisagreesWithThePropertiesFindsNothingWrong)
+    {
+        const auto layout = MakeThree();
+        auto& pairs = MaterialPropertiesLayoutTester::Indexes(*layout).m_reflectionMap;
+        for (auto& pair : pairs)
+        {
+            if (pair.m_name == VQ::Name("baseColor.factor"))
+            {
+                pair.m_index = MaterialPropertyIndex(600);
+            }
+            else if (pair.m_name == VQ::Name("baseColor.color"))
+            {
+                pair.m_index = MaterialPropertyIndex(2);
+            }
+        }
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream stream(&bytes);
+        ASSERT_TRUE(VQ::Utils::SaveObjectToStream(stream, VQ::DataStream::StreamXml, layout.get(),
+            VQ::VqTypeInfo<MaterialPropertiesLayout>::Uuid(), Context()));
+        stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+        VQStd::intrusive_ptr<MaterialPropertiesLayout> loaded(VQ::Utils::LoadObjectFromStream<MaterialPropertiesLayout>(stream, Context()));
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->FindPropertyIndex(VQ::Name("baseColor.factor")).IsNull());
+        EXPECT_TRUE(loaded->FindPropertyIndex(VQ::Name("baseColor.color")).IsNull());
+        EXPECT_EQ(loaded->FindPropertyIndex(VQ::Name("opacity.mode")).GetIndex(), 2u);
+    }
+} // namespace RpiTest

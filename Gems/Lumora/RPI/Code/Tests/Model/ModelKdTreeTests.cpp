@@ -350,6 +350,56 @@ namespace RpiTest
         EXPECT_FLOAT_EQ(distance, 0.5f);
     }
 
+    // The tree reads positions in place; a mesh whose data is replaced after the build (in place, or grown so the
+    // buffer moves) must be answered from the data it now holds, never from what the tree saw or from freed bytes.
+    TEST_F(ModelKdTreeTest, RaysAfterTheMeshDataChangedMeetTheDataItNowHolds)
+    {
+        struct Case
+        {
+            const char* m_what;
+            int m_extraTriangles;
+        };
+        const Case cases[] = { { "replaced in place", 0 }, { "grown", 40 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const ModelKdTree& tree = Build({ Strip(40) });
+            ASSERT_FALSE(tree.GetRoot()->IsLeaf());
+
+            // The same strip moved 100 along y; the index data still names its first 40 triangles.
+            std::vector<float> moved = Strip(40 + c.m_extraTriangles).m_positions;
+            for (std::size_t i = 1; i < moved.size(); i += 3)
+            {
+                moved[i] += 100.0f;
+            }
+            const ModelLodAsset::Mesh& mesh = m_model->GetLodAssets()[0]->GetMeshes()[0];
+            ASSERT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), moved.data(), static_cast<int>(moved.size())));
+
+            float distance = -1.0f;
+            VQ::Vector3 normal;
+            EXPECT_TRUE(tree.RayIntersection(VQ::Vector3(10.2f, 100.2f, 10.0f), VQ::Vector3(0, 0, -20.0f), distance, normal));
+            EXPECT_FLOAT_EQ(distance, 0.5f);
+            EXPECT_FALSE(tree.RayIntersection(VQ::Vector3(10.2f, 0.2f, 10.0f), VQ::Vector3(0, 0, -20.0f), distance, normal));
+        }
+    }
+
+    // Meshes added to the LOD after the build move its mesh list: the tree must not reach the meshes through the
+    // pointers it took, and still meets what the LOD holds.
+    TEST_F(ModelKdTreeTest, RaysAfterMeshesWereAddedToTheLodMeetItsMeshes)
+    {
+        const ModelKdTree& tree = Build({ Strip(40) });
+        ModelLodAsset* lod = m_model->GetLodAssets()[0].Get();
+        const ModelLodAsset::Mesh mesh = lod->GetMeshes()[0];
+        for (int i = 0; i < 8; ++i)
+        {
+            lod->AddMesh(mesh);
+        }
+        float distance = -1.0f;
+        VQ::Vector3 normal;
+        EXPECT_TRUE(tree.RayIntersection(VQ::Vector3(10.2f, 0.2f, 10.0f), VQ::Vector3(0, 0, -20.0f), distance, normal));
+        EXPECT_FLOAT_EQ(distance, 0.5f);
+    }
+
     //! Random triangle soups, and rays aimed at random points of them, against every triangle tested in turn.
     class ModelKdTreeRandomTest : public ModelKdTreeTest
     {

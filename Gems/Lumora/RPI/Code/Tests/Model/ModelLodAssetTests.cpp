@@ -1,7 +1,9 @@
 #include <Tests/RPI/ProductAssetFixture.h>
 
 #include <Lumora/RPI.Reflect/Buffer/BufferAssetCreator.h>
+#include <Lumora/RPI.Reflect/Model/ModelKdTree.h>
 #include <Lumora/RPI.Reflect/Model/ModelLodAssetCreator.h>
+#include <Tests/RPI/InMemoryBufferAsset.h>
 
 namespace RpiTest
 {
@@ -231,6 +233,49 @@ namespace RpiTest
             EXPECT_NE(copy.GetIndexBufferAssetView().GetBufferAsset().GetId(), source.GetIndexBufferAssetView().GetBufferAsset().GetId()) << mesh;
         }
         EXPECT_EQ(clone->GetIndexBufferAsset().GetId(), clone->GetMeshes()[0].GetIndexBufferAssetView().GetBufferAsset().GetId());
+    }
+
+    // Index data is given as 32-bit indices. On a mesh drawn with 16-bit ones it must read back as the indices given:
+    // a whole-buffer view takes the new width, and a view sharing its buffer, which cannot change width, refuses it.
+    TEST_F(ModelLodAssetTest, IndexDataReplacedOnASixteenBitViewReadsAsTheIndicesGiven)
+    {
+        const auto indicesOf = [](const ModelLodAsset::Mesh& mesh)
+        {
+            std::vector<uint32_t> flat;
+            for (const ModelKdTree::TriangleIndices& triangle : ModelKdTree::GetIndexBuffer(mesh))
+            {
+                flat.insert(flat.end(), std::begin(triangle.m_indices), std::end(triangle.m_indices));
+            }
+            return flat;
+        };
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0 }, 3);
+        const std::vector<uint16_t> shorts{ 0, 1, 2, 2, 1, 3, 0, 1, 2, 2, 1, 3 };
+        const Asset<BufferAsset> whole = MakeInputAssemblyBuffer(AssetId(m_guid, ++m_subId), shorts.data(), 12, sizeof(uint16_t));
+        const Asset<BufferAsset> shared = MakeInputAssemblyBuffer(AssetId(m_guid, ++m_subId), shorts.data(), 24, sizeof(uint16_t));
+        ASSERT_TRUE(whole.Get() && shared.Get());
+        VQ::RHI::BufferViewDescriptor firstHalf = shared->GetBufferViewDescriptor();
+        firstHalf.m_elementCount = 6;
+
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        AddTriangleMesh(creator, whole, positions, "whole");
+        creator.BeginMesh();
+        creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 0));
+        creator.SetMeshIndexBuffer(BufferAssetView(shared, firstHalf));
+        creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), WholeView(positions));
+        creator.EndMesh();
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+
+        const uint32_t replaced[6] = { 3, 2, 1, 0, 1, 3 };
+        EXPECT_TRUE(lod->GetMeshes()[0].UpdateIndexData(VQ::Name(), replaced, 6));
+        EXPECT_EQ(indicesOf(lod->GetMeshes()[0]), std::vector<uint32_t>(std::begin(replaced), std::end(replaced)));
+
+        m_trace.Clear();
+        // Three 32-bit indices fill the view's twelve bytes, but read as six 16-bit ones they name other vertices.
+        EXPECT_FALSE(lod->GetMeshes()[1].UpdateIndexData(VQ::Name(), replaced, 3));
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(indicesOf(lod->GetMeshes()[1]), (std::vector<uint32_t>{ 0, 1, 2, 2, 1, 3 }));
     }
 
     TEST_F(ModelLodAssetTest, UpdatesRecordElementCountsAndTypedViewsStayInsideTheirBuffer)

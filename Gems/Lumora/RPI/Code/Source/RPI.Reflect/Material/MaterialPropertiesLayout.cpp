@@ -22,7 +22,11 @@ namespace VQ::RPI
 
     MaterialPropertyIndex MaterialPropertiesLayout::FindPropertyIndex(const VQ::Name& propertyId) const
     {
-        return m_materialPropertyIndexes.Find(propertyId);
+        const MaterialPropertyIndex index = m_materialPropertyIndexes.Find(propertyId);
+        // The map and the properties are stored apart: a malformed product may send a name past the properties,
+        // which flag sets and value lists indexed by it cannot hold, or to another property's slot.
+        const MaterialPropertyDescriptor* descriptor = GetPropertyDescriptor(index);
+        return descriptor && descriptor->GetName() == propertyId ? index : MaterialPropertyIndex();
     }
 
     const MaterialPropertyDescriptor* MaterialPropertiesLayout::GetPropertyDescriptor(MaterialPropertyIndex index) const

@@ -13,6 +13,55 @@ namespace VQ::RPI
     {
         constexpr const char* Window = "ModelKdTree";
         constexpr float NoHit = std::numeric_limits<float>::max();
+
+        //! What a query needs to know of a mesh's data, found with one semantic lookup.
+        struct MeshState
+        {
+            //! The positions as GetPositionsBuffer finds them, without its warning.
+            std::span<const float> m_positions;
+            //! The sum of the position and index data revisions: both only grow, so it changes with either.
+            uint64_t m_revision = 0;
+        };
+
+        MeshState CurrentState(const ModelLodAsset::Mesh& mesh)
+        {
+            MeshState state;
+            if (const BufferAsset* indices = mesh.GetIndexBufferAssetView().GetBufferAsset().Get())
+            {
+                state.m_revision += indices->GetDataRevision();
+            }
+            if (const BufferAssetView* view = mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))
+            {
+                if (const BufferAsset* buffer = view->GetBufferAsset().Get())
+                {
+                    state.m_revision += buffer->GetDataRevision();
+                    if (!buffer->GetBuffer().empty())
+                    {
+                        state.m_positions = mesh.GetBufferTyped<float>(*view);
+                    }
+                }
+            }
+            return state;
+        }
+
+        bool Vertices(std::span<const float> positions, const ModelKdTree::TriangleIndices& triangle, std::array<VQ::Vector3, 3>& vertices)
+        {
+            if (positions.empty())
+            {
+                return false;
+            }
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                const uint64_t base = 3ull * triangle.m_indices[corner];
+                // An index past the mesh's vertices is a malformed product: the triangle takes no part.
+                if (base + 2 >= positions.size())
+                {
+                    return false;
+                }
+                vertices[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
+            }
+            return true;
+        }
     } // namespace
 
     ModelKdTree::ModelKdTree() = default;
@@ -21,26 +70,19 @@ namespace VQ::RPI
     ModelKdTree::ModelKdTree(ModelKdTree&& other) noexcept
         : m_pRootNode(std::move(other.m_pRootNode))
         , m_meshes(std::move(other.m_meshes))
+        , m_lod(other.m_lod)
+        , m_lodMeshes(other.m_lodMeshes)
     {
         other.m_meshes.clear();
+        other.m_lod = nullptr;
+        other.m_lodMeshes = {};
     }
 
     std::span<const float> ModelKdTree::GetPositionsBuffer(const ModelLodAsset::Mesh& mesh)
     {
-        if (const BufferAssetView* view = mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")))
-        {
-            const BufferAsset* buffer = view->GetBufferAsset().Get();
-            if (buffer && !buffer->GetBuffer().empty())
-            {
-                const std::span<const float> positions = mesh.GetBufferTyped<float>(*view);
-                if (!positions.empty())
-                {
-                    return positions;
-                }
-            }
-        }
-        VQ_Warning(Window, false, "Could not find position buffers in a mesh");
-        return {};
+        const std::span<const float> positions = CurrentState(mesh).m_positions;
+        VQ_Warning(Window, !positions.empty(), "Could not find position buffers in a mesh");
+        return positions;
     }
 
     VQStd::vector<ModelKdTree::TriangleIndices> ModelKdTree::GetIndexBuffer(const ModelLodAsset::Mesh& mesh)
@@ -73,10 +115,12 @@ namespace VQ::RPI
             return;
         }
         const std::span<const ModelLodAsset::Mesh> meshes = lod->GetMeshes();
+        m_lod = lod;
+        m_lodMeshes = meshes;
         m_meshes.reserve(m_meshes.size() + meshes.size());
         for (std::size_t i = 0; i < meshes.size(); ++i)
         {
-            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]) });
+            m_meshes.push_back(MeshData{ &meshes[i], GetPositionsBuffer(meshes[i]), CurrentState(meshes[i]).m_revision });
         }
     }
 
@@ -87,6 +131,8 @@ namespace VQ::RPI
             return false;
         }
         m_meshes.clear();
+        m_lod = nullptr;
+        m_lodMeshes = {};
         ConstructMeshList(model, VQ::Transform::CreateIdentity());
 
         VQ::Aabb entireBox = VQ::Aabb::CreateNull();
@@ -135,22 +181,59 @@ namespace VQ::RPI
 
     bool ModelKdTree::TriangleVertices(const TriangleEntry& entry, std::array<VQ::Vector3, 3>& vertices) const
     {
-        const std::span<const float> positions = m_meshes[entry.first].m_vertexData;
-        if (positions.empty())
+        return Vertices(m_meshes[entry.first].m_vertexData, entry.second, vertices);
+    }
+
+    bool ModelKdTree::DescribesCurrentData() const
+    {
+        if (m_lod && (m_lod->GetMeshes().data() != m_lodMeshes.data() || m_lod->GetMeshes().size() != m_lodMeshes.size()))
         {
             return false;
         }
-        for (int corner = 0; corner < 3; ++corner)
+        for (const MeshData& mesh : m_meshes)
         {
-            const uint64_t base = 3ull * entry.second.m_indices[corner];
-            // An index past the mesh's vertices is a malformed product: the triangle takes no part.
-            if (base + 2 >= positions.size())
+            const MeshState state = CurrentState(*mesh.m_mesh);
+            if (state.m_revision != mesh.m_dataRevision || state.m_positions.data() != mesh.m_vertexData.data() ||
+                state.m_positions.size() != mesh.m_vertexData.size())
             {
                 return false;
             }
-            vertices[corner] = VQ::Vector3(positions[base], positions[base + 1], positions[base + 2]);
         }
         return true;
+    }
+
+    bool ModelKdTree::RayIntersectionOverCurrentData(
+        const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
+    {
+        const VQ::Intersect::SegmentTriangleHitTester tester(raySrc, raySrc + rayDir);
+        float best = NoHit;
+        const std::span<const ModelLodAsset::Mesh> meshes = m_lod ? m_lod->GetMeshes() : std::span<const ModelLodAsset::Mesh>();
+        for (const ModelLodAsset::Mesh& mesh : meshes)
+        {
+            const std::span<const float> positions = CurrentState(mesh).m_positions;
+            if (positions.empty())
+            {
+                continue;
+            }
+            for (const TriangleIndices& triangle : GetIndexBuffer(mesh))
+            {
+                std::array<VQ::Vector3, 3> vertices;
+                VQ::Vector3 hitNormal;
+                float hitDistance = 0.0f;
+                if (Vertices(positions, triangle, vertices) &&
+                    tester.Intersect<true>(vertices[0], vertices[1], vertices[2], hitNormal, hitDistance) && hitDistance < best)
+                {
+                    best = hitDistance;
+                    normal = hitNormal;
+                }
+            }
+        }
+        if (best < NoHit)
+        {
+            distance = best;
+            return true;
+        }
+        return false;
     }
 
     bool ModelKdTree::SplitNode(const VQ::Aabb& boundbox, const VQStd::vector<TriangleEntry>& indices, ESplitAxis splitAxis, float splitPos,
@@ -230,6 +313,12 @@ namespace VQ::RPI
 
     bool ModelKdTree::RayIntersection(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const
     {
+        // The nodes and the spans were made from data that has since been replaced (and the spans may point into
+        // freed memory): the meshes are asked for what they hold now.
+        if (!DescribesCurrentData())
+        {
+            return RayIntersectionOverCurrentData(raySrc, rayDir, distance, normal);
+        }
         float best = NoHit;
         if (RayIntersectionRecursively(m_pRootNode.get(), raySrc, rayDir, best, normal))
         {

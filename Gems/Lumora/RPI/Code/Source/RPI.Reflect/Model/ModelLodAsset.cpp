@@ -144,7 +144,8 @@ namespace VQ::RPI
         return bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(byteLength - byteLength % elementSize));
     }
 
-    bool ModelLodAsset::ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount)
+    bool ModelLodAsset::ReplaceViewData(
+        const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize)
     {
         BufferAsset* buffer = view.GetBufferAsset().Get();
         if (!buffer || !data || count < 0)
@@ -166,14 +167,27 @@ namespace VQ::RPI
                     static_cast<unsigned int>(descriptor.m_elementCount), static_cast<unsigned int>(descriptor.m_elementOffset));
                 return false;
             }
+            // Nor can it change its width: 32-bit indices in a 16-bit view would be read as other indices.
+            if (descriptor.m_elementSize != elementSize)
+            {
+                VQ_Error("ModelLodAsset", false,
+                    "Cannot write elements of %u bytes into a view of %u-byte elements: its buffer holds other views' data too.",
+                    static_cast<unsigned int>(elementSize), static_cast<unsigned int>(descriptor.m_elementSize));
+                return false;
+            }
             std::memcpy(buffer->m_buffer.data() + viewStart, data, byteCount);
+            ++buffer->m_dataRevision;
             return true;
         }
         buffer->m_buffer.resize(byteCount, 0);
         std::memcpy(buffer->m_buffer.data(), data, byteCount);
+        ++buffer->m_dataRevision;
         buffer->m_bufferDescriptor.m_byteCount = byteCount;
         buffer->m_bufferViewDescriptor.m_elementCount = elementCount;
-        const_cast<BufferAssetView&>(view).m_bufferViewDescriptor.m_elementCount = elementCount;
+        buffer->m_bufferViewDescriptor.m_elementSize = elementSize;
+        RHI::BufferViewDescriptor& viewDescriptor = const_cast<BufferAssetView&>(view).m_bufferViewDescriptor;
+        viewDescriptor.m_elementCount = elementCount;
+        viewDescriptor.m_elementSize = elementSize;
         return true;
     }
 
@@ -185,12 +199,12 @@ namespace VQ::RPI
             return true;
         }
         const int divisor = semantic == VQ::Name("TANGENT") ? 4 : 3;
-        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / divisor));
+        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / divisor), static_cast<uint32_t>(divisor) * 4u);
     }
 
     bool ModelLodAsset::Mesh::UpdateIndexData(const VQ::Name&, const uint32_t* data, int count) const
     {
-        return ReplaceViewData(m_indexBufferAssetView, data, count, static_cast<uint32_t>(count));
+        return ReplaceViewData(m_indexBufferAssetView, data, count, static_cast<uint32_t>(count), sizeof(uint32_t));
     }
 
     bool ModelLodAsset::Mesh::UpdateUvData(const VQ::Name& semantic, const float* data, int count) const
@@ -200,7 +214,7 @@ namespace VQ::RPI
         {
             return true;
         }
-        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / 2));
+        return ReplaceViewData(*view, data, count, static_cast<uint32_t>(count / 2), 2u * sizeof(float));
     }
 
     void ModelLodAsset::Mesh::LoadBufferAssets()

@@ -71,6 +71,9 @@ namespace VQ::RPI
         const RHI::BufferViewDescriptor& GetBufferViewDescriptor() const { return m_bufferViewDescriptor; }
         const Data::Asset<ResourcePoolAsset>& GetPoolAsset() const { return m_poolAsset; }
         CommonBufferPoolType GetCommonPoolType() const { return m_poolType; }
+        //! Counts the times the bytes were replaced after creation: readers that keep views into them (the model
+        //! kd-tree) tell from it that what they indexed is gone.
+        uint64_t GetDataRevision() const { return m_dataRevision; }
 
         void SetReady() { ExchangeStatus(Data::AssetStatus::Ready); }
 
@@ -83,5 +86,6 @@ namespace VQ::RPI
         RHI::BufferViewDescriptor m_bufferViewDescriptor;
         Data::Asset<ResourcePoolAsset> m_poolAsset{ Data::AssetLoadBehavior::PreLoad };
         CommonBufferPoolType m_poolType = CommonBufferPoolType::Invalid;
+        uint64_t m_dataRevision = 0;
     };
 } // namespace VQ::RPI

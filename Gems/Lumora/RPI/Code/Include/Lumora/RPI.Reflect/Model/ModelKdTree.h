@@ -5,7 +5,8 @@
 // sides; nodes of at most MaxTrianglesPerLeaf triangles are leaves. The tree
 // keeps pointers into the LOD's meshes and spans over its buffer data, so
 // they must stay loaded while it is queried. Built once, then read-only: any
-// number of threads may query it.
+// number of threads may query it. Mesh data replaced after the build is
+// answered by testing every triangle the meshes then hold.
 
 #include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
 
@@ -45,6 +46,8 @@ namespace VQ::RPI
             const ModelLodAsset::Mesh* m_mesh = nullptr;
             //! Three floats per vertex; empty when the mesh has no usable position stream.
             std::span<const float> m_vertexData;
+            //! The revisions of the mesh's position and index data the tree was built on.
+            uint64_t m_dataRevision = 0;
         };
 
         struct TriangleIndices
@@ -98,9 +101,17 @@ namespace VQ::RPI
             const ModelKdTreeNode* pNode, const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, VQStd::vector<VQ::Aabb>& outBoxes) const;
         //! The three vertices of the triangle, false when the mesh has no positions or an index leaves them.
         bool TriangleVertices(const TriangleEntry& entry, std::array<VQ::Vector3, 3>& vertices) const;
+        //! Whether every mesh still holds the data the tree was built on.
+        bool DescribesCurrentData() const;
+        //! The nearest hit among all triangles the meshes hold now, for a tree whose data was replaced.
+        bool RayIntersectionOverCurrentData(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const;
 
         std::unique_ptr<ModelKdTreeNode> m_pRootNode;
         VQStd::vector<MeshData> m_meshes;
+        //! The LOD the meshes belong to and its mesh list as it was at the build: a list that has since grown may
+        //! have moved, and the mesh pointers with it.
+        const ModelLodAsset* m_lod = nullptr;
+        std::span<const ModelLodAsset::Mesh> m_lodMeshes;
     };
 
     class ModelKdTreeNode

@@ -115,7 +115,8 @@ namespace VQ::RPI
 
     private:
         //! Resizes the view's loaded buffer to the data and records the new element count in the view and the buffer.
-        static bool ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount);
+        //! elementSize is the bytes of one element of the new data: the view is made to read them as such.
+        static bool ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount, uint32_t elementSize);
 
         VQStd::vector<Mesh> m_meshes;
         VQ::Aabb m_aabb = VQ::Aabb::CreateNull();
