@@ -419,6 +419,52 @@ namespace
         }
     }
 
+    TEST_F(EventSchedulerFixture, ATickRunFromACallbackNeverRecyclesTheRunningHandleTwice)
+    {
+        // A callback that schedules its own event again and then ticks the scheduler itself lets
+        // the inner tick run and recycle the very handle the outer tick is still running; the
+        // callback may even hand that handle to another event before it returns.
+        for (const bool handOutAgain : { false, true })
+        {
+            SCOPED_TRACE(handOutAgain ? "handle handed out again" : "handle left free");
+            m_runs.clear();
+            auto bystander = MakeEvent("bystander");
+            bool nested = false;
+            ScheduledEvent reentrant(
+                [&] {
+                    m_runs.push_back("reentrant");
+                    if (nested)
+                    {
+                        return;
+                    }
+                    nested = true;
+                    m_scheduler->AddEvent(&reentrant, TimeMs{ 0 });
+                    Tick();
+                    if (handOutAgain)
+                    {
+                        bystander->Enqueue(TimeMs{ 5 });
+                        bystander->RemoveFromQueue();
+                    }
+                },
+                VQ::Name("reentrant"));
+            SetNowMs(0);
+            reentrant.Enqueue(TimeMs{ 5 });
+            TickAt(10);
+            EXPECT_EQ(m_runs, (std::vector<std::string>{ "reentrant", "reentrant" }));
+
+            // Two events scheduled afterwards must get two handles of their own and both run.
+            m_runs.clear();
+            auto first = MakeEvent("first");
+            auto second = MakeEvent("second");
+            first->Enqueue(TimeMs{ 5 });
+            second->Enqueue(TimeMs{ 6 });
+            TickAt(20);
+            EXPECT_EQ(m_runs, (std::vector<std::string>{ "first", "second" }));
+            EXPECT_EQ(m_scheduler->GetFreeHandleCount(), m_scheduler->GetHandleCount()) << "a handle sits twice on the free list";
+            EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
+        }
+    }
+
     TEST_F(EventSchedulerFixture, HandlesOfForeignOrMissingEventsDoNotRunThem)
     {
         auto event = MakeEvent("foreign");

@@ -175,7 +175,10 @@ namespace VQ
                 // The callback deactivated the scheduler: what was due is dropped with the pools.
                 return;
             }
-            if (!requeued)
+            // A tick run from the callback may have recycled this handle already, and
+            // the callback may have handed it out again: only a handle that is still
+            // this tick's, neither free nor back in a heap, is recycled here.
+            if (!requeued && !handle->m_free && !handle->m_queued)
             {
                 if (handle->m_ownsScheduledEvent && handle->m_event)
                 {
@@ -264,6 +267,7 @@ namespace VQ
         {
             ScheduledEventHandle* handle = m_freeHandles.back();
             m_freeHandles.pop_back();
+            handle->m_free = false;
             return handle;
         }
         return &m_handles.emplace_back(TimeMs{ 0 }, TimeMs{ 0 }, nullptr, false);
@@ -271,8 +275,9 @@ namespace VQ
 
     void EventSchedulerSystemComponent::FreeHandle(ScheduledEventHandle* handle)
     {
-        if (handle)
+        if (handle && !handle->m_free)
         {
+            handle->m_free = true;
             handle->m_event = nullptr;
             handle->m_ownsScheduledEvent = false;
             handle->m_queued = false;
