@@ -85,10 +85,21 @@ namespace
         }
         EXPECT_NEAR(moved.GetPointDist(t.TransformPoint(Vector3(0.0f, 1.0f, 4.0f) + normal * 2.0f)), 2.0f, 1e-5f);
 
-        // With scale s the normal comes out scaled and d is not rescaled.
+        // With scale s the normal comes out scaled by s, and the plane still holds the
+        // transformed points: z = 5 scaled by 2 and raised by 1 is z = 11.
         const Transform scaled(Vector3(0.0f, 0.0f, 1.0f), Quaternion::CreateIdentity(), 2.0f);
         Plane applied = ZAtFive;
         applied.ApplyTransform(scaled);
-        EXPECT_EQ(applied.GetPlaneEquationCoefficients(), Vector4(0.0f, 0.0f, 2.0f, -7.0f));
+        EXPECT_EQ(applied.GetPlaneEquationCoefficients(), Vector4(0.0f, 0.0f, 2.0f, -22.0f));
+
+        const Transform scaledAndTurned(Vector3(1.0f, -2.0f, 3.0f), Quaternion::CreateRotationY(0.4f), 3.0f);
+        const Plane movedScaled = plane.GetTransform(scaledAndTurned);
+        EXPECT_TRUE(movedScaled.GetNormal().IsClose(scaledAndTurned.TransformVector(normal), 1e-5f));
+        for (const Vector3& p : onPlane)
+        {
+            EXPECT_NEAR(movedScaled.GetPointDist(scaledAndTurned.TransformPoint(p)), 0.0f, 1e-4f);
+        }
+        // Distances grow with the scale, once for the normal's length and once for the space.
+        EXPECT_NEAR(movedScaled.GetPointDist(scaledAndTurned.TransformPoint(Vector3(0.0f, 1.0f, 4.0f) + normal * 2.0f)), 18.0f, 1e-4f);
     }
 } // namespace

@@ -44,7 +44,10 @@ namespace VQ
     {
         const Vector3 normal = GetNormal();
         const Vector3& translation = transform.GetTranslation();
-        const float distance = GetDistance() - (normal.GetX() * transform.GetBasisX().Dot(translation) +
+        // The normal comes out scaled by s, and the points by s as well: d must grow by s twice
+        // for the transformed points to stay on the plane.
+        const float scale = transform.GetUniformScale();
+        const float distance = scale * scale * GetDistance() - (normal.GetX() * transform.GetBasisX().Dot(translation) +
                                                 normal.GetY() * transform.GetBasisY().Dot(translation) +
                                                 normal.GetZ() * transform.GetBasisZ().Dot(translation));
         return CreateFromNormalAndDistance(transform.TransformVector(normal), distance);
