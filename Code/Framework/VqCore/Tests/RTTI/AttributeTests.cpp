@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,6 +51,46 @@ namespace
         EXPECT_EQ(*static_cast<int*>(attribute->GetContextData()), 4);
         delete attribute;
         EXPECT_EQ(g_deleterCalls, 1);
+    }
+
+    //! A deleter whose data's release detaches that data from the attribute holding it, as the
+    //! owner of a behavior method may do when the method goes.
+    VQ::Attribute* g_detachingFrom = nullptr;
+    std::vector<int> g_released;
+    void DetachingDeleter(void* data)
+    {
+        g_released.push_back(*static_cast<int*>(data));
+        if (g_detachingFrom && g_detachingFrom->GetContextData() == data)
+        {
+            g_detachingFrom->SetContextData(nullptr, nullptr);
+        }
+        delete static_cast<int*>(data);
+    }
+
+    TEST(AttributeTest, ADeleterThatDetachesItsDataReleasesItOnce)
+    {
+        for (const bool byDestruction : { false, true })
+        {
+            SCOPED_TRACE(byDestruction ? "attribute destroyed" : "data replaced");
+            g_released.clear();
+            VQ::Attribute* attribute = VQ::Internal::CreateAttribute(3);
+            attribute->SetContextData(new int(1), &DetachingDeleter);
+            g_detachingFrom = attribute;
+            if (byDestruction)
+            {
+                delete attribute;
+                EXPECT_EQ(g_released, (std::vector<int>{ 1 }));
+            }
+            else
+            {
+                attribute->SetContextData(new int(2), &DetachingDeleter);
+                EXPECT_EQ(g_released, (std::vector<int>{ 1 }));
+                g_detachingFrom = nullptr;
+                delete attribute;
+                EXPECT_EQ(g_released, (std::vector<int>{ 1, 2 }));
+            }
+            g_detachingFrom = nullptr;
+        }
     }
 
     TEST(AttributeTest, CreateAttributePicksTheKindByValue)
