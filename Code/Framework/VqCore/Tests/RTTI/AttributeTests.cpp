@@ -1,4 +1,5 @@
 #include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeReader.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,33 @@ namespace
             }
             g_detachingFrom = nullptr;
         }
+    }
+
+    TEST(AttributeTest, AMemberIsNeverReadOrCalledWithoutAnInstance)
+    {
+        // Class attributes are read without an instance; a member-data or member-function
+        // attribute then has nothing to read from or call on.
+        VQ::AttributeUniquePtr member(VQ::Internal::CreateAttribute(&Owner::m_value));
+        VQ::AttributeUniquePtr method(VQ::Internal::CreateAttribute(&Owner::Scaled));
+        int value = 42;
+        EXPECT_FALSE(VQ::ReadAttributeValue(member.get(), nullptr, value));
+        EXPECT_EQ(value, 42);
+        int result = 42;
+        EXPECT_FALSE((VQ::InvokeAttribute<int, int>(method.get(), nullptr, result, 3)));
+        EXPECT_EQ(result, 42);
+
+        Owner owner;
+        EXPECT_TRUE(VQ::ReadAttributeValue(member.get(), &owner, value));
+        EXPECT_EQ(value, 7);
+        EXPECT_TRUE((VQ::InvokeAttribute<int, int>(method.get(), &owner, result, 3)));
+        EXPECT_EQ(result, 21);
+        // Free functions and plain values need no instance.
+        VQ::AttributeUniquePtr function(VQ::Internal::CreateAttribute(&Twice));
+        EXPECT_TRUE((VQ::InvokeAttribute<int, int>(function.get(), nullptr, result, 4)));
+        EXPECT_EQ(result, 8);
+        VQ::AttributeUniquePtr data(VQ::Internal::CreateAttribute(5));
+        EXPECT_TRUE(VQ::ReadAttributeValue(data.get(), nullptr, value));
+        EXPECT_EQ(value, 5);
     }
 
     TEST(AttributeTest, CreateAttributePicksTheKindByValue)
