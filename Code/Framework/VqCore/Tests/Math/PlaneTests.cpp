@@ -70,6 +70,31 @@ namespace
         EXPECT_FALSE(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f).CastRay(Vector3::CreateZero(), Vector3(0.0f, 0.0f, 1.0f), t));
     }
 
+    TEST(Plane, CastsWithoutAFiniteAnswerReportNoHit)
+    {
+        // A NaN in the ray or the segment gives no distance at all; it must not pass for a hit.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Vector3 up(0.0f, 0.0f, 1.0f);
+        struct Case
+        {
+            Vector3 start;
+            Vector3 along; // the ray's direction, and the segment's end minus its start
+        };
+        const Case cases[] = {
+            { Vector3::CreateZero(), Vector3(0.0f, 0.0f, nan) },
+            { Vector3(0.0f, 0.0f, nan), up },
+            { Vector3::CreateZero(), Vector3(nan, 0.0f, 1.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            float t = 42.0f;
+            EXPECT_FALSE(ZAtFive.CastRay(c.start, c.along, t));
+            EXPECT_EQ(t, 42.0f);
+            EXPECT_FALSE(ZAtFive.IntersectSegment(c.start, c.start + c.along, t));
+            EXPECT_EQ(t, 42.0f);
+        }
+    }
+
     TEST(Plane, TransformKeepsTransformedPointsOnThePlane)
     {
         const Transform t(Vector3(1.0f, -2.0f, 3.0f), Quaternion::CreateRotationX(0.6f) * Quaternion::CreateRotationZ(-0.3f), 1.0f);

@@ -60,7 +60,13 @@ namespace VQ
         {
             return false;
         }
-        hitDistance = -GetPointDist(start) / s;
+        // A NaN in the ray gives no distance; it must not be told as a hit.
+        const float distance = -GetPointDist(start) / s;
+        if (!std::isfinite(distance))
+        {
+            return false;
+        }
+        hitDistance = distance;
         return true;
     }
 
@@ -71,7 +77,12 @@ namespace VQ
         {
             return false;
         }
-        hitFraction = -GetPointDist(start) / s;
+        const float fraction = -GetPointDist(start) / s;
+        if (!std::isfinite(fraction))
+        {
+            return false;
+        }
+        hitFraction = fraction;
         return hitFraction >= 0.0f && hitFraction <= 1.0f;
     }
 } // namespace VQ
