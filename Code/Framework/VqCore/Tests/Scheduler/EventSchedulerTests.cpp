@@ -328,6 +328,21 @@ namespace
         EXPECT_EQ(m_runs, (std::vector<std::string>{ "one", "two", "three", "late" }));
     }
 
+    TEST_F(EventSchedulerFixture, ABudgetBelowOneNeverStallsTheQueue)
+    {
+        // Typed at the console, a negative budget would otherwise be spent before the first event of
+        // every tick: nothing would run again, and every tick would warn.
+        ASSERT_TRUE(m_console->PerformCommand("bg_maxScheduledEventProcessTimeMs -1").IsSuccess());
+        m_logged.clear();
+        auto first = MakeEvent("first");
+        auto second = MakeEvent("second");
+        first->Enqueue(TimeMs{ 5 });
+        second->Enqueue(TimeMs{ 6 });
+        TickAt(10);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "first", "second" }));
+        EXPECT_TRUE(m_logged.empty());
+    }
+
     TEST_F(EventSchedulerFixture, DeactivateDropsEverythingAndDetachesCallerEvents)
     {
         auto event = MakeEvent("dropped");

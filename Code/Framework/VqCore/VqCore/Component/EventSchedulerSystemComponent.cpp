@@ -147,12 +147,14 @@ namespace VQ
         bool outOfBudget = false;
         while (!m_pendingQueue.empty())
         {
-            if (budget != 0)
+            // Only a positive budget limits: 0 means unlimited, and a negative one (the console takes
+            // any number) would be spent before the first event of every tick and stall the queue.
+            if (budget > 0)
             {
                 const s64 now = static_cast<s64>(Internal::SchedulerNowMs());
                 budget = static_cast<s64>(bg_maxScheduledEventProcessTimeMs.Get());
                 // A budget switched to 0 meanwhile means unlimited, as it does at the start.
-                if (budget != 0 && now - start > budget)
+                if (budget > 0 && now - start > budget)
                 {
                     outOfBudget = true;
                     break;
