@@ -146,8 +146,12 @@ namespace
             ASSERT_EQ(m_runs.size(), 1u);
             EXPECT_TRUE(event->IsScheduled());
             EXPECT_EQ(static_cast<VQ::s64>(event->GetIntervalMs()), 100);
+            // What is left is the time to the next due point, not the interval.
+            EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), c.m_nextDue - c.m_firedAt) << c.m_firedAt;
             if (c.m_nextDue > c.m_firedAt)
             {
+                SetNowMs(c.m_nextDue - 20);
+                EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 20) << c.m_firedAt;
                 TickAt(c.m_nextDue - 1);
                 EXPECT_EQ(m_runs.size(), 1u) << c.m_firedAt;
             }
