@@ -30,6 +30,11 @@ namespace
         EXPECT_EQ(plane.GetPlaneEquationCoefficients(), Plane::CreateFromNormalAndDistance(Vector3(1.0f, 0.0f, 0.0f), 3.0f).GetPlaneEquationCoefficients());
 
         EXPECT_EQ(ZAtFive.GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 0.0f));
+        // The same plane with a longer normal: the component along the normal still goes, no more.
+        EXPECT_EQ(Plane::CreateFromCoefficients(0.0f, 0.0f, 2.0f, -10.0f).GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 0.0f));
+        EXPECT_TRUE(Plane::CreateFromCoefficients(3.0f, 0.0f, 4.0f, 1.0f).GetProjected(Vector3(3.0f, 1.0f, 4.0f)).IsClose(Vector3(0.0f, 1.0f, 0.0f), 1e-6f));
+        // A zero normal has no direction to remove.
+        EXPECT_EQ(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f).GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 3.0f));
         EXPECT_TRUE(ZAtFive.IsFinite());
         EXPECT_FALSE(Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, std::numeric_limits<float>::infinity()).IsFinite());
     }

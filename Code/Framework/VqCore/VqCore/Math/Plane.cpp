@@ -36,8 +36,15 @@ namespace VQ
 
     Vector3 Plane::GetProjected(const Vector3& v) const
     {
+        // The normal need not have unit length: the part of v along it is (n.v / n.n) n. A zero normal
+        // has no direction to remove.
         const Vector3 normal = GetNormal();
-        return v - normal * normal.Dot(v);
+        const float lengthSq = normal.GetLengthSq();
+        if (lengthSq == 0.0f)
+        {
+            return v;
+        }
+        return v - normal * (normal.Dot(v) / lengthSq);
     }
 
     Plane Plane::GetTransform(const Transform& transform) const
