@@ -39,11 +39,13 @@ namespace
             VQ::LoggerSystemComponent second;
             EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
         }
-        ASSERT_EQ(m_trace.Asserts().size(), 3u);
-        EXPECT_EQ(m_trace.Asserts()[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
-        EXPECT_EQ(m_trace.Asserts()[1], "Bus already connected to!");
-        EXPECT_EQ(m_trace.Asserts()[2].rfind("Interface 'ILogger' is not the same instance that was registered!", 0), 0u);
+        // The refused logger neither takes the bus from the registered one nor withdraws a registration it never had.
         EXPECT_EQ(VQ::ILogger::Find(), m_logger.get());
+        level = VQ::LogLevel::Trace;
+        VQ::ILoggerRequestBus::BroadcastResult(level, &VQ::ILogger::GetLogLevel);
+        EXPECT_EQ(level, VQ::LogLevel::Notice) << "the registered logger lost the bus";
+        ASSERT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_EQ(m_trace.Asserts()[0].rfind("Interface 'ILogger' already registered! [Found: ", 0), 0u);
     }
 
     TEST_F(LoggerTest, LevelsChooseTheTraceReport)

@@ -487,6 +487,27 @@ namespace
         VqTest::RunCallbackMatrix(calls);
     }
 
+    TEST_F(PerformanceCollectorTest, AnOutputFileThatCannotBeOpenedIsReportedAndNeverAnnouncedAsReady)
+    {
+        const std::string missingFolder = m_folder.Path() + "/no such folder";
+        m_registry.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", missingFolder.c_str());
+        auto collector = MakeCollector();
+        collector->UpdateNumberOfCaptureBatches(1);
+        const std::string path = collector->GetOutputFilePath().c_str();
+        ASSERT_EQ(path.rfind(missingFolder + "/", 0), 0u) << path;
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            collector->FrameTick();
+        }
+        EXPECT_EQ(m_callbacks, (std::vector<VQ::u32>{ 0 }));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PerformanceCollector: Cannot open the performance data output file <" + path + ">" }));
+        for (const std::string& line : m_trace.Printfs())
+        {
+            EXPECT_EQ(line.find("is ready"), std::string::npos) << line;
+        }
+    }
+
     TEST(PerformanceCollectorWithoutSettings, KeepsTheOutputInMemory)
     {
         VqTest::RecordingTrace trace;

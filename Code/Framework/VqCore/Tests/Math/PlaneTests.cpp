@@ -30,6 +30,11 @@ namespace
         EXPECT_EQ(plane.GetPlaneEquationCoefficients(), Plane::CreateFromNormalAndDistance(Vector3(1.0f, 0.0f, 0.0f), 3.0f).GetPlaneEquationCoefficients());
 
         EXPECT_EQ(ZAtFive.GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 0.0f));
+        // The same plane with a longer normal: the component along the normal still goes, no more.
+        EXPECT_EQ(Plane::CreateFromCoefficients(0.0f, 0.0f, 2.0f, -10.0f).GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 0.0f));
+        EXPECT_TRUE(Plane::CreateFromCoefficients(3.0f, 0.0f, 4.0f, 1.0f).GetProjected(Vector3(3.0f, 1.0f, 4.0f)).IsClose(Vector3(0.0f, 1.0f, 0.0f), 1e-6f));
+        // A zero normal has no direction to remove.
+        EXPECT_EQ(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f).GetProjected(Vector3(1.0f, 2.0f, 3.0f)), Vector3(1.0f, 2.0f, 3.0f));
         EXPECT_TRUE(ZAtFive.IsFinite());
         EXPECT_FALSE(Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, std::numeric_limits<float>::infinity()).IsFinite());
     }
@@ -70,6 +75,31 @@ namespace
         EXPECT_FALSE(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f).CastRay(Vector3::CreateZero(), Vector3(0.0f, 0.0f, 1.0f), t));
     }
 
+    TEST(Plane, CastsWithoutAFiniteAnswerReportNoHit)
+    {
+        // A NaN in the ray or the segment gives no distance at all; it must not pass for a hit.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Vector3 up(0.0f, 0.0f, 1.0f);
+        struct Case
+        {
+            Vector3 start;
+            Vector3 along; // the ray's direction, and the segment's end minus its start
+        };
+        const Case cases[] = {
+            { Vector3::CreateZero(), Vector3(0.0f, 0.0f, nan) },
+            { Vector3(0.0f, 0.0f, nan), up },
+            { Vector3::CreateZero(), Vector3(nan, 0.0f, 1.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            float t = 42.0f;
+            EXPECT_FALSE(ZAtFive.CastRay(c.start, c.along, t));
+            EXPECT_EQ(t, 42.0f);
+            EXPECT_FALSE(ZAtFive.IntersectSegment(c.start, c.start + c.along, t));
+            EXPECT_EQ(t, 42.0f);
+        }
+    }
+
     TEST(Plane, TransformKeepsTransformedPointsOnThePlane)
     {
         const Transform t(Vector3(1.0f, -2.0f, 3.0f), Quaternion::CreateRotationX(0.6f) * Quaternion::CreateRotationZ(-0.3f), 1.0f);
@@ -85,10 +115,21 @@ namespace
         }
         EXPECT_NEAR(moved.GetPointDist(t.TransformPoint(Vector3(0.0f, 1.0f, 4.0f) + normal * 2.0f)), 2.0f, 1e-5f);
 
-        // With scale s the normal comes out scaled and d is not rescaled.
+        // With scale s the normal comes out scaled by s, and the plane still holds the
+        // transformed points: z = 5 scaled by 2 and raised by 1 is z = 11.
         const Transform scaled(Vector3(0.0f, 0.0f, 1.0f), Quaternion::CreateIdentity(), 2.0f);
         Plane applied = ZAtFive;
         applied.ApplyTransform(scaled);
-        EXPECT_EQ(applied.GetPlaneEquationCoefficients(), Vector4(0.0f, 0.0f, 2.0f, -7.0f));
+        EXPECT_EQ(applied.GetPlaneEquationCoefficients(), Vector4(0.0f, 0.0f, 2.0f, -22.0f));
+
+        const Transform scaledAndTurned(Vector3(1.0f, -2.0f, 3.0f), Quaternion::CreateRotationY(0.4f), 3.0f);
+        const Plane movedScaled = plane.GetTransform(scaledAndTurned);
+        EXPECT_TRUE(movedScaled.GetNormal().IsClose(scaledAndTurned.TransformVector(normal), 1e-5f));
+        for (const Vector3& p : onPlane)
+        {
+            EXPECT_NEAR(movedScaled.GetPointDist(scaledAndTurned.TransformPoint(p)), 0.0f, 1e-4f);
+        }
+        // Distances grow with the scale, once for the normal's length and once for the space.
+        EXPECT_NEAR(movedScaled.GetPointDist(scaledAndTurned.TransformPoint(Vector3(0.0f, 1.0f, 4.0f) + normal * 2.0f)), 18.0f, 1e-4f);
     }
 } // namespace

@@ -1,7 +1,12 @@
+#include "Common/RecordingTrace.h"
+
 #include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/VectorN.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -83,5 +88,21 @@ namespace
                 EXPECT_TRUE(outer.m_values.empty()) << count;
             }
         }
+    }
+
+    TEST(VectorN, ACountBeyondTheMemoryIsReportedAndHasNoBlocks)
+    {
+        // A vector could hold this many blocks, but no machine has the exabyte they take: the
+        // growth is refused with an error instead of ending the process.
+        VqTest::RecordingTrace trace;
+        const VQ::u64 count = VQ::u64{ 1 } << 58;
+        VectorN grown(3, 1.0f);
+        grown.m_numElements = count;
+        grown.ApplyElementCount();
+        EXPECT_TRUE(grown.m_values.empty());
+        const VectorN built(count, 2.0f);
+        EXPECT_TRUE(built.m_values.empty());
+        const std::string expected = "VectorN: No memory for " + std::to_string(count) + " elements; the vector holds none";
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ expected, expected }));
     }
 } // namespace

@@ -1,8 +1,10 @@
 #include <VqCore/RTTI/Attribute.h>
+#include <VqCore/RTTI/AttributeReader.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,6 +52,73 @@ namespace
         EXPECT_EQ(*static_cast<int*>(attribute->GetContextData()), 4);
         delete attribute;
         EXPECT_EQ(g_deleterCalls, 1);
+    }
+
+    //! A deleter whose data's release detaches that data from the attribute holding it, as the
+    //! owner of a behavior method may do when the method goes.
+    VQ::Attribute* g_detachingFrom = nullptr;
+    std::vector<int> g_released;
+    void DetachingDeleter(void* data)
+    {
+        g_released.push_back(*static_cast<int*>(data));
+        if (g_detachingFrom && g_detachingFrom->GetContextData() == data)
+        {
+            g_detachingFrom->SetContextData(nullptr, nullptr);
+        }
+        delete static_cast<int*>(data);
+    }
+
+    TEST(AttributeTest, ADeleterThatDetachesItsDataReleasesItOnce)
+    {
+        for (const bool byDestruction : { false, true })
+        {
+            SCOPED_TRACE(byDestruction ? "attribute destroyed" : "data replaced");
+            g_released.clear();
+            VQ::Attribute* attribute = VQ::Internal::CreateAttribute(3);
+            attribute->SetContextData(new int(1), &DetachingDeleter);
+            g_detachingFrom = attribute;
+            if (byDestruction)
+            {
+                delete attribute;
+                EXPECT_EQ(g_released, (std::vector<int>{ 1 }));
+            }
+            else
+            {
+                attribute->SetContextData(new int(2), &DetachingDeleter);
+                EXPECT_EQ(g_released, (std::vector<int>{ 1 }));
+                g_detachingFrom = nullptr;
+                delete attribute;
+                EXPECT_EQ(g_released, (std::vector<int>{ 1, 2 }));
+            }
+            g_detachingFrom = nullptr;
+        }
+    }
+
+    TEST(AttributeTest, AMemberIsNeverReadOrCalledWithoutAnInstance)
+    {
+        // Class attributes are read without an instance; a member-data or member-function
+        // attribute then has nothing to read from or call on.
+        VQ::AttributeUniquePtr member(VQ::Internal::CreateAttribute(&Owner::m_value));
+        VQ::AttributeUniquePtr method(VQ::Internal::CreateAttribute(&Owner::Scaled));
+        int value = 42;
+        EXPECT_FALSE(VQ::ReadAttributeValue(member.get(), nullptr, value));
+        EXPECT_EQ(value, 42);
+        int result = 42;
+        EXPECT_FALSE((VQ::InvokeAttribute<int, int>(method.get(), nullptr, result, 3)));
+        EXPECT_EQ(result, 42);
+
+        Owner owner;
+        EXPECT_TRUE(VQ::ReadAttributeValue(member.get(), &owner, value));
+        EXPECT_EQ(value, 7);
+        EXPECT_TRUE((VQ::InvokeAttribute<int, int>(method.get(), &owner, result, 3)));
+        EXPECT_EQ(result, 21);
+        // Free functions and plain values need no instance.
+        VQ::AttributeUniquePtr function(VQ::Internal::CreateAttribute(&Twice));
+        EXPECT_TRUE((VQ::InvokeAttribute<int, int>(function.get(), nullptr, result, 4)));
+        EXPECT_EQ(result, 8);
+        VQ::AttributeUniquePtr data(VQ::Internal::CreateAttribute(5));
+        EXPECT_TRUE(VQ::ReadAttributeValue(data.get(), nullptr, value));
+        EXPECT_EQ(value, 5);
     }
 
     TEST(AttributeTest, CreateAttributePicksTheKindByValue)

@@ -146,8 +146,12 @@ namespace
             ASSERT_EQ(m_runs.size(), 1u);
             EXPECT_TRUE(event->IsScheduled());
             EXPECT_EQ(static_cast<VQ::s64>(event->GetIntervalMs()), 100);
+            // What is left is the time to the next due point, not the interval.
+            EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), c.m_nextDue - c.m_firedAt) << c.m_firedAt;
             if (c.m_nextDue > c.m_firedAt)
             {
+                SetNowMs(c.m_nextDue - 20);
+                EXPECT_EQ(static_cast<VQ::s64>(event->RemainingTimeInQueueMs()), 20) << c.m_firedAt;
                 TickAt(c.m_nextDue - 1);
                 EXPECT_EQ(m_runs.size(), 1u) << c.m_firedAt;
             }
@@ -328,6 +332,21 @@ namespace
         EXPECT_EQ(m_runs, (std::vector<std::string>{ "one", "two", "three", "late" }));
     }
 
+    TEST_F(EventSchedulerFixture, ABudgetBelowOneNeverStallsTheQueue)
+    {
+        // Typed at the console, a negative budget would otherwise be spent before the first event of
+        // every tick: nothing would run again, and every tick would warn.
+        ASSERT_TRUE(m_console->PerformCommand("bg_maxScheduledEventProcessTimeMs -1").IsSuccess());
+        m_logged.clear();
+        auto first = MakeEvent("first");
+        auto second = MakeEvent("second");
+        first->Enqueue(TimeMs{ 5 });
+        second->Enqueue(TimeMs{ 6 });
+        TickAt(10);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "first", "second" }));
+        EXPECT_TRUE(m_logged.empty());
+    }
+
     TEST_F(EventSchedulerFixture, DeactivateDropsEverythingAndDetachesCallerEvents)
     {
         auto event = MakeEvent("dropped");
@@ -416,6 +435,52 @@ namespace
             EXPECT_FALSE(later->IsScheduled()) << quitByCallerEvent;
             EXPECT_FALSE(quit.IsScheduled()) << quitByCallerEvent;
             EXPECT_EQ(VQ::Interface<VQ::IEventScheduler>::Get(), nullptr) << quitByCallerEvent;
+        }
+    }
+
+    TEST_F(EventSchedulerFixture, ATickRunFromACallbackNeverRecyclesTheRunningHandleTwice)
+    {
+        // A callback that schedules its own event again and then ticks the scheduler itself lets
+        // the inner tick run and recycle the very handle the outer tick is still running; the
+        // callback may even hand that handle to another event before it returns.
+        for (const bool handOutAgain : { false, true })
+        {
+            SCOPED_TRACE(handOutAgain ? "handle handed out again" : "handle left free");
+            m_runs.clear();
+            auto bystander = MakeEvent("bystander");
+            bool nested = false;
+            ScheduledEvent reentrant(
+                [&] {
+                    m_runs.push_back("reentrant");
+                    if (nested)
+                    {
+                        return;
+                    }
+                    nested = true;
+                    m_scheduler->AddEvent(&reentrant, TimeMs{ 0 });
+                    Tick();
+                    if (handOutAgain)
+                    {
+                        bystander->Enqueue(TimeMs{ 5 });
+                        bystander->RemoveFromQueue();
+                    }
+                },
+                VQ::Name("reentrant"));
+            SetNowMs(0);
+            reentrant.Enqueue(TimeMs{ 5 });
+            TickAt(10);
+            EXPECT_EQ(m_runs, (std::vector<std::string>{ "reentrant", "reentrant" }));
+
+            // Two events scheduled afterwards must get two handles of their own and both run.
+            m_runs.clear();
+            auto first = MakeEvent("first");
+            auto second = MakeEvent("second");
+            first->Enqueue(TimeMs{ 5 });
+            second->Enqueue(TimeMs{ 6 });
+            TickAt(20);
+            EXPECT_EQ(m_runs, (std::vector<std::string>{ "first", "second" }));
+            EXPECT_EQ(m_scheduler->GetFreeHandleCount(), m_scheduler->GetHandleCount()) << "a handle sits twice on the free list";
+            EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
         }
     }
 

@@ -115,4 +115,26 @@ namespace
         EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), first);
         StatisticalProfilerProxy::TimedScope::SetProfilerProxy(nullptr);
     }
+
+    TEST(StatisticalProfilerProxySystemComponent, TimedScopesNeverReportToADestroyedProxy)
+    {
+        using VQ::Statistics::StatisticalProfilerProxy;
+        VqTest::RecordingTrace trace;
+        VQ::Statistics::StatisticalProfilerProxySystemComponent component;
+        component.Activate();
+        StatisticalProfilerProxy::TimedScope::SetProfilerProxy(component.GetProfilerProxy());
+        component.Deactivate();
+        EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), nullptr) << "timed scopes keep a destroyed proxy";
+
+        // A proxy that goes away leaves the scopes of another one alone.
+        component.Activate();
+        {
+            StatisticalProfilerProxy other; // refused by the registry: the component's is registered
+            StatisticalProfilerProxy::TimedScope::SetProfilerProxy(&other);
+            component.Deactivate();
+            EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), &other);
+        }
+        EXPECT_EQ(StatisticalProfilerProxy::TimedScope::GetProfilerProxy(), nullptr);
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+    }
 } // namespace

@@ -147,12 +147,14 @@ namespace VQ
         bool outOfBudget = false;
         while (!m_pendingQueue.empty())
         {
-            if (budget != 0)
+            // Only a positive budget limits: 0 means unlimited, and a negative one (the console takes
+            // any number) would be spent before the first event of every tick and stall the queue.
+            if (budget > 0)
             {
                 const s64 now = static_cast<s64>(Internal::SchedulerNowMs());
                 budget = static_cast<s64>(bg_maxScheduledEventProcessTimeMs.Get());
                 // A budget switched to 0 meanwhile means unlimited, as it does at the start.
-                if (budget != 0 && now - start > budget)
+                if (budget > 0 && now - start > budget)
                 {
                     outOfBudget = true;
                     break;
@@ -175,7 +177,10 @@ namespace VQ
                 // The callback deactivated the scheduler: what was due is dropped with the pools.
                 return;
             }
-            if (!requeued)
+            // A tick run from the callback may have recycled this handle already, and
+            // the callback may have handed it out again: only a handle that is still
+            // this tick's, neither free nor back in a heap, is recycled here.
+            if (!requeued && !handle->m_free && !handle->m_queued)
             {
                 if (handle->m_ownsScheduledEvent && handle->m_event)
                 {
@@ -264,6 +269,7 @@ namespace VQ
         {
             ScheduledEventHandle* handle = m_freeHandles.back();
             m_freeHandles.pop_back();
+            handle->m_free = false;
             return handle;
         }
         return &m_handles.emplace_back(TimeMs{ 0 }, TimeMs{ 0 }, nullptr, false);
@@ -271,8 +277,9 @@ namespace VQ
 
     void EventSchedulerSystemComponent::FreeHandle(ScheduledEventHandle* handle)
     {
-        if (handle)
+        if (handle && !handle->m_free)
         {
+            handle->m_free = true;
             handle->m_event = nullptr;
             handle->m_ownsScheduledEvent = false;
             handle->m_queued = false;

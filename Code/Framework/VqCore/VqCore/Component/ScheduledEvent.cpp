@@ -83,7 +83,9 @@ namespace VQ
         {
             return TimeMs{ 0 };
         }
-        const s64 remaining = static_cast<s64>(m_timeInterval) - static_cast<s64>(TimeInQueueMs());
+        // Counted to the time the handle is due: after a late firing the event is requeued with less
+        // than its interval to stay on its grid, and the interval would overstate what is left.
+        const s64 remaining = static_cast<s64>(m_handle->GetExecuteTimeMs()) - static_cast<s64>(Internal::SchedulerNowMs());
         return TimeMs{ remaining >= 1 ? remaining : 0 };
     }
 

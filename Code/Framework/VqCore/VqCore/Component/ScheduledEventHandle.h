@@ -36,5 +36,7 @@ namespace VQ
         bool m_ownsScheduledEvent;
         //! In the scheduler's queue or pending set, as opposed to free or running.
         bool m_queued = false;
+        //! On the scheduler's free list.
+        bool m_free = false;
     };
 } // namespace VQ

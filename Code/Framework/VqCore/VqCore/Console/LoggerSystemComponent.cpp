@@ -36,7 +36,13 @@ namespace VQ
     {
         const auto registered = VQ::Interface<ILogger>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
-        BusConnect();
+        m_registered = registered.IsSuccess();
+        // The request bus has one handler: a refused logger connecting would take it from the registered one,
+        // which would then be unreachable through the bus once the refused one is gone.
+        if (m_registered)
+        {
+            BusConnect();
+        }
     }
 
     LoggerSystemComponent::~LoggerSystemComponent()
@@ -46,8 +52,11 @@ namespace VQ
             *m_destroyedWhileSignalling = true;
         }
         BusDisconnect();
-        const auto unregistered = VQ::Interface<ILogger>::Unregister(this);
-        VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+        if (m_registered)
+        {
+            const auto unregistered = VQ::Interface<ILogger>::Unregister(this);
+            VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
+        }
     }
 
     void LoggerSystemComponent::SetLogName(const char* name) { m_logName = name ? name : ""; }

@@ -79,6 +79,8 @@ namespace VQ
         LogEvent m_logEvent;
         //! Set by the destructor when a handler destroys the logger: the innermost delivery's flag.
         bool* m_destroyedWhileSignalling = nullptr;
+        //! Registered as the ILogger instance: a refused second logger stays off the bus too.
+        bool m_registered = false;
         std::atomic<u32> m_tagFilter[FilterWordCount] = {};
         std::mutex m_tagMutex;
         VQStd::vector<HashValue32> m_enabledTags;

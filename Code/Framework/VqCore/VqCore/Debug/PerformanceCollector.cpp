@@ -118,7 +118,7 @@ namespace VQ::Debug
         if (m_numberOfCaptureBatches == 0)
         {
             m_eventLogger.ResetStream(nullptr);
-            if (TraceLevelAtLeast(3))
+            if (m_outputFileOpen && TraceLevelAtLeast(3))
             {
                 VQ_Printf(LogName, "Performance data output file <%s> is ready\n", m_outputFilePath.c_str());
             }
@@ -232,6 +232,7 @@ namespace VQ::Debug
     {
         m_outputFilePath.clear();
         m_inMemoryOutput.clear();
+        m_outputFileOpen = false;
         SettingsRegistryInterface* registry = Interface<SettingsRegistryInterface>::Get();
         if (registry == nullptr)
         {
@@ -246,7 +247,11 @@ namespace VQ::Debug
         std::snprintf(fileName, sizeof(fileName), "Performance_%s_%s.%s", m_logCategory.c_str(), timestamp.c_str(), m_fileExtension.c_str());
         m_outputFilePath = IO::Path(VQStd::string_view(folder), IO::PosixPathSeparator);
         m_outputFilePath /= fileName;
-        m_eventLogger.ResetStream(std::make_unique<IO::SystemFileStream>(m_outputFilePath.c_str(), IO::OpenMode::Write | IO::OpenMode::Binary));
+        auto file = std::make_unique<IO::SystemFileStream>(m_outputFilePath.c_str(), IO::OpenMode::Write | IO::OpenMode::Binary);
+        m_outputFileOpen = file->IsOpen();
+        // The capture still runs (its callbacks are due), but its events have nowhere to go.
+        VQ_Error(LogName, m_outputFileOpen, "Cannot open the performance data output file <%s>", m_outputFilePath.c_str());
+        m_eventLogger.ResetStream(std::move(file));
     }
 
     void PerformanceCollector::RecordStatistics()

@@ -93,6 +93,8 @@ namespace VQ::Debug
         VQStd::unordered_map<VQStd::string, SteadyNanoseconds> m_periodicEventStamps;
         VQStd::vector<char> m_inMemoryOutput;
         IO::Path m_outputFilePath{ IO::PosixPathSeparator };
+        //! The output file could be opened: only then is it announced as holding the data.
+        bool m_outputFileOpen = false;
         //! The event logger records only while its switch is on; this registry holds the collector's own switch.
         SettingsRegistryImpl m_loggerSwitch;
         Metrics::JsonTraceEventLogger m_eventLogger;

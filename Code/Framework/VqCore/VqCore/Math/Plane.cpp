@@ -36,15 +36,25 @@ namespace VQ
 
     Vector3 Plane::GetProjected(const Vector3& v) const
     {
+        // The normal need not have unit length: the part of v along it is (n.v / n.n) n. A zero normal
+        // has no direction to remove.
         const Vector3 normal = GetNormal();
-        return v - normal * normal.Dot(v);
+        const float lengthSq = normal.GetLengthSq();
+        if (lengthSq == 0.0f)
+        {
+            return v;
+        }
+        return v - normal * (normal.Dot(v) / lengthSq);
     }
 
     Plane Plane::GetTransform(const Transform& transform) const
     {
         const Vector3 normal = GetNormal();
         const Vector3& translation = transform.GetTranslation();
-        const float distance = GetDistance() - (normal.GetX() * transform.GetBasisX().Dot(translation) +
+        // The normal comes out scaled by s, and the points by s as well: d must grow by s twice
+        // for the transformed points to stay on the plane.
+        const float scale = transform.GetUniformScale();
+        const float distance = scale * scale * GetDistance() - (normal.GetX() * transform.GetBasisX().Dot(translation) +
                                                 normal.GetY() * transform.GetBasisY().Dot(translation) +
                                                 normal.GetZ() * transform.GetBasisZ().Dot(translation));
         return CreateFromNormalAndDistance(transform.TransformVector(normal), distance);
@@ -57,7 +67,13 @@ namespace VQ
         {
             return false;
         }
-        hitDistance = -GetPointDist(start) / s;
+        // A NaN in the ray gives no distance; it must not be told as a hit.
+        const float distance = -GetPointDist(start) / s;
+        if (!std::isfinite(distance))
+        {
+            return false;
+        }
+        hitDistance = distance;
         return true;
     }
 
@@ -68,7 +84,12 @@ namespace VQ
         {
             return false;
         }
-        hitFraction = -GetPointDist(start) / s;
+        const float fraction = -GetPointDist(start) / s;
+        if (!std::isfinite(fraction))
+        {
+            return false;
+        }
+        hitFraction = fraction;
         return hitFraction >= 0.0f && hitFraction <= 1.0f;
     }
 } // namespace VQ

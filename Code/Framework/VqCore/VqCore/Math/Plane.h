@@ -42,7 +42,8 @@ namespace VQ
         //! v with its component along the normal removed; the distance term plays no part.
         Vector3 GetProjected(const Vector3& v) const;
 
-        //! The normal moved as a direction, the distance term corrected for the translation.
+        //! The plane through the transformed points: the normal moved as a direction (so scaled
+        //! with the transform), the distance term corrected for the scale and the translation.
         void ApplyTransform(const Transform& transform) { *this = GetTransform(transform); }
         Plane GetTransform(const Transform& transform) const;
 

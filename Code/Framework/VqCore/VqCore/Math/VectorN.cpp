@@ -1,5 +1,8 @@
 #include <VqCore/Math/VectorN.h>
 
+#include <VqCore/Debug/Report.h>
+#include <VqCore/std/allocator.h>
+
 #include <VqCore/Math/Internal/MathEditAttributes.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -20,6 +23,10 @@ namespace VQ
         : m_numElements(numElements)
     {
         ApplyElementCount();
+        if (m_values.empty())
+        {
+            return; // no block to fill, and a refused count is reported once
+        }
         for (Vector4& block : m_values)
         {
             block = Vector4(value);
@@ -32,7 +39,24 @@ namespace VQ
         // count + 3 wraps for the largest counts; a count no block vector can hold gets no blocks,
         // and so never passes for a vector of that length.
         const u64 blocks = m_numElements / 4 + (m_numElements % 4 != 0 ? 1 : 0);
-        m_values.resize(blocks <= m_values.max_size() ? static_cast<std::size_t>(blocks) : 0, Vector4::CreateZero());
+        std::size_t blockCount = blocks <= m_values.max_size() ? static_cast<std::size_t>(blocks) : 0;
+        if (blockCount > m_values.capacity())
+        {
+            // The count comes from the editor or a script: growing the blocks past the memory there
+            // is would end the process, so a count the memory cannot hold gets no blocks either.
+            VQStd::allocator raw;
+            const std::size_t byteSize = blockCount * sizeof(Vector4);
+            if (void* probe = raw.allocate(byteSize, alignof(Vector4)))
+            {
+                raw.deallocate(static_cast<VQStd::allocator::pointer>(probe), byteSize, alignof(Vector4));
+            }
+            else
+            {
+                VQ_Error("VectorN", false, "No memory for %llu elements; the vector holds none", static_cast<unsigned long long>(m_numElements));
+                blockCount = 0;
+            }
+        }
+        m_values.resize(blockCount, Vector4::CreateZero());
         if (m_values.empty())
         {
             return;

@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/Attribute.h>
 
+#include <utility>
+
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -142,10 +144,11 @@ namespace VQ
 
     Attribute::~Attribute()
     {
-        if (m_contextData)
+        // Let go of the data before its deleter runs: a deleter that detaches the data from this
+        // attribute then finds nothing left to release.
+        if (void* const contextData = std::exchange(m_contextData, nullptr))
         {
-            m_contextDataDeleter(m_contextData);
-            m_contextData = nullptr;
+            m_contextDataDeleter(contextData);
         }
     }
 
@@ -158,11 +161,13 @@ namespace VQ
     {
         // The data held now is only released when other data replaces it: released and
         // kept, it would be used and released once more after it was gone.
-        if (m_contextData && m_contextData != contextData)
+        // The new data is in place before the old deleter runs, so that a deleter that sets context
+        // data on this attribute again sees the new data rather than releasing the old a second time.
+        void* const previous = std::exchange(m_contextData, contextData);
+        const ContextDataDeleter previousDeleter = std::exchange(m_contextDataDeleter, deleter ? deleter : &NoContextDataDeleter);
+        if (previous && previous != contextData)
         {
-            m_contextDataDeleter(m_contextData);
+            previousDeleter(previous);
         }
-        m_contextData = contextData;
-        m_contextDataDeleter = deleter ? deleter : &NoContextDataDeleter;
     }
 } // namespace VQ

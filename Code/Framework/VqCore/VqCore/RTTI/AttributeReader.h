@@ -3,7 +3,7 @@
 // type (read against the instance, for member data), or a function attribute
 // returning it (called with the instance, for member functions), and calling
 // a function attribute with arguments. No conversion between value types or
-// signatures takes place.
+// signatures takes place. A member attribute without an instance yields nothing.
 
 #include <VqCore/RTTI/Attribute.h>
 
@@ -21,11 +21,19 @@ namespace VQ
         }
         if (auto* data = static_cast<AttributeData<T>*>(attribute->RTTI_AddressOf(AttributeData<T>::TYPEINFO_Uuid())))
         {
+            if (!instance && !data->GetDataInstanceType().IsNull())
+            {
+                return false; // member data: no instance to read it from
+            }
             value = data->Get(instance);
             return true;
         }
         if (auto* function = static_cast<AttributeFunction<T()>*>(attribute->RTTI_AddressOf(AttributeFunction<T()>::TYPEINFO_Uuid())))
         {
+            if (!instance && !function->GetInstanceType().IsNull())
+            {
+                return false; // a member function: no instance to call it on
+            }
             value = function->Invoke(instance);
             return true;
         }
@@ -45,7 +53,7 @@ namespace VQ
         }
         using Function = AttributeFunction<R(Args...)>;
         auto* function = static_cast<Function*>(attribute->RTTI_AddressOf(Function::TYPEINFO_Uuid()));
-        if (!function)
+        if (!function || (!instance && !function->GetInstanceType().IsNull()))
         {
             return false;
         }

@@ -16,6 +16,11 @@ namespace VQ::Statistics
 
     StatisticalProfilerProxy::~StatisticalProfilerProxy()
     {
+        // Timed scopes opened after this would otherwise report into freed memory.
+        if (TimedScope::GetProfilerProxy() == this)
+        {
+            TimedScope::SetProfilerProxy(nullptr);
+        }
         if (m_registered)
         {
             const auto unregistered = Interface<StatisticalProfilerProxy>::Unregister(this);

@@ -22,7 +22,8 @@ namespace VQ::Statistics
         StatisticalProfilerProxy(const StatisticalProfilerProxy&) = delete;
         StatisticalProfilerProxy& operator=(const StatisticalProfilerProxy&) = delete;
 
-        //! The proxy timed scopes report to: a plain static, set once at start-up.
+        //! The proxy timed scopes report to: a plain static, set once at start-up and
+        //! cleared by that proxy's destruction.
         class TimedScope
         {
         public:
