@@ -93,6 +93,29 @@ namespace
         EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
     }
 
+    TEST_F(ScrollBarTest, AnAreasOwnCornerWidgetStaysInPlace)
+    {
+        QScrollArea area;
+        auto* content = new QLabel(QStringLiteral("content"));
+        content->setFixedSize(600, 600);
+        area.setWidget(content);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.resize(200, 200);
+        auto* own = new QLabel(QStringLiteral("+"));
+        area.setCornerWidget(own);
+        area.setStyle(&style);
+        ASSERT_TRUE(VqTest::ShowExposed(area));
+        ScrollBar::applyDarkStyle(&area);
+
+        EXPECT_EQ(area.cornerWidget(), own);
+        EXPECT_TRUE(own->isVisible());
+        hover(area.verticalScrollBar(), true);
+        EXPECT_FALSE(own->property("ShowBackground").isValid()) << "the watcher's hover marks are for its own corner";
+        hover(area.verticalScrollBar(), false);
+        EXPECT_FALSE(own->property("ShowBackground").isValid());
+    }
+
     TEST_F(ScrollBarTest, RestylingAnAreaKeepsOneCornerWidget)
     {
         // Every change of a style class repolishes the area, which is watched anew each time.
