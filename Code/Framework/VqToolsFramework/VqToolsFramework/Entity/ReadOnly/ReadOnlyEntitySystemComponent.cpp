@@ -59,13 +59,16 @@ namespace VqToolsFramework
         {
             return false;
         }
-        auto cached = m_readOnlyStates.find(entityId);
-        if (cached == m_readOnlyStates.end())
+        if (const auto cached = m_readOnlyStates.find(entityId); cached != m_readOnlyStates.end())
         {
-            QueryReadOnlyStateForEntity(entityId);
-            cached = m_readOnlyStates.find(entityId);
+            return cached->second;
         }
-        return cached->second;
+        // Not read-only until the deciders say so: a decider that asks about the same entity meanwhile gets
+        // that answer instead of asking the deciders again, and again, without end.
+        m_readOnlyStates.emplace(entityId, false);
+        QueryReadOnlyStateForEntity(entityId);
+        const auto decided = m_readOnlyStates.find(entityId);
+        return decided != m_readOnlyStates.end() && decided->second;
     }
 
     void ReadOnlyEntitySystemComponent::RefreshReadOnlyState(const EntityIdList& entityIds)
