@@ -220,6 +220,27 @@ namespace
         EXPECT_FALSE(ScrollBar::polish(nullptr, &after, config));
     }
 
+    TEST_F(ScrollBarWatcherLifetime, TheLastStyleGoingGivesWatchedAreasTheirScrollBarsBack)
+    {
+        QScrollArea area;
+        ScrollBar::setDisplayMode(&area, ScrollBar::ShowOnHover);
+        auto* content = new QLabel(QStringLiteral("content"));
+        content->setFixedSize(600, 600);
+        area.setWidget(content);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.resize(200, 200);
+        auto style = std::make_unique<Style>(QStyleFactory::create(QStringLiteral("Fusion")));
+        area.setStyle(style.get());
+        ASSERT_TRUE(VqTest::ShowExposed(area));
+        ASSERT_FALSE(area.verticalScrollBar()->isVisible()) << "hidden until hovered";
+        ASSERT_TRUE(area.testAttribute(Qt::WA_Hover));
+
+        // With the watcher gone nothing would ever show them again.
+        style.reset();
+        EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(area.testAttribute(Qt::WA_Hover)) << "the hover attribute the area had before";
+    }
+
     TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)
     {
         struct Case

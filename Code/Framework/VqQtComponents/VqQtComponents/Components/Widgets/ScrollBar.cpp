@@ -127,6 +127,17 @@ namespace VqQtComponents
         return false;
     }
 
+    ScrollBarWatcher::~ScrollBarWatcher()
+    {
+        // Gone with the last style, the watcher would leave scroll bars hidden until a hover that nothing hears
+        // any more. Every key is a live area: a destroyed one has left the map through its destroyed() signal.
+        const QList<const QObject*> areas = m_watched.keys();
+        for (const QObject* area : areas)
+        {
+            uninstall(qobject_cast<QAbstractScrollArea*>(const_cast<QObject*>(area)));
+        }
+    }
+
     bool ScrollBarWatcher::install(QWidget* widget)
     {
         auto* area = qobject_cast<QAbstractScrollArea*>(widget);
