@@ -123,6 +123,26 @@ namespace
         EXPECT_EQ(asking.m_asked, 1);
     }
 
+    TEST_F(ReadOnlyEntitySystemComponentTest, AContextResetHeardDuringARefreshEndsIt)
+    {
+        // Told of a flip, a listener starts a level change: what the rest of the walk would cache belongs to the
+        // level that went, and must not answer for the next one.
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(1)));
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(2)));
+        m_decider.m_readOnly = { 1, 2 };
+        m_listener.m_onChange = [this](const VQ::EntityId&) {
+            m_listener.m_onChange = nullptr;
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        };
+        m_component.RefreshReadOnlyStateForAllEntities();
+        EXPECT_EQ(m_listener.m_changes.size(), 1u) << "nothing is announced of the old level after its reset";
+
+        // The new level's rules: nothing is read-only; every entity is asked afresh.
+        m_decider.m_readOnly.clear();
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(1)));
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(2)));
+    }
+
     TEST_F(ReadOnlyEntitySystemComponentTest, ARefreshAnnouncesOnlyAChange)
     {
         m_component.RefreshReadOnlyState({ VQ::EntityId(7) });
