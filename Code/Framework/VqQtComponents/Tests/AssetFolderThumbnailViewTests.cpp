@@ -168,6 +168,48 @@ namespace
         EXPECT_EQ(deselected.count(), 1);
     }
 
+    TEST_F(AssetFolderThumbnailViewTest, AShiftClickExtendsAmongTheClickedTilesSiblingsOnly)
+    {
+        QStandardItem* a = m_model.itemFromIndex(tile(0));
+        a->setData(true, Roles::Expandable);
+        for (const char* name : { "x", "y" })
+        {
+            a->appendRow(new QStandardItem(name));
+        }
+        show(1400);
+        const QRect first = m_view.visualRect(tile(0));
+        QTest::mouseClick(m_view.viewport(), Qt::LeftButton, {}, QPoint(first.right() - 4, first.top() + 40));
+        m_view.doItemsLayout();
+        const QModelIndex child = m_model.index(1, 0, tile(0));
+        ASSERT_TRUE(m_view.visualRect(child).isValid());
+
+        // A selection made by the browser itself (no current item), or a current item in an opened tile's band:
+        // neither is a row among the clicked tile's siblings, so the range runs from the first of them.
+        struct Case
+        {
+            const char* what;
+            QModelIndex current;
+        };
+        for (const Case& c : { Case{ "no current item", QModelIndex() }, Case{ "current item in a band", child } })
+        {
+            m_view.selectionModel()->clear();
+            m_view.selectionModel()->select(tile(1), QItemSelectionModel::Select);
+            if (c.current.isValid())
+            {
+                m_view.selectionModel()->setCurrentIndex(c.current, QItemSelectionModel::NoUpdate);
+            }
+            ASSERT_EQ(m_view.selectionModel()->currentIndex(), c.current) << c.what;
+            QTest::mouseClick(m_view.viewport(), Qt::LeftButton, Qt::ShiftModifier, m_view.visualRect(tile(3)).center());
+            QStringList selected;
+            for (const QModelIndex& index : m_view.selectionModel()->selectedIndexes())
+            {
+                selected.append(index.data().toString());
+            }
+            selected.sort();
+            EXPECT_EQ(selected.join(' ').toStdString(), "a b c d") << c.what;
+        }
+    }
+
     TEST_F(AssetFolderThumbnailViewTest, RubberBandFromEmptySpaceSelectsTheTilesItCrosses)
     {
         QPalette dark = m_view.palette();

@@ -93,6 +93,29 @@ namespace
         EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
     }
 
+    TEST_F(ScrollBarTest, AnAreasOwnCornerWidgetStaysInPlace)
+    {
+        QScrollArea area;
+        auto* content = new QLabel(QStringLiteral("content"));
+        content->setFixedSize(600, 600);
+        area.setWidget(content);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.resize(200, 200);
+        auto* own = new QLabel(QStringLiteral("+"));
+        area.setCornerWidget(own);
+        area.setStyle(&style);
+        ASSERT_TRUE(VqTest::ShowExposed(area));
+        ScrollBar::applyDarkStyle(&area);
+
+        EXPECT_EQ(area.cornerWidget(), own);
+        EXPECT_TRUE(own->isVisible());
+        hover(area.verticalScrollBar(), true);
+        EXPECT_FALSE(own->property("ShowBackground").isValid()) << "the watcher's hover marks are for its own corner";
+        hover(area.verticalScrollBar(), false);
+        EXPECT_FALSE(own->property("ShowBackground").isValid());
+    }
+
     TEST_F(ScrollBarTest, RestylingAnAreaKeepsOneCornerWidget)
     {
         // Every change of a style class repolishes the area, which is watched anew each time.
@@ -195,6 +218,27 @@ namespace
         // that never again reaches zero.
         QScrollArea after;
         EXPECT_FALSE(ScrollBar::polish(nullptr, &after, config));
+    }
+
+    TEST_F(ScrollBarWatcherLifetime, TheLastStyleGoingGivesWatchedAreasTheirScrollBarsBack)
+    {
+        QScrollArea area;
+        ScrollBar::setDisplayMode(&area, ScrollBar::ShowOnHover);
+        auto* content = new QLabel(QStringLiteral("content"));
+        content->setFixedSize(600, 600);
+        area.setWidget(content);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.resize(200, 200);
+        auto style = std::make_unique<Style>(QStyleFactory::create(QStringLiteral("Fusion")));
+        area.setStyle(style.get());
+        ASSERT_TRUE(VqTest::ShowExposed(area));
+        ASSERT_FALSE(area.verticalScrollBar()->isVisible()) << "hidden until hovered";
+        ASSERT_TRUE(area.testAttribute(Qt::WA_Hover));
+
+        // With the watcher gone nothing would ever show them again.
+        style.reset();
+        EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+        EXPECT_FALSE(area.testAttribute(Qt::WA_Hover)) << "the hover attribute the area had before";
     }
 
     TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)

@@ -323,5 +323,11 @@ namespace PropertyEditorSystemTests
         const NodeMetadata* labelNode = system.FindNode(GetNodeTypeName<Nodes::Label>());
         EXPECT_TRUE(labelNode->m_canAddToParentNode(label));
         EXPECT_TRUE(labelNode->m_canBeParentToValue(VQ::Dom::Value(3)));
+
+        // A parent that is no node at all (a number, an object) is no row and no adapter either: a plain no.
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(rowNode->m_canAddToParentNode(VQ::Dom::Value(3)));
+        EXPECT_FALSE(rowNode->m_canAddToParentNode(VQ::Dom::Value(VQ::Dom::Type::Object)));
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace PropertyEditorSystemTests

@@ -32,6 +32,11 @@ namespace VQ::DocumentPropertyEditor::Nodes
 
     bool Row::CanAddToParentNode(const Dom::Value& parent)
     {
+        // Asked of any value: one that is no node has no name to read and is neither parent.
+        if (!parent.IsNode())
+        {
+            return false;
+        }
         const VQ::Name parentName = parent.GetNodeName();
         return parentName == GetNodeTypeName<Row>() || parentName == GetNodeTypeName<Adapter>();
     }

@@ -289,6 +289,71 @@ namespace VqTest
         EXPECT_EQ(m_log.Only("name"), (std::vector<std::string>{ "name 1 door" }));
     }
 
+    TEST_F(EditorEntityModelEntryTest, AnInfoListenerMayResetTheModelWhileItHearsAChange)
+    {
+        // Told of a change, a listener starts a level change: the model drops every entry, the announcing one too.
+        struct Resetter : VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+        {
+            Resetter() { BusConnect(); }
+            ~Resetter() override { BusDisconnect(); }
+            void Reset(const char* what)
+            {
+                m_heard.push_back(what);
+                VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                    &VqToolsFramework::EditorEntityContextNotification::OnPrepareForContextReset);
+            }
+            void OnEntityInfoUpdatedLocked(VQ::EntityId, bool) override { Reset("locked"); }
+            void OnEntityInfoUpdatedVisibility(VQ::EntityId, bool) override { Reset("visibility"); }
+            void OnEntityInfoUpdatedName(VQ::EntityId, const VQStd::string&) override { Reset("name"); }
+            std::vector<std::string> m_heard;
+        };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> change;
+        };
+        const Case cases[] = {
+            { "locked",
+              [] {
+                  VqToolsFramework::EditorEntityLockComponentNotificationBus::Event(
+                      VQ::EntityId(1), &VqToolsFramework::EditorEntityLockComponentNotifications::OnEntityLockFlagChanged, true);
+              } },
+            { "visibility",
+              [] {
+                  VqToolsFramework::EditorEntityVisibilityNotificationBus::Event(
+                      VQ::EntityId(1), &VqToolsFramework::EditorEntityVisibilityNotifications::OnEntityVisibilityFlagChanged, false);
+              } },
+            { "name", [this] { m_entities.at(1)->SetName("renamed"); } },
+        };
+        for (const Case& c : cases)
+        {
+            AddAll({ { 1, 0 } });
+            // Told of the entity's own flags after the entry has gone, a component would act on a stale id.
+            struct Told : VqToolsFramework::EditorEntityLockComponentNotificationBus::Handler,
+                          VqToolsFramework::EditorEntityVisibilityNotificationBus::Handler
+            {
+                void OnEntityLockChanged(bool) override { ++m_calls; }
+                void OnEntityVisibilityChanged(bool) override { ++m_calls; }
+                int m_calls = 0;
+            } told;
+            told.VqToolsFramework::EditorEntityLockComponentNotificationBus::Handler::BusConnect(VQ::EntityId(1));
+            told.VqToolsFramework::EditorEntityVisibilityNotificationBus::Handler::BusConnect(VQ::EntityId(1));
+            {
+                Resetter resetter;
+                c.change();
+                EXPECT_EQ(resetter.m_heard, std::vector<std::string>{ c.what });
+            }
+            EXPECT_EQ(told.m_calls, 0) << c.what << ": the model was reset before the entry passed the change on";
+            EXPECT_EQ(Ask(1, &EditorEntityInfoRequests::GetName), "") << c.what << ": no entry answers after the reset";
+            told.VqToolsFramework::EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            told.VqToolsFramework::EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+            while (!m_entities.empty())
+            {
+                TakeOutOfLevel(m_entities.begin()->first);
+            }
+        }
+    }
+
     TEST_F(EditorEntityModelEntryTest, AStartStatusListenerMayDestroyTheEntity)
     {
         AddAll({ { 1, 0 } });

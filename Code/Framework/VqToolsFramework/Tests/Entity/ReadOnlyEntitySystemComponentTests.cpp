@@ -93,6 +93,56 @@ namespace
         EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(5)));
     }
 
+    TEST_F(ReadOnlyEntitySystemComponentTest, ADeciderAskingAboutTheEntityItDecidesGetsAnAnswerNotARecursion)
+    {
+        // A decider whose rule looks at the entity's current state asks the component while it is being asked.
+        struct Asking : ReadOnlyEntityQueryRequestBus::Handler
+        {
+            explicit Asking(ReadOnlyEntitySystemComponent& component)
+                : m_component(component)
+            {
+                BusConnect(ContextB);
+            }
+            ~Asking() override { BusDisconnect(); }
+            void IsReadOnly(const VQ::EntityId& entityId, bool&) override
+            {
+                ++m_asked;
+                m_nested.push_back(m_component.IsReadOnly(entityId));
+            }
+            ReadOnlyEntitySystemComponent& m_component;
+            int m_asked = 0;
+            std::vector<bool> m_nested;
+        } asking(m_component);
+        m_decider.m_readOnly = { 5 };
+
+        EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(5)));
+        EXPECT_EQ(asking.m_asked, 1);
+        EXPECT_EQ(m_decider.m_asked, 1);
+        EXPECT_EQ(asking.m_nested, std::vector<bool>{ false }) << "not decided yet while the deciders are asked";
+        EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(5))) << "the deciders' answer is the one kept";
+        EXPECT_EQ(asking.m_asked, 1);
+    }
+
+    TEST_F(ReadOnlyEntitySystemComponentTest, AContextResetHeardDuringARefreshEndsIt)
+    {
+        // Told of a flip, a listener starts a level change: what the rest of the walk would cache belongs to the
+        // level that went, and must not answer for the next one.
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(1)));
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(2)));
+        m_decider.m_readOnly = { 1, 2 };
+        m_listener.m_onChange = [this](const VQ::EntityId&) {
+            m_listener.m_onChange = nullptr;
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnPrepareForContextReset);
+        };
+        m_component.RefreshReadOnlyStateForAllEntities();
+        EXPECT_EQ(m_listener.m_changes.size(), 1u) << "nothing is announced of the old level after its reset";
+
+        // The new level's rules: nothing is read-only; every entity is asked afresh.
+        m_decider.m_readOnly.clear();
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(1)));
+        EXPECT_FALSE(m_component.IsReadOnly(VQ::EntityId(2)));
+    }
+
     TEST_F(ReadOnlyEntitySystemComponentTest, ARefreshAnnouncesOnlyAChange)
     {
         m_component.RefreshReadOnlyState({ VQ::EntityId(7) });

@@ -18,6 +18,7 @@
 #include <VqCore/Component/TransformBus.h>
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Utils/DestroyedWhileCalling.h>
 #include <VqCore/Slice/SliceAsset.h>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ namespace VqToolsFramework
 
     EditorEntityModel::EditorEntityModelEntry::~EditorEntityModelEntry()
     {
+        VQ::DestroyedWhileCalling::MarkDestroyed(m_destroyedWhileCalling);
         Disconnect();
     }
 
@@ -186,7 +188,12 @@ namespace VqToolsFramework
         const bool changed = notify && newIndex != oldIndex;
         if (changed)
         {
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
             EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedOrderBegin, m_parentId, m_id, oldIndex);
+            if (watch.Destroyed())
+            {
+                return;
+            }
         }
         m_sortIndex = newIndex;
         if (changed)
@@ -388,7 +395,15 @@ namespace VqToolsFramework
             return;
         }
         m_name = name;
-        EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedName, m_id, m_name);
+        {
+            // A listener may reset the model (a level change), which takes this entry with it.
+            const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
+            EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedName, m_id, m_name);
+            if (watch.Destroyed())
+            {
+                return;
+            }
+        }
         if (IsSliceEntity() && m_serializeContext && m_entity && m_ancestorClone)
         {
             const VQ::u8 previousFlags = m_sliceFlags;
@@ -411,7 +426,12 @@ namespace VqToolsFramework
             return;
         }
         m_isLocked = locked;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedLocked, m_id, locked);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         EditorEntityLockComponentNotificationBus::Event(m_id, &EditorEntityLockComponentNotifications::OnEntityLockChanged, locked);
     }
 
@@ -422,7 +442,12 @@ namespace VqToolsFramework
             return;
         }
         m_isVisible = visible;
+        const VQ::DestroyedWhileCalling watch(m_destroyedWhileCalling);
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, m_id, visible);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         EditorEntityVisibilityNotificationBus::Event(m_id, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, visible);
     }
 

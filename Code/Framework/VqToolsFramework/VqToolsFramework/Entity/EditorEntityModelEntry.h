@@ -177,5 +177,7 @@ namespace VqToolsFramework
         std::set<VQ::ComponentId> m_overriddenComponents;
         VQStd::unordered_map<VQ::ComponentId, bool> m_componentExpanded;
         std::set<VQ::ComponentId> m_childAddedDeletedComponents;
+        //! Set while this entry announces a change: a listener resetting the model destroys the entry meanwhile.
+        bool* m_destroyedWhileCalling = nullptr;
     };
 } // namespace VqToolsFramework

@@ -612,8 +612,13 @@ namespace VqQtComponents
                 }
                 else if (onlyModifier(modifiers, Qt::ShiftModifier))
                 {
-                    const QModelIndex anchor =
-                        selection->hasSelection() ? selection->currentIndex() : model()->index(0, 0, rootIndex());
+                    // A range runs among the clicked tile's siblings. The current item anchors it only when it is one of
+                    // them: a selection the browser made itself leaves none, and one in an opened tile's band lies under
+                    // another parent, whose rows would be taken for the clicked tile's.
+                    const QModelIndex current = selection->currentIndex();
+                    const QModelIndex anchor = selection->hasSelection() && current.isValid() && current.parent() == item.parent()
+                        ? current
+                        : item.sibling(0, item.column());
                     const QModelIndex from = anchor.row() < item.row() ? anchor : item;
                     const QModelIndex to = anchor.row() < item.row() ? item : anchor;
                     if (anchor.row() != item.row())

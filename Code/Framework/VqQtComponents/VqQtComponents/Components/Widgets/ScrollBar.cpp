@@ -44,6 +44,11 @@ namespace VqQtComponents
             return ok;
         }
 
+        bool isOwnCorner(const QWidget* corner)
+        {
+            return corner && corner->objectName() == QLatin1String(CornerName);
+        }
+
         void repolishSheet(QWidget* widget)
         {
             if (StyleManager::instance())
@@ -122,6 +127,17 @@ namespace VqQtComponents
         return false;
     }
 
+    ScrollBarWatcher::~ScrollBarWatcher()
+    {
+        // Gone with the last style, the watcher would leave scroll bars hidden until a hover that nothing hears
+        // any more. Every key is a live area: a destroyed one has left the map through its destroyed() signal.
+        const QList<const QObject*> areas = m_watched.keys();
+        for (const QObject* area : areas)
+        {
+            uninstall(qobject_cast<QAbstractScrollArea*>(const_cast<QObject*>(area)));
+        }
+    }
+
     bool ScrollBarWatcher::install(QWidget* widget)
     {
         auto* area = qobject_cast<QAbstractScrollArea*>(widget);
@@ -163,8 +179,13 @@ namespace VqQtComponents
 
         // The corner made at an earlier watching stays with the area (uninstall leaves it) and is taken again:
         // every restyling of the area watches it anew, and a fresh corner each time would pile up hidden ones.
+        // A corner widget the area's owner put there (a button, say) stays: replacing it would hide it for good.
         QWidget* corner = area->cornerWidget();
-        if (!corner || corner->objectName() != QLatin1String(CornerName))
+        if (corner && !isOwnCorner(corner))
+        {
+            return true;
+        }
+        if (!corner)
         {
             corner = new QWidget();
             corner->setObjectName(QLatin1String(CornerName));
@@ -236,7 +257,7 @@ namespace VqQtComponents
                 parent = parent->parent();
             }
             auto* area = qobject_cast<QAbstractScrollArea*>(parent);
-            if (area && area->cornerWidget())
+            if (area && isOwnCorner(area->cornerWidget()))
             {
                 if (type == QEvent::HoverLeave)
                 {

@@ -15,6 +15,9 @@ namespace VqQtComponents
     class ScrollBarWatcher : public QObject
     {
     public:
+        //! Stops watching every area still watched, as uninstall does.
+        ~ScrollBarWatcher() override;
+
         bool eventFilter(QObject* watched, QEvent* event) override;
 
         //! Starts watching a scroll area with scroll bars; false for anything else, or when watched already.

@@ -51,6 +51,7 @@ namespace VqToolsFramework
         // Stopped, the component hears neither a level's reset nor a decider's refresh (it is unpublished), so
         // what it cached so far may be wrong by the next activation: that one asks afresh.
         VQStd::unordered_map<VQ::EntityId, bool>().swap(m_readOnlyStates);
+        ++m_resets;
     }
 
     bool ReadOnlyEntitySystemComponent::IsReadOnly(const VQ::EntityId& entityId)
@@ -59,19 +60,27 @@ namespace VqToolsFramework
         {
             return false;
         }
-        auto cached = m_readOnlyStates.find(entityId);
-        if (cached == m_readOnlyStates.end())
+        if (const auto cached = m_readOnlyStates.find(entityId); cached != m_readOnlyStates.end())
         {
-            QueryReadOnlyStateForEntity(entityId);
-            cached = m_readOnlyStates.find(entityId);
+            return cached->second;
         }
-        return cached->second;
+        // Not read-only until the deciders say so: a decider that asks about the same entity meanwhile gets
+        // that answer instead of asking the deciders again, and again, without end.
+        m_readOnlyStates.emplace(entityId, false);
+        return QueryReadOnlyStateForEntity(entityId);
     }
 
     void ReadOnlyEntitySystemComponent::RefreshReadOnlyState(const EntityIdList& entityIds)
     {
+        // A decider or listener may reset the context meanwhile: the rest of the ids are the old level's, and
+        // caching them would answer for the next level without asking.
+        const VQ::u64 resets = m_resets;
         for (const VQ::EntityId& entityId : entityIds)
         {
+            if (m_resets != resets)
+            {
+                return;
+            }
             RefreshEntity(entityId);
         }
     }
@@ -92,9 +101,9 @@ namespace VqToolsFramework
     void ReadOnlyEntitySystemComponent::RefreshEntity(const VQ::EntityId& entityId)
     {
         const bool wasReadOnly = m_readOnlyStates.try_emplace(entityId, false).first->second;
-        QueryReadOnlyStateForEntity(entityId);
-        const bool isReadOnly = m_readOnlyStates[entityId];
-        if (isReadOnly != wasReadOnly)
+        const VQ::u64 resets = m_resets;
+        const bool isReadOnly = QueryReadOnlyStateForEntity(entityId);
+        if (m_resets == resets && isReadOnly != wasReadOnly)
         {
             ReadOnlyEntityPublicNotificationBus::Broadcast(&ReadOnlyEntityPublicNotifications::OnReadOnlyEntityStatusChanged, entityId, isReadOnly);
         }
@@ -103,12 +112,18 @@ namespace VqToolsFramework
     void ReadOnlyEntitySystemComponent::OnPrepareForContextReset()
     {
         VQStd::unordered_map<VQ::EntityId, bool>().swap(m_readOnlyStates);
+        ++m_resets;
     }
 
-    void ReadOnlyEntitySystemComponent::QueryReadOnlyStateForEntity(const VQ::EntityId& entityId)
+    bool ReadOnlyEntitySystemComponent::QueryReadOnlyStateForEntity(const VQ::EntityId& entityId)
     {
         bool isReadOnly = false;
+        const VQ::u64 resets = m_resets;
         ReadOnlyEntityQueryRequestBus::Broadcast(&ReadOnlyEntityQueryRequests::IsReadOnly, entityId, isReadOnly);
-        m_readOnlyStates[entityId] = isReadOnly;
+        if (m_resets == resets)
+        {
+            m_readOnlyStates[entityId] = isReadOnly;
+        }
+        return isReadOnly;
     }
 } // namespace VqToolsFramework

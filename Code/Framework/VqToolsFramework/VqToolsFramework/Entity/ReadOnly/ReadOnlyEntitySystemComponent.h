@@ -44,10 +44,13 @@ namespace VqToolsFramework
         void OnPrepareForContextReset() override;
 
         //! Asks the deciders and stores the answer.
-        void QueryReadOnlyStateForEntity(const VQ::EntityId& entityId);
+        //! The deciders' answer, cached unless the context was reset while they were asked.
+        bool QueryReadOnlyStateForEntity(const VQ::EntityId& entityId);
         //! Re-asks about one entity and announces a change from its cached state.
         void RefreshEntity(const VQ::EntityId& entityId);
 
         VQStd::unordered_map<VQ::EntityId, bool> m_readOnlyStates;
+        //! Counts the times the cache was emptied: a walk that sees it change stops, its ids being of the level that went.
+        VQ::u64 m_resets = 0;
     };
 } // namespace VqToolsFramework
