@@ -5,6 +5,8 @@
 #include <VqCore/Utils/TypeHash.h>
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +178,81 @@ namespace
         m_logger->EnableLog({ first });
         EXPECT_TRUE(m_logger->IsTagEnabled(Hash(first)));
         EXPECT_FALSE(m_logger->IsTagEnabled(Hash(second)));
+    }
+
+    TEST_F(LoggerTest, ATagJustEnabledStaysEnabledWhileAnotherIsDisabledElsewhere)
+    {
+        // Two tags on different filter bits: only a lost bit can make the first one read as off.
+        const std::string mine = "Mine";
+        std::string other;
+        for (int i = 0; other.empty(); ++i)
+        {
+            const std::string tag = "other" + std::to_string(i);
+            if ((Hash(tag) & 1023) != (Hash(mine) & 1023))
+            {
+                other = tag;
+            }
+        }
+        std::atomic<bool> done{ false };
+        std::thread churn(
+            [&]
+            {
+                while (!done.load())
+                {
+                    m_logger->EnableLog({ other });
+                    m_logger->DisableLog({ other });
+                }
+            });
+        int lost = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (int n = 0; n < 200000 && std::chrono::steady_clock::now() < deadline; ++n)
+        {
+            m_logger->EnableLog({ mine });
+            // Nothing disables it before this question: the answer must be yes.
+            if (!m_logger->IsTagEnabled(Hash(mine)))
+            {
+                ++lost;
+            }
+            m_logger->DisableLog({ mine });
+        }
+        done.store(true);
+        churn.join();
+        EXPECT_EQ(lost, 0);
+    }
+
+    TEST_F(LoggerTest, ATagEnabledFromTwoThreadsAtOnceIsDisabledByOneDisable)
+    {
+        const std::string tag = "Twice";
+        constexpr int Rounds = 20000;
+        std::barrier meet(2);
+        int stillEnabled = 0;
+        std::thread second(
+            [&]
+            {
+                for (int round = 0; round < Rounds; ++round)
+                {
+                    meet.arrive_and_wait();
+                    m_logger->EnableLog({ tag });
+                    meet.arrive_and_wait();
+                    meet.arrive_and_wait();
+                }
+            });
+        for (int round = 0; round < Rounds; ++round)
+        {
+            meet.arrive_and_wait();
+            m_logger->EnableLog({ tag });
+            meet.arrive_and_wait();
+            // Enabling an enabled tag changes nothing, so one disable ends it.
+            m_logger->DisableLog({ tag });
+            if (m_logger->IsTagEnabled(Hash(tag)))
+            {
+                ++stillEnabled;
+                m_logger->DisableLog({ tag });
+            }
+            meet.arrive_and_wait();
+        }
+        second.join();
+        EXPECT_EQ(stillEnabled, 0);
     }
 
     TEST_F(LoggerTest, EveryMessageLoggedFromManyThreadsAtOnceReachesTheHandler)

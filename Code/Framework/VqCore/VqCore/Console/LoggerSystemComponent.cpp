@@ -160,13 +160,16 @@ namespace VQ
 
     void LoggerSystemComponent::RebuildFilter()
     {
-        for (std::atomic<u32>& word : m_tagFilter)
-        {
-            word.store(0);
-        }
+        // Built aside and stored a word at a time: questions asked without the lock meanwhile
+        // must never find a still-enabled tag's bit cleared.
+        u32 words[FilterWordCount] = {};
         for (const HashValue32 tag : m_enabledTags)
         {
-            SetFilterBit(tag);
+            words[FilterWord(tag)] |= FilterBit(tag);
+        }
+        for (std::size_t i = 0; i < FilterWordCount; ++i)
+        {
+            m_tagFilter[i].store(words[i]);
         }
     }
 
@@ -175,9 +178,11 @@ namespace VQ
         for (const VQStd::string_view argument : arguments)
         {
             const HashValue32 hash = TagHash(argument);
-            if (!IsTagEnabledHelper(hash))
+            // Tested and listed under one lock, so that two enables at once list the tag once.
+            std::scoped_lock lock(m_tagMutex);
+            if (!IsListedLocked(hash))
             {
-                EnableLogHelper(hash);
+                EnableLocked(hash);
             }
         }
     }
@@ -187,10 +192,8 @@ namespace VQ
         for (const VQStd::string_view argument : arguments)
         {
             const HashValue32 hash = TagHash(argument);
-            if (IsTagEnabledHelper(hash))
-            {
-                DisableLogHelper(hash);
-            }
+            std::scoped_lock lock(m_tagMutex);
+            DisableLocked(hash);
         }
     }
 
@@ -199,27 +202,45 @@ namespace VQ
         for (const VQStd::string_view argument : arguments)
         {
             const HashValue32 hash = TagHash(argument);
-            if (IsTagEnabledHelper(hash))
+            std::scoped_lock lock(m_tagMutex);
+            if (IsListedLocked(hash))
             {
-                DisableLogHelper(hash);
+                DisableLocked(hash);
             }
             else
             {
-                EnableLogHelper(hash);
+                EnableLocked(hash);
             }
         }
     }
 
     void LoggerSystemComponent::EnableLogHelper(HashValue32 hash)
     {
-        SetFilterBit(hash);
         std::scoped_lock lock(m_tagMutex);
-        m_enabledTags.push_back(hash);
+        EnableLocked(hash);
     }
 
     void LoggerSystemComponent::DisableLogHelper(HashValue32 hash)
     {
         std::scoped_lock lock(m_tagMutex);
+        DisableLocked(hash);
+    }
+
+    bool LoggerSystemComponent::IsTagEnabledHelper(HashValue32 hash)
+    {
+        std::scoped_lock lock(m_tagMutex);
+        return IsListedLocked(hash);
+    }
+
+    void LoggerSystemComponent::EnableLocked(HashValue32 hash)
+    {
+        // Listed before its bit is set: a reader that sees the bit finds the tag.
+        m_enabledTags.push_back(hash);
+        SetFilterBit(hash);
+    }
+
+    void LoggerSystemComponent::DisableLocked(HashValue32 hash)
+    {
         const auto found = std::find(m_enabledTags.begin(), m_enabledTags.end(), hash);
         if (found != m_enabledTags.end())
         {
@@ -228,9 +249,8 @@ namespace VQ
         }
     }
 
-    bool LoggerSystemComponent::IsTagEnabledHelper(HashValue32 hash)
+    bool LoggerSystemComponent::IsListedLocked(HashValue32 hash) const
     {
-        std::scoped_lock lock(m_tagMutex);
         return std::find(m_enabledTags.begin(), m_enabledTags.end(), hash) != m_enabledTags.end();
     }
 

@@ -64,7 +64,13 @@ namespace VQ
 
         static HashValue32 TagHash(VQStd::string_view tag);
         void SetFilterBit(HashValue32 hash);
-        //! Clears the filter and sets the bits of the enabled tags again; call under the mutex.
+        //! Both under the mutex: a rebuild between setting a tag's bit and listing the tag would
+        //! clear the bit of a tag that is then listed, and the tag would read as off until the
+        //! next rebuild.
+        void EnableLocked(HashValue32 hash);
+        void DisableLocked(HashValue32 hash);
+        bool IsListedLocked(HashValue32 hash) const;
+        //! Sets the filter to the bits of the enabled tags; call under the mutex.
         void RebuildFilter();
 
         Command m_setLevelCommand;
