@@ -200,3 +200,27 @@ namespace
         EXPECT_EQ(image->UpdateImageContents(VQ::RHI::ImageUpdateRequest()), VQ::RHI::ResultCode::InvalidOperation);
     }
 } // namespace
+
+namespace
+{
+    TEST_F(AttachmentImageTest, ARepeatedUniqueNameLeavesTheLiveImagesAssetKnownToTheManager)
+    {
+        CreateAttachmentImageRequest request;
+        request.m_imageName = VQ::Name("Shared");
+        request.m_isUniqueName = true;
+        request.m_imageDescriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM);
+        request.m_imagePool = m_imageSystem->GetSystemAttachmentPool().get();
+        const VQ::Data::Instance<AttachmentImage> first = AttachmentImage::Create(request);
+        ASSERT_TRUE(first);
+        const AssetId id = first->GetAttachmentImageAsset().GetId();
+        ASSERT_EQ(VQ::Data::AssetManager::Instance().FindAsset(id, VQ::Data::AssetLoadBehavior::Default).GetData(),
+            first->GetAttachmentImageAsset().GetData());
+
+        request.m_imageDescriptor.m_size.m_width = 16;
+        EXPECT_EQ(AttachmentImage::Create(request), first);
+        EXPECT_EQ(first->GetDescriptor().m_size.m_width, 8u);
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(id, VQ::Data::AssetLoadBehavior::Default).GetData(),
+            first->GetAttachmentImageAsset().GetData());
+        EXPECT_EQ(AttachmentImage::FindOrCreate(first->GetAttachmentImageAsset()), first);
+    }
+} // namespace

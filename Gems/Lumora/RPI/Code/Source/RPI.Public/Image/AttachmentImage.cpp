@@ -62,6 +62,16 @@ namespace VQ::RPI
         {
             return nullptr;
         }
+        // A live image of the name is the answer: an asset built for it anyway would take the live image's asset's
+        // place in the asset manager (and tell its listeners it was reloaded), and then be dropped, leaving the
+        // manager knowing no asset of the id while the image still draws from one.
+        if (request.m_isUniqueName)
+        {
+            if (Data::Instance<AttachmentImage> live = Data::InstanceDatabase<AttachmentImage>::Instance().Find(instanceId))
+            {
+                return live;
+            }
+        }
 
         AttachmentImageAssetCreator creator;
         creator.Begin(assetId);
