@@ -346,7 +346,12 @@ namespace
                     MatrixMxN m = MakeMatrix(2, 1);
                     m.m_rowCount = huge;
                     m.OnDimensionsChanged();
-                    return m.m_values.empty() && m.GetElement(0, 0) == 0.0f;
+                    const bool refused = m.m_values.empty() && m.GetElement(0, 0) == 0.0f;
+                    // A count the memory holds afterwards gives the matrix its blocks again.
+                    m.m_rowCount = 5;
+                    m.OnDimensionsChanged();
+                    m.SetElement(4, 0, 3.0f);
+                    return refused && m.m_values.size() == 2 && m.GetElement(4, 0) == 3.0f;
                 },
                 { tall } },
             { "outer product",
