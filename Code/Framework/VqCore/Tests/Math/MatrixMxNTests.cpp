@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -315,6 +318,84 @@ namespace
             EXPECT_TRUE(m.m_values.empty());
             EXPECT_TRUE(m.GetTranspose().m_values.empty());
             EXPECT_TRUE(m.GetMin(m).m_values.empty());
+        }
+    }
+
+    TEST(MatrixMxN, CountsBeyondTheMemoryAreReportedOnEveryPathAndHoldNoBlocks)
+    {
+        // A block vector could hold these grids, but no machine has the bytes: each path that sizes
+        // a matrix (or a product vector) from counts refuses with an error instead of ending the process.
+        const u64 huge = u64{ 1 } << 58;
+        const std::string count = std::to_string(huge);
+        const std::string tall = "MatrixMxN: No memory for " + count + " x 1 elements; the matrix holds none";
+        const std::string wide = "MatrixMxN: No memory for 1 x " + count + " elements; the matrix holds none";
+        const std::string vector = "VectorN: No memory for " + count + " elements; the vector holds none";
+        struct Case
+        {
+            const char* m_path;
+            std::function<bool()> m_run; // true when the result holds no blocks
+            std::vector<std::string> m_errors;
+        };
+        const MatrixMxN one = MakeMatrix(1, 1);
+        const VectorN unit = MakeVector(1);
+        const Case cases[] = {
+            { "constructor", [&] { return MatrixMxN(huge, 1).m_values.empty(); }, { tall } },
+            { "resize",
+                [&]
+                {
+                    MatrixMxN m = MakeMatrix(2, 1);
+                    m.m_rowCount = huge;
+                    m.OnDimensionsChanged();
+                    const bool refused = m.m_values.empty() && m.GetElement(0, 0) == 0.0f;
+                    // A count the memory holds afterwards gives the matrix its blocks again.
+                    m.m_rowCount = 5;
+                    m.OnDimensionsChanged();
+                    m.SetElement(4, 0, 3.0f);
+                    return refused && m.m_values.size() == 2 && m.GetElement(4, 0) == 3.0f;
+                },
+                { tall } },
+            { "outer product",
+                [&]
+                {
+                    VectorN lhs;
+                    lhs.m_numElements = huge;
+                    MatrixMxN out = MakeMatrix(2, 2);
+                    OuterProduct(lhs, unit, out);
+                    return out.m_values.empty() && out.GetRowCount() == huge;
+                },
+                { tall } },
+            { "transpose", [&] { return MatrixMxN(huge, 1).GetTranspose().m_values.empty(); }, { tall, wide } },
+            { "matrix product",
+                [&]
+                {
+                    MatrixMxN out;
+                    MatrixMatrixMultiply(MatrixMxN(huge, 1), one, out);
+                    return out.m_values.empty();
+                },
+                { tall, tall } },
+            { "vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiply(MatrixMxN(huge, 1), unit, out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                { tall, vector } },
+            { "left vector product",
+                [&]
+                {
+                    VectorN out = MakeVector(3);
+                    VectorMatrixMultiplyLeft(unit, MatrixMxN(1, huge), out);
+                    return out.m_values.empty() && out.m_numElements == huge;
+                },
+                { wide, vector } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            VqTest::RecordingTrace trace;
+            EXPECT_TRUE(c.m_run());
+            EXPECT_EQ(trace.Errors(), c.m_errors);
         }
     }
 

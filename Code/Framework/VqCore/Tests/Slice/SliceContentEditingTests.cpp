@@ -15,6 +15,7 @@ namespace SliceContentEditingTests
     using VQ::SliceComponent;
     using SliceData = VQ::Data::Asset<VQ::SliceAsset>;
     using Address = SliceComponent::SliceInstanceAddress;
+    using VqSliceTest::ChangeOnDestruction;
 
     const EntityId BaseEntity(7);
     const EntityId SecondBaseEntity(8);
@@ -222,27 +223,6 @@ namespace SliceContentEditingTests
             }
         }
     }
-
-    //! Game code told of an entity's destruction that, the first time, changes the world that destroys it.
-    struct ChangeOnDestruction : VQ::EntitySystemBus::Handler
-    {
-        explicit ChangeOnDestruction(std::function<void()> change)
-            : m_change(std::move(change))
-        {
-            BusConnect();
-        }
-        ~ChangeOnDestruction() override { BusDisconnect(); }
-        void OnEntityDestruction(const EntityId&) override
-        {
-            ++m_heard;
-            if (m_change)
-            {
-                std::exchange(m_change, {})();
-            }
-        }
-        std::function<void()> m_change;
-        int m_heard = 0;
-    };
 
     // Removing a slice, removing all entities and destroying the component delete entities while they walk the
     // component's own lists; a listener that then destroyed the component, removed the slice or removed everything

@@ -6,6 +6,7 @@
 #include "Common/ReflectionApplicationStub.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -231,6 +232,68 @@ namespace
         const Address inner = m_a.FindSlice(innerLive);
         EXPECT_EQ(inner.GetReference(), c) << "the entity keeps its id inside the instance of C";
         EXPECT_EQ(m_a.FindEntity(innerLive)->GetName(), "e7");
+    }
+
+    // Dropping the flattened reference destroys what is left of its instances (their metadata entities, the entities
+    // of deeper slices that were copied out), and game code told of that may destroy the component or empty it: the
+    // flattening then touches nothing of a destroyed component (valgrind: invalid reads after the reference went).
+    TEST_F(SliceEntityRestoreTest, AListenerChangingTheComponentWhileTheFlattenedInstancesGoLeavesNothingDangling)
+    {
+        const struct
+        {
+            bool m_deeper; // flatten B, whose instance of C is copied out, else the plain D
+            bool m_destroy; // the listener destroys the component, else removes everything in it
+            const char* m_name;
+        } cases[] = {
+            { false, true, "plain slice, the component destroyed" },
+            { false, false, "plain slice, everything removed" },
+            { true, true, "nested slice, the component destroyed" },
+            { true, false, "nested slice, everything removed" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* world = new SliceComponent();
+            world->SetSerializeContext(&m_context);
+            world->InitMetadata();
+            ASSERT_EQ(world->Instantiate(), SliceComponent::InstantiateResult::Succeeded);
+            Address flattened = world->AddSlice(c.m_deeper ? m_b : m_d);
+            ASSERT_TRUE(flattened.IsValid());
+            const EntityId root = flattened.GetInstance()->GetEntityIdMap().at(c.m_deeper ? OwnOfB : Plain);
+            // Only initialised entities announce their destruction.
+            SliceComponent::EntityList all;
+            world->GetEntities(all);
+            all.push_back(flattened.GetInstance()->GetMetadataEntity());
+            for (VQ::Entity* entity : all)
+            {
+                entity->Init();
+            }
+
+            SliceComponent* live = world;
+            VqSliceTest::ChangeOnDestruction game(
+                [&]
+                {
+                    if (c.m_destroy)
+                    {
+                        delete std::exchange(live, nullptr);
+                    }
+                    else
+                    {
+                        live->RemoveAllEntities(true, true);
+                    }
+                });
+            EXPECT_TRUE(world->FlattenSlice(flattened.GetReference(), root));
+            EXPECT_EQ(game.m_change, nullptr) << "the listener was heard";
+            if (live != nullptr)
+            {
+                EXPECT_TRUE(live->GetSlices().empty());
+                SliceComponent::EntityList left;
+                live->GetEntities(left);
+                EXPECT_TRUE(left.empty());
+                delete live;
+            }
+            EXPECT_TRUE(m_trace.Errors().empty());
+        }
     }
 
     TEST_F(SliceEntityRestoreTest, AFlatteningThatCannotRecordItsEntitiesChangesNothing)

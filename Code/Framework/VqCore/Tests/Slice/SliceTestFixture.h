@@ -3,6 +3,7 @@
 // object-stream helpers for the slice tests.
 
 #include <VqCore/Asset/AssetHandler.h>
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DataPatch.h>
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace VQ
 {
@@ -33,6 +36,27 @@ namespace VqSliceTest
     using Bytes = VQ::IO::ByteContainerStream::Container;
 
     using VqTest::ReleasingSliceHandler;
+
+    //! Game code told of an entity's destruction that, the first time, changes the world that destroys it.
+    struct ChangeOnDestruction : VQ::EntitySystemBus::Handler
+    {
+        explicit ChangeOnDestruction(std::function<void()> change)
+            : m_change(std::move(change))
+        {
+            BusConnect();
+        }
+        ~ChangeOnDestruction() override { BusDisconnect(); }
+        void OnEntityDestruction(const VQ::EntityId&) override
+        {
+            ++m_heard;
+            if (m_change)
+            {
+                std::exchange(m_change, {})();
+            }
+        }
+        std::function<void()> m_change;
+        int m_heard = 0;
+    };
 
     class SliceTest : public ::testing::Test
     {

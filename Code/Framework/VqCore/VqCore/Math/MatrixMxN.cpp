@@ -1,6 +1,7 @@
 #include <VqCore/Math/MatrixMxN.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/std/allocator.h>
 
 #include <emmintrin.h>
 
@@ -30,11 +31,27 @@ namespace VQ
             return Vector4(_mm_and_ps(v.GetSimdValue(), mask));
         }
 
-        //! Sizes a vector for count elements, all zero.
+        //! Sizes a vector for count elements, all zero; a count the memory cannot hold is refused by
+        //! the vector itself, which then has no blocks.
         void ResetVector(VectorN& vector, u64 count)
         {
+            vector.m_values.clear();
             vector.m_numElements = count;
-            vector.m_values.assign((count + 3) / 4, Vector4::CreateZero());
+            vector.ApplyElementCount();
+        }
+
+        //! Whether byteSize bytes of blocks can be had now. Counts come from the editor, scripts and
+        //! saved files: a grid no memory holds would otherwise end the process in the allocation.
+        bool MemoryFor(std::size_t byteSize)
+        {
+            VQStd::allocator raw;
+            void* probe = raw.allocate(byteSize, alignof(Matrix4x4));
+            if (!probe)
+            {
+                return false;
+            }
+            raw.deallocate(static_cast<VQStd::allocator::pointer>(probe), byteSize, alignof(Matrix4x4));
+            return true;
         }
 
         //! The block a bad index refers to: zero, and writes to it go nowhere.
@@ -299,7 +316,15 @@ namespace VQ
         m_numColGroups = GroupCount(m_colCount);
         // A grid too large to count holds no blocks, and so no element is ever indexed in it.
         const VQStd::optional<u64> blocks = BlockCount(m_numRowGroups, m_numColGroups);
-        m_values.resize(blocks ? *blocks : 0, Matrix4x4::CreateZero());
+        std::size_t blockCount = blocks ? static_cast<std::size_t>(*blocks) : 0;
+        if (blockCount > m_values.capacity() && !MemoryFor(blockCount * sizeof(Matrix4x4)))
+        {
+            // Nor does a grid the memory cannot hold: the counts stay, so the matrix reads as empty.
+            VQ_Error("MatrixMxN", false, "No memory for %llu x %llu elements; the matrix holds none", static_cast<unsigned long long>(m_rowCount),
+                static_cast<unsigned long long>(m_colCount));
+            blockCount = 0;
+        }
+        m_values.resize(blockCount, Matrix4x4::CreateZero());
         ClearSpareElements();
     }
 

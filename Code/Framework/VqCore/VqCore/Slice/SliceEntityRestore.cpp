@@ -6,6 +6,7 @@
 // deeper slice, which stay instances of that deeper slice.
 
 #include <VqCore/Slice/SliceComponent.h>
+#include <VqCore/Slice/SliceComponentWatch.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
@@ -259,15 +260,30 @@ namespace VQ
 
         const auto reference = std::find_if(m_slices.begin(), m_slices.end(),
             [&flattenedAssetId](const SliceReference& candidate) { return candidate.GetSliceAsset().GetId() == flattenedAssetId; });
+        const bool mapped = !m_entityInfoMap.empty();
         if (reference == m_slices.end())
         {
             VQ_Error("Slice", false, "Failed to remove flattened reference of slice %s from Slice Component", path.c_str());
         }
         else
         {
+            // The instances copied out of the deeper slices still share their entities' ids with the originals the
+            // removal deletes, and dropping those from the map would drop the copies: the map is made anew from what
+            // is left, by whoever asks for it first (a listener among them).
+            m_entityInfoMap.clear();
+            // The removal destroys what is left of the instances, and game code told of that may destroy this
+            // component: the flattening is then done, and nothing of the component is touched.
+            const SliceInternal::ComponentWatch watch(*this);
             RemoveSliceReference(reference);
+            if (watch.Destroyed())
+            {
+                return true;
+            }
         }
-        RebuildEntityInfoMapIfNecessary();
+        if (mapped || !m_entityInfoMap.empty())
+        {
+            BuildEntityInfoMap();
+        }
         CleanMetadataAssociations();
         return true;
     }

@@ -1,6 +1,9 @@
 #include "ModelTestFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace RpiTest
 {
@@ -205,6 +208,95 @@ namespace RpiTest
         distance = 0;
         EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal));
         EXPECT_FLOAT_EQ(distance, 0.25f);
+    }
+
+    // The choice between brute force and the tree is made on LOD 0's triangle count: a mesh whose data is replaced
+    // is counted anew, and a tree of the old data (which would test every triangle on every query) is not kept.
+    TEST_F(ModelAssetTest, ReplacedMeshDataIsCountedAnewAndGetsATreeOfItsOwn)
+    {
+        const struct
+        {
+            const char* m_what;
+            int m_before;
+            int m_after;
+            bool m_tree;
+        } cases[] = {
+            { "grown past the brute-force limit", 50, 200, true },
+            { "shrunk to the brute-force limit", 200, 50, false },
+            { "replaced by as many, raised", 200, 200, true },
+        };
+        const VQ::Vector3 start(20.2f, 0.2f, 1);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const Asset<ModelLodAsset> lod = Lod({ Strip(c.m_before) });
+            const Asset<ModelAsset> model = Model({ lod });
+            float distance = 0;
+            VQ::Vector3 normal;
+            model->LocalRayIntersectionAgainstModel(start, Down, true, distance, normal);
+            model->WaitForKdTree();
+            ASSERT_EQ(model->HasKdTree(), c.m_before > static_cast<int>(ModelAsset::BruteForceTriangleLimit));
+
+            // Raised to z = 0.5, so the distance tells which data answered.
+            const MeshSource after = Strip(c.m_after, 0.5f);
+            const ModelLodAsset::Mesh& mesh = lod->GetMeshes()[0];
+            ASSERT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), after.m_positions.data(), static_cast<int>(after.m_positions.size())));
+            ASSERT_TRUE(mesh.UpdateIndexData(VQ::Name(), after.m_indices.data(), static_cast<int>(after.m_indices.size())));
+            EXPECT_EQ(model->CalculateTriangleCount(), static_cast<uint64_t>(c.m_after));
+
+            distance = 0;
+            EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, true, distance, normal));
+            EXPECT_FLOAT_EQ(distance, 0.25f);
+            model->WaitForKdTree();
+            EXPECT_EQ(model->HasKdTree(), c.m_tree) << "the tree follows the count of the new data";
+            distance = 0;
+            EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal));
+            EXPECT_FLOAT_EQ(distance, 0.25f);
+        }
+    }
+
+    // Queries in flight on the tree of replaced data while the tree of the new data is installed over it: each keeps
+    // the tree it started on, and every answer comes from the new data.
+    TEST_F(ModelAssetTest, QueriesOnATreeBeingReplacedAnswerFromTheNewData)
+    {
+        const VQ::Vector3 start(20.2f, 0.2f, 1);
+        const Asset<ModelLodAsset> lod = Lod({ Strip(200) });
+        const Asset<ModelAsset> model = Model({ lod });
+        float distance = 0;
+        VQ::Vector3 normal;
+        model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal);
+        model->WaitForKdTree();
+        ASSERT_TRUE(model->HasKdTree());
+        const MeshSource raised = Strip(300, 0.5f);
+        const ModelLodAsset::Mesh& mesh = lod->GetMeshes()[0];
+        ASSERT_TRUE(mesh.UpdateMeshData(VQ::Name("POSITION"), raised.m_positions.data(), static_cast<int>(raised.m_positions.size())));
+        ASSERT_TRUE(mesh.UpdateIndexData(VQ::Name(), raised.m_indices.data(), static_cast<int>(raised.m_indices.size())));
+
+        std::atomic<int> wrong{ 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < 40; ++i)
+                    {
+                        float hit = 0;
+                        VQ::Vector3 hitNormal;
+                        if (!model->LocalRayIntersectionAgainstModel(start, Down, false, hit, hitNormal) || hit != 0.25f)
+                        {
+                            ++wrong;
+                        }
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        model->WaitForKdTree();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_TRUE(model->HasKdTree());
     }
 
     TEST_F(ModelAssetTest, ContentIsReplacedWholeWithAtMostTenLodsAndSlotsFallBack)

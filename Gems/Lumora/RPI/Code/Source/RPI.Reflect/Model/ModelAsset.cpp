@@ -48,7 +48,7 @@ namespace VQ::RPI
 
     void ModelAsset::DeleteKdTree()
     {
-        delete m_kdTree.exchange(nullptr, std::memory_order_acq_rel);
+        m_kdTree.store(nullptr, std::memory_order_release);
     }
 
     const ModelMaterialSlot& ModelAsset::FindMaterialSlot(uint32_t stableId) const
@@ -128,6 +128,33 @@ namespace VQ::RPI
         m_triangleCount.reset();
     }
 
+    ModelAsset::LodDataKey ModelAsset::CurrentDataKey() const
+    {
+        LodDataKey key;
+        const ModelLodAsset* lod = FirstLod();
+        if (!lod)
+        {
+            return key;
+        }
+        key.m_meshes = lod->GetMeshes().data();
+        key.m_meshCount = lod->GetMeshes().size();
+        for (const ModelLodAsset::Mesh& mesh : lod->GetMeshes())
+        {
+            if (const BufferAsset* indices = mesh.GetIndexBufferAssetView().GetBufferAsset().Get())
+            {
+                key.m_revision += indices->GetDataRevision();
+            }
+            if (const BufferAssetView* positions = mesh.GetSemanticBufferAssetView(m_positionStreamName))
+            {
+                if (const BufferAsset* buffer = positions->GetBufferAsset().Get())
+                {
+                    key.m_revision += buffer->GetDataRevision();
+                }
+            }
+        }
+        return key;
+    }
+
     const ModelLodAsset* ModelAsset::FirstLod() const
     {
         return m_lodAssets.empty() ? nullptr : m_lodAssets[0].Get();
@@ -163,21 +190,37 @@ namespace VQ::RPI
         {
             return false;
         }
+        // A mesh's data replaced since the count was taken (UpdateMeshData, UpdateIndexData) makes it count anew:
+        // the choice between brute force and the tree follows the triangles there are now.
+        const LodDataKey data = CurrentDataKey();
         uint64_t triangleCount = 0;
         {
             std::lock_guard<std::mutex> lock(m_triangleCountLock);
-            if (!m_triangleCount)
+            if (!m_triangleCount || !(m_countedData == data))
             {
                 m_triangleCount = CalculateTriangleCount();
+                m_countedData = data;
             }
             triangleCount = *m_triangleCount;
         }
+        std::shared_ptr<ModelKdTree> tree = m_kdTree.load(std::memory_order_acquire);
         if (triangleCount <= BruteForceTriangleLimit)
         {
+            // A tree of data that has since been replaced would only ever test every triangle: it goes, unless
+            // another query installed a new one meanwhile.
+            if (tree && !tree->DescribesCurrentData())
+            {
+                m_kdTree.compare_exchange_strong(tree, nullptr, std::memory_order_acq_rel);
+            }
             return BruteForceRayIntersect(rayStart, rayDirection, distance, normal);
         }
-        if (const ModelKdTree* tree = m_kdTree.load(std::memory_order_acquire))
+        if (tree)
         {
+            // The old tree answers from the meshes' new data (every triangle tested) while a tree of it is built.
+            if (!tree->DescribesCurrentData())
+            {
+                BuildKdTree();
+            }
             return tree->RayIntersection(rayStart, rayDirection, distance, normal);
         }
         BuildKdTree();
@@ -285,7 +328,11 @@ namespace VQ::RPI
     {
         std::lock_guard<std::mutex> lock(m_kdTreeLock);
         // Without a user of the buffer data there is nothing to build from.
-        if (m_isKdTreeCalculationRunning || m_kdTree.load(std::memory_order_acquire) || !SupportLocalRayIntersection())
+        if (m_isKdTreeCalculationRunning || !SupportLocalRayIntersection())
+        {
+            return;
+        }
+        if (const std::shared_ptr<ModelKdTree> installed = m_kdTree.load(std::memory_order_acquire); installed && installed->DescribesCurrentData())
         {
             return;
         }
@@ -296,12 +343,13 @@ namespace VQ::RPI
         auto build = [self]() mutable
         {
             ModelAsset* model = self.Get();
-            auto tree = std::make_unique<ModelKdTree>();
+            auto tree = std::make_shared<ModelKdTree>();
             tree->Build(model);
             {
                 std::lock_guard<std::mutex> done(model->m_kdTreeLock);
                 model->m_isKdTreeCalculationRunning = false;
-                delete model->m_kdTree.exchange(tree.release(), std::memory_order_acq_rel);
+                // A query still on the tree this one replaces keeps it until it returns.
+                model->m_kdTree.store(std::move(tree), std::memory_order_release);
             }
             model->m_kdTreeDone.notify_all();
             self.Reset();

@@ -6,7 +6,11 @@
 // the hit's fraction of that segment. Ray queries use LOD 0 only: small models
 // (at most BruteForceTriangleLimit triangles) are tested triangle by
 // triangle, larger ones through a kd-tree that the first query starts building
-// on a job and that later queries use once it is installed. Queries read the
+// on a job and that later queries use once it is installed. Both the count and
+// the tree follow LOD 0's data: after a mesh's data is replaced the count is
+// taken anew, and a tree of the old data answers (testing every triangle)
+// only until the one a query starts on the new data is installed, or is
+// dropped when the new count is small. Queries read the
 // LOD buffers in place, so they answer false while no user holds the buffer
 // data (SupportLocalRayIntersection).
 
@@ -84,7 +88,7 @@ namespace VQ::RPI
 
         //! The triangles of LOD 0's meshes, counted through their position streams.
         uint64_t CalculateTriangleCount() const;
-        //! Starts the kd-tree job unless a tree exists or one is being built.
+        //! Starts the kd-tree job unless a tree of the current data exists or one is being built.
         void BuildKdTree() const;
         //! True once a kd-tree is installed.
         bool HasKdTree() const { return m_kdTree.load(std::memory_order_acquire) != nullptr; }
@@ -100,6 +104,17 @@ namespace VQ::RPI
         bool HandleAutoReload() const override { return false; }
 
     private:
+        //! What LOD 0's triangle count was taken from: its mesh list and the sum of the meshes' data revisions
+        //! (which only grow, so the sum changes whenever a mesh's positions or indices are replaced).
+        struct LodDataKey
+        {
+            const void* m_meshes = nullptr;
+            std::size_t m_meshCount = 0;
+            uint64_t m_revision = 0;
+            bool operator==(const LodDataKey&) const = default;
+        };
+        LodDataKey CurrentDataKey() const;
+
         const ModelLodAsset* FirstLod() const;
         void DeleteKdTree();
         //! Drops the kd-tree (after any build in flight) and the cached triangle count, before the buffer data goes.
@@ -111,13 +126,14 @@ namespace VQ::RPI
         VQ::Name m_positionStreamName{ "POSITION" };
 
         // The tree is published with release order and read without the mutex;
-        // once installed it stays unchanged until InitData, the release of the
-        // buffer data by its last user, or destruction.
-        mutable std::atomic<ModelKdTree*> m_kdTree{ nullptr };
+        // a query holds its own reference, so a tree replaced (after its data
+        // was) or dropped goes only once the last query on it returns.
+        mutable std::atomic<std::shared_ptr<ModelKdTree>> m_kdTree;
         mutable bool m_isKdTreeCalculationRunning = false;
         mutable std::mutex m_kdTreeLock;
         mutable std::condition_variable m_kdTreeDone;
         mutable std::optional<uint64_t> m_triangleCount;
+        mutable LodDataKey m_countedData;
         mutable std::mutex m_triangleCountLock;
 
         std::atomic<uint64_t> m_bufferReferenceCount{ 1 };

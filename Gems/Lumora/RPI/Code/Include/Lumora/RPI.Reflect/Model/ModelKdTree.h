@@ -88,6 +88,10 @@ namespace VQ::RPI
         static VQStd::vector<TriangleIndices> GetIndexBuffer(const ModelLodAsset::Mesh& mesh);
         static std::pair<ESplitAxis, float> SearchForBestSplitAxis(const VQ::Aabb& aabb);
 
+        //! Whether the LOD's mesh list and every mesh still hold the data the tree was built on; queries on a tree
+        //! that does not are answered by testing every triangle, so its model builds a new one.
+        bool DescribesCurrentData() const;
+
         const ModelKdTreeNode* GetRoot() const { return m_pRootNode.get(); }
         std::span<const MeshData> GetMeshes() const { return { m_meshes.data(), m_meshes.size() }; }
 
@@ -101,8 +105,6 @@ namespace VQ::RPI
             const ModelKdTreeNode* pNode, const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, VQStd::vector<VQ::Aabb>& outBoxes) const;
         //! The three vertices of the triangle, false when the mesh has no positions or an index leaves them.
         bool TriangleVertices(const TriangleEntry& entry, std::array<VQ::Vector3, 3>& vertices) const;
-        //! Whether every mesh still holds the data the tree was built on.
-        bool DescribesCurrentData() const;
         //! The nearest hit among all triangles the meshes hold now, for a tree whose data was replaced.
         bool RayIntersectionOverCurrentData(const VQ::Vector3& raySrc, const VQ::Vector3& rayDir, float& distance, VQ::Vector3& normal) const;
 
