@@ -198,6 +198,39 @@ namespace
         ASSERT_TRUE(VqTest::WaitForEvents([&] { return !vertical->isVisible(); }));
     }
 
+    // An owner may give a watched area a scroll bar of its own (another look, say): the new one follows the
+    // pointer as the one it replaced did, whether the pointer was over the area at the swap or away from it.
+    TEST_F(ScrollBarTest, AScrollBarSwappedOntoAWatchedAreaFollowsThePointer)
+    {
+        for (const bool overAtSwap : { false, true })
+        {
+            SCOPED_TRACE(overAtSwap ? "swapped under the pointer" : "swapped with the pointer away");
+            const auto area = makeArea(true);
+            const QPoint inside = area->mapToGlobal(QPoint(50, 50));
+            const QPoint away = area->mapToGlobal(QPoint(-80, -80));
+            QCursor::setPos(overAtSwap ? inside : away);
+            ASSERT_TRUE(VqTest::WaitForEvents([&] { return area->verticalScrollBar()->isVisible() == overAtSwap; }));
+
+            auto* replacement = new QScrollBar(Qt::Vertical);
+            area->setVerticalScrollBar(replacement);
+            ASSERT_EQ(area->verticalScrollBar(), replacement);
+            EXPECT_EQ(replacement->isVisible(), overAtSwap) << "as the replaced one stood";
+
+            QCursor::setPos(overAtSwap ? away : inside);
+            EXPECT_TRUE(VqTest::WaitForEvents([&] { return replacement->isVisible() != overAtSwap; }));
+            QCursor::setPos(overAtSwap ? inside : away);
+            EXPECT_TRUE(VqTest::WaitForEvents([&] { return replacement->isVisible() == overAtSwap; }));
+
+            // Its hover marks the corner as the replaced one's did; the pointer reaches it through the area.
+            QCursor::setPos(inside);
+            ASSERT_TRUE(VqTest::WaitForEvents([&] { return replacement->isVisible(); }));
+            QCursor::setPos(replacement->mapToGlobal(QPoint(replacement->width() / 2, replacement->height() / 2)));
+            EXPECT_TRUE(VqTest::WaitForEvents([&] { return area->cornerWidget()->property("ShowBackground").toBool(); }));
+            QCursor::setPos(away);
+            EXPECT_TRUE(VqTest::WaitForEvents([&] { return !replacement->isVisible(); }));
+        }
+    }
+
     class ScrollBarWatcherLifetime : public VqTest::EditorTest
     {
     };

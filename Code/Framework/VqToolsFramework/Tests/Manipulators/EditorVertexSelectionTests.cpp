@@ -986,3 +986,48 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 } // namespace EditorVertexSelectionTests
+
+namespace EditorVertexSelectionTests
+{
+    // An owner rebuilding its selection when the vertex count changes destroys it mid-translation and creates it
+    // again: the new round starts where a fresh selection does, with the selecting state's actions.
+    TEST_F(VertexSelectionTest, CreateAfterDestroyStartsInTheSelectingState)
+    {
+        using State = EditorVertexSelectionBase<VQ::Vector3>::State;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        ASSERT_EQ(selection.GetState(), State::Translating);
+        ASSERT_EQ(selection.ActionOverrides().size(), 1u) << "the translating state offers Deselect";
+
+        m_refreshes.m_refreshes = 0;
+        selection.Destroy();
+        EXPECT_EQ(selection.GetState(), State::Selecting);
+        EXPECT_TRUE(selection.ActionOverrides().empty());
+        EXPECT_EQ(m_refreshes.m_refreshes, 1) << "the component mode re-reads the actions";
+        selection.Destroy();
+        EXPECT_EQ(m_refreshes.m_refreshes, 1) << "a second Destroy changes nothing";
+
+        Create(selection);
+        EXPECT_EQ(selection.GetState(), State::Selecting);
+        EXPECT_EQ(selection.TranslationManipulator(), nullptr);
+        EXPECT_TRUE(selection.ActionOverrides().empty());
+
+        ClickVertex(2);
+        EXPECT_EQ(Selected(selection), (Indices{ 2 }));
+        EXPECT_EQ(selection.GetState(), State::Translating);
+        EXPECT_EQ(m_refreshes.m_refreshes, 2) << "the click's change of state is announced again";
+
+        // A selection going away mid-translation asks no one to re-read its actions: its owner is being torn down.
+        {
+            EditorVertexSelectionFixed<VQ::Vector3> doomed;
+            selection.Destroy();
+            Create(doomed);
+            ClickVertex(0);
+            ASSERT_EQ(doomed.GetState(), State::Translating);
+            m_refreshes.m_refreshes = 0;
+        }
+        EXPECT_EQ(m_refreshes.m_refreshes, 0);
+    }
+} // namespace EditorVertexSelectionTests

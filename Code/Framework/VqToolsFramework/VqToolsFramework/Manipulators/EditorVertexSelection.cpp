@@ -212,6 +212,8 @@ namespace VqToolsFramework
     {
         // Gone without a Destroy, its handles and gizmo would stay registered, kept alive by their manager, with
         // callbacks into this selection: the next click on one would run them on a freed object.
+        // Going away, it asks no one to re-read its actions: the owner that would answer is being torn down.
+        m_state = State::Selecting;
         if (!m_selectionManipulators.empty() || m_translationManipulator)
         {
             Destroy();
@@ -407,6 +409,10 @@ namespace VqToolsFramework
         }
         m_batchMovementInProgress = false; // a drag of the gizmo just released ends with it
         m_hoverSelection.reset();
+        // The next Create starts as a fresh selection does: left translating, it would have no gizmo and offer the
+        // translating state's actions until the next click. Last, as the action refresh may re-enter or destroy it.
+        m_worldSpaceShown = false;
+        SetState(State::Selecting);
     }
 
     template<typename Vertex>

@@ -44,6 +44,23 @@ namespace VqQtComponents
             return ok;
         }
 
+        QAbstractScrollArea* enclosingArea(QObject* object)
+        {
+            while (object && !qobject_cast<QAbstractScrollArea*>(object))
+            {
+                object = object->parent();
+            }
+            return qobject_cast<QAbstractScrollArea*>(object);
+        }
+
+        // The widget a scroll bar sits in inside its area (the area keeps one per orientation for good), where
+        // a scroll bar the owner swaps in later arrives.
+        QWidget* scrollBarHolder(const QScrollBar* scrollBar, const QAbstractScrollArea* area)
+        {
+            QWidget* holder = scrollBar->parentWidget();
+            return holder != area ? holder : nullptr;
+        }
+
         bool isOwnCorner(const QWidget* corner)
         {
             return corner && corner->objectName() == QLatin1String(CornerName);
@@ -170,6 +187,10 @@ namespace VqQtComponents
             }
             entry.scrollBars.append(scrollBar);
             scrollBar->installEventFilter(this);
+            if (QWidget* holder = scrollBarHolder(scrollBar, area))
+            {
+                holder->installEventFilter(this);
+            }
         }
         area->setAttribute(Qt::WA_Hover, true);
         area->installEventFilter(this);
@@ -217,6 +238,10 @@ namespace VqQtComponents
             if (scrollBar)
             {
                 scrollBar->removeEventFilter(this);
+                if (QWidget* holder = scrollBarHolder(scrollBar, area))
+                {
+                    holder->removeEventFilter(this);
+                }
                 scrollBar->show();
             }
         }
@@ -228,9 +253,41 @@ namespace VqQtComponents
         m_watched.remove(object);
     }
 
+    void ScrollBarWatcher::adopt(QAbstractScrollArea* area, QScrollBar* scrollBar)
+    {
+        const auto entry = m_watched.find(area);
+        if (entry == m_watched.end() || entry->scrollBars.contains(scrollBar))
+        {
+            return;
+        }
+        // The one it replaces is being deleted: its entry would only ever be skipped.
+        entry->scrollBars.removeAll(QPointer<QScrollBar>());
+        entry->scrollBars.append(scrollBar);
+        scrollBar->installEventFilter(this);
+        ScrollBar::ScrollBarMode mode = ScrollBar::Standard;
+        toMode(area->property(ModeProperty), mode);
+        if (mode == ScrollBar::ShowOnHover)
+        {
+            scrollBar->setVisible(area->underMouse());
+        }
+    }
+
     bool ScrollBarWatcher::eventFilter(QObject* watched, QEvent* event)
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::ChildAdded)
+        {
+            // A scroll bar swapped onto a watched area (setVerticalScrollBar) would otherwise go unwatched: shown
+            // or hidden for good in show-on-hover mode, and its hover never marking the corner.
+            if (auto* scrollBar = qobject_cast<QScrollBar*>(static_cast<QChildEvent*>(event)->child()))
+            {
+                if (QAbstractScrollArea* area = enclosingArea(watched))
+                {
+                    adopt(area, scrollBar);
+                }
+            }
+            return QObject::eventFilter(watched, event);
+        }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(watched))
         {
             ScrollBar::ScrollBarMode mode = ScrollBar::Standard;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QAbstractScrollArea>
 #include <QObject>
 #include <QPointer>
 #include <QScrollBar>
@@ -25,6 +26,8 @@ namespace VqQtComponents
         //! Stops watching, restores the area's hover attribute and shows its scroll bars again; false when it was not watched.
         bool uninstall(QWidget* widget);
         void onScrollAreaDestroyed(QObject* object);
+        //! Watches a scroll bar that arrived in a watched area after it was installed.
+        void adopt(QAbstractScrollArea* area, QScrollBar* scrollBar);
 
         struct Entry
         {
