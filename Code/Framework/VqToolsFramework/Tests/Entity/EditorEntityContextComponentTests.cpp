@@ -1000,4 +1000,38 @@ namespace VqTest
         }
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
+    // The editor may close the level as a game begins or ends: the game goes with it, and the context stopped
+    // under the call neither claims a game nor reaches for a level it no longer has.
+    TEST_F(EditorEntityContextMatrixTest, AContextStoppedAsItsGameBeginsOrEndsPlaysNoGame)
+    {
+        using On = NotificationListener::On;
+        for (const On on : { On::PlayBegins, On::PlayStopBegins })
+        {
+            SCOPED_TRACE(std::to_string(static_cast<int>(on)));
+            m_trace.Clear();
+            m_host.m_log.clear();
+            m_host.m_selection = { VQ::EntityId(5) };
+            std::unique_ptr<MatrixContext> context = Make();
+            context->Activate();
+            int started = 0;
+            {
+                NotificationListener stopper(on, [&context] { context->Deactivate(); });
+                NotificationListener told(On::PlayStarted, [&started] { ++started; });
+                context->StartPlayInEditor();
+                context->StopPlayInEditor();
+            }
+            EXPECT_FALSE(context->IsEditorRunningGame());
+            EXPECT_EQ(started, on == On::PlayBegins ? 0 : 1) << "listeners are told only of a game that started";
+            EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(5) }) << "the selection stays the user's";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+            // Started again, the context plays as before.
+            context->Activate();
+            context->StartPlayInEditor();
+            EXPECT_TRUE(context->IsEditorRunningGame());
+            context->StopPlayInEditor();
+            EXPECT_FALSE(context->IsEditorRunningGame());
+            context->Deactivate();
+        }
+    }
 } // namespace VqTest

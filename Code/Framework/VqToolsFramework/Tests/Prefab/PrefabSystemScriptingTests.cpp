@@ -239,4 +239,32 @@ namespace
         ASSERT_NE(id, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
         EXPECT_EQ(StoredParents(id), (std::map<std::string, std::string>{ { "A", "ContainerEntity" }, { "C", "ContainerEntity" } }));
     }
+    // The aliased form parents the same way, so its listeners may destroy an aliased entity too.
+    TEST_F(PrefabSystemScriptingTest, AnAliasedEntityDestroyedWhileAnotherIsParentedIsLeftOutOfThePrefab)
+    {
+        VQ::Entity* a = MakeEditorEntity("A");
+        VQ::Entity* b = MakeEditorEntity("B");
+        for (VQ::Entity* entity : { a, b })
+        {
+            entity->Init();
+            entity->Activate();
+        }
+        const VQ::EntityId doomed = b->GetId();
+        VqTest::ParentChangeListener listener(a->GetId(),
+            [this, doomed](VQ::EntityId, VQ::EntityId)
+            {
+                if (VQ::Entity* entity = m_entities[doomed])
+                {
+                    m_entities.erase(doomed);
+                    delete entity;
+                }
+            });
+        const VQStd::unordered_map<VQ::EntityId, VQStd::string> aliases{ { a->GetId(), "Entity_A" }, { doomed, "Entity_B" } };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        TemplateId id = InvalidTemplateId;
+        PrefabSystemScriptingBus::BroadcastResult(
+            id, &PrefabSystemScriptingEbusTraits::CreatePrefabTemplateWithCustomEntityAliases, aliases, VQStd::string("Scripted/AliasSurvivors.prefab"));
+        ASSERT_NE(id, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(StoredParents(id), (std::map<std::string, std::string>{ { "A", "ContainerEntity" } }));
+    }
 } // namespace

@@ -452,6 +452,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A listener may stop the context instead (the editor closing the level as the game begins): there is no
+        // level left to play, and the user's selection stays as it is.
+        if (!EditorEntityContextRequestBus::Handler::BusIsConnected())
+        {
+            m_changingGame = false;
+            return;
+        }
 
         m_selectedBeforeStartingGame.clear();
         ToolsApplicationRequestBus::BroadcastResult(m_selectedBeforeStartingGame, &ToolsApplicationRequests::GetSelectedEntities);
@@ -495,17 +502,22 @@ namespace VqToolsFramework
         }
         m_isRunningGame = false;
 
-        if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
+        // Stopped by a listener of the beginning, the context took the game down with its level: the service that
+        // ran it is gone, and any other one published now never ran it.
+        if (EditorEntityContextRequestBus::Handler::BusIsConnected())
         {
-            ownership->StopPlayInEditor();
-            if (watch.Destroyed())
+            if (auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get())
             {
-                return;
+                ownership->StopPlayInEditor();
+                if (watch.Destroyed())
+                {
+                    return;
+                }
             }
-        }
-        else
-        {
-            VQ_Assert(false, "Stop play in editor could not complete because there was no implementation for PrefabEditorEntityOwnershipInterface");
+            else
+            {
+                VQ_Assert(false, "Stop play in editor could not complete because there was no implementation for PrefabEditorEntityOwnershipInterface");
+            }
         }
 
         // Moved out first: the host may destroy the context while it takes the selection back.

@@ -165,16 +165,28 @@ namespace VqToolsFramework::Prefab
         const VQStd::unordered_map<VQ::EntityId, VQStd::string>& entityIdToAliasMap, const VQStd::string& filePath)
     {
         VQStd::vector<VQ::Entity*> entities;
-        std::map<EntityAlias, VQ::Entity*> aliasedEntities;
+        // The aliases are kept by id: parenting under the container runs listeners, which may destroy an entity.
+        VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> found;
         for (const auto& [entityId, alias] : entityIdToAliasMap)
         {
             if (VQ::Entity* entity = FindScriptedEntity(entityId))
             {
                 entities.push_back(entity);
-                aliasedEntities.emplace(alias, entity);
+                found.emplace_back(entityId, entity);
             }
         }
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        // What the parenting's listeners destroyed is left out, as for the plain form.
+        std::map<EntityAlias, VQ::Entity*> aliasedEntities;
+        for (const auto& [entityId, entity] : found)
+        {
+            VQ::Entity* still = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(still, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            if (still == entity)
+            {
+                aliasedEntities.emplace(entityIdToAliasMap.at(entityId), entity);
+            }
+        }
         return TemplateOf(m_prefabSystemComponentInterface->CreatePrefabWithCustomEntityAliases(
                               aliasedEntities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
             filePath, "PrefabSystemScriptingHandler");

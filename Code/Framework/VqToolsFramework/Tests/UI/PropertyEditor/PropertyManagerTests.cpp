@@ -274,6 +274,39 @@ namespace PropertyManagerTests
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
 
+    //! An auto-deleted handler that unregisters itself as it goes, which the registry reports as a misuse.
+    struct SelfUnregisteringHandler : CountedHandler
+    {
+        ~SelfUnregisteringHandler() override
+        {
+            PropertyTypeRegistrationMessageBus::Broadcast(&PropertyTypeRegistrationMessages::UnregisterPropertyType, this);
+        }
+    };
+
+    // The manager deletes its handlers while still answering: one that unregisters from its destructor changes the
+    // list being walked, which must not delete another twice or skip it.
+    TEST_F(PropertyManagerTest, AutoDeletedHandlersThatUnregisterAsTheyGoAreDeletedOnceEach)
+    {
+        const int aliveBefore = CountedHandler::s_alive;
+        for (int i = 0; i < 3; ++i)
+        {
+            Register(*new SelfUnregisteringHandler());
+        }
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 3);
+        {
+            const VqTest::ScopedFreedMemoryPoison poison;
+            m_manager.Deactivate();
+        }
+        EXPECT_EQ(CountedHandler::s_alive - aliveBefore, 0);
+        const std::vector<std::string> asserts = m_trace.Asserts();
+        EXPECT_EQ(std::count_if(asserts.begin(), asserts.end(),
+                      [](const std::string& text) { return text.rfind("Handlers with AutoDelete set should not call UnregisterPropertyType", 0) == 0; }),
+            3)
+            << "each misuse is reported";
+        m_manager.Activate();
+        EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
+    }
+
     TEST_F(PropertyManagerTest, AHandlerRegisteredTwiceIsGoneAfterOneUnregistration)
     {
         for (const bool isDefault : { false, true })

@@ -17,6 +17,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework::Components
 {
@@ -119,11 +120,13 @@ namespace VqToolsFramework::Components
         {
             entry.m_handler->UnregisterDpeHandler();
         }
-        for (PropertyHandlerBase* handler : m_autoDeleteHandlers)
+        // Taken out before any is deleted: a handler that unregisters from its destructor (a misuse that
+        // UnregisterPropertyType reports) would change the list under the walk, skipping one and deleting another twice.
+        const VQStd::vector<PropertyHandlerBase*> autoDeleted = std::exchange(m_autoDeleteHandlers, {});
+        for (PropertyHandlerBase* handler : autoDeleted)
         {
             delete handler;
         }
-        m_autoDeleteHandlers.clear();
         m_handlers.clear();
         m_defaultHandlers.clear();
         m_toolsSystem.reset();
