@@ -128,6 +128,67 @@ namespace
         EXPECT_TRUE(mapping->IsStateBegan());
     }
 
+    //! Takes the release of one channel before any context hears it, as a console or menu that opens on top does.
+    struct ReleaseTaker : VqFramework::InputChannelEventListener
+    {
+        explicit ReleaseTaker(const char* name)
+            : InputChannelEventListener(VqFramework::InputChannelEventListener::GetPriorityFirst(), true)
+            , m_id(name)
+        {
+        }
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+        {
+            return channel.GetInputChannelId() == m_id && channel.IsStateEnded();
+        }
+        InputChannelId m_id;
+    };
+
+    // A held source whose release the mapping never hears stays recorded: the chord then fired on its other key
+    // alone, and a second gamepad was shut out for good by a button the first no longer held.
+    TEST(InputMappings, AndDoesNotCountASourceReleasedWhileItWasNotListening)
+    {
+        enum class Missed
+        {
+            ContextInactive,
+            ReleaseTakenAbove,
+        };
+        for (const Missed missed : { Missed::ContextInactive, Missed::ReleaseTakenAbove })
+        {
+            SCOPED_TRACE(missed == Missed::ContextInactive ? "context inactive" : "release taken above");
+            TestDevice pad0(InputDeviceId("gamepad", 0));
+            TestDevice pad1(InputDeviceId("gamepad", 1));
+            auto& shoulder = pad0.Add<VqFramework::InputChannelDigital>("gamepad_button_l1");
+            auto& button = pad0.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& otherShoulder = pad1.Add<VqFramework::InputChannelDigital>("gamepad_button_l1");
+            auto& otherButton = pad1.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            InputContext context("test_context", Listening(0, false));
+            auto mapping = AddMapping<InputMappingAnd>(context, "special", { "gamepad_button_l1", "gamepad_button_a" });
+
+            shoulder.ProcessRawInputEvent(true);
+            {
+                ReleaseTaker taker("gamepad_button_l1");
+                if (missed == Missed::ContextInactive)
+                {
+                    context.Deactivate();
+                    taker.Disconnect();
+                }
+                shoulder.ProcessRawInputEvent(false);
+                context.Activate();
+            }
+            ASSERT_FALSE(shoulder.IsActive());
+
+            button.ProcessRawInputEvent(true);
+            EXPECT_FALSE(mapping->IsActive()) << "the shoulder button is up";
+            EXPECT_FLOAT_EQ(mapping->GetValue(), 0.0f);
+            button.ProcessRawInputEvent(false);
+
+            otherShoulder.ProcessRawInputEvent(true);
+            otherButton.ProcessRawInputEvent(true);
+            EXPECT_TRUE(mapping->IsStateBegan()) << "gamepad 0 holds nothing: gamepad 1 may play";
+            EXPECT_FLOAT_EQ(mapping->GetValue(), 1.0f);
+        }
+    }
+
     TEST(InputMappings, OrFollowsTheLatestSourceEvent)
     {
         TestDevice keyboard(InputDeviceId("keyboard"));

@@ -2,6 +2,8 @@
 
 #include <VqFramework/Input/Contexts/InputContext.h>
 
+#include <iterator>
+
 namespace VqFramework
 {
     InputMappingAnd::InputMappingAnd(const InputChannelId& inputChannelId, const InputContext& inputContext)
@@ -46,6 +48,13 @@ namespace VqFramework
 
     bool InputMappingAnd::OnSourceInputEvent(const InputChannel& inputChannel)
     {
+        // A source may have been released while this mapping did not hear it (its context inactive, the release
+        // taken by a listener above): its record would stand in for a key that is up, and shut other devices out.
+        for (auto entry = m_activeSourceDevicesById.begin(); entry != m_activeSourceDevicesById.end();)
+        {
+            const InputChannel* source = InputChannelRequests::FindInputChannel(entry->first, entry->second.GetIndex());
+            entry = source && !source->IsActive() ? m_activeSourceDevicesById.erase(entry) : std::next(entry);
+        }
         const InputDeviceId& deviceId = inputChannel.GetInputDevice().GetInputDeviceId();
         for (const auto& entry : m_activeSourceDevicesById)
         {
