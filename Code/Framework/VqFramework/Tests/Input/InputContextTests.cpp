@@ -143,6 +143,45 @@ namespace
         InputChannelId m_id;
     };
 
+    // The OR output follows its latest source: when that source's release went unheard, the output stayed held
+    // with every source up until one of them sent again. It ends on the next tick instead.
+    TEST(InputMappings, OrEndsOnTheTickAfterItsLatestSourceWasReleasedUnheard)
+    {
+        for (const bool takenAbove : { false, true })
+        {
+            SCOPED_TRACE(takenAbove ? "release taken above" : "context inactive");
+            TestDevice keyboard(InputDeviceId("keyboard"));
+            auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+            keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+            InputContext context("test_context", Listening(0, false));
+            auto mapping = AddMapping<InputMappingOr>(context, "move", { "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B" });
+            Watch watch("move");
+
+            a.ProcessRawInputEvent(true);
+            context.TickInputDevice();
+            EXPECT_TRUE(mapping->IsActive()) << "a held source keeps the output held across ticks";
+            {
+                ReleaseTaker taker("keyboard_key_alphanumeric_A");
+                if (!takenAbove)
+                {
+                    context.Deactivate();
+                    taker.Disconnect();
+                }
+                a.ProcessRawInputEvent(false);
+                context.Activate();
+            }
+            EXPECT_TRUE(mapping->IsActive()) << "nothing told the mapping yet";
+            context.TickInputDevice();
+            ASSERT_EQ(watch.m_events.size(), 2u);
+            EXPECT_EQ(watch.m_events[1].m_state, State::Ended);
+            EXPECT_FLOAT_EQ(watch.m_events[1].m_value, 0.0f);
+            EXPECT_FALSE(mapping->IsActive());
+            context.TickInputDevice();
+            EXPECT_TRUE(mapping->IsStateIdle());
+            EXPECT_EQ(watch.m_events.size(), 2u);
+        }
+    }
+
     // A held source whose release the mapping never hears stays recorded: the chord then fired on its other key
     // alone, and a second gamepad was shut out for good by a button the first no longer held.
     TEST(InputMappings, AndDoesNotCountASourceReleasedWhileItWasNotListening)
@@ -337,9 +376,10 @@ namespace
         {
             Release,
             Constrained,
-            Destruction
+            Destruction,
+            UnheardReleaseThenTick
         };
-        for (End end : { End::Release, End::Constrained, End::Destruction })
+        for (End end : { End::Release, End::Constrained, End::Destruction, End::UnheardReleaseThenTick })
         {
             TestDevice keyboard(InputDeviceId("keyboard"));
             auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_escape");
@@ -366,6 +406,12 @@ namespace
                 break;
             case End::Destruction:
                 context.reset();
+                break;
+            case End::UnheardReleaseThenTick:
+                context->Deactivate();
+                key.ProcessRawInputEvent(false);
+                context->Activate();
+                context->TickInputDevice();
                 break;
             }
             EXPECT_EQ(listener.m_removed, (std::vector<std::string>{ active })) << int(end);
