@@ -457,6 +457,38 @@ namespace
                 [](const VqInputTest::RecordedEvent& event) { return event.m_channel == "keyboard_key_edit_space"; });
             EXPECT_EQ(keyEvents, consume ? 0 : 1) << "the key is consumed as the context asked: " << consume;
         }
+
+        // The same from the end a tick gives a mapping whose source went up unheard: the walk of the context's
+        // mappings stops with the context.
+        struct DestroyOnEnd : DestroyOnBegin
+        {
+            using DestroyOnBegin::DestroyOnBegin;
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateEnded() && m_context && m_context->GetInputChannelsById().contains(channel.GetInputChannelId()))
+                {
+                    m_context.reset();
+                }
+                return false;
+            }
+        };
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        auto context = std::make_unique<InputContext>("test_context", Listening(10, false));
+        for (const char* name : { "jump", "hop", "leap" })
+        {
+            AddMapping<InputMappingOr>(*context, name, { "keyboard_key_edit_space" });
+        }
+        key.ProcessRawInputEvent(true);
+        context->Deactivate();
+        key.ProcessRawInputEvent(false);
+        context->Activate();
+        {
+            DestroyOnEnd destroyer(context);
+            InputContext* ticked = context.get();
+            ticked->TickInputDevice();
+        }
+        EXPECT_EQ(context, nullptr) << "the mapping that held the key ended on the tick";
     }
 
     TEST(InputContexts, AddingRemovingAndDestroyingMappings)
