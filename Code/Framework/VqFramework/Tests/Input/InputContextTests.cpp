@@ -143,42 +143,56 @@ namespace
         InputChannelId m_id;
     };
 
-    // The OR output follows its latest source: when that source's release went unheard, the output stayed held
-    // with every source up until one of them sent again. It ends on the next tick instead.
-    TEST(InputMappings, OrEndsOnTheTickAfterItsLatestSourceWasReleasedUnheard)
+    // A mapping held by sources whose releases went unheard stayed held, every source up, until one of them sent
+    // again (an OR follows only its latest source event). It ends on the next tick instead.
+    TEST(InputMappings, AHeldMappingEndsOnTheTickAfterItsSourcesWentUpUnheard)
     {
-        for (const bool takenAbove : { false, true })
+        for (const bool isAnd : { false, true })
         {
-            SCOPED_TRACE(takenAbove ? "release taken above" : "context inactive");
-            TestDevice keyboard(InputDeviceId("keyboard"));
-            auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
-            keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
-            InputContext context("test_context", Listening(0, false));
-            auto mapping = AddMapping<InputMappingOr>(context, "move", { "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B" });
-            Watch watch("move");
-
-            a.ProcessRawInputEvent(true);
-            context.TickInputDevice();
-            EXPECT_TRUE(mapping->IsActive()) << "a held source keeps the output held across ticks";
+            for (const bool takenAbove : { false, true })
             {
-                ReleaseTaker taker("keyboard_key_alphanumeric_A");
-                if (!takenAbove)
+                SCOPED_TRACE(std::string(isAnd ? "and, " : "or, ") + (takenAbove ? "release taken above" : "context inactive"));
+                TestDevice keyboard(InputDeviceId("keyboard"));
+                auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+                auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+                InputContext context("test_context", Listening(0, false));
+                const std::initializer_list<const char*> sources{ "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B" };
+                const VQStd::shared_ptr<VqFramework::InputMapping> mapping = isAnd
+                    ? VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingAnd>(context, "move", sources))
+                    : VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingOr>(context, "move", sources));
+                Watch watch("move");
+
+                a.ProcessRawInputEvent(true);
+                if (isAnd)
                 {
-                    context.Deactivate();
-                    taker.Disconnect();
+                    b.ProcessRawInputEvent(true);
                 }
-                a.ProcessRawInputEvent(false);
-                context.Activate();
+                context.TickInputDevice();
+                EXPECT_TRUE(mapping->IsActive()) << "held sources keep the output held across ticks";
+                {
+                    ReleaseTaker takerA("keyboard_key_alphanumeric_A");
+                    ReleaseTaker takerB("keyboard_key_alphanumeric_B");
+                    if (!takenAbove)
+                    {
+                        context.Deactivate();
+                        takerA.Disconnect();
+                        takerB.Disconnect();
+                    }
+                    a.ProcessRawInputEvent(false);
+                    b.ProcessRawInputEvent(false);
+                    context.Activate();
+                }
+                EXPECT_TRUE(mapping->IsActive()) << "nothing told the mapping yet";
+                context.TickInputDevice();
+                ASSERT_EQ(watch.m_events.size(), 2u);
+                EXPECT_EQ(watch.m_events[1].m_state, State::Ended);
+                EXPECT_FLOAT_EQ(watch.m_events[1].m_value, 0.0f);
+                EXPECT_FLOAT_EQ(watch.m_events[1].m_delta, -1.0f);
+                EXPECT_FALSE(mapping->IsActive());
+                context.TickInputDevice();
+                EXPECT_TRUE(mapping->IsStateIdle());
+                EXPECT_EQ(watch.m_events.size(), 2u);
             }
-            EXPECT_TRUE(mapping->IsActive()) << "nothing told the mapping yet";
-            context.TickInputDevice();
-            ASSERT_EQ(watch.m_events.size(), 2u);
-            EXPECT_EQ(watch.m_events[1].m_state, State::Ended);
-            EXPECT_FLOAT_EQ(watch.m_events[1].m_value, 0.0f);
-            EXPECT_FALSE(mapping->IsActive());
-            context.TickInputDevice();
-            EXPECT_TRUE(mapping->IsStateIdle());
-            EXPECT_EQ(watch.m_events.size(), 2u);
         }
     }
 
