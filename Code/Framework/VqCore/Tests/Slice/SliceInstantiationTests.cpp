@@ -561,6 +561,27 @@ namespace SliceInstantiationTests
         EXPECT_FALSE(instanceInfo->IsAssociated(EntityId(778))) << "and only prunes";
     }
 
+    // The metadata entities of an instance's container are stored with the slice: an element of a class the loader
+    // does not know leaves an empty place in them. Pruning the associations then read through that null pointer.
+    TEST_F(SliceInstantiationTest, PruningMetadataAssociationsPassesOverAnEmptyPlaceInAContainer)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        auto* instanceInfo = instance.GetMetadataEntity()->FindComponent<VQ::SliceMetadataInfoComponent>();
+        ASSERT_NE(instanceInfo, nullptr);
+        instanceInfo->AddAssociatedEntity(EntityId(777));
+        SliceComponent::EntityList& metadataEntities = instance.m_container->m_metadataEntities;
+        metadataEntities.insert(metadataEntities.begin(), nullptr);
+
+        VqTest::RecordingTrace trace;
+        owner.CleanMetadataAssociations();
+        EXPECT_FALSE(instanceInfo->IsAssociated(EntityId(777))) << "the entities after the empty place are still pruned";
+        ASSERT_EQ(trace.Asserts().size(), 1u);
+        EXPECT_NE(trace.Asserts()[0].find("Instanced metadata entities MUST have metadata info components."), std::string::npos);
+        metadataEntities.erase(metadataEntities.begin());
+    }
+
     TEST_F(SliceInstantiationTest, WithAPathMapAReferenceWithoutAPathFailsAndTheMapLearnsTheHint)
     {
         auto* emptyData = new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateString("{F11E0000-0000-4000-8000-000000000000}"), 0));

@@ -217,7 +217,8 @@ namespace VQ
         GetEntityIds(sliceEntityIds);
         for (Entity* instanceMetadata : instanceMetadataEntities)
         {
-            SliceMetadataInfoComponent* info = MetadataInfoOf(*instanceMetadata);
+            // A stored container may hold an empty place where its loader met a class it does not know.
+            SliceMetadataInfoComponent* info = instanceMetadata ? MetadataInfoOf(*instanceMetadata) : nullptr;
             VQ_Assert(info, "Instanced metadata entities MUST have metadata info components.");
             if (!info)
             {

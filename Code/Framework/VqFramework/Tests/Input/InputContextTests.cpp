@@ -128,6 +128,120 @@ namespace
         EXPECT_TRUE(mapping->IsStateBegan());
     }
 
+    //! Takes the release of one channel before any context hears it, as a console or menu that opens on top does.
+    struct ReleaseTaker : VqFramework::InputChannelEventListener
+    {
+        explicit ReleaseTaker(const char* name)
+            : InputChannelEventListener(VqFramework::InputChannelEventListener::GetPriorityFirst(), true)
+            , m_id(name)
+        {
+        }
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+        {
+            return channel.GetInputChannelId() == m_id && channel.IsStateEnded();
+        }
+        InputChannelId m_id;
+    };
+
+    // A mapping held by sources whose releases went unheard stayed held, every source up, until one of them sent
+    // again (an OR follows only its latest source event). It ends on the next tick instead.
+    TEST(InputMappings, AHeldMappingEndsOnTheTickAfterItsSourcesWentUpUnheard)
+    {
+        for (const bool isAnd : { false, true })
+        {
+            for (const bool takenAbove : { false, true })
+            {
+                SCOPED_TRACE(std::string(isAnd ? "and, " : "or, ") + (takenAbove ? "release taken above" : "context inactive"));
+                TestDevice keyboard(InputDeviceId("keyboard"));
+                auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+                auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+                InputContext context("test_context", Listening(0, false));
+                const std::initializer_list<const char*> sources{ "keyboard_key_alphanumeric_A", "keyboard_key_alphanumeric_B" };
+                const VQStd::shared_ptr<VqFramework::InputMapping> mapping = isAnd
+                    ? VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingAnd>(context, "move", sources))
+                    : VQStd::shared_ptr<VqFramework::InputMapping>(AddMapping<InputMappingOr>(context, "move", sources));
+                Watch watch("move");
+
+                a.ProcessRawInputEvent(true);
+                if (isAnd)
+                {
+                    b.ProcessRawInputEvent(true);
+                }
+                context.TickInputDevice();
+                EXPECT_TRUE(mapping->IsActive()) << "held sources keep the output held across ticks";
+                {
+                    ReleaseTaker takerA("keyboard_key_alphanumeric_A");
+                    ReleaseTaker takerB("keyboard_key_alphanumeric_B");
+                    if (!takenAbove)
+                    {
+                        context.Deactivate();
+                        takerA.Disconnect();
+                        takerB.Disconnect();
+                    }
+                    a.ProcessRawInputEvent(false);
+                    b.ProcessRawInputEvent(false);
+                    context.Activate();
+                }
+                EXPECT_TRUE(mapping->IsActive()) << "nothing told the mapping yet";
+                context.TickInputDevice();
+                ASSERT_EQ(watch.m_events.size(), 2u);
+                EXPECT_EQ(watch.m_events[1].m_state, State::Ended);
+                EXPECT_FLOAT_EQ(watch.m_events[1].m_value, 0.0f);
+                EXPECT_FLOAT_EQ(watch.m_events[1].m_delta, -1.0f);
+                EXPECT_FALSE(mapping->IsActive());
+                context.TickInputDevice();
+                EXPECT_TRUE(mapping->IsStateIdle());
+                EXPECT_EQ(watch.m_events.size(), 2u);
+            }
+        }
+    }
+
+    // A held source whose release the mapping never hears stays recorded: the chord then fired on its other key
+    // alone, and a second gamepad was shut out for good by a button the first no longer held.
+    TEST(InputMappings, AndDoesNotCountASourceReleasedWhileItWasNotListening)
+    {
+        enum class Missed
+        {
+            ContextInactive,
+            ReleaseTakenAbove,
+        };
+        for (const Missed missed : { Missed::ContextInactive, Missed::ReleaseTakenAbove })
+        {
+            SCOPED_TRACE(missed == Missed::ContextInactive ? "context inactive" : "release taken above");
+            TestDevice pad0(InputDeviceId("gamepad", 0));
+            TestDevice pad1(InputDeviceId("gamepad", 1));
+            auto& shoulder = pad0.Add<VqFramework::InputChannelDigital>("gamepad_button_l1");
+            auto& button = pad0.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            auto& otherShoulder = pad1.Add<VqFramework::InputChannelDigital>("gamepad_button_l1");
+            auto& otherButton = pad1.Add<VqFramework::InputChannelDigital>("gamepad_button_a");
+            InputContext context("test_context", Listening(0, false));
+            auto mapping = AddMapping<InputMappingAnd>(context, "special", { "gamepad_button_l1", "gamepad_button_a" });
+
+            shoulder.ProcessRawInputEvent(true);
+            {
+                ReleaseTaker taker("gamepad_button_l1");
+                if (missed == Missed::ContextInactive)
+                {
+                    context.Deactivate();
+                    taker.Disconnect();
+                }
+                shoulder.ProcessRawInputEvent(false);
+                context.Activate();
+            }
+            ASSERT_FALSE(shoulder.IsActive());
+
+            button.ProcessRawInputEvent(true);
+            EXPECT_FALSE(mapping->IsActive()) << "the shoulder button is up";
+            EXPECT_FLOAT_EQ(mapping->GetValue(), 0.0f);
+            button.ProcessRawInputEvent(false);
+
+            otherShoulder.ProcessRawInputEvent(true);
+            otherButton.ProcessRawInputEvent(true);
+            EXPECT_TRUE(mapping->IsStateBegan()) << "gamepad 0 holds nothing: gamepad 1 may play";
+            EXPECT_FLOAT_EQ(mapping->GetValue(), 1.0f);
+        }
+    }
+
     TEST(InputMappings, OrFollowsTheLatestSourceEvent)
     {
         TestDevice keyboard(InputDeviceId("keyboard"));
@@ -276,9 +390,10 @@ namespace
         {
             Release,
             Constrained,
-            Destruction
+            Destruction,
+            UnheardReleaseThenTick
         };
-        for (End end : { End::Release, End::Constrained, End::Destruction })
+        for (End end : { End::Release, End::Constrained, End::Destruction, End::UnheardReleaseThenTick })
         {
             TestDevice keyboard(InputDeviceId("keyboard"));
             auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_escape");
@@ -305,6 +420,12 @@ namespace
                 break;
             case End::Destruction:
                 context.reset();
+                break;
+            case End::UnheardReleaseThenTick:
+                context->Deactivate();
+                key.ProcessRawInputEvent(false);
+                context->Activate();
+                context->TickInputDevice();
                 break;
             }
             EXPECT_EQ(listener.m_removed, (std::vector<std::string>{ active })) << int(end);
@@ -350,6 +471,38 @@ namespace
                 [](const VqInputTest::RecordedEvent& event) { return event.m_channel == "keyboard_key_edit_space"; });
             EXPECT_EQ(keyEvents, consume ? 0 : 1) << "the key is consumed as the context asked: " << consume;
         }
+
+        // The same from the end a tick gives a mapping whose source went up unheard: the walk of the context's
+        // mappings stops with the context.
+        struct DestroyOnEnd : DestroyOnBegin
+        {
+            using DestroyOnBegin::DestroyOnBegin;
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateEnded() && m_context && m_context->GetInputChannelsById().contains(channel.GetInputChannelId()))
+                {
+                    m_context.reset();
+                }
+                return false;
+            }
+        };
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+        auto context = std::make_unique<InputContext>("test_context", Listening(10, false));
+        for (const char* name : { "jump", "hop", "leap" })
+        {
+            AddMapping<InputMappingOr>(*context, name, { "keyboard_key_edit_space" });
+        }
+        key.ProcessRawInputEvent(true);
+        context->Deactivate();
+        key.ProcessRawInputEvent(false);
+        context->Activate();
+        {
+            DestroyOnEnd destroyer(context);
+            InputContext* ticked = context.get();
+            ticked->TickInputDevice();
+        }
+        EXPECT_EQ(context, nullptr) << "the mapping that held the key ended on the tick";
     }
 
     TEST(InputContexts, AddingRemovingAndDestroyingMappings)

@@ -92,9 +92,19 @@ namespace VqFramework
 
     void InputContext::TickInputDevice()
     {
-        for (auto& entry : m_inputMappingsById)
+        // A mapping may end on its tick, and a listener of that end may remove mappings or destroy this context.
+        const VQStd::weak_ptr<const bool> alive = m_alive;
+        for (const VQStd::shared_ptr<InputMapping>& mapping : HeldMappings())
         {
-            entry.second->OnTick();
+            if (alive.expired())
+            {
+                return;
+            }
+            const auto held = m_inputMappingsById.find(mapping->GetInputChannelId());
+            if (held != m_inputMappingsById.end() && held->second == mapping)
+            {
+                mapping->OnTick();
+            }
         }
     }
 

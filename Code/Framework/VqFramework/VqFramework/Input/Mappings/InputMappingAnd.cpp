@@ -2,6 +2,8 @@
 
 #include <VqFramework/Input/Contexts/InputContext.h>
 
+#include <iterator>
+
 namespace VqFramework
 {
     InputMappingAnd::InputMappingAnd(const InputChannelId& inputChannelId, const InputContext& inputContext)
@@ -44,8 +46,38 @@ namespace VqFramework
         return sum / static_cast<float>(m_activeSourceDevicesById.size());
     }
 
+    bool InputMappingAnd::ForgetReleasedSources()
+    {
+        // A source may have been released while this mapping did not hear it (its context inactive, the release
+        // taken by a listener above): its record would stand in for a key that is up, and shut other devices out.
+        bool forgot = false;
+        for (auto entry = m_activeSourceDevicesById.begin(); entry != m_activeSourceDevicesById.end();)
+        {
+            const InputChannel* source = InputChannelRequests::FindInputChannel(entry->first, entry->second.GetIndex());
+            const bool released = source && !source->IsActive();
+            forgot = forgot || released;
+            entry = released ? m_activeSourceDevicesById.erase(entry) : std::next(entry);
+        }
+        return forgot;
+    }
+
+    void InputMappingAnd::OnTick()
+    {
+        // Held with a source gone up unheard, the output would stay held until some source sent again.
+        if (IsActive() && ForgetReleasedSources())
+        {
+            m_delta = -m_value;
+            m_value = 0.0f;
+            // Its listener may let this mapping go. Ended, it falls to Idle at the next tick as after any end.
+            UpdateState(false);
+            return;
+        }
+        InputMapping::OnTick();
+    }
+
     bool InputMappingAnd::OnSourceInputEvent(const InputChannel& inputChannel)
     {
+        ForgetReleasedSources();
         const InputDeviceId& deviceId = inputChannel.GetInputDevice().GetInputDeviceId();
         for (const auto& entry : m_activeSourceDevicesById)
         {

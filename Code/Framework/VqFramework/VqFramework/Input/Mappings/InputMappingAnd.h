@@ -34,6 +34,7 @@ namespace VqFramework
         float GetValue() const override { return m_value; }
         float GetDelta() const override { return m_delta; }
         void ResetState() override;
+        void OnTick() override;
 
         //! The sum of the held sources' values over their count; a source no longer found adds 0.
         float CalculateAverageValue() const;
@@ -43,6 +44,9 @@ namespace VqFramework
         bool OnSourceInputEvent(const InputChannel& inputChannel) override;
 
     private:
+        //! Drops the records of sources that are up; true when there was one.
+        bool ForgetReleasedSources();
+
         InputMappingSources m_sources{ "InputMappingAnd" };
         VQStd::unordered_map<InputChannelId, InputDeviceId> m_activeSourceDevicesById;
         float m_value = 0.0f;

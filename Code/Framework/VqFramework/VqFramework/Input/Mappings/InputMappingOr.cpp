@@ -15,6 +15,25 @@ namespace VqFramework
         InputMapping::ResetState();
     }
 
+    void InputMappingOr::OnTick()
+    {
+        // The release of the latest source may have gone unheard (its context inactive, the release taken by a
+        // listener above): the output would stay held, every source up, until one of them sends again.
+        if (IsActive())
+        {
+            const InputChannel* source =
+                InputChannelRequests::FindInputChannel(m_latestSourceSnapshot.m_channelId, m_latestSourceSnapshot.m_deviceId.GetIndex());
+            if (source && !source->IsActive())
+            {
+                m_latestSourceSnapshot = source->IsStateIdle() ? BlankSnapshot() : Snapshot(*source);
+                // Its listener may let this mapping go. Ended, it falls to Idle at the next tick as after any end.
+                UpdateState(false);
+                return;
+            }
+        }
+        InputMapping::OnTick();
+    }
+
     bool InputMappingOr::OnSourceInputEvent(const InputChannel& inputChannel)
     {
         m_latestSourceSnapshot = inputChannel.IsStateIdle() ? BlankSnapshot() : Snapshot(inputChannel);

@@ -33,6 +33,7 @@ namespace VqFramework
         float GetValue() const override { return m_latestSourceSnapshot.m_value; }
         float GetDelta() const override { return m_latestSourceSnapshot.m_delta; }
         void ResetState() override;
+        void OnTick() override;
 
     protected:
         bool IsSourceInput(const InputChannel& inputChannel) override { return m_sources.Contains(inputChannel.GetInputChannelId()); }
