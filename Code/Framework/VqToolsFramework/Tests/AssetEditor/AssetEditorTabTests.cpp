@@ -10,6 +10,7 @@
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DocumentPropertyEditor.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/FilteredDPE.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -298,6 +299,56 @@ namespace
                 EXPECT_EQ(offered, QStringList{ QStringLiteral("Reset value") });
                 EXPECT_EQ(TextOf(tab), "original") << "reset to the compared value";
             }
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, AResetPickedAfterTheEditorRebuiltItsRowsTouchesNoDestroyedNode)
+    {
+        ReflectNoteForEditing();
+        AssetEditorTab* tab = OpenReadyNote("edited");
+        NoteAsset& target = *static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData());
+        NoteAsset reference;
+        reference.m_text = "original";
+        VqToolsFramework::ReflectedPropertyEditor* editor = tab->GetPropertyEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->ClearInstances();
+        editor->AddInstance(&target, VQ::VqTypeInfo<NoteAsset>::Uuid(), nullptr, &reference);
+        editor->InvalidateAll();
+        auto differingNode = [tab]() -> VqToolsFramework::InstanceDataNode*
+        {
+            for (const VqToolsFramework::PropertyRowWidget* row : tab->findChildren<VqToolsFramework::PropertyRowWidget*>())
+            {
+                if (row->GetNode() && row->GetNode()->IsDifferentVersusComparison())
+                {
+                    return row->GetNode();
+                }
+            }
+            return nullptr;
+        };
+
+        VqTest::ScopedFreedMemoryPoison poison;
+        auto* notify = (VqToolsFramework::IPropertyEditorNotify*)tab;
+        // While the menu is open the editor may rebuild its rows, and with them the node the menu was opened on.
+        for (const bool rebuilt : { true, false })
+        {
+            VqToolsFramework::InstanceDataNode* differing = differingNode();
+            ASSERT_NE(differing, nullptr);
+            bool answered = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup) {
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    ASSERT_NE(menu, nullptr);
+                    if (rebuilt)
+                    {
+                        editor->InvalidateAll();
+                    }
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+                    answered = true;
+                });
+            notify->RequestPropertyContextMenu(differing, QPoint(20, 20));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(answered);
+            EXPECT_EQ(TextOf(tab), rebuilt ? "edited" : "original") << (rebuilt ? "the row picked is gone: nothing to reset" : "reset");
         }
     }
 

@@ -90,6 +90,26 @@ namespace
         EXPECT_FALSE(clear.Changed());
     }
 
+    TEST_F(SliceUndoCommandsTest, ACommandMadeWhileNoSliceHeldTheEntityStaysInertWhenOneHoldsItAgain)
+    {
+        ASSERT_TRUE(m_root.SetEntityDataFlagsAtAddress(m_frame, At({ 1 }), VQ::DataPatch::MarkSet));
+        ASSERT_TRUE(m_root.SetEntityDataFlagsAtAddress(m_frame, At({ 2 }), VQ::DataPatch::ForceStoreSet));
+        const VQ::DataPatch::FlagsMap before = m_root.GetEntityDataFlags(m_frame);
+
+        m_context->Unplace(m_frame);
+        ClearSliceDataFlagsBelowAddressCommand clear(m_frame, At({ 1 }), "clear");
+        SliceDataFlagsCommand lock(m_frame, At({ 2 }), VQ::DataPatch::LockSet, true, "lock");
+        EXPECT_EQ(m_trace.Warnings().size(), 2u);
+        m_context->Place(m_frame);
+
+        // Nothing was captured for the entity: a step replayed now would write empty states over its flags.
+        clear.Undo();
+        clear.Redo();
+        lock.Undo();
+        lock.Redo();
+        EXPECT_EQ(m_root.GetEntityDataFlags(m_frame), before);
+    }
+
     TEST(SaveSliceToDiskCommand, HasNoResultBeforeItsFirstRedo)
     {
         VqToolsFramework::SliceUtilities::Internal::SaveSliceToDiskCommand command("save");

@@ -75,6 +75,8 @@ namespace VqSliceTest
             VqFramework::SliceEntityOwnershipServiceRequestBus::Handler::BusDisconnect();
         }
         void Place(VQ::EntityId id) { VqFramework::EntityIdContextQueryBus::MultiHandler::BusConnect(id); }
+        //! The entity leaves the editor context, as when it is taken out of the level.
+        void Unplace(VQ::EntityId id) { VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect(id); }
 
         VqFramework::EntityContextId GetOwningContextId() override { return m_contextId; }
         VQ::SliceComponent* GetRootSlice() override { return &m_rootSlice; }

@@ -130,6 +130,17 @@ namespace EditorPickEntitySelectionTests
         EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
     }
 
+    TEST_F(PickEntitySelectionTest, PickModeLastsWhileAnyOfTwoOverlappingPicksLives)
+    {
+        // A pick that replaces another while a handler call is under way is made before the old one goes.
+        const ViewportEditorModeTrackerInfo info{ ContextId };
+        auto second = std::make_unique<EditorPickEntitySelection>(&m_cache, &m_tracker);
+        m_selection.reset();
+        EXPECT_TRUE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick)) << "the second pick still runs";
+        second.reset();
+        EXPECT_FALSE(m_tracker.GetViewportEditorModes(info)->IsModeActive(ViewportEditorMode::Pick));
+    }
+
     //! A component whose geometry is a solid box: a ray hits it where it enters the box, and it draws the box's edges.
     class SolidBox
         : public EditorComponentSelectionRequestsBus::Handler

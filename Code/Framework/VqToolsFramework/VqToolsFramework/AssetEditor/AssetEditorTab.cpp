@@ -331,9 +331,17 @@ namespace VqToolsFramework::AssetEditor
         {
             return;
         }
+        // The menu runs its own event loop: the editor may rebuild its rows meanwhile and destroy the node. A node
+        // shown in the editor is only touched while its row still shows it.
+        const QPointer<PropertyRowWidget> shownBy = m_reflectedEditor ? m_reflectedEditor->GetWidgetFromNode(node) : nullptr;
+        const bool shown = shownBy != nullptr;
         QMenu menu;
         QAction* reset = menu.addAction(tr("Reset value"));
-        connect(reset, &QAction::triggered, this, [this, node]() {
+        connect(reset, &QAction::triggered, this, [this, node, shownBy, shown]() {
+            if (shown && (!shownBy || shownBy->GetNode() != node))
+            {
+                return;
+            }
             if (const InstanceDataNode* comparison = node->GetComparisonNode())
             {
                 InstanceDataHierarchy::CopyInstanceData(comparison, node, m_serializeContext);

@@ -53,6 +53,7 @@ namespace VqToolsFramework
         if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, true))
         {
             m_previousDataFlags = slice->GetEntityDataFlagsAtAddress(m_entityId, m_dataAddress);
+            m_captured = true;
         }
         m_nextDataFlags = additive ? static_cast<VQ::DataPatch::Flags>(m_previousDataFlags | dataFlag)
                                    : static_cast<VQ::DataPatch::Flags>(m_previousDataFlags & ~dataFlag);
@@ -61,7 +62,9 @@ namespace VqToolsFramework
 
     void SliceDataFlagsCommand::Undo()
     {
-        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        // A step made while no slice held the entity captured nothing: replayed later, it would write empty
+        // states over the flags the entity has by then.
+        if (VQ::SliceComponent* slice = m_captured ? FindSliceOf(m_entityId, false) : nullptr)
         {
             slice->SetEntityDataFlagsAtAddress(m_entityId, m_dataAddress, m_previousDataFlags);
         }
@@ -69,7 +72,7 @@ namespace VqToolsFramework
 
     void SliceDataFlagsCommand::Redo()
     {
-        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        if (VQ::SliceComponent* slice = m_captured ? FindSliceOf(m_entityId, false) : nullptr)
         {
             slice->SetEntityDataFlagsAtAddress(m_entityId, m_dataAddress, m_nextDataFlags);
         }
@@ -84,6 +87,7 @@ namespace VqToolsFramework
         if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, true))
         {
             m_previousDataFlagsMap = slice->GetEntityDataFlags(m_entityId);
+            m_captured = true;
             for (const auto& [address, flags] : m_previousDataFlagsMap)
             {
                 if (!IsAtOrBelow(address, m_dataAddress))
@@ -97,7 +101,7 @@ namespace VqToolsFramework
 
     void ClearSliceDataFlagsBelowAddressCommand::Undo()
     {
-        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        if (VQ::SliceComponent* slice = m_captured ? FindSliceOf(m_entityId, false) : nullptr)
         {
             slice->SetEntityDataFlags(m_entityId, m_previousDataFlagsMap);
         }
@@ -105,7 +109,7 @@ namespace VqToolsFramework
 
     void ClearSliceDataFlagsBelowAddressCommand::Redo()
     {
-        if (VQ::SliceComponent* slice = FindSliceOf(m_entityId, false))
+        if (VQ::SliceComponent* slice = m_captured ? FindSliceOf(m_entityId, false) : nullptr)
         {
             slice->SetEntityDataFlags(m_entityId, m_nextDataFlagsMap);
         }

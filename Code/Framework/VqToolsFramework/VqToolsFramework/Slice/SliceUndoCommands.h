@@ -35,6 +35,8 @@ namespace VqToolsFramework
         VQ::DataPatch::AddressType m_dataAddress;
         VQ::DataPatch::Flags m_previousDataFlags = 0;
         VQ::DataPatch::Flags m_nextDataFlags = 0;
+        //! Whether a slice held the entity when the states were captured; without one there is nothing to replay.
+        bool m_captured = false;
     };
 
     //! Clears every flag of an entity at and below one address.
@@ -56,6 +58,8 @@ namespace VqToolsFramework
         VQ::DataPatch::AddressType m_dataAddress;
         VQ::DataPatch::FlagsMap m_previousDataFlagsMap;
         VQ::DataPatch::FlagsMap m_nextDataFlagsMap;
+        //! Whether a slice held the entity when the maps were captured; without one there is nothing to replay.
+        bool m_captured = false;
     };
 
     namespace SliceUtilities::Internal

@@ -11,14 +11,28 @@
 
 #include <QGuiApplication>
 
+#include <unordered_map>
+
 namespace VqToolsFramework
 {
+    namespace
+    {
+        //! The picks alive per tracker; main thread only, like the tracker.
+        std::unordered_map<const ViewportEditorModeTrackerInterface*, int>& LivePicks()
+        {
+            static std::unordered_map<const ViewportEditorModeTrackerInterface*, int> livePicks;
+            return livePicks;
+        }
+    } // namespace
+
     EditorPickEntitySelectionHelper::EditorPickEntitySelectionHelper(
         const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
         : m_editorHelpers(std::make_unique<EditorHelpers>(entityDataCache))
         , m_viewportEditorModeTracker(viewportEditorModeTracker)
     {
-        if (m_viewportEditorModeTracker)
+        // A pick that replaces another during a handler call is made before the old one goes: the mode is on from
+        // the first live pick of a tracker to its last, so the old pick's end does not switch off the new one's.
+        if (m_viewportEditorModeTracker && LivePicks()[m_viewportEditorModeTracker]++ == 0)
         {
             // A refusal (the mode already on) is of no consequence here.
             (void)m_viewportEditorModeTracker->ActivateMode(ViewportEditorModeTrackerInfo{ GetEntityContextId() }, ViewportEditorMode::Pick);
@@ -31,8 +45,9 @@ namespace VqToolsFramework
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetEntityHighlightState, m_highlightedEntityId, false);
         }
-        if (m_viewportEditorModeTracker)
+        if (m_viewportEditorModeTracker && --LivePicks()[m_viewportEditorModeTracker] == 0)
         {
+            LivePicks().erase(m_viewportEditorModeTracker);
             (void)m_viewportEditorModeTracker->DeactivateMode(ViewportEditorModeTrackerInfo{ GetEntityContextId() }, ViewportEditorMode::Pick);
         }
     }
