@@ -97,6 +97,23 @@ namespace
         EXPECT_EQ(clicked.count(), 2);
     }
 
+    // A tall, thin picture asked about a wide label needs more height than an int holds: the
+    // answer is the tallest a widget can be, never a wrapped or negative height.
+    TEST_F(ExtendedLabelTest, HeightForAWidthBeyondWhatTheIntHoldsIsTheLargestWidgetHeight)
+    {
+        ExtendedLabel label;
+        label.setPixmap(square(1, 2000));
+        const struct
+        {
+            int width;
+            int height;
+        } cases[] = { { 8000, 16000000 }, { 8389, QWIDGETSIZE_MAX }, { 2000000, QWIDGETSIZE_MAX }, { QWIDGETSIZE_MAX, QWIDGETSIZE_MAX } };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(label.heightForWidth(c.width), c.height) << "width " << c.width;
+        }
+    }
+
     // The label scales its pixmap to whatever room it gets: a window that grew must be able
     // to shrink again, in either mode.
     TEST_F(ExtendedLabelTest, ALabelThatGrewWithItsWindowShrinksWithItAgain)
