@@ -193,6 +193,27 @@ namespace
         EXPECT_EQ(layout->heightForWidth(100), 45);
     }
 
+    // The minimum holds the widest and tallest item inside the margins on each side, whether or
+    // not the four margins are alike.
+    TEST_F(FlowLayoutTest, TheMinimumSizeAddsEachSidesOwnMargin)
+    {
+        const struct
+        {
+            QMargins margins;
+            QSize minimum;
+        } cases[] = { { QMargins(3, 3, 3, 3), QSize(46, 36) }, { QMargins(2, 4, 6, 8), QSize(48, 42) } };
+        for (const auto& c : cases)
+        {
+            QWidget host;
+            auto* layout = new FlowLayout(&host, 0, 0, 0);
+            layout->setContentsMargins(c.margins);
+            layout->addItem(new FixedItem(new QWidget(&host), QSize(40, 10)));
+            layout->addItem(new FixedItem(new QWidget(&host), QSize(20, 30)));
+            EXPECT_EQ(layout->minimumSize(), c.minimum) << c.margins.left() << "," << c.margins.top();
+            EXPECT_EQ(layout->sizeHint(), c.minimum);
+        }
+    }
+
     // A row is as wide as the layout: items that end on its last pixel column share the row.
     TEST_F(FlowLayoutTest, ItemsThatFillTheRowExactlyShareIt)
     {
