@@ -97,6 +97,23 @@ namespace
         EXPECT_EQ(clicked.count(), 2);
     }
 
+    // A tall, thin picture asked about a wide label needs more height than an int holds: the
+    // answer is the tallest a widget can be, never a wrapped or negative height.
+    TEST_F(ExtendedLabelTest, HeightForAWidthBeyondWhatTheIntHoldsIsTheLargestWidgetHeight)
+    {
+        ExtendedLabel label;
+        label.setPixmap(square(1, 2000));
+        const struct
+        {
+            int width;
+            int height;
+        } cases[] = { { 8000, 16000000 }, { 8389, QWIDGETSIZE_MAX }, { 2000000, QWIDGETSIZE_MAX }, { QWIDGETSIZE_MAX, QWIDGETSIZE_MAX } };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(label.heightForWidth(c.width), c.height) << "width " << c.width;
+        }
+    }
+
     // The label scales its pixmap to whatever room it gets: a window that grew must be able
     // to shrink again, in either mode.
     TEST_F(ExtendedLabelTest, ALabelThatGrewWithItsWindowShrinksWithItAgain)
@@ -174,6 +191,27 @@ namespace
         EXPECT_EQ(layout->takeAt(-1), nullptr);
         delete layout->takeAt(3);
         EXPECT_EQ(layout->heightForWidth(100), 45);
+    }
+
+    // The minimum holds the widest and tallest item inside the margins on each side, whether or
+    // not the four margins are alike.
+    TEST_F(FlowLayoutTest, TheMinimumSizeAddsEachSidesOwnMargin)
+    {
+        const struct
+        {
+            QMargins margins;
+            QSize minimum;
+        } cases[] = { { QMargins(3, 3, 3, 3), QSize(46, 36) }, { QMargins(2, 4, 6, 8), QSize(48, 42) } };
+        for (const auto& c : cases)
+        {
+            QWidget host;
+            auto* layout = new FlowLayout(&host, 0, 0, 0);
+            layout->setContentsMargins(c.margins);
+            layout->addItem(new FixedItem(new QWidget(&host), QSize(40, 10)));
+            layout->addItem(new FixedItem(new QWidget(&host), QSize(20, 30)));
+            EXPECT_EQ(layout->minimumSize(), c.minimum) << c.margins.left() << "," << c.margins.top();
+            EXPECT_EQ(layout->sizeHint(), c.minimum);
+        }
     }
 
     // A row is as wide as the layout: items that end on its last pixel column share the row.

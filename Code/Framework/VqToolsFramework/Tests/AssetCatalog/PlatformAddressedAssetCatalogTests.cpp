@@ -153,6 +153,25 @@ namespace
         EXPECT_FALSE(reached) << "nothing reaches a destroyed manager";
     }
 
+    // An empty handle handed over is no catalog: kept, every later notification would route through it.
+    TEST_F(PlatformAddressedCatalogs, TakingNoCatalogIsRefusedAndRoutingGoesOn)
+    {
+        WriteCatalog("pc", {});
+        PlatformAddressedAssetCatalogManager manager(PlatformId::PC);
+        m_trace.Clear();
+        manager.TakeSingleCatalog(nullptr);
+        ASSERT_EQ(manager.GetCatalogs().size(), 1u);
+        EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "PlatformAddressedAssetCatalog: No catalog was given to take." }));
+
+        VqFramework::AssetSystem::AssetNotificationMessage product("new.bin", VqFramework::AssetSystem::AssetNotificationMessage::NotificationType::AssetChanged,
+            VQ::Uuid::CreateName("Model"), "pc");
+        product.m_assetId = VqTest::ProductId("new.bin");
+        manager.AssetChanged({ product }, false);
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "new.bin");
+        manager.AssetRemoved({ product });
+        EXPECT_EQ(PathOnPlatform(PlatformId::PC, "new.bin"), "");
+    }
+
     TEST_F(PlatformAddressedCatalogs, WithoutTheCacheSettingTheCatalogIsTheBareFileName)
     {
         m_settings->Remove("/ZENO/Runtime/FilePaths/CacheProjectRootFolder");

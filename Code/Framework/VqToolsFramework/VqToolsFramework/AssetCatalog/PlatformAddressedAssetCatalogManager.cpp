@@ -3,6 +3,7 @@
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
 namespace VqToolsFramework
@@ -71,6 +72,12 @@ namespace VqToolsFramework
 
     void PlatformAddressedAssetCatalogManager::TakeSingleCatalog(std::unique_ptr<PlatformAddressedAssetCatalog> catalog)
     {
+        // Every notification is routed through each entry of the list: an empty one must never get in.
+        if (!catalog)
+        {
+            VQ_Error("PlatformAddressedAssetCatalog", false, "No catalog was given to take.");
+            return;
+        }
         m_catalogs.push_back(std::move(catalog));
     }
 

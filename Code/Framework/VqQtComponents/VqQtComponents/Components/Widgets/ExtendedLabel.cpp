@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
 
 #include <QVariant>
+#include <QWidget>
 
 namespace VqQtComponents
 {
@@ -53,7 +54,10 @@ namespace VqQtComponents
         {
             return QLabel::heightForWidth(width);
         }
-        return int(double(width) * m_pixmap.height() / m_pixmap.width());
+        // A tall, thin picture in a wide label can need more than an int holds; converting that is
+        // undefined (it came out as INT_MIN). No widget is taller than QWIDGETSIZE_MAX anyway.
+        const double height = double(width) * m_pixmap.height() / m_pixmap.width();
+        return height >= double(QWIDGETSIZE_MAX) ? QWIDGETSIZE_MAX : int(height);
     }
 
     QSize ExtendedLabel::minimumSizeHint() const

@@ -82,7 +82,9 @@ QSize FlowLayout::minimumSize() const
     {
         size = size.expandedTo(item->minimumSize());
     }
-    return size + QSize(2 * margin(), 2 * margin());
+    // margin() is -1 when the four margins differ, which would take room away instead of adding it.
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 QSize FlowLayout::sizeHint() const
