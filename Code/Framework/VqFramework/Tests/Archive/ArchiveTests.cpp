@@ -210,6 +210,48 @@ namespace
         m_archive.FClose(handle);
     }
 
+    // A disk file's size is the file IO's answer, the asset processor's when it serves the files: one that no buffer
+    // can hold is data that cannot be read, not the end of the program, and nothing of it is kept for the handle.
+    TEST_F(ArchiveTests, CachedDataOfAFileWhoseSizeNoBufferHoldsIsRefused)
+    {
+        class AbsurdSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(HandleType, VQ::u64& size) override
+            {
+                size = VQ::u64(1) << 62;
+                return VQ::IO::ResultCode::Success;
+            }
+        };
+        m_temp.Write("game/loose.txt", "loose");
+        VqTest::RecordingTrace trace;
+        AbsurdSizeFileIO absurd;
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&absurd);
+        const HandleType handle = m_archive.FOpen(Game("loose.txt").c_str(), "rb");
+        ASSERT_NE(handle, 0u);
+        ASSERT_FALSE(m_archive.IsInPak(handle));
+        for (int call = 0; call < 2; ++call)
+        {
+            std::size_t size = 0;
+            EXPECT_EQ(m_archive.FGetCachedFileData(handle, size), nullptr) << call;
+        }
+        ASSERT_EQ(trace.Warnings().size(), 2u);
+        EXPECT_TRUE(trace.Warnings().back().ends_with("for file " + Game("loose.txt") + " - they cannot be held")) << trace.Warnings().back();
+        m_archive.FClose(handle);
+
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&m_localFileIO);
+        const HandleType again = m_archive.FOpen(Game("loose.txt").c_str(), "rb");
+        ASSERT_NE(again, 0u);
+        std::size_t size = 0;
+        const char* content = static_cast<const char*>(m_archive.FGetCachedFileData(again, size));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(std::string(content, size), "loose");
+        m_archive.FClose(again);
+    }
+
     TEST_F(ArchiveTests, ASeekFourGibibytesOnOrMoreIsPastTheEndOfAnEntry)
     {
         // Entries are below 4 GiB, positions are not: a position past the end reads nothing, whatever its low bits.
