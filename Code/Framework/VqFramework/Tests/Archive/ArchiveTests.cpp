@@ -902,6 +902,32 @@ namespace
         }
     }
 
+    // A sparse list is as long as its length says, longer than any buffer the process can have: refused like any list that
+    // cannot be read, not the end of the program.
+    TEST_F(ArchiveTests, AResourceListLongerThanAnyBufferLeavesTheListAsItWas)
+    {
+        constexpr std::uintmax_t EightTiB = std::uintmax_t(1) << 43;
+        m_temp.Write("huge.txt", "");
+        std::error_code error;
+        std::filesystem::resize_file(m_temp.Path("huge.txt"), EightTiB, error);
+        ASSERT_FALSE(error) << error.message();
+        VqTest::RecordingTrace trace;
+        VQ::IO::CResourceList list;
+        list.Add(m_temp.Path("kept.txt").c_str());
+        EXPECT_FALSE(list.Load(m_temp.Path("huge.txt").c_str()));
+        const char* first = list.GetFirst();
+        EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt"));
+        EXPECT_EQ(list.GetNext(), nullptr);
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors().back(), "Archive: Resource list " + m_temp.Path("huge.txt") + " of 8796093022208 bytes cannot be held");
+
+        m_temp.Write("huge.txt", m_temp.Path("a.txt") + "\n" + m_temp.Path("b.txt") + "\n");
+        EXPECT_TRUE(list.Load(m_temp.Path("huge.txt").c_str())) << "the same list, once readable, loads";
+        EXPECT_FALSE(list.IsExist(m_temp.Path("kept.txt").c_str()));
+        EXPECT_TRUE(list.IsExist(m_temp.Path("b.txt").c_str()));
+        std::filesystem::remove(m_temp.Path("huge.txt"), error);
+    }
+
     // What a caller sees of an archive's packs: the packs open, and which of their files it serves.
     std::string PackState(VQ::IO::Archive& archive, const VqTest::SettingsTempFolder& temp)
     {
