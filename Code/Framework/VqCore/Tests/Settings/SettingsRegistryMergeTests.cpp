@@ -340,6 +340,11 @@ namespace
         // The parser stops at a zero byte: the settings behind it would be dropped without a word.
         const std::string zero = Write("zero.setreg", std::string("{\"a\": 1}\0{\"b\": 2}", 18));
         const std::string missing = m_root + "/missing.setreg";
+        // Sparse: as long as its length says, and longer than any buffer the process can have.
+        const std::string huge = Write("huge.setreg", "");
+        std::error_code resized;
+        std::filesystem::resize_file(huge, std::uintmax_t(1) << 43, resized);
+        ASSERT_FALSE(resized) << resized.message();
         struct Case { std::string path; std::string message; };
         const Case cases[] = {
             {"", "Path provided for MergeSettingsFile is empty."},
@@ -348,6 +353,7 @@ namespace
             {broken, "Unable to parse registry file \"" + broken + "\" at offset 14.\nError: Missing a colon after a name of object member."},
             {zero, "Unable to parse registry file \"" + zero + "\": a zero byte at offset 8 has more text behind it."},
             {m_root, "Registry file \"" + m_root + "\" is not a regular file."},
+            {huge, "Registry file \"" + huge + "\" of 8796093022208 bytes cannot be held."},
             {std::string(1025, 'p'), "Path \"" + std::string(1025, 'p') + "\" is too long. Either make sure that the provided path is terminated or use a shorter path."},
         };
         for (const Case& c : cases)

@@ -83,6 +83,24 @@ namespace
         EXPECT_TRUE(VQ::Utils::ReadFile<VQStd::string>(PathOf("seven.txt").c_str(), 7).IsSuccess());
     }
 
+    // A sparse file is as long as its length says, longer than any buffer the process can have: refused, for every
+    // container, not the end of the program.
+    TEST_F(WholeFile, AFileLongerThanAnyBufferIsRefused)
+    {
+        WriteText("huge.bin", "");
+        std::error_code error;
+        std::filesystem::resize_file(PathOf("huge.bin"), std::uintmax_t(1) << 43, error);
+        ASSERT_FALSE(error) << error.message();
+        const std::string expected = "Failed to load '" + PathOf("huge.bin") + "'. 8796093022208 bytes cannot be held.";
+        const auto asString = VQ::Utils::ReadFile<VQStd::string>(PathOf("huge.bin").c_str());
+        ASSERT_FALSE(asString.IsSuccess());
+        EXPECT_EQ(std::string(asString.GetError().c_str()), expected);
+        const auto asBytes = VQ::Utils::ReadFile<VQStd::vector<std::byte>>(PathOf("huge.bin").c_str());
+        ASSERT_FALSE(asBytes.IsSuccess());
+        EXPECT_EQ(std::string(asBytes.GetError().c_str()), expected);
+        std::filesystem::remove(PathOf("huge.bin"), error);
+    }
+
     // A name that opens but cannot be read as a file must not come back as an
     // empty file read successfully.
     TEST_F(WholeFile, AFolderIsNotReadAsAnEmptySuccess)

@@ -20,6 +20,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -403,7 +405,21 @@ namespace VQ
         {
             return Failure(FormatText("Registry file \"%s\" is 0 bytes in length. There is no nothing to merge", path));
         }
-        output.resize(static_cast<std::size_t>(length));
+        // The length is the file system's word: a sparse or runaway file may be longer than any buffer the process can
+        // have. The heap is asked first, since the string would refuse quietly and be read into as if it had grown.
+        void* probe = length < std::numeric_limits<std::size_t>::max()
+            ? ::operator new(static_cast<std::size_t>(length) + 1, std::nothrow)
+            : nullptr;
+        ::operator delete(probe);
+        if (probe)
+        {
+            output.resize(static_cast<std::size_t>(length));
+        }
+        if (output.size() != length)
+        {
+            output.clear();
+            return Failure(FormatText("Registry file \"%s\" of %llu bytes cannot be held.", path, static_cast<unsigned long long>(length)));
+        }
         u64 total = 0;
         while (total < length)
         {

@@ -5,8 +5,11 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <new>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,21 @@ namespace VQ::Utils
             text.append(path.data(), path.size());
             text += after;
             return text;
+        }
+
+        //! Whether a container of byteSize bytes can be had now. The length is the file's word, the asset processor's
+        //! when it serves the files: a sparse or runaway file may be longer than any buffer the process can have, and
+        //! the container would end the program on it.
+        bool MemoryFor(u64 byteSize)
+        {
+            if (byteSize >= std::numeric_limits<std::size_t>::max())
+            {
+                return false;
+            }
+            // Asked of the heap directly: a refusal here is an answer, where the container's allocator reports it as a fault.
+            void* probe = ::operator new(static_cast<std::size_t>(byteSize) + 1, std::nothrow);
+            ::operator delete(probe);
+            return probe != nullptr;
         }
 
         //! The file-system name behind `path`, through the file IO's aliases when there is one.
@@ -216,7 +234,17 @@ namespace VQ::Utils
             return Result::Failure(Quoted("Failed to load '", path.Native(), "'. File is empty."));
         }
         Container data;
-        data.resize(static_cast<std::size_t>(length));
+        if (MemoryFor(length))
+        {
+            data.resize(static_cast<std::size_t>(length));
+        }
+        if (data.size() != length)
+        {
+            file.Close();
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof(digits), length).ptr;
+            return Result::Failure(Quoted("Failed to load '", path.Native(), "'. ") + VQStd::string(digits, written) + " bytes cannot be held.");
+        }
         const u64 read = file.Read(length, data.data());
         file.Close();
         if (read == 0)

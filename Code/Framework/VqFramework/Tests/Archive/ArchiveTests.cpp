@@ -210,6 +210,48 @@ namespace
         m_archive.FClose(handle);
     }
 
+    // A disk file's size is the file IO's answer, the asset processor's when it serves the files: one that no buffer
+    // can hold is data that cannot be read, not the end of the program, and nothing of it is kept for the handle.
+    TEST_F(ArchiveTests, CachedDataOfAFileWhoseSizeNoBufferHoldsIsRefused)
+    {
+        class AbsurdSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(HandleType, VQ::u64& size) override
+            {
+                size = VQ::u64(1) << 62;
+                return VQ::IO::ResultCode::Success;
+            }
+        };
+        m_temp.Write("game/loose.txt", "loose");
+        VqTest::RecordingTrace trace;
+        AbsurdSizeFileIO absurd;
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&absurd);
+        const HandleType handle = m_archive.FOpen(Game("loose.txt").c_str(), "rb");
+        ASSERT_NE(handle, 0u);
+        ASSERT_FALSE(m_archive.IsInPak(handle));
+        for (int call = 0; call < 2; ++call)
+        {
+            std::size_t size = 0;
+            EXPECT_EQ(m_archive.FGetCachedFileData(handle, size), nullptr) << call;
+        }
+        ASSERT_EQ(trace.Warnings().size(), 2u);
+        EXPECT_TRUE(trace.Warnings().back().ends_with("for file " + Game("loose.txt") + " - they cannot be held")) << trace.Warnings().back();
+        m_archive.FClose(handle);
+
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&m_localFileIO);
+        const HandleType again = m_archive.FOpen(Game("loose.txt").c_str(), "rb");
+        ASSERT_NE(again, 0u);
+        std::size_t size = 0;
+        const char* content = static_cast<const char*>(m_archive.FGetCachedFileData(again, size));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(std::string(content, size), "loose");
+        m_archive.FClose(again);
+    }
+
     TEST_F(ArchiveTests, ASeekFourGibibytesOnOrMoreIsPastTheEndOfAnEntry)
     {
         // Entries are below 4 GiB, positions are not: a position past the end reads nothing, whatever its low bits.
@@ -858,6 +900,32 @@ namespace
             const char* first = list.GetFirst();
             EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt")) << name;
         }
+    }
+
+    // A sparse list is as long as its length says, longer than any buffer the process can have: refused like any list that
+    // cannot be read, not the end of the program.
+    TEST_F(ArchiveTests, AResourceListLongerThanAnyBufferLeavesTheListAsItWas)
+    {
+        constexpr std::uintmax_t EightTiB = std::uintmax_t(1) << 43;
+        m_temp.Write("huge.txt", "");
+        std::error_code error;
+        std::filesystem::resize_file(m_temp.Path("huge.txt"), EightTiB, error);
+        ASSERT_FALSE(error) << error.message();
+        VqTest::RecordingTrace trace;
+        VQ::IO::CResourceList list;
+        list.Add(m_temp.Path("kept.txt").c_str());
+        EXPECT_FALSE(list.Load(m_temp.Path("huge.txt").c_str()));
+        const char* first = list.GetFirst();
+        EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt"));
+        EXPECT_EQ(list.GetNext(), nullptr);
+        ASSERT_FALSE(trace.Errors().empty());
+        EXPECT_EQ(trace.Errors().back(), "Archive: Resource list " + m_temp.Path("huge.txt") + " of 8796093022208 bytes cannot be held");
+
+        m_temp.Write("huge.txt", m_temp.Path("a.txt") + "\n" + m_temp.Path("b.txt") + "\n");
+        EXPECT_TRUE(list.Load(m_temp.Path("huge.txt").c_str())) << "the same list, once readable, loads";
+        EXPECT_FALSE(list.IsExist(m_temp.Path("kept.txt").c_str()));
+        EXPECT_TRUE(list.IsExist(m_temp.Path("b.txt").c_str()));
+        std::filesystem::remove(m_temp.Path("huge.txt"), error);
     }
 
     // What a caller sees of an archive's packs: the packs open, and which of their files it serves.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 VQ_CVAR(int, sys_PakPriority, static_cast<int>(VQ::IO::GetDefaultFileSearchPriority()), nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If set to 0, tells Archive to try to open the file on the file system first otherwise check mounted paks.\n"
@@ -510,17 +511,30 @@ namespace VQ::IO
             std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
             if (auto found = m_cachedFileRawDataSet.find(fileHandle); found != m_cachedFileRawDataSet.end())
             {
-                fileSize = found->second.m_data.size();
-                return found->second.m_data.data();
+                fileSize = found->second.m_size;
+                return found->second.m_data.get();
             }
         }
         FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         fileSize = FGetSize(fileHandle);
         CachedRawDataEntry entry;
-        entry.m_data.resize(std::max<std::size_t>(fileSize, 1));
+        // The size is the file IO's answer, the asset processor's when it serves the files: a buffer it claims that
+        // cannot be had is a file that cannot be read, where the container would end the program.
+        entry.m_data.reset(new (std::nothrow) char[std::max<std::size_t>(fileSize, 1)]());
+        if (!entry.m_data)
+        {
+            char name[MaxPathLength] = "unknown";
+            if (fileIO)
+            {
+                fileIO->GetFilename(fileHandle, name, sizeof(name));
+            }
+            VQ_Warning("Archive", false, "Failed to read %zu bytes when attempting to read raw filedata for file %s - they cannot be held",
+                fileSize, name);
+            return nullptr;
+        }
         u64 bytesRead = 0;
         if (!fileIO || !fileIO->Seek(fileHandle, 0, SeekType::SeekFromStart) ||
-            !fileIO->Read(fileHandle, entry.m_data.data(), fileSize, false, &bytesRead))
+            !fileIO->Read(fileHandle, entry.m_data.get(), fileSize, false, &bytesRead))
         {
             char name[MaxPathLength] = "unknown";
             if (fileIO)
@@ -530,7 +544,7 @@ namespace VQ::IO
             VQ_Warning("Archive", false, "Failed to read %zu bytes when attempting to read raw filedata for file %s", fileSize, name);
             return nullptr;
         }
-        entry.m_data.resize(fileSize);
+        entry.m_size = fileSize;
         std::lock_guard<std::mutex> lock(m_cachedFileRawDataMutex);
         auto [stored, inserted] = m_cachedFileRawDataSet.try_emplace(fileHandle, std::move(entry));
         if (!inserted)
@@ -545,10 +559,9 @@ namespace VQ::IO
                 }
                 VQ_Printf("Archive", "Perf Warning: First call to read file \"%s\" made from multiple threads concurrently\n", name);
             }
-            VQ_Assert(stored->second.m_data.size() == fileSize, "Cached data size(%zu) does not match filesize(%zu)", stored->second.m_data.size(),
-                fileSize);
+            VQ_Assert(stored->second.m_size == fileSize, "Cached data size(%zu) does not match filesize(%zu)", stored->second.m_size, fileSize);
         }
-        return stored->second.m_data.data();
+        return stored->second.m_data.get();
     }
 
     std::size_t Archive::FRead(void* data, std::size_t bytesToRead, HandleType fileHandle)

@@ -209,7 +209,8 @@ namespace VQ::IO
 
         struct CachedRawDataEntry
         {
-            VQStd::vector<char> m_data;
+            std::unique_ptr<char[]> m_data;
+            std::size_t m_size = 0;
         };
 
         bool IsPseudoHandle(HandleType fileHandle) const;

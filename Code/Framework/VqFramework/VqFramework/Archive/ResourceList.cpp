@@ -5,7 +5,11 @@
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <new>
 #include <system_error>
 
 namespace VQ::IO
@@ -66,12 +70,21 @@ namespace VQ::IO
         {
             return false;
         }
+        // The length is the file's word: a sparse or runaway list may be longer than any buffer this process can
+        // have, which is then a list that cannot be read, not a reason to end the program.
+        const u64 length = file.Length();
+        std::unique_ptr<char[]> text(length <= std::numeric_limits<std::size_t>::max()
+                ? new (std::nothrow) char[std::max<std::size_t>(static_cast<std::size_t>(length), 1)]
+                : nullptr);
+        if (!text)
+        {
+            VQ_Error("Archive", false, "Resource list %s of %llu bytes cannot be held", path.c_str(), static_cast<unsigned long long>(length));
+            return false;
+        }
+        const VQStd::string_view read(text.get(), static_cast<std::size_t>(file.Read(length, text.get())));
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         Clear();
-        VQStd::string text;
-        text.resize(static_cast<std::size_t>(file.Length()));
-        text.resize(static_cast<std::size_t>(file.Read(text.size(), text.data())));
-        StringFunc::TokenizeVisitor(text, [this](VQStd::string_view line) { Add(line); }, "\r\n", false, false);
+        StringFunc::TokenizeVisitor(read, [this](VQStd::string_view line) { Add(line); }, "\r\n", false, false);
         return true;
     }
 

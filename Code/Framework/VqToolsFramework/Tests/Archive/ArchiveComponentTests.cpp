@@ -207,6 +207,45 @@ namespace
         EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "full.txt" }));
     }
 
+    // A file's size is the file IO's answer, the asset processor's when it serves the files: one that no buffer can
+    // hold is a file that cannot be read, not the end of the program, and the next operation reads as before.
+    TEST_F(ArchiveComponentTest, AFileWhoseSizeNoBufferHoldsIsReportedUnreadable)
+    {
+        class AbsurdSizeFileIO : public VQ::IO::LocalFileIO
+        {
+        public:
+            using LocalFileIO::Size;
+            VQ::IO::Result Size(VQ::IO::HandleType, VQ::u64& size) override
+            {
+                size = VQ::u64(1) << 62;
+                return VQ::IO::ResultCode::Success;
+            }
+        };
+        Write("dir/a.txt", "alpha");
+        ASSERT_TRUE(Create(Path("tree.pak"), Path("dir")));
+        Write("dir/b.txt", "beta");
+
+        AbsurdSizeFileIO absurd;
+        m_component.Deactivate();
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&absurd);
+        m_component.Activate();
+        const std::string held = "ArchiveComponent: File " + Path("dir/b.txt") + " failed read - 4611686018427387904 bytes cannot be held";
+        EXPECT_FALSE(AddOne(Path("tree.pak"), Path("dir"), "b.txt"));
+        const std::vector<std::string> errors = m_trace.Errors();
+        EXPECT_NE(std::find(errors.begin(), errors.end(), held), errors.end());
+        EXPECT_FALSE(Create(Path("other.pak"), Path("dir")));
+        EXPECT_TRUE(m_trace.Errors().back().starts_with("ArchiveComponent: Error encountered while reading '"));
+
+        m_component.Deactivate();
+        VQ::IO::FileIOBase::SetDirectInstance(nullptr);
+        VQ::IO::FileIOBase::SetDirectInstance(&m_fileIO);
+        m_component.Activate();
+        EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "a.txt" }));
+        EXPECT_TRUE(AddOne(Path("tree.pak"), Path("dir"), "b.txt"));
+        EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "a.txt", "b.txt" }));
+    }
+
     // An operation's only outside code is its reports, made on the operation's thread: a listener there may ask
     // the component again, question it, deactivate it (an application that stops on an error) or destroy it.
     TEST_F(ArchiveComponentTest, AListenerToAnOperationsReportMayAskAgainOrDeactivateTheComponent)

@@ -17,7 +17,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 
 namespace VqToolsFramework
 {
@@ -38,6 +41,16 @@ namespace VqToolsFramework
         // Every entry is deflated at level 8 with zlib.
         constexpr VQ::u32 DeflateMethod = 8;
         constexpr int DeflateLevel = 8;
+
+        //! The bytes of a whole file, or none.
+        struct FileBytes
+        {
+            std::unique_ptr<char[]> m_data;
+            std::size_t m_size = 0;
+
+            const char* data() const { return m_data.get(); }
+            std::size_t size() const { return m_size; }
+        };
 
         constexpr VQ::IO::OpenMode ReadMode = VQ::IO::OpenMode::Read;
         constexpr VQ::IO::OpenMode ReadTextMode = VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Text;
@@ -123,7 +136,7 @@ namespace VqToolsFramework
             return archive && NamesRegularFile(archivePath.c_str(), created) ? archive->OpenArchive(archivePath, {}, mode) : nullptr;
         }
         //! The whole file into the buffer; a file of zero bytes counts as unreadable.
-        bool ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer);
+        bool ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, FileBytes& buffer);
 
         bool CreateArchiveTask(const VQStd::string& archivePath, const VQStd::string& dirToArchive);
         bool ExtractArchiveTask(const VQStd::string& archivePath, const VQStd::string& destinationPath);
@@ -410,8 +423,9 @@ namespace VqToolsFramework
 
     // --- Tasks, each on a thread of its own -------------------------------------------------------
 
-    bool ArchiveComponent::Operations::ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer)
+    bool ArchiveComponent::Operations::ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, FileBytes& buffer)
     {
+        buffer = FileBytes{};
         VQ::IO::FileIOBase* fileIO = m_fileIO.load();
         if (!fileIO || !NamesRegularFile(path, false))
         {
@@ -426,9 +440,26 @@ namespace VqToolsFramework
         bool succeeded = fileIO->Size(handle, size) && size != 0;
         if (succeeded)
         {
-            buffer.resize(size);
+            // The size is the file IO's answer, the asset processor's when it serves the files: a buffer it claims
+            // that cannot be had is a file that cannot be read, where the container would end the program.
+            std::unique_ptr<char[]> bytes(size <= std::numeric_limits<std::size_t>::max()
+                    ? new (std::nothrow) char[static_cast<std::size_t>(size)]
+                    : nullptr);
             VQ::u64 bytesRead = 0;
-            succeeded = fileIO->Read(handle, buffer.data(), size, true, &bytesRead) && bytesRead == size;
+            if (!bytes)
+            {
+                VQ_Error(Window, false, "File %s failed read - %llu bytes cannot be held", path, static_cast<unsigned long long>(size));
+                succeeded = false;
+            }
+            else if (fileIO->Read(handle, bytes.get(), size, true, &bytesRead) && bytesRead == size)
+            {
+                buffer.m_data = std::move(bytes);
+                buffer.m_size = static_cast<std::size_t>(size);
+            }
+            else
+            {
+                succeeded = false;
+            }
         }
         fileIO->Close(handle);
         return succeeded;
@@ -446,7 +477,7 @@ namespace VqToolsFramework
         const VQStd::list<VQStd::string> files = VqFramework::FileFunc::FindFilesInPath(dirToArchive, "*", true);
         const VQ::IO::FixedMaxPath directory(VQ::IO::PathView(dirToArchive, '/'));
         bool result = true;
-        VQStd::vector<char> data;
+        FileBytes data;
         for (const VQStd::string& file : files)
         {
             const VQ::IO::FixedMaxPath relative = VQ::IO::FixedMaxPath(VQ::IO::PathView(file, '/')).LexicallyRelative(directory);
@@ -545,7 +576,7 @@ namespace VqToolsFramework
         const VQ::IO::Path fullPath = working / VQStd::string_view(fileToAdd);
         const VQ::IO::Path entryName = fullPath.LexicallyRelative(working);
 
-        VQStd::vector<char> data;
+        FileBytes data;
         if (!ReadWholeFile(fullPath.c_str(), ReadMode, data))
         {
             VQ_Error(Window, false, "Error encountered while reading '%s' to add to archive '%.*s'", fileToAdd.c_str(), FullPathLength(*archive),
@@ -570,12 +601,12 @@ namespace VqToolsFramework
         const VQ::IO::Path working(workingDirectory, '/');
         const VQ::IO::Path listPath(listFilePath, '/');
 
-        VQStd::vector<char> list;
+        FileBytes list;
         if (!ReadWholeFile(listPath.c_str(), ReadTextMode, list))
         {
             return success; // a missing, unreadable or empty list adds nothing
         }
-        VQStd::vector<char> data;
+        FileBytes data;
         VQ::StringFunc::TokenizeVisitor(
             VQStd::string_view(list.data(), list.size()),
             [&](VQStd::string_view line)
