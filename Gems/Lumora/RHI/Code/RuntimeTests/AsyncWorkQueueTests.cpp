@@ -539,6 +539,46 @@ namespace
         }
     }
 
+    // A handle the queue never gave out (another queue's, or one made up) names no work that could ever finish
+    // here: a wait on it, or its cancel, is reported and returns instead of blocking until that many more items
+    // happened to be queued and run. The queue goes on with its own items.
+    TEST(AsyncWorkQueue, AWaitOrCancelOfAHandleNeverGivenOutIsReportedAndReturns)
+    {
+        for (const bool cancel : { false, true })
+        {
+            SCOPED_TRACE(cancel ? "CancelWork" : "WaitToFinish");
+            VqTest::RecordingTrace trace;
+            auto queue = std::make_unique<AsyncWorkQueue>();
+            queue->Init();
+            const AsyncWorkHandle own = queue->CreateAsyncWork([]() {});
+            const AsyncWorkHandle unissued(own.GetIndex() + 1);
+            std::future<void> returned = std::async(std::launch::async,
+                [&queue, unissued, cancel]()
+                {
+                    if (cancel)
+                    {
+                        queue->CancelWork(unissued);
+                    }
+                    else
+                    {
+                        queue->WaitToFinish(unissued);
+                    }
+                });
+            if (returned.wait_for(5s) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "the wait on a handle never given out did not return";
+                queue->ShutDown(); // releases the waiter, so the test program can go on
+                returned.wait();
+                continue;
+            }
+            queue->UnlockAsyncWorkQueue();
+            queue->WaitToFinish(own);
+            EXPECT_TRUE(queue->HasFinishedWork(own));
+            EXPECT_FALSE(queue->HasFinishedWork(unissued));
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: AsyncWorkQueue was asked to wait for work it never queued." });
+        }
+    }
+
     // Producers on several threads keep queueing, waking, cancelling and
     // waiting for the stress duration, and some items queue more from the
     // worker: items run one at a time in handle order, every item that was not

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1580,5 +1581,107 @@ namespace
         EXPECT_FALSE(deviceTable.IsQueuedForBuild());
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         m_rhi.System().m_shaderTableScheduler = nullptr;
+    }
+} // namespace
+
+namespace
+{
+    // The scheduler's owner destroys it from inside one of its frame's callbacks (a listener or a producer tearing
+    // the renderer down): the frame call that ran the callback returns without reaching the destroyed scheduler,
+    // and the producers and listeners outlive it untouched. Its storage is poisoned once destroyed, so a read of it
+    // goes astray; each row runs in a child process, where that ends it with a signal.
+    TEST(FrameScheduler, DestroyedFromInsideAFramesCallbackItsFrameCallReturnsWithoutReachingIt)
+    {
+        // Once the executer holds the frame's groups, the frame stops with groups it never submitted, which the
+        // executer reports as it drops them.
+        const std::vector<std::string> quiet;
+        const std::vector<std::string> unsubmitted{ "Pending contexts in queue." };
+        const std::vector<std::pair<const char*, const std::vector<std::string>*>> rows{ { "OnFrameBegin", &quiet },
+            { "SetupFrameGraphDependencies", &quiet }, { "OnFrameCompile", &quiet }, { "OnFrameCompileEnd", &quiet },
+            { "CompileResources", &unsubmitted }, { "BuildCommandList", &unsubmitted }, { "OnFrameEnd", &quiet } };
+        for (const auto& [where, asserts] : rows)
+        {
+            const std::string callbackName = where;
+            const std::vector<std::string> expectedAsserts = *asserts;
+            SCOPED_TRACE(callbackName);
+            const auto run = [&]()
+            {
+                std::thread([]() {
+                    std::this_thread::sleep_for(std::chrono::seconds(20));
+                    std::_Exit(3);
+                }).detach();
+                TestRhiEnvironment rhi(2);
+                ValidationScope validation;
+                VqTest::RecordingTrace trace;
+                alignas(FrameScheduler) static unsigned char bytes[sizeof(FrameScheduler)];
+                FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+                if (scheduler->Init(0b11, {}) != ResultCode::Success)
+                {
+                    std::_Exit(5);
+                }
+                bool alive = true;
+                const auto hook = [&](const std::string& callback)
+                {
+                    if (callback == callbackName && alive)
+                    {
+                        alive = false;
+                        scheduler->~FrameScheduler();
+                        std::memset(bytes, 0xA5, sizeof(bytes));
+                    }
+                };
+                HookedFrameEvents events(rhi.Device(0), hook);
+                HookedProducer producer("Destroyer", hook);
+
+                // The frame as its driver makes it, for as long as the scheduler is there.
+                if (scheduler->BeginFrame() == ResultCode::Success && alive)
+                {
+                    scheduler->ImportScopeProducer(producer);
+                    const bool compiled = scheduler->Compile(FrameSchedulerCompileRequest()).IsSuccess();
+                    if (compiled && alive)
+                    {
+                        scheduler->Execute(JobPolicy::Serial);
+                    }
+                }
+                if (alive)
+                {
+                    scheduler->EndFrame();
+                }
+                bool sound = !alive;
+                if (alive)
+                {
+                    scheduler->~FrameScheduler();
+                }
+                // Every device is out of the frame, ended once, and a scheduler made next runs a whole frame.
+                for (const char* device : { "Device0.", "Device1." })
+                {
+                    std::vector<std::string> frameCalls;
+                    for (const std::string& call : rhi.Log().Calls())
+                    {
+                        if (call.rfind(device, 0) == 0 && call.find("FrameInternal") != std::string::npos)
+                        {
+                            frameCalls.push_back(call.substr(std::strlen(device)));
+                        }
+                    }
+                    sound = frameCalls == std::vector<std::string>{ "BeginFrameInternal", "EndFrameInternal" } && sound;
+                }
+                FrameScheduler next;
+                std::vector<std::string> calls;
+                Reader reader("Next", 1, calls);
+                sound = next.Init(0b11, {}) == ResultCode::Success && next.BeginFrame() == ResultCode::Success &&
+                    next.ImportScopeProducer(reader) == ResultCode::Success && next.Compile(FrameSchedulerCompileRequest()).IsSuccess() &&
+                    sound;
+                next.Execute(JobPolicy::Serial);
+                sound = next.EndFrame() == ResultCode::Success && sound;
+                sound = calls == std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" } && sound;
+                next.Shutdown();
+                sound = trace.Asserts() == expectedAsserts && sound;
+                for (const std::string& assert : trace.Asserts())
+                {
+                    std::fprintf(stderr, "assert: %s\n", assert.c_str());
+                }
+                std::_Exit(sound ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: the callback never ran, a device left in its frame, an assert or no whole frame after; a signal: a read of the destroyed scheduler";
+        }
     }
 } // namespace

@@ -6,6 +6,8 @@
 #include <Tests/Common/CollidingNames.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace ConstantsLayoutTests
 {
@@ -115,6 +117,40 @@ namespace ConstantsLayoutTests
         ASSERT_TRUE(LoadJson(R"({"ReflectionMap": [{"Name": "Lonely"}]})", noIndex));
         ASSERT_EQ(noIndex.Size(), 1u);
         EXPECT_FALSE(noIndex.GetPairs()[0].m_index.IsValid());
+    }
+
+    // A stored map that lists a name twice (a damaged or hand-edited file) cannot come from Insert, which refuses
+    // the second. Loaded as it is, a search for that name would answer whichever entry the sort happened to put
+    // first. The load reports it and keeps the name's first stored entry only, in every stream form.
+    TEST_F(ConstantsLayoutTest, AMapStoredWithANameTwiceIsReportedAndKeepsTheFirstEntry)
+    {
+        ConstantMap stored;
+        for (uint32_t i = 0; i < 40; ++i)
+        {
+            stored.m_reflectionMap.emplace_back(VQ::Name("Filler" + std::to_string(i)), ShaderInputConstantIndex(i));
+        }
+        stored.m_reflectionMap.insert(stored.m_reflectionMap.begin() + 3, { VQ::Name("Twice"), ShaderInputConstantIndex(100) });
+        stored.m_reflectionMap.emplace_back(VQ::Name("Twice"), ShaderInputConstantIndex(200));
+        const auto expectFirstKept = [](const ConstantMap& loaded, const std::vector<std::string>& errors, const std::string& form)
+        {
+            EXPECT_EQ(loaded.Size(), 41u) << form;
+            EXPECT_TRUE(SortedByHash(loaded)) << form;
+            EXPECT_EQ(loaded.Find(VQ::Name("Twice")).GetIndex(), 100u) << form;
+            EXPECT_EQ(loaded.Find(VQ::Name("Filler39")).GetIndex(), 39u) << form;
+            EXPECT_EQ(errors, std::vector<std::string>{ "NameIdReflectionMap: Twice is stored more than once: its first entry is kept." })
+                << form;
+        };
+        for (VQ::DataStream::StreamType type : RhiTest::AllStreams)
+        {
+            m_trace.Clear();
+            ConstantMap loaded;
+            ASSERT_TRUE(Load(Save(stored, type), loaded));
+            expectFirstKept(loaded, m_trace.Errors(), "stream form " + std::to_string(type));
+        }
+        m_trace.Clear();
+        ConstantMap fromJson;
+        ASSERT_TRUE(LoadJson(StoreJson(stored), fromJson));
+        expectFirstKept(fromJson, m_trace.Errors(), "JSON");
     }
 
     TEST_F(ConstantsLayoutTest, FinalizeLaysOutSizeAndHash)

@@ -99,6 +99,16 @@ namespace VQ::RHI
         }
         VQ_PROFILE_SCOPE(RHI, "AsyncWorkQueue: WaitToFinish");
         const uint64_t index = handle.GetIndex();
+        {
+            // A handle this queue never gave out (another queue's, or made up) would finish only once that many
+            // more items happened to be queued and run: until then, or for ever, the wait would not return.
+            std::lock_guard<std::mutex> queueLock(m_queueMutex);
+            if (index >= m_nextHandle)
+            {
+                VQ_Error("RHI", false, "AsyncWorkQueue was asked to wait for work it never queued.");
+                return;
+            }
+        }
         if (t_workerOf == this && !IsFinished(index))
         {
             {

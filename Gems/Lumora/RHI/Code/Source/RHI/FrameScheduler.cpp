@@ -62,17 +62,25 @@ namespace VQ::RHI
         class FrameWalk
         {
         public:
-            explicit FrameWalk(std::atomic<int>& depth)
+            FrameWalk(std::atomic<int>& depth, std::shared_ptr<std::atomic<bool>> alive)
                 : m_depth(depth)
+                , m_alive(std::move(alive))
             {
                 ++m_depth;
             }
-            ~FrameWalk() { --m_depth; }
+            ~FrameWalk()
+            {
+                if (*m_alive)
+                {
+                    --m_depth;
+                }
+            }
             FrameWalk(const FrameWalk&) = delete;
             FrameWalk& operator=(const FrameWalk&) = delete;
 
         private:
             std::atomic<int>& m_depth;
+            const std::shared_ptr<std::atomic<bool>> m_alive;
         };
 
         Device* DeviceOf(int deviceIndex)
@@ -87,11 +95,16 @@ namespace VQ::RHI
     public:
         explicit CallOut(FrameScheduler& scheduler)
             : m_scheduler(scheduler)
+            , m_alive(scheduler.m_alive)
         {
             ++m_scheduler.m_callDepth;
         }
         ~CallOut()
         {
+            if (!*m_alive)
+            {
+                return;
+            }
             if (--m_scheduler.m_callDepth == 0 && m_scheduler.m_shutdownPending)
             {
                 m_scheduler.Shutdown();
@@ -100,12 +113,22 @@ namespace VQ::RHI
         CallOut(const CallOut&) = delete;
         CallOut& operator=(const CallOut&) = delete;
 
+        //! False once a callback of this frame call destroyed the scheduler: nothing of it may be read after that.
+        bool Alive() const { return *m_alive; }
+
     private:
         FrameScheduler& m_scheduler;
+        const std::shared_ptr<std::atomic<bool>> m_alive;
     };
 
     FrameScheduler::~FrameScheduler()
     {
+        // Destroyed from inside a callback of its own frame (its owner tearing the renderer down): the frame calls
+        // under way stop at the callback's return, so nothing is left to wait for. The frame is ended here, or its
+        // devices would stay inside it and refuse their next one.
+        *m_alive = false;
+        m_callDepth = 0;
+        m_frameWalkDepth = 0;
         Shutdown();
     }
 
@@ -316,9 +339,9 @@ namespace VQ::RHI
 
         m_frameGraph->Begin();
         ForEachDevice(
-            [this](int deviceIndex, Device& device)
+            [this, &callOut](int deviceIndex, Device& device)
             {
-                if (!m_isProcessing)
+                if (!callOut.Alive() || !m_isProcessing)
                 {
                     // A listener of an earlier device ended the frame: the devices after it are out of it already,
                     // and told of a begin now they would hear of no end.
@@ -328,7 +351,8 @@ namespace VQ::RHI
                 m_rootScopes.at(deviceIndex)->QueueResourcePoolResolves(device.GetResourcePoolDatabase());
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameBegin);
             });
-        return ResultCode::Success;
+        // Destroyed by a listener, the scheduler ended the frame on its way out: there is none to go on with.
+        return callOut.Alive() ? ResultCode::Success : ResultCode::InvalidOperation;
     }
 
     ResultCode FrameScheduler::ImportScopeProducer(ScopeProducer& scopeProducer)
@@ -467,7 +491,7 @@ namespace VQ::RHI
         return found != m_scopeProducerLookup.end() && found->second == producer;
     }
 
-    ResultCode FrameScheduler::PrepareProducers()
+    ResultCode FrameScheduler::PrepareProducers(const CallOut& callOut)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
         // By index, re-reading the size: a producer may import further producers while it sets up its dependencies,
@@ -487,6 +511,10 @@ namespace VQ::RHI
             scope.SetDeviceIndex(deviceIndex);
             m_frameGraph->BeginScope(scope);
             producer->SetupFrameGraphDependencies(FrameGraphInterface(*m_frameGraph));
+            if (!callOut.Alive())
+            {
+                return ResultCode::InvalidOperation;
+            }
             const ScopeId rootScopeId = GetRootScopeId(deviceIndex);
             if (scopeId != rootScopeId)
             {
@@ -520,7 +548,11 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", !Validation::s_isEnabled, "%s", message);
             return CompileOutcome::Failure(message);
         }
-        const ResultCode prepared = PrepareProducers();
+        const ResultCode prepared = PrepareProducers(callOut);
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         m_isGraphClosed = m_isProcessing;
         if (prepared != ResultCode::Success || !m_isProcessing)
         {
@@ -528,11 +560,15 @@ namespace VQ::RHI
             // its dependencies: nothing is left to compile.
             return CompileOutcome::Failure("The frame graph could not be ended.");
         }
-        const FrameWalk walk(m_frameWalkDepth);
+        const FrameWalk walk(m_frameWalkDepth, m_alive);
         m_compileRequest = request;
         {
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
             FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompile);
+        }
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
         }
 
         FrameGraphCompileRequest compileRequest;
@@ -551,16 +587,23 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompileEnd");
             FrameEventBus::Broadcast(&FrameEventInterface::OnFrameCompileEnd, *m_frameGraph);
         }
+        if (!callOut.Alive())
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         FrameGraphLogger::Log(*m_frameGraph, request.m_logVerbosity);
         m_frameGraphExecuter->Begin(*m_frameGraph);
         m_isExecuted = false;
-        CompileProducers();
+        if (!CompileProducers(callOut))
+        {
+            return CompileOutcome::Failure("The frame scheduler was destroyed while the frame compiled.");
+        }
         CompileShaderResourceGroups();
         BuildRayTracingShaderTables();
         return CompileOutcome::Success();
     }
 
-    void FrameScheduler::CompileProducers()
+    bool FrameScheduler::CompileProducers(const CallOut& callOut)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileProducers");
         for (Scope* scope : m_frameGraph->GetScopes())
@@ -568,8 +611,13 @@ namespace VQ::RHI
             if (ScopeProducer* producer = FindScopeProducer(scope->GetId()))
             {
                 producer->CompileResources(FrameGraphCompileContext(*m_attachmentDatabase, scope->GetId()));
+                if (!callOut.Alive())
+                {
+                    return false;
+                }
             }
         }
+        return true;
     }
 
     namespace
@@ -716,13 +764,13 @@ namespace VQ::RHI
             return;
         }
         m_isExecuted = true;
-        const FrameWalk walk(m_frameWalkDepth);
+        const FrameWalk walk(m_frameWalkDepth, m_alive);
         const uint32_t groupCount = m_frameGraphExecuter->GetGroupCount();
         // Without a job system there is nobody to hand the groups to: they run here.
         if (jobPolicy == JobPolicy::Serial || m_frameGraphExecuter->GetJobPolicy() == JobPolicy::Serial ||
             JobContext::GetGlobalContext() == nullptr)
         {
-            for (uint32_t groupIndex = 0; groupIndex < groupCount; ++groupIndex)
+            for (uint32_t groupIndex = 0; groupIndex < groupCount && callOut.Alive(); ++groupIndex)
             {
                 ExecuteGroupInternal(nullptr, groupIndex);
             }
@@ -743,6 +791,7 @@ namespace VQ::RHI
     void FrameScheduler::ExecuteGroupInternal(Job* parentJob, uint32_t groupIndex)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: ExecuteGroupInternal");
+        const std::shared_ptr<std::atomic<bool>> alive = m_alive;
         FrameGraphExecuteGroup* group = m_frameGraphExecuter->BeginGroup(groupIndex);
         const uint32_t contextCount = group->GetContextCount();
         if (parentJob != nullptr && contextCount != 1 && group->GetJobPolicy() != JobPolicy::Serial)
@@ -761,6 +810,11 @@ namespace VQ::RHI
             for (uint32_t contextIndex = 0; contextIndex < contextCount; ++contextIndex)
             {
                 ExecuteContextInternal(*group, contextIndex);
+                if (!*alive)
+                {
+                    // A producer's recording destroyed the scheduler, and its groups with it.
+                    return;
+                }
             }
         }
         m_frameGraphExecuter->EndGroup(groupIndex);
@@ -775,7 +829,12 @@ namespace VQ::RHI
             VQ_PROFILE_SCOPE(RHI, "ScopeProducer: %s", producer->GetScopeId().GetCStr());
             CommandList* commandList = context->GetCommandList();
             const ScopeId scopeId = context->GetScopeId();
+            const std::shared_ptr<std::atomic<bool>> alive = m_alive;
             producer->BuildCommandList(*context);
+            if (!*alive)
+            {
+                return;
+            }
             // The producer may have been destroyed by its own recording (or by another's on another job thread).
             if (commandList != nullptr && IsListed(scopeId, producer))
             {
@@ -828,8 +887,17 @@ namespace VQ::RHI
             : MemoryStatisticsReportFlags::Basic;
         m_isEnding = true;
         ForEachDevice(
-            [this, reportFlags](int, Device& device)
+            [this, reportFlags, &callOut](int, Device& device)
             {
+                if (!callOut.Alive())
+                {
+                    // A listener of an earlier device destroyed the scheduler: the devices after it still end
+                    // their frame, or they would refuse the next one; there are no statistics left to gather into.
+                    device.EndFrame();
+                    device.UpdateCpuTimingStatistics();
+                    FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
+                    return;
+                }
                 device.EndFrame();
                 device.CompileMemoryStatistics(m_memoryStatistics, reportFlags);
                 m_memoryStatistics.m_detailLevel = reportFlags;
@@ -837,6 +905,10 @@ namespace VQ::RHI
                 VQ_PROFILE_SCOPE(RHI, "FrameScheduler: EndFrame: OnFrameEnd");
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
             });
+        if (!callOut.Alive())
+        {
+            return ResultCode::Success;
+        }
         ForgetFrameProducers();
         ReleaseFrameScopes();
         m_isEnding = false;

@@ -14,6 +14,7 @@
 #include <VqCore/std/containers.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace VQ::RHI
 {
@@ -82,8 +83,29 @@ namespace VQ::RHI
         //! Restores the hash order; the loader's event handler calls it.
         void SortByNameHash()
         {
-            std::sort(m_reflectionMap.begin(), m_reflectionMap.end(),
+            // Stable, and a name stored twice (a damaged file: Insert refuses the second) keeps its first stored
+            // entry only: otherwise a search would answer whichever entry the sort happened to put first.
+            std::stable_sort(m_reflectionMap.begin(), m_reflectionMap.end(),
                 [](const Pair& a, const Pair& b) { return a.m_name.GetHash() < b.m_name.GetHash(); });
+            VQStd::vector<Pair> kept;
+            kept.reserve(m_reflectionMap.size());
+            size_t runBegin = 0;
+            for (Pair& pair : m_reflectionMap)
+            {
+                if (!kept.empty() && kept.back().m_name.GetHash() != pair.m_name.GetHash())
+                {
+                    runBegin = kept.size();
+                }
+                const bool stored = std::any_of(kept.begin() + static_cast<std::ptrdiff_t>(runBegin), kept.end(),
+                    [&pair](const Pair& earlier) { return earlier.m_name == pair.m_name; });
+                if (stored)
+                {
+                    VQ_Error("NameIdReflectionMap", false, "%s is stored more than once: its first entry is kept.", pair.m_name.GetCStr());
+                    continue;
+                }
+                kept.push_back(std::move(pair));
+            }
+            m_reflectionMap.swap(kept);
         }
 
         VQStd::vector<Pair> m_reflectionMap;

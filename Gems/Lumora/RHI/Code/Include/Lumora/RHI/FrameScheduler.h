@@ -116,8 +116,8 @@ namespace VQ::RHI
         //! Whether the frame still lists the producer under the id.
         bool IsListed(const ScopeId& scopeId, const ScopeProducer* producer);
 
-        ResultCode PrepareProducers();
-        void CompileProducers();
+        ResultCode PrepareProducers(const CallOut& callOut);
+        bool CompileProducers(const CallOut& callOut);
         void CompileShaderResourceGroups();
         void BuildRayTracingShaderTables();
         //! With a parent job, a group of several contexts that allows it records them as child jobs.
@@ -159,5 +159,8 @@ namespace VQ::RHI
         //! Counts the compiles and executions under way that walk the ended graph, its producers and the groups.
         std::atomic<int> m_frameWalkDepth{ 0 };
         std::atomic<bool> m_shutdownPending{ false };
+        //! Cleared by the destructor. A frame call whose callback destroyed the scheduler holds its own reference,
+        //! and stops at it instead of reading the freed scheduler.
+        std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     };
 } // namespace VQ::RHI
