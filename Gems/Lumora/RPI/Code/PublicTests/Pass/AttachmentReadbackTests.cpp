@@ -123,6 +123,9 @@ namespace RpiTest
             FrameRecord RunFrame(Readback& readback)
             {
                 FrameRecord record;
+                // Held for the frame as the frame scheduler holds them: a readback let go during the frame takes its
+                // producers with it, and the graph still clears their scopes at its end.
+                std::vector<VQ::RHI::Ptr<VQ::RHI::Scope>> frameScopes;
                 VQ::RHI::FrameGraph graph;
                 graph.Begin();
                 for (const auto& [id, image] : m_images)
@@ -139,6 +142,7 @@ namespace RpiTest
                 {
                     record.m_scopeIds.emplace_back(producer->GetScopeId().GetStringView());
                     VQ::RHI::Scope& scope = *producer->GetScope();
+                    frameScopes.emplace_back(&scope);
                     scope.SetDeviceIndex(0);
                     graph.BeginScope(scope);
                     producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
@@ -679,6 +683,51 @@ namespace RpiTest
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
             << "3: the owner did not hear of the failure, 4: the next request was refused, 6: no request or no refusal";
+        GTEST_FLAG_SET(death_test_style, style);
+    }
+
+    TEST_F(AttachmentReadbackTest, AnOwnerLettingGoInTheCallbackOfAFailedWaitLeavesNothingFreedInUse)
+    {
+        // A copy no thread can wait for ends in the frame itself, on the render thread: an owner that lets its
+        // readback go when it hears the result must not leave the readback finishing its callback in freed memory.
+        // Seen under a memory checker (valgrind, an address sanitizer build).
+        const std::string style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const auto run = [this]()
+        {
+            const VqTest::Deadline deadline("a readback let go in its own callback", std::chrono::seconds(10));
+            m_catalog->AddAt(m_decomposeShader.GetId(), "shaders/decomposemsimage.vqshader", (m_folder / "decompose.vqshader").string(),
+                ShaderAsset::RTTI_Type());
+            // Freed at once when the last owner lets go, so that a memory checker sees any later use.
+            bool destroyed = false;
+            std::shared_ptr<Readback> readback(new Readback(VQ::RHI::ScopeId("Readback")),
+                [&destroyed](Readback* released)
+                {
+                    delete released;
+                    destroyed = true;
+                });
+            Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+            std::vector<State> heard;
+            readback->SetCallback(
+                [&heard, &readback](const Readback::ReadbackResult& result)
+                {
+                    heard.push_back(result.m_state);
+                    readback.reset();
+                });
+            if (!readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr) || !VqTest::RefuseNewThreads())
+            {
+                std::_Exit(6);
+            }
+            Readback& held = *readback;
+            RunFrame(held);
+            if (heard != std::vector<State>{ State::Failed })
+            {
+                std::_Exit(3);
+            }
+            std::_Exit(destroyed ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+            << "3: the owner did not hear of the failure, 4: the readback outlived its last owner, 6: no request or no refusal";
         GTEST_FLAG_SET(death_test_style, style);
     }
 

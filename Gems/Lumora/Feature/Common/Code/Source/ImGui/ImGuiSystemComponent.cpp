@@ -147,7 +147,14 @@ namespace VQ::Render
 
     void ImGuiSystemComponent::SetGlobalFontScale(float scale)
     {
-        if (!(m_fontScale == scale))
+        // A NaN scale brings ImGui down in the next frame of every pass; 0, a negative or an infinite one draws no
+        // readable text. Such a scale is refused; the last good one stays.
+        if (!std::isfinite(scale) || scale <= 0.0f)
+        {
+            VQ_Warning(Window, false, "Ignoring a global font scale that is not a finite number above 0.");
+            return;
+        }
+        if (m_fontScale != scale)
         {
             m_fontScale = scale;
             ForAllImGuiPasses(

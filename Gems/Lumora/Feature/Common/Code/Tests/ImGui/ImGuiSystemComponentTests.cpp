@@ -310,6 +310,27 @@ namespace ImGuiTest
         EXPECT_EQ(padding(), original * 2.0f);
     }
 
+    TEST_F(ImGuiPassTest, AFontScaleWithNoVisibleSizeIsRefused)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("A", false);
+        const auto fontScale = [&]
+        {
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            return ImGui::GetIO().FontGlobalScale;
+        };
+        m_system.SetGlobalFontScale(1.5f);
+        // A NaN scale brings the next frame of every pass down inside ImGui; the others draw no readable text.
+        for (const float scale : { std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f, std::numeric_limits<float>::infinity() })
+        {
+            m_trace.Clear();
+            m_system.SetGlobalFontScale(scale);
+            EXPECT_EQ(fontScale(), 1.5f) << scale;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << scale;
+        }
+        m_system.SetGlobalFontScale(2.0f);
+        EXPECT_EQ(fontScale(), 2.0f);
+    }
+
     TEST_F(ImGuiPassTest, TheComponentProvidesItsServiceOnceAndNeedsTheRendererSystem)
     {
         VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, required;

@@ -459,6 +459,9 @@ namespace VQ::RPI
         {
             return;
         }
+        // Ended inside the frame, the callback runs on the render thread with no wait thread holding the readback:
+        // an owner that lets it go there would free it under the callback's own bookkeeping.
+        const std::shared_ptr<AttachmentReadback> self = weak_from_this().lock();
         m_state = ReadbackState::Failed;
         const ReadbackResult result = GetReadbackResult();
         Reset();
