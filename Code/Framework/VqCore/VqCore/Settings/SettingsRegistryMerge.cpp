@@ -12,6 +12,7 @@
 #include <VqCore/Settings/Internal/SettingsKeyAliases.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/StringFunc/StringFunc.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <rapidjson/error/en.h>
 
@@ -405,13 +406,7 @@ namespace VQ
         {
             return Failure(FormatText("Registry file \"%s\" is 0 bytes in length. There is no nothing to merge", path));
         }
-        // The length is the file system's word: a sparse or runaway file may be longer than any buffer the process can
-        // have. The heap is asked first, since the string would refuse quietly and be read into as if it had grown.
-        void* probe = length < std::numeric_limits<std::size_t>::max()
-            ? ::operator new(static_cast<std::size_t>(length) + 1, std::nothrow)
-            : nullptr;
-        ::operator delete(probe);
-        if (probe)
+        if (Utils::MemoryFor(length))
         {
             output.resize(static_cast<std::size_t>(length));
         }

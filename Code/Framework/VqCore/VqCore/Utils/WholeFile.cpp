@@ -26,21 +26,6 @@ namespace VQ::Utils
             return text;
         }
 
-        //! Whether a container of byteSize bytes can be had now. The length is the file's word, the asset processor's
-        //! when it serves the files: a sparse or runaway file may be longer than any buffer the process can have, and
-        //! the container would end the program on it.
-        bool MemoryFor(u64 byteSize)
-        {
-            if (byteSize >= std::numeric_limits<std::size_t>::max())
-            {
-                return false;
-            }
-            // Asked of the heap directly: a refusal here is an answer, where the container's allocator reports it as a fault.
-            void* probe = ::operator new(static_cast<std::size_t>(byteSize) + 1, std::nothrow);
-            ::operator delete(probe);
-            return probe != nullptr;
-        }
-
         //! The file-system name behind `path`, through the file IO's aliases when there is one.
         VQStd::string NativeOf(IO::FileIOBase* fileIO, const char* path)
         {
@@ -113,6 +98,18 @@ namespace VQ::Utils
             return files.WriteInto(replacement.WritePath(), bytes) && replacement.Commit() ? FileWriteOutcome::Success() : failed();
         }
     } // namespace
+
+    bool MemoryFor(u64 byteSize)
+    {
+        if (byteSize >= std::numeric_limits<std::size_t>::max())
+        {
+            return false;
+        }
+        // Asked of the heap directly: a refusal here is an answer, where the container's allocator reports it as a fault.
+        void* probe = ::operator new(static_cast<std::size_t>(byteSize) + 1, std::nothrow);
+        ::operator delete(probe);
+        return probe != nullptr;
+    }
 
     FileReplacement::FileReplacement(IO::FileIOBase* fileIO, const char* path)
         : m_fileIO(fileIO)

@@ -75,6 +75,11 @@ namespace VQ::Utils
     //! and opening it for reading waits for a writer that may never come.
     bool NamesAPipe(const char* path);
 
+    //! Whether a buffer of byteSize bytes can be had now. A file's length is the file system's word: a sparse or
+    //! runaway file may be longer than any buffer the process can have, and a container would end the program on it
+    //! (or, a string, refuse quietly and be read into as if it had grown).
+    bool MemoryFor(u64 byteSize);
+
     //! Fails for a file that does not open, is empty or is longer than maxFileSize bytes.
     template<class Container>
     FileReadOutcome<Container> ReadFile(IO::PathView path, std::size_t maxFileSize = std::numeric_limits<std::size_t>::max());
