@@ -254,3 +254,36 @@ TEST(TraceMessageBusHandler, ADisconnectedHandlerReceivesNothingQueuedBeforeItsD
     EXPECT_EQ(recorder.m_texts, (std::vector<std::string>{ "again" }));
     VQ::Debug::TraceMessageBusHandler::Destroy(recorder.m_handler);
 }
+
+TEST(TraceMessageBusHandler, ReportsHeardWhileNothingTicksAreBoundedAndTheLossIsWarned)
+{
+    VqTest::RecordingTrace trace;
+    Recorder recorder;
+    VQ::BehaviorEBusHandler* base = VQ::Debug::TraceMessageBusHandler::Create();
+    ASSERT_TRUE(base->InstallGenericHook("OnPrintf", &RecordHook, &recorder));
+    base->Connect();
+    auto* handler = static_cast<VQ::Debug::TraceMessageBusHandler*>(base);
+
+    constexpr std::size_t extra = 5;
+    constexpr std::size_t limit = VQ::Debug::TraceMessageBusHandler::MaxPendingCalls;
+    for (std::size_t i = 0; i < limit + extra; ++i)
+    {
+        handler->OnPrintf("Main", ("report " + std::to_string(i)).c_str());
+    }
+    Tick();
+    // The newest reports are kept; the oldest made room for them.
+    ASSERT_EQ(recorder.m_deliveries.size(), limit);
+    EXPECT_EQ(recorder.m_deliveries.front().m_text, "Main|report " + std::to_string(extra));
+    EXPECT_EQ(recorder.m_deliveries.back().m_text, "Main|report " + std::to_string(limit + extra - 1));
+    ASSERT_EQ(trace.Warnings().size(), 1u);
+    EXPECT_NE(trace.Warnings()[0].find("TraceMessageBus: 5 trace reports were dropped"), std::string::npos) << trace.Warnings()[0];
+
+    // The count starts again once told.
+    recorder.m_deliveries.clear();
+    handler->OnPrintf("Main", "after");
+    Tick();
+    ASSERT_EQ(recorder.m_deliveries.size(), 1u);
+    EXPECT_EQ(trace.Warnings().size(), 1u);
+    base->Disconnect();
+    VQ::Debug::TraceMessageBusHandler::Destroy(base);
+}

@@ -51,6 +51,11 @@ namespace VQ::Debug
     void TraceMessageBusHandler::Queue(PendingCall&& call)
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_pendingCalls.size() >= MaxPendingCalls)
+        {
+            m_pendingCalls.pop_front();
+            ++m_droppedCalls;
+        }
         m_pendingCalls.push_back(std::move(call));
     }
 
@@ -149,6 +154,7 @@ namespace VQ::Debug
         ++m_disconnects;
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_pendingCalls.clear();
+        m_droppedCalls = 0;
     }
 
     bool TraceMessageBusHandler::IsConnected() { return TraceMessageBus::Handler::BusIsConnected(); }
@@ -162,10 +168,16 @@ namespace VQ::Debug
     void TraceMessageBusHandler::OnTick(float, ScriptTimePoint)
     {
         VQStd::list<PendingCall> calls;
+        std::size_t dropped = 0;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             calls.swap(m_pendingCalls);
+            dropped = m_droppedCalls;
+            m_droppedCalls = 0;
         }
+        // Said here, outside every lock: the warning reaches the other listeners now and this one next tick.
+        VQ_Warning("TraceMessageBus", dropped == 0, "%zu trace reports were dropped: more than %zu waited for a tick", dropped,
+            MaxPendingCalls);
         // Outside the lock: a report raised by a script now waits for the next tick.
         bool alive = true;
         bool* const outerAlive = m_deliveryAlive;

@@ -11,6 +11,7 @@
 #include <VqCore/std/containers.h>
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 
 namespace VQ
@@ -45,6 +46,10 @@ namespace VQ::Debug
 
         //! Delivered after the tick handlers of lower order.
         static constexpr int TickOrder = 100000;
+
+        //! Reports kept for the next tick. A host that never ticks would otherwise keep every report it
+        //! ever heard; past this many the oldest go, and the next delivery warns how many were lost.
+        static constexpr std::size_t MaxPendingCalls = 10000;
 
         TraceMessageBusHandler();
         ~TraceMessageBusHandler() override;
@@ -81,6 +86,8 @@ namespace VQ::Debug
         bool QueueTwoTexts(int index, const char* window, const char* message);
 
         VQStd::list<PendingCall> m_pendingCalls;
+        //! Reports dropped from the front of a full queue since the last delivery.
+        std::size_t m_droppedCalls = 0;
         std::mutex m_queueMutex;
         //! Set while a tick delivers; cleared by the destructor so the delivery stops.
         bool* m_deliveryAlive = nullptr;
