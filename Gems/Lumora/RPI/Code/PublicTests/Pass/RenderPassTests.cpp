@@ -230,6 +230,34 @@ namespace RpiTest
         EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup())[0], 1920.0f);
     }
 
+    TEST_F(RenderPassTest, AnEmptySideOfTheImageGivesAZeroReciprocalNotAnInfinity)
+    {
+        // A pipeline of a minimised window, or a template's zero multiplier, sizes the image 0: an infinite
+        // reciprocal makes every product a shader forms with it infinite, or not a number where the other side is 0.
+        using VQ::RHI::ScopeAttachmentUsage;
+        const struct
+        {
+            uint32_t m_width, m_height;
+            std::vector<float> m_expected;
+        } cases[] = {
+            { 0, 0, { 0.0f, 0.0f, 0.0f, 0.0f } },
+            { 0, 1080, { 0.0f, 1080.0f, 0.0f, 1.0f / 1080.0f } },
+            { 1920, 0, { 1920.0f, 0.0f, 1.0f / 1920.0f, 0.0f } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_width << " x " << c.m_height);
+            Ptr<OpenRenderPass> pass = MakePass({ Slot("Skip", PassSlotType::Input, ScopeAttachmentUsage::Shader, "NoBind", "m_size") });
+            PassAttachmentBinding* binding = pass->FindAttachmentBinding(VQ::Name("Skip"));
+            ASSERT_TRUE(binding && binding->m_attachment);
+            binding->m_attachment->m_descriptor.m_imageDescriptor.m_size = VQ::RHI::Size(c.m_width, c.m_height, 1);
+            VQ::RHI::FrameGraphAttachmentDatabase database;
+            VQ::RHI::FrameGraphCompileContext context(database, VQ::Name("Scope"));
+            pass->BindAll(context);
+            EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup()), c.m_expected);
+        }
+    }
+
     TEST_F(RenderPassTest, FrameBeginImportsTheScopeUnderThePathAndRecreatesItOnADeviceChange)
     {
         using VQ::RHI::ScopeAttachmentUsage;

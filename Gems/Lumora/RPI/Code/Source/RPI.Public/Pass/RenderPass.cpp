@@ -418,7 +418,10 @@ namespace VQ::RPI
             const RHI::Size size = attachment->m_descriptor.m_imageDescriptor.m_size;
             const float width = static_cast<float>(size.m_width);
             const float height = static_cast<float>(size.m_height);
-            const VQ::Vector4 dimensions(width, height, 1.0f / width, 1.0f / height);
+            // An image with an empty side (a minimised window's pipeline, a zero multiplier) has no texel to step
+            // by: an infinite reciprocal would turn every product the shader forms with it into infinity or NaN.
+            const auto reciprocal = [](float extent) { return extent > 0.0f ? 1.0f / extent : 0.0f; };
+            const VQ::Vector4 dimensions(width, height, reciprocal(width), reciprocal(height));
             const bool found = binding.m_shaderImageDimensionsConstant.ValidateOrFindConstantIndex(m_shaderResourceGroup->GetLayout());
             const bool written = found &&
                 m_shaderResourceGroup->SetConstant(binding.m_shaderImageDimensionsConstant.GetConstantIndex(), dimensions);
