@@ -16,6 +16,7 @@
 #include <RHI/TestQuery.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace RpiTest
@@ -448,8 +449,70 @@ namespace RpiTest
             }
         };
 
+        //! Made for the named supervariant, as a pass for a device without wave operations is.
+        class SupervariantComputePass final : public ComputePass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(SupervariantComputePass, VQ::SystemAllocator)
+
+            static Ptr<SupervariantComputePass> Create(const PassDescriptor& descriptor, const char* supervariant)
+            {
+                return new SupervariantComputePass(descriptor, VQ::Name(supervariant));
+            }
+            void TellOfShader(const Shader& shader) { OnShaderReinitialized(shader); }
+            void TellOfVariant(const ShaderVariant& variant) { OnShaderVariantReinitialized(variant); }
+
+        private:
+            using ComputePass::ComputePass;
+        };
+
         using ComputePassReloadTest = ShaderRuntimeTest;
     } // namespace
+
+    TEST_F(ComputePassReloadTest, EveryReloadKeepsTheSupervariantThePassWasMadeFor)
+    {
+        // The default supervariant of such a shader uses wave operations: taken at a reload on a device without
+        // them, the pass would dispatch a variant the device cannot run.
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        ShaderAssetCreator creator;
+        creator.Begin(id);
+        creator.SetName(VQ::Name("Spd"));
+        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", {}, { VQ::RHI::ShaderStage::Compute });
+        AddSupervariant(creator, "NoWave", {}, { VQ::RHI::ShaderStage::Compute });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> shader;
+        ASSERT_TRUE(creator.End(shader));
+
+        auto data = std::make_shared<ComputePassData>();
+        data->m_shaderAsset.m_assetId = id;
+        data->m_shaderAsset.m_filePath = "shaders/spd.vqshader";
+        auto passTemplate = MakeTemplate("T", "ComputePass");
+        passTemplate->m_passData = data;
+        const Ptr<SupervariantComputePass> pass = SupervariantComputePass::Create(MakeDescriptor("Spd", passTemplate), "NoWave");
+        ASSERT_TRUE(pass->GetShader());
+        const SupervariantIndex noWave = shader->GetSupervariantIndex(VQ::Name("NoWave"));
+        ASSERT_NE(noWave, DefaultSupervariantIndex);
+        EXPECT_EQ(pass->GetShader()->GetSupervariantIndex(), noWave);
+
+        const struct
+        {
+            const char* m_notification;
+            std::function<void()> m_tell;
+        } notifications[] = {
+            { "asset", [&] { ShaderReloadNotificationBus::Event(id, &ShaderReloadNotifications::OnShaderAssetReinitialized, shader); } },
+            { "shader", [&] { pass->TellOfShader(*pass->GetShader()); } },
+            { "variant", [&] { pass->TellOfVariant(pass->GetShader()->GetRootVariant()); } },
+        };
+        for (const auto& notification : notifications)
+        {
+            notification.m_tell();
+            ASSERT_TRUE(pass->GetShader()) << notification.m_notification;
+            EXPECT_EQ(pass->GetShader()->GetSupervariantIndex(), noWave) << notification.m_notification;
+        }
+    }
 
     TEST_F(ComputePassReloadTest, EveryPassOfAReloadedShaderReloadsOnce)
     {

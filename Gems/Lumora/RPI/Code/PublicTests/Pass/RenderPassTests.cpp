@@ -89,8 +89,10 @@ namespace RpiTest
                 return ShaderResourceGroup::Create(m_asset, DefaultSupervariantIndex, VQ::Name("PassSrg"));
             }
 
-            //! A pass under Root > Pipeline with the given slots, each on an owned 1920 x 1080 image of its name.
-            Ptr<OpenRenderPass> MakePass(std::vector<PassSlot> slots, std::shared_ptr<PassData> data = nullptr, bool withGroup = true)
+            //! A pass under Root > Pipeline with the given slots, each on an owned 1920 x 1080 image of its name, after
+            //! the buffer slots, each on an owned 256-byte buffer of its name.
+            Ptr<OpenRenderPass> MakePass(std::vector<PassSlot> slots, std::shared_ptr<PassData> data = nullptr, bool withGroup = true,
+                const std::vector<PassSlot>& bufferSlots = {})
             {
                 auto passTemplate = MakeTemplate("T", "RenderPass");
                 passTemplate->m_passData = std::move(data);
@@ -99,6 +101,15 @@ namespace RpiTest
                     passTemplate->m_imageAttachments.push_back(MakeImage(slot.m_name.GetCStr(), 1920, 1080));
                     passTemplate->m_connections.push_back(MakeConnection(slot.m_name.GetCStr(), "This", slot.m_name.GetCStr()));
                 }
+                for (const PassSlot& slot : bufferSlots)
+                {
+                    PassBufferAttachmentDesc buffer;
+                    buffer.m_name = slot.m_name;
+                    buffer.m_bufferDescriptor.m_byteCount = 256;
+                    passTemplate->m_bufferAttachments.push_back(buffer);
+                    passTemplate->m_connections.push_back(MakeConnection(slot.m_name.GetCStr(), "This", slot.m_name.GetCStr()));
+                }
+                slots.insert(slots.begin(), bufferSlots.begin(), bufferSlots.end());
                 passTemplate->m_slots.assign(slots.begin(), slots.end());
                 m_root = TestRootPass::Create("Root");
                 m_pipeline = TestParentPass::Create("Pipeline");
@@ -228,6 +239,34 @@ namespace RpiTest
         VQ::RHI::FrameGraphCompileContext context(database, VQ::Name("Scope"));
         pass->BindAll(context);
         EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup())[0], 1920.0f);
+    }
+
+    TEST_F(RenderPassTest, AnEmptySideOfTheImageGivesAZeroReciprocalNotAnInfinity)
+    {
+        // A pipeline of a minimised window, or a template's zero multiplier, sizes the image 0: an infinite
+        // reciprocal makes every product a shader forms with it infinite, or not a number where the other side is 0.
+        using VQ::RHI::ScopeAttachmentUsage;
+        const struct
+        {
+            uint32_t m_width, m_height;
+            std::vector<float> m_expected;
+        } cases[] = {
+            { 0, 0, { 0.0f, 0.0f, 0.0f, 0.0f } },
+            { 0, 1080, { 0.0f, 1080.0f, 0.0f, 1.0f / 1080.0f } },
+            { 1920, 0, { 1920.0f, 0.0f, 1.0f / 1920.0f, 0.0f } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_width << " x " << c.m_height);
+            Ptr<OpenRenderPass> pass = MakePass({ Slot("Skip", PassSlotType::Input, ScopeAttachmentUsage::Shader, "NoBind", "m_size") });
+            PassAttachmentBinding* binding = pass->FindAttachmentBinding(VQ::Name("Skip"));
+            ASSERT_TRUE(binding && binding->m_attachment);
+            binding->m_attachment->m_descriptor.m_imageDescriptor.m_size = VQ::RHI::Size(c.m_width, c.m_height, 1);
+            VQ::RHI::FrameGraphAttachmentDatabase database;
+            VQ::RHI::FrameGraphCompileContext context(database, VQ::Name("Scope"));
+            pass->BindAll(context);
+            EXPECT_EQ(SizeConstant(*pass->GetShaderResourceGroup()), c.m_expected);
+        }
     }
 
     TEST_F(RenderPassTest, FrameBeginImportsTheScopeUnderThePathAndRecreatesItOnADeviceChange)
@@ -360,6 +399,37 @@ namespace RpiTest
             Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "NoBind") }, nullptr, false);
         written->FindAttachmentBinding(VQ::Name("Target"))->m_attachment->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples = 4;
         EXPECT_EQ(written->GetMultisampleState().m_samples, 4u);
+    }
+
+    TEST_F(RenderPassTest, ABufferOnATargetSlotAddsNoTargetAndNoSampleCount)
+    {
+        // A template may put a buffer on a slot used as a render target, depth-stencil or shading-rate image. The
+        // buffer has no image format or sample count: read as an image, its descriptor's bytes would make a
+        // target of some format and a sample count that no attachment has.
+        using VQ::RHI::ScopeAttachmentUsage;
+        for (const ScopeAttachmentUsage usage : { ScopeAttachmentUsage::RenderTarget, ScopeAttachmentUsage::DepthStencil,
+                 ScopeAttachmentUsage::ShadingRate })
+        {
+            SCOPED_TRACE(static_cast<int>(usage));
+            Ptr<OpenRenderPass> pass = MakePass({ Slot("Image", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "NoBind") }, nullptr,
+                false, { Slot("Buffer", PassSlotType::Output, usage, "NoBind") });
+            const PassAttachmentBinding* buffer = pass->FindAttachmentBinding(VQ::Name("Buffer"));
+            ASSERT_TRUE(buffer && buffer->m_attachment);
+            ASSERT_EQ(buffer->m_attachment->GetAttachmentType(), VQ::RHI::AttachmentType::Buffer);
+            pass->FindAttachmentBinding(VQ::Name("Image"))->m_attachment->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples = 2;
+
+            ASSERT_TRUE(pass->HasRenderAttachmentConfiguration()) << testing::PrintToString(m_trace.Asserts());
+            const VQ::RHI::RenderAttachmentLayout& layout = pass->GetRenderAttachmentConfiguration().m_renderAttachmentLayout;
+            EXPECT_EQ(layout.m_attachmentCount, 1u) << "the image target alone";
+            EXPECT_EQ(layout.m_attachmentFormats[0], VQ::RHI::Format::R8G8B8A8_UNORM);
+            EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "RenderPass [Root.Pipeline.Pass]: slot Buffer is used as an image but holds no image" }));
+            m_trace.Clear();
+            EXPECT_EQ(pass->GetMultisampleState().m_samples, 2u) << "the image target's";
+
+            Ptr<OpenRenderPass> bufferOnly = MakePass({}, nullptr, false, { Slot("Buffer", PassSlotType::Output, usage, "NoBind") });
+            EXPECT_EQ(bufferOnly->GetMultisampleState().m_samples, 1u);
+            m_trace.Clear();
+        }
     }
 
     TEST_F(RenderPassTest, RenderPassDataSetsTheViewTagFlagAndWhetherThePassMayBeASubpass)

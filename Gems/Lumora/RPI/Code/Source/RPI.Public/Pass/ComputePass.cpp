@@ -37,6 +37,7 @@ namespace VQ::RPI
         : RenderPass(descriptor)
         , m_dispatchItem(DeviceCount())
         , m_passDescriptor(descriptor)
+        , m_supervariantName(supervariantName)
     {
         m_flags.m_canBeSubpass = false;
         const ComputePassData* passData = PassUtils::GetPassData<ComputePassData>(m_passDescriptor);
@@ -336,19 +337,21 @@ namespace VQ::RPI
         }
     }
 
+    // The pass was made for its supervariant (one without wave operations on a device that lacks them): the
+    // default one, taken at a reload, could be a variant the device cannot run.
     void ComputePass::OnShaderReinitialized(const Shader&)
     {
-        LoadShader();
+        LoadShader(m_supervariantName);
     }
 
     void ComputePass::OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>&)
     {
-        LoadShader();
+        LoadShader(m_supervariantName);
     }
 
     void ComputePass::OnShaderVariantReinitialized(const ShaderVariant&)
     {
-        LoadShader();
+        LoadShader(m_supervariantName);
     }
 
     void ComputePass::OnShaderReloadedInternal()

@@ -114,7 +114,8 @@ namespace VQ::RPI
             const bool writes = binding.m_slotType == PassSlotType::Output || binding.m_slotType == PassSlotType::InputOutput;
             const bool isTarget = binding.m_scopeAttachmentUsage == RHI::ScopeAttachmentUsage::RenderTarget ||
                 binding.m_scopeAttachmentUsage == RHI::ScopeAttachmentUsage::DepthStencil;
-            if (writes && isTarget && binding.m_attachment)
+            // A buffer on a target slot has no samples: its descriptor's bytes are not an image's.
+            if (writes && isTarget && binding.m_attachment && binding.m_attachment->GetAttachmentType() == RHI::AttachmentType::Image)
             {
                 return binding.m_attachment->m_descriptor.m_imageDescriptor.m_multisampleState;
             }
@@ -418,7 +419,10 @@ namespace VQ::RPI
             const RHI::Size size = attachment->m_descriptor.m_imageDescriptor.m_size;
             const float width = static_cast<float>(size.m_width);
             const float height = static_cast<float>(size.m_height);
-            const VQ::Vector4 dimensions(width, height, 1.0f / width, 1.0f / height);
+            // An image with an empty side (a minimised window's pipeline, a zero multiplier) has no texel to step
+            // by: an infinite reciprocal would turn every product the shader forms with it into infinity or NaN.
+            const auto reciprocal = [](float extent) { return extent > 0.0f ? 1.0f / extent : 0.0f; };
+            const VQ::Vector4 dimensions(width, height, reciprocal(width), reciprocal(height));
             const bool found = binding.m_shaderImageDimensionsConstant.ValidateOrFindConstantIndex(m_shaderResourceGroup->GetLayout());
             const bool written = found &&
                 m_shaderResourceGroup->SetConstant(binding.m_shaderImageDimensionsConstant.GetConstantIndex(), dimensions);
@@ -525,6 +529,18 @@ namespace VQ::RPI
             {
                 continue;
             }
+            const bool isImage = binding.m_attachment->GetAttachmentType() == RHI::AttachmentType::Image;
+            const bool needsImageFormat = binding.m_scopeAttachmentUsage == RHI::ScopeAttachmentUsage::RenderTarget ||
+                binding.m_scopeAttachmentUsage == RHI::ScopeAttachmentUsage::DepthStencil ||
+                binding.m_scopeAttachmentUsage == RHI::ScopeAttachmentUsage::ShadingRate;
+            if (needsImageFormat && !isImage)
+            {
+                // A template may put a buffer on such a slot: its descriptor's bytes read as an image would give the
+                // target a format of chance, or none, and the layout of every other target would be lost with it.
+                VQ_Assert(false, "RenderPass [%s]: slot %s is used as an image but holds no image", GetPathName().GetCStr(),
+                    binding.m_name.GetCStr());
+                continue;
+            }
             const RHI::Format format = binding.m_attachment->m_descriptor.m_imageDescriptor.m_format;
             const VQ::Name attachmentId = binding.m_attachment->GetAttachmentId();
             const RHI::AttachmentLoadStoreAction& loadStore = binding.m_unifiedScopeDesc.m_loadStoreAction;
@@ -545,7 +561,8 @@ namespace VQ::RPI
                     break;
                 }
                 const PassAttachmentBinding& resolved = bindings[index - 1];
-                if (resolved.m_scopeAttachmentUsage != RHI::ScopeAttachmentUsage::RenderTarget || !resolved.m_attachment)
+                if (resolved.m_scopeAttachmentUsage != RHI::ScopeAttachmentUsage::RenderTarget || !resolved.m_attachment ||
+                    resolved.m_attachment->GetAttachmentType() != RHI::AttachmentType::Image)
                 {
                     VQ_Assert(false, "A Resolve attachment must be declared immediately after a RenderTarget attachment.");
                     break;

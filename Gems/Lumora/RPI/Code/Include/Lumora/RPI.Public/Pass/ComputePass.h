@@ -54,7 +54,7 @@ namespace VQ::RPI
         void BuildInternal() override;
         void BuildCommandListInternal(const VQ::RHI::FrameGraphExecuteContext& context) override;
 
-        // ShaderReloadNotifications: every reload takes the default supervariant.
+        // ShaderReloadNotifications: every reload takes the supervariant the pass was made for.
         void OnShaderReinitialized(const Shader& shader) override;
         void OnShaderAssetReinitialized(const VQ::Data::Asset<ShaderAsset>& shaderAsset) override;
         void OnShaderVariantReinitialized(const ShaderVariant& shaderVariant) override;
@@ -83,5 +83,9 @@ namespace VQ::RPI
         ComputeShaderReloadedCallback m_computeShaderReloadedCallback;
         //! While the callback runs: a reload it causes is not told again, or it would call itself without end.
         bool m_isTellingOfReload = false;
+
+    private:
+        //! The supervariant the pass was made for, which its reloads keep.
+        VQ::Name m_supervariantName;
     };
 } // namespace VQ::RPI
