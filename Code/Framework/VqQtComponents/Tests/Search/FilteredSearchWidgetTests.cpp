@@ -211,6 +211,40 @@ namespace
         QCoreApplication::processEvents();
     }
 
+    TEST_F(FilteredSearchWidgetTest, AListenerMayDeleteTheWidgetWhenTypingAppliesTheText)
+    {
+        // The owner answers a new text filter by closing the panel the search sits in, under the key press that
+        // applied it: a typed character, Return, or clearing the field.
+        struct Case
+        {
+            const char* name;
+            int intervalMs;
+            QString before; // set without a listener
+            std::function<void(QLineEdit*)> type;
+        };
+        const Case cases[] = {
+            { "typed character", 0, QString(), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_A); } },
+            { "return", 300, QStringLiteral("mesh"), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); } },
+            { "cleared", 300, QStringLiteral("m"), [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Backspace); } },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::ScopedFreedMemoryPoison poison;
+            QPointer<FilteredSearchWidget> doomed = new FilteredSearchWidget;
+            doomed->SetFilterInputInterval(std::chrono::milliseconds(c.intervalMs));
+            doomed->show();
+            QLineEdit* edit = doomed->filterLineEdit();
+            edit->setFocus();
+            QTest::keyClicks(edit, c.before);
+            edit->end(false);
+            QObject::connect(doomed, &FilteredSearchWidget::TextFilterChanged, [&doomed] { delete doomed.data(); });
+            c.type(edit);
+            EXPECT_TRUE(doomed.isNull()) << c.name;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete doomed.data();
+        }
+    }
+
     TEST_F(FilteredSearchWidgetTest, TheFilterRowShowsWhileATypeFilterIsOn)
     {
         widget.SetTypeFilters(filters);
